@@ -1,0 +1,198 @@
+#pragma once
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/PersistentObjectSource.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+struct ManagedObject;
+
+// Why an object's AfterLoad runs.
+enum AfterLoadMode : int
+{
+    kAfterLoadDefault = 0,
+    kAfterLoadFromFile = 1,
+    kAfterLoadClone = 4,
+};
+
+// Declares an engine class inside its class body: its id (stored in files,
+// never to change), its base, and the registry hooks. Pair it with
+// KORVA_IMPLEMENT_CLASS or KORVA_IMPLEMENT_ABSTRACT_CLASS in the source file,
+// which refuses to compile for a class that lacks this line.
+#define KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                     \
+public:                                                                                                    \
+    using Super = BaseName;                                                                                \
+    using ThisType = ClassName;                                                                            \
+    static constexpr ClassID kClassID = ClassIDValue;                                                      \
+    static constexpr const char* kClassName = #ClassName;                                                  \
+    static void RegisterClass();                                                                           \
+    ClassID QueryClassID() const override { return kClassID; }                                             \
+                                                                                                           \
+private:
+
+// Defines the class's registration and queues it with the class registry from
+// a static initialiser. Optional arguments: the class init function, then the
+// class cleanup function (either may be nullptr).
+#define KORVA_IMPLEMENT_CLASS(ClassName, ...) KORVA_IMPLEMENT_CLASS_KIND(ClassName, false, ##__VA_ARGS__)
+#define KORVA_IMPLEMENT_ABSTRACT_CLASS(ClassName, ...) KORVA_IMPLEMENT_CLASS_KIND(ClassName, true, ##__VA_ARGS__)
+
+#define KORVA_IMPLEMENT_CLASS_KIND(ClassName, IsAbstract, ...)                                             \
+    static_assert(std::is_same_v<ClassName::ThisType, ClassName>,                                          \
+                  #ClassName " needs KORVA_CLASS in its class body");                                      \
+    void ClassName::RegisterClass() { RegisterClassWithBase<ClassName, IsAbstract>(); }                    \
+    static const ClassCallbacksRegistration s_ClassCallbacks##ClassName(ClassName::kClassID,               \
+                                                                        &ClassName::RegisterClass,         \
+                                                                        ##__VA_ARGS__)
+
+// The base of every engine object: its identity, its flags and the link to its
+// managed wrapper. Objects are created through the class registry
+// (CreateObjectOfClass) and destroyed with DestroyObject or by their owner.
+class Object
+{
+public:
+    using ThisType = Object;
+    static constexpr ClassID kClassID = 0;
+    static constexpr const char* kClassName = "Object";
+    static void RegisterClass();
+
+    // Mode 0 registers the object under the preset id or the next run-time
+    // id; any other mode leaves it unregistered with id 0.
+    explicit Object(ObjectCreationMode mode);
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // Life-cycle hooks, called in this order after a load, a clone or a
+    // bundle load: CheckConsistency clamps stored values, AfterLoad does the
+    // class's after-load work, PostLoad the work that needs every object of
+    // the load to have run AfterLoad.
+    virtual void CheckConsistency() {}
+    virtual void AfterLoad(AfterLoadMode /*mode*/) {}
+    virtual void PostLoad() {}
+
+    virtual void ResetToDefaults() {}
+    virtual const std::string& GetName() const;
+    virtual void SetName(std::string_view /*name*/) {}
+    // Called on the destination after serialized state was copied into it.
+    virtual void ClearHideFlags();
+    virtual ClassID QueryClassID() const { return kClassID; }
+    // Stores the low 4 bits of flags.
+    virtual void SetHideFlags(uint32_t flags);
+    // True where the serialized layout differs per instance; such objects are
+    // always read through their stored type tree.
+    virtual bool HasPerInstanceLayout() const { return false; }
+
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    bool IsDerivedFromClass(ClassID classID) const;
+    const std::string& GetClassName() const;
+
+    // Marks a serialized value as changed; every setter of one calls it.
+    void SetDirty() { m_Flags |= kDirtyFlags; }
+    void ClearDirtyAfterRead() { m_Flags &= ~(kChangedFlag | kReservedFlag); }
+    uint32_t GetFlags() const { return m_Flags; }
+    uint32_t GetHideFlags() const { return (m_Flags & kHideFlagsMask) >> kHideFlagsShift; }
+    // Bound to the serialized file it was read from.
+    bool IsPersistent() const { return (m_Flags & kPersistentFlag) != 0; }
+    void SetPersistent(bool persistent);
+
+    // Managed wrapper link. SetScriptObject(wrapper) binds a wrapper to an
+    // object that holds none, with a pinned strong handle; SetScriptObject
+    // (null) releases it and clears the wrapper's pointer back to us.
+    ManagedObject* GetScriptObject() const { return m_ManagedWrapper; }
+    uint32_t GetScriptHandle() const { return m_ScriptHandle; }
+    void SetScriptObject(ManagedObject* wrapper);
+    // Let the collector decide: the strong handle becomes a weak one.
+    void MakeScriptObjectWeak();
+    // True when the wrapper survived and is bound strongly again.
+    bool MakeScriptObjectStrong();
+
+    // Every live object whose class derives from classID; map order.
+    static size_t FindAllDerivedObjects(ClassID classID, std::vector<InstanceID>* out);
+    static size_t FindAllDerivedObjectPointers(ClassID classID, std::vector<Object*>* out);
+
+private:
+    friend Object* CreateObjectOfClass(ClassID, InstanceID, ObjectCreationMode);
+
+    static constexpr uint32_t kChangedFlag = 1u << 0;
+    static constexpr uint32_t kDirtyFlags = (1u << 0) | (1u << 1);
+    static constexpr uint32_t kReservedFlag = 1u << 2;
+    static constexpr uint32_t kPersistentFlag = 1u << 3;
+    static constexpr uint32_t kHideFlagsShift = 4;
+    static constexpr uint32_t kHideFlagsMask = 0xFu << kHideFlagsShift;
+
+    void ReleaseScriptObject();
+
+    InstanceID m_InstanceID = 0;
+    uint32_t m_Flags = 0;
+    uint32_t m_ScriptHandle = 0;
+    ManagedObject* m_ManagedWrapper = nullptr;
+};
+
+// The object registered under id, or null; never loads.
+Object* FindObjectByInstanceID(InstanceID id);
+// The live object, else the stored one loaded by the serialized-file manager;
+// null for 0 and for ids nobody can provide.
+Object* LoadObjectByInstanceID(InstanceID id);
+// Live, or stored in a file that can load it.
+bool IsInstanceIDAvailable(InstanceID id);
+
+// Null for an unknown or abstract class (no id is used up then). With mode 0
+// the object is registered under `id`, or under the next run-time id when id
+// is 0; with another mode it is built unregistered and `id` is written into
+// it.
+Object* CreateObjectOfClass(ClassID classID, InstanceID id = 0, ObjectCreationMode mode = kCreateObjectDefault);
+
+// Forgets the object in its serialized file (if bound) and deletes it.
+void DestroyObject(Object* object);
+
+// Refusal of immediate destruction while physics callbacks run.
+void SetDestroyImmediateForbidden(bool forbidden);
+bool IsDestroyImmediateForbidden();
+
+// Always true in the player.
+inline bool IsPlaying()
+{
+    return true;
+}
+
+// The object as T when its class derives from T, else null.
+template <class T>
+T* ObjectCast(Object* object)
+{
+    return object != nullptr && object->IsDerivedFromClass(T::kClassID) ? static_cast<T*>(object) : nullptr;
+}
+
+template <class T>
+const T* ObjectCast(const Object* object)
+{
+    return object != nullptr && object->IsDerivedFromClass(T::kClassID) ? static_cast<const T*>(object) : nullptr;
+}
+
+// Queues a class's callbacks from a static initialiser.
+struct ClassCallbacksRegistration
+{
+    ClassCallbacksRegistration(ClassID classID, ClassCallback registerClass, ClassCallback initClass = nullptr,
+                               ClassCallback cleanupClass = nullptr)
+    {
+        GetClassRegistry().AddClassCallbacks(classID, registerClass, initClass, cleanupClass);
+    }
+};
+
+// Registers T after its base (registering the base first when it is missing).
+template <class T, bool IsAbstract>
+void RegisterClassWithBase()
+{
+    ClassRegistry& registry = GetClassRegistry();
+    if (registry.GetClassInfo(T::Super::kClassID) == nullptr)
+        T::Super::RegisterClass();
+    ObjectFactory factory = nullptr;
+    if constexpr (IsAbstract)
+        factory = [](ObjectCreationMode) -> Object* { return nullptr; };
+    else
+        factory = [](ObjectCreationMode mode) -> Object* { return new T(mode); };
+    registry.AddClass(T::kClassID, T::Super::kClassID, T::kClassName, T::kClassName, sizeof(T), factory, IsAbstract);
+}

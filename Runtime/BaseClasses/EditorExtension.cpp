@@ -1,0 +1,3 @@
+#include "Runtime/BaseClasses/EditorExtension.h"
+
+KORVA_IMPLEMENT_CLASS(EditorExtension);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Runtime/BaseClasses/BaseObject.h"
+
+// The base of every persistent engine class; adds nothing of its own.
+class EditorExtension : public Object
+{
+    KORVA_CLASS(EditorExtension, Object, 18)
+public:
+    explicit EditorExtension(ObjectCreationMode mode) : Object(mode) {}
+};

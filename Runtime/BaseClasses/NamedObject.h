@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+
+#include <string>
+
+// The base of every asset: an object with a stored name.
+class NamedObject : public EditorExtension
+{
+    KORVA_CLASS(NamedObject, EditorExtension, 130)
+public:
+    explicit NamedObject(ObjectCreationMode mode) : EditorExtension(mode) {}
+
+    const std::string& GetName() const override { return m_Name; }
+    // Marks the object changed only when the name really changes.
+    void SetName(std::string_view name) override;
+
+protected:
+    std::string m_Name;
+};

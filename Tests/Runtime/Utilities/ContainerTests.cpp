@@ -1,0 +1,142 @@
+#include "Runtime/Utilities/BitUtility.h"
+#include "Runtime/Utilities/DeferredIDSet.h"
+#include "Runtime/Utilities/DynamicBitSet.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+#include "Runtime/Utilities/SortedVectorSet.h"
+#include "Runtime/Utilities/VectorUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct Item
+{
+    explicit Item(int v) : value(v), node(this) {}
+    int value;
+    ListNode<Item> node;
+};
+
+std::vector<int> Values(const IntrusiveList<Item>& list)
+{
+    std::vector<int> values;
+    list.ForEach([&](Item& item) { values.push_back(item.value); });
+    return values;
+}
+
+TEST(IntrusiveList, PushBackMovesANodeAndRemovalIsHarmless)
+{
+    Item a(1), b(2), c(3);
+    IntrusiveList<Item> list;
+    list.PushBack(a.node);
+    list.PushBack(b.node);
+    list.PushBack(c.node);
+    list.PushBack(a.node); // already in the list: moves to the end
+    EXPECT_EQ(Values(list), (std::vector<int>{2, 3, 1}));
+
+    list.InsertBefore(b.node, c.node);
+    EXPECT_EQ(Values(list), (std::vector<int>{3, 2, 1}));
+    list.InsertBefore(c.node, c.node);
+    EXPECT_EQ(Values(list), (std::vector<int>{3, 2, 1}));
+
+    IntrusiveList<Item> other;
+    other.PushBack(b.node); // one call moves between lists
+    EXPECT_EQ(Values(list), (std::vector<int>{3, 1}));
+    EXPECT_EQ(Values(other), (std::vector<int>{2}));
+
+    b.node.RemoveFromList();
+    b.node.RemoveFromList();
+    EXPECT_TRUE(other.IsEmpty());
+
+    list.Clear();
+    EXPECT_FALSE(a.node.IsInList());
+    EXPECT_FALSE(c.node.IsInList());
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST(IntrusiveList, DestroyedOwnerLeavesTheList)
+{
+    IntrusiveList<Item> list;
+    Item kept(1);
+    list.PushBack(kept.node);
+    {
+        Item temporary(2);
+        list.PushBack(temporary.node);
+    }
+    EXPECT_EQ(Values(list), (std::vector<int>{1}));
+}
+
+TEST(DeferredIDSet, ChangesWaitForApplyAndApplyInOrder)
+{
+    DeferredIDSet set;
+    set.Add(4);
+    set.Add(-2);
+    EXPECT_FALSE(set.Contains(4));
+    set.ApplyPending();
+    EXPECT_EQ(std::vector<int32_t>(set.GetIDs().begin(), set.GetIDs().end()), (std::vector<int32_t>{-2, 4}));
+
+    set.Remove(4);
+    set.Add(4);
+    set.Remove(8);
+    set.Add(-6);
+    set.ApplyPending();
+    EXPECT_EQ(std::vector<int32_t>(set.GetIDs().begin(), set.GetIDs().end()), (std::vector<int32_t>{-6, -2, 4}));
+    EXPECT_FALSE(set.HasPending());
+}
+
+TEST(SortedVectorSet, InsertReportsPositionAndWhetherInserted)
+{
+    SortedVectorSet<int> set;
+    for (int v : {9, 1, 5})
+        set.Insert(v);
+    EXPECT_EQ(set.Insert(5), (std::pair<size_t, bool>{1, false}));
+    EXPECT_EQ(set.Insert(7), (std::pair<size_t, bool>{2, true}));
+    EXPECT_EQ(set.GetValues(), (std::vector<int>{1, 5, 7, 9}));
+}
+
+TEST(VectorUtility, ResizeTrimmedLeavesExactCapacity)
+{
+    std::vector<int> values = {1, 2, 3};
+    values.reserve(10);
+    ResizeTrimmed(values, 5);
+    EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 0, 0}));
+    EXPECT_EQ(values.capacity(), 5u);
+    ResizeTrimmed(values, 2);
+    EXPECT_EQ(values, (std::vector<int>{1, 2}));
+    EXPECT_EQ(values.capacity(), 2u);
+    ResizeTrimmed(values, 0);
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(values.capacity(), 0u);
+}
+
+TEST(DynamicBitSet, ResizeFillsNewBitsAndClearsBitsPastTheEnd)
+{
+    DynamicBitSet bits;
+    bits.Init(40);
+    EXPECT_EQ(bits.GetWordCount(), 2u);
+    bits.Set(3);
+    bits.Set(39);
+    bits.Resize(70, true);
+    EXPECT_TRUE(bits.Test(3));
+    EXPECT_FALSE(bits.Test(4));
+    EXPECT_TRUE(bits.Test(39));
+    for (size_t bit = 40; bit < 70; ++bit)
+        EXPECT_TRUE(bits.Test(bit)) << bit;
+    EXPECT_EQ(bits.GetWords()[2], (1u << 6) - 1u);
+
+    bits.Resize(35, false);
+    EXPECT_EQ(bits.GetWordCount(), 2u);
+    EXPECT_EQ(bits.GetWords()[1], 0u); // bit 39 and the filled bits lie past the end
+    bits.Resize(0, true);
+    EXPECT_EQ(bits.GetWordCount(), 0u);
+    EXPECT_EQ(bits.GetBitCount(), 0u);
+}
+
+TEST(BitUtility, HighestBit)
+{
+    const std::pair<uint32_t, int> cases[] = {{0, -1}, {1, 0}, {2, 1}, {3, 1}, {0x8000, 15}, {0xFFFFFFFFu, 31}};
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(HighestBit(value), expected) << value;
+}
+} // namespace

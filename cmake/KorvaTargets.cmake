@@ -1,0 +1,84 @@
+# Build helpers shared by every folder of the tree.
+#
+# korva_engine_library(NAME SOURCES ... [DEPENDS lib ...] [PACKAGES target ...])
+#   One object library per engine folder, so static registrations are never
+#   dropped by the linker. DEPENDS names other engine libraries whose objects
+#   must be linked with this one; PACKAGES names imported system targets.
+#
+# korva_link_engine(TARGET lib ...)
+#   Links the objects of the given engine libraries and of everything they
+#   depend on, directly, into an executable or shared library.
+#
+# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...])
+#   A GoogleTest executable run through CTest; its main (Tests/Support) registers
+#   every engine class linked into it before the tests run.
+#
+# korva_add_benchmark(NAME SOURCES ... ENGINE lib ... [LIBS ...])
+#   A Google Benchmark program, built but never run by CTest.
+
+function(korva_engine_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PACKAGES" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KORVA_ENGINE_LIBRARIES ${name})
+  set_property(TARGET ${name} PROPERTY KORVA_DEPENDS ${ARG_DEPENDS})
+  if(ARG_PACKAGES)
+    target_link_libraries(${name} PUBLIC ${ARG_PACKAGES})
+  endif()
+endfunction()
+
+# Depth-first closure of engine library dependencies (deferred to use sites,
+# so libraries may be declared in any order).
+function(_korva_engine_closure out)
+  set(result "")
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(NOT lib IN_LIST result)
+      list(APPEND result ${lib})
+      get_property(deps TARGET ${lib} PROPERTY KORVA_DEPENDS)
+      list(APPEND pending ${deps})
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(korva_link_engine target)
+  _korva_engine_closure(libs ${ARGN})
+  foreach(lib IN LISTS libs)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
+    get_property(packages TARGET ${lib} PROPERTY INTERFACE_LINK_LIBRARIES)
+    if(packages)
+      target_link_libraries(${target} PRIVATE ${packages})
+    endif()
+  endforeach()
+endfunction()
+
+function(korva_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;ENGINE;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  korva_link_engine(${name} TestMain ${ARG_ENGINE})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(labels unit ${ARG_LABELS})
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+endfunction()
+
+function(korva_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;ENGINE;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  korva_link_engine(${name} ${ARG_ENGINE})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Adds every immediate child folder of `dir` that has a CMakeLists.txt, in
+# name order; folders may then be added by a later change without editing
+# a shared list.
+function(korva_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
