@@ -1,0 +1,224 @@
+#include "PlatformDependent/FileSystem/FileUtilities.h"
+
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::string g_BaseFolder;
+
+bool PathExists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of folder whose name equals name ignoring ASCII case; empty
+// when there is none. Entries are compared in name order so the choice does
+// not depend on directory order.
+std::string FindEntryIgnoringCase(const std::string& folder, std::string_view name)
+{
+    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr)
+        return std::string();
+    std::string best;
+    while (const dirent* entry = readdir(directory))
+    {
+        const std::string_view candidate(entry->d_name);
+        if (StrICmp(candidate, name) == 0 && (best.empty() || candidate < best))
+            best = candidate;
+    }
+    closedir(directory);
+    return best;
+}
+} // namespace
+
+std::string ResolvePathOnDisk(std::string_view path)
+{
+    const std::string asGiven(path);
+    if (path.empty() || PathExists(asGiven))
+        return asGiven;
+
+    std::string resolved;
+    size_t start = 0;
+    if (path.front() == '/')
+    {
+        resolved = "/";
+        start = 1;
+    }
+    while (start <= path.size())
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        if (!component.empty())
+        {
+            std::string next = resolved.empty() || resolved.back() == '/' ? resolved + std::string(component)
+                                                                          : resolved + "/" + std::string(component);
+            if (!PathExists(next) && component != "." && component != "..")
+            {
+                const std::string folder = resolved.empty() ? std::string() : resolved;
+                const std::string match = FindEntryIgnoringCase(folder, component);
+                if (match.empty())
+                    return asGiven;
+                next = resolved.empty() || resolved.back() == '/' ? resolved + match : resolved + "/" + match;
+            }
+            resolved = next;
+        }
+        start = end + 1;
+    }
+    return resolved;
+}
+
+int OpenFileDescriptor(std::string_view path, FileOpenMode mode)
+{
+    int flags = 0;
+    switch (mode)
+    {
+    case kFileRead:
+        flags = O_RDONLY;
+        break;
+    case kFileWrite:
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case kFileReadWrite:
+        flags = O_RDWR | O_CREAT;
+        break;
+    default:
+        return -1;
+    }
+    const std::string onDisk = ResolvePathOnDisk(path);
+    if (onDisk.empty())
+        return -1;
+    int descriptor;
+    do
+        descriptor = open(onDisk.c_str(), flags | O_CLOEXEC, 0644);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return -1;
+    // Folders open for reading on POSIX; the engine only ever means files.
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
+    {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool IsAbsolutePath(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    if (path[0] == '/' || path[0] == '\\')
+        return true;
+    return path.size() >= 2 && path[1] == ':';
+}
+
+std::string MakeAbsolutePath(std::string_view path)
+{
+    if (IsAbsolutePath(path))
+        return std::string(path);
+    return AppendPathName(g_BaseFolder, path);
+}
+
+void SetBaseFolder(std::string_view path)
+{
+    g_BaseFolder = path;
+    ConvertBackslashesToSlashes(g_BaseFolder);
+}
+
+const std::string& GetBaseFolder()
+{
+    return g_BaseFolder;
+}
+
+std::string GetApplicationPath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string GetApplicationFolder()
+{
+    return DeleteLastPathComponent(GetApplicationPath());
+}
+
+std::string FindDataFolderForApplication(std::string_view applicationPath)
+{
+    const std::string besideBundle = AppendPathName(applicationPath, "Contents/Data");
+    const std::string besideExecutable = AppendPathName(DeleteLastPathComponent(applicationPath), "Data");
+    if (IsFileCreated(AppendPathName(besideBundle, "mainData")))
+        return besideBundle;
+    if (IsFileCreated(AppendPathName(besideExecutable, "mainData")))
+        return besideExecutable;
+    return std::string();
+}
+
+std::string FindDataFolder()
+{
+    return FindDataFolderForApplication(GetApplicationPath());
+}
+
+bool IsFileReadable(std::string_view path)
+{
+    const int descriptor = OpenFileDescriptor(path, kFileRead);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    return true;
+}
+
+bool IsFileCreated(std::string_view path)
+{
+    return IsFileReadable(MakeAbsolutePath(path));
+}
+
+namespace
+{
+int64_t DescriptorLength(int descriptor)
+{
+    struct stat info;
+    if (fstat(descriptor, &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+} // namespace
+
+int64_t GetFileLength(std::string_view path)
+{
+    const int descriptor = OpenFileDescriptor(path, kFileRead);
+    if (descriptor < 0)
+        return 0;
+    const int64_t length = DescriptorLength(descriptor);
+    close(descriptor);
+    return length < 0 ? 0 : length;
+}
+
+bool ReadWholeFile(std::string& out, std::string_view path)
+{
+    File file;
+    if (!file.Open(path, kFileRead))
+        return false;
+    const int64_t length = GetFileLength(path);
+    out.resize(static_cast<size_t>(length));
+    if (length == 0)
+        return true;
+    if (file.Read(0, out.data(), length) != length)
+    {
+        out.clear();
+        return false;
+    }
+    return true;
+}

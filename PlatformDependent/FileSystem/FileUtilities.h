@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PlatformDependent/FileSystem/File.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The spelling under which a path exists on disk: the path itself when it
+// exists as given, else the first match of each missing component compared
+// without ASCII case. The path unchanged when nothing matches.
+std::string ResolvePathOnDisk(std::string_view path);
+
+// A descriptor opened with the mode's access and creation rules, or -1.
+int OpenFileDescriptor(std::string_view path, FileOpenMode mode);
+
+// True when the path is not empty and starts with '/' or '\', or its second
+// character is ':'.
+bool IsAbsolutePath(std::string_view path);
+// An absolute path unchanged; anything else joined to the base folder.
+std::string MakeAbsolutePath(std::string_view path);
+// The folder relative paths are made absolute against (the data folder once
+// start-up has found it). Backslashes are stored as '/'.
+void SetBaseFolder(std::string_view path);
+const std::string& GetBaseFolder();
+
+// The running executable, file name included.
+std::string GetApplicationPath();
+// The executable's folder, without a trailing '/'.
+std::string GetApplicationFolder();
+// "<executable>/Contents/Data" or "Data" beside the executable, whichever
+// holds "mainData" first; empty when neither does.
+std::string FindDataFolder();
+// FindDataFolder's rule for a given executable path (tests use it directly).
+std::string FindDataFolderForApplication(std::string_view applicationPath);
+
+bool IsFileReadable(std::string_view path);
+// IsFileReadable of the path made absolute.
+bool IsFileCreated(std::string_view path);
+// The size in bytes; 0 when the file cannot be opened or measured.
+int64_t GetFileLength(std::string_view path);
+// Resizes out to the file's size and reads it whole; out untouched when the
+// file cannot be opened or measured, emptied when the read fails.
+bool ReadWholeFile(std::string& out, std::string_view path);

@@ -1,0 +1,124 @@
+#include "PlatformDependent/FileSystem/File.h"
+#include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+TEST(FilePaths, IsAbsolutePath)
+{
+    for (const char* path : {"/a", "\\a", "D:", "a:", "D:/x"})
+        EXPECT_TRUE(IsAbsolutePath(path)) << path;
+    for (const char* path : {"", "a", "ab:", "data/x"})
+        EXPECT_FALSE(IsAbsolutePath(path)) << path;
+}
+
+class BaseFolderTest : public testing::Test
+{
+protected:
+    void TearDown() override { SetBaseFolder(""); }
+};
+
+TEST_F(BaseFolderTest, MakeAbsolutePathJoinsRelativePathsToTheBaseFolder)
+{
+    SetBaseFolder("D:\\Games\\Data");
+    EXPECT_EQ(GetBaseFolder(), "D:/Games/Data");
+    EXPECT_EQ(MakeAbsolutePath(""), "D:/Games/Data");
+    EXPECT_EQ(MakeAbsolutePath("mainData"), "D:/Games/Data/mainData");
+    EXPECT_EQ(MakeAbsolutePath("/etc/x"), "/etc/x");
+    SetBaseFolder("/games/Data/");
+    EXPECT_EQ(MakeAbsolutePath("mainData"), "/games/Data/mainData");
+}
+
+TEST(DataFolder, BundleFolderFirstThenDataBesideTheExecutable)
+{
+    TemporaryFolder root;
+    const std::string executable = root.GetPath() + "/Game";
+    EXPECT_EQ(FindDataFolderForApplication(executable), "");
+
+    root.WriteFile("Data/mainData", "x");
+    EXPECT_EQ(FindDataFolderForApplication(executable), root.GetPath() + "/Data");
+
+    root.WriteFile("Game/Contents/Data/mainData", "x");
+    EXPECT_EQ(FindDataFolderForApplication(executable), root.GetPath() + "/Game/Contents/Data");
+}
+
+TEST(DataFolder, NamesMatchWithoutCaseButPreferTheExactSpelling)
+{
+    TemporaryFolder root;
+    root.WriteFile("Data/Level0", "upper");
+    EXPECT_EQ(ResolvePathOnDisk(root.GetPath() + "/data/level0"), root.GetPath() + "/Data/Level0");
+    EXPECT_TRUE(IsFileReadable(root.GetPath() + "/DATA/LEVEL0"));
+    EXPECT_EQ(ResolvePathOnDisk(root.GetPath() + "/Data/missing"), root.GetPath() + "/Data/missing");
+
+    root.WriteFile("Data/level0", "lower");
+    std::string contents;
+    ASSERT_TRUE(ReadWholeFile(contents, root.GetPath() + "/Data/level0"));
+    EXPECT_EQ(contents, "lower");
+}
+
+TEST(FileQueries, LengthAndWholeReads)
+{
+    TemporaryFolder root;
+    const std::string full = root.WriteFile("full", "0123456789");
+    const std::string empty = root.WriteFile("empty", "");
+    EXPECT_EQ(GetFileLength(full), 10);
+    EXPECT_EQ(GetFileLength(empty), 0);
+    EXPECT_EQ(GetFileLength(root.GetPath() + "/missing"), 0);
+    EXPECT_FALSE(IsFileReadable(root.GetPath()));
+
+    std::string contents = "a longer text than the file holds";
+    ASSERT_TRUE(ReadWholeFile(contents, full));
+    EXPECT_EQ(contents, "0123456789");
+    std::string untouched = "keep";
+    EXPECT_FALSE(ReadWholeFile(untouched, root.GetPath() + "/missing"));
+    EXPECT_EQ(untouched, "keep");
+}
+
+TEST(File, ReadsExactCountsAndPoisonsThePositionOnShortReads)
+{
+    TemporaryFolder root;
+    const std::string path = root.WriteFile("data", "abcdefgh");
+    File file;
+    ASSERT_TRUE(file.Open(path, kFileRead));
+    char buffer[8] = {};
+    EXPECT_EQ(file.Read(2, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "cde");
+    EXPECT_EQ(file.GetPosition(), 5);
+
+    EXPECT_EQ(file.Read(6, buffer, 4), 0); // only two bytes remain
+    EXPECT_EQ(file.GetPosition(), -1);
+    EXPECT_EQ(file.Read(6, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "gh");
+
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.GetPath(), "");
+    LogCapture capture;
+    EXPECT_EQ(file.Read(0, buffer, 1), 0);
+    EXPECT_TRUE(capture.Contains("Reading failed because the file was not opened"));
+}
+
+TEST(File, FailedOpenKeepsThePathAndModesFollowTheirRules)
+{
+    TemporaryFolder root;
+    File file;
+    EXPECT_FALSE(file.Open(root.GetPath() + "/missing", kFileRead));
+    EXPECT_EQ(file.GetPath(), root.GetPath() + "/missing");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.Open(root.GetPath() + "/x", static_cast<FileOpenMode>(7)));
+
+    const std::string path = root.WriteFile("existing", "old contents");
+    ASSERT_TRUE(file.Open(path, kFileWrite));
+    EXPECT_TRUE(file.Write(0, "new", 3));
+    file.Close();
+    EXPECT_EQ(GetFileLength(path), 3);
+
+    ASSERT_TRUE(file.Open(root.GetPath() + "/created", kFileReadWrite));
+    file.Close();
+    EXPECT_TRUE(IsFileReadable(root.GetPath() + "/created"));
+}
+} // namespace
