@@ -1,12 +1,19 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // As at engine start-up: every class linked into this program is
-    // registered before anything creates or tests objects.
+    // The engine's start-up order for every class linked into this program:
+    // register the classes, number the messages, set the manager slots, run
+    // the class init functions (handlers, renames), build the message tables.
     GetClassRegistry().RegisterAllClasses();
+    GetMessageHandler().Initialize();
+    GetManagerTable().Init();
+    GetClassRegistry().InitAllClasses();
+    GetMessageHandler().BuildAll();
     return RUN_ALL_TESTS();
 }
