@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/LazyObjectRef.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class GameObject;
+class MessageIdentifier;
+
+// Feature bits a component reports; its game object only combines them.
+enum ComponentFeature : int
+{
+    kFeatureCollisionStay = 1,
+    kFeatureCollisionEnterExit = 2,
+    kFeatureTransformChanged = 8,
+    kFeatureWillRenderObject = 0x10,
+};
+
+// Why a component is activated or deactivated: 0 for a change made by
+// scripts, 1 when cloning or level loading activates objects.
+enum ActivationMode : int
+{
+    kActivateNormal = 0,
+    kActivateFromLoad = 1,
+};
+
+// A part of a game object; links back to the game object it belongs to.
+class Component : public EditorExtension
+{
+    KORVA_CLASS(Component, EditorExtension, 2)
+public:
+    explicit Component(ObjectCreationMode mode) : EditorExtension(mode) {}
+
+    virtual int GetFeatureMask() const { return 0; }
+    virtual void OnFeatureMaskChanged(int /*mask*/) {}
+    virtual void Activate(ActivationMode /*mode*/) {}
+    virtual void Deactivate(ActivationMode /*mode*/) {}
+    // Stores the owner as a resolved link; null detaches.
+    virtual void SetGameObjectInternal(GameObject* gameObject);
+
+    const std::string& GetName() const override;
+    void SetName(std::string_view name) override;
+    void ClearHideFlags() override;
+
+    GameObject* GetGameObjectOrNull() const;
+    GameObject& GetGameObject() const { return *GetGameObjectOrNull(); }
+    bool IsActive() const;
+    // Sends to every component of the game object; nothing without one.
+    void SendMessage(const MessageIdentifier& message, MessageData data = MessageData()) const;
+
+    // The raw link, for the transfer and remapping of "m_GameObject".
+    LazyObjectRef<GameObject>& GetGameObjectRef() { return m_GameObject; }
+
+private:
+    mutable LazyObjectRef<GameObject> m_GameObject;
+};
+
+// An ordered list of components with a layer, a tag, an active flag and a
+// name. Active game objects are linked into the tagged or the untagged list.
+class GameObject : public EditorExtension
+{
+    KORVA_CLASS(GameObject, EditorExtension, 1)
+public:
+    using ComponentPair = std::pair<ClassID, LazyObjectRef<Component>>;
+    using Container = std::vector<ComponentPair>;
+
+    explicit GameObject(ObjectCreationMode mode);
+    ~GameObject() override;
+
+    void AfterLoad(AfterLoadMode mode) override;
+    void ResetToDefaults() override;
+    const std::string& GetName() const override { return m_Name; }
+    void SetName(std::string_view name) override;
+    void SetHideFlags(uint32_t flags) override;
+    void ClearHideFlags() override;
+
+    // Component list.
+    int GetComponentCount() const { return static_cast<int>(m_Components.size()); }
+    Component* GetComponentAtIndex(int index);
+    ClassID GetComponentClassIDAtIndex(int index) const { return m_Components[static_cast<size_t>(index)].first; }
+    // The first component whose stored class derives from classID.
+    Component* GetComponentOfClass(ClassID classID);
+    template <class T>
+    T* GetComponent()
+    {
+        return static_cast<T*>(GetComponentOfClass(T::kClassID));
+    }
+    int CountComponentsOfClass(ClassID classID) const;
+    int GetComponentIndex(const Component* component);
+    Container& GetComponentContainerInternal() { return m_Components; }
+
+    void AttachComponent(Component& component);
+    void DetachComponent(Component& component);
+    void DetachComponentAt(int index);
+
+    // Activation.
+    bool IsActive() const { return m_IsActive; }
+    void Activate(ActivationMode mode = kActivateNormal);
+    void Deactivate(ActivationMode mode = kActivateNormal);
+    // Clears the flag without telling the components (cloning).
+    void ClearActiveFlag();
+    bool IsBeingDestroyed() const { return m_IsBeingDestroyed; }
+
+    // Layers (0-31) and tags.
+    uint32_t GetLayer() const { return m_Layer; }
+    uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    void SetLayer(uint32_t layer);
+    uint16_t GetTag() const { return m_Tag; }
+    void SetTag(uint16_t tag);
+
+    // Feature mask collected from the components.
+    int GetSupportedFeatureMask();
+    void RefreshFeatureMask();
+
+    // Messages.
+    void SendMessage(const MessageIdentifier& message, MessageData data = MessageData());
+    bool HasReceiverFor(const MessageIdentifier& message);
+
+    // The lists of active game objects, in activation order.
+    static IntrusiveList<GameObject>& GetTaggedActiveList();
+    static IntrusiveList<GameObject>& GetUntaggedActiveList();
+
+private:
+    void RelinkActiveList();
+
+    Container m_Components;
+    uint32_t m_Layer = 0;
+    uint16_t m_Tag = 0;
+    bool m_IsActive = true;
+    bool m_IsBeingDestroyed = false;
+    int m_SupportedFeatureMask = 0;
+    std::string m_Name;
+    ListNode<GameObject> m_ActiveListNode;
+};

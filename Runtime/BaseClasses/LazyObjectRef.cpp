@@ -1,0 +1,31 @@
+#include "Runtime/BaseClasses/LazyObjectRef.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+InstanceID LazyObjectRefBase::GetInstanceID() const
+{
+    if (m_Word <= 1u)
+        return 0;
+    if (!IsResolved())
+        return static_cast<InstanceID>(static_cast<intptr_t>(m_Word - 1u));
+    return GetResolvedPointer()->GetInstanceID();
+}
+
+Object* LazyObjectRefBase::Resolve(ClassID expectedClass)
+{
+    if (IsResolved())
+        return GetResolvedPointer();
+    const InstanceID id = GetInstanceID();
+    Object* object = LoadObjectByInstanceID(id);
+    if (object != nullptr && !object->IsDerivedFromClass(expectedClass))
+    {
+        ErrorString(FormatString("The object %d of class %s is referenced where a %s is expected; the reference is "
+                                 "treated as null",
+                                 id, object->GetClassName().c_str(),
+                                 GetClassRegistry().ClassIDToName(expectedClass).c_str()));
+        object = nullptr;
+    }
+    SetResolved(object);
+    return object;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+
+#include <cstdint>
+
+class Object;
+using InstanceID = int32_t;
+
+// An ownership link of the object graph (component to game object, game
+// object to components, transform hierarchy): the target's instance id until
+// first use, the object pointer afterwards, so the hot paths cost one bit
+// test. Ids are even, so bit 0 marks the unresolved form; 0 and 1 are null.
+// Only kept where the holder is told before its target goes away.
+class LazyObjectRefBase
+{
+public:
+    bool IsResolved() const { return (m_Word & 1u) == 0; }
+    bool IsNull() const { return m_Word <= 1u; }
+    // The target's id in either form (0 for null).
+    InstanceID GetInstanceID() const;
+
+    void SetUnresolved(InstanceID id) { m_Word = static_cast<uintptr_t>(static_cast<intptr_t>(id)) | 1u; }
+    void SetResolved(Object* object) { m_Word = reinterpret_cast<uintptr_t>(object); }
+    void Clear() { m_Word = 0; }
+
+protected:
+    // Looks the id up, loading the object when it is not live; a target that
+    // does not derive from expectedClass (a corrupt or hostile file) is
+    // reported and becomes null. A failed resolve stores null for good.
+    Object* Resolve(ClassID expectedClass);
+    Object* GetResolvedPointer() const { return reinterpret_cast<Object*>(m_Word); }
+
+    uintptr_t m_Word = 0;
+};
+
+template <class T>
+class LazyObjectRef : public LazyObjectRefBase
+{
+public:
+    // T must be complete where this is called.
+    T* Get()
+    {
+        if (IsResolved())
+            return static_cast<T*>(GetResolvedPointer());
+        return static_cast<T*>(Resolve(T::kClassID));
+    }
+    void Set(T* object) { SetResolved(reinterpret_cast<Object*>(object)); }
+};
