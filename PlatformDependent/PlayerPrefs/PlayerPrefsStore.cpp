@@ -1,0 +1,404 @@
+#include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const char kStoreSubfolder[] = "korva/PlayerPrefs";
+const char kFileExtension[] = ".prefs";
+const char kLockExtension[] = ".lock";
+// Encoded names longer than this are cut to kCutNameLength bytes and a hash.
+constexpr size_t kMaxNameLength = 180;
+constexpr size_t kCutNameLength = 160;
+
+struct PrefsLocation
+{
+    std::string folder;
+    std::string fileName;
+};
+
+// Empty folder: no location.
+PrefsLocation g_Location;
+
+bool HasLocation()
+{
+    return !g_Location.folder.empty();
+}
+
+std::string GetLockFilePath()
+{
+    return g_Location.folder + "/" + g_Location.fileName + kLockExtension;
+}
+
+std::string_view CutAtZero(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+void AppendEncodedName(std::string& out, std::string_view name)
+{
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    for (const char original : name)
+    {
+        const char c = (original >= 'A' && original <= 'Z') ? static_cast<char>(original - 'A' + 'a') : original;
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ' ')
+        {
+            out += c;
+            continue;
+        }
+        const uint8_t byte = static_cast<uint8_t>(c);
+        out += '%';
+        out += kHexDigits[byte >> 4];
+        out += kHexDigits[byte & 0xF];
+    }
+}
+
+uint64_t HashFNV1a(std::string_view text)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : text)
+    {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creates the folder and its missing parents (owner access only).
+bool MakeFolders(const std::string& path)
+{
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1))
+    {
+        const std::string prefix = path.substr(0, end);
+        if (mkdir(prefix.c_str(), 0700) != 0 && (errno != EEXIST || !IsFolder(prefix)))
+            return false;
+        if (end == std::string::npos)
+            return true;
+    }
+}
+
+// The whole file into out. False with errno set when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& out)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        close(descriptor);
+        errno = EISDIR;
+        return false;
+    }
+    out.clear();
+    char buffer[16384];
+    for (;;)
+    {
+        const ssize_t got = read(descriptor, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            const int error = errno;
+            close(descriptor);
+            errno = error;
+            return false;
+        }
+        if (got == 0)
+            break;
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    close(descriptor);
+    return true;
+}
+
+bool WriteAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty())
+    {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// An exclusive lock on the game's lock file; -1 when it cannot be taken.
+// The lock file is never removed (a waiting writer would then lock a file
+// nobody else sees) and never followed through a link.
+int LockGame()
+{
+    const std::string path = GetLockFilePath();
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0)
+        return -1;
+    int result;
+    do
+        result = flock(descriptor, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+void ReportCorruptFile(const std::string& path, const std::string& reason)
+{
+    ErrorString(FormatString("Player preferences file '%s' is corrupt (%s); it is left as it is", path.c_str(),
+                             reason.c_str()));
+}
+
+void ReportWriteFailure(const std::string& path, int error)
+{
+    ErrorString(FormatString("Could not save player preferences to '%s': %s", path.c_str(), strerror(error)));
+}
+} // namespace
+
+std::string EncodePlayerPrefsFileName(std::string_view companyName, std::string_view productName)
+{
+    std::string name;
+    AppendEncodedName(name, companyName);
+    name += '.';
+    AppendEncodedName(name, productName);
+    if (name.size() > kMaxNameLength)
+    {
+        // '~' never comes out of the encoding, so a cut name cannot equal a
+        // whole one.
+        const std::string hash = FormatString("~%016llx", static_cast<unsigned long long>(HashFNV1a(name)));
+        name.resize(kCutNameLength);
+        name += hash;
+    }
+    return name + kFileExtension;
+}
+
+std::string GetDefaultPlayerPrefsFolder()
+{
+    const char* configHome = getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/')
+        return std::string(configHome) + "/" + kStoreSubfolder;
+    const char* home = getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/" + kStoreSubfolder;
+    return std::string();
+}
+
+void SetPlayerPrefsLocation(std::string_view companyName, std::string_view productName, std::string_view storeFolder)
+{
+    std::string folder(storeFolder);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty() || folder.front() != '/')
+    {
+        ErrorString(FormatString("Player preferences need an absolute store folder (got '%s')", folder.c_str()));
+        return;
+    }
+    g_Location.folder = folder;
+    g_Location.fileName = EncodePlayerPrefsFileName(CutAtZero(companyName), CutAtZero(productName));
+}
+
+void SetPlayerPrefsLocation(std::string_view companyName, std::string_view productName)
+{
+    SetPlayerPrefsLocation(companyName, productName, GetDefaultPlayerPrefsFolder());
+}
+
+void ClearPlayerPrefsLocation()
+{
+    g_Location = PrefsLocation();
+}
+
+std::string GetPlayerPrefsFilePath()
+{
+    if (!HasLocation())
+        return std::string();
+    return g_Location.folder + "/" + g_Location.fileName;
+}
+
+PlayerPrefKey::PlayerPrefKey(Access access)
+{
+    if (!HasLocation())
+        return;
+    m_FilePath = GetPlayerPrefsFilePath();
+    m_IsOpen = access == kWriteAccess ? OpenForWriting() : OpenForReading();
+}
+
+PlayerPrefKey::~PlayerPrefKey()
+{
+    if (m_LockDescriptor >= 0)
+        close(m_LockDescriptor); // releases the lock
+}
+
+bool PlayerPrefKey::OpenForReading()
+{
+    std::string bytes;
+    if (!ReadFileBytes(m_FilePath, bytes))
+    {
+        // No file yet is the common case of a new game, not an error.
+        if (errno != ENOENT && errno != ENOTDIR)
+            ErrorString(
+                FormatString("Could not read player preferences '%s': %s", m_FilePath.c_str(), strerror(errno)));
+        return false;
+    }
+    std::string error;
+    if (!m_Values.Deserialize(bytes, error))
+    {
+        ReportCorruptFile(m_FilePath, error);
+        return false;
+    }
+    return true;
+}
+
+bool PlayerPrefKey::OpenForWriting()
+{
+    if (!MakeFolders(g_Location.folder))
+    {
+        ReportWriteFailure(m_FilePath, errno);
+        return false;
+    }
+    m_LockDescriptor = LockGame();
+    if (m_LockDescriptor < 0)
+    {
+        ReportWriteFailure(m_FilePath, errno);
+        return false;
+    }
+    std::string bytes;
+    if (!ReadFileBytes(m_FilePath, bytes))
+    {
+        if (errno == ENOENT)
+            return true;
+        ReportWriteFailure(m_FilePath, errno);
+        return false;
+    }
+    std::string error;
+    if (!m_Values.Deserialize(bytes, error))
+    {
+        ReportCorruptFile(m_FilePath, error);
+        return false;
+    }
+    return true;
+}
+
+bool PlayerPrefKey::Save()
+{
+    if (!m_IsOpen || m_LockDescriptor < 0)
+        return false;
+    std::string temporaryPath = m_FilePath + ".XXXXXX";
+    const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        ReportWriteFailure(m_FilePath, errno);
+        return false;
+    }
+    // Flushed before the rename, so a crash leaves the old file or the new
+    // one, never a torn one.
+    const bool written = WriteAll(descriptor, m_Values.Serialize()) && fsync(descriptor) == 0;
+    const int writeError = errno;
+    const bool closed = close(descriptor) == 0;
+    if (!written || !closed || rename(temporaryPath.c_str(), m_FilePath.c_str()) != 0)
+    {
+        const int error = !written ? writeError : errno;
+        unlink(temporaryPath.c_str());
+        ReportWriteFailure(m_FilePath, error);
+        return false;
+    }
+    return true;
+}
+
+bool WritePrefDWORD(std::string_view name, uint32_t value)
+{
+    PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
+    if (!key.IsOpen())
+        return false;
+    char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    key.GetValues().Set(CutAtZero(name), kPrefValueDWORD, std::string_view(bytes, 4));
+    return key.Save();
+}
+
+uint32_t ReadPrefDWORD(std::string_view name, uint32_t defaultValue)
+{
+    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
+    if (!key.IsOpen())
+        return defaultValue;
+    const PrefValue* value = key.GetValues().Find(CutAtZero(name));
+    if (value == nullptr || (value->type != kPrefValueDWORD && value->type != kPrefValueBinary) ||
+        value->data.size() != 4)
+        return defaultValue;
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i)
+        result |= static_cast<uint32_t>(static_cast<uint8_t>(value->data[i])) << (8 * i);
+    return result;
+}
+
+bool WritePrefString(std::string_view name, std::string_view value)
+{
+    PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
+    if (!key.IsOpen())
+        return false;
+    std::string data(CutAtZero(value));
+    data += '\0';
+    key.GetValues().Set(CutAtZero(name), kPrefValueString, data);
+    return key.Save();
+}
+
+std::string ReadPrefString(std::string_view name, std::string_view defaultValue)
+{
+    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
+    if (!key.IsOpen())
+        return std::string(defaultValue);
+    const PrefValue* value = key.GetValues().Find(CutAtZero(name));
+    if (value == nullptr || value->type != kPrefValueString || value->data.empty())
+        return std::string(defaultValue);
+    return std::string(CutAtZero(value->data));
+}
+
+bool HasPrefValue(std::string_view name)
+{
+    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
+    return key.IsOpen() && key.GetValues().Find(CutAtZero(name)) != nullptr;
+}
+
+bool DeletePrefValue(std::string_view name)
+{
+    PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
+    if (!key.IsOpen())
+        return false;
+    key.GetValues().Remove(CutAtZero(name));
+    return key.Save();
+}
+
+bool DeletePlayerPrefsFile()
+{
+    if (!HasLocation())
+        return false;
+    // Without a store folder there is nothing to delete, and nothing is made.
+    if (!IsFolder(g_Location.folder))
+        return true;
+    const int lock = LockGame();
+    const std::string path = GetPlayerPrefsFilePath();
+    const bool removed = unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (!removed)
+        ReportWriteFailure(path, errno);
+    if (lock >= 0)
+        close(lock);
+    return removed;
+}

@@ -1,0 +1,284 @@
+#include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
+#include "Tests/PlatformDependent/PlayerPrefs/PlayerPrefsFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+std::string ReadFileText(const std::string& path)
+{
+    std::string text;
+    ReadWholeFile(text, path);
+    return text;
+}
+
+// Runs body in a child process; the child's result is its exit status.
+bool RunInChildProcess(bool (*body)())
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PlayerPrefsFileName, NamesBecomeOnePlainFileName)
+{
+    const struct
+    {
+        const char* company;
+        const char* product;
+        const char* fileName;
+    } cases[] = {
+        {"Acme", "Game", "acme.game.prefs"},
+        {"ACME", "game", "acme.game.prefs"},
+        {"Big Co_1-2", "My Game", "big co_1-2.my game.prefs"},
+        {"../x", "../../y", "%2E%2E%2Fx.%2E%2E%2F%2E%2E%2Fy.prefs"},
+        {"a.b", "c", "a%2Eb.c.prefs"},
+        {"a", "b.c", "a.b%2Ec.prefs"},
+        {"C:\\x", "100%", "c%3A%5Cx.100%25.prefs"},
+        {"caf\xC3\xA9", "", "caf%C3%A9..prefs"},
+        {"", "", "..prefs"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodePlayerPrefsFileName(c.company, c.product), c.fileName) << c.company << " / " << c.product;
+}
+
+TEST(PlayerPrefsFileName, OverlongNamesAreCutAndStayDistinct)
+{
+    const std::string longCompany(300, '/');
+    const std::string first = EncodePlayerPrefsFileName(longCompany, "one");
+    const std::string second = EncodePlayerPrefsFileName(longCompany, "two");
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second})
+    {
+        EXPECT_LE(name.size(), 200u);
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_TRUE(name.ends_with(".prefs"));
+    }
+    // A name at the limit is kept whole.
+    EXPECT_EQ(EncodePlayerPrefsFileName(std::string(90, 'a'), std::string(89, 'b')),
+              std::string(90, 'a') + "." + std::string(89, 'b') + ".prefs");
+}
+
+TEST_F(PlayerPrefsTest, NamesFromGameDataNeverLeaveTheStore)
+{
+    const char* const companies[] = {"../x", "/etc", "..", "a/../../b", ""};
+    for (const char* company : companies)
+    {
+        SetPlayerPrefsLocation(company, "../..", GetStoreFolder());
+        ASSERT_TRUE(PlayerPrefs::SetInt("a", 1)) << company;
+        EXPECT_EQ(PlayerPrefs::GetInt("a", 0), 1) << company;
+    }
+    std::set<std::string> expected;
+    for (const char* company : companies)
+    {
+        const std::string base = GetStoreFolder() + "/" + EncodePlayerPrefsFileName(company, "../..");
+        expected.insert(base);
+        expected.insert(base + ".lock");
+    }
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Root.GetPath()))
+        if (!entry.is_directory())
+            found.insert(entry.path().string());
+    EXPECT_EQ(found, expected);
+
+    for (const char* company : companies)
+    {
+        SetPlayerPrefsLocation(company, "../..", GetStoreFolder());
+        PlayerPrefs::DeleteAll();
+        EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(GetStoreFolder()));
+}
+
+TEST_F(PlayerPrefsTest, AStoreThatCannotBeWrittenMakesWritesFail)
+{
+    // Tests run as root, which ignores permissions: block the folder with a
+    // file instead, at the store itself and at one of its parents.
+    const std::string blockers[] = {"config/prefs", "config"};
+    for (const std::string& blocker : blockers)
+    {
+        TemporaryFolder root;
+        const std::string file = root.WriteFile(blocker, "not a folder");
+        SetPlayerPrefsLocation("Acme", "Game", root.GetPath() + "/config/prefs");
+        {
+            LogCapture log;
+            EXPECT_FALSE(PlayerPrefs::SetInt("a", 1)) << blocker;
+            EXPECT_FALSE(PlayerPrefs::SetString("a", "x")) << blocker;
+            EXPECT_TRUE(log.Contains("Could not save player preferences to '" + root.GetPath() + "/config/prefs/"))
+                << log.GetText();
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("a", 5), 5);
+        EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+        PlayerPrefs::DeleteAll();
+        EXPECT_EQ(ReadFileText(file), "not a folder");
+    }
+}
+
+TEST_F(PlayerPrefsTest, ACorruptFileIsReportedAndNeverOverwritten)
+{
+    ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+    const std::string path = GetPlayerPrefsFilePath();
+    const std::string garbage = "KorvaPrefs\x01\0\0\0\xFF\xFF\xFF\x7F";
+    {
+        TemporaryFolder scratch;
+        std::filesystem::copy_file(scratch.WriteFile("x", garbage), path,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    {
+        LogCapture log;
+        EXPECT_EQ(PlayerPrefs::GetInt("a", 9), 9);
+        EXPECT_TRUE(log.Contains("Player preferences file '" + path + "' is corrupt (")) << log.GetText();
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::SetInt("a", 2));
+        PlayerPrefs::DeleteKey("a");
+        EXPECT_TRUE(log.Contains("is corrupt")) << log.GetText();
+    }
+    EXPECT_EQ(ReadFileText(path), garbage);
+    // Deleting all is the way out.
+    PlayerPrefs::DeleteAll();
+    EXPECT_TRUE(PlayerPrefs::SetInt("a", 3));
+    EXPECT_EQ(PlayerPrefs::GetInt("a", 0), 3);
+}
+
+TEST_F(PlayerPrefsTest, ValuesOfOtherKindsAreReadByTheirSize)
+{
+    // As another program may have stored them.
+    {
+        PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
+        ASSERT_TRUE(key.IsOpen());
+        PrefValues& values = key.GetValues();
+        values.Set("binary4", kPrefValueBinary, std::string("\x01\x02\x03\x04", 4));
+        values.Set("binary3", kPrefValueBinary, "abc");
+        values.Set("shortDWORD", kPrefValueDWORD, "ab");
+        values.Set("unknownKind", 7, "1234");
+        values.Set("unterminated", kPrefValueString, "no end");
+        values.Set("emptyString", kPrefValueString, "");
+        ASSERT_TRUE(key.Save());
+    }
+    EXPECT_EQ(PlayerPrefs::GetInt("binary4", 0), 0x04030201);
+    EXPECT_EQ(PlayerPrefs::GetInt("binary3", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetInt("shortDWORD", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetInt("unknownKind", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetString("unknownKind", "d"), "d");
+    EXPECT_EQ(PlayerPrefs::GetString("unterminated", "d"), "no end");
+    EXPECT_EQ(PlayerPrefs::GetString("emptyString", "d"), "d");
+    for (const char* name : {"binary4", "binary3", "shortDWORD", "unknownKind", "unterminated", "emptyString"})
+        EXPECT_TRUE(PlayerPrefs::HasKey(name)) << name;
+
+    // Our own writes keep what we do not understand.
+    ASSERT_TRUE(PlayerPrefs::SetInt("ours", 1));
+    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
+    ASSERT_TRUE(key.IsOpen());
+    ASSERT_NE(key.GetValues().Find("unknownKind"), nullptr);
+    EXPECT_EQ(key.GetValues().Find("unknownKind")->type, 7u);
+    EXPECT_EQ(key.GetValues().Find("unknownKind")->data, "1234");
+}
+
+TEST_F(PlayerPrefsTest, TwoProcessesSeeEachOthersWrites)
+{
+    ASSERT_TRUE(PlayerPrefs::SetInt("fromParent", 1));
+    const bool childSawAndWrote = RunInChildProcess(
+        [] { return PlayerPrefs::GetInt("fromParent", 0) == 1 && PlayerPrefs::SetString("fromChild", "hello"); });
+    EXPECT_TRUE(childSawAndWrote);
+    EXPECT_EQ(PlayerPrefs::GetString("fromChild", ""), "hello");
+}
+
+TEST_F(PlayerPrefsTest, ConcurrentWritersLoseNoValues)
+{
+    constexpr int kWritesPerProcess = 25;
+    pid_t children[2];
+    for (int child = 0; child < 2; ++child)
+    {
+        children[child] = fork();
+        ASSERT_GE(children[child], 0);
+        if (children[child] == 0)
+        {
+            bool ok = true;
+            for (int i = 0; i < kWritesPerProcess; ++i)
+                ok = PlayerPrefs::SetInt("child" + std::to_string(child) + "_" + std::to_string(i), i) && ok;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    for (int i = 0; i < kWritesPerProcess; ++i)
+        ASSERT_TRUE(PlayerPrefs::SetInt("parent_" + std::to_string(i), i));
+    for (const pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (const std::string prefix : {"child0_", "child1_", "parent_"})
+        for (int i = 0; i < kWritesPerProcess; ++i)
+            EXPECT_EQ(PlayerPrefs::GetInt(prefix + std::to_string(i), -1), i) << prefix << i;
+}
+
+TEST_F(PlayerPrefsTest, RelativeStoreFoldersAreRefused)
+{
+    const std::string before = GetPlayerPrefsFilePath();
+    for (const char* folder : {"relative/prefs", ""})
+    {
+        LogCapture log;
+        SetPlayerPrefsLocation("Other", "Game", folder);
+        EXPECT_TRUE(log.Contains("Player preferences need an absolute store folder")) << log.GetText();
+        EXPECT_EQ(GetPlayerPrefsFilePath(), before);
+    }
+}
+
+class DefaultFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"})
+            if (const char* value = getenv(name))
+                m_Saved.emplace_back(name, value);
+            else
+                m_Saved.emplace_back(name, std::nullopt);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_Saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
+};
+
+TEST_F(DefaultFolderTest, ConfigHomeElseHomeConfig)
+{
+    const struct
+    {
+        const char* configHome;
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/cfg", "/home/u", "/cfg/korva/PlayerPrefs"},
+        {nullptr, "/home/u", "/home/u/.config/korva/PlayerPrefs"},
+        {"relative", "/home/u", "/home/u/.config/korva/PlayerPrefs"},
+        {"", "/home/u", "/home/u/.config/korva/PlayerPrefs"},
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+    };
+    for (const auto& c : cases)
+    {
+        c.configHome ? setenv("XDG_CONFIG_HOME", c.configHome, 1) : unsetenv("XDG_CONFIG_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(GetDefaultPlayerPrefsFolder(), c.folder)
+            << (c.configHome ? c.configHome : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
+}
+} // namespace
