@@ -1,1 +1,275 @@
+// Run by hand: cmake --build build/release --target MathBenchmarks && ./build/release/Benchmarks/Math/MathBenchmarks
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Frustum.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Random.h"
+
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// Each engine routine is measured beside a plain loop doing the same job.
+
+namespace
+{
+Matrix4x4f MakeTransform(float seed)
+{
+    Matrix4x4f m;
+    m.SetTRS({seed, 2.0f * seed, -seed}, Normalize(Quaternionf{0.3f, -0.5f + seed, 0.2f, 0.8f}), {2.0f, 0.5f, 3.0f});
+    return m;
+}
+
+std::vector<Vector3f> MakePoints(size_t count)
+{
+    RandomState state{1};
+    std::vector<Vector3f> points(count);
+    for (Vector3f& p : points)
+        p = {RandomRangeFloat(state, -100, 100), RandomRangeFloat(state, -100, 100),
+             RandomRangeFloat(state, -100, 100)};
+    return points;
+}
+
+void BM_MultiplyMatrices4x4(benchmark::State& state)
+{
+    Matrix4x4f a = MakeTransform(0.1f);
+    const Matrix4x4f b = MakeTransform(0.2f);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(a);
+        Matrix4x4f product = MultiplyMatrices4x4(a, b);
+        benchmark::DoNotOptimize(product);
+    }
+}
+BENCHMARK(BM_MultiplyMatrices4x4);
+
+void BM_MultiplyMatrices4x4_PlainLoop(benchmark::State& state)
+{
+    Matrix4x4f a = MakeTransform(0.1f);
+    const Matrix4x4f b = MakeTransform(0.2f);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(a);
+        float product[16];
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+            {
+                float sum = 0.0f;
+                for (int k = 0; k < 4; ++k)
+                    sum += a.data[k * 4 + row] * b.data[column * 4 + k];
+                product[column * 4 + row] = sum;
+            }
+        benchmark::DoNotOptimize(product);
+    }
+}
+BENCHMARK(BM_MultiplyMatrices4x4_PlainLoop);
+
+void BM_InvertMatrix4x4(benchmark::State& state)
+{
+    Matrix4x4f m = MakeTransform(0.3f);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(m);
+        Matrix4x4f inverse;
+        benchmark::DoNotOptimize(InvertMatrix4x4(m, inverse));
+        benchmark::DoNotOptimize(inverse);
+    }
+}
+BENCHMARK(BM_InvertMatrix4x4);
+
+void BM_InvertAffineMatrix(benchmark::State& state)
+{
+    Matrix4x4f m = MakeTransform(0.3f);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(m);
+        Matrix4x4f inverse;
+        benchmark::DoNotOptimize(InvertAffineMatrix(m, inverse));
+        benchmark::DoNotOptimize(inverse);
+    }
+}
+BENCHMARK(BM_InvertAffineMatrix);
+
+// Reference: the textbook cofactor inverse of the full 4x4 (no pivoting).
+void BM_Invert4x4_PlainCofactors(benchmark::State& state)
+{
+    Matrix4x4f source = MakeTransform(0.3f);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(source);
+        const float* m = source.data;
+        float inv[16];
+        inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+                 m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+        inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+                 m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+        inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+                 m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+        inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+                  m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+        inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+                 m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+        inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+                 m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+        inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+                 m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+        inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+                  m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+        inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+                 m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+        inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+                 m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+        inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+                  m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+        inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+                  m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+        inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+                 m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+        inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+                 m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+        inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+                  m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+        inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+                  m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+        const float determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+        const float reciprocal = 1.0f / determinant;
+        for (float& element : inv)
+            element *= reciprocal;
+        benchmark::DoNotOptimize(inv);
+    }
+}
+BENCHMARK(BM_Invert4x4_PlainCofactors);
+
+void BM_TransformPoints3x4(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    const std::vector<Vector3f> in = MakePoints(count);
+    std::vector<Vector3f> out(count);
+    const Matrix4x4f m = MakeTransform(0.4f);
+    for (auto _ : state)
+    {
+        TransformPoints3x4(m, in.data(), out.data(), count);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TransformPoints3x4)->Arg(1024)->Arg(65536);
+
+void BM_TransformPoints_PlainLoop(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    const std::vector<Vector3f> in = MakePoints(count);
+    std::vector<Vector3f> out(count);
+    const Matrix4x4f m = MakeTransform(0.4f);
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float p[4] = {in[i].x, in[i].y, in[i].z, 1.0f};
+            float r[3];
+            for (int row = 0; row < 3; ++row)
+                r[row] = m.data[row] * p[0] + m.data[4 + row] * p[1] + m.data[8 + row] * p[2] + m.data[12 + row] * p[3];
+            out[i] = {r[0], r[1], r[2]};
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TransformPoints_PlainLoop)->Arg(1024)->Arg(65536);
+
+void BM_QuaternionToMatrix4x4(benchmark::State& state)
+{
+    Quaternionf q = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(q);
+        Matrix4x4f m = QuaternionToMatrix4x4(q);
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_QuaternionToMatrix4x4);
+
+// Reference: the rotation built by rotating the three unit axes with q·v·q*.
+void BM_QuaternionToMatrix4x4_PlainAxisRotation(benchmark::State& state)
+{
+    Quaternionf q = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(q);
+        float m[16] = {};
+        const Quaternionf conjugate = Conjugate(q);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const Quaternionf v{axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f, 0.0f};
+            const Quaternionf r = q * v * conjugate;
+            m[axis * 4 + 0] = r.x;
+            m[axis * 4 + 1] = r.y;
+            m[axis * 4 + 2] = r.z;
+        }
+        m[15] = 1.0f;
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_QuaternionToMatrix4x4_PlainAxisRotation);
+
+std::vector<AABB> MakeBoxes(size_t count)
+{
+    const std::vector<Vector3f> centers = MakePoints(count);
+    std::vector<AABB> boxes(count);
+    for (size_t i = 0; i < count; ++i)
+        boxes[i] = {centers[i], {1.0f, 2.0f, 0.5f}};
+    return boxes;
+}
+
+FrustumPlanes MakeCameraPlanes()
+{
+    Matrix4x4f projection, view;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 120.0f);
+    view.SetTRInverse({0, 0, 50}, kIdentityQuaternionf);
+    return ExtractProjectionPlanes(MultiplyMatrices4x4(projection, view));
+}
+
+void BM_IntersectAABBFrustum(benchmark::State& state)
+{
+    const std::vector<AABB> boxes = MakeBoxes(4096);
+    const FrustumPlanes planes = MakeCameraPlanes();
+    for (auto _ : state)
+    {
+        int visible = 0;
+        for (const AABB& box : boxes)
+            visible += IntersectAABBPlaneMask(box, planes.data(), 63);
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_IntersectAABBFrustum);
+
+// Reference: a box is culled when all eight corners lie behind one plane.
+void BM_IntersectAABBFrustum_PlainCorners(benchmark::State& state)
+{
+    const std::vector<AABB> boxes = MakeBoxes(4096);
+    const FrustumPlanes planes = MakeCameraPlanes();
+    for (auto _ : state)
+    {
+        int visible = 0;
+        for (const AABB& box : boxes)
+        {
+            const std::array<Vector3f, 8> corners = box.GetCorners();
+            bool culled = false;
+            for (const Plane& plane : planes)
+            {
+                bool allBehind = true;
+                for (const Vector3f& corner : corners)
+                    allBehind = allBehind && plane.GetDistanceToPoint(corner) < 0.0f;
+                culled = culled || allBehind;
+            }
+            visible += culled ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_IntersectAABBFrustum_PlainCorners);
+} // namespace

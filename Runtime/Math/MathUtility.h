@@ -12,9 +12,18 @@ inline constexpr float kPi = 3.1415927f;
 inline constexpr float kHalfPi = 1.5707964f;
 inline constexpr float kTwoPi = 6.2831855f;
 
-inline float Sqrt(float x) { return std::sqrt(x); }
-inline float Asin(float x) { return std::asin(x); }
-inline float Atan2(float y, float x) { return std::atan2(y, x); }
+inline float Sqrt(float x)
+{
+    return std::sqrt(x);
+}
+inline float Asin(float x)
+{
+    return std::asin(x);
+}
+inline float Atan2(float y, float x)
+{
+    return std::atan2(y, x);
+}
 
 // min when min > value, else max when max < value, else value.
 inline float Clamp(float value, float min, float max)
@@ -37,8 +46,14 @@ inline float Clamp01(float x)
 }
 
 // On equality (and when b is NaN) the first argument wins.
-inline float MinOf(float a, float b) { return b < a ? b : a; }
-inline float MaxOf(float a, float b) { return b > a ? b : a; }
+inline float MinOf(float a, float b)
+{
+    return b < a ? b : a;
+}
+inline float MaxOf(float a, float b)
+{
+    return b > a ? b : a;
+}
 
 // Tolerant compare: |a - b| strictly below epsilon.
 inline bool ApproximatelyEqual(float a, float b, float epsilon)
@@ -54,7 +69,10 @@ inline int RoundToInt(float x)
     return -static_cast<int>(0.5f - x);
 }
 
-inline int RoundProductToInt(float a, float b) { return RoundToInt(a * b); }
+inline int RoundProductToInt(float a, float b)
+{
+    return RoundToInt(a * b);
+}
 
 // Largest integer not above x, computed on the float's bits so the
 // processor's rounding mode is never touched. x must lie within the int range.

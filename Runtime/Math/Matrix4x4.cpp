@@ -45,7 +45,8 @@ Matrix4x4f& Matrix4x4f::SetAxes(const Vector3f& x, const Vector3f& y, const Vect
     return *this;
 }
 
-Matrix4x4f& Matrix4x4f::SetOriginAndAxes(const Vector3f& origin, const Vector3f& x, const Vector3f& y, const Vector3f& z)
+Matrix4x4f& Matrix4x4f::SetOriginAndAxes(const Vector3f& origin, const Vector3f& x, const Vector3f& y,
+                                         const Vector3f& z)
 {
     *this = {{x.x, x.y, x.z, 0.0f, y.x, y.y, y.z, 0.0f, z.x, z.y, z.z, 0.0f, origin.x, origin.y, origin.z, 1.0f}};
     return *this;

@@ -44,17 +44,38 @@ inline Quaternionf operator-(const Quaternionf& a, const Quaternionf& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
-inline Quaternionf operator-(const Quaternionf& q) { return {-q.x, -q.y, -q.z, -q.w}; }
-inline Quaternionf operator*(const Quaternionf& q, float s) { return {q.x * s, q.y * s, q.z * s, q.w * s}; }
+inline Quaternionf operator-(const Quaternionf& q)
+{
+    return {-q.x, -q.y, -q.z, -q.w};
+}
+inline Quaternionf operator*(const Quaternionf& q, float s)
+{
+    return {q.x * s, q.y * s, q.z * s, q.w * s};
+}
 // No zero guard.
-inline Quaternionf operator/(const Quaternionf& q, float s) { return {q.x / s, q.y / s, q.z / s, q.w / s}; }
+inline Quaternionf operator/(const Quaternionf& q, float s)
+{
+    return {q.x / s, q.y / s, q.z / s, q.w / s};
+}
 
-inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float Magnitude(const Quaternionf& q) { return Sqrt(Dot(q, q)); }
-inline Quaternionf Conjugate(const Quaternionf& q) { return {-q.x, -q.y, -q.z, q.w}; }
+inline float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float Magnitude(const Quaternionf& q)
+{
+    return Sqrt(Dot(q, q));
+}
+inline Quaternionf Conjugate(const Quaternionf& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
 // No guard.
-inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+inline Quaternionf Normalize(const Quaternionf& q)
+{
+    return q / Magnitude(q);
+}
 
 // The identity when the length is below 0.00001.
 inline Quaternionf NormalizeSafe(const Quaternionf& q)

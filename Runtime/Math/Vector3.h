@@ -41,23 +41,54 @@ static_assert(std::is_trivially_copyable_v<Vector3f> && sizeof(Vector3f) == 12);
 
 inline constexpr Vector3f kZeroVector3f{0.0f, 0.0f, 0.0f};
 // The bounds of an empty box start from here.
-inline constexpr Vector3f kInfinityVector3f{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+inline constexpr Vector3f kInfinityVector3f{std::numeric_limits<float>::infinity(),
+                                            std::numeric_limits<float>::infinity(),
                                             std::numeric_limits<float>::infinity()};
 
-inline Vector3f operator+(const Vector3f& a, const Vector3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vector3f operator-(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector3f operator-(const Vector3f& v) { return {-v.x, -v.y, -v.z}; }
-inline Vector3f operator*(const Vector3f& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-inline Vector3f operator*(float s, const Vector3f& v) { return {s * v.x, s * v.y, s * v.z}; }
+inline Vector3f operator+(const Vector3f& a, const Vector3f& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector3f operator-(const Vector3f& a, const Vector3f& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3f operator-(const Vector3f& v)
+{
+    return {-v.x, -v.y, -v.z};
+}
+inline Vector3f operator*(const Vector3f& v, float s)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
+inline Vector3f operator*(float s, const Vector3f& v)
+{
+    return {s * v.x, s * v.y, s * v.z};
+}
 // No zero guard.
-inline Vector3f operator/(const Vector3f& v, float s) { return {v.x / s, v.y / s, v.z / s}; }
+inline Vector3f operator/(const Vector3f& v, float s)
+{
+    return {v.x / s, v.y / s, v.z / s};
+}
 
 // Component-wise product.
-inline Vector3f Scale(const Vector3f& a, const Vector3f& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline Vector3f Scale(const Vector3f& a, const Vector3f& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
-inline float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float SqrMagnitude(const Vector3f& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-inline float Magnitude(const Vector3f& v) { return Sqrt(SqrMagnitude(v)); }
+inline float Dot(const Vector3f& a, const Vector3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float SqrMagnitude(const Vector3f& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+inline float Magnitude(const Vector3f& v)
+{
+    return Sqrt(SqrMagnitude(v));
+}
 
 inline Vector3f CrossProduct(const Vector3f& a, const Vector3f& b)
 {
@@ -65,7 +96,10 @@ inline Vector3f CrossProduct(const Vector3f& a, const Vector3f& b)
 }
 
 // No guard: a zero vector gives NaNs.
-inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
+inline Vector3f Normalize(const Vector3f& v)
+{
+    return v / Magnitude(v);
+}
 
 // The zero vector when the length is not above 0.00001.
 inline Vector3f NormalizeSafe(const Vector3f& v)
@@ -82,10 +116,19 @@ inline Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
 }
 
 // On equality the first operand's component is kept.
-inline Vector3f Min(const Vector3f& a, const Vector3f& b) { return {MinOf(a.x, b.x), MinOf(a.y, b.y), MinOf(a.z, b.z)}; }
-inline Vector3f Max(const Vector3f& a, const Vector3f& b) { return {MaxOf(a.x, b.x), MaxOf(a.y, b.y), MaxOf(a.z, b.z)}; }
+inline Vector3f Min(const Vector3f& a, const Vector3f& b)
+{
+    return {MinOf(a.x, b.x), MinOf(a.y, b.y), MinOf(a.z, b.z)};
+}
+inline Vector3f Max(const Vector3f& a, const Vector3f& b)
+{
+    return {MaxOf(a.x, b.x), MaxOf(a.y, b.y), MaxOf(a.z, b.z)};
+}
 
-inline Vector3f Abs(const Vector3f& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+inline Vector3f Abs(const Vector3f& v)
+{
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 // Tolerant compare: every component strictly within epsilon.
 inline bool ApproximatelyEqual(const Vector3f& a, const Vector3f& b, float epsilon)

@@ -49,8 +49,7 @@ Vector3f Vector3Slerp(const Vector3f& a, const Vector3f& b, float t)
     return RotateAboutAxis(axis, angle, directionA) * length;
 }
 
-Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta,
-                       float maxMagnitudeDelta)
+Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta)
 {
     const float lengthA = Magnitude(current);
     const float lengthB = Magnitude(target);

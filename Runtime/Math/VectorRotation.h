@@ -12,8 +12,7 @@ Vector3f Vector3Slerp(const Vector3f& a, const Vector3f& b, float t);
 // Turns current towards target by at most maxRadiansDelta and moves its length
 // towards the target's by at most maxMagnitudeDelta. Negative deltas turn or
 // scale away from the target.
-Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta,
-                       float maxMagnitudeDelta);
+Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta);
 
 // In place: a becomes unit length ((1, 0, 0) when it was too short) and b unit
 // length and perpendicular to a.

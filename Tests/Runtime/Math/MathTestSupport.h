@@ -37,11 +37,11 @@ inline void PrintTo(const Matrix4x4f& m, std::ostream* os)
 inline constexpr float kTestEpsilon = 1e-5f;
 
 #define EXPECT_VECTOR_NEAR(expected, actual, epsilon)                                                                  \
-    EXPECT_PRED3([](const Vector3f& e, const Vector3f& a, float eps) { return ApproximatelyEqual(e, a, eps); },      \
+    EXPECT_PRED3([](const Vector3f& e, const Vector3f& a, float eps) { return ApproximatelyEqual(e, a, eps); },        \
                  expected, actual, epsilon)
 
 #define EXPECT_QUATERNION_NEAR(expected, actual, epsilon)                                                              \
-    EXPECT_PRED3([](const Quaternionf& e, const Quaternionf& a, float eps) { return ApproximatelyEqual(e, a, eps); }, \
+    EXPECT_PRED3([](const Quaternionf& e, const Quaternionf& a, float eps) { return ApproximatelyEqual(e, a, eps); },  \
                  expected, actual, epsilon)
 
 // Element-wise tolerant compare of two Matrix3x3f or two Matrix4x4f.

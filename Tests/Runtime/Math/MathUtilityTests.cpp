@@ -15,7 +15,8 @@ struct FloatToIntCase
 
 TEST(MathUtility, RoundToIntRoundsHalvesAwayFromZero)
 {
-    const FloatToIntCase cases[] = {{2.5f, 3}, {-2.5f, -3}, {-0.4f, 0}, {0.0f, 0}, {1.4f, 1}, {-1.6f, -2}, {1e6f, 1000000}};
+    const FloatToIntCase cases[] = {{2.5f, 3}, {-2.5f, -3}, {-0.4f, 0},     {0.0f, 0},
+                                    {1.4f, 1}, {-1.6f, -2}, {1e6f, 1000000}};
     for (const FloatToIntCase& c : cases)
         EXPECT_EQ(c.expected, RoundToInt(c.input)) << c.input;
     EXPECT_EQ(8, RoundProductToInt(2.5f, 3.0f));
@@ -24,9 +25,19 @@ TEST(MathUtility, RoundToIntRoundsHalvesAwayFromZero)
 TEST(MathUtility, FloorfToIntEdgeCases)
 {
     const FloatToIntCase cases[] = {
-        {-0.5f, -1},   {-1.0f, -1},    {-1.5f, -2},        {2.999f, 2},        {-0.25f, -1},
-        {0.0f, 0},     {-0.0f, 0},     {1e-40f, 0},        {-1e-40f, -1},      {8388607.5f, 8388607},
-        {16777216.0f, 16777216},       {-16777218.0f, -16777218},              {2147483520.0f, 2147483520},
+        {-0.5f, -1},
+        {-1.0f, -1},
+        {-1.5f, -2},
+        {2.999f, 2},
+        {-0.25f, -1},
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1e-40f, 0},
+        {-1e-40f, -1},
+        {8388607.5f, 8388607},
+        {16777216.0f, 16777216},
+        {-16777218.0f, -16777218},
+        {2147483520.0f, 2147483520},
         {-2147483648.0f, std::numeric_limits<int>::min()},
     };
     for (const FloatToIntCase& c : cases)

@@ -90,8 +90,7 @@ TEST(EulerAngles, Conversions)
 TEST(EulerAngles, OrderIsYXZ)
 {
     const Vector3f euler{0.3f, 1.1f, -0.4f};
-    const Quaternionf expected = AxisAngleToQuaternion({0, 1, 0}, euler.y) *
-                                 AxisAngleToQuaternion({1, 0, 0}, euler.x) *
+    const Quaternionf expected = AxisAngleToQuaternion({0, 1, 0}, euler.y) * AxisAngleToQuaternion({1, 0, 0}, euler.x) *
                                  AxisAngleToQuaternion({0, 0, 1}, euler.z);
     const Quaternionf q = EulerToQuaternion(euler);
     EXPECT_QUATERNION_NEAR(expected, q, 1e-6f);
