@@ -92,6 +92,8 @@ bool MakeFolders(const std::string& path)
 }
 
 // The whole file into out. False with errno set when it cannot be read.
+// The file layer's reader is not used: it falls back to names that differ
+// in case, and store names are exact.
 bool ReadFileBytes(const std::string& path, std::string& out)
 {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
