@@ -1,8 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 // Scalar helpers shared by every math record. All arithmetic is single
 // precision; the tree is built without fused multiply-add so results are
@@ -78,8 +78,7 @@ inline int RoundProductToInt(float a, float b)
 // processor's rounding mode is never touched. x must lie within the int range.
 inline int FloorfToInt(float x)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
     const int exponent = static_cast<int>((bits >> 23) & 0xFFu) - 127;
     const uint32_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
     uint32_t integerPart = 0;
