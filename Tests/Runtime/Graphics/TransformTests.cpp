@@ -1,0 +1,256 @@
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_Log;
+
+// Listens to "OnTransformChanged" and records the flags it got.
+class TransformListener : public Component
+{
+    KORVA_CLASS(TransformListener, Component, 1401)
+public:
+    explicit TransformListener(ObjectCreationMode mode) : Component(mode) {}
+    ~TransformListener() override { g_Log.push_back("destroyed " + label); }
+    static void InitClass()
+    {
+        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnTransformChanged, &OnTransformChanged,
+                                            MessageParameter::kInt);
+    }
+    std::vector<int> flags;
+    std::string label;
+
+private:
+    static void OnTransformChanged(Object* receiver, int, MessageData& data)
+    {
+        static_cast<TransformListener*>(receiver)->flags.push_back(data.GetInt());
+    }
+};
+KORVA_IMPLEMENT_CLASS(TransformListener, &TransformListener::InitClass);
+
+class TransformTest : public testing::Test
+{
+protected:
+    void SetUp() override { g_Log.clear(); }
+    void TearDown() override
+    {
+        // Destroying the roots that are still roots takes every subtree along.
+        for (InstanceID id : m_Roots)
+        {
+            GameObject* root = static_cast<GameObject*>(FindObjectByInstanceID(id));
+            if (root != nullptr && root->GetComponent<Transform>()->GetFather() == nullptr)
+                DestroyObject(root);
+        }
+    }
+
+    // A game object with a transform under `father` (a root when null).
+    Transform* Make(const char* name, Transform* father = nullptr, bool withListener = false)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        gameObject->SetName(name);
+        Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+        transform->ResetToDefaults();
+        gameObject->AttachComponent(*transform);
+        if (withListener)
+        {
+            TransformListener* listener =
+                static_cast<TransformListener*>(CreateObjectOfClass(TransformListener::kClassID));
+            listener->label = name;
+            gameObject->AttachComponent(*listener);
+        }
+        if (father != nullptr)
+            transform->SetParent(father, false);
+        else
+            m_Roots.push_back(gameObject->GetInstanceID());
+        return transform;
+    }
+
+    static TransformListener* Listener(Transform* transform)
+    {
+        return transform->GetGameObject().GetComponent<TransformListener>();
+    }
+
+    std::vector<InstanceID> m_Roots;
+};
+
+void ExpectNear(const Vector3f& a, const Vector3f& b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+TEST_F(TransformTest, ScaleFlagsClassifyTheLocalScale)
+{
+    struct Case
+    {
+        Vector3f scale;
+        int flags;
+    } cases[] = {
+        {{1, 1, 1.0000005f}, kUnitScale}, {{2, 2, 2}, kUniformScale},           {{-2, -2, -2}, 10},
+        {{1, 2, 1}, kNonUniformScale},    {{1, -2, 1}, 12},                     {{0.5f, 0.5f, 0.5f}, kUniformScale},
+    };
+    Transform* transform = Make("Scaled");
+    for (const Case& c : cases)
+    {
+        transform->SetLocalScale(c.scale);
+        EXPECT_EQ(transform->GetScaleFlags(), c.flags) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+    }
+}
+
+TEST_F(TransformTest, MirrorBitSurvivesOnlyAnOddNumberOfMirroredAxes)
+{
+    struct Case
+    {
+        Vector3f scale;
+        bool mirrored;
+    } cases[] = {{{1, -1, -1}, false}, {{-1, 1, 1}, true}, {{-1, -1, -1}, true}, {{2, 3, 4}, false}};
+    Transform* transform = Make("Mirror");
+    for (const Case& c : cases)
+    {
+        transform->SetLocalScale(c.scale);
+        Matrix4x4f matrix;
+        const int flags = transform->GetLocalToWorldMatrixAndFlags(matrix);
+        EXPECT_EQ((flags & kMirrorScale) != 0, c.mirrored) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+    }
+}
+
+TEST_F(TransformTest, WorldValuesWalkTheFathers)
+{
+    Transform* root = Make("Root");
+    root->SetLocalPosition({10, 0, 0});
+    root->SetLocalRotation(AxisAngleToQuaternion({0, 1, 0}, 3.14159265f / 2));
+    root->SetLocalScale({2, 2, 2});
+    Transform* child = Make("Child", root);
+    child->SetLocalPosition({1, 0, 0});
+
+    // (1,0,0) scaled by 2, turned a quarter about y, moved by 10.
+    ExpectNear(child->GetPosition(), {10, 0, -2});
+    ExpectNear(child->InverseTransformPoint(child->GetPosition()), {0, 0, 0});
+    ExpectNear(root->InverseTransformPoint({10, 0, -2}), {1, 0, 0});
+    ExpectNear(child->GetLocalToWorldMatrix().TransformPoint({0, 0, 0}), {10, 0, -2});
+    ExpectNear(child->GetWorldToLocalMatrix().TransformPoint({10, 0, -2}), {0, 0, 0});
+    ExpectNear(child->GetWorldScale(), {2, 2, 2});
+    EXPECT_EQ(child->GetDepth(), 1);
+    EXPECT_EQ(&child->GetRoot(), root);
+    EXPECT_TRUE(child->IsChildOf(*root));
+    EXPECT_FALSE(root->IsChildOf(*child));
+}
+
+TEST_F(TransformTest, ReparentingKeepsTheWorldPose)
+{
+    Transform* father = Make("Father");
+    father->SetLocalPosition({1, 2, 3});
+    father->SetLocalRotation(AxisAngleToQuaternion(Normalize(Vector3f{1, 1, 0}), 0.7f));
+    father->SetLocalScale({3, 3, 3});
+    Transform* child = Make("Loose");
+    child->SetLocalPosition({-4, 5, 6});
+    child->SetLocalRotation(AxisAngleToQuaternion({0, 0, 1}, 1.1f));
+    child->SetLocalScale({2, 2, 2});
+
+    const Vector3f position = child->GetPosition();
+    const Quaternionf rotation = child->GetRotation();
+    ASSERT_TRUE(child->SetParent(father));
+    ExpectNear(child->GetPosition(), position);
+    const Quaternionf after = child->GetRotation();
+    EXPECT_NEAR(std::fabs(Dot(after, rotation)), 1.0f, 1e-5f);
+    ExpectNear(child->GetWorldScale(), {2, 2, 2});
+    EXPECT_EQ(father->GetChildrenCount(), 1);
+}
+
+TEST_F(TransformTest, ACycleIsRefusedAndChangesNothing)
+{
+    Transform* root = Make("A");
+    Transform* middle = Make("B", root);
+    Transform* leaf = Make("C", middle);
+    EXPECT_FALSE(root->SetParent(leaf));
+    EXPECT_FALSE(root->SetParent(root));
+    EXPECT_EQ(root->GetFather(), nullptr);
+    EXPECT_EQ(leaf->GetFather(), middle);
+    EXPECT_EQ(middle->GetChildrenCount(), 1);
+}
+
+TEST_F(TransformTest, ChangesNotifyTheSubtreeWithThePositionBitAdded)
+{
+    Transform* father = Make("Father", nullptr, true);
+    Transform* child = Make("Child", father, true);
+    Transform* grandchild = Make("Grandchild", child, true);
+    Listener(father)->flags.clear();
+    Listener(child)->flags.clear();
+    Listener(grandchild)->flags.clear();
+
+    father->SetLocalRotation(AxisAngleToQuaternion({0, 1, 0}, 0.5f));
+    father->SetLocalScale({2, 2, 2});
+    father->SetPositionAndRotationSilently({1, 1, 1}, kIdentityQuaternionf);
+    father->SetLocalPosition({0, 0, 1});
+    EXPECT_EQ(Listener(father)->flags, (std::vector<int>{2, 11, 1}));
+    EXPECT_EQ(Listener(child)->flags, (std::vector<int>{3, 11, 1}));
+    EXPECT_EQ(Listener(grandchild)->flags, (std::vector<int>{3, 11, 1}));
+}
+
+TEST_F(TransformTest, PathLookups)
+{
+    Transform* root = Make("Root");
+    Transform* a = Make("A", root);
+    Transform* b = Make("B", root);
+    Transform* deep = Make("Deep", a);
+    EXPECT_EQ(a->Find("../B"), b);
+    EXPECT_EQ(root->Find("A/Deep"), deep);
+    EXPECT_EQ(root->Find("A/deep"), nullptr);
+    EXPECT_EQ(root->Find("B/Deep"), nullptr);
+    EXPECT_EQ(root->Find(".."), nullptr);
+    EXPECT_EQ(deep->Find("../.."), root);
+    EXPECT_EQ(root->Find("..A"), nullptr);
+
+    EXPECT_EQ(FindActiveGameObjectByPath("/Root/A/Deep"), deep);
+    EXPECT_EQ(FindActiveGameObjectByPath("/A"), nullptr); // anchored: A has a father
+    EXPECT_EQ(FindActiveGameObjectByPath("A/Deep"), deep);
+    EXPECT_EQ(a->Find("/Root/B"), b);
+    deep->GetGameObject().Deactivate();
+    EXPECT_EQ(FindActiveGameObjectByPath("A/Deep"), nullptr);
+    EXPECT_EQ(FindActiveGameObjectByPath(""), nullptr);
+}
+
+TEST_F(TransformTest, DestroyingARootDestroysTheSubtreeLastChildFirst)
+{
+    Transform* root = Make("Root", nullptr, true);
+    Transform* first = Make("First", root, true);
+    Make("FirstChild", first, true);
+    Make("Second", root, true);
+    const InstanceID firstID = first->GetInstanceID();
+    DestroyObject(&root->GetGameObject());
+    // Each game object loses its other components before its transform takes
+    // the children down, last child first, each with its whole subtree.
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"destroyed Root", "destroyed Second", "destroyed First",
+                                               "destroyed FirstChild"}));
+    EXPECT_EQ(FindObjectByInstanceID(firstID), nullptr);
+}
+
+TEST_F(TransformTest, DestroyingAChildRemovesItFromItsFather)
+{
+    Transform* root = Make("Root");
+    Transform* a = Make("A", root);
+    Transform* b = Make("B", root);
+    DestroyObject(&a->GetGameObject());
+    ASSERT_EQ(root->GetChildrenCount(), 1);
+    EXPECT_EQ(root->GetChild(0), b);
+}
+
+TEST_F(TransformTest, UnresolvableChildLinksAreDroppedOnDestruction)
+{
+    Transform* root = Make("Root");
+    LazyObjectRef<Transform> dangling;
+    dangling.SetUnresolved(123456);
+    root->GetChildrenInternal().push_back(dangling);
+    DestroyObject(&root->GetGameObject()); // must terminate
+    SUCCEED();
+}
+} // namespace
