@@ -1,0 +1,210 @@
+// Native pointers in these classes are written and read by the engine only.
+#pragma warning disable 169, 414, 649
+
+using System;
+using System.Runtime.InteropServices;
+
+// Classes the engine creates or fills for scripts: physics and network
+// records, GUI state, animation data, terrain prototypes and web requests.
+// Their members grow with the script bindings.
+namespace KorvaEngine
+{
+    // Base of native objects shared by reference count (not engine objects).
+    public class RefCounted
+    {
+        IntPtr m_Ptr;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct RaycastHit
+    {
+        public Vector3 m_Point;
+        public Vector3 m_Normal;
+        public int m_FaceID;
+        public float m_Distance;
+        public Vector2 m_UV;
+        public Collider m_Collider;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ContactPoint
+    {
+        public Vector3 m_Point;
+        public Vector3 m_Normal;
+        public Collider m_ThisCollider;
+        public Collider m_OtherCollider;
+    }
+
+    public class Collision
+    {
+        public Vector3 m_RelativeVelocity;
+        public Collider m_Collider;
+        public ContactPoint[] m_Contacts;
+    }
+
+    public class ControllerColliderHit
+    {
+        public Collider m_Controller;
+        public Collider m_Collider;
+        public Vector3 m_Point;
+        public Vector3 m_Normal;
+        public Vector3 m_MoveDirection;
+        public float m_MoveLength;
+    }
+
+    public class ControllerControllerHit
+    {
+        public Collider m_Controller;
+        public Collider m_Other;
+    }
+
+    public sealed class AnimationState : RefCounted
+    {
+    }
+
+    public sealed class AnimationCurve
+    {
+        IntPtr m_Ptr;
+    }
+
+    public sealed class AnimationEvent
+    {
+        IntPtr m_Ptr;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NetworkPlayer
+    {
+        public int index;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NetworkViewID
+    {
+        public int a, b, c;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NetworkMessageInfo
+    {
+        public double m_TimeStamp;
+        public NetworkPlayer m_Sender;
+        public NetworkViewID m_ViewID;
+    }
+
+    public sealed class HostData
+    {
+        public int m_Nat;
+        public string m_GameType;
+        public string m_GameName;
+        public int m_ConnectedPlayers;
+        public int m_PlayerLimit;
+        public string[] m_IP;
+        public int m_Port;
+        public int m_PasswordProtected;
+        public string m_Comment;
+    }
+
+    public sealed class BitStream
+    {
+        IntPtr m_Ptr;
+    }
+
+    public sealed class Event
+    {
+        IntPtr m_Ptr;
+    }
+
+    public sealed class GUIStyle
+    {
+        IntPtr m_Ptr;
+    }
+
+    // The GUI's list of keyboard-control ids, which lives in the engine.
+    public sealed class IDList
+    {
+        IntPtr m_Ptr;
+
+        public IDList(IntPtr nativeList)
+        {
+            m_Ptr = nativeList;
+        }
+    }
+
+    public sealed class GUIUtility
+    {
+        public static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
+        {
+        }
+
+        public static void EndGUI(int layoutType)
+        {
+        }
+    }
+
+    public sealed class GUI
+    {
+        public static void BeginWindows(int skinMode, int instanceID)
+        {
+        }
+
+        public static void EndWindows()
+        {
+        }
+    }
+
+    // Image effects that run before given render queues.
+    [AttributeUsage(AttributeTargets.Class)]
+    public sealed class RenderBeforeQueues : Attribute
+    {
+        public int[] m_Queues;
+
+        public RenderBeforeQueues(params int[] queues)
+        {
+            m_Queues = queues;
+        }
+    }
+
+    public sealed class DetailPrototype
+    {
+        public GameObject m_Prototype;
+        public Texture m_PrototypeTexture;
+        public Color m_HealthyColor;
+        public Color m_DryColor;
+        public float m_MinWidth, m_MaxWidth, m_MinHeight, m_MaxHeight;
+        public float m_NoiseSpread;
+        public float m_BendFactor;
+        public int m_RenderMode;
+        public int m_UsePrototypeMesh;
+    }
+
+    public sealed class TreePrototype
+    {
+        public GameObject m_Prefab;
+        public float m_BendFactor;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct TreeInstance
+    {
+        public Vector3 position;
+        public float widthScale;
+        public float heightScale;
+        public Color color;
+        public Color lightmapColor;
+        public int index;
+        public float temporaryDistance;
+    }
+
+    public sealed class SplatPrototype
+    {
+        public Texture m_Texture;
+        public Vector2 m_TileSize;
+        public Vector2 m_TileOffset;
+    }
+
+    public sealed class WWW
+    {
+        IntPtr m_Ptr;
+    }
+}

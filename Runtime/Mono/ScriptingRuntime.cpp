@@ -1,0 +1,213 @@
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Mono/ScriptBindingRegistry.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+using namespace MonoAPI;
+
+namespace
+{
+constexpr const char* kEngineAssemblyName = "KorvaEngine.dll";
+constexpr const char* kDomainLoaderName = "KorvaDomainLoad.exe";
+constexpr const char* kDomainLoaderNamespace = "KorvaEngine";
+constexpr const char* kDomainLoaderClass = "KorvaDomainLoad";
+
+// Copies made with the runtime's allocator: the runtime keeps pointers into
+// its folder list.
+char* s_RuntimeFolder = nullptr;
+char* s_AssemblyFolder = nullptr;
+std::string s_EngineAssemblyPath;
+std::string s_DomainLoaderPath;
+MonoImage* s_DomainLoaderImage = nullptr;
+MonoDomain* s_ScriptDomain = nullptr;
+
+void FreeFolderCopies()
+{
+    if (s_RuntimeFolder != nullptr)
+        g_free(s_RuntimeFolder);
+    if (s_AssemblyFolder != nullptr)
+        g_free(s_AssemblyFolder);
+    s_RuntimeFolder = nullptr;
+    s_AssemblyFolder = nullptr;
+}
+
+// Called by the domain loader from inside the domain it just created.
+void RegisterScriptDomain()
+{
+    s_ScriptDomain = mono_domain_get();
+}
+
+MonoClass* FindDomainLoaderClass()
+{
+    if (s_DomainLoaderImage == nullptr)
+        return nullptr;
+    return mono_class_from_name(s_DomainLoaderImage, kDomainLoaderNamespace, kDomainLoaderClass);
+}
+} // namespace
+
+bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view assemblyFolder, int argumentCount,
+                                char** arguments)
+{
+    const std::string runtime(runtimeFolder);
+    const std::string assemblies(assemblyFolder);
+    // The configuration lives beside the runtime folder, not inside it.
+    const std::string configFolder = AppendPathName(DeleteLastPathComponent(runtime), "etc");
+    mono_set_dirs(runtime.c_str(), configFolder.c_str());
+
+    FreeFolderCopies();
+    s_RuntimeFolder = g_strdup(runtime.c_str());
+    s_AssemblyFolder = g_strdup(assemblies.c_str());
+    const char* searchPaths[] = {s_RuntimeFolder, s_AssemblyFolder, nullptr};
+    if (mono_set_assembly_paths != nullptr)
+        mono_set_assembly_paths(searchPaths);
+
+    s_EngineAssemblyPath = AppendPathName(assemblies, kEngineAssemblyName);
+    s_DomainLoaderPath = AppendPathName(runtime, kDomainLoaderName);
+
+    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+
+    if (mono_jit_init(s_DomainLoaderPath.c_str()) == nullptr)
+        return false;
+
+    mono_add_internal_call("KorvaEngine.KorvaDomainLoad::RegisterDomainAndLoadAssemblies",
+                           reinterpret_cast<const void*>(&RegisterScriptDomain));
+    RegisterAllScriptBindings();
+
+    if (!OpenDomainLoader(argumentCount, arguments))
+        return false;
+
+    SetNativeSigsegvHandlerWin(&OnNativeCrash);
+    mono_set_unhandled_exception_handler(&OnUnhandledException);
+    return true;
+}
+
+bool OpenDomainLoader(int argumentCount, char** arguments)
+{
+    MonoDomain* domain = mono_domain_get();
+    MonoAssembly* loader = mono_domain_assembly_open(domain, s_DomainLoaderPath.c_str());
+    if (loader == nullptr)
+    {
+        PrintToConsole("Failed to open domain loading assembly\n");
+        return false;
+    }
+    s_DomainLoaderImage = mono_assembly_get_image(loader);
+    mono_jit_exec(domain, loader, argumentCount, arguments);
+    return true;
+}
+
+MonoDomain* CreateScriptDomain()
+{
+    MonoClass* loaderClass = FindDomainLoaderClass();
+    if (loaderClass == nullptr)
+    {
+        PrintToConsole("Failed to find Domain load class\n");
+        return nullptr;
+    }
+    MonoMethod* create = mono_class_get_method_from_name(loaderClass, "CreateDomainAndLoad", 1);
+    if (create == nullptr)
+    {
+        PrintToConsole("Failed to find CreateDomainAndLoadMethod\n");
+        return nullptr;
+    }
+
+    s_ScriptDomain = nullptr;
+    void* parameters[] = {mono_string_new_wrapper(s_DomainLoaderPath.c_str())};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(create, nullptr, parameters, &exception);
+    if (exception != nullptr)
+    {
+        PrintToConsole("Caught exception during domain creation\n");
+        return nullptr;
+    }
+    return s_ScriptDomain;
+}
+
+void UnloadScriptDomain(MonoDomain* domain)
+{
+    if (domain == nullptr || domain == mono_get_root_domain())
+        return;
+    mono_domain_set(mono_get_root_domain(), 0);
+    mono_thread_pop_appdomain_ref();
+
+    MonoClass* loaderClass = FindDomainLoaderClass();
+    if (loaderClass == nullptr)
+        return;
+    MonoMethod* unload = mono_class_get_method_from_name(loaderClass, "UnloadDomain", 0);
+    if (unload == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(unload, nullptr, nullptr, &exception);
+    if (exception != nullptr)
+        PrintToConsole("Exception unloading domain\n");
+}
+
+void LoadScriptLanguageAssemblies()
+{
+    MonoDomain* domain = mono_domain_get();
+    const std::string booFromAssemblies = AppendPathName(GetAssemblyFolder(), "Boo.Lang.dll");
+    if (mono_domain_assembly_open(domain, booFromAssemblies.c_str()) == nullptr)
+    {
+        const std::string booFromRuntime = AppendPathName(GetRuntimeFolder(), "Boo.Lang.dll");
+        mono_domain_assembly_open(domain, booFromRuntime.c_str());
+    }
+    const std::string scriptLanguage = AppendPathName(GetAssemblyFolder(), "KorvaScript.Lang.dll");
+    mono_domain_assembly_open(domain, scriptLanguage.c_str());
+}
+
+void ShutdownScriptingRuntime()
+{
+    SetLogCallback(nullptr);
+    ClearScriptBindingRegistrations();
+    UnloadScriptDomain(mono_domain_get());
+    if (MonoDomain* root = mono_get_root_domain())
+        mono_jit_cleanup(root);
+    FreeFolderCopies();
+    s_DomainLoaderImage = nullptr;
+    s_ScriptDomain = nullptr;
+}
+
+const std::string& GetEngineAssemblyPath()
+{
+    return s_EngineAssemblyPath;
+}
+
+const std::string& GetDomainLoaderPath()
+{
+    return s_DomainLoaderPath;
+}
+
+std::string GetRuntimeFolder()
+{
+    return s_RuntimeFolder != nullptr ? std::string(s_RuntimeFolder) : std::string();
+}
+
+std::string GetAssemblyFolder()
+{
+    return s_AssemblyFolder != nullptr ? std::string(s_AssemblyFolder) : std::string();
+}
+
+MonoImage* GetDomainLoaderImage()
+{
+    return s_DomainLoaderImage;
+}
+
+int OnNativeCrash(MonoNativeCrashInfo* /*info*/)
+{
+    PrintToConsole("Receiving unhandled NULL exception\n");
+    if (mono_thread_current() != nullptr && mono_method_get_last_managed() != nullptr)
+    {
+        PrintToConsole("Trying to recover from null exception\n");
+        return kNativeCrashContinueExecution;
+    }
+    PrintToConsole("korva: Got exception\n");
+    // The crash reporter hooks in here once it exists; without one the fault
+    // ends the process.
+    return kNativeCrashHandled;
+}
+
+void OnUnhandledException(MonoObject* /*exception*/)
+{
+    PrintToConsole("Receiving unhandled exception\n");
+}
