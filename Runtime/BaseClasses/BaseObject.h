@@ -10,6 +10,12 @@
 #include <vector>
 
 struct ManagedObject;
+class PointerRemapTransfer;
+class SafeBinaryRead;
+class StreamReadTransfer;
+class StreamWriteTransfer;
+class SwappedStreamReadTransfer;
+class TypeTreeBuildTransfer;
 
 // Why an object's AfterLoad runs.
 enum AfterLoadMode : int
@@ -31,6 +37,25 @@ public:                                                                         
     static constexpr const char* kClassName = #ClassName;                                                  \
     static void RegisterClass();                                                                           \
     ClassID QueryClassID() const override { return kClassID; }                                             \
+                                                                                                           \
+private:
+
+// KORVA_CLASS for a class with serialized fields: it also declares the one
+// transfer routine, `template <class TransferFunction> void
+// Transfer(TransferFunction& transfer)`, which the class defines (base part
+// first, then each field by name), and the per-kind transfer entries. Pair it
+// with KORVA_IMPLEMENT_TRANSFER (Runtime/Serialize/SerializedClass.h) in the
+// source file, after the routine, besides KORVA_IMPLEMENT_CLASS.
+#define KORVA_SERIALIZED_CLASS(ClassName, BaseName, ClassIDValue)                                          \
+    KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                         \
+public:                                                                                                    \
+    template <class TransferFunction>                                                                      \
+    void Transfer(TransferFunction& transfer);                                                             \
+    void RemapPointers(PointerRemapTransfer& transfer) override;                                           \
+    void ReadFromStream(StreamReadTransfer& transfer) override;                                            \
+    void ReadFromSwappedStream(SwappedStreamReadTransfer& transfer) override;                              \
+    void WriteToStream(StreamWriteTransfer& transfer) override;                                            \
+    void BuildTypeTree(TypeTreeBuildTransfer& transfer) override;                                          \
                                                                                                            \
 private:
 
@@ -85,6 +110,22 @@ public:
     // True where the serialized layout differs per instance; such objects are
     // always read through their stored type tree.
     virtual bool HasPerInstanceLayout() const { return false; }
+
+    // One entry per transfer kind, each running the class's transfer
+    // routine; Object has no fields, so its entries do nothing. Classes
+    // declare theirs with KORVA_SERIALIZED_CLASS.
+    virtual void RemapPointers(PointerRemapTransfer& /*transfer*/) {}
+    virtual void ReadFromStream(StreamReadTransfer& /*transfer*/) {}
+    virtual void ReadFromSwappedStream(SwappedStreamReadTransfer& /*transfer*/) {}
+    virtual void WriteToStream(StreamWriteTransfer& /*transfer*/) {}
+    virtual void ReadByTypeTree(SafeBinaryRead& /*transfer*/) {}
+    virtual void BuildTypeTree(TypeTreeBuildTransfer& /*transfer*/) {}
+
+    // The routine every derived routine starts with: nothing to transfer.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& /*transfer*/)
+    {
+    }
 
     InstanceID GetInstanceID() const { return m_InstanceID; }
     bool IsDerivedFromClass(ClassID classID) const;

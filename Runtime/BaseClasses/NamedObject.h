@@ -7,9 +7,12 @@
 // The base of every asset: an object with a stored name.
 class NamedObject : public EditorExtension
 {
-    KORVA_CLASS(NamedObject, EditorExtension, 130)
+    KORVA_SERIALIZED_CLASS(NamedObject, EditorExtension, 130)
 public:
-    explicit NamedObject(ObjectCreationMode mode) : EditorExtension(mode) {}
+    explicit NamedObject(ObjectCreationMode mode)
+        : EditorExtension(mode)
+    {
+    }
 
     const std::string& GetName() const override { return m_Name; }
     // Marks the object changed only when the name really changes.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Runtime/Serialize/TransferFlags.h"
+
+#include <cstdint>
+
+// What every transfer kind tells a routine about itself, so a routine can
+// branch at compile time (a behaviour normalising "m_Enabled" after a read,
+// a packed colour undoing a byte reversal). Each kind derives from one
+// instance with its own answers.
+template <bool kReading, bool kWriting, bool kRemapping, bool kBuildingTypeTree> class TransferKind
+{
+public:
+    static constexpr bool IsReading() { return kReading; }
+    static constexpr bool IsWriting() { return kWriting; }
+    static constexpr bool IsRemappingPointers() { return kRemapping; }
+    static constexpr bool IsBuildingTypeTree() { return kBuildingTypeTree; }
+
+    uint32_t GetOptions() const { return m_Options; }
+    void SetOptions(uint32_t options) { m_Options = options; }
+    bool HasOption(TransferOptions option) const { return (m_Options & option) != 0; }
+
+protected:
+    explicit TransferKind(uint32_t options)
+        : m_Options(options)
+    {
+    }
+
+    uint32_t m_Options;
+};
