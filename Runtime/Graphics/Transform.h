@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -9,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-// Classification of a local scale (also the type flags of the world
-// matrices): unit, uniform or non-uniform, plus a mirror bit.
+// Classification of a local scale; the same bits are the matrix type flags
+// that bounds transforms take.
 enum TransformScaleFlags : int
 {
     kUnitScale = 0,
-    kUniformScale = 2,
-    kNonUniformScale = 4,
-    kMirrorScale = 8,
+    kUniformScale = kUniformScaleMatrix,
+    kNonUniformScale = kNonUniformScaleMatrix,
+    kMirrorScale = kNegativeScaleMatrix,
 };
 
 // Which local values a change touched, as sent with "OnTransformChanged".
