@@ -1,0 +1,156 @@
+// World matrices of deep hierarchies and change notification of large
+// subtrees. Run: build/release/Benchmarks/Graphics/GraphicsBenchmarks
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Transform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+void InitializeEngineOnce()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    GetClassRegistry().RegisterAllClasses();
+    GetMessageHandler().Initialize();
+    GetManagerTable().Init();
+    GetClassRegistry().InitAllClasses();
+    GetMessageHandler().BuildAll();
+}
+
+Transform* MakeTransform(Transform* father)
+{
+    GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+    transform->ResetToDefaults();
+    gameObject->AttachComponent(*transform);
+    transform->SetLocalPosition({1.0f, 0.5f, 0.25f});
+    transform->SetLocalRotation(AxisAngleToQuaternion({0.0f, 1.0f, 0.0f}, 0.1f));
+    if (father != nullptr)
+        transform->SetParent(father, false);
+    return transform;
+}
+
+// 10 000 leaves, each at the given depth below its own chain.
+struct Forest
+{
+    explicit Forest(int depth)
+    {
+        constexpr int kLeafCount = 10000;
+        for (int leaf = 0; leaf < kLeafCount; ++leaf)
+        {
+            Transform* father = nullptr;
+            for (int level = 0; level <= depth; ++level)
+            {
+                Transform* transform = MakeTransform(father);
+                if (father == nullptr)
+                    roots.push_back(transform);
+                father = transform;
+            }
+            leaves.push_back(father);
+        }
+    }
+    ~Forest()
+    {
+        for (Transform* root : roots)
+            DestroyObject(&root->GetGameObject());
+    }
+    std::vector<Transform*> roots;
+    std::vector<Transform*> leaves;
+};
+
+void BM_LocalToWorldMatrix(benchmark::State& state)
+{
+    InitializeEngineOnce();
+    Forest forest(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        for (Transform* leaf : forest.leaves)
+        {
+            Matrix4x4f matrix;
+            benchmark::DoNotOptimize(leaf->GetLocalToWorldMatrixAndFlags(matrix));
+            benchmark::DoNotOptimize(matrix);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(forest.leaves.size()));
+}
+BENCHMARK(BM_LocalToWorldMatrix)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// Reference: the same products over a plain array of local matrices.
+void BM_PlainMatrixChain(benchmark::State& state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    Matrix4x4f local;
+    local.SetTR({1.0f, 0.5f, 0.25f}, AxisAngleToQuaternion({0.0f, 1.0f, 0.0f}, 0.1f));
+    const std::vector<Matrix4x4f> chain(static_cast<size_t>(depth + 1), local);
+    for (auto _ : state)
+    {
+        for (int leaf = 0; leaf < 10000; ++leaf)
+        {
+            Matrix4x4f result = chain[0];
+            for (int level = 1; level <= depth; ++level)
+                result = MultiplyMatrices4x4(result, chain[static_cast<size_t>(level)]);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_PlainMatrixChain)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// One change at the root of a 10 000-node subtree (100 x 100).
+void BM_SubtreeNotification(benchmark::State& state)
+{
+    InitializeEngineOnce();
+    Transform* root = MakeTransform(nullptr);
+    for (int i = 0; i < 100; ++i)
+    {
+        Transform* branch = MakeTransform(root);
+        for (int j = 0; j < 99; ++j)
+            MakeTransform(branch);
+    }
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 1.0f;
+        root->SetLocalPosition({x, 0.0f, 0.0f});
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    DestroyObject(&root->GetGameObject());
+}
+BENCHMARK(BM_SubtreeNotification)->Unit(benchmark::kMicrosecond);
+
+// Reference: a plain recursive walk over the same shape.
+struct PlainNode
+{
+    std::vector<PlainNode> children;
+    int flags = 0;
+};
+
+void Visit(PlainNode& node, int flags)
+{
+    node.flags = flags;
+    for (PlainNode& child : node.children)
+        Visit(child, flags | 1);
+}
+
+void BM_PlainTreeWalk(benchmark::State& state)
+{
+    PlainNode root;
+    root.children.resize(100);
+    for (PlainNode& branch : root.children)
+        branch.children.resize(99);
+    for (auto _ : state)
+    {
+        Visit(root, 1);
+        benchmark::DoNotOptimize(root.flags);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_PlainTreeWalk)->Unit(benchmark::kMicrosecond);
+} // namespace
