@@ -1,8 +1,25 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include "Runtime/Serialize/SerializedClass.h"
+
 KORVA_IMPLEMENT_ABSTRACT_CLASS(GameManager);
 KORVA_IMPLEMENT_ABSTRACT_CLASS(GlobalGameManager);
 KORVA_IMPLEMENT_ABSTRACT_CLASS(LevelGameManager);
+
+// The manager bases add no fields; their type-tree roots name the kind.
+template <class TransferFunction>
+void GameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+KORVA_IMPLEMENT_TRANSFER(GameManager);
+
+template <class TransferFunction>
+void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+KORVA_IMPLEMENT_TRANSFER(GlobalGameManager);
 
 namespace
 {

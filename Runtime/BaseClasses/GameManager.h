@@ -43,7 +43,7 @@ enum ManagerSlot : int
 // slot when destroyed.
 class GameManager : public EditorExtension
 {
-    KORVA_CLASS(GameManager, EditorExtension, 9)
+    KORVA_SERIALIZED_CLASS(GameManager, EditorExtension, 9)
 public:
     explicit GameManager(ObjectCreationMode mode) : EditorExtension(mode) {}
     ~GameManager() override;
@@ -54,12 +54,13 @@ public:
 // Managers stored once in "mainData".
 class GlobalGameManager : public GameManager
 {
-    KORVA_CLASS(GlobalGameManager, GameManager, 6)
+    KORVA_SERIALIZED_CLASS(GlobalGameManager, GameManager, 6)
 public:
     explicit GlobalGameManager(ObjectCreationMode mode) : GameManager(mode) {}
 };
 
-// Managers that belong to a level.
+// Managers that belong to a level. A level manager without fields of its own
+// stores a root typed "GameManager", so this class declares no transfer.
 class LevelGameManager : public GameManager
 {
     KORVA_CLASS(LevelGameManager, GameManager, 3)

@@ -2,10 +2,40 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 KORVA_IMPLEMENT_CLASS(Component);
 KORVA_IMPLEMENT_CLASS(GameObject);
+
+// The owning game object; left out where hierarchy links are skipped.
+template <class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (!transfer.HasOption(kTransferSkipHierarchyLinks))
+        transfer.Transfer(m_GameObject, "m_GameObject", kFieldFlagsOwnedHierarchyLink);
+}
+KORVA_IMPLEMENT_TRANSFER(Component);
+
+// Stored order differs from memory order: the name comes before the tag, and
+// the active flag is stored as a byte.
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.DeclareVersion(3);
+    transfer.Transfer(m_Components, "m_Component", kFieldFlagsOwnedHierarchyLink);
+    transfer.Transfer(m_Layer, "m_Layer");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Tag, "m_Tag");
+    uint8_t isActive = m_IsActive ? 1 : 0;
+    transfer.Transfer(isActive, "m_IsActive", kFieldFlagHidden);
+    if constexpr (TransferFunction::IsReading())
+        m_IsActive = isActive != 0;
+}
+KORVA_IMPLEMENT_TRANSFER(GameObject);
 
 // Component
 

@@ -33,7 +33,7 @@ enum ActivationMode : int
 // A part of a game object; links back to the game object it belongs to.
 class Component : public EditorExtension
 {
-    KORVA_CLASS(Component, EditorExtension, 2)
+    KORVA_SERIALIZED_CLASS(Component, EditorExtension, 2)
 public:
     explicit Component(ObjectCreationMode mode) : EditorExtension(mode) {}
 
@@ -65,7 +65,7 @@ private:
 // name. Active game objects are linked into the tagged or the untagged list.
 class GameObject : public EditorExtension
 {
-    KORVA_CLASS(GameObject, EditorExtension, 1)
+    KORVA_SERIALIZED_CLASS(GameObject, EditorExtension, 1)
 public:
     using ComponentPair = std::pair<ClassID, LazyObjectRef<Component>>;
     using Container = std::vector<ComponentPair>;

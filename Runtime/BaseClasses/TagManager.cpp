@@ -1,11 +1,52 @@
 #include "Runtime/BaseClasses/TagManager.h"
 
+#include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <array>
 #include <map>
 
 KORVA_IMPLEMENT_CLASS(TagManager);
+
+namespace
+{
+struct LayerFieldNames
+{
+    LayerFieldNames()
+    {
+        for (int layer = 0; layer < kLayerCount; ++layer)
+            names[layer] = FormatString(layer < kFirstUserLayer ? "Builtin Layer %d" : "User Layer %d", layer);
+    }
+    std::string names[kLayerCount];
+};
+
+const std::string& LayerFieldName(int layer)
+{
+    static const LayerFieldNames table;
+    return table.names[layer];
+}
+} // namespace
+
+// The tables are process-wide; the manager only carries them to and from
+// "mainData". Fields missing from an older stored layout keep current names.
+template <class TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    std::vector<std::string> tags = GetUserTagNamesForStorage();
+    transfer.Transfer(tags, "tags", kFieldFlagSetting);
+    std::string layers[kLayerCount];
+    for (int layer = 0; layer < kLayerCount; ++layer)
+    {
+        layers[layer] = LayerToName(layer);
+        const FieldMetaFlags flags = layer < kFirstUserLayer ? kFieldFlagSetting | kFieldFlagFormatSetting
+                                                             : kFieldFlagSetting;
+        transfer.Transfer(layers[layer], LayerFieldName(layer).c_str(), flags);
+    }
+    if constexpr (TransferFunction::IsReading())
+        ApplyStoredTagsAndLayers(tags, layers);
+}
+KORVA_IMPLEMENT_TRANSFER(TagManager);
 
 namespace
 {

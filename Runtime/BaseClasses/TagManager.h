@@ -10,7 +10,7 @@
 // the project's own tags and layer names in "mainData" (slot 2).
 class TagManager : public GlobalGameManager
 {
-    KORVA_CLASS(TagManager, GlobalGameManager, 78)
+    KORVA_SERIALIZED_CLASS(TagManager, GlobalGameManager, 78)
 public:
     explicit TagManager(ObjectCreationMode mode) : GlobalGameManager(mode) {}
 };

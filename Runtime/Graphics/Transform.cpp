@@ -1,11 +1,32 @@
 #include "Runtime/Graphics/Transform.h"
 
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 KORVA_IMPLEMENT_CLASS(Transform);
+
+// The hierarchy links are skipped on request, except when remapping: a
+// clone's father and children must always be rewritten.
+template <class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kFieldFlagSetting);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kFieldFlagSetting);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kFieldFlagSetting);
+    if (TransferFunction::IsRemappingPointers() || !transfer.HasOption(kTransferSkipHierarchyLinks))
+    {
+        transfer.Transfer(m_Children, "m_Children", kFieldFlagsOwnedHierarchyLink);
+        transfer.Transfer(m_Father, "m_Father", kFieldFlagsFatherLink);
+    }
+    UpdateScaleFlags();
+}
+KORVA_IMPLEMENT_TRANSFER(Transform);
 
 namespace
 {
