@@ -50,8 +50,7 @@ public:
     void* m_DirectPtr = nullptr;
 
 private:
-    template <class Source>
-    void AssignFrom(Source&& other);
+    template <class Source> void AssignFrom(Source&& other);
     void AdoptChildren();
 };
 

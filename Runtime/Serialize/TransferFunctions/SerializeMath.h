@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -125,4 +126,14 @@ template <> struct SerializeTraits<Matrix4x4f>
     static constexpr bool kIsBasicType = false;
     static constexpr bool kIsPlainStreamData = false;
     static constexpr int kMinimumStreamSize = 64;
+};
+
+template <> struct SerializeTraits<AABB> : PlainMathRecordTraits<AABB>
+{
+    static const char* GetTypeString() { return "AABB"; }
+    template <class TransferFunction> static void Transfer(AABB& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_Center, "m_Center");
+        transfer.Transfer(data.m_Extent, "m_Extent");
+    }
 };

@@ -8,10 +8,14 @@
 // branch at compile time (a behaviour normalising "m_Enabled" after a read,
 // a packed colour undoing a byte reversal). Each kind derives from one
 // instance with its own answers.
-template <bool kReading, bool kWriting, bool kRemapping, bool kBuildingTypeTree> class TransferKind
+template <bool kReading, bool kWriting, bool kRemapping, bool kBuildingTypeTree, bool kReadingByName = false>
+class TransferKind
 {
 public:
     static constexpr bool IsReading() { return kReading; }
+    // Reading through a stored type tree, where a routine may test the
+    // stored version of its node.
+    static constexpr bool IsReadingByName() { return kReadingByName; }
     static constexpr bool IsWriting() { return kWriting; }
     static constexpr bool IsRemappingPointers() { return kRemapping; }
     static constexpr bool IsBuildingTypeTree() { return kBuildingTypeTree; }
