@@ -9,6 +9,7 @@
 #include <mono/metadata/exception.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/loader.h>
+#include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/tokentype.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -185,6 +187,25 @@ bool g_SecureEnabled = false;
 void* g_SecureCallback = nullptr;
 bool g_PInvokeEnabled = true;
 } // namespace
+
+// Starts the runtime as the system runtime's own launcher does: with its
+// configuration ("mono/config" in the configuration folder given to
+// mono_set_dirs) read first, so the class libraries find their native
+// helpers, and with the runtime's names visible to those helpers, which
+// expect to find them in the process. The player loads this library with
+// local names and never calls the configuration reader itself.
+KORVA_SHIM_EXPORT MonoDomain* mono_jit_init(const char* file)
+{
+    using JitInit = MonoDomain* (*)(const char*);
+    static const JitInit systemJitInit = reinterpret_cast<JitInit>(dlsym(RTLD_NEXT, "mono_jit_init"));
+    if (systemJitInit == nullptr)
+        return nullptr;
+    Dl_info runtimeLibrary;
+    if (dladdr(reinterpret_cast<void*>(systemJitInit), &runtimeLibrary) != 0 && runtimeLibrary.dli_fname != nullptr)
+        dlopen(runtimeLibrary.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
+    mono_config_parse(nullptr);
+    return systemJitInit(file);
+}
 
 KORVA_SHIM_EXPORT void korva_mono_redirect_output(const char* outputPath, const char* errorPath)
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ScriptBindingRegistry.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -119,6 +120,7 @@ MonoDomain* CreateScriptDomain()
     if (exception != nullptr)
     {
         PrintToConsole("Caught exception during domain creation\n");
+        LogManagedException(exception, nullptr);
         return nullptr;
     }
     return s_ScriptDomain;

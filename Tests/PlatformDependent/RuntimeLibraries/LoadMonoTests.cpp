@@ -90,29 +90,31 @@ TEST(LoadMono, UnloadWithoutLoadOrTwiceIsHarmless)
 // appended to the log, and it shuts down and unloads cleanly.
 TEST(LoadMono, StartsTheRuntimeFromTheDataFolderAndShutsDown)
 {
-    KORVA_RUN_IN_CHILD_PROCESS({
-        const std::string logPath = AppendPathName(GetTestDataFolder(), "output_log.txt");
+    RunInChildProcess(
+        []
         {
-            std::ofstream log(logPath, std::ios::trunc);
-            log << "player output before the runtime\n";
-        }
-        const std::string application = GetApplicationFolder();
-        ASSERT_TRUE(
-            LoadMono(application, application, AppendPathName(GetTestDataFolder(), "korva/mono-1-vc.dll"), logPath));
-        EXPECT_TRUE(IsMonoLoaded());
-        EXPECT_FALSE(IsMonoTableEmpty());
-        const std::string libFolder = AppendPathName(GetTestDataFolder(), "lib");
-        EXPECT_EQ(GetRuntimeFolder(), libFolder);
-        EXPECT_EQ(GetAssemblyFolder(), libFolder);
-        EXPECT_EQ(GetEngineAssemblyPath(), AppendPathName(libFolder, "KorvaEngine.dll"));
-        EXPECT_NE(GetDomainLoaderImage(), nullptr);
+            const std::string logPath = AppendPathName(GetTestDataFolder(), "output_log.txt");
+            {
+                std::ofstream log(logPath, std::ios::trunc);
+                log << "player output before the runtime\n";
+            }
+            const std::string application = GetApplicationFolder();
+            ASSERT_TRUE(LoadMono(application, application, AppendPathName(GetTestDataFolder(), "korva/mono-1-vc.dll"),
+                                 logPath));
+            EXPECT_TRUE(IsMonoLoaded());
+            EXPECT_FALSE(IsMonoTableEmpty());
+            const std::string libFolder = AppendPathName(GetTestDataFolder(), "lib");
+            EXPECT_EQ(GetRuntimeFolder(), libFolder);
+            EXPECT_EQ(GetAssemblyFolder(), libFolder);
+            EXPECT_EQ(GetEngineAssemblyPath(), AppendPathName(libFolder, "KorvaEngine.dll"));
+            EXPECT_NE(GetDomainLoaderImage(), nullptr);
 
-        ShutdownScriptingRuntime();
-        UnloadMono();
-        EXPECT_FALSE(IsMonoLoaded());
-        EXPECT_TRUE(IsMonoTableEmpty());
-        EXPECT_EQ(ReadText(logPath).rfind("player output before the runtime\n", 0), 0u)
-            << "the runtime's output redirection truncated the log";
-    });
+            ShutdownScriptingRuntime();
+            UnloadMono();
+            EXPECT_FALSE(IsMonoLoaded());
+            EXPECT_TRUE(IsMonoTableEmpty());
+            EXPECT_EQ(ReadText(logPath).rfind("player output before the runtime\n", 0), 0u)
+                << "the runtime's output redirection truncated the log";
+        });
 }
 } // namespace

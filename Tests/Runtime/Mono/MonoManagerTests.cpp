@@ -1,0 +1,254 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include "PlatformDependent/RuntimeLibraries/LoadMono.h"
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Mono/RuntimeProcessSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <type_traits>
+
+namespace
+{
+// Engine classes of this test program with and without a managed class of
+// their own: a texture kind the engine assembly has no class for maps to the
+// managed class of its base.
+class Texture : public NamedObject
+{
+    KORVA_CLASS(Texture, NamedObject, 27)
+public:
+    explicit Texture(ObjectCreationMode mode)
+        : NamedObject(mode)
+    {
+    }
+};
+
+class Texture2D : public Texture
+{
+    KORVA_CLASS(Texture2D, Texture, 28)
+public:
+    explicit Texture2D(ObjectCreationMode mode)
+        : Texture(mode)
+    {
+    }
+};
+} // namespace
+
+KORVA_IMPLEMENT_ABSTRACT_CLASS(Texture);
+KORVA_IMPLEMENT_CLASS(Texture2D);
+
+namespace
+{
+using namespace MonoAPI;
+
+// A started runtime with the manager read into its slot, as after "mainData".
+MonoManager& StartRuntimeWithManager()
+{
+    EXPECT_TRUE(LoadMonoFromTestDataFolder());
+    MonoManager* manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+    GetManagerTable().managers[kMonoManagerSlot] = manager;
+    return *manager;
+}
+
+void ShutDown(MonoManager& manager)
+{
+    ShutdownScriptingRuntime();
+    UnloadMono();
+    DestroyObject(&manager);
+}
+
+std::string WriteFileInDataFolder(const char* name, const char* text)
+{
+    const std::string path = AppendPathName(GetTestDataFolder(), name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string MissingPath(const char* name)
+{
+    return AppendPathName(GetTestDataFolder(), name);
+}
+
+// Every entry of the cache is a class or method pointer.
+template <class Function> void ForEachCacheEntry(const CommonScriptingClasses& cache, Function function)
+{
+    static_assert(std::is_standard_layout_v<CommonScriptingClasses>);
+    static_assert(sizeof(CommonScriptingClasses) % sizeof(void*) == 0);
+    const void* const* entries = reinterpret_cast<const void* const*>(&cache);
+    for (size_t i = 0; i < sizeof(CommonScriptingClasses) / sizeof(void*); ++i)
+        function(i, entries[i]);
+}
+
+TEST(MonoManager, NewManagerHasTwoEmptyAssemblyEntriesAndEmptyTables)
+{
+    MonoManager* manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetAssemblyCount(), 2u);
+    EXPECT_EQ(manager->GetAssemblyPath(0), "");
+    EXPECT_EQ(manager->GetAssemblyPath(5), "");
+    std::vector<ClassID> classIDs;
+    GetClassRegistry().FindAllDerivedClasses(Object::kClassID, classIDs, false);
+    EXPECT_EQ(manager->GetClassIDTableSize(), static_cast<size_t>(classIDs.back()) + 1);
+    EXPECT_EQ(manager->GetClassForClassID(MonoManager::kClassID), nullptr);
+    manager->SetAssemblyEntry(4, "Game.dll", "Game");
+    EXPECT_EQ(manager->GetAssemblyCount(), 5u);
+    EXPECT_EQ(manager->GetAssemblyPath(4), "Game.dll");
+    DestroyObject(manager);
+}
+
+// The whole life of the scripting host in the player: start, load, a second
+// (logged) reload into a new domain, shutdown.
+TEST(MonoManager, LoadsTheEngineAssemblyFillsTheCachesReloadsAndShutsDown)
+{
+    RunInChildProcess(
+        []
+        {
+            MonoManager& manager = StartRuntimeWithManager();
+            LogCapture log;
+            manager.AfterLoad(kAfterLoadFromFile);
+            EXPECT_EQ(manager.GetAssemblyPath(0), GetEngineAssemblyPath());
+            MonoImage* engineImage = manager.GetAssemblyImage(0);
+            ASSERT_NE(engineImage, nullptr) << log.GetText();
+            EXPECT_FALSE(log.Contains("couldn't be found")) << log.GetText();
+            // The script component's class comes from the class table, so it is
+            // there only when the engine class is linked into the program.
+            const bool hasMonoBehaviourClass = GetClassRegistry().GetClassInfo(114) != nullptr;
+            ForEachCacheEntry(manager.GetCommonClasses(),
+                              [&](size_t index, const void* entry)
+                              {
+                                  if (entry == manager.GetCommonClasses().monoBehaviour && !hasMonoBehaviourClass)
+                                      return;
+                                  EXPECT_NE(entry, nullptr) << "entry " << index;
+                              });
+
+            MonoClass* managedObject = mono_class_from_name(engineImage, "KorvaEngine", "Object");
+            MonoClass* managedTexture = mono_class_from_name(engineImage, "KorvaEngine", "Texture");
+            struct Case
+            {
+                ClassID classID;
+                MonoClass* expected;
+            };
+            const Case cases[] = {
+                {Object::kClassID, managedObject},
+                {MonoManager::kClassID, managedObject}, // no managed class of its own, nor have its bases
+                {Texture::kClassID, managedTexture},
+                {Texture2D::kClassID, managedTexture}, // its nearest base's class
+            };
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(manager.GetClassForClassID(c.classID), c.expected) << c.classID;
+                EXPECT_NE(manager.GetVTableForClassID(c.classID), nullptr) << c.classID;
+            }
+
+            MonoDomain* firstDomain = mono_domain_get();
+            EXPECT_NE(firstDomain, mono_get_root_domain());
+            log.Clear();
+            EXPECT_EQ(manager.ReloadAllAssemblies(), kAssembliesLoaded);
+            EXPECT_TRUE(log.Contains("Reload Assembly may not be called multiple times in the player"));
+            EXPECT_NE(mono_domain_get(), firstDomain);
+            EXPECT_NE(manager.GetAssemblyImage(0), nullptr);
+            EXPECT_NE(manager.GetCommonClasses().idList, nullptr);
+
+            ShutDown(manager);
+        });
+}
+
+TEST(MonoManager, AssemblyThatIsMissingOrNotAnAssemblyFailsTheReload)
+{
+    RunInChildProcess(
+        []
+        {
+            MonoManager& manager = StartRuntimeWithManager();
+            const std::string missing = MissingPath("Missing.dll");
+            const std::string notAnAssembly = WriteFileInDataFolder("NotAnAssembly.dll", "plain text");
+            manager.SetAssemblyEntry(0, GetEngineAssemblyPath(), "Korva Engine Special");
+            manager.SetAssemblyEntry(2, missing, "Missing");
+            manager.SetAssemblyEntry(3, notAnAssembly, "Broken");
+
+            LogCapture log;
+            EXPECT_EQ(manager.ReloadAssemblies({true, false, true, true}), kAssemblyLoadFailed);
+            EXPECT_TRUE(log.Contains("Loading script assembly \"" + missing + "\" failed!"));
+            EXPECT_TRUE(log.Contains("Loading script assembly \"" + notAnAssembly + "\" failed!"));
+            // A file that cannot be read fails silently; one that is not an image says so.
+            EXPECT_FALSE(log.Contains("Failed loading assembly " + missing));
+            EXPECT_TRUE(log.Contains("Failed loading assembly " + notAnAssembly));
+            EXPECT_EQ(manager.GetAssemblyImage(2), nullptr);
+            EXPECT_EQ(manager.GetAssemblyImage(3), nullptr);
+            EXPECT_NE(manager.GetAssemblyImage(0), nullptr);
+            EXPECT_EQ(manager.FindClassForScript("Object", "KorvaEngine", "Broken"), nullptr);
+            EXPECT_NE(manager.FindClassForScript("Object", "KorvaEngine", "Korva Engine Special"), nullptr);
+
+            ShutDown(manager);
+        });
+}
+
+// Index 1 is never selected, missing later files are not selected, and the
+// custom libraries load once index 1 has been passed.
+TEST(MonoManager, ReloadAllSelectsTheEngineAndExistingAssembliesOnly)
+{
+    RunInChildProcess(
+        []
+        {
+            MonoManager& manager = StartRuntimeWithManager();
+            const std::string indexOne = WriteFileInDataFolder("IndexOne.dll", "never loaded");
+            const std::string custom = WriteFileInDataFolder("Custom.dll", "loaded after index 1");
+            const std::string missing = MissingPath("Absent.dll");
+            manager.SetAssemblyEntry(0, GetEngineAssemblyPath(), "Korva Engine Special");
+            manager.SetAssemblyEntry(1, indexOne, "Editor");
+            manager.SetAssemblyEntry(2, missing, "Absent");
+            manager.AddCustomDll(custom);
+
+            LogCapture log;
+            EXPECT_EQ(manager.ReloadAllAssemblies(), kAssembliesLoaded);
+            EXPECT_FALSE(log.Contains(indexOne)) << log.GetText();
+            EXPECT_FALSE(log.Contains(missing)) << log.GetText();
+            EXPECT_TRUE(log.Contains("Failed loading assembly " + custom));
+
+            ShutDown(manager);
+        });
+}
+
+TEST(MonoManager, MissingEngineAssemblyClearsTablesAndCache)
+{
+    RunInChildProcess(
+        []
+        {
+            MonoManager& manager = StartRuntimeWithManager();
+            manager.SetAssemblyEntry(0, MissingPath("NoEngine.dll"), "Korva Engine Special");
+            EXPECT_EQ(manager.ReloadAssemblies({true}), kScriptDomainUnavailable);
+            EXPECT_EQ(manager.GetAssemblyImage(0), nullptr);
+            EXPECT_EQ(manager.GetClassForClassID(Object::kClassID), nullptr);
+            ForEachCacheEntry(manager.GetCommonClasses(),
+                              [](size_t index, const void* entry) { EXPECT_EQ(entry, nullptr) << "entry " << index; });
+            ShutDown(manager);
+        });
+}
+
+TEST(MonoManager, MissingEngineClassOrMethodIsLogged)
+{
+    RunInChildProcess(
+        []
+        {
+            MonoManager& manager = StartRuntimeWithManager();
+            manager.AfterLoad(kAfterLoadFromFile);
+            LogCapture log;
+            EXPECT_EQ(manager.GetEngineClass("NoSuchClass"), nullptr);
+            EXPECT_TRUE(
+                log.Contains("Mono Class NoSuchClass couldn't be found! This might lead to random crashes later on!"));
+            EXPECT_EQ(manager.GetEngineMethod("StackTraceUtility", "NoSuchMethod"), nullptr);
+            EXPECT_EQ(manager.GetEngineMethod("NoSuchClass", "Run"), nullptr);
+            EXPECT_TRUE(
+                log.Contains("Mono Class StackTraceUtility and method NoSuchMethod couldn't be found! This might "
+                             "lead to random crashes later on!"));
+            EXPECT_TRUE(log.Contains("Mono Class NoSuchClass and method Run couldn't be found!"));
+            EXPECT_EQ(manager.NewObject("NoSuchClass", "KorvaEngine"), nullptr);
+            EXPECT_NE(manager.NewObject("Vector3", "KorvaEngine"), nullptr);
+            ShutDown(manager);
+        });
+}
+} // namespace
