@@ -54,7 +54,7 @@ template <class T, class Enable = void> struct SerializeTraits
     static constexpr int kMinimumStreamSize = RecordMinimumStreamSize<T>();
 };
 
-#define KORVA_BASIC_SERIALIZE_TRAITS(Type, TypeName)                                                                   \
+#define KORVA_BASIC_SERIALIZE_TRAITS(Type, TypeName, IsPlain)                                                          \
     template <> struct SerializeTraits<Type>                                                                           \
     {                                                                                                                  \
         static const char* GetTypeString() { return TypeName; }                                                        \
@@ -67,16 +67,18 @@ template <class T, class Enable = void> struct SerializeTraits
         static constexpr int kMinimumStreamSize = sizeof(Type);                                                        \
     }
 
-KORVA_BASIC_SERIALIZE_TRAITS(bool, "bool");
-KORVA_BASIC_SERIALIZE_TRAITS(char, "char");
-KORVA_BASIC_SERIALIZE_TRAITS(int8_t, "SInt8");
-KORVA_BASIC_SERIALIZE_TRAITS(uint8_t, "UInt8");
-KORVA_BASIC_SERIALIZE_TRAITS(int16_t, "SInt16");
-KORVA_BASIC_SERIALIZE_TRAITS(uint16_t, "UInt16");
-KORVA_BASIC_SERIALIZE_TRAITS(int32_t, "SInt32");
-KORVA_BASIC_SERIALIZE_TRAITS(uint32_t, "UInt32");
-KORVA_BASIC_SERIALIZE_TRAITS(float, "float");
-KORVA_BASIC_SERIALIZE_TRAITS(double, "double");
+// A stored bool byte may hold any value; readers make it 0 or 1, so its
+// bytes are never bulk-copied into bools.
+KORVA_BASIC_SERIALIZE_TRAITS(bool, "bool", false);
+KORVA_BASIC_SERIALIZE_TRAITS(char, "char", true);
+KORVA_BASIC_SERIALIZE_TRAITS(int8_t, "SInt8", true);
+KORVA_BASIC_SERIALIZE_TRAITS(uint8_t, "UInt8", true);
+KORVA_BASIC_SERIALIZE_TRAITS(int16_t, "SInt16", true);
+KORVA_BASIC_SERIALIZE_TRAITS(uint16_t, "UInt16", true);
+KORVA_BASIC_SERIALIZE_TRAITS(int32_t, "SInt32", true);
+KORVA_BASIC_SERIALIZE_TRAITS(uint32_t, "UInt32", true);
+KORVA_BASIC_SERIALIZE_TRAITS(float, "float", true);
+KORVA_BASIC_SERIALIZE_TRAITS(double, "double", true);
 
 #undef KORVA_BASIC_SERIALIZE_TRAITS
 

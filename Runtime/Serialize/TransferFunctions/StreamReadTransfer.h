@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 // Reads the fields in routine order from a bound BlockStreamReader: the
 // object's bytes with nothing added. The swapped kind reverses every value
@@ -41,9 +42,19 @@ public:
 
     template <class T> void TransferBasicData(T& data)
     {
-        m_Stream.Read(data);
-        if constexpr (kSwap)
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // Any byte but 0 is true; a bool never holds another value.
+            uint8_t stored = 0;
+            m_Stream.Read(stored);
+            data = stored != 0;
+        }
+        else
+        {
+            m_Stream.Read(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
     }
 
     template <class Container>

@@ -120,6 +120,9 @@ TEST(GoldenBytes, BasicMathAndContainerValuesInBothByteOrders)
 
 TEST(GoldenBytes, SwappedReadReversesEachValue)
 {
+    bool stored = false;
+    ReadValue<StreamReadTransfer>(Bytes{2}, stored);
+    EXPECT_TRUE(stored) << "a stored byte other than 0 and 1 still makes a valid bool";
     int32_t value = 0;
     ReadValue<SwappedStreamReadTransfer>(Bytes{0, 0, 1, 2}, value);
     EXPECT_EQ(value, 258);
