@@ -1,0 +1,79 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cassert>
+
+namespace
+{
+GfxDevice* s_Device = nullptr;
+bool s_ForceOpenGL = false;
+
+// There is no Direct3D on this platform; the player always falls back to OpenGL.
+GfxDevice* CreateNoD3D9Device()
+{
+    return nullptr;
+}
+} // namespace
+
+void SetForceOpenGL(bool force)
+{
+    s_ForceOpenGL = force;
+}
+
+bool IsOpenGLForced()
+{
+    return s_ForceOpenGL;
+}
+
+bool InitializeGfxDevice()
+{
+    return InitializeGfxDeviceWith({&CreateNoD3D9Device, &CreateGfxDeviceGL});
+}
+
+bool InitializeGfxDeviceWith(const GfxDeviceCreators& creators)
+{
+    if (s_Device != nullptr)
+    {
+        ErrorString("Graphics device already initialized");
+        return true;
+    }
+
+    GfxDevice* device = nullptr;
+    if (s_ForceOpenGL)
+    {
+        PrintToConsole("Forcing OpenGL\n");
+        device = creators.createOpenGL();
+    }
+    // A forced OpenGL device that fails still gets Direct3D 9, then OpenGL once more.
+    if (device == nullptr)
+    {
+        device = creators.createD3D9();
+        if (device == nullptr)
+        {
+            PrintToConsole("D3D9 initialization failed, using OpenGL\n");
+            device = creators.createOpenGL();
+        }
+    }
+    s_Device = device;
+    return s_Device != nullptr;
+}
+
+bool IsGfxDevice()
+{
+    return s_Device != nullptr;
+}
+
+GfxDevice& GetGfxDevice()
+{
+    assert(s_Device != nullptr && "GetGfxDevice before InitializeGfxDevice");
+    return *s_Device;
+}
+
+void DestroyGfxDevice()
+{
+    delete s_Device;
+    s_Device = nullptr;
+}

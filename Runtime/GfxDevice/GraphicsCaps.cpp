@@ -1,0 +1,17 @@
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+#include "Runtime/Utilities/Word.h"
+
+#include <cstdlib>
+
+GraphicsCaps& GetGraphicsCaps()
+{
+    static GraphicsCaps s_Caps;
+    return s_Caps;
+}
+
+bool AreGraphicsDriverWorkaroundsDisabled()
+{
+    const char* value = std::getenv("KORVA_DISABLE_GRAPHICS_DRIVER_WORKAROUNDS");
+    return value != nullptr && StrICmp(value, "yes") == 0;
+}

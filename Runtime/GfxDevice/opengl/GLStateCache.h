@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Color.h"
+
+#include <cstdint>
+
+class GpuProgram;
+
+// What the OpenGL device last sent for one texture unit. -1 means unset: the
+// next setter reaches the driver whatever it asks for.
+struct GLTextureUnitState
+{
+    int32_t texture = -1;
+    // -1 unset, else a TextureDimension (kTexDimNone when the unit samples nothing).
+    int32_t dimension = -1;
+    int64_t colorCombiner = -1;
+    int64_t alphaCombiner = -1;
+    ColorRGBA constantColor = {-1.0f, -1.0f, -1.0f, -1.0f};
+    int32_t texGen = -1;
+    float bias = 1000000.0f;
+};
+
+struct GLLightState
+{
+    int32_t enabled = -1;
+    float quadAtten = -1.0f;
+    float spotAngle = -1000.0f;
+};
+
+// Everything the OpenGL device last sent to the driver, so that unchanged
+// state never reaches it. Integers start at -1 and floats at -1.0 (depth bias
+// at -1000.0) so the first setter after a reset is always sent; fog starts
+// off because the reset switches it off.
+struct GLStateCache
+{
+    static constexpr ColorRGBA kUnsetColor = {-1.0f, -1.0f, -1.0f, -1.0f};
+
+    int32_t depthFunc = -1;
+    int32_t depthWrite = -1;
+
+    int32_t blending = -1;
+    int32_t srcBlend = -1;
+    int32_t destBlend = -1;
+
+    int32_t alphaFunc = -1;
+    float alphaValue = -1.0f;
+    int32_t alphaToCoverage = -1;
+
+    int32_t culling = -1;
+    int32_t normalization = -1;
+    int32_t scissor = -1;
+    int32_t lighting = -1;
+    int32_t separateSpecular = -1;
+
+    ColorRGBA matAmbient = kUnsetColor;
+    ColorRGBA matDiffuse = kUnsetColor;
+    ColorRGBA matSpecular = kUnsetColor;
+    ColorRGBA matEmissive = kUnsetColor;
+    float matShininess = -1.0f;
+
+    int32_t colorMaterial = -1;
+
+    int32_t fogMode = kFogOff;
+    ColorRGBA fogColor = kUnsetColor;
+    float fogStart = -1.0f;
+    float fogEnd = -1.0f;
+    float fogDensity = 0.0f;
+
+    float depthBiasFactor = -1000.0f;
+    float depthBiasUnits = -1000.0f;
+
+    // Index 0 vertex stage, 1 fragment stage.
+    GpuProgramKind programKind[2] = {kGpuProgramNone, kGpuProgramNone};
+    GpuProgram* program[2] = {nullptr, nullptr};
+
+    ColorRGBA ambient = kUnsetColor;
+    int32_t colorMask = -1;
+    ColorRGBA blendColor = kUnsetColor;
+
+    GLTextureUnitState units[kMaxSupportedTextureUnits];
+    GLLightState lights[kMaxSupportedVertexLights];
+};

@@ -1,0 +1,90 @@
+// Operations of the OpenGL device that belong to its texture combiners, GPU
+// programs, render textures, texture upload and vertex buffers. Until those
+// parts exist each one does nothing and answers failure: no combiners, no
+// buffers, no render textures, no read-back into images.
+#include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
+
+TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int, const ShaderTextureStage*, bool, bool)
+{
+    return TextureCombinersHandle{};
+}
+
+void GfxDeviceGL::DeleteTextureCombiners(TextureCombinersHandle& combiners)
+{
+    combiners = TextureCombinersHandle{};
+}
+
+void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle, int)
+{
+}
+
+void GfxDeviceGL::SetShaders(GpuProgramKind, GpuProgram*, GpuProgramKind, GpuProgram*)
+{
+    // Binding waits for the program back end; the queue contract holds already.
+    m_BuiltinParams.Clear();
+}
+
+VBO* GfxDeviceGL::CreateVBO()
+{
+    return nullptr;
+}
+
+void GfxDeviceGL::DeleteVBO(VBO*)
+{
+}
+
+DynamicVBO* GfxDeviceGL::GetDynamicVBO()
+{
+    return nullptr;
+}
+
+RenderTextureHandle GfxDeviceGL::CreateRenderTexture(TextureID, int, int, int, bool, bool, bool, int, int& outByteSize)
+{
+    outByteSize = 0;
+    return RenderTextureHandle{};
+}
+
+void GfxDeviceGL::DestroyRenderTexture(RenderTextureHandle& renderTexture, int)
+{
+    renderTexture = RenderTextureHandle{};
+}
+
+int GfxDeviceGL::GetRenderTextureMemorySize(int, int, int, bool, bool, int) const
+{
+    return 0;
+}
+
+void GfxDeviceGL::SetActiveRenderTexture(RenderTextureHandle renderTexture, int)
+{
+    // Only the window can be a target yet.
+    if (renderTexture.IsValid())
+        return;
+    m_LightCache.ClearAll();
+    m_ActiveRenderTexture = RenderTextureHandle{};
+    m_ActiveCubeFace = -1;
+}
+
+void GfxDeviceGL::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, int, bool, int)
+{
+}
+
+void GfxDeviceGL::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int)
+{
+}
+
+void GfxDeviceGL::UploadTextureCube(TextureID, const uint8_t*, int, int, int, int)
+{
+}
+
+void GfxDeviceGL::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int)
+{
+}
+
+void GfxDeviceGL::UploadTextureRect(TextureID, const uint8_t*, int, int, int)
+{
+}
+
+bool GfxDeviceGL::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+{
+    return false;
+}
