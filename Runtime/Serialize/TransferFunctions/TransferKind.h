@@ -8,6 +8,20 @@
 // branch at compile time (a behaviour normalising "m_Enabled" after a read,
 // a packed colour undoing a byte reversal). Each kind derives from one
 // instance with its own answers.
+//
+// Besides these, every kind offers the same operations, which is all a
+// routine or a type's SerializeTraits may call:
+//   Transfer(field, name, flags), TransferWithTypeName(field, name, type,
+//   flags)                       one named field; the type name comes from
+//                                SerializeTraits unless given
+//   TransferBasicData(value)     a basic value inside the open field
+//   TransferSTLStyleArray(c, f)  a container: count, then the elements
+//   TransferPersistentPointer(id)  the two halves of a persistent pointer
+//   TransferTypelessHeader/Body  a byte block the class allocates itself
+//   AlignTo4(), DeclareVersion(v), AddFlagsToCurrentField(flags)
+//   ReversesByteOrder()          whether stored values arrive reversed
+// A kind that reads by name answers IsReadingByName() and also offers
+// StoredVersionIs(v) for routines that read older layouts.
 template <bool kReading, bool kWriting, bool kRemapping, bool kBuildingTypeTree, bool kReadingByName = false>
 class TransferKind
 {
