@@ -1,0 +1,11 @@
+#include "Tests/Support/GameCode/FakeGameClock.h"
+
+FakeGameClock::FakeGameClock()
+{
+    SetGameClock(this);
+}
+
+FakeGameClock::~FakeGameClock()
+{
+    SetGameClock(nullptr);
+}

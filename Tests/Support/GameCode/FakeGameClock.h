@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Runtime/GameCode/GameClock.h"
+
+// A game clock that tests set by hand; installed while it lives.
+class FakeGameClock final : public GameClock
+{
+public:
+    FakeGameClock();
+    ~FakeGameClock() override;
+    FakeGameClock(const FakeGameClock&) = delete;
+    FakeGameClock& operator=(const FakeGameClock&) = delete;
+
+    double GetCurTime() const override { return m_Time; }
+    int32_t GetFrameCount() const override { return m_FrameCount; }
+
+    void SetTime(double time) { m_Time = time; }
+    void Advance(double seconds) { m_Time += seconds; }
+    void SetFrameCount(int32_t frame) { m_FrameCount = frame; }
+    // One frame later, the time moved on by seconds.
+    void NextFrame(double seconds = 0.0)
+    {
+        ++m_FrameCount;
+        m_Time += seconds;
+    }
+
+private:
+    double m_Time = 0.0;
+    int32_t m_FrameCount = 0;
+};
