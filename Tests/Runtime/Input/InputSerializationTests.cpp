@@ -1,0 +1,254 @@
+#include "Runtime/Input/KeyNames.h"
+#include "Runtime/Serialize/MemoryStream.h"
+#include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Runtime/Input/InputManagerFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+namespace
+{
+// Stored bytes of a manager, written by hand in either byte order.
+class StoredBytes
+{
+public:
+    explicit StoredBytes(bool bigEndian)
+        : m_BigEndian(bigEndian)
+    {
+    }
+
+    StoredBytes& Int(int32_t value)
+    {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &value, 4);
+        if (m_BigEndian)
+            std::swap(bytes[0], bytes[3]), std::swap(bytes[1], bytes[2]);
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + 4);
+        return *this;
+    }
+    StoredBytes& Float(float value) { return Int(std::bit_cast<int32_t>(value)); }
+    StoredBytes& Bool(bool value)
+    {
+        m_Bytes.push_back(value ? 1 : 0);
+        return *this;
+    }
+    StoredBytes& String(const std::string& text)
+    {
+        Int(static_cast<int32_t>(text.size()));
+        m_Bytes.insert(m_Bytes.end(), text.begin(), text.end());
+        return Align();
+    }
+    StoredBytes& Align()
+    {
+        while (m_Bytes.size() % 4 != 0)
+            m_Bytes.push_back(0);
+        return *this;
+    }
+    // One axis with its fields in stored order.
+    StoredBytes& Axis(const std::string& name, const std::string& negative, const std::string& positive,
+                      const std::string& altNegative, const std::string& altPositive, int32_t type)
+    {
+        String(name).String("Move it").String("");
+        String(negative).String(positive).String(altNegative).String(altPositive);
+        Float(2.5f).Float(0.25f).Float(4.0f).Bool(true).Bool(false).Align();
+        return Int(type).Int(3).Int(4);
+    }
+
+    std::vector<uint8_t>& Get() { return m_Bytes; }
+
+private:
+    bool m_BigEndian;
+    std::vector<uint8_t> m_Bytes;
+};
+
+std::vector<uint8_t> Write(InputManager& manager)
+{
+    std::vector<uint8_t> bytes;
+    MemoryStream stream(bytes);
+    StreamWriteTransfer transfer;
+    transfer.GetStream().BeginWrite(stream, 0);
+    manager.WriteToStream(transfer);
+    transfer.GetStream().End();
+    return bytes;
+}
+
+template <class ReadTransfer> void Read(InputManager& manager, std::vector<uint8_t>& bytes)
+{
+    MemoryStream stream(bytes);
+    ReadTransfer transfer;
+    transfer.GetStream().BeginRead(stream, 0, static_cast<int>(bytes.size()));
+    if constexpr (ReadTransfer::ReversesByteOrder())
+        manager.ReadFromSwappedStream(transfer);
+    else
+        manager.ReadFromStream(transfer);
+    transfer.GetStream().End();
+}
+
+void ExpectSameSettings(const InputAxis& a, const InputAxis& b)
+{
+    EXPECT_EQ(a.m_Name, b.m_Name);
+    EXPECT_EQ(a.m_DescriptiveName, b.m_DescriptiveName);
+    EXPECT_EQ(a.m_DescriptiveNegativeName, b.m_DescriptiveNegativeName);
+    EXPECT_EQ(a.m_PositiveButton, b.m_PositiveButton);
+    EXPECT_EQ(a.m_NegativeButton, b.m_NegativeButton);
+    EXPECT_EQ(a.m_AltPositiveButton, b.m_AltPositiveButton);
+    EXPECT_EQ(a.m_AltNegativeButton, b.m_AltNegativeButton);
+    EXPECT_EQ(a.m_Gravity, b.m_Gravity);
+    EXPECT_EQ(a.m_Dead, b.m_Dead);
+    EXPECT_EQ(a.m_Sensitivity, b.m_Sensitivity);
+    EXPECT_EQ(a.m_Snap, b.m_Snap);
+    EXPECT_EQ(a.m_Invert, b.m_Invert);
+    EXPECT_EQ(a.m_Type, b.m_Type);
+    EXPECT_EQ(a.m_Axis, b.m_Axis);
+    EXPECT_EQ(a.m_JoyNum, b.m_JoyNum);
+}
+
+// The axis the hand-written bytes of StoredBytes::Axis describe.
+InputAxis ExpectedStoredAxis(const char* name, KeyCode negative, KeyCode positive, KeyCode altNegative,
+                             KeyCode altPositive, int32_t type)
+{
+    InputAxis axis;
+    axis.m_Name = name;
+    axis.m_DescriptiveName = "Move it";
+    axis.m_NegativeButton = negative;
+    axis.m_PositiveButton = positive;
+    axis.m_AltNegativeButton = altNegative;
+    axis.m_AltPositiveButton = altPositive;
+    axis.m_Gravity = 2.5f;
+    axis.m_Dead = 0.25f;
+    axis.m_Sensitivity = 4.0f;
+    axis.m_Snap = true;
+    axis.m_Invert = false;
+    axis.m_Type = type;
+    axis.m_Axis = 3;
+    axis.m_JoyNum = 4;
+    return axis;
+}
+
+TEST_F(InputManagerTest, WritesAxesWithKeysAsNamesNegativeFirst)
+{
+    Manager().GetAxes() = {ExpectedStoredAxis("Steer", KeyNameToCode("left"), KeyNameToCode("right"), kNoKey,
+                                              KeyNameToCode("mouse 0"), kJoystickAxis),
+                           ExpectedStoredAxis("Odd", 37, 0, 600, KeyNameToCode("["), 9)};
+    StoredBytes expected(false);
+    expected.Int(2);
+    expected.Axis("Steer", "left", "right", "", "mouse 0", kJoystickAxis);
+    // Codes without a name are stored as the empty name.
+    expected.Axis("Odd", "", "", "", "[", 9);
+    EXPECT_EQ(Write(Manager()), expected.Get());
+}
+
+TEST_F(InputManagerTest, StoredAxesReplaceTheDefaultsInEitherByteOrder)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        Manager().ResetToDefaults();
+        StoredBytes stored(bigEndian);
+        stored.Int(2);
+        stored.Axis("Steer", "left", "right", "", "joystick 9 button 19", kKeyOrMouseButton);
+        // Names that are not keys, case included, read as no key.
+        stored.Axis("Fire", "Left", "mouse 7", "nonsense", "space", kKeyOrMouseButton);
+        if (bigEndian)
+            Read<SwappedStreamReadTransfer>(Manager(), stored.Get());
+        else
+            Read<StreamReadTransfer>(Manager(), stored.Get());
+
+        ASSERT_EQ(Manager().GetAxes().size(), 2u);
+        ExpectSameSettings(Axis(0), ExpectedStoredAxis("Steer", 276, 275, kNoKey, 529, kKeyOrMouseButton));
+        ExpectSameSettings(Axis(1), ExpectedStoredAxis("Fire", kNoKey, kNoKey, kNoKey, 32, kKeyOrMouseButton));
+    }
+}
+
+TEST_F(InputManagerTest, DefaultAxesSurviveAWriteAndReadBack)
+{
+    Axis(3).m_DescriptiveNegativeName = "Hold";
+    Axis(12).m_JoyNum = 7;
+    std::vector<uint8_t> bytes = Write(Manager());
+
+    InputManager loaded(kCreateObjectUnregistered);
+    loaded.GetAxes().resize(40);
+    Read<StreamReadTransfer>(loaded, bytes);
+    ASSERT_EQ(loaded.GetAxes().size(), Manager().GetAxes().size());
+    for (size_t i = 0; i < loaded.GetAxes().size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ExpectSameSettings(loaded.GetAxes()[i], Axis(i));
+    }
+}
+
+TEST_F(InputManagerTest, AnAxisCountTheBytesCannotHoldIsRefused)
+{
+    LogCapture capture;
+    StoredBytes stored(false);
+    // Room for one axis with empty names, not for two.
+    stored.Int(2);
+    stored.Axis("", "", "", "", "", 0);
+    Read<StreamReadTransfer>(Manager(), stored.Get());
+    EXPECT_TRUE(Manager().GetAxes().empty());
+    EXPECT_NE(capture.GetText(), "");
+}
+
+TEST_F(InputManagerTest, StoredLayout)
+{
+    TypeTree tree;
+    BuildObjectTypeTree(Manager(), tree, kTransferNoOptions);
+    EXPECT_EQ(tree.m_Type, "InputManager");
+    const TypeTree* axes = FindTypeTreeNodeByPath(tree, "m_Axes");
+    ASSERT_NE(axes, nullptr);
+    EXPECT_EQ(axes->m_Type, "vector");
+    EXPECT_EQ(axes->m_MetaFlag & kFieldFlagSetting, kFieldFlagSetting);
+    const TypeTree* element = FindTypeTreeNodeByPath(tree, "m_Axes.Array.data");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->m_Type, "InputAxis");
+
+    // One axis on its own, so each field shows its own flags rather than
+    // those it inherits from "m_Axes".
+    TypeTree axisTree;
+    TypeTreeBuildTransfer builder(axisTree, kTransferNoOptions, nullptr, 0);
+    InputAxis sample;
+    builder.Transfer(sample, "data");
+    const TypeTree* axis = &axisTree;
+    EXPECT_EQ(axis->m_Type, "InputAxis");
+    EXPECT_EQ(axis->m_Version, 3);
+
+    const struct
+    {
+        const char* name;
+        const char* type;
+        bool setting;
+        bool alignedAfter;
+    } fields[] = {
+        {"m_Name", "string", false, false},
+        {"descriptiveName", "string", false, false},
+        {"descriptiveNegativeName", "string", false, false},
+        {"negativeButton", "string", true, false},
+        {"positiveButton", "string", true, false},
+        {"altNegativeButton", "string", false, false},
+        {"altPositiveButton", "string", false, false},
+        {"gravity", "float", false, false},
+        {"dead", "float", false, false},
+        {"sensitivity", "float", true, false},
+        {"snap", "bool", false, false},
+        {"invert", "bool", false, true},
+        {"type", "int", true, false},
+        {"axis", "int", false, false},
+        {"joyNum", "int", false, false},
+    };
+    ASSERT_EQ(axis->m_Children.size(), std::size(fields));
+    auto child = axis->m_Children.begin();
+    for (const auto& field : fields)
+    {
+        SCOPED_TRACE(field.name);
+        EXPECT_EQ(child->m_Name, field.name);
+        EXPECT_EQ(child->m_Type, field.type);
+        EXPECT_EQ((child->m_MetaFlag & kFieldFlagSetting) != 0, field.setting);
+        EXPECT_EQ((child->m_MetaFlag & kFieldFlagAlignAfter) != 0, field.alignedAfter);
+        ++child;
+    }
+}
+} // namespace
