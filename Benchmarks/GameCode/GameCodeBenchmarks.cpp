@@ -1,0 +1,145 @@
+// One delayed-call pass over 10 000 calls, most of them due in other passes,
+// and one update walk over 10 000 behaviours, each beside a plain loop doing
+// the same job. Run: build/release/Benchmarks/GameCode/GameCodeBenchmarks
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/BehaviourManagers.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Tests/Support/GameCode/FakeGameClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kCount = 10000;
+// One call in this many is due in the update pass; the rest wait for the
+// end-of-frame pass.
+constexpr int kUpdateEvery = 100;
+
+void InitializeEngineOnce()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    initialized = true;
+    GetClassRegistry().RegisterAllClasses();
+    GetMessageHandler().Initialize();
+    GetManagerTable().Init();
+    GetClassRegistry().InitAllClasses();
+    GetMessageHandler().BuildAll();
+}
+
+class CountingBehaviour final : public Behaviour
+{
+    KORVA_CLASS(CountingBehaviour, Behaviour, 1702)
+public:
+    explicit CountingBehaviour(ObjectCreationMode mode)
+        : Behaviour(mode)
+    {
+    }
+    void Update() override { ++updates; }
+
+    int updates = 0;
+
+protected:
+    void AddToManager() override { GetBehaviourManager()->AddBehaviour(this); }
+    void RemoveFromManager() override { GetBehaviourManager()->RemoveBehaviour(this); }
+};
+KORVA_IMPLEMENT_CLASS(CountingBehaviour);
+
+void CountCall(Object* /*object*/, void* userData)
+{
+    ++*static_cast<int*>(userData);
+}
+
+void BM_DelayedCallPass(benchmark::State& state)
+{
+    InitializeEngineOnce();
+    FakeGameClock clock;
+    auto* manager = static_cast<DelayedCallManager*>(CreateObjectOfClass(DelayedCallManager::kClassID));
+    Object* owner = CreateObjectOfClass(GameObject::kClassID);
+    int calls = 0;
+    for (int i = 0; i < kCount; ++i)
+    {
+        // The update calls repeat every pass (a negative rate keeps them due).
+        const bool update = i % kUpdateEvery == 0;
+        manager->ScheduleCall(&CountCall, owner->GetInstanceID(), -1.0f, &calls, update ? -1.0f : 0.0f, nullptr,
+                              update ? kDelayedCallUpdatePass : kDelayedCallEndOfFramePass);
+    }
+    for (auto _ : state)
+        manager->Update(kDelayedCallUpdatePass);
+    state.counters["calls run"] = benchmark::Counter(calls, benchmark::Counter::kAvgIterations);
+    DestroyObject(owner);
+    DestroyObject(manager);
+}
+BENCHMARK(BM_DelayedCallPass)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same records in a flat vector, tested by mask.
+void BM_PlainCallLoop(benchmark::State& state)
+{
+    struct Record
+    {
+        float time;
+        int mode;
+        void (*callback)(Object*, void*);
+        void* userData;
+    };
+    int calls = 0;
+    std::vector<Record> records;
+    for (int i = 0; i < kCount; ++i)
+        records.push_back(
+            {-1.0f, i % kUpdateEvery == 0 ? kDelayedCallUpdatePass : kDelayedCallEndOfFramePass, &CountCall, &calls});
+    for (auto _ : state)
+    {
+        for (const Record& record : records)
+        {
+            if (record.time <= 0.0f && (record.mode & kDelayedCallUpdatePass) != 0)
+                record.callback(nullptr, record.userData);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["calls run"] = benchmark::Counter(calls, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_BehaviourUpdateWalk(benchmark::State& state)
+{
+    InitializeEngineOnce();
+    auto* manager = static_cast<GameManager*>(CreateObjectOfClass(BehaviourManager::kClassID));
+    GetManagerTable().managers[kBehaviourManagerSlot] = manager;
+    std::vector<GameObject*> gameObjects;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        gameObject->AttachComponent(*static_cast<Component*>(CreateObjectOfClass(CountingBehaviour::kClassID)));
+        gameObjects.push_back(gameObject);
+    }
+    for (auto _ : state)
+        GetBehaviourManager()->Update();
+    for (GameObject* gameObject : gameObjects)
+        DestroyObject(gameObject);
+    DestroyObject(manager);
+}
+BENCHMARK(BM_BehaviourUpdateWalk)->Unit(benchmark::kMicrosecond);
+
+// The reference: virtual calls through a vector of kept pointers.
+void BM_PlainVirtualCallLoop(benchmark::State& state)
+{
+    InitializeEngineOnce();
+    std::vector<std::unique_ptr<Behaviour>> behaviours;
+    for (int i = 0; i < kCount; ++i)
+        behaviours.emplace_back(new CountingBehaviour(kCreateObjectUnregistered));
+    for (auto _ : state)
+    {
+        for (const std::unique_ptr<Behaviour>& behaviour : behaviours)
+            behaviour->Update();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainVirtualCallLoop)->Unit(benchmark::kMicrosecond);
+} // namespace
