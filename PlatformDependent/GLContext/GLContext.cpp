@@ -127,6 +127,14 @@ std::set<GLContextRecord*>& GetGLContexts()
     return s_Contexts;
 }
 
+void DeleteGLContextRecord(GLContextRecord* record)
+{
+    if (record == nullptr)
+        return;
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(record->context));
+    delete record;
+}
+
 bool MakeGLContextCurrent(const GLContextRecord& record)
 {
     if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(record.window), static_cast<SDL_GLContext>(record.context)) != 0)

@@ -35,6 +35,11 @@ void SetCurrentGLContext(GLContextRecord* record);
 // Every live context record.
 std::set<GLContextRecord*>& GetGLContexts();
 
+// Deletes the record's context and frees the record; the window stays with
+// whoever made it. The caller has removed it from every registry and made
+// another context current.
+void DeleteGLContextRecord(GLContextRecord* record);
+
 // Makes the record's context current on its window. On failure logs
 // "GLContext: failed to activate %x: %s" and leaves the previous context
 // current.

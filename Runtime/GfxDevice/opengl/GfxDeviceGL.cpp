@@ -3,6 +3,7 @@
 #include "PlatformDependent/GLContext/GLContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengl/GLCapsDetection.h"
+#include "Runtime/GfxDevice/opengl/GLContextActivation.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -24,7 +25,7 @@ GfxDevice* CreateGfxDeviceGL()
 
     GLContextRecord* master = GetMainGraphicsContext();
     SetCurrentGLContext(master);
-    MakeGLContextCurrent(*master);
+    ActivateGraphicsContext(*master);
 
     if (!LoadGLExtensions())
     {

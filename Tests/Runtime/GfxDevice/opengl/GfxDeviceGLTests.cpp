@@ -3,6 +3,7 @@
 #include "PlatformDependent/GLContext/GLContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengl/GLContextActivation.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLCallCounter.h"
 #include "Tests/Support/LogCapture.h"
@@ -539,6 +540,48 @@ TEST_F(GfxDeviceGLTest, ViewportAndScissorAreAlwaysSentAndRemembered)
     EXPECT_FALSE(m_Device->IsScissorEnabled());
     m_Device->SetScissorEnabled(true);
     EXPECT_TRUE(m_Device->IsScissorEnabled());
+}
+
+TEST_F(GfxDeviceGLTest, SwitchingContextsReleasesBindingsAndResetsTheCaches)
+{
+    m_Device->SetCullMode(kCullBack);
+    m_Device->SetTexture(0, TextureID{3}, kTexDim2D, false);
+    ActivateMainGraphicsContext();
+    const GLStateCache& state = m_Device->GetStateCache();
+    EXPECT_EQ(-1, state.culling);
+    EXPECT_EQ(-1, state.units[0].dimension);
+    EXPECT_EQ(GL_FALSE, GetInteger(GL_TEXTURE_2D)) << "the unit was disabled before the switch";
+
+    // Only the context: the caches stay.
+    m_Device->SetCullMode(kCullBack);
+    ActivateGraphicsContext(*GetMainGraphicsContext(), kGLActivateContextOnly);
+    EXPECT_EQ(kCullBack, state.culling);
+}
+
+TEST_F(GfxDeviceGLTest, TheMasterContextIsNeverDestroyedAsAnOrdinaryContext)
+{
+    GLContextRecord* master = GetMainGraphicsContext();
+    GLContextRecord* reference = master;
+    LogCapture log;
+    DestroyGLContext(reference);
+    EXPECT_TRUE(log.Contains("MasterGraphicsContext () == contextHandle"));
+    EXPECT_EQ(master, reference);
+    EXPECT_EQ(1u, GetGLContexts().count(master));
+
+    // With the master current there is nothing to restore.
+    GLCallCounter counter(GL());
+    RestoreMainGraphicsContext();
+    EXPECT_EQ(0, counter.GetTotal());
+    EXPECT_EQ(master, GetCurrentGLContext());
+}
+
+TEST_F(GfxDeviceGLTest, WithoutAMasterContextActivationOnlyLogs)
+{
+    DestroyGfxDevice();
+    EXPECT_EQ(nullptr, GetMainGraphicsContext());
+    LogCapture log;
+    ActivateMainGraphicsContext();
+    EXPECT_TRUE(log.Contains("!ctx.IsValid()"));
 }
 
 // The video driver is chosen once per process, so this runs in a fresh one.
