@@ -1,28 +1,11 @@
 #include "Runtime/Input/InputAxis.h"
 
 #include "Runtime/Input/InputState.h"
-#include "Runtime/Input/KeyNames.h"
-#include "Runtime/Serialize/TransferFunctions/PointerRemapTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/StreamReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/StreamWriteTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 
 #include <algorithm>
 
 namespace
 {
-// Keys are stored by name. The name starts from the current key, so a
-// reader by field name that finds no such field keeps the key; a stored
-// name that is not a key reads as no key.
-template <class TransferFunction>
-void TransferKeyName(TransferFunction& transfer, KeyCode& key, const char* name, FieldMetaFlags flags)
-{
-    std::string keyName = KeyCodeToName(key);
-    transfer.Transfer(keyName, name, flags);
-    if constexpr (TransferFunction::IsReading())
-        key = KeyNameToCode(keyName);
-}
-
 float DeadZoned(float v, float dead)
 {
     if (v > 1.0f)
@@ -41,34 +24,6 @@ float DeadZoned(float v, float dead)
     return -((-v - dead) / range);
 }
 } // namespace
-
-template <class TransferFunction> void InputAxis::Transfer(TransferFunction& transfer)
-{
-    transfer.DeclareVersion(3);
-    transfer.Transfer(m_Name, "m_Name");
-    transfer.Transfer(m_DescriptiveName, "descriptiveName");
-    transfer.Transfer(m_DescriptiveNegativeName, "descriptiveNegativeName");
-    TransferKeyName(transfer, m_NegativeButton, "negativeButton", kFieldFlagSetting);
-    TransferKeyName(transfer, m_PositiveButton, "positiveButton", kFieldFlagSetting);
-    TransferKeyName(transfer, m_AltNegativeButton, "altNegativeButton", kFieldFlagsNone);
-    TransferKeyName(transfer, m_AltPositiveButton, "altPositiveButton", kFieldFlagsNone);
-    transfer.Transfer(m_Gravity, "gravity");
-    transfer.Transfer(m_Dead, "dead");
-    transfer.Transfer(m_Sensitivity, "sensitivity", kFieldFlagSetting);
-    transfer.Transfer(m_Snap, "snap");
-    transfer.Transfer(m_Invert, "invert");
-    transfer.AlignTo4();
-    // Stored as "int" rather than the usual "SInt32".
-    transfer.TransferWithTypeName(m_Type, "type", "int", kFieldFlagSetting);
-    transfer.TransferWithTypeName(m_Axis, "axis", "int");
-    transfer.TransferWithTypeName(m_JoyNum, "joyNum", "int");
-}
-
-template void InputAxis::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);
-template void InputAxis::Transfer<StreamReadTransfer>(StreamReadTransfer&);
-template void InputAxis::Transfer<SwappedStreamReadTransfer>(SwappedStreamReadTransfer&);
-template void InputAxis::Transfer<StreamWriteTransfer>(StreamWriteTransfer&);
-template void InputAxis::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
 
 void InputAxis::Update(const InputState& state, float deltaTime)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Input/KeyCodes.h"
+#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
 #include <cstdint>
@@ -73,3 +74,39 @@ struct InputAxis
     // The text shown for one direction in the start-up dialog.
     std::string GetDescription(bool negative) const;
 };
+
+// Keys are stored by name. The name starts from the current key, so a reader
+// by field name that finds no such field keeps the key; a stored name that
+// is not a key reads as no key.
+template <class TransferFunction>
+void TransferKeyAsName(TransferFunction& transfer, KeyCode& key, const char* name, FieldMetaFlags flags)
+{
+    std::string keyName = KeyCodeToName(key);
+    transfer.Transfer(keyName, name, flags);
+    if constexpr (TransferFunction::IsReading())
+        key = KeyNameToCode(keyName);
+}
+
+// Defined here so every transfer kind, present and future, instantiates it
+// through the manager's routine.
+template <class TransferFunction> void InputAxis::Transfer(TransferFunction& transfer)
+{
+    transfer.DeclareVersion(3);
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_DescriptiveName, "descriptiveName");
+    transfer.Transfer(m_DescriptiveNegativeName, "descriptiveNegativeName");
+    TransferKeyAsName(transfer, m_NegativeButton, "negativeButton", kFieldFlagSetting);
+    TransferKeyAsName(transfer, m_PositiveButton, "positiveButton", kFieldFlagSetting);
+    TransferKeyAsName(transfer, m_AltNegativeButton, "altNegativeButton", kFieldFlagsNone);
+    TransferKeyAsName(transfer, m_AltPositiveButton, "altPositiveButton", kFieldFlagsNone);
+    transfer.Transfer(m_Gravity, "gravity");
+    transfer.Transfer(m_Dead, "dead");
+    transfer.Transfer(m_Sensitivity, "sensitivity", kFieldFlagSetting);
+    transfer.Transfer(m_Snap, "snap");
+    transfer.Transfer(m_Invert, "invert");
+    transfer.AlignTo4();
+    // Stored as "int" rather than the usual "SInt32".
+    transfer.TransferWithTypeName(m_Type, "type", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_Axis, "axis", "int");
+    transfer.TransferWithTypeName(m_JoyNum, "joyNum", "int");
+}

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -250,5 +251,50 @@ TEST_F(InputManagerTest, StoredLayout)
         EXPECT_EQ((child->m_MetaFlag & kFieldFlagAlignAfter) != 0, field.alignedAfter);
         ++child;
     }
+}
+// A reader by field name over stored data that holds only some string
+// fields; every other field is absent and must keep its value.
+class PartialFieldReader : public TransferKind<true, false, false, false>
+{
+public:
+    explicit PartialFieldReader(std::map<std::string, std::string> stored)
+        : TransferKind(kTransferNoOptions)
+        , m_Stored(std::move(stored))
+    {
+    }
+
+    template <class T> void Transfer(T& data, const char* name, FieldMetaFlags /*flags*/ = kFieldFlagsNone)
+    {
+        auto it = m_Stored.find(name);
+        if constexpr (std::is_same_v<T, std::string>)
+        {
+            if (it != m_Stored.end())
+                data = it->second;
+        }
+    }
+    template <class T> void TransferWithTypeName(T&, const char*, const char*, FieldMetaFlags = kFieldFlagsNone) {}
+    void AlignTo4() {}
+    void DeclareVersion(int) {}
+
+private:
+    std::map<std::string, std::string> m_Stored;
+};
+
+TEST(InputAxisByName, AbsentKeyFieldsKeepTheirKeys)
+{
+    InputAxis axis;
+    axis.m_Name = "Steer";
+    axis.m_PositiveButton = KeyNameToCode("right");
+    axis.m_NegativeButton = KeyNameToCode("left");
+    axis.m_AltPositiveButton = KeyNameToCode("d");
+    axis.m_AltNegativeButton = KeyNameToCode("a");
+
+    PartialFieldReader reader({{"positiveButton", "joystick 3 button 2"}, {"altNegativeButton", ""}});
+    axis.Transfer(reader);
+    EXPECT_EQ(axis.m_PositiveButton, JoystickButtonKeyCode(3, 2));
+    EXPECT_EQ(axis.m_NegativeButton, KeyNameToCode("left"));
+    EXPECT_EQ(axis.m_AltPositiveButton, KeyNameToCode("d"));
+    EXPECT_EQ(axis.m_AltNegativeButton, kNoKey);
+    EXPECT_EQ(axis.m_Name, "Steer");
 }
 } // namespace
