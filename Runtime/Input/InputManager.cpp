@@ -17,8 +17,8 @@ KORVA_IMPLEMENT_TRANSFER(InputManager);
 namespace
 {
 // Four keys, slow to rise and fall, snapping back on reversal.
-InputAxis KeyAxis(const char* name, const char* positive, const char* negative, const char* altPositive,
-                  const char* altNegative)
+InputAxis KeyAxisPreset(const char* name, const char* positive, const char* negative, const char* altPositive,
+                        const char* altNegative)
 {
     InputAxis axis;
     axis.m_Name = name;
@@ -34,7 +34,7 @@ InputAxis KeyAxis(const char* name, const char* positive, const char* negative, 
 }
 
 // A button jumps to 1 and back to 0 within a frame.
-InputAxis ButtonAxis(const char* name, const char* positive, const char* altPositive)
+InputAxis ButtonPreset(const char* name, const char* positive, const char* altPositive)
 {
     InputAxis axis;
     axis.m_Name = name;
@@ -47,7 +47,7 @@ InputAxis ButtonAxis(const char* name, const char* positive, const char* altPosi
     return axis;
 }
 
-InputAxis MovementAxis(const char* name, InputAxisType type, int32_t axisNumber)
+InputAxis MovementPreset(const char* name, InputAxisType type, int32_t axisNumber)
 {
     InputAxis axis;
     axis.m_Name = name;
@@ -58,7 +58,7 @@ InputAxis MovementAxis(const char* name, InputAxisType type, int32_t axisNumber)
     return axis;
 }
 
-InputAxis JoystickAxis(const char* name, int32_t axisNumber, bool invert)
+InputAxis JoystickAxisPreset(const char* name, int32_t axisNumber, bool invert)
 {
     InputAxis axis;
     axis.m_Name = name;
@@ -94,23 +94,23 @@ void InputManager::ResetToDefaults()
 void InputManager::Reset()
 {
     m_Axes.reserve(m_Axes.size() + 17);
-    m_Axes.push_back(KeyAxis("Horizontal", "right", "left", "d", "a"));
-    m_Axes.push_back(KeyAxis("Vertical", "up", "down", "w", "s"));
-    m_Axes.push_back(ButtonAxis("Fire1", "left ctrl", "mouse 0"));
-    m_Axes.push_back(ButtonAxis("Fire2", "left alt", "mouse 1"));
-    m_Axes.push_back(ButtonAxis("Fire3", "left cmd", "mouse 2"));
-    m_Axes.push_back(ButtonAxis("Jump", "space", ""));
-    m_Axes.push_back(MovementAxis("Mouse X", kMouseMovement, 0));
-    m_Axes.push_back(MovementAxis("Mouse Y", kMouseMovement, 1));
-    m_Axes.push_back(MovementAxis("Mouse ScrollWheel", kMouseMovement, 2));
-    m_Axes.push_back(MovementAxis("Window Shake X", kWindowMovement, 0));
-    m_Axes.push_back(MovementAxis("Window Shake Y", kWindowMovement, 1));
-    m_Axes.push_back(JoystickAxis("Horizontal", 0, false));
-    m_Axes.push_back(JoystickAxis("Vertical", 1, true));
-    m_Axes.push_back(ButtonAxis("Fire1", "joystick button 0", ""));
-    m_Axes.push_back(ButtonAxis("Fire2", "joystick button 1", ""));
-    m_Axes.push_back(ButtonAxis("Fire3", "joystick button 2", ""));
-    m_Axes.push_back(ButtonAxis("Jump", "joystick button 3", ""));
+    m_Axes.push_back(KeyAxisPreset("Horizontal", "right", "left", "d", "a"));
+    m_Axes.push_back(KeyAxisPreset("Vertical", "up", "down", "w", "s"));
+    m_Axes.push_back(ButtonPreset("Fire1", "left ctrl", "mouse 0"));
+    m_Axes.push_back(ButtonPreset("Fire2", "left alt", "mouse 1"));
+    m_Axes.push_back(ButtonPreset("Fire3", "left cmd", "mouse 2"));
+    m_Axes.push_back(ButtonPreset("Jump", "space", ""));
+    m_Axes.push_back(MovementPreset("Mouse X", kMouseMovement, 0));
+    m_Axes.push_back(MovementPreset("Mouse Y", kMouseMovement, 1));
+    m_Axes.push_back(MovementPreset("Mouse ScrollWheel", kMouseMovement, 2));
+    m_Axes.push_back(MovementPreset("Window Shake X", kWindowMovement, 0));
+    m_Axes.push_back(MovementPreset("Window Shake Y", kWindowMovement, 1));
+    m_Axes.push_back(JoystickAxisPreset("Horizontal", 0, false));
+    m_Axes.push_back(JoystickAxisPreset("Vertical", 1, true));
+    m_Axes.push_back(ButtonPreset("Fire1", "joystick button 0", ""));
+    m_Axes.push_back(ButtonPreset("Fire2", "joystick button 1", ""));
+    m_Axes.push_back(ButtonPreset("Fire3", "joystick button 2", ""));
+    m_Axes.push_back(ButtonPreset("Jump", "joystick button 3", ""));
 }
 
 float InputManager::GetAxis(std::string_view name) const
