@@ -248,6 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        [](const GraphicsCaps& c) { return !c.hasRenderToCubeMap; },
                        "GL: disabling render-to-cubemap due to Radeon driver bugs\n"},
+        WorkaroundCase{"OldNvidiaDriver",
+                       [](GLDriverDescription& d)
+                       {
+                           d.vendor = "NVIDIA Corporation";
+                           d.hasVideoDriverInfo = true;
+                           d.videoDriver = {"nv4_disp", {6, 13, 10, 3081}};
+                       },
+                       [](const GraphicsCaps& c) { return !c.hasRenderToTexture && !c.supportsRenderTextureFormat[1]; },
+                       "GL: Disabling render textures (nvidia driver older than 30.82)\n"},
         WorkaroundCase{"LowVideoMemory", [](GLDriverDescription& d) { d.videoMemoryMB = 16.0f; },
                        [](const GraphicsCaps& c) { return c.videoMemoryMB == 32.0f; },
                        "D3D: VRAM amount suspiciously low (less than 32MB for fragment program card)\n"},
@@ -255,6 +264,19 @@ INSTANTIATE_TEST_SUITE_P(
                        [](GLDriverDescription& d) { d.contextExtensions += " WGL_ARB_pbuffer"; },
                        [](const GraphicsCaps& c) { return !c.hasFBO && c.hasRenderToTexture; }, nullptr}),
     [](const testing::TestParamInfo<WorkaroundCase>& info) { return std::string(info.param.name); });
+
+TEST(GLCapsDetection, IdentifiedDriverIsNamedAndCurrentNvidiaDriversKeepRenderTextures)
+{
+    GLDriverDescription driver = MakeModernDriver();
+    driver.vendor = "NVIDIA Corporation";
+    driver.hasVideoDriverInfo = true;
+    driver.videoDriver = {"nv4_disp", {6, 13, 10, 3082}};
+    LogCapture log;
+    const GraphicsCaps caps = Fill(driver);
+    EXPECT_EQ("nv4_disp 6.13.10.3082", caps.driverString);
+    EXPECT_TRUE(log.Contains("    Driver:   nv4_disp 6.13.10.3082\n"));
+    EXPECT_TRUE(caps.hasRenderToTexture);
+}
 
 TEST(GLCapsDetection, IntelBuildBoundaryIsExclusive)
 {
