@@ -1,8 +1,11 @@
 #pragma once
 
+#include "PlatformDependent/SystemInfo/VideoMemory.h"
+
 #include <string>
 
-// The display driver behind the OpenGL context and the video memory budget.
+// The display driver behind the OpenGL context. The video memory budget is a
+// setting of the system information layer (VideoMemory.h).
 
 struct VideoDriverInfo
 {
@@ -15,8 +18,3 @@ struct VideoDriverInfo
 // need a driver file name or version then do not apply. Linux drivers are
 // never identified this way.
 bool GetVideoDriverInfo(VideoDriverInfo& outInfo);
-
-// Video memory in MB. A setting rather than a hardware query, so that every
-// memory-dependent choice is the same on every machine; 64 unless changed.
-int GetVideoMemorySizeMB();
-void SetVideoMemorySizeMB(int megabytes);
