@@ -1,0 +1,470 @@
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ComponentRequirements.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+ScriptComponentHost* s_ScriptComponentHost = nullptr;
+PrimitiveResourceBinder* s_PrimitiveResourceBinder = nullptr;
+
+constexpr std::string_view kEngineNamespace = "KorvaEngine";
+constexpr std::string_view kEngineNamePrefix = "KorvaEngine.";
+
+constexpr PrimitiveDescription kPrimitives[kPrimitiveTypeCount] = {
+    {"Sphere", {"MeshFilter", "SphereCollider", "MeshRenderer"}, "New-Sphere.mb"},
+    {"Capsule", {"MeshFilter", "CapsuleCollider", "MeshRenderer"}, "New-Capsule.mb"},
+    {"Cylinder", {"MeshFilter", "CapsuleCollider", "MeshRenderer"}, "New-Cylinder.mb"},
+    {"Cube", {"MeshFilter", "BoxCollider", "MeshRenderer"}, "Cube.mb"},
+    {"Plane", {"MeshFilter", "MeshCollider", "MeshRenderer"}, "New-Plane.mb"},
+};
+
+// The components being added further up the stack. Requirements may form a
+// cycle (two scripts that require each other); a requirement that is already
+// on its way is left to the call that started it.
+struct PendingAddition
+{
+    ClassID classID;
+    const MonoScript* script;
+};
+std::vector<PendingAddition> s_PendingAdditions;
+
+bool IsPending(ClassID classID, const MonoScript* script)
+{
+    return std::any_of(s_PendingAdditions.begin(), s_PendingAdditions.end(),
+                       [&](const PendingAddition& pending)
+                       { return pending.classID == classID && pending.script == script; });
+}
+
+class PendingAdditionScope
+{
+public:
+    PendingAdditionScope(ClassID classID, const MonoScript* script) { s_PendingAdditions.push_back({classID, script}); }
+    ~PendingAdditionScope() { s_PendingAdditions.pop_back(); }
+    PendingAdditionScope(const PendingAdditionScope&) = delete;
+    PendingAdditionScope& operator=(const PendingAdditionScope&) = delete;
+};
+
+bool IsScriptComponentClass(ClassID classID)
+{
+    return GetClassRegistry().IsKnownAndDerivesFrom(classID, kMonoBehaviourClassID);
+}
+
+Component* Refuse(std::string* error, std::string reason)
+{
+    if (error != nullptr)
+        *error = std::move(reason);
+    return nullptr;
+}
+
+// Adds a component that another one needs; its refusal is reported here
+// because nobody else sees it.
+void AddRequiredComponent(GameObject& gameObject, ClassID classID, MonoScript* script)
+{
+    if (IsPending(classID, script))
+        return;
+    std::string error;
+    if (AddComponent(gameObject, classID, script, &error) == nullptr)
+        ErrorStringObject(error, &gameObject);
+}
+
+// The reason a script cannot be attached; empty when it can.
+std::string CheckScriptCanBeAttached(ScriptComponentHost* host, MonoScript* script)
+{
+    if (script == nullptr || host == nullptr)
+        return "Can't add script behaviour because the script couldn't be found.";
+
+    const ScriptDescription description = host->DescribeScript(*script);
+    const char* name = description.name.c_str();
+    if (description.kind == kScriptClassNameMismatch)
+    {
+        if (host->HasCompileErrors())
+            return FormatString(
+                "Can't add script behaviour %s. You need to fix all compile errors in all scripts first!", name);
+        return FormatString("Can't add script behaviour %s. The scripts file name does not match the name of the "
+                            "class defined in the script!",
+                            name);
+    }
+    if (description.kind != kScriptBehaviour)
+    {
+        if (description.isEditorScript)
+            return FormatString("Can't add script behaviour %s because it is an editor script. To attach a script it "
+                                "needs to be outside the 'Editor' folder.",
+                                name);
+        if (description.kind == kScriptNotCompiled)
+            return FormatString("Script %s has not finished compilation yet. Please wait until compilation of the "
+                                "script has finished and try again.",
+                                name);
+        return FormatString("Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name);
+    }
+    if (description.managedClass == nullptr)
+    {
+        if (host->HasCompileErrors())
+            return FormatString("Can't add script behaviour '%s'. All scripts need to successfully compile first!",
+                                name);
+        return FormatString("Can't add script behaviour '%s'. The script needs to derive from MonoBehaviour!", name);
+    }
+    if (host->IsAbstractClass(description.managedClass) && host->GetContentVersion() >= kAbstractScriptRefusalVersion)
+        return FormatString("Can't add script behaviour '%s'. The script class can't be abstract!", name);
+    return std::string();
+}
+
+bool IsSatisfiedBySomeComponent(GameObject& gameObject, MonoClass* managedClass)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentAtIndex(i);
+        if (component != nullptr && IsScriptOfClass(*component, managedClass))
+            return true;
+    }
+    return false;
+}
+
+// Adds what the script class declares it requires, in declaration order.
+void AddScriptRequirements(ScriptComponentHost& host, GameObject& gameObject, MonoClass* scriptClass)
+{
+    const ClassRegistry& registry = GetClassRegistry();
+    for (MonoClass* required : host.GetRequiredComponents(scriptClass))
+    {
+        if (required == nullptr || IsSatisfiedBySomeComponent(gameObject, required))
+            continue;
+        if (StrICmp(host.GetClassNamespace(required), kEngineNamespace) == 0)
+        {
+            const ClassID classID = registry.ClassIDFromName(host.GetClassName(required));
+            if (registry.IsKnownAndDerivesFrom(classID, Component::kClassID))
+            {
+                AddRequiredComponent(gameObject, classID, nullptr);
+                continue;
+            }
+        }
+        if (MonoScript* script = host.FindScriptByClass(required))
+            AddRequiredComponent(gameObject, kMonoBehaviourClassID, script);
+    }
+}
+
+MonoClass* GetScriptClass(ScriptComponentHost& host, Component& scriptComponent)
+{
+    MonoScript* script = host.GetScript(scriptComponent);
+    return script != nullptr ? host.DescribeScript(*script).managedClass : nullptr;
+}
+
+void AppendListEntry(std::string& list, std::string_view entry)
+{
+    if (!list.empty())
+        list += ", ";
+    list += entry;
+}
+
+Component* FindComponentByClassName(GameObject& gameObject, std::string_view className)
+{
+    return gameObject.GetComponentOfClass(GetClassRegistry().ClassIDFromName(className));
+}
+} // namespace
+
+ScriptComponentHost* GetScriptComponentHost()
+{
+    return s_ScriptComponentHost;
+}
+
+void SetScriptComponentHost(ScriptComponentHost* host)
+{
+    s_ScriptComponentHost = host;
+}
+
+Component* AddComponent(GameObject& gameObject, ClassID classID, MonoScript* script, std::string* error)
+{
+    const ClassRegistry& registry = GetClassRegistry();
+    const std::string& className = registry.ClassIDToName(classID);
+    if (!registry.IsKnownAndDerivesFrom(classID, Component::kClassID))
+        return Refuse(
+            error, FormatString("Can't add component because '%s' is not derived from Component.", className.c_str()));
+
+    const ComponentRequirementTable& table = GetComponentRequirementTable();
+    if (gameObject.CountComponentsOfClass(classID) > 0 && !table.AllowsMultiple(classID))
+        return Refuse(error, FormatString("Can't add component '%s' to %s because such a component is already "
+                                          "added to the game object!",
+                                          className.c_str(), gameObject.GetName().c_str()));
+
+    const PendingAdditionScope pending(classID, script);
+    for (ClassID required : table.GetRequirements(classID).GetValues())
+    {
+        if (gameObject.CountComponentsOfClass(required) == 0)
+            AddRequiredComponent(gameObject, required, nullptr);
+    }
+
+    ScriptComponentHost* host = GetScriptComponentHost();
+    const bool isScriptComponent = classID == kMonoBehaviourClassID;
+    if (isScriptComponent)
+    {
+        std::string reason = CheckScriptCanBeAttached(host, script);
+        if (!reason.empty())
+            return Refuse(error, std::move(reason));
+        AddScriptRequirements(*host, gameObject, host->DescribeScript(*script).managedClass);
+    }
+
+    Component* component = ObjectCast<Component>(CreateObjectOfClass(classID));
+    if (component == nullptr)
+        return Refuse(error, FormatString("Can't add component because the component '%s' can't be produced.",
+                                          className.c_str()));
+
+    component->ResetToDefaults();
+    gameObject.AttachComponent(*component);
+    if (isScriptComponent)
+    {
+        host->SetScript(*component, script);
+        host->CallAwake(*component);
+        InitializeNewObject(*component);
+    }
+    else
+    {
+        // Again, now that it sits on its game object: a collider fits itself
+        // to the renderer's bounds here.
+        component->ResetToDefaults();
+    }
+    component->SetDirty();
+    return component;
+}
+
+Component* AddComponentByName(GameObject& gameObject, std::string_view className, std::string* error)
+{
+    if (className.substr(0, kEngineNamePrefix.size()) == kEngineNamePrefix)
+        className.remove_prefix(kEngineNamePrefix.size());
+
+    const ClassRegistry& registry = GetClassRegistry();
+    const ClassID classID = registry.ClassIDFromName(className);
+    if (registry.IsKnownAndDerivesFrom(classID, Component::kClassID))
+        return AddComponent(gameObject, classID, nullptr, error);
+
+    if (ScriptComponentHost* host = GetScriptComponentHost())
+    {
+        if (MonoScript* script = host->FindScriptByClassName(className))
+            return AddComponent(gameObject, kMonoBehaviourClassID, script, error);
+    }
+
+    const std::string name(className);
+    if (classID == kNoClassID)
+        return Refuse(error, FormatString("Can't add component because class '%s' doesn't exist!", name.c_str()));
+    return Refuse(error, FormatString("Can't add component because '%s' is not derived from Component.", name.c_str()));
+}
+
+GameObject& CreateGameObjectWithComponents(std::string_view name,
+                                           std::initializer_list<std::string_view> componentNames)
+{
+    GameObject& gameObject = *static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    gameObject.ResetToDefaults();
+    gameObject.SetName(name);
+    for (std::string_view componentName : componentNames)
+    {
+        std::string error;
+        if (AddComponentByName(gameObject, componentName, &error) == nullptr)
+            ErrorStringObject(error, &gameObject);
+    }
+    return gameObject;
+}
+
+bool DetachComponentChecked(Component& component, std::string& error)
+{
+    GameObject* gameObject = component.GetGameObjectOrNull();
+    if (gameObject == nullptr)
+        return true;
+
+    const ClassRegistry& registry = GetClassRegistry();
+    const ComponentRequirementTable& table = GetComponentRequirementTable();
+    ScriptComponentHost* host = GetScriptComponentHost();
+    const ClassID classID = component.QueryClassID();
+    MonoClass* scriptClass =
+        host != nullptr && IsScriptComponentClass(classID) ? GetScriptClass(*host, component) : nullptr;
+
+    std::string dependents;
+    int sameKind = 0;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        const ClassID otherClassID = gameObject->GetComponentClassIDAtIndex(i);
+        if (table.GetRequirements(otherClassID).Contains(classID))
+            AppendListEntry(dependents, registry.ClassIDToName(otherClassID));
+
+        if (otherClassID == kMonoBehaviourClassID)
+        {
+            Component* other = gameObject->GetComponentAtIndex(i);
+            MonoClass* otherScriptClass = host != nullptr && other != nullptr ? GetScriptClass(*host, *other) : nullptr;
+            if (otherScriptClass == nullptr)
+                continue;
+            for (MonoClass* required : host->GetRequiredComponents(otherScriptClass))
+            {
+                if (required != nullptr && IsScriptOfClass(component, required))
+                    AppendListEntry(dependents, host->GetClassName(otherScriptClass) + " (Script)");
+            }
+            if (otherScriptClass == scriptClass)
+                ++sameKind;
+        }
+        else if (otherClassID == classID)
+        {
+            ++sameKind;
+        }
+    }
+
+    if (!dependents.empty() && sameKind <= 1)
+    {
+        error = FormatString("Can't remove %s because %s depends on it", GetComponentDisplayName(component).c_str(),
+                             dependents.c_str());
+        return false;
+    }
+    error.clear();
+    gameObject->DetachComponent(component);
+    return true;
+}
+
+bool DestroyComponentChecked(Component& component)
+{
+    std::string error;
+    const bool detached = DetachComponentChecked(component, error);
+    if (!error.empty())
+        LogStringMessage("Can't remove component.\n" + error, 0, __FILE__, __LINE__, kLogNotice, &component);
+    if (detached)
+        DestroyObject(&component);
+    return detached;
+}
+
+GameObject* FindGameObjectWithTag(uint32_t tag)
+{
+    const IntrusiveList<GameObject>& list = GameObject::GetTaggedActiveList();
+    for (auto* node = list.First(); node != nullptr; node = list.Next(*node))
+    {
+        if (node->GetOwner()->GetTag() == tag)
+            return node->GetOwner();
+    }
+    return nullptr;
+}
+
+void FindGameObjectsWithTag(uint32_t tag, std::vector<GameObject*>& out)
+{
+    out.clear();
+    GameObject::GetTaggedActiveList().ForEach(
+        [&](GameObject& gameObject)
+        {
+            if (gameObject.GetTag() == tag)
+                out.push_back(&gameObject);
+        });
+}
+
+void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData data)
+{
+    // Receivers may destroy other game objects: hold ids, not pointers.
+    std::vector<InstanceID> gameObjects;
+    Object::FindAllDerivedObjects(GameObject::kClassID, &gameObjects);
+    for (InstanceID id : gameObjects)
+    {
+        GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
+        if (gameObject != nullptr && gameObject->IsActive())
+            gameObject->SendMessage(message, data);
+    }
+}
+
+Component* GetComponentOfClassOrScript(GameObject& gameObject, ClassID classID, MonoScript* script)
+{
+    if (classID != kMonoBehaviourClassID)
+        return gameObject.GetComponentOfClass(classID);
+
+    ScriptComponentHost* host = GetScriptComponentHost();
+    if (host == nullptr || script == nullptr)
+        return nullptr;
+    MonoClass* scriptClass = host->DescribeScript(*script).managedClass;
+    if (scriptClass == nullptr)
+        return nullptr;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (!IsScriptComponentClass(gameObject.GetComponentClassIDAtIndex(i)))
+            continue;
+        Component* component = gameObject.GetComponentAtIndex(i);
+        if (component == nullptr)
+            continue;
+        MonoClass* instanceClass = host->GetInstanceClass(*component);
+        if (instanceClass != nullptr && host->IsClassOrSubclassOf(instanceClass, scriptClass))
+            return component;
+    }
+    return nullptr;
+}
+
+bool IsScriptOfClass(Component& component, MonoClass* managedClass)
+{
+    ScriptComponentHost* host = GetScriptComponentHost();
+    if (host == nullptr || managedClass == nullptr)
+        return false;
+    const ClassID classID = component.QueryClassID();
+    MonoClass* componentClass =
+        IsScriptComponentClass(classID) ? GetScriptClass(*host, component) : host->GetClassForClassID(classID);
+    return componentClass != nullptr && host->IsClassOrSubclassOf(componentClass, managedClass);
+}
+
+std::string GetComponentDisplayName(Component& component)
+{
+    ScriptComponentHost* host = GetScriptComponentHost();
+    if (host != nullptr && IsScriptComponentClass(component.QueryClassID()))
+    {
+        if (MonoScript* script = host->GetScript(component))
+            return host->DescribeScript(*script).name + " (Script)";
+    }
+    return component.GetClassName();
+}
+
+Component* ToMonoBehaviour(Object* object)
+{
+    if (object == nullptr || !IsScriptComponentClass(object->QueryClassID()))
+        return nullptr;
+    return static_cast<Component*>(object);
+}
+
+void InitializeNewObject(Object& object)
+{
+    object.ResetToDefaults();
+    object.AfterLoad(kAfterLoadDefault);
+    object.SetDirty();
+}
+
+const PrimitiveDescription* GetPrimitiveDescription(int primitive)
+{
+    if (primitive < 0 || primitive >= kPrimitiveTypeCount)
+        return nullptr;
+    return &kPrimitives[primitive];
+}
+
+PrimitiveResourceBinder* GetPrimitiveResourceBinder()
+{
+    return s_PrimitiveResourceBinder;
+}
+
+void SetPrimitiveResourceBinder(PrimitiveResourceBinder* binder)
+{
+    s_PrimitiveResourceBinder = binder;
+}
+
+GameObject* CreatePrimitive(int primitive)
+{
+    const PrimitiveDescription* description = GetPrimitiveDescription(primitive);
+    if (description == nullptr)
+        return nullptr;
+
+    const char* const* names = description->componentNames;
+    GameObject& gameObject = CreateGameObjectWithComponents(description->name, {names[0], names[1], names[2]});
+    PrimitiveResourceBinder* binder = GetPrimitiveResourceBinder();
+    if (binder != nullptr)
+    {
+        if (Component* meshFilter = FindComponentByClassName(gameObject, "MeshFilter"))
+            binder->SetSharedMesh(*meshFilter, description->meshName);
+    }
+    // The collider fits itself to the mesh just set.
+    if (Component* collider = FindComponentByClassName(gameObject, "Collider"))
+        collider->ResetToDefaults();
+    if (binder != nullptr)
+    {
+        if (Component* renderer = FindComponentByClassName(gameObject, "Renderer"))
+            binder->SetMaterial(*renderer, 0, kPrimitiveMaterialName);
+    }
+    return &gameObject;
+}

@@ -1,0 +1,237 @@
+#include "Runtime/BaseClasses/ComponentRequirements.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Tests/Runtime/GameObjectUtility/StandInComponents.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using Names = std::vector<std::string>;
+
+TEST(ComponentRequirementTableTest, RowsReachDerivedClassesAndMultiplesAreExact)
+{
+    struct Case
+    {
+        ClassID classID;
+        std::vector<ClassID> requirements;
+        bool allowsMultiple;
+    };
+    const Case cases[] = {
+        {StandIn::HingeJoint::kClassID, {StandIn::Rigidbody::kClassID}, true},
+        {StandIn::SpringJoint::kClassID, {StandIn::Rigidbody::kClassID}, false},
+        {StandIn::Joint::kClassID, {StandIn::Rigidbody::kClassID}, false},
+        {StandIn::Rigidbody::kClassID, {Transform::kClassID}, false},
+        {StandIn::MeshRenderer::kClassID, {Transform::kClassID}, false},
+        {StandIn::BoxCollider::kClassID, {Transform::kClassID}, false},
+        {StandIn::GUILayer::kClassID, {StandIn::Camera::kClassID}, false},
+        {StandIn::AudioSource::kClassID, {Transform::kClassID}, true},
+        {StandIn::MonoBehaviour::kClassID, {}, true},
+        {Transform::kClassID, {}, false},
+        {9999, {}, false},
+    };
+    const ComponentRequirementTable& table = GetComponentRequirementTable();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.classID);
+        EXPECT_EQ(table.GetRequirements(c.classID).GetValues(), c.requirements);
+        EXPECT_EQ(table.AllowsMultiple(c.classID), c.allowsMultiple);
+    }
+}
+
+TEST(ComponentRequirementTableTest, UnknownNamesLeaveTheTableUnchanged)
+{
+    ComponentRequirementTable table;
+    table.AddForClassAndDerived("Joint", "NoSuchClass");
+    table.AddForClassAndDerived("NoSuchClass", "Transform");
+    table.AllowMultiple("NoSuchClass");
+    table.AddForClassAndDerived("Collider", "Rigidbody");
+    table.AddForClassAndDerived("BoxCollider", "Rigidbody");
+    EXPECT_EQ(table.GetRequirements(StandIn::Joint::kClassID).Size(), 0u);
+    EXPECT_EQ(table.GetRequirements(StandIn::BoxCollider::kClassID).GetValues(),
+              std::vector<ClassID>{StandIn::Rigidbody::kClassID});
+}
+
+TEST_F(GameObjectUtilityTest, HingeJointBringsTransformThenRigidbodyThenTheJoint)
+{
+    GameObject& gameObject = NewGameObject("Door");
+    std::string error;
+    Component* joint = AddComponent(gameObject, StandIn::HingeJoint::kClassID, nullptr, &error);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody", "HingeJoint"}));
+    EXPECT_EQ(joint->GetGameObjectOrNull(), &gameObject);
+
+    // Requirements already present are not added again.
+    ASSERT_NE(AddComponent(gameObject, StandIn::FixedJoint::kClassID), nullptr);
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody", "HingeJoint", "FixedJoint"}));
+}
+
+TEST_F(GameObjectUtilityTest, MultiplicityRules)
+{
+    struct Case
+    {
+        const char* existing;
+        ClassID added;
+        const char* refusal; // null when allowed
+    };
+    const Case cases[] = {
+        {"BoxCollider", StandIn::BoxCollider::kClassID,
+         "Can't add component 'BoxCollider' to Crate because such a component is already added to the game object!"},
+        // Counted through derivation: a box collider is a collider.
+        {"BoxCollider", StandIn::Collider::kClassID,
+         "Can't add component 'Collider' to Crate because such a component is already added to the game object!"},
+        {"BoxCollider", StandIn::SphereCollider::kClassID, nullptr},
+        {"AudioSource", StandIn::AudioSource::kClassID, nullptr},
+        {"HingeJoint", StandIn::HingeJoint::kClassID, nullptr},
+        {"SpringJoint", StandIn::SpringJoint::kClassID,
+         "Can't add component 'SpringJoint' to Crate because such a component is already added to the game object!"},
+        {"Rigidbody", Transform::kClassID,
+         "Can't add component 'Transform' to Crate because such a component is already added to the game object!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.existing + std::string(" + ") + GetClassRegistry().ClassIDToName(c.added));
+        GameObject& gameObject = NewGameObject("Crate");
+        ASSERT_NE(AddComponentByName(gameObject, c.existing), nullptr);
+        const int before = gameObject.GetComponentCount();
+        const size_t liveBefore = CountLiveObjects(Component::kClassID);
+
+        std::string error = "untouched";
+        Component* added = AddComponent(gameObject, c.added, nullptr, &error);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_NE(added, nullptr);
+            EXPECT_EQ(error, "untouched");
+            EXPECT_EQ(gameObject.GetComponentCount(), before + 1);
+        }
+        else
+        {
+            EXPECT_EQ(added, nullptr);
+            EXPECT_EQ(error, c.refusal);
+            EXPECT_EQ(gameObject.GetComponentCount(), before);
+            EXPECT_EQ(CountLiveObjects(Component::kClassID), liveBefore);
+        }
+    }
+}
+
+TEST_F(GameObjectUtilityTest, ClassesThatAreNotComponentsAreRefused)
+{
+    GameObject& gameObject = NewGameObject("Empty");
+    const struct
+    {
+        ClassID classID;
+        const char* refusal;
+    } cases[] = {
+        {StandIn::Material::kClassID, "Can't add component because 'Material' is not derived from Component."},
+        {GameObject::kClassID, "Can't add component because 'GameObject' is not derived from Component."},
+        {9999, "Can't add component because '' is not derived from Component."},
+        {kNoClassID, "Can't add component because '' is not derived from Component."},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_EQ(AddComponent(gameObject, c.classID, nullptr, &error), nullptr);
+        EXPECT_EQ(error, c.refusal);
+    }
+    // Without an error text the refusal is silent.
+    LogCapture log;
+    EXPECT_EQ(AddComponent(gameObject, StandIn::Material::kClassID), nullptr);
+    EXPECT_EQ(log.GetText(), "");
+    EXPECT_EQ(gameObject.GetComponentCount(), 0);
+}
+
+TEST_F(GameObjectUtilityTest, AddingByName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* addedClass; // null when refused
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"KorvaEngine.Rigidbody", "Rigidbody", nullptr},
+        {"BoxCollider", "BoxCollider", nullptr},
+        {"Material", nullptr, "Can't add component because 'Material' is not derived from Component."},
+        {"KorvaEngine.Material", nullptr, "Can't add component because 'Material' is not derived from Component."},
+        {"Wobbler", nullptr, "Can't add component because class 'Wobbler' doesn't exist!"},
+        {"korvaengine.Rigidbody", nullptr, "Can't add component because class 'korvaengine.Rigidbody' doesn't exist!"},
+        {"Collider", nullptr, "Can't add component because the component 'Collider' can't be produced."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& gameObject = NewGameObject("Thing");
+        std::string error;
+        Component* added = AddComponentByName(gameObject, c.name, &error);
+        if (c.addedClass != nullptr)
+        {
+            ASSERT_NE(added, nullptr);
+            EXPECT_EQ(added->GetClassName(), c.addedClass);
+        }
+        else
+        {
+            EXPECT_EQ(added, nullptr);
+            EXPECT_EQ(error, c.refusal);
+        }
+    }
+}
+
+TEST_F(GameObjectUtilityTest, ComponentIsResetBeforeAndAfterItJoinsItsGameObject)
+{
+    GameObject& gameObject = NewGameObject("Box");
+    auto* collider = static_cast<StandIn::BoxCollider*>(AddComponent(gameObject, StandIn::BoxCollider::kClassID));
+    ASSERT_NE(collider, nullptr);
+    EXPECT_EQ(collider->resetsWithGameObject, (std::vector<bool>{false, true}));
+}
+
+TEST_F(GameObjectUtilityTest, FailedRequirementIsLoggedAndTheComponentStillAdded)
+{
+    GameObject& gameObject = NewGameObject("Overlay");
+    LogCapture log;
+    std::string error;
+    Component* layer = AddComponent(gameObject, StandIn::GUILayer::kClassID, nullptr, &error);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(log.Contains("Can't add component because the component 'Camera' can't be produced."));
+    // The camera's own transform came before the camera failed.
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "GUILayer"}));
+}
+
+TEST_F(GameObjectUtilityTest, RefusalAfterRequirementsKeepsTheRequirements)
+{
+    // The abstract joint class cannot be produced, but its rigid body (and
+    // that one's transform) were added first.
+    GameObject& gameObject = NewGameObject("Half");
+    std::string error;
+    EXPECT_EQ(AddComponent(gameObject, StandIn::Joint::kClassID, nullptr, &error), nullptr);
+    EXPECT_EQ(error, "Can't add component because the component 'Joint' can't be produced.");
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody"}));
+}
+
+TEST_F(GameObjectUtilityTest, GameObjectWithComponentsLogsEachRefusal)
+{
+    LogCapture log;
+    GameObject& gameObject =
+        CreateGameObjectWithComponents("Hero", {"Rigidbody", "Wobbler", "BoxCollider", "Rigidbody"});
+    const InstanceID id = gameObject.GetInstanceID();
+    EXPECT_EQ(gameObject.GetName(), "Hero");
+    EXPECT_TRUE(gameObject.IsActive());
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody", "BoxCollider"}));
+    EXPECT_TRUE(log.Contains("Can't add component because class 'Wobbler' doesn't exist!"));
+    EXPECT_TRUE(log.Contains("Can't add component 'Rigidbody' to Hero because such a component is already added"));
+    DestroyObject(FindObjectByInstanceID(id));
+}
+
+TEST_F(GameObjectUtilityTest, PrimitiveNumbersOutsideTheTableGiveNothing)
+{
+    const size_t before = CountLiveObjects(GameObject::kClassID);
+    EXPECT_EQ(CreatePrimitive(5), nullptr);
+    EXPECT_EQ(CreatePrimitive(-1), nullptr);
+    EXPECT_EQ(CountLiveObjects(GameObject::kClassID), before);
+}
+} // namespace

@@ -1,0 +1,116 @@
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Tests/Runtime/GameObjectUtility/StandInComponents.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using Names = std::vector<std::string>;
+
+TEST_F(GameObjectUtilityTest, RemovalCheck)
+{
+    struct Case
+    {
+        const char* description;
+        std::vector<ClassID> components; // attached as loaded data would hold them
+        int removed;                     // index of the component to remove
+        const char* refusal;             // null when the removal goes ahead
+    };
+    const Case cases[] = {
+        {"rigid body under a joint",
+         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::FixedJoint::kClassID},
+         1,
+         "Can't remove Rigidbody because FixedJoint depends on it"},
+        {"one of two rigid bodies under a joint",
+         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::Rigidbody::kClassID,
+          StandIn::FixedJoint::kClassID},
+         1,
+         nullptr},
+        {"transform under a renderer and a collider",
+         {Transform::kClassID, StandIn::MeshRenderer::kClassID, StandIn::BoxCollider::kClassID},
+         0,
+         "Can't remove Transform because MeshRenderer, BoxCollider depends on it"},
+        {"transform under two joints' rigid body",
+         {StandIn::Rigidbody::kClassID, Transform::kClassID, StandIn::HingeJoint::kClassID,
+          StandIn::HingeJoint::kClassID},
+         1,
+         "Can't remove Transform because Rigidbody depends on it"},
+        {"rigid body under two joints",
+         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::HingeJoint::kClassID,
+          StandIn::SpringJoint::kClassID},
+         1,
+         "Can't remove Rigidbody because HingeJoint, SpringJoint depends on it"},
+        {"joint nothing depends on",
+         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::FixedJoint::kClassID},
+         2,
+         nullptr},
+        // Requirements are matched by exact class: a requirement of the
+        // transform class is not one of a class derived from it.
+        {"transform with nothing on it", {Transform::kClassID}, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        GameObject& gameObject = NewGameObject("Rig");
+        for (ClassID classID : c.components)
+            Attach(gameObject, classID);
+        const Names before = ComponentNames(gameObject);
+        Component& removed = *gameObject.GetComponentAtIndex(c.removed);
+
+        std::string error = "stale";
+        const bool detached = DetachComponentChecked(removed, error);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_FALSE(detached);
+            EXPECT_EQ(error, c.refusal);
+            EXPECT_EQ(ComponentNames(gameObject), before);
+            EXPECT_EQ(removed.GetGameObjectOrNull(), &gameObject);
+        }
+        else
+        {
+            EXPECT_TRUE(detached);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(gameObject.GetComponentCount(), static_cast<int>(before.size()) - 1);
+            EXPECT_EQ(removed.GetGameObjectOrNull(), nullptr);
+            DestroyObject(&removed);
+        }
+    }
+}
+
+TEST_F(GameObjectUtilityTest, ComponentWithoutGameObjectIsLeftAlone)
+{
+    Component& loose = *static_cast<Component*>(CreateObjectOfClass(StandIn::Rigidbody::kClassID));
+    std::string error = "stale";
+    EXPECT_TRUE(DetachComponentChecked(loose, error));
+    EXPECT_EQ(error, "stale");
+    DestroyObject(&loose);
+}
+
+TEST_F(GameObjectUtilityTest, CheckedDestructionLogsTheRefusalAndKeepsTheComponent)
+{
+    GameObject& gameObject = NewGameObject("Cart");
+    Component* joint = AddComponent(gameObject, StandIn::FixedJoint::kClassID);
+    ASSERT_NE(joint, nullptr);
+    Component& rigidbody = *gameObject.GetComponentAtIndex(1);
+    const InstanceID rigidbodyID = rigidbody.GetInstanceID();
+    const InstanceID jointID = joint->GetInstanceID();
+
+    LogCapture log;
+    EXPECT_FALSE(DestroyComponentChecked(rigidbody));
+    EXPECT_TRUE(log.Contains("Can't remove component.\nCan't remove Rigidbody because FixedJoint depends on it"));
+    EXPECT_EQ(FindObjectByInstanceID(rigidbodyID), &rigidbody);
+
+    log.Clear();
+    EXPECT_TRUE(DestroyComponentChecked(*joint));
+    EXPECT_EQ(log.GetText(), "");
+    EXPECT_EQ(FindObjectByInstanceID(jointID), nullptr);
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody"}));
+    EXPECT_TRUE(DestroyComponentChecked(rigidbody));
+    EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform"}));
+}
+} // namespace

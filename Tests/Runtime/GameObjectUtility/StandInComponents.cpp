@@ -1,0 +1,50 @@
+#include "Tests/Runtime/GameObjectUtility/StandInComponents.h"
+
+namespace StandIn
+{
+KORVA_IMPLEMENT_CLASS(Rigidbody);
+KORVA_IMPLEMENT_ABSTRACT_CLASS(Collider);
+KORVA_IMPLEMENT_CLASS(BoxCollider);
+KORVA_IMPLEMENT_CLASS(SphereCollider);
+KORVA_IMPLEMENT_ABSTRACT_CLASS(Joint);
+KORVA_IMPLEMENT_CLASS(HingeJoint);
+KORVA_IMPLEMENT_CLASS(FixedJoint);
+KORVA_IMPLEMENT_CLASS(SpringJoint);
+KORVA_IMPLEMENT_ABSTRACT_CLASS(Renderer);
+KORVA_IMPLEMENT_CLASS(MeshRenderer);
+KORVA_IMPLEMENT_CLASS(AudioSource);
+KORVA_IMPLEMENT_ABSTRACT_CLASS(Camera);
+KORVA_IMPLEMENT_ABSTRACT_CLASS(RenderLayer);
+KORVA_IMPLEMENT_CLASS(GUILayer);
+KORVA_IMPLEMENT_CLASS(MonoBehaviour);
+KORVA_IMPLEMENT_CLASS(Material);
+} // namespace StandIn
+
+void GameObjectUtilityTest::TearDown()
+{
+    for (InstanceID id : m_GameObjects)
+        DestroyObject(FindObjectByInstanceID(id));
+}
+
+GameObject& GameObjectUtilityTest::NewGameObject(const char* name)
+{
+    GameObject& gameObject = *static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    gameObject.SetName(name);
+    m_GameObjects.push_back(gameObject.GetInstanceID());
+    return gameObject;
+}
+
+Component& GameObjectUtilityTest::Attach(GameObject& gameObject, ClassID classID)
+{
+    Component& component = *static_cast<Component*>(CreateObjectOfClass(classID));
+    gameObject.AttachComponent(component);
+    return component;
+}
+
+std::vector<std::string> GameObjectUtilityTest::ComponentNames(GameObject& gameObject)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        names.push_back(GetClassRegistry().ClassIDToName(gameObject.GetComponentClassIDAtIndex(i)));
+    return names;
+}
