@@ -1,0 +1,374 @@
+#include "Runtime/Serialize/SerializedFile.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/FileCache.h"
+#include "Runtime/Serialize/MemoryBlockCache.h"
+#include "Runtime/Serialize/SerializedFileTypeTreeRead.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/TransferFunctions/StreamReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTreeSerialization.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int kHeaderSize = 12;
+constexpr int kObjectEntrySize = 20;
+
+int32_t DecodeBigEndian(const uint8_t* bytes)
+{
+    return static_cast<int32_t>(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+                                uint32_t(bytes[3]));
+}
+
+// Walks the metadata buffer; every read tests the end first, so a block
+// shorter than its counts announce fails instead of being read past.
+class MetadataCursor
+{
+public:
+    MetadataCursor(const uint8_t* begin, const uint8_t* end, bool swapped)
+        : m_Cursor(begin)
+        , m_End(end)
+        , m_Swapped(swapped)
+    {
+    }
+
+    template <class T> bool Read(T& value)
+    {
+        if (m_End - m_Cursor < static_cast<ptrdiff_t>(sizeof(T)))
+            return false;
+        std::memcpy(&value, m_Cursor, sizeof(T));
+        if (m_Swapped)
+            SwapEndianBytes(value);
+        m_Cursor += sizeof(T);
+        return true;
+    }
+
+    bool ReadZeroTerminated(std::string& text)
+    {
+        const void* zero = std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor));
+        if (zero == nullptr)
+            return false;
+        const uint8_t* stop = static_cast<const uint8_t*>(zero);
+        text.assign(reinterpret_cast<const char*>(m_Cursor), size_t(stop - m_Cursor));
+        m_Cursor = stop + 1;
+        return true;
+    }
+
+    bool ReadGUID(GUID& guid)
+    {
+        return Read(guid.data[0]) && Read(guid.data[1]) && Read(guid.data[2]) && Read(guid.data[3]);
+    }
+
+    // A count of elements that take at least minimumSize bytes each must fit
+    // in what is left.
+    bool Fits(int64_t count, int64_t minimumSize) const { return count * minimumSize <= m_End - m_Cursor; }
+
+    const uint8_t*& Position() { return m_Cursor; }
+    const uint8_t* End() const { return m_End; }
+
+private:
+    const uint8_t* m_Cursor;
+    const uint8_t* m_End;
+    bool m_Swapped;
+};
+
+// The fewest metadata bytes one external reference takes in a version.
+int64_t MinimumExternalRefSize(int version)
+{
+    if (version >= 6)
+        return 1 + 16 + 4 + 1;
+    if (version == 5)
+        return 16 + 4 + 1;
+    return 1;
+}
+
+bool ReadExternalRef(MetadataCursor& cursor, int version, ExternalFileRef& reference)
+{
+    if (version >= 6 && !cursor.ReadZeroTerminated(reference.extraText))
+        return false;
+    if (version >= 5 && !(cursor.ReadGUID(reference.guid) && cursor.Read(reference.type)))
+        return false;
+    return cursor.ReadZeroTerminated(reference.pathName);
+}
+} // namespace
+
+const char* GetSerializedFileRefusalText(SerializedFileRefusal refusal)
+{
+    switch (refusal)
+    {
+    case SerializedFileRefusal::kNone:
+        return "no refusal";
+    case SerializedFileRefusal::kShorterThanHeader:
+        return "the file is shorter than its 12-byte header";
+    case SerializedFileRefusal::kMetadataSizeInvalid:
+        return "the metadata size is -1";
+    case SerializedFileRefusal::kFileSizeMismatch:
+        return "the file size in the header differs from the file's length";
+    case SerializedFileRefusal::kMetadataOutsideFile:
+        return "the metadata does not lie inside the file";
+    case SerializedFileRefusal::kVersionNotSupported:
+        return "the format version is not supported";
+    case SerializedFileRefusal::kByteOrderFlagInvalid:
+        return "the metadata byte-order flag is neither 0 nor 1";
+    case SerializedFileRefusal::kTypeTreeInvalid:
+        return "a stored type tree is invalid";
+    case SerializedFileRefusal::kMetadataTruncated:
+        return "the metadata ends before its contents do";
+    case SerializedFileRefusal::kExternalReferenceCountInvalid:
+        return "the external reference count is negative";
+    }
+    return "unknown refusal";
+}
+
+void TypeEntry::SetStoredTree(std::unique_ptr<TypeTree> tree)
+{
+    m_StoredTree = std::move(tree);
+    Compare();
+}
+
+void TypeEntry::SetCurrentTree(std::unique_ptr<TypeTree> tree)
+{
+    m_CurrentTree = std::move(tree);
+    Compare();
+}
+
+void TypeEntry::Compare()
+{
+    m_Equal = m_StoredTree != nullptr && m_CurrentTree != nullptr && TypeTree::IsEqual(*m_StoredTree, *m_CurrentTree);
+}
+
+SerializedFile::~SerializedFile() = default;
+
+bool SerializedFile::OpenForRead(std::string_view path, int blockSize, int blockLimit, bool /*read*/, int /*options*/)
+{
+    return Open(std::make_unique<FileCache>(path, blockSize, blockLimit));
+}
+
+bool SerializedFile::OpenFromMemory(std::string_view /*path*/, const void* bytes, int size, int /*options*/)
+{
+    return Open(std::make_unique<MemoryBlockCache>(bytes, size));
+}
+
+bool SerializedFile::Open(std::unique_ptr<BlockCache> cache)
+{
+    m_Cache = std::move(cache);
+    m_Refusal = ReadHeaderAndMetadata();
+    if (m_Refusal == SerializedFileRefusal::kNone)
+        return true;
+    // A refused file keeps nothing it half read.
+    m_Types.clear();
+    m_Objects.clear();
+    m_ExternalRefs.clear();
+    m_TrailingText.clear();
+    m_Cache.reset();
+    return false;
+}
+
+SerializedFileRefusal SerializedFile::ReadHeaderAndMetadata()
+{
+    const int streamSize = m_Cache->GetSize();
+    if (streamSize < kHeaderSize)
+        return SerializedFileRefusal::kShorterThanHeader;
+    uint8_t header[kHeaderSize];
+    CopyFromCache(*m_Cache, header, 0, kHeaderSize);
+    m_Header.metadataSize = DecodeBigEndian(header);
+    m_Header.fileSize = DecodeBigEndian(header + 4);
+    m_Header.version = DecodeBigEndian(header + 8);
+    const int64_t metadataOffset = m_Header.GetMetadataOffset();
+    if (m_Header.metadataSize == -1)
+        return SerializedFileRefusal::kMetadataSizeInvalid;
+    if (m_Header.fileSize != streamSize)
+        return SerializedFileRefusal::kFileSizeMismatch;
+    if (metadataOffset < 0 || metadataOffset > m_Header.fileSize)
+        return SerializedFileRefusal::kMetadataOutsideFile;
+    if (m_Header.version == 1 || m_Header.version > kNewestSerializedFileVersion)
+        return SerializedFileRefusal::kVersionNotSupported;
+    m_MetadataOffset = static_cast<int>(metadataOffset);
+
+    // The metadata is small beside the objects: read it in one piece and walk
+    // it in memory. Its size is bounded by the file's length checked above.
+    std::vector<uint8_t> metadata(size_t(m_Header.metadataSize));
+    CopyFromCache(*m_Cache, metadata.data(), m_MetadataOffset, m_Header.metadataSize);
+    return ReadMetadata(metadata.data(), metadata.data() + metadata.size());
+}
+
+SerializedFileRefusal SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end)
+{
+    if (begin == end)
+        return SerializedFileRefusal::kMetadataTruncated;
+    if (*begin > 1)
+        return SerializedFileRefusal::kByteOrderFlagInvalid;
+    m_Swapped = *begin == 1;
+    MetadataCursor cursor(begin + 1, end, m_Swapped);
+
+    int32_t typeCount = 0;
+    if (!cursor.Read(typeCount))
+        return SerializedFileRefusal::kMetadataTruncated;
+    for (int32_t i = 0; i < typeCount; ++i)
+    {
+        int32_t typeKey = 0;
+        if (!cursor.Read(typeKey))
+            return SerializedFileRefusal::kMetadataTruncated;
+        auto tree = std::make_unique<TypeTree>();
+        if (!ParseTypeTree(*tree, cursor.Position(), cursor.End(), m_Header.version, m_Swapped))
+            return SerializedFileRefusal::kTypeTreeInvalid;
+        m_Types[typeKey].SetStoredTree(std::move(tree));
+    }
+
+    int32_t objectCount = 0;
+    if (!cursor.Read(objectCount) || !cursor.Fits(objectCount, kObjectEntrySize))
+        return SerializedFileRefusal::kMetadataTruncated;
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        int32_t localID = 0;
+        ObjectEntry entry;
+        cursor.Read(localID);
+        cursor.Read(entry.byteStart);
+        cursor.Read(entry.byteSize);
+        cursor.Read(entry.typeKey);
+        cursor.Read(entry.classID);
+        cursor.Read(entry.isDestroyed);
+        m_Objects[localID] = entry;
+    }
+
+    int32_t externalCount = 0;
+    if (!cursor.Read(externalCount))
+        return SerializedFileRefusal::kMetadataTruncated;
+    if (externalCount < 0)
+        return SerializedFileRefusal::kExternalReferenceCountInvalid;
+    if (!cursor.Fits(externalCount, MinimumExternalRefSize(m_Header.version)))
+        return SerializedFileRefusal::kMetadataTruncated;
+    m_ExternalRefs.resize(size_t(externalCount));
+    for (ExternalFileRef& reference : m_ExternalRefs)
+    {
+        if (!ReadExternalRef(cursor, m_Header.version, reference))
+            return SerializedFileRefusal::kMetadataTruncated;
+    }
+
+    if (m_Header.version >= 5 && !cursor.ReadZeroTerminated(m_TrailingText))
+        return SerializedFileRefusal::kMetadataTruncated;
+    return SerializedFileRefusal::kNone;
+}
+
+Object* SerializedFile::ReadStoredObject(int32_t localID, InstanceID id, ObjectCreationMode mode)
+{
+    auto found = m_Objects.find(localID);
+    if (found == m_Objects.end() || found->second.isDestroyed != 0 || m_Cache == nullptr)
+        return nullptr;
+    const ObjectEntry& entry = found->second;
+    Object* object = CreateObjectOfClass(entry.classID, id, mode);
+    if (object == nullptr)
+        return nullptr;
+
+    TypeEntry& type = m_Types[entry.typeKey];
+    // Objects whose layout depends on the instance (script components) never
+    // get a current tree, so they are always read by name.
+    if (type.GetCurrentTree() == nullptr && !object->HasPerInstanceLayout())
+    {
+        auto current = std::make_unique<TypeTree>();
+        BuildObjectTypeTree(*object, *current, kTransferBuildingForFile);
+        type.SetCurrentTree(std::move(current));
+    }
+    if (!ReadObjectBytes(*object, entry, type))
+    {
+        DestroyObject(object);
+        return nullptr;
+    }
+    return object;
+}
+
+bool SerializedFile::ReadObjectBytes(Object& object, const ObjectEntry& entry, const TypeEntry& type)
+{
+    uint32_t options = kTransferFileReferences;
+    if (m_Swapped)
+        options |= kTransferSwapEndian;
+
+    if (type.IsEqual())
+    {
+        int position = 0;
+        if (m_Swapped)
+        {
+            SwappedStreamReadTransfer transfer(options);
+            transfer.GetStream().BeginRead(*m_Cache, entry.byteStart, entry.byteSize);
+            object.ReadFromSwappedStream(transfer);
+            position = transfer.GetStream().End();
+        }
+        else
+        {
+            StreamReadTransfer transfer(options);
+            transfer.GetStream().BeginRead(*m_Cache, entry.byteStart, entry.byteSize);
+            object.ReadFromStream(transfer);
+            position = transfer.GetStream().End();
+        }
+        if (int64_t(position) - entry.byteStart != entry.byteSize)
+            ErrorString("position - info.byteStart != info.byteSize");
+        return true;
+    }
+
+    if (type.GetStoredTree() == nullptr)
+    {
+        ErrorString(FormatString("The object of class %s in '%s' has no stored layout and cannot be read",
+                                 object.GetClassName().c_str(), m_Cache->GetPathName().c_str()));
+        return false;
+    }
+    int position = 0;
+    if (!ReadObjectByTypeTree(object, *type.GetStoredTree(), *m_Cache, entry.byteStart, entry.byteSize, options,
+                              position))
+        return false;
+    if (int64_t(position) - entry.byteStart > entry.byteSize)
+        ErrorString("position - info.byteStart > info.byteSize");
+    return true;
+}
+
+void SerializedFile::ListObjectIDs(std::vector<int32_t>& out) const
+{
+    const ClassRegistry& registry = GetClassRegistry();
+    for (const auto& [localID, entry] : m_Objects)
+    {
+        const ClassInfo* info = registry.GetClassInfo(entry.classID);
+        if (entry.isDestroyed == 0 && info != nullptr && info->factory != nullptr)
+            out.push_back(localID);
+    }
+}
+
+bool SerializedFile::HasObject(int32_t localID) const
+{
+    auto found = m_Objects.find(localID);
+    return found != m_Objects.end() && found->second.isDestroyed == 0;
+}
+
+ClassID SerializedFile::StoredClassID(int32_t localID) const
+{
+    auto found = m_Objects.find(localID);
+    return found != m_Objects.end() ? found->second.classID : kNoClassID;
+}
+
+bool SerializedFile::MarkObjectDestroyed(int32_t localID)
+{
+    auto [entry, inserted] = m_Objects.try_emplace(localID);
+    entry->second.isDestroyed = 1;
+    return !inserted;
+}
+
+void SerializedFile::AddExternalRef(const ExternalFileRef& reference)
+{
+    m_ExternalRefs.push_back(reference);
+}
+
+void SwapEndianArray(void* data, int elementSize, int count)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(data);
+    if (elementSize == 2)
+    {
+        for (int i = 0; i < count; ++i)
+            SwapEndianBytes16(bytes + size_t(i) * 2);
+    }
+    else if (elementSize == 4)
+    {
+        for (int i = 0; i < count; ++i)
+            SwapEndianBytes32(bytes + size_t(i) * 4);
+    }
+}

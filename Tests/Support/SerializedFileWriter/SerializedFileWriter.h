@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Serialize/PersistentPointerMapping.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class Object;
+
+// Builds serialized files of any version the reader accepts, in either byte
+// order: objects given as engine objects (written by the engine's own write
+// transfer under their current layout) or as any stored tree with its bytes,
+// external references and the trailing text. Entries are written in the
+// order they were added, so a file may repeat a local id. Objects start at
+// multiples of 4, as the engine aligns fields by stream position.
+class SerializedFileWriter
+{
+public:
+    // swapped: the metadata and the objects in big-endian order.
+    SerializedFileWriter(int version, bool swapped);
+
+    // An object stored under tree with its bytes in little-endian order; for
+    // a swapped file every value wider than a byte is reversed by following
+    // the tree (a colour's packed bytes keep their order, as the engine
+    // reads them). The tree is stored under typeKey, replacing any earlier
+    // tree of that key.
+    void AddObject(int32_t localID, ClassID classID, int32_t typeKey, const TypeTree& tree,
+                   const std::vector<uint8_t>& littleEndianBytes, bool destroyed = false);
+    // The object's fields through the write transfer with pointers as file
+    // references, under its class's current tree and its class id as the
+    // type key.
+    void AddEngineObject(int32_t localID, Object& object);
+    // What a pointer to id becomes in the file's engine objects; ids not
+    // mapped are stored as null.
+    void MapInstanceID(InstanceID id, FileReference reference);
+
+    void SetTypeTree(int32_t typeKey, const TypeTree& tree);
+    void AddExternalRef(const ExternalFileRef& reference);
+    // Versions 5 and 6 store it.
+    void SetTrailingText(const std::string& text) { m_TrailingText = text; }
+
+    std::vector<uint8_t> Build() const;
+    // False, with a message, when the file cannot be written.
+    bool WriteFile(const std::string& path) const;
+
+private:
+    struct Entry
+    {
+        int32_t localID = 0;
+        ClassID classID = 0;
+        int32_t typeKey = 0;
+        bool destroyed = false;
+        // Already in the file's byte order.
+        std::vector<uint8_t> bytes;
+    };
+
+    int m_Version;
+    bool m_Swapped;
+    std::map<int32_t, TypeTree> m_Types;
+    std::vector<Entry> m_Entries;
+    std::vector<ExternalFileRef> m_ExternalRefs;
+    std::string m_TrailingText;
+    std::map<InstanceID, FileReference> m_References;
+};
+
+// The little-endian stored bytes of an object as the file writer stores
+// them: its fields through the write transfer with pointers as file
+// references, mapped by references.
+std::vector<uint8_t> WriteObjectBytes(Object& object, const std::map<InstanceID, FileReference>& references);
+
+// The bytes of an object stored under tree with every value wider than a
+// byte reversed; false when the bytes do not follow the tree.
+bool ReverseStoredByteOrder(const TypeTree& tree, std::vector<uint8_t>& bytes);
