@@ -22,11 +22,15 @@ bool DelayedCallManager::ScheduleCall(DelayedCallback callback, InstanceID objec
         delay = -1.0f;
     const float time = static_cast<float>(clock.GetCurTime() + delay);
     // A NaN key would break the ordering of every call.
-    if (!std::isfinite(time) || !std::isfinite(repeatRate))
+    const bool finite = std::isfinite(time) && std::isfinite(repeatRate);
+    if (!finite || callback == nullptr)
     {
-        ErrorString(FormatString("A delayed call needs a finite delay and repeat rate (delay %g, repeat rate %g); "
-                                 "the call is dropped.",
-                                 static_cast<double>(delay), static_cast<double>(repeatRate)));
+        if (!finite)
+            ErrorString(FormatString("A delayed call needs a finite delay and repeat rate (delay %g, repeat rate "
+                                     "%g); the call is dropped.",
+                                     static_cast<double>(delay), static_cast<double>(repeatRate)));
+        else
+            ErrorString("A delayed call needs a callback; the call is dropped.");
         if (cleanup != nullptr && userData != nullptr)
             cleanup(userData);
         return false;

@@ -47,9 +47,9 @@ public:
     // ahead of small positive delays). A repeat rate other than 0 makes the
     // call repeat, the rate added to its due time after every run. The
     // manager owns userData from here on and hands it to cleanup (may be
-    // null) when the call goes away. A delay or rate that is NaN or infinite
-    // is refused with an error: the cleanup runs at once and false is
-    // returned.
+    // null) when the call goes away. A delay or rate that is NaN or infinite,
+    // or a null callback, is refused with an error: the cleanup runs at once
+    // and false is returned.
     bool ScheduleCall(DelayedCallback callback, InstanceID objectID, float delay, void* userData = nullptr,
                       float repeatRate = 0.0f, DelayedCallCleanup cleanup = nullptr,
                       int mode = kDelayedCallFixedPass | kDelayedCallUpdatePass);

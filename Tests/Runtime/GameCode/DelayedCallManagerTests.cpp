@@ -296,7 +296,7 @@ TEST_F(DelayedCallTest, DestroyingTheManagerRunsEveryCleanupOnce)
     EXPECT_EQ(repeating.cleanups, 1);
 }
 
-TEST_F(DelayedCallTest, ADelayOrRateThatIsNotFiniteIsRefused)
+TEST_F(DelayedCallTest, ANonFiniteDelayOrRateOrANullCallbackIsRefused)
 {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -316,6 +316,13 @@ TEST_F(DelayedCallTest, ADelayOrRateThatIsNotFiniteIsRefused)
         EXPECT_EQ(call.cleanups, 1);
         EXPECT_EQ(m_Manager->GetCallCount(), 0u);
     }
+
+    TestCall call{"no callback", nullptr};
+    LogCapture log;
+    EXPECT_FALSE(m_Manager->ScheduleCall(nullptr, m_Target->GetInstanceID(), 1.0f, &call, 0.0f, &CountCleanup));
+    EXPECT_TRUE(log.Contains("A delayed call needs a callback"));
+    EXPECT_EQ(call.cleanups, 1);
+    EXPECT_EQ(m_Manager->GetCallCount(), 0u);
 }
 
 TEST_F(DelayedCallTest, TheManagerIsReachedThroughItsSlot)
