@@ -39,6 +39,22 @@ KORVA_IMPLEMENT_TRANSFER(GameObject);
 
 // Component
 
+namespace
+{
+ComponentDestroyedHook g_ComponentDestroyedHook = nullptr;
+} // namespace
+
+void SetComponentDestroyedHook(ComponentDestroyedHook hook)
+{
+    g_ComponentDestroyedHook = hook;
+}
+
+Component::~Component()
+{
+    if (g_ComponentDestroyedHook != nullptr)
+        g_ComponentDestroyedHook(this);
+}
+
 void Component::SetGameObjectInternal(GameObject* gameObject)
 {
     m_GameObject.Set(gameObject);

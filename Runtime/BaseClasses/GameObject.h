@@ -36,6 +36,8 @@ class Component : public EditorExtension
     KORVA_SERIALIZED_CLASS(Component, EditorExtension, 2)
 public:
     explicit Component(ObjectCreationMode mode) : EditorExtension(mode) {}
+    // Tells the notification manager (through the destroyed hook) first.
+    ~Component() override;
 
     virtual int GetFeatureMask() const { return 0; }
     virtual void OnFeatureMaskChanged(int /*mask*/) {}
@@ -60,6 +62,11 @@ public:
 private:
     mutable LazyObjectRef<GameObject> m_GameObject;
 };
+
+// Called by every component while it is destroyed; the notification
+// manager installs it so receivers hear "OnDestroyedComponent".
+using ComponentDestroyedHook = void (*)(Component* component);
+void SetComponentDestroyedHook(ComponentDestroyedHook hook);
 
 // An ordered list of components with a layer, a tag, an active flag and a
 // name. Active game objects are linked into the tagged or the untagged list.

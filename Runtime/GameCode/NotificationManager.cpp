@@ -8,7 +8,21 @@
 #include <cstring>
 #include <string>
 
-KORVA_IMPLEMENT_CLASS(NotificationManager);
+namespace
+{
+// Every component tells the notification manager that it is going.
+void InitializeNotificationManagerClass()
+{
+    SetComponentDestroyedHook(&NotifyComponentDestroyed);
+}
+
+void CleanupNotificationManagerClass()
+{
+    SetComponentDestroyedHook(nullptr);
+}
+} // namespace
+
+KORVA_IMPLEMENT_CLASS(NotificationManager, &InitializeNotificationManagerClass, &CleanupNotificationManagerClass);
 
 NotificationManager::NotificationManager(ObjectCreationMode mode)
     : GlobalGameManager(mode)

@@ -148,6 +148,8 @@ TEST_F(NotificationTest, ADyingComponentIsReportedThroughTheManagerInItsSlot)
     EXPECT_EQ(GetNotificationManager(), m_Manager);
     NotifyComponentDestroyed(component);
     EXPECT_EQ(g_Heard, Heard{"listener"});
+    // Destroying the component reports it through the component's own hook.
     DestroyObject(component);
+    EXPECT_EQ(g_Heard, (Heard{"listener", "listener"}));
 }
 } // namespace
