@@ -1,0 +1,58 @@
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/serdump/SerializedFileDump.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+void PrintUsage()
+{
+    std::fprintf(stderr, "usage: serdump [--all] <serialized file>\n"
+                         "Prints the header, type trees, object table, external references and\n"
+                         "every object's fields by its stored type tree.\n"
+                         "  --all  show every element of long arrays\n");
+}
+} // namespace
+
+// Exit codes: 0 dumped, 1 the file was refused or an object could not be
+// followed, 2 bad arguments.
+int main(int argc, char** argv)
+{
+    SerializedFileDumpOptions options;
+    std::string path;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--all")
+            options.maximumShownElements = 0x7fffffff;
+        else if (path.empty() && !argument.empty() && argument[0] != '-')
+            path = argument;
+        else
+        {
+            PrintUsage();
+            return 2;
+        }
+    }
+    if (path.empty())
+    {
+        PrintUsage();
+        return 2;
+    }
+
+    // Class names for the object table.
+    GetClassRegistry().RegisterAllClasses();
+    SerializedFile file;
+    if (!file.OpenForRead(path, kSerializedFileBlockSize, 16, true, 0))
+    {
+        std::fprintf(stderr, "serdump: %s: refused: %s\n", path.c_str(),
+                     GetSerializedFileRefusalText(file.GetRefusal()));
+        return 1;
+    }
+    std::string text;
+    const bool complete = DumpSerializedFile(file, path, options, text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return complete ? 0 : 1;
+}
