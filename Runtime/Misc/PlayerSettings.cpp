@@ -20,29 +20,31 @@ std::string ProductNameFromBaseFolder()
 }
 } // namespace
 
-// The field names are the stored names. The byte after the four bools has
-// no meaning in the player; it is stored as "m_ReservedByte".
+// The field names are the stored names; the integers are stored under the
+// type name "int". The byte after the four bools has no meaning in the
+// player; it is stored as "m_ReservedByte".
 template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.DeclareVersion(2);
     transfer.Transfer(m_CompanyName, "companyName", kFieldFlagSetting);
     transfer.Transfer(m_ProductName, "productName", kFieldFlagSetting);
-    transfer.Transfer(m_DefaultScreenWidth, "defaultScreenWidth", kFieldFlagSetting);
-    transfer.Transfer(m_DefaultScreenHeight, "defaultScreenHeight", kFieldFlagSetting);
-    transfer.Transfer(m_DefaultWebScreenWidth, "defaultWebScreenWidth", kFieldFlagSetting);
-    transfer.Transfer(m_DefaultWebScreenHeight, "defaultWebScreenHeight", kFieldFlagSetting);
-    transfer.Transfer(m_DisplayResolutionDialog, "displayResolutionDialog");
+    transfer.TransferWithTypeName(m_DefaultScreenWidth, "defaultScreenWidth", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_DefaultScreenHeight, "defaultScreenHeight", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_DefaultWebScreenWidth, "defaultWebScreenWidth", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_DefaultWebScreenHeight, "defaultWebScreenHeight", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_DisplayResolutionDialog, "displayResolutionDialog", "int");
     transfer.Transfer(m_DefaultIsFullScreen, "defaultIsFullScreen");
     transfer.Transfer(m_UseAlphaInDashboard, "useAlphaInDashboard");
     transfer.Transfer(m_RunInBackground, "runInBackground");
     transfer.Transfer(m_CaptureSingleScreen, "captureSingleScreen");
     transfer.Transfer(m_ReservedByte, "m_ReservedByte");
     transfer.AlignTo4();
-    transfer.Transfer(m_FirstStreamedLevelWithResources, "firstStreamedLevelWithResources");
-    transfer.Transfer(m_RebuildLibraryVersion, "korvaRebuildLibraryVersion", kKeptVersionFlags);
-    transfer.Transfer(m_ForwardCompatibleVersion, "korvaForwardCompatibleVersion", kKeptVersionFlags);
-    transfer.Transfer(m_StandardAssetsVersion, "korvaStandardAssetsVersion", kKeptVersionFlags);
+    transfer.TransferWithTypeName(m_FirstStreamedLevelWithResources, "firstStreamedLevelWithResources", "int");
+    transfer.TransferWithTypeName(m_RebuildLibraryVersion, "korvaRebuildLibraryVersion", "int", kKeptVersionFlags);
+    transfer.TransferWithTypeName(m_ForwardCompatibleVersion, "korvaForwardCompatibleVersion", "int",
+                                  kKeptVersionFlags);
+    transfer.TransferWithTypeName(m_StandardAssetsVersion, "korvaStandardAssetsVersion", "int", kKeptVersionFlags);
 }
 KORVA_IMPLEMENT_TRANSFER(PlayerSettings);
 

@@ -41,18 +41,19 @@ int32_t ClampToOneTwoOrFour(int32_t count)
 }
 } // namespace
 
-// Stored with the two bools in the opposite order to memory.
+// Integers are stored under the type name "int"; the two bools are stored
+// in the opposite order to memory.
 template <class TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(pixelLightCount, "pixelLightCount", kFieldFlagSetting);
-    transfer.Transfer(shadows, "shadows", kFieldFlagSetting);
-    transfer.Transfer(shadowResolution, "shadowResolution", kFieldFlagSetting);
-    transfer.Transfer(shadowCascades, "shadowCascades", kFieldFlagSetting);
+    transfer.TransferWithTypeName(pixelLightCount, "pixelLightCount", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(shadows, "shadows", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(shadowResolution, "shadowResolution", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(shadowCascades, "shadowCascades", "int", kFieldFlagSetting);
     transfer.Transfer(shadowDistance, "shadowDistance", kFieldFlagSetting);
-    transfer.Transfer(blendWeights, "blendWeights", kFieldFlagSetting);
-    transfer.Transfer(textureQuality, "textureQuality", kFieldFlagSetting);
-    transfer.Transfer(anisotropicTextures, "anisotropicTextures", kFieldFlagSetting);
-    transfer.Transfer(antiAliasing, "antiAliasing", kFieldFlagSetting);
+    transfer.TransferWithTypeName(blendWeights, "blendWeights", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(textureQuality, "textureQuality", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(anisotropicTextures, "anisotropicTextures", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(antiAliasing, "antiAliasing", "int", kFieldFlagSetting);
     transfer.Transfer(softVegetation, "softVegetation", kFieldFlagSetting);
     transfer.Transfer(syncToVBL, "syncToVBL", kFieldFlagSetting);
     transfer.AlignTo4();
@@ -62,9 +63,9 @@ template <class TransferFunction> void QualitySettings::Transfer(TransferFunctio
 {
     Super::Transfer(transfer);
     transfer.DeclareVersion(2);
-    transfer.Transfer(m_DefaultStandaloneQuality, "m_DefaultStandaloneQuality", kFieldFlagSetting);
-    transfer.Transfer(m_DefaultWebPlayerQuality, "m_DefaultWebPlayerQuality", kFieldFlagSetting);
-    transfer.Transfer(m_EditorQuality, "m_EditorQuality", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_DefaultStandaloneQuality, "m_DefaultStandaloneQuality", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_DefaultWebPlayerQuality, "m_DefaultWebPlayerQuality", "int", kFieldFlagSetting);
+    transfer.TransferWithTypeName(m_EditorQuality, "m_EditorQuality", "int", kFieldFlagSetting);
     for (int level = 0; level < kLevelCount; ++level)
     {
         const FieldMetaFlags flags = level == kWebPlayer ? kFieldFlagSetting | kFieldFlagHidden : kFieldFlagSetting;
