@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,47 @@ TEST_F(TransformTest, ChangesNotifyTheSubtreeWithThePositionBitAdded)
     EXPECT_EQ(Listener(father)->flags, (std::vector<int>{2, 11, 1}));
     EXPECT_EQ(Listener(child)->flags, (std::vector<int>{3, 11, 1}));
     EXPECT_EQ(Listener(grandchild)->flags, (std::vector<int>{3, 11, 1}));
+}
+
+TEST_F(TransformTest, EverySetterSendsItsChangeFlags)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Transform&, Transform&)> change;
+        std::vector<int> flags;
+    } cases[] = {
+        {"local position", [](Transform& t, Transform&) { t.SetLocalPosition({1, 0, 0}); }, {1}},
+        {"local rotation", [](Transform& t, Transform&) { t.SetLocalRotation({0, 0.6f, 0, 0.8f}); }, {2}},
+        {"local scale", [](Transform& t, Transform&) { t.SetLocalScale({2, 2, 2}); }, {11}},
+        {"position", [](Transform& t, Transform&) { t.SetPosition({0, 3, 0}); }, {1}},
+        {"rotation", [](Transform& t, Transform&) { t.SetRotation({0, 0.6f, 0, 0.8f}); }, {2}},
+        {"rotation normalised", [](Transform& t, Transform&) { t.SetRotationNormalized({0, 1, 0, 1}); }, {2}},
+        {"position and rotation",
+         [](Transform& t, Transform&) { t.SetPositionAndRotation({1, 1, 1}, kIdentityQuaternionf); }, {3}},
+        {"silently", [](Transform& t, Transform&) { t.SetPositionAndRotationSilently({1, 1, 1}, kIdentityQuaternionf); },
+         {}},
+        {"position silently", [](Transform& t, Transform&) { t.SetPositionSilently({2, 2, 2}); }, {}},
+        {"local values at once",
+         [](Transform& t, Transform&) { t.SetLocalPositionRotationScale({1, 0, 0}, kIdentityQuaternionf, {1, 1, 1}); },
+         {11}},
+        {"world scale matrix", [](Transform& t, Transform&) { t.SetWorldScaleMatrix(kIdentityMatrix3x3f); }, {11}},
+        {"rotate in parent space", [](Transform& t, Transform&) { t.RotateInParentSpace({0, 1, 0}, 0.5f); }, {2}},
+        {"rotate about a local axis", [](Transform& t, Transform&) { t.RotateAroundLocalAxis({0, 0, 2}, 0.5f); }, {2}},
+        {"rotate about a null axis", [](Transform& t, Transform&) { t.RotateAroundLocalAxis({0, 0, 0}, 0.5f); }, {}},
+        {"rotate about a world axis", [](Transform& t, Transform&) { t.RotateAroundWorldAxis({1, 0, 0}, 0.5f); }, {2}},
+        {"parent keeping the pose", [](Transform& t, Transform& other) { t.SetParent(&other, true); }, {2, 1, 11}},
+        {"parent keeping local values", [](Transform& t, Transform& other) { t.SetParent(&other, false); }, {11}},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* transform = Make("Changed", nullptr, true);
+        Transform* other = Make("Other");
+        other->SetLocalPosition({5, 0, 0});
+        Listener(transform)->flags.clear();
+        c.change(*transform, *other);
+        EXPECT_EQ(Listener(transform)->flags, c.flags) << c.name;
+    }
 }
 
 TEST_F(TransformTest, PathLookups)
