@@ -55,6 +55,7 @@ public:                                                                         
     void ReadFromStream(StreamReadTransfer& transfer) override;                                            \
     void ReadFromSwappedStream(SwappedStreamReadTransfer& transfer) override;                              \
     void WriteToStream(StreamWriteTransfer& transfer) override;                                            \
+    void ReadByTypeTree(SafeBinaryRead& transfer) override;                                                \
     void BuildTypeTree(TypeTreeBuildTransfer& transfer) override;                                          \
                                                                                                            \
 private:

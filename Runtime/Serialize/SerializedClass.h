@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/TransferFunctions/PointerRemapTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
@@ -9,8 +10,8 @@
 // Defines the transfer entries that KORVA_SERIALIZED_CLASS declared, each
 // running the class's one Transfer routine, and instantiates the routine for
 // every kind so derived classes can start theirs with Super::Transfer. Place
-// it after the routine's definition. The type-tree entry opens the root node
-// "Base" typed with the class name around the routine.
+// it after the routine's definition. The type-tree and by-name entries open
+// the root node "Base" typed with the class name around the routine.
 // clang-format off
 #define KORVA_IMPLEMENT_TRANSFER(ClassName)                                                                \
     static_assert(std::is_same_v<ClassName::ThisType, ClassName>,                                          \
@@ -19,11 +20,13 @@
     template void ClassName::Transfer<StreamReadTransfer>(StreamReadTransfer&);                            \
     template void ClassName::Transfer<SwappedStreamReadTransfer>(SwappedStreamReadTransfer&);              \
     template void ClassName::Transfer<StreamWriteTransfer>(StreamWriteTransfer&);                          \
+    template void ClassName::Transfer<SafeBinaryRead>(SafeBinaryRead&);                                    \
     template void ClassName::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);                      \
     void ClassName::RemapPointers(PointerRemapTransfer& transfer) { Transfer(transfer); }                  \
     void ClassName::ReadFromStream(StreamReadTransfer& transfer) { Transfer(transfer); }                   \
     void ClassName::ReadFromSwappedStream(SwappedStreamReadTransfer& transfer) { Transfer(transfer); }     \
     void ClassName::WriteToStream(StreamWriteTransfer& transfer) { Transfer(transfer); }                   \
+    void ClassName::ReadByTypeTree(SafeBinaryRead& transfer) { transfer.TransferRoot(*this); }             \
     void ClassName::BuildTypeTree(TypeTreeBuildTransfer& transfer)                                         \
     {                                                                                                      \
         transfer.BeginField("Base", ClassName::kClassName, this, kFieldFlagsNone);                         \
