@@ -190,12 +190,15 @@ TEST_P(SerdumpEveryVersion, PrintsHeaderTreesTablesAndValues)
 INSTANTIATE_TEST_SUITE_P(Serdump, SerdumpEveryVersion,
                          testing::Combine(testing::Values(0, 2, 3, 4, 5, 6), testing::Bool()));
 
+// Version 3 keeps the fields but, without alignment flags, none of the
+// padding.
 TEST(Serdump, PrintsEngineObjectsWrittenByTheWriteTransfer)
 {
-    for (bool swapped : {false, true})
+    for (const auto& [version, swapped] :
+         {std::pair{6, false}, std::pair{6, true}, std::pair{3, false}, std::pair{3, true}})
     {
-        SCOPED_TRACE(swapped ? "big-endian" : "little-endian");
-        SerializedFileWriter writer(6, swapped);
+        SCOPED_TRACE(testing::Message() << "version " << version << (swapped ? " big-endian" : " little-endian"));
+        SerializedFileWriter writer(version, swapped);
         ObjectPtr<TextAsset> text = MakeObject<TextAsset>();
         text->SetName("notes");
         text->SetScript("a\tb\"c\"");

@@ -77,6 +77,26 @@ private:
     int m_PackedDepth = 0;
 };
 
+// Copies every stored value and leaves the alignment padding behind.
+class PaddingRemover final : public StoredFieldVisitor
+{
+public:
+    PaddingRemover(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out)
+        : m_Bytes(bytes)
+        , m_Out(out)
+    {
+    }
+
+    void VisitValue(const TypeTree& node, int /*depth*/, int position) override
+    {
+        m_Out.insert(m_Out.end(), m_Bytes.begin() + position, m_Bytes.begin() + position + node.m_ByteSize);
+    }
+
+private:
+    const std::vector<uint8_t>& m_Bytes;
+    std::vector<uint8_t>& m_Out;
+};
+
 class MetadataWriter
 {
 public:
@@ -137,6 +157,20 @@ bool ReverseStoredByteOrder(const TypeTree& tree, std::vector<uint8_t>& bytes)
     return result.ok;
 }
 
+bool RemoveAlignmentPadding(const TypeTree& tree, std::vector<uint8_t>& bytes, bool swapped)
+{
+    std::vector<uint8_t> packed;
+    PaddingRemover remover(bytes, packed);
+    const StoredFieldWalkResult result = WalkStoredFields(tree, bytes.data(), int(bytes.size()), 0, swapped, remover);
+    if (!result.ok)
+    {
+        ErrorString("The stored bytes do not follow their type tree: " + result.error);
+        return false;
+    }
+    bytes = std::move(packed);
+    return true;
+}
+
 SerializedFileWriter::SerializedFileWriter(int version, bool swapped)
     : m_Version(version)
     , m_Swapped(swapped)
@@ -154,6 +188,10 @@ void SerializedFileWriter::AddObject(int32_t localID, ClassID classID, int32_t t
     entry.bytes = littleEndianBytes;
     if (m_Swapped)
         ReverseStoredByteOrder(tree, entry.bytes);
+    // Version 3 layouts carry no alignment flags, so its objects were stored
+    // without padding.
+    if (m_Version == 3)
+        RemoveAlignmentPadding(tree, entry.bytes, m_Swapped);
     m_Entries.push_back(std::move(entry));
     SetTypeTree(typeKey, tree);
 }

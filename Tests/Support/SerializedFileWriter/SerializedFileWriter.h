@@ -27,8 +27,9 @@ public:
     // An object stored under tree with its bytes in little-endian order; for
     // a swapped file every value wider than a byte is reversed by following
     // the tree (a colour's packed bytes keep their order, as the engine
-    // reads them). The tree is stored under typeKey, replacing any earlier
-    // tree of that key.
+    // reads them), and a version-3 file, whose trees store no alignment
+    // flags, drops the alignment padding. The tree is stored under typeKey,
+    // replacing any earlier tree of that key.
     void AddObject(int32_t localID, ClassID classID, int32_t typeKey, const TypeTree& tree,
                    const std::vector<uint8_t>& littleEndianBytes, bool destroyed = false);
     // The object's fields through the write transfer with pointers as file
@@ -76,3 +77,6 @@ std::vector<uint8_t> WriteObjectBytes(Object& object, const std::map<InstanceID,
 // The bytes of an object stored under tree with every value wider than a
 // byte reversed; false when the bytes do not follow the tree.
 bool ReverseStoredByteOrder(const TypeTree& tree, std::vector<uint8_t>& bytes);
+// The same bytes without the padding that the tree's alignment points
+// added; counts are read in the given byte order.
+bool RemoveAlignmentPadding(const TypeTree& tree, std::vector<uint8_t>& bytes, bool swapped);
