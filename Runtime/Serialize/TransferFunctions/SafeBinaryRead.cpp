@@ -15,6 +15,12 @@ void Advance(int64_t& position, int64_t delta)
 {
     position = std::clamp<int64_t>(position + delta, -kPositionLimit, kPositionLimit);
 }
+
+// Stored nodes a walk may visit: plenty for any layout a writer produces
+// (every visited node but a few holds bytes of the object), few enough that
+// a tree of thousands of empty nodes repeated for every byte ends quickly.
+constexpr int64_t kWorkBase = int64_t(1) << 20;
+constexpr int64_t kWorkPerByte = 64;
 } // namespace
 
 SafeBinaryRead::SafeBinaryRead()
@@ -33,6 +39,8 @@ void SafeBinaryRead::Init(const TypeTree& storedRoot, int byteStart, int byteSiz
     m_NodeStack.clear();
     m_ArrayStack.clear();
     m_PositionAfterCount = 0;
+    m_WorkLeft = kWorkBase + kWorkPerByte * std::max(byteSize, 0);
+    m_WorkReported = false;
 }
 
 bool SafeBinaryRead::InitNestedReader(SafeBinaryRead& outer)
@@ -54,12 +62,33 @@ bool SafeBinaryRead::InitNestedReader(SafeBinaryRead& outer)
 
 bool SafeBinaryRead::IsReadableAsBlock(const TypeTree& node)
 {
-    return node.m_ByteSize != -1 && (node.m_MetaFlag & (kFieldFlagAlignAfter | kFieldFlagAnyChildAligned)) == 0;
+    return node.m_ByteSize >= 0 && (node.m_MetaFlag & (kFieldFlagAlignAfter | kFieldFlagAnyChildAligned)) == 0;
 }
 
 int64_t SafeBinaryRead::MinimumStoredSize(const TypeTree& element)
 {
     return std::max<int64_t>(element.m_ByteSize, 1);
+}
+
+bool SafeBinaryRead::IsStopped()
+{
+    if (m_Stream.HasFailed())
+        return true;
+    if (m_WorkLeft >= 0)
+        return false;
+    if (!m_WorkReported)
+    {
+        m_WorkReported = true;
+        const std::string path = m_Stream.IsBound() ? m_Stream.GetBlockCache()->GetPathName() : std::string("none");
+        ErrorString("The file '" + path + "' is corrupted! Remove it and launch korva again!\n" +
+                    "[Stored layout takes more walking than the object's bytes allow]");
+    }
+    return true;
+}
+
+void SafeBinaryRead::Skip(const TypeTree& node, int64_t& position)
+{
+    SkipNode(node, m_Stream, position, HasOption(kTransferSwapEndian), &m_WorkLeft);
 }
 
 const TypeTree* SafeBinaryRead::GetCurrentStoredNode() const
@@ -90,9 +119,10 @@ int SafeBinaryRead::BeginField(const char* name, const char* typeName, ValueConv
         return kFieldFound;
     }
 
+    if (IsStopped())
+        return kFieldAbsent;
     NodeCursor& parent = m_NodeStack.back();
     const TypeTree& node = *parent.node;
-    const bool swapped = HasOption(kTransferSwapEndian);
 
     // Fields asked for in stored order are found by going on from the last
     // one found.
@@ -102,7 +132,7 @@ int SafeBinaryRead::BeginField(const char* name, const char* typeName, ValueConv
     {
         if (child->m_Name == name)
             break;
-        SkipNode(*child, m_Stream, position, swapped);
+        Skip(*child, position);
     }
 
     if (child == node.m_Children.end())
@@ -115,9 +145,9 @@ int SafeBinaryRead::BeginField(const char* name, const char* typeName, ValueConv
         {
             if (child->m_Name == name || (oldNames != nullptr && oldNames->count(child->m_Name) != 0))
                 break;
-            SkipNode(*child, m_Stream, position, swapped);
+            Skip(*child, position);
         }
-        if (child == node.m_Children.end())
+        if (child == node.m_Children.end() || IsStopped())
             return kFieldAbsent;
     }
 
@@ -170,9 +200,8 @@ void SafeBinaryRead::LocateArrayElement(const TypeTree& element, int64_t& positi
             at = array.cachedPosition;
             atIndex = array.cachedIndex;
         }
-        const bool swapped = HasOption(kTransferSwapEndian);
-        for (; atIndex < index && !m_Stream.HasFailed(); ++atIndex)
-            SkipNode(element, m_Stream, at, swapped);
+        for (; atIndex < index && !IsStopped(); ++atIndex)
+            Skip(element, at);
         array.cachedIndex = index;
         array.cachedPosition = at;
         position = at;
@@ -194,16 +223,16 @@ bool SafeBinaryRead::BeginArray(const char* name, const char* typeName, int32_t&
         // Where the count ended: the elements start there.
         const NodeCursor& arrayAfterSize = m_NodeStack.back();
         int64_t after = arrayAfterSize.searchPosition;
-        SkipNode(*arrayAfterSize.searchChild, m_Stream, after, HasOption(kTransferSwapEndian));
+        Skip(*arrayAfterSize.searchChild, after);
         m_PositionAfterCount = after;
         const int64_t elementSize = node.m_Children.empty() ? 1 : MinimumStoredSize(node.m_Children.back());
         // A count is accepted only when that many elements can fit in the
         // bytes left; a negative one is refused as a negative size.
         const int64_t claimed = storedCount < 0 ? storedCount : storedCount * elementSize;
-        if (!m_Stream.HasFailed() && m_Stream.IsBound())
+        if (!IsStopped() && m_Stream.IsBound())
             m_Stream.CheckRange(after, claimed);
     }
-    if (m_Stream.HasFailed() || storedCount < 0)
+    if (IsStopped() || storedCount < 0)
     {
         EndField();
         return false;
@@ -220,8 +249,18 @@ void SafeBinaryRead::EndArray()
     EndField();
 }
 
-void SafeBinaryRead::SkipNode(const TypeTree& node, BlockStreamReader& reader, int64_t& position, bool swapped)
+void SafeBinaryRead::SkipNode(const TypeTree& node, BlockStreamReader& reader, int64_t& position, bool swapped,
+                              int64_t* workLeft)
 {
+    if (workLeft != nullptr && --*workLeft < 0)
+        return;
+    if (node.m_ByteSize < -1)
+    {
+        // No layout has a negative size; going back could walk forever.
+        if (reader.IsBound())
+            reader.CheckRange(position, node.m_ByteSize);
+        return;
+    }
     if (node.m_ByteSize != -1 && (node.m_MetaFlag & kFieldFlagAnyChildAligned) == 0)
     {
         Advance(position, node.m_ByteSize);
@@ -246,8 +285,8 @@ void SafeBinaryRead::SkipNode(const TypeTree& node, BlockStreamReader& reader, i
             }
             else if (reader.IsBound() && reader.CheckRange(position, count * MinimumStoredSize(element)))
             {
-                for (int32_t i = 0; i < count && !reader.HasFailed(); ++i)
-                    SkipNode(element, reader, position, swapped);
+                for (int32_t i = 0; i < count && !reader.HasFailed() && (workLeft == nullptr || *workLeft >= 0); ++i)
+                    SkipNode(element, reader, position, swapped, workLeft);
             }
         }
     }
@@ -255,9 +294,9 @@ void SafeBinaryRead::SkipNode(const TypeTree& node, BlockStreamReader& reader, i
     {
         for (const TypeTree& child : node.m_Children)
         {
-            if (reader.HasFailed())
+            if (reader.HasFailed() || (workLeft != nullptr && *workLeft < 0))
                 break;
-            SkipNode(child, reader, position, swapped);
+            SkipNode(child, reader, position, swapped, workLeft);
         }
     }
     if ((node.m_MetaFlag & kFieldFlagAlignAfter) != 0)
@@ -321,7 +360,7 @@ void SafeBinaryRead::TransferPersistentPointer(InstanceID& id)
     FileReference reference;
     const bool hasFileID = ReadNamedField(reference.fileID, "m_FileID", "SInt32");
     const bool hasPathID = ReadNamedField(reference.pathID, "m_PathID", "SInt32");
-    if ((!hasFileID && !hasPathID) || m_Stream.HasFailed())
+    if ((!hasFileID && !hasPathID) || IsStopped())
         return;
     id = HasOption(kTransferFileReferences) ? FileIDToInstanceID(reference) : reference.fileID;
 }

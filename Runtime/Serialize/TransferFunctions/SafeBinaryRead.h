@@ -25,7 +25,9 @@
 // object's ReadByTypeTree, GetStream().End(). Stored counts are accepted only
 // when they fit the bytes left in the range; a refused count, like any read
 // outside the range, logs the corrupted-file message and fails the cursor,
-// after which nothing more is stored into the object. Main thread only.
+// after which nothing more is stored into the object. The walk over stored
+// nodes is bounded by the object's size too, so a hostile tree of empty
+// nodes cannot keep it busy. Main thread only.
 class SafeBinaryRead final : public TransferKind<true, false, false, false, true>
 {
 public:
@@ -79,8 +81,11 @@ public:
 
     // The position after the stored bytes of node, which start at position.
     // Counts come through reader (reversed when swapped); a count that
-    // cannot fit the reader's range fails the reader and ends the walk.
-    static void SkipNode(const TypeTree& node, BlockStreamReader& reader, int64_t& position, bool swapped);
+    // cannot fit the reader's range, or a negative byte size, fails the
+    // reader and ends the walk. With workLeft, every node visited spends one
+    // unit and the walk ends when none is left.
+    static void SkipNode(const TypeTree& node, BlockStreamReader& reader, int64_t& position, bool swapped,
+                         int64_t* workLeft = nullptr);
 
     // The transfer protocol of every kind.
     template <class T> void Transfer(T& data, const char* name, FieldMetaFlags flags = kFieldFlagsNone)
@@ -146,6 +151,11 @@ private:
         int32_t cachedIndex = 0x7fffffff;
     };
 
+    // True once the cursor failed or the walk used up its work; reports the
+    // latter once.
+    bool IsStopped();
+    void Skip(const TypeTree& node, int64_t& position);
+
     // Opens, reads or converts, and closes one named field; true when the
     // field was stored.
     template <class T> bool ReadNamedField(T& data, const char* name, const char* typeName);
@@ -167,12 +177,15 @@ private:
     std::vector<ArrayCursor> m_ArrayStack;
     // Where the last count read by BeginArray ended.
     int64_t m_PositionAfterCount = 0;
+    // Nodes the walk may still visit.
+    int64_t m_WorkLeft = 0;
+    bool m_WorkReported = false;
 };
 
 template <class T> bool SafeBinaryRead::ReadValue(T& destination)
 {
     static_assert(std::is_trivially_copyable_v<T>, "only plain values are read by position");
-    if (m_NodeStack.empty() || !m_Stream.IsBound())
+    if (m_NodeStack.empty() || !m_Stream.IsBound() || IsStopped())
         return false;
     const int64_t position = m_NodeStack.back().position;
     if (!m_Stream.CheckRange(position, int64_t(sizeof(T))))
@@ -217,7 +230,7 @@ template <class T> bool SafeBinaryRead::ReadNamedField(T& data, const char* name
         if (converter != nullptr && CurrentFieldInRange())
             converter(&data, *this);
     }
-    else if (!m_Stream.HasFailed())
+    else if (!IsStopped())
     {
         SerializeTraits<T>::Transfer(data, *this);
     }
@@ -277,7 +290,7 @@ template <class Container> void SafeBinaryRead::TransferSTLStyleArray(Container&
                     readInBulk = true;
                 }
             }
-            for (int32_t i = 0; i < count && !readInBulk && !m_Stream.HasFailed(); ++i)
+            for (int32_t i = 0; i < count && !readInBulk && !IsStopped(); ++i)
             {
                 NodeCursor& cursor = m_NodeStack[dataCursor];
                 cursor.position = start + stride * i;
@@ -292,7 +305,7 @@ template <class Container> void SafeBinaryRead::TransferSTLStyleArray(Container&
         {
             if (result != kFieldAbsent)
                 EndField();
-            for (int32_t i = 0; i < count && !m_Stream.HasFailed(); ++i)
+            for (int32_t i = 0; i < count && !IsStopped(); ++i)
                 ReadNamedField(elementAt(i), "data", Traits::GetTypeString());
         }
     }

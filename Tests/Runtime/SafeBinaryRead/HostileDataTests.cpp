@@ -17,6 +17,13 @@ StoredField Hand(TypeTree tree, std::function<void(StoredBytes&)> write)
     return {std::move(tree), std::move(write)};
 }
 
+// A record of variable size that holds no bytes at all.
+TypeTree EmptyNodes(int count)
+{
+    std::vector<TypeTree> children(size_t(count), Leaf("Nothing", "empty", -1));
+    return Record("Hollow", "data", children);
+}
+
 struct HostileCase
 {
     const char* what;
@@ -76,7 +83,13 @@ TEST_F(ReadByNameHostileData, RefusedWithTheMessageAndNothingStoredFromThereOn)
          "-1 -1 reset [9,9] (-1,-1,-1)"},
         {"a stored node of negative size",
          {Hand(Leaf("SInt32", "m_Skip", -64), [](StoredBytes& b) { b.Put(int32_t(0)); }), Int("SInt32", "m_Count", 5)},
-         "[Position smaller than 0]",
+         "[Size smaller than 0]",
+         "-1 -1 reset [9,9] (-1,-1,-1)"},
+        {"a skipped array whose every element is thousands of empty nodes",
+         {Hand(ArrayField("vector", "m_Old", EmptyNodes(4000)),
+               [](StoredBytes& b) { b.Put(int32_t(100000)).Raw(std::vector<uint8_t>(100000)); }),
+          Int("SInt32", "m_Count", 5)},
+         "[Stored layout takes more walking than the object's bytes allow]",
          "-1 -1 reset [9,9] (-1,-1,-1)"},
     };
     for (const HostileCase& c : cases)

@@ -48,9 +48,9 @@ public:
         m_Bytes.insert(m_Bytes.end(), bytes, bytes + sizeof(T));
         return *this;
     }
-    StoredBytes& Raw(std::initializer_list<uint8_t> bytes)
+    StoredBytes& Raw(const std::vector<uint8_t>& bytes)
     {
-        m_Bytes.insert(m_Bytes.end(), bytes);
+        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
         return *this;
     }
     // Count, characters, zero bytes up to a multiple of 4.
