@@ -1,9 +1,7 @@
 // One delayed-call pass over 10 000 calls, most of them due in other passes,
 // and one update walk over 10 000 behaviours, each beside a plain loop doing
 // the same job. Run: build/release/Benchmarks/GameCode/GameCodeBenchmarks
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -27,11 +25,8 @@ void InitializeEngineOnce()
     if (initialized)
         return;
     initialized = true;
-    GetClassRegistry().RegisterAllClasses();
-    GetMessageHandler().Initialize();
-    GetManagerTable().Init();
-    GetClassRegistry().InitAllClasses();
-    GetMessageHandler().BuildAll();
+    RegisterEngineClasses();
+    InitializeEngineClasses();
 }
 
 class CountingBehaviour final : public Behaviour

@@ -1,8 +1,6 @@
 // World matrices of deep hierarchies and change notification of large
 // subtrees. Run: build/release/Benchmarks/Graphics/GraphicsBenchmarks
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <benchmark/benchmark.h>
@@ -17,11 +15,8 @@ void InitializeEngineOnce()
     if (initialized)
         return;
     initialized = true;
-    GetClassRegistry().RegisterAllClasses();
-    GetMessageHandler().Initialize();
-    GetManagerTable().Init();
-    GetClassRegistry().InitAllClasses();
-    GetMessageHandler().BuildAll();
+    RegisterEngineClasses();
+    InitializeEngineClasses();
 }
 
 Transform* MakeTransform(Transform* father)

@@ -5,6 +5,8 @@
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +17,6 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-Bytes Write(Object& object, uint32_t options = kTransferNoOptions)
-{
-    Bytes bytes;
-    MemoryStream stream(bytes);
-    StreamWriteTransfer transfer(options);
-    transfer.GetStream().BeginWrite(stream, 0);
-    object.WriteToStream(transfer);
-    transfer.GetStream().End();
-    return bytes;
-}
-
-void Read(Object& object, const Bytes& bytes, uint32_t options = kTransferNoOptions)
-{
-    MemoryBlockCache cache(bytes.data(), static_cast<int>(bytes.size()));
-    StreamReadTransfer transfer(options);
-    transfer.GetStream().BeginRead(cache, 0, static_cast<int>(bytes.size()));
-    object.ReadFromStream(transfer);
-    transfer.GetStream().End();
-}
 
 // "name:type:size:flags" for each direct child, in order.
 std::vector<std::string> Fields(const TypeTree& node)
@@ -50,24 +32,14 @@ struct Scene
 {
     Scene()
     {
-        root = MakeGameObject("Root");
-        child = MakeGameObject("Child");
+        root = MakeGameObjectWithTransform("Root");
+        child = MakeGameObjectWithTransform("Child");
         rootTransform = root->GetComponent<Transform>();
         childTransform = child->GetComponent<Transform>();
         childTransform->SetParent(rootTransform, false);
         childTransform->SetLocalPosition({1, 2, 3});
     }
     ~Scene() { DestroyObject(root); }
-
-    static GameObject* MakeGameObject(const char* name)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-        gameObject->SetName(name);
-        Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
-        transform->ResetToDefaults();
-        gameObject->AttachComponent(*transform);
-        return gameObject;
-    }
 
     GameObject* root;
     GameObject* child;
@@ -143,11 +115,11 @@ TEST(SceneTransfer, GameObjectAndTransformRoundTripKeepIDsWithoutFileReferences)
     Scene scene;
     scene.child->SetLayer(9);
     scene.child->SetTag(5);
-    const Bytes gameObjectBytes = Write(*scene.child);
-    const Bytes transformBytes = Write(*scene.childTransform);
+    const Bytes gameObjectBytes = WriteObject(*scene.child);
+    const Bytes transformBytes = WriteObject(*scene.childTransform);
 
     std::unique_ptr<GameObject> copy(new GameObject(kCreateObjectUnregistered));
-    Read(*copy, gameObjectBytes);
+    ReadObject(*copy, gameObjectBytes);
     EXPECT_EQ(copy->GetName(), "Child");
     EXPECT_EQ(copy->GetLayer(), 9u);
     EXPECT_EQ(copy->GetTag(), 5);
@@ -159,7 +131,7 @@ TEST(SceneTransfer, GameObjectAndTransformRoundTripKeepIDsWithoutFileReferences)
     copy->GetComponentContainerInternal().clear();
 
     std::unique_ptr<Transform> transformCopy(new Transform(kCreateObjectUnregistered));
-    Read(*transformCopy, transformBytes);
+    ReadObject(*transformCopy, transformBytes);
     EXPECT_EQ(transformCopy->GetLocalPosition(), (Vector3f{1, 2, 3}));
     EXPECT_EQ(transformCopy->GetFatherInternal().GetInstanceID(), scene.rootTransform->GetInstanceID());
     EXPECT_EQ(transformCopy->GetGameObjectRef().GetInstanceID(), scene.child->GetInstanceID());
@@ -174,11 +146,11 @@ TEST(SceneTransfer, TagManagerRoundTripReplacesProjectTagsAndLayers)
     RegisterTag(kFirstUserTag, "Enemy");
     RegisterLayer(12, "Glass");
     TagManager manager(kCreateObjectUnregistered);
-    const Bytes bytes = Write(manager);
+    const Bytes bytes = WriteObject(manager);
 
     ResetTagsAndLayers();
     EXPECT_EQ(NameToTag("Enemy"), -1);
-    Read(manager, bytes);
+    ReadObject(manager, bytes);
     EXPECT_EQ(NameToTag("Enemy"), static_cast<int64_t>(kFirstUserTag));
     EXPECT_EQ(LayerToName(12), "Glass");
     EXPECT_EQ(GetUserTagNamesForStorage(), (std::vector<std::string>{"Enemy", ""}));

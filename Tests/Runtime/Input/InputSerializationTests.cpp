@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Input/InputManagerFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,80 +14,15 @@
 
 namespace
 {
-// Stored bytes of a manager, written by hand in either byte order.
-class StoredBytes
+// One axis with its fields in stored order, written by hand.
+StoredBytes& AppendAxis(StoredBytes& bytes, const std::string& name, const std::string& negative,
+                        const std::string& positive, const std::string& altNegative, const std::string& altPositive,
+                        int32_t type)
 {
-public:
-    explicit StoredBytes(bool bigEndian)
-        : m_BigEndian(bigEndian)
-    {
-    }
-
-    StoredBytes& Int(int32_t value)
-    {
-        uint8_t bytes[4];
-        std::memcpy(bytes, &value, 4);
-        if (m_BigEndian)
-            std::swap(bytes[0], bytes[3]), std::swap(bytes[1], bytes[2]);
-        m_Bytes.insert(m_Bytes.end(), bytes, bytes + 4);
-        return *this;
-    }
-    StoredBytes& Float(float value) { return Int(std::bit_cast<int32_t>(value)); }
-    StoredBytes& Bool(bool value)
-    {
-        m_Bytes.push_back(value ? 1 : 0);
-        return *this;
-    }
-    StoredBytes& String(const std::string& text)
-    {
-        Int(static_cast<int32_t>(text.size()));
-        m_Bytes.insert(m_Bytes.end(), text.begin(), text.end());
-        return Align();
-    }
-    StoredBytes& Align()
-    {
-        while (m_Bytes.size() % 4 != 0)
-            m_Bytes.push_back(0);
-        return *this;
-    }
-    // One axis with its fields in stored order.
-    StoredBytes& Axis(const std::string& name, const std::string& negative, const std::string& positive,
-                      const std::string& altNegative, const std::string& altPositive, int32_t type)
-    {
-        String(name).String("Move it").String("");
-        String(negative).String(positive).String(altNegative).String(altPositive);
-        Float(2.5f).Float(0.25f).Float(4.0f).Bool(true).Bool(false).Align();
-        return Int(type).Int(3).Int(4);
-    }
-
-    std::vector<uint8_t>& Get() { return m_Bytes; }
-
-private:
-    bool m_BigEndian;
-    std::vector<uint8_t> m_Bytes;
-};
-
-std::vector<uint8_t> Write(InputManager& manager)
-{
-    std::vector<uint8_t> bytes;
-    MemoryStream stream(bytes);
-    StreamWriteTransfer transfer;
-    transfer.GetStream().BeginWrite(stream, 0);
-    manager.WriteToStream(transfer);
-    transfer.GetStream().End();
-    return bytes;
-}
-
-template <class ReadTransfer> void Read(InputManager& manager, std::vector<uint8_t>& bytes)
-{
-    MemoryStream stream(bytes);
-    ReadTransfer transfer;
-    transfer.GetStream().BeginRead(stream, 0, static_cast<int>(bytes.size()));
-    if constexpr (ReadTransfer::ReversesByteOrder())
-        manager.ReadFromSwappedStream(transfer);
-    else
-        manager.ReadFromStream(transfer);
-    transfer.GetStream().End();
+    bytes.String(name).String("Move it").String("");
+    bytes.String(negative).String(positive).String(altNegative).String(altPositive);
+    bytes.Float(2.5f).Float(0.25f).Float(4.0f).Bool(true).Bool(false).Align();
+    return bytes.Int(type).Int(3).Int(4);
 }
 
 void ExpectSameSettings(const InputAxis& a, const InputAxis& b)
@@ -108,7 +44,7 @@ void ExpectSameSettings(const InputAxis& a, const InputAxis& b)
     EXPECT_EQ(a.m_JoyNum, b.m_JoyNum);
 }
 
-// The axis the hand-written bytes of StoredBytes::Axis describe.
+// The axis the hand-written bytes of AppendAxis describe.
 InputAxis ExpectedStoredAxis(const char* name, KeyCode negative, KeyCode positive, KeyCode altNegative,
                              KeyCode altPositive, int32_t type)
 {
@@ -137,10 +73,10 @@ TEST_F(InputManagerTest, WritesAxesWithKeysAsNamesNegativeFirst)
                            ExpectedStoredAxis("Odd", 37, 0, 600, KeyNameToCode("["), 9)};
     StoredBytes expected(false);
     expected.Int(2);
-    expected.Axis("Steer", "left", "right", "", "mouse 0", kJoystickAxis);
+    AppendAxis(expected, "Steer", "left", "right", "", "mouse 0", kJoystickAxis);
     // Codes without a name are stored as the empty name.
-    expected.Axis("Odd", "", "", "", "[", 9);
-    EXPECT_EQ(Write(Manager()), expected.Get());
+    AppendAxis(expected, "Odd", "", "", "", "[", 9);
+    EXPECT_EQ(WriteObject(Manager()), expected.Get());
 }
 
 TEST_F(InputManagerTest, StoredAxesReplaceTheDefaultsInEitherByteOrder)
@@ -151,13 +87,13 @@ TEST_F(InputManagerTest, StoredAxesReplaceTheDefaultsInEitherByteOrder)
         Manager().ResetToDefaults();
         StoredBytes stored(bigEndian);
         stored.Int(2);
-        stored.Axis("Steer", "left", "right", "", "joystick 9 button 19", kKeyOrMouseButton);
+        AppendAxis(stored, "Steer", "left", "right", "", "joystick 9 button 19", kKeyOrMouseButton);
         // Names that are not keys, case included, read as no key.
-        stored.Axis("Fire", "Left", "mouse 7", "nonsense", "space", kKeyOrMouseButton);
+        AppendAxis(stored, "Fire", "Left", "mouse 7", "nonsense", "space", kKeyOrMouseButton);
         if (bigEndian)
-            Read<SwappedStreamReadTransfer>(Manager(), stored.Get());
+            ReadObject(Manager(), stored.Get(), true);
         else
-            Read<StreamReadTransfer>(Manager(), stored.Get());
+            ReadObject(Manager(), stored.Get());
 
         ASSERT_EQ(Manager().GetAxes().size(), 2u);
         ExpectSameSettings(Axis(0), ExpectedStoredAxis("Steer", 276, 275, kNoKey, 529, kKeyOrMouseButton));
@@ -169,11 +105,11 @@ TEST_F(InputManagerTest, DefaultAxesSurviveAWriteAndReadBack)
 {
     Axis(3).m_DescriptiveNegativeName = "Hold";
     Axis(12).m_JoyNum = 7;
-    std::vector<uint8_t> bytes = Write(Manager());
+    std::vector<uint8_t> bytes = WriteObject(Manager());
 
     InputManager loaded(kCreateObjectUnregistered);
     loaded.GetAxes().resize(40);
-    Read<StreamReadTransfer>(loaded, bytes);
+    ReadObject(loaded, bytes);
     ASSERT_EQ(loaded.GetAxes().size(), Manager().GetAxes().size());
     for (size_t i = 0; i < loaded.GetAxes().size(); ++i)
     {
@@ -188,8 +124,8 @@ TEST_F(InputManagerTest, AnAxisCountTheBytesCannotHoldIsRefused)
     StoredBytes stored(false);
     // Room for one axis with empty names, not for two.
     stored.Int(2);
-    stored.Axis("", "", "", "", "", 0);
-    Read<StreamReadTransfer>(Manager(), stored.Get());
+    AppendAxis(stored, "", "", "", "", "", 0);
+    ReadObject(Manager(), stored.Get());
     EXPECT_TRUE(Manager().GetAxes().empty());
     EXPECT_NE(capture.GetText(), "");
 }

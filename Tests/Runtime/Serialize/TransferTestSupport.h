@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <cstdint>
 #include <map>
@@ -60,29 +61,3 @@ template <class Kind, class T> int ReadValue(const Bytes& bytes, T& value, uint3
     return transfer.GetStream().End();
 }
 
-inline Bytes WriteObject(Object& object, uint32_t options = kTransferNoOptions)
-{
-    Bytes bytes;
-    MemoryStream stream(bytes);
-    StreamWriteTransfer transfer(options);
-    transfer.GetStream().BeginWrite(stream, 0);
-    object.WriteToStream(transfer);
-    transfer.GetStream().End();
-    return bytes;
-}
-
-inline int ReadObject(Object& object, const Bytes& bytes, bool swapped, uint32_t options = kTransferNoOptions)
-{
-    MemoryBlockCache cache(bytes.data(), int(bytes.size()));
-    if (swapped)
-    {
-        SwappedStreamReadTransfer transfer(options);
-        transfer.GetStream().BeginRead(cache, 0, int(bytes.size()));
-        object.ReadFromSwappedStream(transfer);
-        return transfer.GetStream().End();
-    }
-    StreamReadTransfer transfer(options);
-    transfer.GetStream().BeginRead(cache, 0, int(bytes.size()));
-    object.ReadFromStream(transfer);
-    return transfer.GetStream().End();
-}

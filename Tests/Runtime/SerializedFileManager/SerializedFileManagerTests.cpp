@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -47,8 +48,8 @@ protected:
 
     void WriteLevel(const char* name, int version, bool swapped = false, const char* externalPath = nullptr)
     {
-        GameObject* player = MakeGameObject("Player");
-        GameObject* gun = MakeGameObject("Gun");
+        GameObject* player = MakeGameObjectWithTransform("Player");
+        GameObject* gun = MakeGameObjectWithTransform("Gun");
         Transform* playerTransform = player->GetComponent<Transform>();
         Transform* gunTransform = gun->GetComponent<Transform>();
         gunTransform->SetParent(playerTransform, false);
@@ -80,16 +81,6 @@ protected:
         }
         ASSERT_TRUE(writer.WriteFile(m_Folder.GetPath() + "/" + name));
         DestroyObject(player);
-    }
-
-    static GameObject* MakeGameObject(const char* name)
-    {
-        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-        gameObject->SetName(name);
-        Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
-        transform->ResetToDefaults();
-        gameObject->AttachComponent(*transform);
-        return gameObject;
     }
 
     TemporaryFolder m_Folder;

@@ -1,0 +1,26 @@
+#include "Runtime/BaseClasses/EngineClassInitialization.h"
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+
+void RegisterEngineClasses()
+{
+    GetClassRegistry().RegisterAllClasses();
+    GetMessageHandler().Initialize();
+    GetManagerTable().Init();
+    ResetTagsAndLayers();
+}
+
+void InitializeEngineClasses()
+{
+    GetClassRegistry().InitAllClasses();
+    GetMessageHandler().BuildAll();
+}
+
+void CleanupEngineClasses()
+{
+    MessageIdentifier::FreeAll();
+    GetClassRegistry().CleanupAllClasses();
+}
