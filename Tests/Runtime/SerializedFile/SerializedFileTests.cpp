@@ -185,16 +185,16 @@ TEST_P(EveryVersion, OpensFromMemoryAndFromDiskWithItsTables)
     }
 }
 
-TEST_P(EveryVersion, ReadsObjectsDirectlyWhenTheStoredLayoutIsCurrent)
+TEST_P(EveryVersion, ReadsObjectsDirectlyWhenTheStoredLayoutIsCurrentElseByName)
 {
-    if (GetParam().version == 3)
-        GTEST_SKIP() << "version 3 layouts carry no alignment flags and are always read by name";
     const Bytes bytes = WriteSampleFile();
     SerializedFile file;
     ASSERT_TRUE(file.OpenFromMemory("", bytes.data(), int(bytes.size()), 0));
     ExpectObjectsRead(file);
-    EXPECT_TRUE(file.GetTypes().at(SerializedFileTestObject::kClassID).IsEqual());
-    EXPECT_TRUE(file.GetTypes().at(TextAsset::kClassID).IsEqual());
+    // Version 3 stores no meta flags, so its layouts never equal a current
+    // one that aligns: those objects went through their stored trees.
+    EXPECT_EQ(file.GetTypes().at(SerializedFileTestObject::kClassID).IsEqual(), GetParam().version != 3);
+    EXPECT_EQ(file.GetTypes().at(TextAsset::kClassID).IsEqual(), GetParam().version != 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerializedFile, EveryVersion,
@@ -534,10 +534,13 @@ TEST(SerializedFileObjects, ChangedLayoutsGoByTypeTreeAndAKeyWithoutTreeIsRefuse
     ASSERT_TRUE(file.OpenFromMemory("", bytes.data(), int(bytes.size()), 0));
 
     LogCapture log;
-    // Reading by name is not linked in yet: the object is refused, never
-    // read as if its layout had not changed.
-    EXPECT_EQ(ReadUnregistered(file, 1), nullptr);
-    EXPECT_TRUE(log.Contains("differs from the current one")) << log.GetText();
+    text->SetScript("a default that a read must reset");
+    ObjectPtr<Object> byName = ReadUnregistered(file, 1);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->GetName(), "old");
+    // The field the stored layout lacks keeps its reset value.
+    EXPECT_EQ(ObjectCast<TextAsset>(byName.get())->GetScript(), "");
+    EXPECT_EQ(log.GetText(), "");
     EXPECT_FALSE(file.GetTypes().at(500).IsEqual());
     ASSERT_NE(file.GetTypes().at(500).GetCurrentTree(), nullptr);
     EXPECT_TRUE(TypeTree::IsEqual(*file.GetTypes().at(500).GetCurrentTree(), CurrentTree(*text)));
