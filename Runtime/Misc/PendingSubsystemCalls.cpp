@@ -1,0 +1,89 @@
+#include "Runtime/Misc/PendingSubsystemCalls.h"
+
+namespace Pending
+{
+void GarbageCollectRenderBuffers()
+{
+}
+void UpdateAllVideoTextures()
+{
+}
+
+void PurgeTextMeshCache()
+{
+}
+void DispatchQueuedGUIEvents()
+{
+}
+void UpdateAllSceneNodes()
+{
+}
+void RenderOffscreenCameras()
+{
+}
+void RenderCameras()
+{
+}
+void SendGUIRepaintEvent()
+{
+}
+void ClearIntermediateRenderers()
+{
+}
+
+void UpdateAllParticleEmitters()
+{
+}
+void SkinAllVisible()
+{
+}
+
+void SyncRigidbodyTransforms()
+{
+}
+void PhysicsFixedUpdate()
+{
+}
+void InterpolateRigidbodies()
+{
+}
+void UpdateAllCharacterControllers()
+{
+}
+
+void UpdateAnimations()
+{
+}
+void AudioFixedUpdate()
+{
+}
+void AudioUpdate()
+{
+}
+
+void NetworkUpdate()
+{
+}
+void MasterServerNetworkUpdate()
+{
+}
+
+void SendScriptMouseEvents()
+{
+}
+void InitBuiltinScript(TextAsset& /*script*/, std::string_view /*className*/)
+{
+}
+
+ScreenSize GetScreenSize()
+{
+    return ScreenSize();
+}
+void SetMouseInsidePlayerArea(bool /*inside*/)
+{
+}
+
+void CaptureScreenshotIfRequested()
+{
+}
+} // namespace Pending

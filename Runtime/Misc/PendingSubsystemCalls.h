@@ -1,0 +1,87 @@
+#pragma once
+
+#include <string_view>
+
+class TextAsset;
+
+// Calls the player makes into subsystems that are not part of it yet. Each
+// stands at the place where the player needs that subsystem and names the
+// operation the subsystem will provide; until the subsystem arrives the body
+// is empty (or answers the neutral value written beside it), and the
+// subsystem fills it in. Main thread only.
+namespace Pending
+{
+// Materials, shaders and textures.
+// Destroys free temporary render textures unused for more than 5 frames.
+void GarbageCollectRenderBuffers();
+// Advances every playing video texture.
+void UpdateAllVideoTextures();
+
+// Cameras, render loop and GUI.
+// Destroys cached GUI text meshes unused for more than 5 frames.
+void PurgeTextMeshCache();
+// Dispatches the input events the window queued, in arrival order.
+void DispatchQueuedGUIEvents();
+// Renderers whose transform or bounds changed refresh their scene nodes.
+void UpdateAllSceneNodes();
+// Cameras with a target texture.
+void RenderOffscreenCameras();
+// Screen cameras in ascending depth.
+void RenderCameras();
+// The immediate-mode GUI draws on top.
+void SendGUIRepaintEvent();
+// Deletes the one-frame renderers.
+void ClearIntermediateRenderers();
+
+// Meshes and geometry.
+void UpdateAllParticleEmitters();
+// Skins every visible skinned mesh on the job scheduler and waits for them.
+void SkinAllVisible();
+
+// Physics.
+// Writes the simulated pose of every awake rigid body to its transform.
+void SyncRigidbodyTransforms();
+// One simulation step with its trigger, collision and joint-break messages.
+void PhysicsFixedUpdate();
+// Interpolated and extrapolated rigid bodies set their transforms.
+void InterpolateRigidbodies();
+void UpdateAllCharacterControllers();
+
+// Animation and audio.
+// Inside a fixed step only the animations that animate physics advance;
+// outside it, the others.
+void UpdateAnimations();
+void AudioFixedUpdate();
+// The listener and the sources follow their transforms.
+void AudioUpdate();
+
+// Networking.
+void NetworkUpdate();
+void MasterServerNetworkUpdate();
+
+// Scripting host.
+// The scripts' mouse events (the managed "SendMouseEvents" class's
+// "DoSendMouseEvents").
+void SendScriptMouseEvents();
+// Makes a fresh script asset one of the engine's own script classes: empty
+// path, the class name, the assembly "Korva Engine Special", not an editor
+// script.
+void InitBuiltinScript(TextAsset& script, std::string_view className);
+
+// Screen manager.
+// The size of the player area in pixels; 0 x 0 until the screen manager is
+// there.
+struct ScreenSize
+{
+    int width = 0;
+    int height = 0;
+};
+ScreenSize GetScreenSize();
+// Records whether the mouse lies inside the player area and applies the
+// scripts' cursor visibility again.
+void SetMouseInsidePlayerArea(bool inside);
+
+// Screenshots.
+// Writes a screenshot a script asked for, from the finished back buffer.
+void CaptureScreenshotIfRequested();
+} // namespace Pending

@@ -1,0 +1,246 @@
+#include "Runtime/Misc/PlayerLoop.h"
+
+#include "Runtime/GameCode/BehaviourManagers.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PendingSubsystemCalls.h"
+#include "Runtime/Misc/TimeManager.h"
+
+#include <iterator>
+
+namespace
+{
+constexpr const char* kStepNames[] = {
+    "UpdateCursorVisibility",
+    "GfxDevice::BeginFrame",
+    "TimeManager::Update",
+    "PerformQueuedLevelLoad",
+    "RenderBufferManager::GarbageCollect",
+    "TextMeshCache::Purge",
+    "InputManager::Update",
+    "DelayedCallManager::Update(4)",
+
+    "PhysicsManager::SyncRigidbodyTransforms",
+    "AudioManager::FixedUpdate",
+    "FixedBehaviourManager::Update",
+    "AnimationManager::Update(fixed)",
+    "PhysicsManager::FixedUpdate",
+    "DelayedCallManager::Update(1)",
+
+    "PhysicsManager::InterpolateBodies",
+    "GUIEventDispatcher::DispatchQueuedEvents",
+    "SendMouseEvents.DoSendMouseEvents",
+    "BehaviourManager::Update",
+    "DelayedCallManager::Update(2)",
+    "AnimationManager::Update",
+    "CharacterController::UpdateAllControllers",
+    "NetworkManager::NetworkUpdate",
+    "MasterServerInterface::NetworkUpdate",
+    "LateBehaviourManager::Update",
+    "DelayedCallManager::Update(2) after late update",
+    "AudioManager::Update",
+    "UpdateAllParticleEmitters",
+    "Renderer::UpdateAllSceneNodes",
+    "SkinnedMeshRenderer::SkinAllVisible",
+    "UpdateManager::Update",
+    "UpdateAllVideoTextures",
+
+    "RenderManager::RenderOffscreenCameras",
+    "RenderManager::RenderCameras",
+    "GUIEventDispatcher::SendRepaintEvent",
+    "DelayedCallManager::Update(32)",
+    "Scene::ClearIntermediateRenderers",
+
+    "GfxDeviceStats::ResetFrame",
+    "CaptureScreenshotIfRequested",
+    "GfxDevice::EndFrame",
+    "GfxDevice::PresentFrame",
+    "InputManager::EndFrame",
+};
+static_assert(std::size(kStepNames) == static_cast<size_t>(PlayerLoopStep::kCount), "one name per step");
+
+PlayerLoopObserver s_Observer = nullptr;
+void* s_ObserverData = nullptr;
+
+void Enter(PlayerLoopStep step)
+{
+    if (s_Observer != nullptr)
+        s_Observer(step, s_ObserverData);
+}
+
+void RunDelayedCalls(int passMask)
+{
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(passMask);
+}
+
+void RunBehaviours(BaseBehaviourManager* manager)
+{
+    if (manager != nullptr)
+        manager->Update();
+}
+
+// A level load a script queued during the previous frame.
+void PerformQueuedLevelLoad()
+{
+}
+} // namespace
+
+const char* GetPlayerLoopStepName(PlayerLoopStep step)
+{
+    const int index = static_cast<int>(step);
+    if (index < 0 || index >= static_cast<int>(PlayerLoopStep::kCount))
+        return "";
+    return kStepNames[index];
+}
+
+void SetPlayerLoopObserver(PlayerLoopObserver observer, void* userData)
+{
+    s_Observer = observer;
+    s_ObserverData = userData;
+}
+
+bool IsMouseInsidePlayerArea(float x, float y, int width, int height)
+{
+    return x >= 0.0f && x <= static_cast<float>(width) && y >= 0.0f && y <= static_cast<float>(height);
+}
+
+void UpdateCursorVisibility()
+{
+    const InputManager* input = GetInputManager();
+    if (input == nullptr)
+        return;
+    const Vector3f mouse = input->GetState().GetMousePosition();
+    const Pending::ScreenSize screen = Pending::GetScreenSize();
+    Pending::SetMouseInsidePlayerArea(IsMouseInsidePlayerArea(mouse.x, mouse.y, screen.width, screen.height));
+}
+
+// Managers are looked up at each step: the level load of this frame replaces
+// the level's managers.
+bool PlayerRunFrame()
+{
+    using Step = PlayerLoopStep;
+
+    Enter(Step::kUpdateCursorVisibility);
+    UpdateCursorVisibility();
+
+    Enter(Step::kGfxBeginFrame);
+    const bool canRender = IsGfxDevice() && GetGfxDevice().BeginFrame();
+
+    Enter(Step::kTimeUpdate);
+    if (TimeManager* time = GetTimeManager())
+        time->Update();
+
+    Enter(Step::kQueuedLevelLoad);
+    PerformQueuedLevelLoad();
+
+    Enter(Step::kRenderBufferGarbageCollect);
+    Pending::GarbageCollectRenderBuffers();
+
+    Enter(Step::kTextMeshCachePurge);
+    Pending::PurgeTextMeshCache();
+
+    Enter(Step::kInputUpdate);
+    if (InputManager* input = GetInputManager())
+    {
+        const TimeManager* time = GetTimeManager();
+        input->Update(time != nullptr ? time->GetDeltaTime() : 0.0f);
+    }
+
+    Enter(Step::kDelayedCallsEarlyPass);
+    RunDelayedCalls(kDelayedCallEarlyPass);
+
+    // The fixed steps the time manager grants; while one runs, fixed time is
+    // the current time, and the failing test makes frame time current again.
+    for (int fixedStep = 0; GetTimeManager() != nullptr && GetTimeManager()->StepFixedTime(); ++fixedStep)
+    {
+        // Scripts see the simulated poses, not the interpolated ones of the
+        // previous frame.
+        if (fixedStep == 0)
+        {
+            Enter(Step::kSyncRigidbodyTransforms);
+            Pending::SyncRigidbodyTransforms();
+        }
+        Enter(Step::kAudioFixedUpdate);
+        Pending::AudioFixedUpdate();
+        Enter(Step::kFixedBehaviourUpdate);
+        RunBehaviours(GetFixedBehaviourManager());
+        Enter(Step::kFixedAnimationUpdate);
+        Pending::UpdateAnimations();
+        Enter(Step::kPhysicsFixedUpdate);
+        Pending::PhysicsFixedUpdate();
+        Enter(Step::kDelayedCallsFixedPass);
+        RunDelayedCalls(kDelayedCallFixedPass);
+    }
+
+    Enter(Step::kInterpolateRigidbodies);
+    Pending::InterpolateRigidbodies();
+    Enter(Step::kDispatchQueuedGUIEvents);
+    Pending::DispatchQueuedGUIEvents();
+    Enter(Step::kSendScriptMouseEvents);
+    Pending::SendScriptMouseEvents();
+    Enter(Step::kBehaviourUpdate);
+    RunBehaviours(GetBehaviourManager());
+    Enter(Step::kDelayedCallsUpdatePass);
+    RunDelayedCalls(kDelayedCallUpdatePass);
+    Enter(Step::kAnimationUpdate);
+    Pending::UpdateAnimations();
+    Enter(Step::kCharacterControllers);
+    Pending::UpdateAllCharacterControllers();
+    Enter(Step::kNetworkUpdate);
+    Pending::NetworkUpdate();
+    Enter(Step::kMasterServerUpdate);
+    Pending::MasterServerNetworkUpdate();
+    Enter(Step::kLateBehaviourUpdate);
+    RunBehaviours(GetLateBehaviourManager());
+    // Calls that became due during late update.
+    Enter(Step::kDelayedCallsLateUpdatePass);
+    RunDelayedCalls(kDelayedCallUpdatePass);
+    Enter(Step::kAudioUpdate);
+    Pending::AudioUpdate();
+    Enter(Step::kParticleEmitters);
+    Pending::UpdateAllParticleEmitters();
+    Enter(Step::kRendererSceneNodes);
+    Pending::UpdateAllSceneNodes();
+    Enter(Step::kSkinVisibleMeshes);
+    Pending::SkinAllVisible();
+    Enter(Step::kUpdateManagerUpdate);
+    RunBehaviours(GetUpdateManager());
+    Enter(Step::kVideoTextures);
+    Pending::UpdateAllVideoTextures();
+
+    if (canRender)
+    {
+        Enter(Step::kRenderOffscreenCameras);
+        Pending::RenderOffscreenCameras();
+        Enter(Step::kRenderCameras);
+        Pending::RenderCameras();
+        Enter(Step::kGUIRepaintEvent);
+        Pending::SendGUIRepaintEvent();
+        // Calls waiting for the end of the frame see the finished image.
+        Enter(Step::kDelayedCallsEndOfFramePass);
+        RunDelayedCalls(kDelayedCallEndOfFramePass);
+        Enter(Step::kClearIntermediateRenderers);
+        Pending::ClearIntermediateRenderers();
+    }
+
+    // Whether or not the device could render, the frame is ended and
+    // presented.
+    Enter(Step::kGfxStatsResetFrame);
+    if (IsGfxDevice())
+        GetGfxDevice().GetStats().ResetFrame();
+    Enter(Step::kCaptureScreenshot);
+    Pending::CaptureScreenshotIfRequested();
+    Enter(Step::kGfxEndFrame);
+    if (IsGfxDevice())
+        GetGfxDevice().EndFrame();
+    Enter(Step::kGfxPresentFrame);
+    if (IsGfxDevice())
+        GetGfxDevice().PresentFrame();
+    Enter(Step::kInputEndFrame);
+    if (InputManager* input = GetInputManager())
+        input->EndFrame();
+    return true;
+}

@@ -1,0 +1,86 @@
+#include "Runtime/Misc/ResourceManager.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Utilities/Word.h"
+
+// A multimap is stored as a map: an "Array" of "pair" elements, read by
+// insertion so that equal keys keep their stored order.
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+    : ContainerSerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+{
+    static const char* GetTypeString() { return "map"; }
+};
+
+template <class Key, class Value, class Compare, class Allocator>
+struct ContainerElement<std::multimap<Key, Value, Compare, Allocator>>
+{
+    using Type = std::pair<Key, Value>;
+};
+
+KORVA_IMPLEMENT_CLASS(ResourceManager);
+
+template <class TransferFunction> void ResourceManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Container, "m_Container", kFieldFlagNotCollected);
+}
+KORVA_IMPLEMENT_TRANSFER(ResourceManager);
+
+namespace
+{
+// The object itself when it derives from classID, else the first component
+// of a game object that does.
+Object* MatchResource(Object* object, ClassID classID)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (object->IsDerivedFromClass(classID))
+        return object;
+    if (GameObject* gameObject = ObjectCast<GameObject>(object))
+        return gameObject->GetComponentOfClass(classID);
+    return nullptr;
+}
+} // namespace
+
+ResourceManager::Range ResourceManager::GetPathRange(std::string_view path) const
+{
+    return m_Container.equal_range(ToLower(path));
+}
+
+Object* ResourceManager::FindResource(std::string_view path, ClassID classID) const
+{
+    const auto [first, last] = GetPathRange(path);
+    for (auto it = first; it != last; ++it)
+    {
+        if (Object* match = MatchResource(it->second.Dereference(), classID))
+            return match;
+    }
+    return nullptr;
+}
+
+void ResourceManager::FindAllResources(std::string_view path, ClassID classID, std::vector<Object*>& out) const
+{
+    for (const auto& [key, object] : m_Container)
+    {
+        if (!IsResourcePathUnder(key, path))
+            continue;
+        if (Object* match = MatchResource(object.Dereference(), classID))
+            out.push_back(match);
+    }
+}
+
+ResourceManager* GetResourceManager()
+{
+    return ObjectCast<ResourceManager>(GetManager(kResourceManagerSlot));
+}
+
+bool IsResourcePathUnder(std::string_view key, std::string_view path)
+{
+    if (path.empty())
+        return true;
+    if (key.size() < path.size() || StrICmp(key.substr(0, path.size()), path) != 0)
+        return false;
+    return key.size() == path.size() || key[path.size()] == '/';
+}

@@ -1,0 +1,12 @@
+#include "Tests/Runtime/BuiltinResources/StandInAssets.h"
+
+namespace StandIn
+{
+KORVA_IMPLEMENT_ABSTRACT_CLASS(Texture);
+KORVA_IMPLEMENT_CLASS(Texture2D);
+KORVA_IMPLEMENT_CLASS(Material);
+KORVA_IMPLEMENT_CLASS(Font);
+KORVA_IMPLEMENT_CLASS(Mesh);
+KORVA_IMPLEMENT_CLASS(Shader);
+KORVA_IMPLEMENT_CLASS(MonoScript);
+} // namespace StandIn

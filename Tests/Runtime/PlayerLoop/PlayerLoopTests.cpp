@@ -1,0 +1,352 @@
+#include "Runtime/Misc/PlayerLoop.h"
+
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/BehaviourManagers.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/RealtimeClock.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Trace = std::vector<std::string>;
+
+// Steps of the frame and what ran inside them, in order; what ran inside a
+// step is indented.
+Trace g_Trace;
+
+void RecordStep(PlayerLoopStep step, void* /*userData*/)
+{
+    g_Trace.push_back(GetPlayerLoopStepName(step));
+}
+
+// A behaviour in all four update managers that writes each call into the
+// trace, with what the game clock says at that moment.
+class TracingBehaviour : public Behaviour
+{
+    KORVA_CLASS(TracingBehaviour, Behaviour, 1702)
+public:
+    explicit TracingBehaviour(ObjectCreationMode mode)
+        : Behaviour(mode)
+    {
+    }
+
+    void Update() override { Record("Update"); }
+    void FixedUpdate() override
+    {
+        Record("FixedUpdate");
+        fixedTimes.push_back(GetTimeManager()->GetCurTime());
+    }
+    void LateUpdate() override
+    {
+        Record("LateUpdate");
+        if (onLateUpdate)
+            onLateUpdate();
+    }
+
+    std::vector<double> fixedTimes;
+    std::vector<bool> updateInsideFixedStep;
+    std::function<void()> onLateUpdate;
+
+protected:
+    void AddToManager() override
+    {
+        for (BaseBehaviourManager* manager : Managers())
+            manager->AddBehaviour(this);
+    }
+    void RemoveFromManager() override
+    {
+        for (BaseBehaviourManager* manager : Managers())
+        {
+            if (manager != nullptr)
+                manager->RemoveBehaviour(this);
+        }
+    }
+
+private:
+    void Record(const char* call)
+    {
+        g_Trace.push_back(std::string("  ") + call);
+        if (std::string(call) == "Update")
+            updateInsideFixedStep.push_back(GetTimeManager()->IsInsideFixedStep());
+    }
+    static std::vector<BaseBehaviourManager*> Managers()
+    {
+        return {GetBehaviourManager(), GetFixedBehaviourManager(), GetLateBehaviourManager(), GetUpdateManager()};
+    }
+};
+KORVA_IMPLEMENT_CLASS(TracingBehaviour);
+
+class FakeRealtimeClock final : public RealtimeClock
+{
+public:
+    double GetRealtime() const override { return now; }
+    double now = 50.0;
+};
+
+// A delayed call whose user data is the line it writes into the trace.
+void TraceDelayedCall(Object* /*object*/, void* userData)
+{
+    g_Trace.push_back(std::string("  ") + static_cast<const char*>(userData));
+}
+
+// The managers a running game has (time on a fake clock, input, delayed
+// calls, the four update managers) with one tracing behaviour, and a
+// recording device.
+class PlayerLoopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Trace.clear();
+        m_Time = static_cast<TimeManager*>(CreateObjectOfClass(TimeManager::kClassID));
+        m_Time->SetRealtimeClock(&m_Clock);
+        m_Time->ResetTime();
+        const std::pair<ClassID, ManagerSlot> managers[] = {
+            {InputManager::kClassID, kInputManagerSlot},
+            {DelayedCallManager::kClassID, kDelayedCallManagerSlot},
+            {BehaviourManager::kClassID, kBehaviourManagerSlot},
+            {FixedBehaviourManager::kClassID, kFixedBehaviourManagerSlot},
+            {LateBehaviourManager::kClassID, kLateBehaviourManagerSlot},
+            {UpdateManager::kClassID, kUpdateManagerSlot},
+        };
+        GetManagerTable().managers[kTimeManagerSlot] = m_Time;
+        for (const auto& [classID, slot] : managers)
+            GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
+
+        m_GameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        m_Behaviour = static_cast<TracingBehaviour*>(CreateObjectOfClass(TracingBehaviour::kClassID));
+        m_GameObject->AttachComponent(*m_Behaviour);
+
+        {
+            LogCapture quiet;
+            ASSERT_TRUE(InitializeGfxDeviceWith(
+                {[]() -> GfxDevice* { return nullptr; }, []() -> GfxDevice* { return new RecordingGfxDevice(); }}));
+        }
+        m_Device = static_cast<RecordingGfxDevice*>(&GetGfxDevice());
+        SetPlayerLoopObserver(&RecordStep, nullptr);
+    }
+
+    void TearDown() override
+    {
+        SetPlayerLoopObserver(nullptr, nullptr);
+        DestroyGfxDevice();
+        DestroyObject(m_GameObject);
+        for (int slot = 0; slot < kManagerSlotCount; ++slot)
+        {
+            if (GameManager* manager = GetManager(slot))
+                DestroyObject(manager);
+        }
+    }
+
+    void ScheduleTracedCall(const char* line, int mode)
+    {
+        GetDelayedCallManager()->ScheduleCall(&TraceDelayedCall, m_GameObject->GetInstanceID(), 0.0f,
+                                              const_cast<char*>(line), 0.0f, nullptr, mode);
+    }
+
+    // One frame that took realSeconds; answers its trace.
+    Trace RunFrame(double realSeconds)
+    {
+        m_Clock.now += realSeconds;
+        g_Trace.clear();
+        EXPECT_TRUE(PlayerRunFrame());
+        return g_Trace;
+    }
+
+    static int Count(const Trace& trace, const std::string& line)
+    {
+        return static_cast<int>(std::count(trace.begin(), trace.end(), line));
+    }
+
+    FakeRealtimeClock m_Clock;
+    TimeManager* m_Time = nullptr;
+    GameObject* m_GameObject = nullptr;
+    TracingBehaviour* m_Behaviour = nullptr;
+    RecordingGfxDevice* m_Device = nullptr;
+};
+
+TEST_F(PlayerLoopTest, AFrameWithAFixedStepDueRunsEveryStepInItsPlace)
+{
+    ScheduleTracedCall("early call", kDelayedCallEarlyPass);
+    ScheduleTracedCall("fixed call", kDelayedCallFixedPass);
+    ScheduleTracedCall("update call", kDelayedCallUpdatePass);
+    ScheduleTracedCall("end of frame call", kDelayedCallEndOfFramePass);
+    // Due during late update: the second update pass takes it.
+    m_Behaviour->onLateUpdate = [this]()
+    {
+        m_Behaviour->onLateUpdate = nullptr;
+        ScheduleTracedCall("call from late update", kDelayedCallUpdatePass);
+    };
+    GetInputManager()->GetState().SetKeyState(KeyCode(97), true);
+
+    // The first frame after a reset grants one fixed step.
+    EXPECT_EQ(RunFrame(0.0), (Trace{
+                                 "UpdateCursorVisibility",
+                                 "GfxDevice::BeginFrame",
+                                 "TimeManager::Update",
+                                 "PerformQueuedLevelLoad",
+                                 "RenderBufferManager::GarbageCollect",
+                                 "TextMeshCache::Purge",
+                                 "InputManager::Update",
+                                 "DelayedCallManager::Update(4)",
+                                 "  early call",
+                                 "PhysicsManager::SyncRigidbodyTransforms",
+                                 "AudioManager::FixedUpdate",
+                                 "FixedBehaviourManager::Update",
+                                 "  FixedUpdate",
+                                 "AnimationManager::Update(fixed)",
+                                 "PhysicsManager::FixedUpdate",
+                                 "DelayedCallManager::Update(1)",
+                                 "  fixed call",
+                                 "PhysicsManager::InterpolateBodies",
+                                 "GUIEventDispatcher::DispatchQueuedEvents",
+                                 "SendMouseEvents.DoSendMouseEvents",
+                                 "BehaviourManager::Update",
+                                 "  Update",
+                                 "DelayedCallManager::Update(2)",
+                                 "  update call",
+                                 "AnimationManager::Update",
+                                 "CharacterController::UpdateAllControllers",
+                                 "NetworkManager::NetworkUpdate",
+                                 "MasterServerInterface::NetworkUpdate",
+                                 "LateBehaviourManager::Update",
+                                 "  LateUpdate",
+                                 "DelayedCallManager::Update(2) after late update",
+                                 "  call from late update",
+                                 "AudioManager::Update",
+                                 "UpdateAllParticleEmitters",
+                                 "Renderer::UpdateAllSceneNodes",
+                                 "SkinnedMeshRenderer::SkinAllVisible",
+                                 "UpdateManager::Update",
+                                 "  Update",
+                                 "UpdateAllVideoTextures",
+                                 "RenderManager::RenderOffscreenCameras",
+                                 "RenderManager::RenderCameras",
+                                 "GUIEventDispatcher::SendRepaintEvent",
+                                 "DelayedCallManager::Update(32)",
+                                 "  end of frame call",
+                                 "Scene::ClearIntermediateRenderers",
+                                 "GfxDeviceStats::ResetFrame",
+                                 "CaptureScreenshotIfRequested",
+                                 "GfxDevice::EndFrame",
+                                 "GfxDevice::PresentFrame",
+                                 "InputManager::EndFrame",
+                             }));
+    EXPECT_EQ(m_Device->GetCalls(), (std::vector<std::string>{"BeginFrame", "EndFrame", "PresentFrame"}));
+    // The fixed step ran on fixed time; the updates on frame time.
+    EXPECT_EQ(m_Behaviour->fixedTimes, std::vector<double>{0.0});
+    EXPECT_EQ(m_Behaviour->updateInsideFixedStep, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(m_Time->IsInsideFixedStep());
+    // The input frame ended: the key is held but no longer went down.
+    EXPECT_TRUE(GetInputManager()->GetState().GetKey(KeyCode(97)));
+    EXPECT_FALSE(GetInputManager()->GetState().GetKeyDown(KeyCode(97)));
+}
+
+TEST_F(PlayerLoopTest, TheFixedStepsOfAFrameAreTheOnesTheTimeManagerGrants)
+{
+    // A step of 1/16 s; after the first frame and the nominal 0.02 s frame,
+    // frame time follows the fake clock.
+    m_Time->SetFixedDeltaTime(0.0625f);
+    const struct
+    {
+        double realSeconds;
+        int fixedSteps;
+        const char* why;
+    } frames[] = {
+        {0.0, 1, "first frame after the reset: one step at fixed time 0"},
+        {0.5, 0, "nominal frame: time moves to 0.02"},
+        {0.03125, 0, "frame time 0.05125 is short of the next step"},
+        {0.25, 4, "frame time 0.30125: steps up to 0.25"},
+        {1.0, 6, "the advance stops at a third of a second: frame time 0.634583"},
+        {0.001, 0, "frame time 0.635583"},
+    };
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE(frame.why);
+        m_Behaviour->fixedTimes.clear();
+        const Trace trace = RunFrame(frame.realSeconds);
+        EXPECT_EQ(Count(trace, "  FixedUpdate"), frame.fixedSteps);
+        EXPECT_EQ(Count(trace, "PhysicsManager::FixedUpdate"), frame.fixedSteps);
+        EXPECT_EQ(Count(trace, "DelayedCallManager::Update(1)"), frame.fixedSteps);
+        // The bodies are synced before the first step only; interpolation
+        // runs in every frame.
+        EXPECT_EQ(Count(trace, "PhysicsManager::SyncRigidbodyTransforms"), frame.fixedSteps > 0 ? 1 : 0);
+        EXPECT_EQ(Count(trace, "PhysicsManager::InterpolateBodies"), 1);
+        for (double fixedTime : m_Behaviour->fixedTimes)
+            EXPECT_LE(fixedTime, m_Time->GetFrameRecord().time);
+        EXPECT_EQ(m_Time->GetCurTime(), m_Time->GetFrameRecord().time);
+    }
+}
+
+TEST_F(PlayerLoopTest, AFrameTheDeviceCannotRenderSkipsOnlyTheRenderingSteps)
+{
+    ScheduleTracedCall("end of frame call", kDelayedCallEndOfFramePass);
+    m_Device->SetBeginFrameResult(false);
+    const Trace lost = RunFrame(0.0);
+
+    const PlayerLoopStep renderingSteps[] = {
+        PlayerLoopStep::kRenderOffscreenCameras, PlayerLoopStep::kRenderCameras, PlayerLoopStep::kGUIRepaintEvent,
+        PlayerLoopStep::kDelayedCallsEndOfFramePass, PlayerLoopStep::kClearIntermediateRenderers};
+    Trace expected;
+    for (int step = 0; step < static_cast<int>(PlayerLoopStep::kCount); ++step)
+    {
+        if (std::find(std::begin(renderingSteps), std::end(renderingSteps), PlayerLoopStep(step)) ==
+            std::end(renderingSteps))
+            expected.push_back(GetPlayerLoopStepName(PlayerLoopStep(step)));
+    }
+    Trace stepsOnly;
+    std::copy_if(lost.begin(), lost.end(), std::back_inserter(stepsOnly),
+                 [](const std::string& line) { return line.rfind("  ", 0) != 0; });
+    EXPECT_EQ(stepsOnly, expected);
+    // Scripts still ran, and the device still ended and presented the frame.
+    EXPECT_EQ(Count(lost, "  Update"), 2);
+    EXPECT_EQ(Count(lost, "  end of frame call"), 0);
+    EXPECT_EQ(m_Device->GetCalls(), (std::vector<std::string>{"BeginFrame", "EndFrame", "PresentFrame"}));
+
+    // The end-of-frame call waits for a frame that renders.
+    m_Device->SetBeginFrameResult(true);
+    EXPECT_EQ(Count(RunFrame(0.5), "  end of frame call"), 1);
+}
+
+TEST_F(PlayerLoopTest, WithoutManagersOrDeviceAFrameStillRunsToItsEnd)
+{
+    DestroyGfxDevice();
+    for (int slot = 0; slot < kManagerSlotCount; ++slot)
+    {
+        if (GameManager* manager = GetManager(slot))
+            DestroyObject(manager);
+    }
+    LogCapture log;
+    const Trace trace = RunFrame(0.0);
+    EXPECT_EQ(log.GetText(), "");
+    EXPECT_EQ(trace.back(), "InputManager::EndFrame");
+    EXPECT_EQ(Count(trace, "RenderManager::RenderCameras"), 0);
+    EXPECT_EQ(Count(trace, "FixedBehaviourManager::Update"), 0);
+}
+
+TEST(PlayerLoopCursorTest, TheMouseIsInsideUpToAndIncludingBothEdges)
+{
+    const struct
+    {
+        float x;
+        float y;
+        bool inside;
+    } rows[] = {
+        {0.0f, 0.0f, true},     {640.0f, 480.0f, true}, {320.0f, 240.0f, true},  {-0.5f, 10.0f, false},
+        {640.5f, 10.0f, false}, {10.0f, -0.01f, false}, {10.0f, 480.01f, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(IsMouseInsidePlayerArea(row.x, row.y, 640, 480), row.inside) << row.x << ", " << row.y;
+}
+} // namespace
