@@ -1,7 +1,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFieldWalk.h"
+#include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstddef>
@@ -34,7 +35,11 @@ void WalkEveryObject(const SerializedFile& file)
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    GetClassRegistry().RegisterAllClasses();
+    // Start-up as the player runs it, so reading by name has its renames
+    // and conversions.
+    RegisterEngineClasses();
+    InitializeEngineClasses();
+    RegisterDefaultConversions();
     // Hostile files log a great deal; the messages are not what is tested.
     SetConsoleWriter(DiscardConsole);
     return 0;
