@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/TransferFunctions/PointerRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/BuiltinResources/StandInAssets.h"
@@ -210,6 +211,24 @@ TEST_F(ResourceManagerTest, StoredAsAMapOfPathsToPointersSkippedByTheCollection)
         EXPECT_EQ(IDsOf(loaded.ContainerBegin()), (std::vector<InstanceID>{50, 60, 70}));
         // Written back in key order.
         EXPECT_EQ(WriteObject(loaded), StoredContainer(false, {{"a", 50}, {"a", 60}, {"sounds/b", 70}}));
+
+        // Remapping visits every pointer, flagged as not collected, and
+        // keeps equal keys in their order.
+        struct ShiftingRemap final : RemapCallback
+        {
+            InstanceID Remap(InstanceID id, uint32_t metaFlags) override
+            {
+                flags.push_back(metaFlags);
+                return id + 1000 - static_cast<InstanceID>(flags.size());
+            }
+            std::vector<uint32_t> flags;
+        } remap;
+        PointerRemapTransfer transfer;
+        transfer.SetCallback(&remap);
+        loaded.RemapPointers(transfer);
+        EXPECT_EQ(IDsOf(loaded.ContainerBegin()), (std::vector<InstanceID>{1049, 1058, 1067}));
+        for (uint32_t flags : remap.flags)
+            EXPECT_NE(flags & kFieldFlagNotCollected, 0u);
     }
 }
 } // namespace
