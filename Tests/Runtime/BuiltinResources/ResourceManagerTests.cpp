@@ -1,12 +1,16 @@
 #include "Runtime/Misc/ResourceManager.h"
 
+#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Serialize/TransferFunctions/PointerRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/BuiltinResources/StandInAssets.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
+#include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -230,5 +234,44 @@ TEST_F(ResourceManagerTest, StoredAsAMapOfPathsToPointersSkippedByTheCollection)
         for (uint32_t flags : remap.flags)
             EXPECT_NE(flags & kFieldFlagNotCollected, 0u);
     }
+}
+TEST_F(ResourceManagerTest, AStoredManagerFindsItsAssetsInTheFileOnDemand)
+{
+    TemporaryFolder folder;
+    SetBaseFolder(folder.GetPath());
+    {
+        Object& sky = MakeTexture("sky");
+        Object& ground = MakeTexture("ground");
+        Add("textures/sky", sky);
+        Add("textures/ground", ground);
+        SerializedFileWriter writer(6, false);
+        writer.MapInstanceID(sky.GetInstanceID(), {0, 20});
+        writer.MapInstanceID(ground.GetInstanceID(), {0, 21});
+        writer.AddEngineObject(15, m_Manager);
+        writer.AddEngineObject(20, sky);
+        writer.AddEngineObject(21, ground);
+        ASSERT_TRUE(writer.WriteFile(folder.GetPath() + "/mainData"));
+    }
+    {
+        PlayerFileManager files;
+        ResourceManager* loaded = PPtr<ResourceManager>(files.PathAndLocalIDToInstanceID("mainData", 15)).Dereference();
+        ASSERT_NE(loaded, nullptr);
+        const InstanceID skyID = files.PathAndLocalIDToInstanceID("mainData", 20);
+        EXPECT_EQ(FindObjectByInstanceID(skyID), nullptr);
+
+        Object* sky = loaded->FindResource("Textures/Sky", StandIn::Texture::kClassID);
+        ASSERT_NE(sky, nullptr);
+        EXPECT_EQ(sky->GetInstanceID(), skyID);
+        EXPECT_EQ(sky->GetName(), "sky");
+        std::vector<Object*> all;
+        loaded->FindAllResources("TEXTURES", StandIn::Texture2D::kClassID, all);
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0]->GetName(), "ground");
+        EXPECT_EQ(all[1], sky);
+
+        for (InstanceID id : {files.PathAndLocalIDToInstanceID("mainData", 21), skyID, loaded->GetInstanceID()})
+            DestroyObject(FindObjectByInstanceID(id));
+    }
+    SetBaseFolder("");
 }
 } // namespace
