@@ -224,6 +224,43 @@ TEST(Serdump, PrintsEngineObjectsWrittenByTheWriteTransfer)
     }
 }
 
+TEST(Serdump, LongArraysShowTheirCountUnlessAllAreAskedFor)
+{
+    TypeTree root;
+    root.m_Type = "Long";
+    root.m_Name = "Base";
+    AddArray(root, "vector", "m_Numbers", "SInt32", 4, 0);
+    AddArray(root, "TypelessData", "m_Bytes", "UInt8", 1, kFieldFlagAlignAfter);
+    Bytes stored = IntBytes(1500, false);
+    for (int32_t i = 0; i < 1500; ++i)
+    {
+        const Bytes value = IntBytes(i, false);
+        stored.insert(stored.end(), value.begin(), value.end());
+    }
+    const Bytes raw = IntBytes(1030, false);
+    stored.insert(stored.end(), raw.begin(), raw.end());
+    for (int i = 0; i < 1030; ++i)
+        stored.push_back(uint8_t(i));
+    stored.resize((stored.size() + 3) & ~size_t(3), 0);
+    SerializedFileWriter writer(6, false);
+    writer.AddObject(1, 1234, 1234, root, stored);
+    TemporaryFolder folder;
+    const std::string path = WriteBytes(folder, "long", writer.Build());
+
+    const ToolRun shortRun = RunSerdump(folder, {path});
+    EXPECT_EQ(shortRun.exitCode, 0);
+    EXPECT_NE(shortRun.out.find("      Array (Array) [1500] (elements not shown)\n"), std::string::npos)
+        << shortRun.out;
+    EXPECT_EQ(shortRun.out.find("data (SInt32) 0\n"), std::string::npos);
+    EXPECT_NE(shortRun.out.find("      Array (Array) [1030] 000102030405"), std::string::npos) << shortRun.out;
+    EXPECT_NE(shortRun.out.find("fcfdfeff...\n"), std::string::npos);
+
+    const ToolRun allRun = RunSerdump(folder, {"--all", path});
+    EXPECT_EQ(allRun.exitCode, 0);
+    EXPECT_NE(allRun.out.find("        data (SInt32) 1499\n"), std::string::npos) << allRun.out;
+    EXPECT_NE(allRun.out.find("fdfeff000102030405\n"), std::string::npos);
+}
+
 TEST(Serdump, RefusedFilesAndBrokenObjectsExitNonZero)
 {
     struct Case

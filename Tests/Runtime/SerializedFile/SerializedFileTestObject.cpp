@@ -5,6 +5,7 @@
 #include <algorithm>
 
 KORVA_IMPLEMENT_CLASS(SerializedFileTestObject);
+KORVA_IMPLEMENT_CLASS(PerInstanceLayoutObject);
 
 template <class TransferFunction> void SerializedFileTestObject::Transfer(TransferFunction& transfer)
 {

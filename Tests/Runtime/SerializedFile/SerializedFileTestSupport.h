@@ -39,6 +39,19 @@ public:
     PPtr<TextAsset> m_Elsewhere;
 };
 
+// A text asset whose layout differs per instance, as a script component's
+// does: always read through its stored tree.
+class PerInstanceLayoutObject : public TextAsset
+{
+    KORVA_CLASS(PerInstanceLayoutObject, TextAsset, 1992)
+public:
+    explicit PerInstanceLayoutObject(ObjectCreationMode mode)
+        : TextAsset(mode)
+    {
+    }
+    bool HasPerInstanceLayout() const override { return true; }
+};
+
 struct ObjectDeleter
 {
     void operator()(Object* object) const { DestroyObject(object); }

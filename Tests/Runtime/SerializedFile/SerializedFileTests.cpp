@@ -551,6 +551,62 @@ TEST(SerializedFileObjects, ChangedLayoutsGoByTypeTreeAndAKeyWithoutTreeIsRefuse
     EXPECT_EQ(file.GetTypes().at(501).GetStoredTree(), nullptr);
 }
 
+TEST(SerializedFileObjects, PerInstanceLayoutsAreAlwaysReadByName)
+{
+    ObjectPtr<PerInstanceLayoutObject> written = MakeObject<PerInstanceLayoutObject>();
+    written->SetName("behaviour");
+    written->SetScript("fields");
+    SerializedFileWriter writer(6, false);
+    writer.AddEngineObject(1, *written);
+    const Bytes bytes = writer.Build();
+    SerializedFile file;
+    ASSERT_TRUE(file.OpenFromMemory("", bytes.data(), int(bytes.size()), 0));
+
+    ObjectPtr<Object> read = ReadUnregistered(file, 1);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetName(), "behaviour");
+    EXPECT_EQ(ObjectCast<TextAsset>(read.get())->GetScript(), "fields");
+    const TypeEntry& type = file.GetTypes().at(PerInstanceLayoutObject::kClassID);
+    EXPECT_EQ(type.GetCurrentTree(), nullptr);
+    EXPECT_FALSE(type.IsEqual());
+}
+
+// Objects larger than the cache's blocks, read from disk through a cache of
+// two blocks, directly and by name, in both byte orders.
+TEST(SerializedFileObjects, LargeObjectsReadAcrossBlocksFromDisk)
+{
+    std::string script;
+    for (int i = 0; script.size() < 100000; ++i)
+        script += std::to_string(i) + ",";
+    TemporaryFolder folder;
+    for (const auto& [version, swapped] :
+         {std::pair{6, false}, std::pair{6, true}, std::pair{3, false}, std::pair{3, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "version " << version << (swapped ? " big-endian" : " little-endian"));
+        SerializedFileWriter writer(version, swapped);
+        ObjectPtr<TextAsset> text = MakeObject<TextAsset>();
+        for (int32_t localID = 1; localID <= 3; ++localID)
+        {
+            text->SetName("text " + std::to_string(localID));
+            text->SetScript(script.substr(size_t(localID)));
+            writer.AddEngineObject(localID, *text);
+        }
+        const std::string path = folder.GetPath() + "/large";
+        ASSERT_TRUE(writer.WriteFile(path));
+        SerializedFile file;
+        ASSERT_TRUE(file.OpenForRead(path, 4096, 2, true, 0));
+        LogCapture log;
+        for (int32_t localID : {3, 1, 2})
+        {
+            ObjectPtr<Object> read = ReadUnregistered(file, localID);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->GetName(), "text " + std::to_string(localID));
+            EXPECT_EQ(ObjectCast<TextAsset>(read.get())->GetScript(), script.substr(size_t(localID)));
+        }
+        EXPECT_EQ(log.GetText(), "");
+    }
+}
+
 TEST(SwapEndianArray, ReversesTwoAndFourByteElementsOnly)
 {
     struct Case
