@@ -1,0 +1,48 @@
+#include "Runtime/Misc/PendingLevelLoadCalls.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+
+namespace Pending
+{
+void FlushAllCullers()
+{
+}
+
+void SetImageFilterCopyFlag(bool /*copy*/)
+{
+}
+
+void ClearTextMeshCache()
+{
+}
+
+void PauseAllVideoTextures()
+{
+}
+
+void ReleaseAllRenderTextures()
+{
+}
+
+void ResetEmptyPhysicsScene()
+{
+}
+
+void ResetInput()
+{
+    if (InputManager* input = GetInputManager())
+        input->ResetInputState();
+}
+
+void ReloadIncorrectlyUnloadedBehaviours()
+{
+}
+} // namespace Pending
+
+void InvalidateGraphicsDeviceState()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().InvalidateState();
+}

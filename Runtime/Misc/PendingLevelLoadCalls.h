@@ -1,0 +1,45 @@
+#pragma once
+
+// What a level load asks of subsystems that are not part of the player yet
+// (cameras, physics, video textures, GUI text, render textures, the input
+// devices, the script components), beside the calls of the frame in
+// PendingSubsystemCalls.h. Each stands where the load needs it; the body is
+// empty until its subsystem fills it in. Main thread only.
+namespace Pending
+{
+// Cameras, render loop and GUI.
+// Flushes every camera's visible set before the old level's objects go.
+void FlushAllCullers();
+// The image-filter chain's copy flag; a scene load sets it false.
+void SetImageFilterCopyFlag(bool copy);
+// Destroys every cached GUI text mesh.
+void ClearTextMeshCache();
+
+// Materials, shaders and textures.
+void PauseAllVideoTextures();
+// Unsets the active render texture and destroys every render texture's
+// device target.
+void ReleaseAllRenderTextures();
+
+// Physics.
+// Recreates the main physics scene when it holds no actors, joints or
+// controllers.
+void ResetEmptyPhysicsScene();
+
+// Input devices.
+// One device event pass without dispatch and the mouse movement
+// accumulators cleared (both to come with the devices), then the input
+// manager's state reset when there is one.
+void ResetInput();
+
+// Scripting host.
+// Script components that lost their managed instance while assets were
+// unloaded are released, deleted and loaded again from their files; one
+// whose wrapper changed remembers the new one.
+void ReloadIncorrectlyUnloadedBehaviours();
+} // namespace Pending
+
+// Forgets every render state the graphics device cached, when there is a
+// device (kept apart from the scene code, whose primitive names the device
+// types share).
+void InvalidateGraphicsDeviceState();

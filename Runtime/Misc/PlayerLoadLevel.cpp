@@ -1,0 +1,369 @@
+#include "Runtime/Misc/PlayerLoadLevel.h"
+
+#include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GameCode/RemapPointers.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/LoadManagers.h"
+#include "Runtime/Misc/PendingLevelLoadCalls.h"
+#include "Runtime/Misc/PendingSubsystemCalls.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Misc/UnusedAssets.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <vector>
+
+namespace
+{
+constexpr const char* kMainDataPath = "mainData";
+constexpr const char* kStreamedLevelPrefix = "BuildPlayer-";
+
+std::string LevelFileName(int32_t index)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr ? settings->GetLevelFileName(index) : std::string();
+}
+
+bool CanOpenLevelFile(const std::string& fileName)
+{
+    // An empty name would test the data folder itself.
+    return !fileName.empty() && IsFileCreated(fileName);
+}
+
+// A streamed level is a file the web archive registered with the file
+// manager. A name from a script never becomes a path to open: only files the
+// manager already knows count.
+bool IsStreamedLevelKnown(std::string_view name)
+{
+    SerializedFileManager* fileManager = GetSerializedFileManager();
+    if (fileManager == nullptr)
+        return false;
+    const int index = fileManager->PathToIndex(kStreamedLevelPrefix + std::string(name), false);
+    return index >= 0 && fileManager->GetFileByIndex(index) != nullptr;
+}
+
+void SetKeptMark(Object& object, bool kept)
+{
+    // Only this object's flag: a game object would hand its flags on to its
+    // components, whose marks are their own.
+    const uint32_t flags = object.GetHideFlags();
+    object.Object::SetHideFlags(kept ? flags | kHideFlagKeptAcrossLoads : flags & ~kHideFlagKeptAcrossLoads);
+}
+
+// Everything the marked objects reach through their pointers, among the
+// objects in memory: the old level's clean-up must not free any of it.
+std::set<InstanceID> CollectReachableFromMarked()
+{
+    std::vector<Object*> live;
+    Object::FindAllDerivedObjectPointers(Object::kClassID, &live);
+    std::vector<Object*> marked;
+    for (Object* object : live)
+    {
+        if (IsKeptAcrossLoads(*object))
+            marked.push_back(object);
+    }
+    std::set<InstanceID> reachable;
+    DependencyCollector collector(false);
+    collector.Collect(marked, reachable);
+    return reachable;
+}
+
+// The scene objects: not bound to a file, not marked, not managers, and not
+// reachable from a marked object.
+std::vector<InstanceID> CollectLevelObjects(const std::set<InstanceID>& spared)
+{
+    std::vector<Object*> candidates;
+    Object::FindAllDerivedObjectPointers(EditorExtension::kClassID, &candidates);
+    std::vector<InstanceID> objects;
+    for (const Object* object : candidates)
+    {
+        if (object->IsPersistent() || IsKeptAcrossLoads(*object) || ObjectCast<GameManager>(object) != nullptr ||
+            spared.count(object->GetInstanceID()) != 0)
+            continue;
+        objects.push_back(object->GetInstanceID());
+    }
+    return objects;
+}
+} // namespace
+
+// Player
+
+void Player::QueueLoadLevelByIndex(int32_t index, bool additive)
+{
+    if (!CanOpenLevelFile(LevelFileName(index)))
+    {
+        ErrorString(FormatString("Level %d couldn't be loaded because it is not added to the build settings.\nTo add "
+                                 "a level to the build settings use the menu File->Build Settings...",
+                                 index));
+        return;
+    }
+    m_PendingLevelPath.clear();
+    m_PendingLevelIndex = index;
+    m_Additive = additive;
+}
+
+void Player::QueueLoadLevelByName(std::string_view name, bool additive)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    const int32_t index = settings != nullptr ? settings->GetLevelIndexByName(name) : -1;
+    const std::string fileName = LevelFileName(index);
+    if (CanOpenLevelFile(fileName))
+    {
+        QueueLoadLevelByIndex(index, additive);
+        return;
+    }
+    if (fileName.empty() && QueueStreamedLevel(name, additive))
+        return;
+    ErrorString(FormatString("Level %s couldn't be loaded because it is not added to the build settings.\nTo add a "
+                             "level to the build settings use the menu File->Build Settings...",
+                             std::string(name).c_str()));
+}
+
+bool Player::QueueStreamedLevel(std::string_view name, bool additive)
+{
+    if (!IsStreamedLevelKnown(name))
+        return false;
+    m_PendingLevelPath = kStreamedLevelPrefix + std::string(name);
+    m_PendingLevelIndex = -1;
+    m_Additive = additive;
+    return true;
+}
+
+bool Player::CanStreamedLevelBeLoaded(std::string_view name) const
+{
+    return IsStreamedLevelKnown(name);
+}
+
+void Player::PerformQueuedLevelLoad()
+{
+    if (m_PendingLevelIndex == -1 && m_PendingLevelPath.empty())
+        return;
+    const int32_t index = m_PendingLevelIndex;
+    const std::string path = index == -1 ? m_PendingLevelPath : LevelFileName(index);
+    m_PendingLevelIndex = -1;
+    m_PendingLevelPath.clear();
+    if (m_Additive)
+    {
+        Pending::PauseAllVideoTextures();
+        LoadLevelAdditive(path);
+    }
+    else
+    {
+        LoadLevelNow(index, path);
+    }
+}
+
+void Player::LoadLevelNow(int32_t index, std::string_view path)
+{
+    // The kept objects with everything they own.
+    std::set<InstanceID> working;
+    for (InstanceID id : m_KeptObjects)
+    {
+        if (Object* object = LoadObjectByInstanceID(id))
+            CollectOwnedObjects(*object, working);
+    }
+
+    std::vector<InstanceID> markedByThisLoad;
+    std::vector<InstanceID> deactivatedByThisLoad;
+    for (InstanceID id : working)
+    {
+        Object* object = LoadObjectByInstanceID(id);
+        if (object == nullptr)
+            continue;
+        if (!IsKeptAcrossLoads(*object))
+        {
+            SetKeptMark(*object, true);
+            markedByThisLoad.push_back(id);
+        }
+        GameObject* gameObject = ObjectCast<GameObject>(object);
+        if (gameObject != nullptr && gameObject->IsActive())
+        {
+            deactivatedByThisLoad.push_back(id);
+            gameObject->Deactivate();
+        }
+    }
+
+    Pending::PauseAllVideoTextures();
+    DestroyLevelObjects();
+    m_LoadedLevel = index;
+
+    // The marks stay through the scene load, so the unused-asset collection
+    // counts the kept objects among its roots: a kept asset that nothing
+    // else references is not unloaded under the script that kept it.
+    std::set<InstanceID> objects;
+    LoadScene(path, objects, true);
+    for (InstanceID id : markedByThisLoad)
+    {
+        if (Object* object = FindObjectByInstanceID(id))
+            SetKeptMark(*object, false);
+    }
+
+    for (InstanceID id : deactivatedByThisLoad)
+    {
+        GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
+        if (gameObject != nullptr && !gameObject->IsActive())
+            gameObject->Activate();
+    }
+    SendMessageToAllGameObjects(EngineMessages::kOnLevelWasLoaded, MessageData::FromInt(MessageParameter::kInt, index));
+    if (TimeManager* time = GetTimeManager())
+        time->ResetLevelLoadTime();
+}
+
+void Player::Reset(int32_t loadedLevel)
+{
+    m_PendingLevelIndex = -1;
+    m_PendingLevelPath.clear();
+    m_Additive = false;
+    m_KeptObjects.clear();
+    m_LoadedLevel = loadedLevel;
+}
+
+Player& GetPlayer()
+{
+    static Player player;
+    return player;
+}
+
+// Script-facing requests
+
+void LoadLevelByIndex(int32_t index, bool additive)
+{
+    GetPlayer().QueueLoadLevelByIndex(index, additive);
+}
+
+void LoadLevelByName(std::string_view name, bool additive)
+{
+    GetPlayer().QueueLoadLevelByName(name, additive);
+}
+
+bool IsLoadingLevel()
+{
+    return GetPlayer().GetPendingLevelIndex() != -1;
+}
+
+int32_t GetLoadedLevel()
+{
+    return GetPlayer().GetLoadedLevel();
+}
+
+std::string GetLoadedLevelName()
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr ? settings->GetLevelName(GetLoadedLevel()) : std::string();
+}
+
+bool CanStreamedLevelBeLoaded(std::string_view name)
+{
+    return GetPlayer().CanStreamedLevelBeLoaded(name);
+}
+
+void DontDestroyOnLoad(Object* object)
+{
+    GetPlayer().KeepAcrossLoads(object != nullptr ? object->GetInstanceID() : 0);
+}
+
+// Loading
+
+void LoadFirstScene()
+{
+    GetPlayer().Reset(0);
+    std::set<InstanceID> objects;
+    LoadScene(kMainDataPath, objects, false);
+    if (TimeManager* time = GetTimeManager())
+        time->ResetTime();
+}
+
+void LoadLevelAdditive(std::string_view path)
+{
+    SerializedFileManager* fileManager = GetSerializedFileManager();
+    if (fileManager == nullptr)
+        return;
+    std::vector<int32_t> localIDs;
+    fileManager->ListLocalIDsOfFile(path, localIDs);
+    const size_t managerCount = CountLeadingManagerEntries(path);
+    const std::vector<int32_t> sceneIDs(localIDs.begin() + static_cast<std::ptrdiff_t>(managerCount), localIDs.end());
+    fileManager->LoadObjectsOfFile(path, &sceneIDs);
+
+    std::set<InstanceID> ids;
+    fileManager->CollectInstanceIDsOfFile(path, ids);
+    for (InstanceID id : ids)
+    {
+        // Loading "mainData" beside the scene must leave its global managers
+        // bound: a later load of that file would read them a second time.
+        if (ObjectCast<GlobalGameManager>(FindObjectByInstanceID(id)) == nullptr)
+            fileManager->ForgetObject(id, 0);
+    }
+}
+
+void LoadScene(std::string_view path, std::set<InstanceID>& outObjects, bool collectUnused)
+{
+    if (LoadLevelGameManagers(path) != 0)
+        ErrorString("couldn't load scene: " + std::string(path));
+
+    if (SerializedFileManager* fileManager = GetSerializedFileManager())
+    {
+        fileManager->CollectInstanceIDsOfFile(path, outObjects);
+        for (InstanceID id : outObjects)
+        {
+            if (ObjectCast<GlobalGameManager>(LoadObjectByInstanceID(id)) == nullptr)
+                fileManager->ForgetObject(id, 0);
+        }
+    }
+    Pending::ResetInput();
+
+    if (collectUnused)
+    {
+        GarbageCollectUnusedAssets(true, true);
+        Pending::ClearTextMeshCache();
+        Pending::ReleaseAllRenderTextures();
+        InvalidateGraphicsDeviceState();
+        CollectManagedGarbage();
+        Pending::UpdateAllParticleEmitters();
+        Pending::UpdateAllSceneNodes();
+    }
+
+    if (GameManager* physics = GetManager(kPhysicsManagerSlot))
+        physics->AfterLoad(kAfterLoadDefault);
+    if (DelayedCallManager* delayedCalls = GetDelayedCallManager())
+        delayedCalls->Update(kDelayedCallLevelLoadPass);
+    if (const QualitySettings* quality = GetQualitySettings())
+        quality->ApplyTextureSettings();
+}
+
+void DestroyLevelObjects()
+{
+    Pending::FlushAllCullers();
+    const std::set<InstanceID> spared = CollectReachableFromMarked();
+    const std::vector<InstanceID> objects = CollectLevelObjects(spared);
+    // Game objects first: each takes its components and its subtree along.
+    for (InstanceID id : objects)
+    {
+        if (GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id)))
+            DestroyObject(gameObject);
+    }
+    for (InstanceID id : objects)
+        DestroyObject(FindObjectByInstanceID(id));
+
+    std::vector<InstanceID> levelManagers;
+    for (int slot = 0; slot < kManagerSlotCount; ++slot)
+    {
+        if (ObjectCast<LevelGameManager>(GetManager(slot)) != nullptr)
+            levelManagers.push_back(GetManager(slot)->GetInstanceID());
+    }
+    for (InstanceID id : levelManagers)
+        DestroyObject(FindObjectByInstanceID(id));
+
+    Pending::ResetEmptyPhysicsScene();
+
+    if (!CollectLevelObjects(spared).empty())
+        LogStringMessage("!objects.empty ()", 0, __FILE__, __LINE__, kLogAssert, nullptr);
+    if (Object::FindAllDerivedObjects(LevelGameManager::kClassID, nullptr) != 0)
+        LogStringMessage("Object::FindAllDerivedObjects (ClassID (LevelGameManager), NULL)", 0, __FILE__, __LINE__,
+                         kLogAssert, nullptr);
+}

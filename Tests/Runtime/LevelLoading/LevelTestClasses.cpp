@@ -1,0 +1,59 @@
+#include "Tests/Runtime/LevelLoading/LevelTestClasses.h"
+
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Serialize/SerializedClass.h"
+
+KORVA_IMPLEMENT_CLASS(LevelTestAsset);
+KORVA_IMPLEMENT_CLASS(AssetHolder);
+KORVA_IMPLEMENT_CLASS(LevelListener, &LevelListener::InitClass);
+KORVA_IMPLEMENT_CLASS(Material);
+KORVA_IMPLEMENT_CLASS(TerrainData);
+
+std::vector<std::string>& LevelTestEvents()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+
+template <class TransferFunction> void LevelTestAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Reference, "m_Reference");
+}
+KORVA_IMPLEMENT_TRANSFER(LevelTestAsset);
+
+LevelTestAsset::~LevelTestAsset()
+{
+    LevelTestEvents().push_back(m_Name + " destroyed");
+}
+
+template <class TransferFunction> void AssetHolder::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Asset, "m_Asset");
+    transfer.Transfer(m_Registry, "m_Registry", kFieldFlagNotCollected);
+}
+KORVA_IMPLEMENT_TRANSFER(AssetHolder);
+
+void LevelListener::Activate(ActivationMode /*mode*/)
+{
+    LevelTestEvents().push_back(GetName() + " activate");
+}
+
+void LevelListener::Deactivate(ActivationMode /*mode*/)
+{
+    LevelTestEvents().push_back(GetName() + " deactivate");
+}
+
+void LevelListener::InitClass()
+{
+    GetMessageHandler().RegisterHandler(
+        kClassID, EngineMessages::kOnLevelWasLoaded,
+        [](Object* receiver, int, MessageData& data)
+        {
+            LevelTestEvents().push_back(static_cast<LevelListener*>(receiver)->GetName() + " level " +
+                                        std::to_string(data.GetInt()));
+        },
+        MessageParameter::kInt);
+}

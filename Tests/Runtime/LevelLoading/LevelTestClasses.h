@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+#include <string>
+#include <vector>
+
+// What the test classes saw, in order: "<name> destroyed", "<name>
+// activate", "<name> deactivate", "<name> level <index>".
+std::vector<std::string>& LevelTestEvents();
+
+// An asset that may point at another object; records its deletion.
+class LevelTestAsset : public NamedObject
+{
+    KORVA_SERIALIZED_CLASS(LevelTestAsset, NamedObject, 1501)
+public:
+    using NamedObject::NamedObject;
+    ~LevelTestAsset() override;
+
+    PPtr<Object> m_Reference;
+};
+
+// A component that holds an asset, and a second pointer of the kind the
+// unused-asset collection does not follow (a registry's table).
+class AssetHolder : public Component
+{
+    KORVA_SERIALIZED_CLASS(AssetHolder, Component, 1502)
+public:
+    using Component::Component;
+
+    PPtr<Object> m_Asset;
+    PPtr<Object> m_Registry;
+};
+
+// Hears "OnLevelWasLoaded" and its own activation.
+class LevelListener : public Component
+{
+    KORVA_CLASS(LevelListener, Component, 1503)
+public:
+    using Component::Component;
+    void Activate(ActivationMode mode) override;
+    void Deactivate(ActivationMode mode) override;
+    static void InitClass();
+};
+
+// Stand-ins under the ids and names of asset classes that are not built
+// yet, so the unloading order can be seen; they carry nothing else.
+class Material : public LevelTestAsset
+{
+    KORVA_CLASS(Material, LevelTestAsset, 21)
+public:
+    using LevelTestAsset::LevelTestAsset;
+};
+
+class TerrainData : public LevelTestAsset
+{
+    KORVA_CLASS(TerrainData, LevelTestAsset, 156)
+public:
+    using LevelTestAsset::LevelTestAsset;
+};

@@ -1,0 +1,189 @@
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/PlayerLoadLevel.h"
+#include "Runtime/Misc/UnusedAssets.h"
+#include "Tests/Runtime/LevelLoading/LevelTestClasses.h"
+#include "Tests/Runtime/LevelLoading/LevelTestData.h"
+#include "Tests/Support/FakeManagedWrapperHost.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <algorithm>
+
+namespace
+{
+using UnusedAssetTest = LevelDataTest;
+
+bool WasDestroyed(const std::string& name)
+{
+    const std::vector<std::string>& events = LevelTestEvents();
+    return std::find(events.begin(), events.end(), name + " destroyed") != events.end();
+}
+
+LevelTestAsset* LoadSharedAsset(int32_t localID)
+{
+    return static_cast<LevelTestAsset*>(
+        LoadObjectByInstanceID(GetSerializedFileManager()->PathAndLocalIDToInstanceID("sharedassets0", localID)));
+}
+
+TEST_F(UnusedAssetTest, LevelLoadUnloadsWhatOnlyTheOldLevelUsedAndKeepsWhatAKeptObjectUses)
+{
+    WriteAll();
+    StartPlayer();
+    GetPlayer().LoadLevelNow(1, "level0");
+    // The collection after the load read what the scene reaches.
+    LevelTestAsset* bark = LoadSharedAsset(kBarkAsset);
+    ASSERT_NE(bark, nullptr);
+    EXPECT_TRUE(bark->IsPersistent());
+    ASSERT_NE(LoadSharedAsset(kMossAsset), nullptr);
+    LevelTestEvents().clear();
+
+    // Kept: the tree, its holder, the bark and what the bark points at.
+    DontDestroyOnLoad(FindGameObjects("Tree")[0]);
+    GetPlayer().LoadLevelNow(2, "level1");
+    EXPECT_FALSE(WasDestroyed("Bark"));
+    EXPECT_FALSE(WasDestroyed("BarkTexture"));
+    EXPECT_TRUE(WasDestroyed("Moss"));
+
+    GetPlayer().Reset(2);
+    GetPlayer().LoadLevelNow(1, "level0");
+    GetPlayer().LoadLevelNow(2, "level1");
+    EXPECT_TRUE(WasDestroyed("Bark"));
+    EXPECT_TRUE(WasDestroyed("BarkTexture"));
+    // Unloaded, not destroyed: the asset loads again from its file.
+    LevelTestAsset* again = LoadSharedAsset(kBarkAsset);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetName(), "Bark");
+}
+
+TEST_F(UnusedAssetTest, FieldsTheCollectionDoesNotFollowKeepNothingAlive)
+{
+    WriteSharedAssets();
+    GameObject& holder = MakeGameObject("Holder", {AssetHolder::kClassID});
+    holder.GetComponent<AssetHolder>()->m_Asset.AssignObject(LoadSharedAsset(kBarkAsset));
+    holder.GetComponent<AssetHolder>()->m_Registry.AssignObject(LoadSharedAsset(kMossAsset));
+    GarbageCollectUnusedAssets(false, true);
+    EXPECT_FALSE(WasDestroyed("Bark"));
+    EXPECT_TRUE(WasDestroyed("Moss"));
+    // Without loading, the bark's texture was never read and stays unread.
+    EXPECT_FALSE(WasDestroyed("BarkTexture"));
+    EXPECT_EQ(FindObjectByInstanceID(m_FileManager->PathAndLocalIDToInstanceID("sharedassets0", kBarkTextureAsset)),
+              nullptr);
+}
+
+// The managed heap of the test: wrappers listed here are no longer
+// referenced by any script, so a collection frees them.
+FakeManagedWrapperHost* g_Host = nullptr;
+std::vector<ManagedObject*> g_DroppedWrappers;
+
+void CollectDroppedWrappers()
+{
+    for (ManagedObject* wrapper : g_DroppedWrappers)
+        g_Host->Collect(wrapper);
+}
+
+TEST_F(UnusedAssetTest, ObjectsThatScriptsStillHoldStayWithWhatTheyReach)
+{
+    WriteSharedAssets();
+    FakeManagedWrapperHost host;
+    g_Host = &host;
+    SetManagedGarbageCollector(&CollectDroppedWrappers);
+    struct Case
+    {
+        bool keepScripted;
+        bool barkKept;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}})
+    {
+        SCOPED_TRACE(c.keepScripted);
+        LevelTestEvents().clear();
+        LevelTestAsset* bark = LoadSharedAsset(kBarkAsset);
+        LevelTestAsset* texture = LoadSharedAsset(kBarkTextureAsset);
+        LevelTestAsset* moss = LoadSharedAsset(kMossAsset);
+        ManagedObject* barkWrapper = host.NewWrapper(bark->GetInstanceID(), bark);
+        ManagedObject* mossWrapper = host.NewWrapper(moss->GetInstanceID(), moss);
+        bark->SetScriptObject(barkWrapper);
+        moss->SetScriptObject(mossWrapper);
+        g_DroppedWrappers = {mossWrapper};
+        const InstanceID barkID = bark->GetInstanceID();
+        const InstanceID textureID = texture->GetInstanceID();
+
+        GarbageCollectUnusedAssets(false, c.keepScripted);
+        EXPECT_EQ(FindObjectByInstanceID(barkID) != nullptr, c.barkKept);
+        EXPECT_EQ(FindObjectByInstanceID(textureID) != nullptr, c.barkKept);
+        EXPECT_TRUE(WasDestroyed("Moss"));
+        if (c.barkKept)
+        {
+            // Held strongly again, its cached pointer to be resolved anew.
+            EXPECT_FALSE(host.IsHandleWeak(bark->GetScriptHandle()));
+            EXPECT_EQ(bark->GetScriptObject(), barkWrapper);
+        }
+        DestroyAllObjects();
+        // Destroyed objects stay destroyed in their open file.
+        m_FileManager->UnloadFile("sharedassets0");
+    }
+    SetManagedGarbageCollector(nullptr);
+    g_Host = nullptr;
+}
+
+TEST_F(UnusedAssetTest, UnreferencedPrefabGoesWithItsWholeHierarchyAndCanLoadAgain)
+{
+    GameObject& root = MakeGameObject("Prefab", {AssetHolder::kClassID});
+    GameObject& child = MakeGameObject("PrefabChild");
+    GameObject& grandChild = MakeGameObject("PrefabGrandChild");
+    TransformOf(child).SetParent(&TransformOf(root), false);
+    TransformOf(grandChild).SetParent(&TransformOf(child), false);
+    FileBuilder builder;
+    const int32_t end = builder.AddHierarchy(root, 1);
+    builder.Write(PathInFolder("resources"));
+
+    const InstanceID rootID = m_FileManager->PathAndLocalIDToInstanceID("resources", 1);
+    ASSERT_NE(LoadObjectByInstanceID(rootID), nullptr);
+    ASSERT_EQ(m_FileManager->LoadObjectsOfFile("resources", nullptr), 0);
+    std::vector<InstanceID> ids;
+    for (int32_t localID = 1; localID < end; ++localID)
+    {
+        ids.push_back(m_FileManager->PathAndLocalIDToInstanceID("resources", localID));
+        ASSERT_NE(FindObjectByInstanceID(ids.back()), nullptr) << localID;
+    }
+
+    GarbageCollectUnusedAssets(false, true);
+    for (InstanceID id : ids)
+        EXPECT_EQ(FindObjectByInstanceID(id), nullptr) << id;
+    GameObject* reloaded = static_cast<GameObject*>(LoadObjectByInstanceID(rootID));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->GetName(), "Prefab");
+}
+
+TEST_F(UnusedAssetTest, UnreachedObjectsGoTerrainDataFirstThenMaterialsThenTheRest)
+{
+    for (ClassID classID : {LevelTestAsset::kClassID, Material::kClassID, TerrainData::kClassID})
+    {
+        Object* object = CreateObjectOfClass(classID);
+        object->SetName(object->GetClassName());
+    }
+    // A scene game object keeps what it points at.
+    GameObject& holder = MakeGameObject("Holder", {AssetHolder::kClassID});
+    auto* kept = static_cast<LevelTestAsset*>(CreateObjectOfClass(Material::kClassID));
+    kept->SetName("KeptMaterial");
+    holder.GetComponent<AssetHolder>()->m_Asset.AssignObject(kept);
+
+    GarbageCollectUnusedAssets(true, true);
+    EXPECT_EQ(LevelTestEvents(),
+              (std::vector<std::string>{"TerrainData destroyed", "Material destroyed", "LevelTestAsset destroyed"}));
+}
+
+TEST_F(UnusedAssetTest, MarkedObjectsAreReportedInsteadOfUnloaded)
+{
+    auto* marked = static_cast<LevelTestAsset*>(CreateObjectOfClass(LevelTestAsset::kClassID));
+    marked->SetName("Temp");
+    marked->SetHideFlags(kHideFlagKeptAcrossLoads);
+    auto* plain = static_cast<LevelTestAsset*>(CreateObjectOfClass(LevelTestAsset::kClassID));
+    plain->SetName("Plain");
+    const InstanceID plainID = plain->GetInstanceID();
+
+    LogCapture capture;
+    UnloadObjectsNotKept({marked->GetInstanceID(), plainID, 123456}, {});
+    EXPECT_TRUE(capture.Contains("Unloading temp: 'Temp' class: LevelTestAsset")) << capture.GetText();
+    EXPECT_NE(FindObjectByInstanceID(marked->GetInstanceID()), nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(plainID), nullptr);
+}
+} // namespace
