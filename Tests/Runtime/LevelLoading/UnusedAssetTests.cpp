@@ -54,6 +54,20 @@ TEST_F(UnusedAssetTest, LevelLoadUnloadsWhatOnlyTheOldLevelUsedAndKeepsWhatAKept
     EXPECT_EQ(again->GetName(), "Bark");
 }
 
+TEST_F(UnusedAssetTest, AssetKeptAcrossLoadsSurvivesTheCollectionThatFollowsTheLoad)
+{
+    WriteAll();
+    StartPlayer();
+    LevelTestAsset* moss = LoadSharedAsset(kMossAsset);
+    ASSERT_NE(moss, nullptr);
+    const InstanceID mossID = moss->GetInstanceID();
+    DontDestroyOnLoad(moss);
+    GetPlayer().LoadLevelNow(2, "level1");
+    ASSERT_EQ(FindObjectByInstanceID(mossID), moss);
+    EXPECT_FALSE(WasDestroyed("Moss"));
+    EXPECT_EQ(moss->GetHideFlags(), 0u);
+}
+
 TEST_F(UnusedAssetTest, FieldsTheCollectionDoesNotFollowKeepNothingAlive)
 {
     WriteSharedAssets();
