@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
+#include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/TimeManager.h"
 
 #include <iterator>
@@ -16,7 +17,7 @@ constexpr const char* kStepNames[] = {
     "UpdateCursorVisibility",
     "GfxDevice::BeginFrame",
     "TimeManager::Update",
-    "PerformQueuedLevelLoad",
+    "Player::PerformQueuedLevelLoad",
     "RenderBufferManager::GarbageCollect",
     "TextMeshCache::Purge",
     "InputManager::Update",
@@ -81,11 +82,6 @@ void RunBehaviours(BaseBehaviourManager* manager)
     if (manager != nullptr)
         manager->Update();
 }
-
-// A level load a script queued during the previous frame.
-void PerformQueuedLevelLoad()
-{
-}
 } // namespace
 
 const char* GetPlayerLoopStepName(PlayerLoopStep step)
@@ -134,7 +130,7 @@ bool PlayerRunFrame()
         time->Update();
 
     Enter(Step::kQueuedLevelLoad);
-    PerformQueuedLevelLoad();
+    GetPlayer().PerformQueuedLevelLoad();
 
     Enter(Step::kRenderBufferGarbageCollect);
     Pending::GarbageCollectRenderBuffers();

@@ -1,19 +1,26 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
+#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/RealtimeClock.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,7 +202,7 @@ TEST_F(PlayerLoopTest, AFrameWithAFixedStepDueRunsEveryStepInItsPlace)
                                  "UpdateCursorVisibility",
                                  "GfxDevice::BeginFrame",
                                  "TimeManager::Update",
-                                 "PerformQueuedLevelLoad",
+                                 "Player::PerformQueuedLevelLoad",
                                  "RenderBufferManager::GarbageCollect",
                                  "TextMeshCache::Purge",
                                  "InputManager::Update",
@@ -333,6 +340,121 @@ TEST_F(PlayerLoopTest, WithoutManagersOrDeviceAFrameStillRunsToItsEnd)
     EXPECT_EQ(trace.back(), "InputManager::EndFrame");
     EXPECT_EQ(Count(trace, "RenderManager::RenderCameras"), 0);
     EXPECT_EQ(Count(trace, "FixedBehaviourManager::Update"), 0);
+}
+
+// Scripts of the running game that ask for levels.
+void LoadFirstLevel(Object* /*object*/, void* /*userData*/)
+{
+    LoadLevelByIndex(1, false);
+}
+void LoadSecondLevel(Object* /*object*/, void* /*userData*/)
+{
+    LoadLevelByIndex(2, false);
+}
+
+bool HasGameObjectNamed(const std::string& name)
+{
+    std::vector<Object*> gameObjects;
+    Object::FindAllDerivedObjectPointers(GameObject::kClassID, &gameObjects);
+    return std::any_of(gameObjects.begin(), gameObjects.end(),
+                       [&](const Object* object) { return object->GetName() == name; });
+}
+
+// Two levels in a data folder, each one game object named after it, with
+// build settings that list them.
+class PlayerLoopLevelTest : public PlayerLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerLoopTest::SetUp();
+        SetBaseFolder(m_Folder.GetPath());
+        WriteLevel("level0", "first level");
+        WriteLevel("level1", "second level");
+        m_Files = std::make_unique<PlayerFileManager>();
+        BuildSettings* settings = static_cast<BuildSettings*>(CreateObjectOfClass(BuildSettings::kClassID));
+        settings->SetLevels({"Scenes/Main.scene", "Scenes/First.scene", "Scenes/Second.scene"});
+        settings->AfterLoad(kAfterLoadDefault);
+        GetManagerTable().managers[kBuildSettingsSlot] = settings;
+        GetPlayer().Reset(0);
+        m_GameObjectID = m_GameObject->GetInstanceID();
+    }
+
+    void TearDown() override
+    {
+        GetPlayer().Reset(0);
+        std::vector<InstanceID> gameObjects;
+        Object::FindAllDerivedObjects(GameObject::kClassID, &gameObjects);
+        for (InstanceID id : gameObjects)
+        {
+            if (Object* object = FindObjectByInstanceID(id); object != nullptr && object != m_GameObject)
+                DestroyObject(object);
+        }
+        // The level load destroyed the fixture's game object with the old level.
+        if (FindObjectByInstanceID(m_GameObjectID) == nullptr)
+            m_GameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        PlayerLoopTest::TearDown();
+        m_Files.reset();
+        SetBaseFolder("");
+    }
+
+    void WriteLevel(const char* fileName, const char* gameObjectName)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        gameObject->SetName(gameObjectName);
+        SerializedFileWriter writer(6, false);
+        writer.AddEngineObject(1, *gameObject);
+        DestroyObject(gameObject);
+        ASSERT_TRUE(writer.WriteFile(m_Folder.GetPath() + "/" + fileName));
+    }
+
+    TemporaryFolder m_Folder;
+    std::unique_ptr<PlayerFileManager> m_Files;
+    InstanceID m_GameObjectID = 0;
+};
+
+// Where in the frame the second level appeared and whether the first ever did.
+struct LevelSightings
+{
+    std::vector<std::string> stepsWithSecondLevel;
+    bool firstLevelSeen = false;
+};
+
+void WatchLevels(PlayerLoopStep step, void* userData)
+{
+    LevelSightings& sightings = *static_cast<LevelSightings*>(userData);
+    if (HasGameObjectNamed("second level"))
+        sightings.stepsWithSecondLevel.push_back(GetPlayerLoopStepName(step));
+    sightings.firstLevelSeen |= HasGameObjectNamed("first level");
+}
+
+TEST_F(PlayerLoopLevelTest, TheLastLevelQueuedInAFrameLoadsInTheNextAfterTheTimeUpdate)
+{
+    // A fixed-step script asks for the first level, a later update for the
+    // second; the later request replaces the earlier one.
+    GetDelayedCallManager()->ScheduleCall(&LoadFirstLevel, m_GameObjectID, 0.0f, nullptr, 0.0f, nullptr,
+                                          kDelayedCallFixedPass);
+    GetDelayedCallManager()->ScheduleCall(&LoadSecondLevel, m_GameObjectID, 0.0f, nullptr, 0.0f, nullptr,
+                                          kDelayedCallUpdatePass);
+    LevelSightings sightings;
+    SetPlayerLoopObserver(&WatchLevels, &sightings);
+
+    RunFrame(0.0);
+    EXPECT_TRUE(sightings.stepsWithSecondLevel.empty());
+    EXPECT_TRUE(IsLoadingLevel());
+    EXPECT_EQ(GetPlayer().GetPendingLevelIndex(), 2);
+
+    RunFrame(0.5);
+    EXPECT_FALSE(sightings.firstLevelSeen);
+    ASSERT_FALSE(sightings.stepsWithSecondLevel.empty());
+    EXPECT_EQ(sightings.stepsWithSecondLevel.front(), "RenderBufferManager::GarbageCollect");
+    EXPECT_FALSE(IsLoadingLevel());
+    EXPECT_EQ(GetLoadedLevel(), 2);
+    // The time since the level load restarted after this frame's time moved.
+    EXPECT_GT(m_Time->GetFrameRecord().time, 0.0);
+    EXPECT_EQ(m_Time->GetTimeSinceLevelLoad(), 0.0);
+    // The new level's update managers ran in the same frame.
+    EXPECT_NE(GetBehaviourManager(), nullptr);
 }
 
 TEST(PlayerLoopCursorTest, TheMouseIsInsideUpToAndIncludingBothEdges)
