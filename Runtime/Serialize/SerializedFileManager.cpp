@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -47,6 +48,8 @@ SerializedFileManager::SerializedFileManager(int options, int cacheSetting)
     g_SerializedFileManager = this;
     SetPersistentObjectSource(this);
     SetFileReferenceMapper(this);
+    // Stored layouts that differ from the current ones read through these.
+    RegisterDefaultConversions();
 }
 
 SerializedFileManager::~SerializedFileManager()

@@ -75,7 +75,8 @@ template <> struct SerializeTraits<ColorRGBA> : PlainMathRecordTraits<ColorRGBA>
 
 // Stored as one UInt32 "rgba" whose four bytes keep their stored order in
 // every kind and byte order: a reader that reversed the value reverses it
-// back.
+// back. The value is reversed before the read as well, so that a colour a
+// by-name reader finds no stored value for comes back unchanged.
 template <> struct SerializeTraits<ColorRGBA32> : PlainMathRecordTraits<ColorRGBA32>
 {
     static const char* GetTypeString() { return "ColorRGBA"; }
@@ -85,6 +86,11 @@ template <> struct SerializeTraits<ColorRGBA32> : PlainMathRecordTraits<ColorRGB
         transfer.AddFlagsToCurrentField(kFieldFlagSimpleRecord);
         uint32_t rgba;
         std::memcpy(&rgba, &data, sizeof(rgba));
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (transfer.ReversesByteOrder())
+                SwapEndianBytes(rgba);
+        }
         transfer.Transfer(rgba, "rgba", kFieldFlagHidden);
         if constexpr (TransferFunction::IsReading())
         {

@@ -505,4 +505,20 @@ TEST_F(ReadByNameLayout, PackedColourKeepsItsByteOrder)
         EXPECT_EQ(bytes[3], 0x40) << swapped;
     }
 }
+// A colour whose "rgba" is missing from the stored record keeps its value in
+// both byte orders (it was never read, so it must not be reversed either).
+TEST_F(ReadByNameLayout, PackedColourNotStoredKeepsItsValue)
+{
+    const TypeTree tree = Record("Probe", "Base", {Record("ColorRGBA", "m_Color", {}, 2)});
+    for (bool swapped : {false, true})
+    {
+        ColourProbe probe;
+        probe.colour = ColorRGBA32{0x10, 0x20, 0x30, 0x40};
+        ReadRecord(probe, tree, StoredBytes(swapped).Get(), OptionsFor(swapped));
+        uint8_t bytes[4];
+        std::memcpy(bytes, &probe.colour, 4);
+        EXPECT_EQ(bytes[0], 0x10) << swapped;
+        EXPECT_EQ(bytes[3], 0x40) << swapped;
+    }
+}
 } // namespace

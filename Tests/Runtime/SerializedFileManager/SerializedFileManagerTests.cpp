@@ -209,8 +209,8 @@ TEST_F(SerializedFileManagerTest, ReferencesLeavingTheDataFolderAreRefused)
 TEST_F(SerializedFileManagerTest, SwappedAndOlderFilesLoadTheSameScene)
 {
     // Version 3 trees store no meta flags, so they never equal the current
-    // layout and are read by type tree (tested with that reader).
-    for (int version : {2, 4, 5, 6})
+    // layout: that file is read by name through its stored trees.
+    for (int version : {2, 3, 4, 5, 6})
     {
         for (bool swapped : {false, true})
         {
