@@ -5,12 +5,15 @@
 #include "Tests/Runtime/Input/InputManagerFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
+#include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -115,6 +118,32 @@ TEST_F(InputManagerTest, DefaultAxesSurviveAWriteAndReadBack)
     {
         SCOPED_TRACE(i);
         ExpectSameSettings(loaded.GetAxes()[i], Axis(i));
+    }
+}
+
+// Through a whole serialized file of every version the reader accepts, in
+// both byte orders; version 3 stores no field flags, so it is read by name.
+TEST_F(InputManagerTest, StoredAxesSurviveAFileOfEveryVersion)
+{
+    Axis(0).m_PositiveButton = 275;
+    Axis(2).m_JoyNum = 3;
+    for (int version : {2, 3, 4, 5, 6})
+    {
+        for (bool swapped : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(version) + (swapped ? " swapped" : ""));
+            SerializedFileWriter writer(version, swapped);
+            writer.AddEngineObject(1, Manager());
+            const std::vector<uint8_t> file = writer.Build();
+            SerializedFile reader;
+            ASSERT_TRUE(reader.OpenFromMemory("mainData", file.data(), static_cast<int>(file.size()), 0));
+            std::unique_ptr<Object> loaded(reader.ReadStoredObject(1, 0, kCreateObjectUnregistered));
+            ASSERT_NE(loaded, nullptr);
+            InputManager& manager = static_cast<InputManager&>(*loaded);
+            ASSERT_EQ(manager.GetAxes().size(), Manager().GetAxes().size());
+            for (size_t i = 0; i < manager.GetAxes().size(); ++i)
+                ExpectSameSettings(manager.GetAxes()[i], Axis(i));
+        }
     }
 }
 
