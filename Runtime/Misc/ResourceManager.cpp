@@ -4,21 +4,6 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/Word.h"
 
-// A multimap is stored as a map: an "Array" of "pair" elements, read by
-// insertion so that equal keys keep their stored order.
-template <class Key, class Value, class Compare, class Allocator>
-struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
-    : ContainerSerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
-{
-    static const char* GetTypeString() { return "map"; }
-};
-
-template <class Key, class Value, class Compare, class Allocator>
-struct ContainerElement<std::multimap<Key, Value, Compare, Allocator>>
-{
-    using Type = std::pair<Key, Value>;
-};
-
 KORVA_IMPLEMENT_CLASS(ResourceManager);
 
 template <class TransferFunction> void ResourceManager::Transfer(TransferFunction& transfer)

@@ -127,6 +127,15 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     static const char* GetTypeString() { return "map"; }
 };
 
+// A multimap is stored as a map; reading inserts, so equal keys keep their
+// stored order.
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+    : ContainerSerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+{
+    static const char* GetTypeString() { return "map"; }
+};
+
 // The element of a map. A key inside a map is const; writing and remapping
 // go through it in place, reading builds a fresh pair and inserts it.
 template <class First, class Second> struct SerializeTraits<std::pair<First, Second>>
@@ -151,6 +160,12 @@ template <class Container> struct ContainerElement
 
 template <class Key, class Value, class Compare, class Allocator>
 struct ContainerElement<std::map<Key, Value, Compare, Allocator>>
+{
+    using Type = std::pair<Key, Value>;
+};
+
+template <class Key, class Value, class Compare, class Allocator>
+struct ContainerElement<std::multimap<Key, Value, Compare, Allocator>>
 {
     using Type = std::pair<Key, Value>;
 };
