@@ -1,6 +1,7 @@
 #include "Tests/Runtime/LevelLoading/LevelTestData.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -114,6 +115,8 @@ void DestroyAllObjects()
 void LevelDataTest::SetUp()
 {
     // Quality and player settings reach the preference store: keep it here.
+    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"))
+        m_OldConfigHome = configHome;
     setenv("XDG_CONFIG_HOME", m_Folder.MakeFolder("config").c_str(), 1);
     SetBaseFolder(m_Folder.GetPath());
     m_FileManager = std::make_unique<PlayerFileManager>();
@@ -128,6 +131,11 @@ void LevelDataTest::TearDown()
     m_FileManager.reset();
     SetBaseFolder("");
     LevelTestEvents().clear();
+    ClearPlayerPrefsLocation();
+    if (m_OldConfigHome)
+        setenv("XDG_CONFIG_HOME", m_OldConfigHome->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 void LevelDataTest::WriteMainData(const MainDataOptions& options)

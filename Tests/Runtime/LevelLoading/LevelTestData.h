@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,4 +100,5 @@ protected:
 
     TemporaryFolder m_Folder;
     std::unique_ptr<PlayerFileManager> m_FileManager;
+    std::optional<std::string> m_OldConfigHome;
 };
