@@ -229,9 +229,12 @@ void GarbageCollectUnusedAssets(bool loadMissing, bool keepScripted)
 
     for (const auto& [scriptID, gameObjectID] : looseScripts)
     {
-        Object* script = FindObjectByInstanceID(scriptID);
-        if (script != nullptr && FindObjectByInstanceID(gameObjectID) == nullptr)
-            delete script;
+        Component* script = static_cast<Component*>(FindObjectByInstanceID(scriptID));
+        if (script == nullptr || FindObjectByInstanceID(gameObjectID) != nullptr)
+            continue;
+        // Its link may still hold the address of the game object that went.
+        script->GetGameObjectRef().Clear();
+        delete script;
     }
     Pending::ReloadIncorrectlyUnloadedBehaviours();
 
