@@ -110,8 +110,11 @@ public:
     {
         if (m_Swapped)
             SwapEndianBytes(value);
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-        m_Out.insert(m_Out.end(), bytes, bytes + sizeof(T));
+        // Grown first, then copied: the optimiser misjudges an insert of a
+        // value's bytes into a vector that has just reallocated.
+        const size_t offset = m_Out.size();
+        m_Out.resize(offset + sizeof(T));
+        std::memcpy(m_Out.data() + offset, &value, sizeof(T));
     }
 
     void WriteZeroTerminated(const std::string& text)
