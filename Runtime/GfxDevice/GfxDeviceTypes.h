@@ -93,7 +93,7 @@ enum GfxPrimitiveType : int32_t
     kPrimitiveLines,
     kPrimitiveLineStrip,
     kPrimitivePoints,
-    kPrimitiveTypeCount
+    kGfxPrimitiveTypeCount
 };
 
 enum FogMode : int32_t

@@ -14,7 +14,7 @@ namespace
 constexpr GLenum kCompareFunctions[kFuncCount] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 
-constexpr GLenum kPrimitiveTypes[kPrimitiveTypeCount] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,
+constexpr GLenum kPrimitiveTypes[kGfxPrimitiveTypeCount] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,
                                                          GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
 } // namespace
 
