@@ -70,6 +70,8 @@ public:
     void BindObjectToFile(InstanceID id, int32_t localID, std::string_view path);
 
     InstanceIDTable& GetInstanceIDTable() { return m_InstanceIDTable; }
+    // The player passes 0; no flag changes behaviour there.
+    int GetOptions() const { return m_Options; }
 
 protected:
     // One empty file slot with its two reference maps.
