@@ -1,7 +1,7 @@
 // One delayed-call pass over 10 000 calls, most of them due in other passes,
 // and one update walk over 10 000 behaviours, each beside a plain loop doing
 // the same job. Run: build/release/Benchmarks/GameCode/GameCodeBenchmarks
-#include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -18,16 +18,6 @@ constexpr int kCount = 10000;
 // One call in this many is due in the update pass; the rest wait for the
 // end-of-frame pass.
 constexpr int kUpdateEvery = 100;
-
-void InitializeEngineOnce()
-{
-    static bool initialized = false;
-    if (initialized)
-        return;
-    initialized = true;
-    RegisterEngineClasses();
-    InitializeEngineClasses();
-}
 
 class CountingBehaviour final : public Behaviour
 {
@@ -54,7 +44,7 @@ void CountCall(Object* /*object*/, void* userData)
 
 void BM_DelayedCallPass(benchmark::State& state)
 {
-    InitializeEngineOnce();
+    InitializeEngineForBenchmarks();
     FakeGameClock clock;
     auto* manager = static_cast<DelayedCallManager*>(CreateObjectOfClass(DelayedCallManager::kClassID));
     Object* owner = CreateObjectOfClass(GameObject::kClassID);
@@ -104,7 +94,7 @@ BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_BehaviourUpdateWalk(benchmark::State& state)
 {
-    InitializeEngineOnce();
+    InitializeEngineForBenchmarks();
     auto* manager = static_cast<GameManager*>(CreateObjectOfClass(BehaviourManager::kClassID));
     GetManagerTable().managers[kBehaviourManagerSlot] = manager;
     std::vector<GameObject*> gameObjects;
@@ -125,7 +115,7 @@ BENCHMARK(BM_BehaviourUpdateWalk)->Unit(benchmark::kMicrosecond);
 // The reference: virtual calls through a vector of kept pointers.
 void BM_PlainVirtualCallLoop(benchmark::State& state)
 {
-    InitializeEngineOnce();
+    InitializeEngineForBenchmarks();
     std::vector<std::unique_ptr<Behaviour>> behaviours;
     for (int i = 0; i < kCount; ++i)
         behaviours.emplace_back(new CountingBehaviour(kCreateObjectUnregistered));

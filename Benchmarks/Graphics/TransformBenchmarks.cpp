@@ -1,6 +1,6 @@
 // World matrices of deep hierarchies and change notification of large
 // subtrees. Run: build/release/Benchmarks/Graphics/GraphicsBenchmarks
-#include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <benchmark/benchmark.h>
@@ -9,16 +9,6 @@
 
 namespace
 {
-void InitializeEngineOnce()
-{
-    static bool initialized = false;
-    if (initialized)
-        return;
-    initialized = true;
-    RegisterEngineClasses();
-    InitializeEngineClasses();
-}
-
 Transform* MakeTransform(Transform* father)
 {
     GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
@@ -62,7 +52,7 @@ struct Forest
 
 void BM_LocalToWorldMatrix(benchmark::State& state)
 {
-    InitializeEngineOnce();
+    InitializeEngineForBenchmarks();
     Forest forest(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
@@ -101,7 +91,7 @@ BENCHMARK(BM_PlainMatrixChain)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark
 // One change at the root of a 10 000-node subtree (100 x 100).
 void BM_SubtreeNotification(benchmark::State& state)
 {
-    InitializeEngineOnce();
+    InitializeEngineForBenchmarks();
     Transform* root = MakeTransform(nullptr);
     for (int i = 0; i < 100; ++i)
     {

@@ -2,7 +2,7 @@
 // the serialized-file manager, beside a raw read of the same file.
 // Run: build/release/Benchmarks/LevelLoading/LevelLoadingBenchmarks
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
@@ -68,8 +68,7 @@ const std::string& LevelFolder()
     std::string& folder = generated.path;
     if (!folder.empty())
         return folder;
-    RegisterEngineClasses();
-    InitializeEngineClasses();
+    InitializeEngineForBenchmarks();
     std::string pattern = (std::filesystem::temp_directory_path() / "korva-level-XXXXXX").string();
     folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     SetBaseFolder(folder);

@@ -3,7 +3,7 @@
 // (a version-3 file, whose trees carry no field flags), beside a raw read of
 // the same bytes. Run: build/release/Benchmarks/SerializedFile/SerializedFileBenchmarks
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/SceneTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
@@ -19,22 +19,12 @@ namespace
 {
 constexpr int kGameObjectCount = 5000;
 
-void InitializeEngineOnce()
-{
-    static bool initialized = false;
-    if (initialized)
-        return;
-    initialized = true;
-    RegisterEngineClasses();
-    InitializeEngineClasses();
-}
-
 // kGameObjectCount game objects with transforms, every tenth a root.
 struct GeneratedFiles
 {
     GeneratedFiles()
     {
-        InitializeEngineOnce();
+        InitializeEngineForBenchmarks();
         std::vector<GameObject*> roots;
         SerializedFileWriter direct(6, false);
         SerializedFileWriter byName(3, false);
