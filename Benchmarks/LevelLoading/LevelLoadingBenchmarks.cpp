@@ -1,8 +1,8 @@
 // Loading a generated level of 50 000 game objects with transforms through
 // the serialized-file manager, beside a raw read of the same file.
 // Run: build/release/Benchmarks/LevelLoading/LevelLoadingBenchmarks
-#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
