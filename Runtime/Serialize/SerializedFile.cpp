@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/MemoryBlockCache.h"
+#include "Runtime/Serialize/MetadataCursor.h"
 #include "Runtime/Serialize/SerializedFileTypeTreeRead.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/StreamReadTransfer.h"
@@ -23,58 +24,6 @@ int32_t DecodeBigEndian(const uint8_t* bytes)
                                 uint32_t(bytes[3]));
 }
 
-// Walks the metadata buffer; every read tests the end first, so a block
-// shorter than its counts announce fails instead of being read past.
-class MetadataCursor
-{
-public:
-    MetadataCursor(const uint8_t* begin, const uint8_t* end, bool swapped)
-        : m_Cursor(begin)
-        , m_End(end)
-        , m_Swapped(swapped)
-    {
-    }
-
-    template <class T> bool Read(T& value)
-    {
-        if (m_End - m_Cursor < static_cast<ptrdiff_t>(sizeof(T)))
-            return false;
-        std::memcpy(&value, m_Cursor, sizeof(T));
-        if (m_Swapped)
-            SwapEndianBytes(value);
-        m_Cursor += sizeof(T);
-        return true;
-    }
-
-    bool ReadZeroTerminated(std::string& text)
-    {
-        const void* zero = std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor));
-        if (zero == nullptr)
-            return false;
-        const uint8_t* stop = static_cast<const uint8_t*>(zero);
-        text.assign(reinterpret_cast<const char*>(m_Cursor), size_t(stop - m_Cursor));
-        m_Cursor = stop + 1;
-        return true;
-    }
-
-    bool ReadGUID(GUID& guid)
-    {
-        return Read(guid.data[0]) && Read(guid.data[1]) && Read(guid.data[2]) && Read(guid.data[3]);
-    }
-
-    // A count of elements that take at least minimumSize bytes each must fit
-    // in what is left.
-    bool Fits(int64_t count, int64_t minimumSize) const { return count * minimumSize <= m_End - m_Cursor; }
-
-    const uint8_t*& Position() { return m_Cursor; }
-    const uint8_t* End() const { return m_End; }
-
-private:
-    const uint8_t* m_Cursor;
-    const uint8_t* m_End;
-    bool m_Swapped;
-};
-
 // The fewest metadata bytes one external reference takes in a version.
 int64_t MinimumExternalRefSize(int version)
 {
@@ -89,7 +38,9 @@ bool ReadExternalRef(MetadataCursor& cursor, int version, ExternalFileRef& refer
 {
     if (version >= 6 && !cursor.ReadZeroTerminated(reference.extraText))
         return false;
-    if (version >= 5 && !(cursor.ReadGUID(reference.guid) && cursor.Read(reference.type)))
+    GUID& guid = reference.guid;
+    if (version >= 5 && !(cursor.Read(guid.data[0]) && cursor.Read(guid.data[1]) && cursor.Read(guid.data[2]) &&
+                          cursor.Read(guid.data[3]) && cursor.Read(reference.type)))
         return false;
     return cursor.ReadZeroTerminated(reference.pathName);
 }
@@ -202,7 +153,8 @@ SerializedFileRefusal SerializedFile::ReadMetadata(const uint8_t* begin, const u
     if (*begin > 1)
         return SerializedFileRefusal::kByteOrderFlagInvalid;
     m_Swapped = *begin == 1;
-    MetadataCursor cursor(begin + 1, end, m_Swapped);
+    const uint8_t* position = begin + 1;
+    MetadataCursor cursor(position, end, m_Swapped);
 
     int32_t typeCount = 0;
     if (!cursor.Read(typeCount))

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TypeTreeSerialization.h"
 
+#include "Runtime/Serialize/MetadataCursor.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -22,52 +23,6 @@ bool HasIndexAndFlags(int fileVersion)
     return fileVersion != 3;
 }
 
-class MetadataReader
-{
-public:
-    MetadataReader(const uint8_t*& cursor, const uint8_t* end, bool swapped)
-        : m_Cursor(cursor)
-        , m_End(end)
-        , m_Swapped(swapped)
-    {
-    }
-
-    bool ReadInt(int32_t& value)
-    {
-        if (m_End - m_Cursor < 4)
-            return false;
-        std::memcpy(&value, m_Cursor, 4);
-        if (m_Swapped)
-            SwapEndianBytes(value);
-        m_Cursor += 4;
-        return true;
-    }
-
-    bool Skip(int count)
-    {
-        if (m_End - m_Cursor < count)
-            return false;
-        m_Cursor += count;
-        return true;
-    }
-
-    bool ReadText(std::string& text)
-    {
-        const void* terminator = std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor));
-        if (terminator == nullptr)
-            return false;
-        const uint8_t* stop = static_cast<const uint8_t*>(terminator);
-        text.assign(reinterpret_cast<const char*>(m_Cursor), size_t(stop - m_Cursor));
-        m_Cursor = stop + 1;
-        return true;
-    }
-
-private:
-    const uint8_t*& m_Cursor;
-    const uint8_t* m_End;
-    bool m_Swapped;
-};
-
 bool RefuseHeader()
 {
     ErrorString("Fatal error while reading file. Header is invalid!");
@@ -78,18 +33,18 @@ bool RefuseHeader()
 // raised behind it.
 bool ParseNode(TypeTree& node, const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swapped, int depth)
 {
-    MetadataReader reader(cursor, end, swapped);
+    MetadataCursor reader(cursor, end, swapped);
     int32_t metaFlags = 0;
     int32_t childCount = 0;
-    bool complete = reader.ReadText(node.m_Type) && reader.ReadText(node.m_Name) && reader.ReadInt(node.m_ByteSize);
+    bool complete = reader.ReadZeroTerminated(node.m_Type) && reader.ReadZeroTerminated(node.m_Name) && reader.Read(node.m_ByteSize);
     if (complete && HasSkippedBytes(fileVersion))
         complete = reader.Skip(4);
     if (complete && HasIndexAndFlags(fileVersion))
-        complete = reader.ReadInt(node.m_Index);
-    complete = complete && reader.ReadInt(node.m_IsArray) && reader.ReadInt(node.m_Version);
+        complete = reader.Read(node.m_Index);
+    complete = complete && reader.Read(node.m_IsArray) && reader.Read(node.m_Version);
     if (complete && HasIndexAndFlags(fileVersion))
-        complete = reader.ReadInt(metaFlags);
-    complete = complete && reader.ReadInt(childCount);
+        complete = reader.Read(metaFlags);
+    complete = complete && reader.Read(childCount);
     node.m_MetaFlag = static_cast<uint32_t>(metaFlags);
     if (!complete || depth > kMaximumDepth || static_cast<uint32_t>(childCount) > kMaximumChildCount)
         return RefuseHeader();
