@@ -2,8 +2,8 @@
 // layout equals the current one) and by name through the stored type trees
 // (a version-3 file, whose trees carry no field flags), beside a raw read of
 // the same bytes. Run: build/release/Benchmarks/SerializedFile/SerializedFileBenchmarks
-#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/SceneTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"

@@ -6,7 +6,8 @@
 // does at start-up; later calls do nothing.
 inline void InitializeEngineForBenchmarks()
 {
-    static const bool initialized = [] {
+    static const bool initialized = []
+    {
         RegisterEngineClasses();
         InitializeEngineClasses();
         return true;

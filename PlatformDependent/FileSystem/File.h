@@ -7,8 +7,8 @@
 enum FileOpenMode : int
 {
     kFileRead = 0,
-    kFileWrite = 1,      // always created anew (truncated)
-    kFileReadWrite = 2,  // created when missing
+    kFileWrite = 1,     // always created anew (truncated)
+    kFileReadWrite = 2, // created when missing
 };
 
 // A raw file opened on an engine path (UTF-8, '/' separators). Names that do

@@ -29,15 +29,18 @@ enum AfterLoadMode : int
 // never to change), its base, and the registry hooks. Pair it with
 // KORVA_IMPLEMENT_CLASS or KORVA_IMPLEMENT_ABSTRACT_CLASS in the source file,
 // which refuses to compile for a class that lacks this line.
-#define KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                     \
-public:                                                                                                    \
-    using Super = BaseName;                                                                                \
-    using ThisType = ClassName;                                                                            \
-    static constexpr ClassID kClassID = ClassIDValue;                                                      \
-    static constexpr const char* kClassName = #ClassName;                                                  \
-    static void RegisterClass();                                                                           \
-    ClassID QueryClassID() const override { return kClassID; }                                             \
-                                                                                                           \
+#define KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                                 \
+public:                                                                                                                \
+    using Super = BaseName;                                                                                            \
+    using ThisType = ClassName;                                                                                        \
+    static constexpr ClassID kClassID = ClassIDValue;                                                                  \
+    static constexpr const char* kClassName = #ClassName;                                                              \
+    static void RegisterClass();                                                                                       \
+    ClassID QueryClassID() const override                                                                              \
+    {                                                                                                                  \
+        return kClassID;                                                                                               \
+    }                                                                                                                  \
+                                                                                                                       \
 private:
 
 // KORVA_CLASS for a class with serialized fields: it also declares the one
@@ -46,18 +49,17 @@ private:
 // first, then each field by name), and the per-kind transfer entries. Pair it
 // with KORVA_IMPLEMENT_TRANSFER (Runtime/Serialize/SerializedClass.h) in the
 // source file, after the routine, besides KORVA_IMPLEMENT_CLASS.
-#define KORVA_SERIALIZED_CLASS(ClassName, BaseName, ClassIDValue)                                          \
-    KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                         \
-public:                                                                                                    \
-    template <class TransferFunction>                                                                      \
-    void Transfer(TransferFunction& transfer);                                                             \
-    void RemapPointers(PointerRemapTransfer& transfer) override;                                           \
-    void ReadFromStream(StreamReadTransfer& transfer) override;                                            \
-    void ReadFromSwappedStream(SwappedStreamReadTransfer& transfer) override;                              \
-    void WriteToStream(StreamWriteTransfer& transfer) override;                                            \
-    void ReadByTypeTree(SafeBinaryRead& transfer) override;                                                \
-    void BuildTypeTree(TypeTreeBuildTransfer& transfer) override;                                          \
-                                                                                                           \
+#define KORVA_SERIALIZED_CLASS(ClassName, BaseName, ClassIDValue)                                                      \
+    KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                                     \
+public:                                                                                                                \
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);                                       \
+    void RemapPointers(PointerRemapTransfer& transfer) override;                                                       \
+    void ReadFromStream(StreamReadTransfer& transfer) override;                                                        \
+    void ReadFromSwappedStream(SwappedStreamReadTransfer& transfer) override;                                          \
+    void WriteToStream(StreamWriteTransfer& transfer) override;                                                        \
+    void ReadByTypeTree(SafeBinaryRead& transfer) override;                                                            \
+    void BuildTypeTree(TypeTreeBuildTransfer& transfer) override;                                                      \
+                                                                                                                       \
 private:
 
 // Defines the class's registration and queues it with the class registry from
@@ -66,13 +68,14 @@ private:
 #define KORVA_IMPLEMENT_CLASS(ClassName, ...) KORVA_IMPLEMENT_CLASS_KIND(ClassName, false, ##__VA_ARGS__)
 #define KORVA_IMPLEMENT_ABSTRACT_CLASS(ClassName, ...) KORVA_IMPLEMENT_CLASS_KIND(ClassName, true, ##__VA_ARGS__)
 
-#define KORVA_IMPLEMENT_CLASS_KIND(ClassName, IsAbstract, ...)                                             \
-    static_assert(std::is_same_v<ClassName::ThisType, ClassName>,                                          \
-                  #ClassName " needs KORVA_CLASS in its class body");                                      \
-    void ClassName::RegisterClass() { RegisterClassWithBase<ClassName, IsAbstract>(); }                    \
-    static const ClassCallbacksRegistration s_ClassCallbacks##ClassName(ClassName::kClassID,               \
-                                                                        &ClassName::RegisterClass,         \
-                                                                        ##__VA_ARGS__)
+#define KORVA_IMPLEMENT_CLASS_KIND(ClassName, IsAbstract, ...)                                                         \
+    static_assert(std::is_same_v<ClassName::ThisType, ClassName>, #ClassName " needs KORVA_CLASS in its class body");  \
+    void ClassName::RegisterClass()                                                                                    \
+    {                                                                                                                  \
+        RegisterClassWithBase<ClassName, IsAbstract>();                                                                \
+    }                                                                                                                  \
+    static const ClassCallbacksRegistration s_ClassCallbacks##ClassName(ClassName::kClassID,                           \
+                                                                        &ClassName::RegisterClass, ##__VA_ARGS__)
 
 // The base of every engine object: its identity, its flags and the link to its
 // managed wrapper. Objects are created through the class registry
@@ -123,10 +126,7 @@ public:
     virtual void BuildTypeTree(TypeTreeBuildTransfer& /*transfer*/) {}
 
     // The routine every derived routine starts with: nothing to transfer.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& /*transfer*/)
-    {
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& /*transfer*/) {}
 
     InstanceID GetInstanceID() const { return m_InstanceID; }
     bool IsDerivedFromClass(ClassID classID) const;
@@ -202,14 +202,12 @@ inline bool IsPlaying()
 }
 
 // The object as T when its class derives from T, else null.
-template <class T>
-T* ObjectCast(Object* object)
+template <class T> T* ObjectCast(Object* object)
 {
     return object != nullptr && object->IsDerivedFromClass(T::kClassID) ? static_cast<T*>(object) : nullptr;
 }
 
-template <class T>
-const T* ObjectCast(const Object* object)
+template <class T> const T* ObjectCast(const Object* object)
 {
     return object != nullptr && object->IsDerivedFromClass(T::kClassID) ? static_cast<const T*>(object) : nullptr;
 }
@@ -225,8 +223,7 @@ struct ClassCallbacksRegistration
 };
 
 // Registers T after its base (registering the base first when it is missing).
-template <class T, bool IsAbstract>
-void RegisterClassWithBase()
+template <class T, bool IsAbstract> void RegisterClassWithBase()
 {
     ClassRegistry& registry = GetClassRegistry();
     if (registry.GetClassInfo(T::Super::kClassID) == nullptr)

@@ -57,8 +57,8 @@ public:
     void AddClassCallbacks(ClassID classID, ClassCallback registerClass, ClassCallback initClass,
                            ClassCallback cleanupClass);
     // Enters a class into the table; ignored when the id is already there.
-    void AddClass(ClassID classID, ClassID baseClassID, std::string_view name, std::string_view typeName,
-                  size_t size, ObjectFactory factory, bool isAbstract);
+    void AddClass(ClassID classID, ClassID baseClassID, std::string_view name, std::string_view typeName, size_t size,
+                  ObjectFactory factory, bool isAbstract);
 
     void RegisterAllClasses();
     void InitAllClasses();

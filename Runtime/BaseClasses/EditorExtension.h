@@ -7,5 +7,8 @@ class EditorExtension : public Object
 {
     KORVA_CLASS(EditorExtension, Object, 18)
 public:
-    explicit EditorExtension(ObjectCreationMode mode) : Object(mode) {}
+    explicit EditorExtension(ObjectCreationMode mode)
+        : Object(mode)
+    {
+    }
 };

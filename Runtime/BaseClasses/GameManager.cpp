@@ -7,15 +7,13 @@ KORVA_IMPLEMENT_ABSTRACT_CLASS(GlobalGameManager);
 KORVA_IMPLEMENT_ABSTRACT_CLASS(LevelGameManager);
 
 // The manager bases add no fields; their type-tree roots name the kind.
-template <class TransferFunction>
-void GameManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
 KORVA_IMPLEMENT_TRANSFER(GameManager);
 
-template <class TransferFunction>
-void GlobalGameManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GlobalGameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
@@ -24,12 +22,15 @@ KORVA_IMPLEMENT_TRANSFER(GlobalGameManager);
 namespace
 {
 constexpr const char* kSlotClassNames[kManagerSlotCount] = {
-    "PlayerSettings",     "InputManager",       "TagManager",           "AudioManager",          "ScriptMapper",
-    "MonoManager",        "RenderManager",      "TimeManager",          "AnimationManager",      "DelayedCallManager",
-    "PhysicsManager",     "BuildSettings",      "NotificationManager",  "QualitySettings",       "ResourceManager",
-    "NetworkManager",     "MasterServerInterface", "Scene",             "BehaviourManager",      "FixedBehaviourManager",
-    "LateBehaviourManager", "UpdateManager",    "PipelineManager",      "RenderSettings",        "HaloManager",
-    "LightmapSettings",
+    "PlayerSettings",      "InputManager",          "TagManager",
+    "AudioManager",        "ScriptMapper",          "MonoManager",
+    "RenderManager",       "TimeManager",           "AnimationManager",
+    "DelayedCallManager",  "PhysicsManager",        "BuildSettings",
+    "NotificationManager", "QualitySettings",       "ResourceManager",
+    "NetworkManager",      "MasterServerInterface", "Scene",
+    "BehaviourManager",    "FixedBehaviourManager", "LateBehaviourManager",
+    "UpdateManager",       "PipelineManager",       "RenderSettings",
+    "HaloManager",         "LightmapSettings",
 };
 } // namespace
 

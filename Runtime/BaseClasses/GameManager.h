@@ -45,7 +45,10 @@ class GameManager : public EditorExtension
 {
     KORVA_SERIALIZED_CLASS(GameManager, EditorExtension, 9)
 public:
-    explicit GameManager(ObjectCreationMode mode) : EditorExtension(mode) {}
+    explicit GameManager(ObjectCreationMode mode)
+        : EditorExtension(mode)
+    {
+    }
     ~GameManager() override;
 
     const std::string& GetName() const override { return GetClassName(); }
@@ -56,7 +59,10 @@ class GlobalGameManager : public GameManager
 {
     KORVA_SERIALIZED_CLASS(GlobalGameManager, GameManager, 6)
 public:
-    explicit GlobalGameManager(ObjectCreationMode mode) : GameManager(mode) {}
+    explicit GlobalGameManager(ObjectCreationMode mode)
+        : GameManager(mode)
+    {
+    }
 };
 
 // Managers that belong to a level. A level manager without fields of its own
@@ -65,7 +71,10 @@ class LevelGameManager : public GameManager
 {
     KORVA_CLASS(LevelGameManager, GameManager, 3)
 public:
-    explicit LevelGameManager(ObjectCreationMode mode) : GameManager(mode) {}
+    explicit LevelGameManager(ObjectCreationMode mode)
+        : GameManager(mode)
+    {
+    }
 };
 
 struct ManagerTable

@@ -10,8 +10,7 @@ KORVA_IMPLEMENT_CLASS(Component);
 KORVA_IMPLEMENT_CLASS(GameObject);
 
 // The owning game object; left out where hierarchy links are skipped.
-template <class TransferFunction>
-void Component::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (!transfer.HasOption(kTransferSkipHierarchyLinks))
@@ -21,8 +20,7 @@ KORVA_IMPLEMENT_TRANSFER(Component);
 
 // Stored order differs from memory order: the name comes before the tag, and
 // the active flag is stored as a byte.
-template <class TransferFunction>
-void GameObject::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.DeclareVersion(3);
@@ -109,7 +107,9 @@ IntrusiveList<GameObject>& GameObject::GetUntaggedActiveList()
     return list;
 }
 
-GameObject::GameObject(ObjectCreationMode mode) : EditorExtension(mode), m_ActiveListNode(this)
+GameObject::GameObject(ObjectCreationMode mode)
+    : EditorExtension(mode)
+    , m_ActiveListNode(this)
 {
     GetUntaggedActiveList().PushBack(m_ActiveListNode);
 }

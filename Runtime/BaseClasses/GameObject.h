@@ -35,7 +35,10 @@ class Component : public EditorExtension
 {
     KORVA_SERIALIZED_CLASS(Component, EditorExtension, 2)
 public:
-    explicit Component(ObjectCreationMode mode) : EditorExtension(mode) {}
+    explicit Component(ObjectCreationMode mode)
+        : EditorExtension(mode)
+    {
+    }
     // Tells the notification manager (through the destroyed hook) first.
     ~Component() override;
 
@@ -93,11 +96,7 @@ public:
     ClassID GetComponentClassIDAtIndex(int index) const { return m_Components[static_cast<size_t>(index)].first; }
     // The first component whose stored class derives from classID.
     Component* GetComponentOfClass(ClassID classID);
-    template <class T>
-    T* GetComponent()
-    {
-        return static_cast<T*>(GetComponentOfClass(T::kClassID));
-    }
+    template <class T> T* GetComponent() { return static_cast<T*>(GetComponentOfClass(T::kClassID)); }
     int CountComponentsOfClass(ClassID classID) const;
     int GetComponentIndex(const Component* component);
     Container& GetComponentContainerInternal() { return m_Components; }

@@ -34,8 +34,7 @@ protected:
     uintptr_t m_Word = 0;
 };
 
-template <class T>
-class LazyObjectRef : public LazyObjectRefBase
+template <class T> class LazyObjectRef : public LazyObjectRefBase
 {
 public:
     // T must be complete where this is called.

@@ -35,9 +35,5 @@ struct MessageData
         memcpy(&result, &bits, sizeof(result));
         return result;
     }
-    template <class T>
-    T* GetPointer() const
-    {
-        return reinterpret_cast<T*>(value);
-    }
+    template <class T> T* GetPointer() const { return reinterpret_cast<T*>(value); }
 };

@@ -151,8 +151,8 @@ void MessageHandler::BuildAll()
             if (static_cast<size_t>(base->classID) >= m_Registrations.size())
                 continue;
             ClassEntry& baseEntry = m_Registrations[static_cast<size_t>(base->classID)];
-            const size_t length = entry.handlers.size() > baseEntry.handlers.size() ? entry.handlers.size()
-                                                                                     : baseEntry.handlers.size();
+            const size_t length =
+                entry.handlers.size() > baseEntry.handlers.size() ? entry.handlers.size() : baseEntry.handlers.size();
             GrowEntry(entry, length);
             GrowEntry(baseEntry, length);
             for (size_t message = 0; message < length; ++message)
@@ -226,8 +226,8 @@ bool MessageHandler::HasHandler(Object* receiver, ClassID classID, int messageID
     const ClassEntry& entry = m_Classes[static_cast<size_t>(classID)];
     if (static_cast<size_t>(messageID) < entry.handlers.size() && entry.handlers[static_cast<size_t>(messageID)])
         return true;
-    if (entry.catchAll != nullptr && (m_Messages[static_cast<size_t>(messageID)].options &
-                                      MessageIdentifier::kSendToScripts))
+    if (entry.catchAll != nullptr &&
+        (m_Messages[static_cast<size_t>(messageID)].options & MessageIdentifier::kSendToScripts))
     {
         MessageData empty;
         return entry.canHandle != nullptr && entry.canHandle(receiver, messageID, empty);

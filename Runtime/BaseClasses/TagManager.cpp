@@ -29,8 +29,7 @@ const std::string& LayerFieldName(int layer)
 
 // The tables are process-wide; the manager only carries them to and from
 // "mainData". Fields missing from an older stored layout keep current names.
-template <class TransferFunction>
-void TagManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     std::vector<std::string> tags = GetUserTagNamesForStorage();
@@ -39,8 +38,8 @@ void TagManager::Transfer(TransferFunction& transfer)
     for (int layer = 0; layer < kLayerCount; ++layer)
     {
         layers[layer] = LayerToName(layer);
-        const FieldMetaFlags flags = layer < kFirstUserLayer ? kFieldFlagSetting | kFieldFlagFormatSetting
-                                                             : kFieldFlagSetting;
+        const FieldMetaFlags flags =
+            layer < kFirstUserLayer ? kFieldFlagSetting | kFieldFlagFormatSetting : kFieldFlagSetting;
         transfer.Transfer(layers[layer], LayerFieldName(layer).c_str(), flags);
     }
     if constexpr (TransferFunction::IsReading())
@@ -152,8 +151,8 @@ std::vector<std::string> GetUserTagNamesForStorage()
 {
     std::vector<std::string> names;
     const TagAndLayerTables& tables = GetTables();
-    for (auto it = tables.tagNames.lower_bound(kFirstUserTag);
-         it != tables.tagNames.end() && it->first <= kLastUserTag; ++it)
+    for (auto it = tables.tagNames.lower_bound(kFirstUserTag); it != tables.tagNames.end() && it->first <= kLastUserTag;
+         ++it)
         names.push_back(it->second);
     if (names.empty() || !names.back().empty())
         names.emplace_back();

@@ -12,7 +12,10 @@ class TagManager : public GlobalGameManager
 {
     KORVA_SERIALIZED_CLASS(TagManager, GlobalGameManager, 78)
 public:
-    explicit TagManager(ObjectCreationMode mode) : GlobalGameManager(mode) {}
+    explicit TagManager(ObjectCreationMode mode)
+        : GlobalGameManager(mode)
+    {
+    }
 };
 
 constexpr uint32_t kFirstUserTag = 20000;

@@ -12,8 +12,7 @@ KORVA_IMPLEMENT_CLASS(Transform);
 
 // The hierarchy links are skipped on request, except when remapping: a
 // clone's father and children must always be rewritten.
-template <class TransferFunction>
-void Transform::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", kFieldFlagSetting);

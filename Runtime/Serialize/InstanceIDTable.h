@@ -12,15 +12,18 @@ using InstanceID = int32_t;
 
 // Hands map nodes out of one memory pool: the identity tables create and
 // drop nodes for every object of every file.
-template <class T>
-class PoolNodeAllocator
+template <class T> class PoolNodeAllocator
 {
 public:
     using value_type = T;
 
-    explicit PoolNodeAllocator(MemoryPool& pool) : m_Pool(&pool) {}
+    explicit PoolNodeAllocator(MemoryPool& pool)
+        : m_Pool(&pool)
+    {
+    }
     template <class U>
-    PoolNodeAllocator(const PoolNodeAllocator<U>& other) : m_Pool(other.GetPool())
+    PoolNodeAllocator(const PoolNodeAllocator<U>& other)
+        : m_Pool(other.GetPool())
     {
     }
 
@@ -43,11 +46,7 @@ public:
     }
 
     MemoryPool* GetPool() const { return m_Pool; }
-    template <class U>
-    bool operator==(const PoolNodeAllocator<U>& other) const
-    {
-        return m_Pool == other.GetPool();
-    }
+    template <class U> bool operator==(const PoolNodeAllocator<U>& other) const { return m_Pool == other.GetPool(); }
 
 private:
     MemoryPool* m_Pool;

@@ -21,8 +21,7 @@ public:
     {
     }
 
-    template <class T>
-    bool Read(T& value)
+    template <class T> bool Read(T& value)
     {
         if (m_End - m_Cursor < static_cast<ptrdiff_t>(sizeof(T)))
             return false;

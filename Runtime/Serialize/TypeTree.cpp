@@ -27,8 +27,7 @@ TypeTree& TypeTree::operator=(TypeTree&& other) noexcept
 }
 
 // The father is where this node hangs, not part of the value, so it stays.
-template <class Source>
-void TypeTree::AssignFrom(Source&& other)
+template <class Source> void TypeTree::AssignFrom(Source&& other)
 {
     // Copy first: other may be a descendant of this node.
     Children children = std::forward<Source>(other).m_Children;

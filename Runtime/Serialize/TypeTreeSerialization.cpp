@@ -36,7 +36,8 @@ bool ParseNode(TypeTree& node, const uint8_t*& cursor, const uint8_t* end, int f
     MetadataCursor reader(cursor, end, swapped);
     int32_t metaFlags = 0;
     int32_t childCount = 0;
-    bool complete = reader.ReadZeroTerminated(node.m_Type) && reader.ReadZeroTerminated(node.m_Name) && reader.Read(node.m_ByteSize);
+    bool complete = reader.ReadZeroTerminated(node.m_Type) && reader.ReadZeroTerminated(node.m_Name) &&
+                    reader.Read(node.m_ByteSize);
     if (complete && HasSkippedBytes(fileVersion))
         complete = reader.Skip(4);
     if (complete && HasIndexAndFlags(fileVersion))

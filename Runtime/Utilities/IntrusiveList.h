@@ -2,11 +2,13 @@
 
 // A node embedded in its owner so the owner can be linked into one intrusive
 // list at a time. A node in no list has null links.
-template <class T>
-class ListNode
+template <class T> class ListNode
 {
 public:
-    explicit ListNode(T* owner = nullptr) : m_Owner(owner) {}
+    explicit ListNode(T* owner = nullptr)
+        : m_Owner(owner)
+    {
+    }
     ~ListNode() { RemoveFromList(); }
     ListNode(const ListNode&) = delete;
     ListNode& operator=(const ListNode&) = delete;
@@ -30,8 +32,7 @@ public:
     ListNode* GetPrev() const { return m_Prev; }
 
 private:
-    template <class U>
-    friend class IntrusiveList;
+    template <class U> friend class IntrusiveList;
 
     void LinkBefore(ListNode* position)
     {
@@ -48,8 +49,7 @@ private:
 
 // Circular doubly linked list through a head node; owns nothing, so an owner
 // must unlink its node before it dies (the node's destructor does that).
-template <class T>
-class IntrusiveList
+template <class T> class IntrusiveList
 {
 public:
     using Node = ListNode<T>;
@@ -93,8 +93,7 @@ public:
     // The node after `node`, null at the end.
     Node* Next(const Node& node) const { return node.m_Next == &m_Head ? nullptr : node.m_Next; }
 
-    template <class Function>
-    void ForEach(Function&& function) const
+    template <class Function> void ForEach(Function&& function) const
     {
         for (Node* node = First(); node != nullptr; node = Next(*node))
             function(*node->GetOwner());

@@ -58,8 +58,8 @@ void PrintToConsole(const char* format, ...)
     va_end(arguments);
 }
 
-void LogMessage(const char* message, int32_t errorCode, const char* file, int32_t line, uint32_t mode,
-                Object* context, int32_t /*identifier*/)
+void LogMessage(const char* message, int32_t errorCode, const char* file, int32_t line, uint32_t mode, Object* context,
+                int32_t /*identifier*/)
 {
     if (t_IsLogging)
         return;
@@ -103,8 +103,8 @@ void LogMessage(const char* message, int32_t errorCode, const char* file, int32_
     t_IsLogging = false;
 }
 
-void LogStringMessage(const std::string& message, int32_t errorCode, const char* file, int32_t line,
-                      uint32_t mode, Object* context, int32_t identifier)
+void LogStringMessage(const std::string& message, int32_t errorCode, const char* file, int32_t line, uint32_t mode,
+                      Object* context, int32_t identifier)
 {
     LogMessage(message.c_str(), errorCode, file, line, mode, context, identifier);
 }

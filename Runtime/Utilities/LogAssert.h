@@ -24,17 +24,17 @@ enum LogMode : uint32_t
 
 // May rewrite message, file and line before the line is printed. Installed by
 // the scripting host to append managed stack traces.
-using LogCallback = void (*)(std::string& message, int32_t errorCode, std::string& file, int32_t& line,
-                             uint32_t mode, Object* context);
+using LogCallback = void (*)(std::string& message, int32_t errorCode, std::string& file, int32_t& line, uint32_t mode,
+                             Object* context);
 
 // The engine's one reporting channel: formats one line and prints it with
 // PrintToConsole. A report made while another is being printed on the same
 // thread (including from inside the callback) is dropped. Never throws and
 // never stops the program, whatever the mode.
-void LogMessage(const char* message, int32_t errorCode, const char* file, int32_t line, uint32_t mode,
-                Object* context, int32_t identifier = 0);
-void LogStringMessage(const std::string& message, int32_t errorCode, const char* file, int32_t line,
-                      uint32_t mode, Object* context, int32_t identifier = 0);
+void LogMessage(const char* message, int32_t errorCode, const char* file, int32_t line, uint32_t mode, Object* context,
+                int32_t identifier = 0);
+void LogStringMessage(const std::string& message, int32_t errorCode, const char* file, int32_t line, uint32_t mode,
+                      Object* context, int32_t identifier = 0);
 
 // Installs or (with null) removes the callback. Main thread only.
 void SetLogCallback(LogCallback callback);

@@ -6,8 +6,7 @@
 #include <vector>
 
 // A vector kept in ascending order without duplicates.
-template <class T>
-class SortedVectorSet
+template <class T> class SortedVectorSet
 {
 public:
     // (position, true) when inserted; (position of the equal value, false).

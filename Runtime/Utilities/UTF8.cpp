@@ -17,8 +17,7 @@ int TrailingBytesForLeadByte(uint8_t lead)
     return 5;
 }
 
-constexpr uint32_t kOffsetsFromUTF8[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
-                                          0x03C82080u, 0xFA082080u, 0x82082080u};
+constexpr uint32_t kOffsetsFromUTF8[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 constexpr uint32_t kMaxBmp = 0xFFFF;

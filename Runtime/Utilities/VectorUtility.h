@@ -3,8 +3,7 @@
 #include <vector>
 
 // Releases a vector's storage (size and capacity 0).
-template <class T>
-void FreeVector(std::vector<T>& vector)
+template <class T> void FreeVector(std::vector<T>& vector)
 {
     std::vector<T>().swap(vector);
 }
@@ -12,8 +11,7 @@ void FreeVector(std::vector<T>& vector)
 // Makes the vector hold exactly n elements with capacity exactly n; new
 // elements are value-initialised. Used before reading n elements from a file,
 // so arrays read from files never keep slack.
-template <class T>
-void ResizeTrimmed(std::vector<T>& vector, size_t n)
+template <class T> void ResizeTrimmed(std::vector<T>& vector, size_t n)
 {
     if (n == vector.size())
         return;

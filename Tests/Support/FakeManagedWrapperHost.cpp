@@ -1,6 +1,7 @@
 #include "Tests/Support/FakeManagedWrapperHost.h"
 
-FakeManagedWrapperHost::FakeManagedWrapperHost() : m_Previous(GetManagedWrapperHost())
+FakeManagedWrapperHost::FakeManagedWrapperHost()
+    : m_Previous(GetManagedWrapperHost())
 {
     SetManagedWrapperHost(this);
 }

@@ -15,7 +15,7 @@ constexpr GLenum kCompareFunctions[kFuncCount] = {GL_ALWAYS,  GL_NEVER,    GL_LE
                                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 
 constexpr GLenum kPrimitiveTypes[kGfxPrimitiveTypeCount] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,
-                                                         GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
+                                                            GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
 } // namespace
 
 GfxDevice* CreateGfxDeviceGL()

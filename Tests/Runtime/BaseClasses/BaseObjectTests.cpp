@@ -79,7 +79,10 @@ class RenamableObject : public NamedObject
 {
     KORVA_CLASS(RenamableObject, NamedObject, 1030)
 public:
-    explicit RenamableObject(ObjectCreationMode mode) : NamedObject(mode) {}
+    explicit RenamableObject(ObjectCreationMode mode)
+        : NamedObject(mode)
+    {
+    }
 };
 KORVA_IMPLEMENT_CLASS(RenamableObject);
 

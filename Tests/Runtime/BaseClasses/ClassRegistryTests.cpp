@@ -15,7 +15,10 @@ class TestBase : public EditorExtension
 {
     KORVA_CLASS(TestBase, EditorExtension, 1001)
 public:
-    explicit TestBase(ObjectCreationMode mode) : EditorExtension(mode) {}
+    explicit TestBase(ObjectCreationMode mode)
+        : EditorExtension(mode)
+    {
+    }
     virtual int Kind() const = 0;
 };
 
@@ -23,7 +26,10 @@ class TestMiddle : public TestBase
 {
     KORVA_CLASS(TestMiddle, TestBase, 1002)
 public:
-    explicit TestMiddle(ObjectCreationMode mode) : TestBase(mode) {}
+    explicit TestMiddle(ObjectCreationMode mode)
+        : TestBase(mode)
+    {
+    }
     int Kind() const override { return 2; }
 };
 
@@ -31,21 +37,33 @@ class TestLeaf : public TestMiddle
 {
     KORVA_CLASS(TestLeaf, TestMiddle, 1003)
 public:
-    explicit TestLeaf(ObjectCreationMode mode) : TestMiddle(mode) {}
+    explicit TestLeaf(ObjectCreationMode mode)
+        : TestMiddle(mode)
+    {
+    }
 };
 
 class TestSibling : public TestBase
 {
     KORVA_CLASS(TestSibling, TestBase, 1004)
 public:
-    explicit TestSibling(ObjectCreationMode mode) : TestBase(mode) {}
+    explicit TestSibling(ObjectCreationMode mode)
+        : TestBase(mode)
+    {
+    }
     int Kind() const override { return 4; }
 };
 
 int g_InitOrder[4];
 int g_InitCalls = 0;
-void InitMiddle() { g_InitOrder[g_InitCalls++] = 1002; }
-void InitSibling() { g_InitOrder[g_InitCalls++] = 1004; }
+void InitMiddle()
+{
+    g_InitOrder[g_InitCalls++] = 1002;
+}
+void InitSibling()
+{
+    g_InitOrder[g_InitCalls++] = 1004;
+}
 
 KORVA_IMPLEMENT_ABSTRACT_CLASS(TestBase);
 KORVA_IMPLEMENT_CLASS(TestSibling, &InitSibling);
@@ -126,8 +144,12 @@ TEST(ClassRegistry, InitFunctionsRunInAscendingIDOrder)
     EXPECT_EQ(g_InitOrder[1], 1004);
 }
 
-void RegisterNothing() {}
-void RegisterAgain() {}
+void RegisterNothing()
+{
+}
+void RegisterAgain()
+{
+}
 
 TEST(ClassRegistry, SecondCallbacksForOneIDAreReportedAndWin)
 {

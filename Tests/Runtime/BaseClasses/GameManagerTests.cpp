@@ -10,7 +10,10 @@ class TestTimeManager : public GlobalGameManager
 {
     KORVA_CLASS(TestTimeManager, GlobalGameManager, 1100)
 public:
-    explicit TestTimeManager(ObjectCreationMode mode) : GlobalGameManager(mode) {}
+    explicit TestTimeManager(ObjectCreationMode mode)
+        : GlobalGameManager(mode)
+    {
+    }
 };
 KORVA_IMPLEMENT_CLASS(TestTimeManager);
 

@@ -18,7 +18,10 @@ class RecordingComponent : public Component
 {
     KORVA_CLASS(RecordingComponent, Component, 1301)
 public:
-    explicit RecordingComponent(ObjectCreationMode mode) : Component(mode) {}
+    explicit RecordingComponent(ObjectCreationMode mode)
+        : Component(mode)
+    {
+    }
     ~RecordingComponent() override
     {
         g_Events.push_back(label + " destroyed" + (GetGameObjectOrNull() == nullptr ? " detached" : " attached"));
@@ -63,7 +66,10 @@ class SilentComponent : public Component
 {
     KORVA_CLASS(SilentComponent, Component, 1302)
 public:
-    explicit SilentComponent(ObjectCreationMode mode) : Component(mode) {}
+    explicit SilentComponent(ObjectCreationMode mode)
+        : Component(mode)
+    {
+    }
 };
 KORVA_IMPLEMENT_CLASS(SilentComponent);
 
@@ -146,8 +152,8 @@ TEST_F(GameObjectTest, AComponentThatDeactivatesItsOwnerDuringActivation)
     first->deactivateOwnerOnActivate = true;
     g_Events.clear();
     gameObject->Activate();
-    EXPECT_EQ(g_Events, (std::vector<std::string>{"first activate", "first deactivate", "second deactivate",
-                                                  "second activate"}));
+    EXPECT_EQ(g_Events,
+              (std::vector<std::string>{"first activate", "first deactivate", "second deactivate", "second activate"}));
     EXPECT_FALSE(gameObject->IsActive());
     EXPECT_FALSE(IsInList(GameObject::GetUntaggedActiveList(), gameObject));
     first->deactivateOwnerOnActivate = false;
@@ -161,7 +167,8 @@ TEST_F(GameObjectTest, LayersOutsideTheRangeAreRefused)
     g_Events.clear();
     LogCapture capture;
     gameObject->SetLayer(32);
-    EXPECT_TRUE(capture.Contains("A game object can only be in one layer. The layer needs to be in the range [0...32]"));
+    EXPECT_TRUE(
+        capture.Contains("A game object can only be in one layer. The layer needs to be in the range [0...32]"));
     EXPECT_EQ(gameObject->GetLayer(), 0u);
     EXPECT_TRUE(g_Events.empty());
     gameObject->SetLayer(31);

@@ -15,22 +15,40 @@ namespace
 // which class's handler ran.
 std::vector<std::string> g_Calls;
 
-void BaseLayersHandler(Object*, int, MessageData&) { g_Calls.push_back("base layers"); }
-void BaseRecreateHandler(Object*, int, MessageData&) { g_Calls.push_back("base recreate"); }
-void DerivedRecreateHandler(Object*, int, MessageData&) { g_Calls.push_back("derived recreate"); }
+void BaseLayersHandler(Object*, int, MessageData&)
+{
+    g_Calls.push_back("base layers");
+}
+void BaseRecreateHandler(Object*, int, MessageData&)
+{
+    g_Calls.push_back("base recreate");
+}
+void DerivedRecreateHandler(Object*, int, MessageData&)
+{
+    g_Calls.push_back("derived recreate");
+}
 void ScriptCatchAll(Object*, int messageID, MessageData&)
 {
     g_Calls.push_back(std::string("script ") + GetMessageHandler().GetMessageNameAt(messageID));
 }
 bool g_ScriptHasMethod = true;
-bool ScriptCanHandle(Object*, int, MessageData&) { return g_ScriptHasMethod; }
-void WrongTypeHandler(Object*, int, MessageData&) { g_Calls.push_back("wrong type"); }
+bool ScriptCanHandle(Object*, int, MessageData&)
+{
+    return g_ScriptHasMethod;
+}
+void WrongTypeHandler(Object*, int, MessageData&)
+{
+    g_Calls.push_back("wrong type");
+}
 
 class MessageTestBase : public EditorExtension
 {
     KORVA_CLASS(MessageTestBase, EditorExtension, 1201)
 public:
-    explicit MessageTestBase(ObjectCreationMode mode) : EditorExtension(mode) {}
+    explicit MessageTestBase(ObjectCreationMode mode)
+        : EditorExtension(mode)
+    {
+    }
     static void InitClass()
     {
         GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnLayersChanged, BaseLayersHandler, nullptr);
@@ -43,7 +61,10 @@ class MessageTestDerived : public MessageTestBase
 {
     KORVA_CLASS(MessageTestDerived, MessageTestBase, 1202)
 public:
-    explicit MessageTestDerived(ObjectCreationMode mode) : MessageTestBase(mode) {}
+    explicit MessageTestDerived(ObjectCreationMode mode)
+        : MessageTestBase(mode)
+    {
+    }
     static void InitClass()
     {
         GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kForceRecreateCollider, DerivedRecreateHandler,
@@ -58,7 +79,10 @@ class MessageTestScript : public EditorExtension
 {
     KORVA_CLASS(MessageTestScript, EditorExtension, 1203)
 public:
-    explicit MessageTestScript(ObjectCreationMode mode) : EditorExtension(mode) {}
+    explicit MessageTestScript(ObjectCreationMode mode)
+        : EditorExtension(mode)
+    {
+    }
     static void InitClass() { GetMessageHandler().RegisterCatchAllHandler(kClassID, ScriptCatchAll, ScriptCanHandle); }
 };
 
@@ -69,15 +93,44 @@ KORVA_IMPLEMENT_CLASS(MessageTestScript, &MessageTestScript::InitClass);
 TEST(EngineMessages, NumberedInByteWiseNameOrder)
 {
     // The ids every engine build gives its own declarations.
-    const char* const kExpected[] = {
-        "ForceRecreateCollider", "OnApplicationPause", "OnApplicationQuit", "OnBecameInvisible", "OnBecameVisible",
-        "OnCollisionEnter", "OnCollisionExit", "OnCollisionStay", "OnConnectedToServer", "OnControllerColliderHit",
-        "OnControllerControllerHit", "OnDidAddComponent", "OnDidModifyMesh", "OnDidModifyMeshBounds",
-        "OnDidModifyMeshDelete", "OnDidModifyMeshValidity", "OnDidRemoveComponent", "OnDisconnectedFromMasterServer",
-        "OnDisconnectedFromServer", "OnFailedToConnect", "OnFailedToConnectToMasterServer", "OnJointBreak",
-        "OnLayersChanged", "OnLevelWasLoaded", "OnMasterServerEvent", "OnParticleCollision", "OnPlayerConnected",
-        "OnPlayerDisconnected", "OnPostRender", "OnPreCull", "OnPreRender", "OnServerInitialized", "OnTerrainChanged",
-        "OnTransformChanged", "OnTriggerEnter", "OnTriggerExit", "OnTriggerStay", "OnWillRenderObject"};
+    const char* const kExpected[] = {"ForceRecreateCollider",
+                                     "OnApplicationPause",
+                                     "OnApplicationQuit",
+                                     "OnBecameInvisible",
+                                     "OnBecameVisible",
+                                     "OnCollisionEnter",
+                                     "OnCollisionExit",
+                                     "OnCollisionStay",
+                                     "OnConnectedToServer",
+                                     "OnControllerColliderHit",
+                                     "OnControllerControllerHit",
+                                     "OnDidAddComponent",
+                                     "OnDidModifyMesh",
+                                     "OnDidModifyMeshBounds",
+                                     "OnDidModifyMeshDelete",
+                                     "OnDidModifyMeshValidity",
+                                     "OnDidRemoveComponent",
+                                     "OnDisconnectedFromMasterServer",
+                                     "OnDisconnectedFromServer",
+                                     "OnFailedToConnect",
+                                     "OnFailedToConnectToMasterServer",
+                                     "OnJointBreak",
+                                     "OnLayersChanged",
+                                     "OnLevelWasLoaded",
+                                     "OnMasterServerEvent",
+                                     "OnParticleCollision",
+                                     "OnPlayerConnected",
+                                     "OnPlayerDisconnected",
+                                     "OnPostRender",
+                                     "OnPreCull",
+                                     "OnPreRender",
+                                     "OnServerInitialized",
+                                     "OnTerrainChanged",
+                                     "OnTransformChanged",
+                                     "OnTriggerEnter",
+                                     "OnTriggerExit",
+                                     "OnTriggerStay",
+                                     "OnWillRenderObject"};
     const MessageHandler& handler = GetMessageHandler();
     ASSERT_EQ(handler.GetMessageCount(), std::size(kExpected));
     for (size_t id = 0; id < std::size(kExpected); ++id)
@@ -98,8 +151,8 @@ TEST(MessageHandler, HandlersAreInheritedAndADerivedHandlerWins)
     const int recreate = EngineMessages::kForceRecreateCollider.messageID;
     EXPECT_TRUE(handler.HasMessageCallback(layers, MessageTestDerived::kClassID));
     EXPECT_TRUE(handler.HasMessageCallback(recreate, MessageTestDerived::kClassID));
-    EXPECT_FALSE(handler.HasMessageCallback(EngineMessages::kOnTransformChanged.messageID,
-                                            MessageTestDerived::kClassID));
+    EXPECT_FALSE(
+        handler.HasMessageCallback(EngineMessages::kOnTransformChanged.messageID, MessageTestDerived::kClassID));
 
     g_Calls.clear();
     MessageData none;
@@ -112,8 +165,8 @@ TEST(MessageHandler, HandlersAreInheritedAndADerivedHandlerWins)
 TEST(MessageHandler, MismatchedParameterTypeLeavesTheBitClear)
 {
     // The build reported the mismatch at start-up; the class does not take it.
-    EXPECT_FALSE(GetMessageHandler().HasMessageCallback(EngineMessages::kOnJointBreak.messageID,
-                                                        MessageTestDerived::kClassID));
+    EXPECT_FALSE(
+        GetMessageHandler().HasMessageCallback(EngineMessages::kOnJointBreak.messageID, MessageTestDerived::kClassID));
 }
 
 TEST(MessageHandler, CatchAllTakesOnlyScriptVisibleMessagesItCanHandle)

@@ -69,10 +69,9 @@ TEST(SceneTransfer, GameObjectLayoutStoresNameBeforeTagAndActiveAsAByte)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->m_Type, "SInt32");
     EXPECT_EQ(second->m_Type, "PPtr<Component>");
-    EXPECT_EQ(Fields(*second), (std::vector<std::string>{"m_FileID:SInt32:4:" + std::to_string(second->m_MetaFlag |
-                                                                                                 1u),
-                                                         "m_PathID:SInt32:4:" + std::to_string(second->m_MetaFlag |
-                                                                                                 1u)}));
+    EXPECT_EQ(Fields(*second),
+              (std::vector<std::string>{"m_FileID:SInt32:4:" + std::to_string(second->m_MetaFlag | 1u),
+                                        "m_PathID:SInt32:4:" + std::to_string(second->m_MetaFlag | 1u)}));
 }
 
 TEST(SceneTransfer, TransformLayoutAndSkippedHierarchyLinks)
@@ -85,8 +84,8 @@ TEST(SceneTransfer, TransformLayoutAndSkippedHierarchyLinks)
     for (const TypeTree& child : tree.m_Children)
         names.push_back(child.m_Name + ":" + child.m_Type);
     EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_LocalRotation:Quaternionf",
-                                               "m_LocalPosition:Vector3f", "m_LocalScale:Vector3f",
-                                               "m_Children:vector", "m_Father:PPtr<Transform>"}));
+                                               "m_LocalPosition:Vector3f", "m_LocalScale:Vector3f", "m_Children:vector",
+                                               "m_Father:PPtr<Transform>"}));
     EXPECT_EQ(FindTypeTreeNodeByPath(tree, "m_Father")->m_MetaFlag, 0x10081u);
     EXPECT_EQ(FindTypeTreeNodeByPath(tree, "m_Children.Array.data")->m_Type, "PPtr<Transform>");
 

@@ -19,7 +19,10 @@ class TransformListener : public Component
 {
     KORVA_CLASS(TransformListener, Component, 1401)
 public:
-    explicit TransformListener(ObjectCreationMode mode) : Component(mode) {}
+    explicit TransformListener(ObjectCreationMode mode)
+        : Component(mode)
+    {
+    }
     ~TransformListener() override { g_Log.push_back("destroyed " + label); }
     static void InitClass()
     {
@@ -96,8 +99,8 @@ TEST_F(TransformTest, ScaleFlagsClassifyTheLocalScale)
         Vector3f scale;
         int flags;
     } cases[] = {
-        {{1, 1, 1.0000005f}, kUnitScale}, {{2, 2, 2}, kUniformScale},           {{-2, -2, -2}, 10},
-        {{1, 2, 1}, kNonUniformScale},    {{1, -2, 1}, 12},                     {{0.5f, 0.5f, 0.5f}, kUniformScale},
+        {{1, 1, 1.0000005f}, kUnitScale}, {{2, 2, 2}, kUniformScale}, {{-2, -2, -2}, 10},
+        {{1, 2, 1}, kNonUniformScale},    {{1, -2, 1}, 12},           {{0.5f, 0.5f, 0.5f}, kUniformScale},
     };
     Transform* transform = Make("Scaled");
     for (const Case& c : cases)
@@ -205,25 +208,77 @@ TEST_F(TransformTest, EverySetterSendsItsChangeFlags)
         std::function<void(Transform&, Transform&)> change;
         std::vector<int> flags;
     } cases[] = {
-        {"local position", [](Transform& t, Transform&) { t.SetLocalPosition({1, 0, 0}); }, {1}},
-        {"local rotation", [](Transform& t, Transform&) { t.SetLocalRotation({0, 0.6f, 0, 0.8f}); }, {2}},
-        {"local scale", [](Transform& t, Transform&) { t.SetLocalScale({2, 2, 2}); }, {11}},
-        {"position", [](Transform& t, Transform&) { t.SetPosition({0, 3, 0}); }, {1}},
-        {"rotation", [](Transform& t, Transform&) { t.SetRotation({0, 0.6f, 0, 0.8f}); }, {2}},
-        {"rotation normalised", [](Transform& t, Transform&) { t.SetRotationNormalized({0, 1, 0, 1}); }, {2}},
+        {"local position",
+         [](Transform& t, Transform&) {
+             t.SetLocalPosition({1, 0, 0});
+         },
+         {1}},
+        {"local rotation",
+         [](Transform& t, Transform&) {
+             t.SetLocalRotation({0, 0.6f, 0, 0.8f});
+         },
+         {2}},
+        {"local scale",
+         [](Transform& t, Transform&) {
+             t.SetLocalScale({2, 2, 2});
+         },
+         {11}},
+        {"position",
+         [](Transform& t, Transform&) {
+             t.SetPosition({0, 3, 0});
+         },
+         {1}},
+        {"rotation",
+         [](Transform& t, Transform&) {
+             t.SetRotation({0, 0.6f, 0, 0.8f});
+         },
+         {2}},
+        {"rotation normalised",
+         [](Transform& t, Transform&) {
+             t.SetRotationNormalized({0, 1, 0, 1});
+         },
+         {2}},
         {"position and rotation",
-         [](Transform& t, Transform&) { t.SetPositionAndRotation({1, 1, 1}, kIdentityQuaternionf); }, {3}},
-        {"silently", [](Transform& t, Transform&) { t.SetPositionAndRotationSilently({1, 1, 1}, kIdentityQuaternionf); },
+         [](Transform& t, Transform&) {
+             t.SetPositionAndRotation({1, 1, 1}, kIdentityQuaternionf);
+         },
+         {3}},
+        {"silently",
+         [](Transform& t, Transform&) {
+             t.SetPositionAndRotationSilently({1, 1, 1}, kIdentityQuaternionf);
+         },
          {}},
-        {"position silently", [](Transform& t, Transform&) { t.SetPositionSilently({2, 2, 2}); }, {}},
+        {"position silently",
+         [](Transform& t, Transform&) {
+             t.SetPositionSilently({2, 2, 2});
+         },
+         {}},
         {"local values at once",
-         [](Transform& t, Transform&) { t.SetLocalPositionRotationScale({1, 0, 0}, kIdentityQuaternionf, {1, 1, 1}); },
+         [](Transform& t, Transform&) {
+             t.SetLocalPositionRotationScale({1, 0, 0}, kIdentityQuaternionf, {1, 1, 1});
+         },
          {11}},
         {"world scale matrix", [](Transform& t, Transform&) { t.SetWorldScaleMatrix(kIdentityMatrix3x3f); }, {11}},
-        {"rotate in parent space", [](Transform& t, Transform&) { t.RotateInParentSpace({0, 1, 0}, 0.5f); }, {2}},
-        {"rotate about a local axis", [](Transform& t, Transform&) { t.RotateAroundLocalAxis({0, 0, 2}, 0.5f); }, {2}},
-        {"rotate about a null axis", [](Transform& t, Transform&) { t.RotateAroundLocalAxis({0, 0, 0}, 0.5f); }, {}},
-        {"rotate about a world axis", [](Transform& t, Transform&) { t.RotateAroundWorldAxis({1, 0, 0}, 0.5f); }, {2}},
+        {"rotate in parent space",
+         [](Transform& t, Transform&) {
+             t.RotateInParentSpace({0, 1, 0}, 0.5f);
+         },
+         {2}},
+        {"rotate about a local axis",
+         [](Transform& t, Transform&) {
+             t.RotateAroundLocalAxis({0, 0, 2}, 0.5f);
+         },
+         {2}},
+        {"rotate about a null axis",
+         [](Transform& t, Transform&) {
+             t.RotateAroundLocalAxis({0, 0, 0}, 0.5f);
+         },
+         {}},
+        {"rotate about a world axis",
+         [](Transform& t, Transform&) {
+             t.RotateAroundWorldAxis({1, 0, 0}, 0.5f);
+         },
+         {2}},
         {"parent keeping the pose", [](Transform& t, Transform& other) { t.SetParent(&other, true); }, {2, 1, 11}},
         {"parent keeping local values", [](Transform& t, Transform& other) { t.SetParent(&other, false); }, {11}},
     };

@@ -60,4 +60,3 @@ template <class Kind, class T> int ReadValue(const Bytes& bytes, T& value, uint3
     transfer.Transfer(value, "value");
     return transfer.GetStream().End();
 }
-

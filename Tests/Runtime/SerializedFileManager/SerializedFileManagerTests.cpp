@@ -122,10 +122,9 @@ TEST_F(SerializedFileManagerTest, ObjectsLoadOnFirstUseWithIDsInOrderOfFirstSigh
 TEST_F(SerializedFileManagerTest, LoadingAWholeFileFinishesEachObjectInLocalIDOrder)
 {
     EXPECT_EQ(m_Manager->LoadObjectsOfFile("level0", nullptr), 0);
-    const InstanceID ids[] = {m_Manager->PathAndLocalIDToInstanceID("level0", 1),
-                              m_Manager->PathAndLocalIDToInstanceID("level0", 2),
-                              m_Manager->PathAndLocalIDToInstanceID("level0", 3),
-                              m_Manager->PathAndLocalIDToInstanceID("level0", 4)};
+    const InstanceID ids[] = {
+        m_Manager->PathAndLocalIDToInstanceID("level0", 1), m_Manager->PathAndLocalIDToInstanceID("level0", 2),
+        m_Manager->PathAndLocalIDToInstanceID("level0", 3), m_Manager->PathAndLocalIDToInstanceID("level0", 4)};
     EXPECT_EQ(ids[0], 2);
     for (InstanceID id : ids)
         EXPECT_NE(FindObjectByInstanceID(id), nullptr) << id;

@@ -28,15 +28,15 @@ TEST_P(LogMessageFormat, PrintsTheLineByteExact)
 
 INSTANTIATE_TEST_SUITE_P(
     AllForms, LogMessageFormat,
-    testing::Values(
-        LogFormatCase{"Plain", 0, "Plain (Filename: Runtime/File.cpp Line: 42)\n"},
-        LogFormatCase{"Two\nlines", 0, "Two\nlines \n(Filename: Runtime/File.cpp Line: 42)\n\n"},
-        LogFormatCase{"Failed to connect to NAT facilitator\n", 0,
-                      "Failed to connect to NAT facilitator\n \n(Filename: Runtime/File.cpp Line: 42)\n\n"},
-        LogFormatCase{"Coded", 5, "Coded (Error: 5 Filename: Runtime/File.cpp Line: 42)\n"},
-        LogFormatCase{"Negative", -7, "Negative (Error: -7 Filename: Runtime/File.cpp Line: 42)\n"},
-        LogFormatCase{"Coded\nlines", 13, "Coded\nlines \n(Error: 13 Filename: Runtime/File.cpp Line: 42)\n\n"},
-        LogFormatCase{"", 0, " (Filename: Runtime/File.cpp Line: 42)\n"}));
+    testing::Values(LogFormatCase{"Plain", 0, "Plain (Filename: Runtime/File.cpp Line: 42)\n"},
+                    LogFormatCase{"Two\nlines", 0, "Two\nlines \n(Filename: Runtime/File.cpp Line: 42)\n\n"},
+                    LogFormatCase{"Failed to connect to NAT facilitator\n", 0,
+                                  "Failed to connect to NAT facilitator\n \n(Filename: Runtime/File.cpp Line: 42)\n\n"},
+                    LogFormatCase{"Coded", 5, "Coded (Error: 5 Filename: Runtime/File.cpp Line: 42)\n"},
+                    LogFormatCase{"Negative", -7, "Negative (Error: -7 Filename: Runtime/File.cpp Line: 42)\n"},
+                    LogFormatCase{"Coded\nlines", 13,
+                                  "Coded\nlines \n(Error: 13 Filename: Runtime/File.cpp Line: 42)\n\n"},
+                    LogFormatCase{"", 0, " (Filename: Runtime/File.cpp Line: 42)\n"}));
 
 // The callback rewrites what is printed, and may try to log from inside.
 void AppendTraceCallback(std::string& message, int32_t, std::string& file, int32_t& line, uint32_t, Object*)

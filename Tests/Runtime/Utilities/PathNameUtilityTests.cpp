@@ -57,8 +57,12 @@ TEST(PathNameUtility, PathStartsWithMatchesWholeComponentsIgnoringCase)
         const char* prefix;
         bool expected;
     } cases[] = {
-        {"Textures/Sky", "textures", true}, {"TexturesSky", "textures", false}, {"Textures", "textures", true},
-        {"Tex", "textures", false},         {"anything", "", true},             {"library/x", "Library", true},
+        {"Textures/Sky", "textures", true},
+        {"TexturesSky", "textures", false},
+        {"Textures", "textures", true},
+        {"Tex", "textures", false},
+        {"anything", "", true},
+        {"library/x", "Library", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PathStartsWith(c.path, c.prefix), c.expected) << c.path << " / " << c.prefix;

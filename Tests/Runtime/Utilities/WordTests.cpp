@@ -39,8 +39,13 @@ TEST(Word, StringToIntReadsTheLeadingInteger)
         const char* text;
         int expected;
     } cases[] = {
-        {"42", 42},       {"  -17abc", -17}, {"+8", 8}, {"abc", 0}, {"", 0},
-        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"42", 42},
+        {"  -17abc", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StringToInt(c.text), c.expected) << c.text;

@@ -48,7 +48,10 @@ inline int ReadObject(Object& object, const std::vector<uint8_t>& bytes, bool sw
 class StoredBytes
 {
 public:
-    explicit StoredBytes(bool bigEndian = false) : m_BigEndian(bigEndian) {}
+    explicit StoredBytes(bool bigEndian = false)
+        : m_BigEndian(bigEndian)
+    {
+    }
 
     StoredBytes& Int(int32_t value)
     {
