@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Tests/Support/EngineMessageNames.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -93,44 +94,7 @@ KORVA_IMPLEMENT_CLASS(MessageTestScript, &MessageTestScript::InitClass);
 TEST(EngineMessages, NumberedInByteWiseNameOrder)
 {
     // The ids every engine build gives its own declarations.
-    const char* const kExpected[] = {"ForceRecreateCollider",
-                                     "OnApplicationPause",
-                                     "OnApplicationQuit",
-                                     "OnBecameInvisible",
-                                     "OnBecameVisible",
-                                     "OnCollisionEnter",
-                                     "OnCollisionExit",
-                                     "OnCollisionStay",
-                                     "OnConnectedToServer",
-                                     "OnControllerColliderHit",
-                                     "OnControllerControllerHit",
-                                     "OnDidAddComponent",
-                                     "OnDidModifyMesh",
-                                     "OnDidModifyMeshBounds",
-                                     "OnDidModifyMeshDelete",
-                                     "OnDidModifyMeshValidity",
-                                     "OnDidRemoveComponent",
-                                     "OnDisconnectedFromMasterServer",
-                                     "OnDisconnectedFromServer",
-                                     "OnFailedToConnect",
-                                     "OnFailedToConnectToMasterServer",
-                                     "OnJointBreak",
-                                     "OnLayersChanged",
-                                     "OnLevelWasLoaded",
-                                     "OnMasterServerEvent",
-                                     "OnParticleCollision",
-                                     "OnPlayerConnected",
-                                     "OnPlayerDisconnected",
-                                     "OnPostRender",
-                                     "OnPreCull",
-                                     "OnPreRender",
-                                     "OnServerInitialized",
-                                     "OnTerrainChanged",
-                                     "OnTransformChanged",
-                                     "OnTriggerEnter",
-                                     "OnTriggerExit",
-                                     "OnTriggerStay",
-                                     "OnWillRenderObject"};
+    const auto& kExpected = kEngineMessageNamesInIDOrder;
     const MessageHandler& handler = GetMessageHandler();
     ASSERT_EQ(handler.GetMessageCount(), std::size(kExpected));
     for (size_t id = 0; id < std::size(kExpected); ++id)

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Tests/Support/EngineMessageNames.h"
 
 #include <gtest/gtest.h>
 
@@ -154,44 +155,7 @@ TEST(WholeEngine, EveryRegisteredEngineClassMatchesTheClassTable)
 
 TEST(WholeEngine, MessagesAreNumberedInNameOrderWithTheEngineIDs)
 {
-    const char* const kNames[] = {"ForceRecreateCollider",
-                                  "OnApplicationPause",
-                                  "OnApplicationQuit",
-                                  "OnBecameInvisible",
-                                  "OnBecameVisible",
-                                  "OnCollisionEnter",
-                                  "OnCollisionExit",
-                                  "OnCollisionStay",
-                                  "OnConnectedToServer",
-                                  "OnControllerColliderHit",
-                                  "OnControllerControllerHit",
-                                  "OnDidAddComponent",
-                                  "OnDidModifyMesh",
-                                  "OnDidModifyMeshBounds",
-                                  "OnDidModifyMeshDelete",
-                                  "OnDidModifyMeshValidity",
-                                  "OnDidRemoveComponent",
-                                  "OnDisconnectedFromMasterServer",
-                                  "OnDisconnectedFromServer",
-                                  "OnFailedToConnect",
-                                  "OnFailedToConnectToMasterServer",
-                                  "OnJointBreak",
-                                  "OnLayersChanged",
-                                  "OnLevelWasLoaded",
-                                  "OnMasterServerEvent",
-                                  "OnParticleCollision",
-                                  "OnPlayerConnected",
-                                  "OnPlayerDisconnected",
-                                  "OnPostRender",
-                                  "OnPreCull",
-                                  "OnPreRender",
-                                  "OnServerInitialized",
-                                  "OnTerrainChanged",
-                                  "OnTransformChanged",
-                                  "OnTriggerEnter",
-                                  "OnTriggerExit",
-                                  "OnTriggerStay",
-                                  "OnWillRenderObject"};
+    const auto& kNames = kEngineMessageNamesInIDOrder;
     const MessageHandler& handler = GetMessageHandler();
     ASSERT_EQ(handler.GetMessageCount(), std::size(kNames));
     for (size_t id = 0; id < std::size(kNames); ++id)
