@@ -70,15 +70,20 @@ function(korva_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# Adds every immediate child folder of `dir` that has a CMakeLists.txt, in
-# name order; folders may then be added by a later change without editing
-# a shared list.
+# Adds every folder below `dir` that has a CMakeLists.txt, in path order (a
+# folder before the folders nested in it), so folders may be added or nested
+# by a later change without editing a shared list. A folder's own
+# CMakeLists.txt never adds its children: this walk does.
 function(korva_add_subdirectories dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
-      add_subdirectory(${dir}/${child})
+  file(GLOB_RECURSE listed LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  set(folders "")
+  foreach(path IN LISTS listed)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${path} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${path}/CMakeLists.txt)
+      list(APPEND folders ${path})
     endif()
+  endforeach()
+  list(SORT folders)
+  foreach(folder IN LISTS folders)
+    add_subdirectory(${folder})
   endforeach()
 endfunction()

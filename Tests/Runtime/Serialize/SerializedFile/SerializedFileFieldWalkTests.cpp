@@ -2,7 +2,7 @@
 
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tests/Runtime/SerializedFile/SerializedFileTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializedFile/SerializedFileTestSupport.h"
 
 #include <gtest/gtest.h>
 

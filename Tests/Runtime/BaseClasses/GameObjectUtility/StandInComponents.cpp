@@ -1,4 +1,4 @@
-#include "Tests/Runtime/GameObjectUtility/StandInComponents.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
 
 namespace StandIn
 {

@@ -1,8 +1,8 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/UnusedAssets.h"
-#include "Tests/Runtime/LevelLoading/LevelTestClasses.h"
-#include "Tests/Runtime/LevelLoading/LevelTestData.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestClasses.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
 #include "Tests/Support/FakeManagedWrapperHost.h"
 #include "Tests/Support/LogCapture.h"
 

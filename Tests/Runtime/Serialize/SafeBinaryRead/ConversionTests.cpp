@@ -1,5 +1,5 @@
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
-#include "Tests/Runtime/SafeBinaryRead/StoredLayout.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/StoredLayout.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

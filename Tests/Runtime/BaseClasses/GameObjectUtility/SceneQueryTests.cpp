@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Tests/Runtime/GameObjectUtility/StandInComponents.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
 
 #include <gtest/gtest.h>
 

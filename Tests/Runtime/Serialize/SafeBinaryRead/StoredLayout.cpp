@@ -1,4 +1,4 @@
-#include "Tests/Runtime/SafeBinaryRead/StoredLayout.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/StoredLayout.h"
 
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/TransferFlags.h"

@@ -1,6 +1,6 @@
-#include "Tests/Runtime/GameObjectUtility/FakeScriptComponentHost.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/FakeScriptComponentHost.h"
 
-#include "Tests/Runtime/GameObjectUtility/StandInComponents.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "Runtime/Serialize/GUID.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
-#include "Tests/Runtime/SafeBinaryRead/SampleRecord.h"
-#include "Tests/Runtime/SafeBinaryRead/StoredLayout.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/SampleRecord.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/StoredLayout.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

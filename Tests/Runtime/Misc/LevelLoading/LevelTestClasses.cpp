@@ -1,4 +1,4 @@
-#include "Tests/Runtime/LevelLoading/LevelTestClasses.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestClasses.h"
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Tests/Runtime/SafeBinaryRead/StoredLayout.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/StoredLayout.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Tests/Runtime/SafeBinaryRead/ReadByNameTestObject.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/ReadByNameTestObject.h"
 
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"

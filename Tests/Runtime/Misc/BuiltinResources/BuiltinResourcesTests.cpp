@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
-#include "Tests/Runtime/BuiltinResources/StandInAssets.h"
+#include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "Tests/Runtime/LevelLoading/LevelTestData.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
@@ -11,7 +11,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
-#include "Tests/Runtime/LevelLoading/LevelTestClasses.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestClasses.h"
 #include "Tests/Support/SceneTestSupport.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "Runtime/Serialize/TransferFunctions/PointerRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tests/Runtime/BuiltinResources/StandInAssets.h"
+#include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"

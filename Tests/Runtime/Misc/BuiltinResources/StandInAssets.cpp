@@ -1,4 +1,4 @@
-#include "Tests/Runtime/BuiltinResources/StandInAssets.h"
+#include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
 
 namespace StandIn
 {

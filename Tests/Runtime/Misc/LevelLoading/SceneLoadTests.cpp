@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/Transform.h"
-#include "Tests/Runtime/LevelLoading/LevelTestClasses.h"
-#include "Tests/Runtime/LevelLoading/LevelTestData.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestClasses.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
 
 namespace
 {

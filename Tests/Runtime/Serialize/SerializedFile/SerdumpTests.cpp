@@ -1,4 +1,4 @@
-#include "Tests/Runtime/SerializedFile/SerializedFileTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializedFile/SerializedFileTestSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Runtime/Misc/LoadManagers.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/TimeManager.h"
-#include "Tests/Runtime/LevelLoading/LevelTestData.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
-#include "Tests/Runtime/SerializedFile/SerializedFileTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializedFile/SerializedFileTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 

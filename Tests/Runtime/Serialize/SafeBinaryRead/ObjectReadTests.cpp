@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
-#include "Tests/Runtime/SafeBinaryRead/ReadByNameTestObject.h"
-#include "Tests/Runtime/SafeBinaryRead/StoredLayout.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/ReadByNameTestObject.h"
+#include "Tests/Runtime/Serialize/SafeBinaryRead/StoredLayout.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
