@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClientCaches.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -148,20 +149,19 @@ public:
     virtual RenderTextureHandle GetActiveRenderTexture() const = 0;
     virtual int GetActiveCubeFace() const = 0;
 
-    // textureFormat values are those of the texture assets. The pixel data is
-    // read during the call only.
+    // The pixel data is read during the call only.
     virtual void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width,
-                                 int height, int textureFormat, int mipCount, bool allocateStorage,
+                                 int height, TextureFormat textureFormat, int mipCount, bool allocateStorage,
                                  int skipMipLevels) = 0;
     virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
-                                        int height, int textureFormat) = 0;
+                                        int height, TextureFormat textureFormat) = 0;
     // Faces +X, -X, +Y, -Y, +Z, -Z, each with its mips.
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int bytesPerFace, int faceSize,
-                                   int textureFormat, int mipCount) = 0;
+                                   TextureFormat textureFormat, int mipCount) = 0;
     virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
-                                 int textureFormat, int mipCount) = 0;
+                                 TextureFormat textureFormat, int mipCount) = 0;
     virtual void UploadTextureRect(TextureID texture, const uint8_t* data, int width, int height,
-                                   int textureFormat) = 0;
+                                   TextureFormat textureFormat) = 0;
     virtual bool IsTexture(TextureID texture) const = 0;
     // Deletes it and forgets it in every texture unit record of the device.
     virtual void DeleteTexture(TextureID texture) = 0;

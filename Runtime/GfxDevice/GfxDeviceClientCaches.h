@@ -26,8 +26,9 @@ private:
 // What the texture code last applied to a unit.
 struct TexEnvUnitCacheEntry
 {
-    // Identity of the texture property last applied; null when unknown.
-    const void* texEnv;
+    // Process-unique identity of the texture property value last applied;
+    // 0 when unknown (identities start at 1).
+    uint32_t texEnvIdentity;
     uint32_t version;
 };
 

@@ -28,6 +28,15 @@ public:
         m_Next = nullptr;
     }
 
+    // Moves this node right after position, into whatever list holds it.
+    void LinkAfter(ListNode& position)
+    {
+        if (&position == this || !position.IsInList())
+            return;
+        RemoveFromList();
+        LinkBefore(position.m_Next);
+    }
+
     ListNode* GetNext() const { return m_Next; }
     ListNode* GetPrev() const { return m_Prev; }
 

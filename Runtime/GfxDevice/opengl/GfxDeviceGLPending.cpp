@@ -64,23 +64,23 @@ void GfxDeviceGL::SetActiveRenderTexture(RenderTextureHandle renderTexture, int)
     m_ActiveCubeFace = -1;
 }
 
-void GfxDeviceGL::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, int, bool, int)
+void GfxDeviceGL::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, TextureFormat, int, bool, int)
 {
 }
 
-void GfxDeviceGL::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int)
+void GfxDeviceGL::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, TextureFormat)
 {
 }
 
-void GfxDeviceGL::UploadTextureCube(TextureID, const uint8_t*, int, int, int, int)
+void GfxDeviceGL::UploadTextureCube(TextureID, const uint8_t*, int, int, TextureFormat, int)
 {
 }
 
-void GfxDeviceGL::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int)
+void GfxDeviceGL::UploadTexture3D(TextureID, const uint8_t*, int, int, int, TextureFormat, int)
 {
 }
 
-void GfxDeviceGL::UploadTextureRect(TextureID, const uint8_t*, int, int, int)
+void GfxDeviceGL::UploadTextureRect(TextureID, const uint8_t*, int, int, TextureFormat)
 {
 }
 

@@ -387,7 +387,7 @@ void RecordingGfxDevice::SetActiveRenderTexture(RenderTextureHandle renderTextur
 }
 
 void RecordingGfxDevice::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t*, int width,
-                                         int height, int textureFormat, int mipCount, bool allocateStorage,
+                                         int height, TextureFormat textureFormat, int mipCount, bool allocateStorage,
                                          int skipMipLevels)
 {
     Record(FormatString("UploadTexture2D %d %d %d %d %d %d %d %d", texture.m_ID, dimension, width, height,
@@ -397,14 +397,14 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, TextureDimension dim
 }
 
 void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t*, int mipLevel, int x, int y,
-                                                int width, int height, int textureFormat)
+                                                int width, int height, TextureFormat textureFormat)
 {
     Record(FormatString("UploadTextureSubData2D %d %d %d %d %d %d %d", texture.m_ID, mipLevel, x, y, width, height,
                         textureFormat));
 }
 
 void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, int bytesPerFace, int faceSize,
-                                           int textureFormat, int mipCount)
+                                           TextureFormat textureFormat, int mipCount)
 {
     Record(FormatString("UploadTextureCube %d %d %d %d %d", texture.m_ID, bytesPerFace, faceSize, textureFormat,
                         mipCount));
@@ -413,7 +413,7 @@ void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, in
 }
 
 void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, int width, int height, int depth,
-                                         int textureFormat, int mipCount)
+                                         TextureFormat textureFormat, int mipCount)
 {
     Record(
         FormatString("UploadTexture3D %d %d %d %d %d %d", texture.m_ID, width, height, depth, textureFormat, mipCount));
@@ -421,7 +421,8 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, int 
         m_Textures.push_back(texture.m_ID);
 }
 
-void RecordingGfxDevice::UploadTextureRect(TextureID texture, const uint8_t*, int width, int height, int textureFormat)
+void RecordingGfxDevice::UploadTextureRect(TextureID texture, const uint8_t*, int width, int height,
+                                           TextureFormat textureFormat)
 {
     Record(FormatString("UploadTextureRect %d %d %d %d", texture.m_ID, width, height, textureFormat));
     if (!IsTexture(texture))

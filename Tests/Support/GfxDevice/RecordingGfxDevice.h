@@ -102,14 +102,15 @@ public:
     RenderTextureHandle GetActiveRenderTexture() const override { return m_ActiveRenderTexture; }
     int GetActiveCubeFace() const override { return m_ActiveCubeFace; }
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width, int height,
-                         int textureFormat, int mipCount, bool allocateStorage, int skipMipLevels) override;
+                         TextureFormat textureFormat, int mipCount, bool allocateStorage, int skipMipLevels) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
-                                int height, int textureFormat) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int bytesPerFace, int faceSize, int textureFormat,
-                           int mipCount) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth, int textureFormat,
-                         int mipCount) override;
-    void UploadTextureRect(TextureID texture, const uint8_t* data, int width, int height, int textureFormat) override;
+                                int height, TextureFormat textureFormat) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int bytesPerFace, int faceSize,
+                           TextureFormat textureFormat, int mipCount) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
+                         TextureFormat textureFormat, int mipCount) override;
+    void UploadTextureRect(TextureID texture, const uint8_t* data, int width, int height,
+                           TextureFormat textureFormat) override;
     bool IsTexture(TextureID texture) const override;
     void DeleteTexture(TextureID texture) override;
     bool BeginFrame() override;

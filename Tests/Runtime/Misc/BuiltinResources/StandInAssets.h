@@ -2,25 +2,27 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Graphics/Texture.h"
 
 // Asset classes registered under the ids and names of engine classes that
-// are not built yet (textures, materials, fonts, meshes, shaders, script
+// are not built yet (2D textures, materials, fonts, meshes, shaders, script
 // assets), so the built-in resources can be looked up by the classes they
 // name. They exist only in this test program and store only their names.
 namespace StandIn
 {
-class Texture : public NamedObject
-{
-    KORVA_CLASS(Texture, NamedObject, 27)
-public:
-    using NamedObject::NamedObject;
-};
+// The engine's texture base, with a stand-in for its 2D texture.
+using Texture = ::Texture;
 
 class Texture2D : public Texture
 {
     KORVA_CLASS(Texture2D, Texture, 28)
 public:
     using Texture::Texture;
+    TextureDimension GetDimension() const override { return kTexDim2D; }
+    bool ExtractImage(ImageReference&, int) const override { return false; }
+    int GetDataWidth() const override { return 0; }
+    int GetDataHeight() const override { return 0; }
+    void Reload() override {}
 };
 
 class Material : public NamedObject

@@ -1,0 +1,90 @@
+#include "Runtime/Shaders/ChannelBinding.h"
+
+#include "Runtime/Shaders/MirolexErrors.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace
+{
+const char* const kSourceNames[kChannelSourceCount] = {"VERTEX",   "NORMAL",    "COLOR",
+                                                       "TEXCOORD", "TEXCOORD1", "TANGENT"};
+} // namespace
+
+int ParseVertexChannelName(std::string_view name)
+{
+    for (int source = 0; source < kChannelSourceCount; ++source)
+    {
+        std::string_view candidate = kSourceNames[source];
+        if (std::equal(name.begin(), name.end(), candidate.begin(), candidate.end(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == b;
+            }))
+            return source;
+    }
+    return kChannelSourceNone;
+}
+
+ChannelBinding::ChannelBinding()
+{
+    std::fill(std::begin(m_SourceByTarget), std::end(m_SourceByTarget), kChannelSourceNone);
+}
+
+bool ChannelBinding::IsValidPair(int source, int target)
+{
+    if (source < 0 || source >= kChannelSourceCount)
+        return false;
+    if (target >= kBindTargetAttribute0 && target <= kBindTargetAttribute15)
+        return true;
+    switch (source)
+    {
+    case kChannelSourceVertex:
+        return target == kBindTargetVertex;
+    case kChannelSourceNormal:
+        return target == kBindTargetNormal;
+    case kChannelSourceColor:
+        return target == kBindTargetColor;
+    default:
+        return target >= kBindTargetTexCoord && target <= kBindTargetTexCoord7;
+    }
+}
+
+bool ChannelBinding::ParseBinding(int source, int target)
+{
+    if (IsValidPair(source, target))
+        return true;
+    const char* name = source >= 0 && source < kChannelSourceCount ? kSourceNames[source] : "<none>";
+    ReportMirolexError(FormatString("Invalid channel binding (%s to %d)", name, target));
+    return false;
+}
+
+void ChannelBinding::Store(int source, int target)
+{
+    m_SourceByTarget[target] = source;
+    m_TargetMask |= 1u << target;
+    m_SourceMask |= 1u << source;
+}
+
+void ChannelBinding::Bind(int source, int target)
+{
+    if (ParseBinding(source, target))
+        Store(source, target);
+}
+
+void ChannelBinding::Unbind(int target)
+{
+    if (target < 0 || target >= kBindTargetCount)
+        return;
+    m_SourceByTarget[target] = kChannelSourceNone;
+    m_TargetMask &= ~(1u << target);
+}
+
+void ChannelBinding::MergeFrom(const ChannelBinding& other)
+{
+    for (int target = 0; target < kBindTargetCount; ++target)
+    {
+        const int source = other.m_SourceByTarget[target];
+        if (source != kChannelSourceNone && IsValidPair(source, target))
+            Store(source, target);
+    }
+}

@@ -1,0 +1,33 @@
+#include "Runtime/Shaders/FloatOrProperty.h"
+
+#include "Runtime/Shaders/PropertySheet.h"
+
+float FloatOrProperty::Evaluate() const
+{
+    if (!m_IsProperty)
+        return m_Value;
+    if (GetCurrentPropertySheet() == nullptr)
+        return 0.0f;
+    return PropertySheet::FindFloatInScopes(m_Property);
+}
+
+void VectorOrProperty::SetValues(float x, float y, float z, float w)
+{
+    m_Components[0].SetValue(x);
+    m_Components[1].SetValue(y);
+    m_Components[2].SetValue(z);
+    m_Components[3].SetValue(w);
+    m_VectorProperty = FastPropertyName();
+}
+
+Vector4f VectorOrProperty::Evaluate() const
+{
+    if (m_VectorProperty.IsValid())
+    {
+        if (GetCurrentPropertySheet() == nullptr)
+            return Vector4f{0.0f, 0.0f, 0.0f, 0.0f};
+        return PropertySheet::FindVectorInScopes(m_VectorProperty);
+    }
+    return Vector4f{m_Components[0].Evaluate(), m_Components[1].Evaluate(), m_Components[2].Evaluate(),
+                    m_Components[3].Evaluate()};
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/FloatOrProperty.h"
+
+#include <string_view>
+#include <vector>
+
+// The parameters a pass hands to one GPU program, filled while the pass is
+// parsed (and by GLSL programs when they are linked).
+class GpuProgramParameters
+{
+public:
+    struct VectorParam
+    {
+        // ARB parameter number or GLSL uniform location.
+        int index;
+        VectorOrProperty value;
+        // 1 to 4.
+        int componentCount;
+        // For "<texture>_ST" vectors: the texture whose scale and offset the
+        // parameter receives when the texture is applied; else invalid.
+        FastPropertyName textureScaleOffset;
+    };
+    struct MatrixParam
+    {
+        int index;
+        FastPropertyName property;
+    };
+    struct TextureParam
+    {
+        FastPropertyName property;
+        int location;
+    };
+
+    void AddVectorParam(int index, int componentCount, std::string_view name, const VectorOrProperty& value);
+    void AddMatrixParam(int index, FastPropertyName property) { m_MatrixParams.push_back({index, property}); }
+    void AddTextureParam(std::string_view property, int location)
+    {
+        m_TextureParams.push_back({FastPropertyName(property), location});
+    }
+
+    const std::vector<VectorParam>& GetVectorParams() const { return m_VectorParams; }
+    const std::vector<MatrixParam>& GetMatrixParams() const { return m_MatrixParams; }
+    const std::vector<TextureParam>& GetTextureParams() const { return m_TextureParams; }
+
+private:
+    std::vector<VectorParam> m_VectorParams;
+    std::vector<MatrixParam> m_MatrixParams;
+    std::vector<TextureParam> m_TextureParams;
+};
