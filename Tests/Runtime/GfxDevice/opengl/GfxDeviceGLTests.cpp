@@ -491,16 +491,16 @@ TEST_F(GfxDeviceGLTest, DeletingATextureResetsEveryUnitThatHeldIt)
 TEST_F(GfxDeviceGLTest, TextureBindsClearTheTexEnvCacheUnlessKept)
 {
     TexEnvUnitCache& cache = m_Device->GetTexEnvUnitCache();
-    int marker = 0;
-    cache.Get(1) = {&marker, 3};
+    const uint32_t identity = 7;
+    cache.Get(1) = {identity, 3};
     m_Device->SetTexture(1, TextureID{4}, kTexDim2D, true);
-    EXPECT_EQ(&marker, cache.Get(1).texEnv);
+    EXPECT_EQ(identity, cache.Get(1).texEnvIdentity);
     m_Device->SetTexture(1, TextureID{4}, kTexDim2D, false);
-    EXPECT_EQ(nullptr, cache.Get(1).texEnv);
+    EXPECT_EQ(0u, cache.Get(1).texEnvIdentity);
 
-    cache.Get(1) = {&marker, 3};
+    cache.Get(1) = {identity, 3};
     m_Device->DisableTextureUnit(1);
-    EXPECT_EQ(nullptr, cache.Get(1).texEnv);
+    EXPECT_EQ(0u, cache.Get(1).texEnvIdentity);
     EXPECT_EQ(kTexDimNone, m_Device->GetStateCache().units[1].dimension);
     EXPECT_EQ(4, m_Device->GetStateCache().units[1].texture) << "the bound texture stays recorded";
 }
