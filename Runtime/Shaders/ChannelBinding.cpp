@@ -8,8 +8,7 @@
 
 namespace
 {
-const char* const kSourceNames[kChannelSourceCount] = {"VERTEX",   "NORMAL",    "COLOR",
-                                                       "TEXCOORD", "TEXCOORD1", "TANGENT"};
+const char* const kSourceNames[kChannelSourceCount] = {"VERTEX", "NORMAL", "COLOR", "TEXCOORD", "TEXCOORD1", "TANGENT"};
 } // namespace
 
 int ParseVertexChannelName(std::string_view name)
@@ -17,9 +16,8 @@ int ParseVertexChannelName(std::string_view name)
     for (int source = 0; source < kChannelSourceCount; ++source)
     {
         std::string_view candidate = kSourceNames[source];
-        if (std::equal(name.begin(), name.end(), candidate.begin(), candidate.end(), [](char a, char b) {
-                return std::toupper(static_cast<unsigned char>(a)) == b;
-            }))
+        if (std::equal(name.begin(), name.end(), candidate.begin(), candidate.end(),
+                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
             return source;
     }
     return kChannelSourceNone;

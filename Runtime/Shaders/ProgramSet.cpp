@@ -66,12 +66,13 @@ ProgramInfo* ProgramSet::GetProgram(int stage)
 
     ProgramInfo* best = nullptr;
     int bestScore = -1;
-    auto consider = [&](const std::vector<std::unique_ptr<ProgramInfo>>& programs) {
+    auto consider = [&](const std::vector<std::unique_ptr<ProgramInfo>>& programs)
+    {
         for (const auto& info : programs)
         {
             const auto& keywords = info->GetKeywords();
-            const int score = static_cast<int>(std::count_if(keywords.begin(), keywords.end(),
-                                                             [&](int index) { return active.IsEnabled(index); }));
+            const int score = static_cast<int>(
+                std::count_if(keywords.begin(), keywords.end(), [&](int index) { return active.IsEnabled(index); }));
             if (score > bestScore)
             {
                 best = info.get();

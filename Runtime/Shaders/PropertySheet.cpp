@@ -16,10 +16,20 @@ const char* const kLightMatrixNames[kLightMatrixCount] = {
 };
 
 const char* const kLightPlainVectorNames[kLightVectorCount - kLightVectorObjectSpaceCameraPos] = {
-    "_ObjectSpaceCameraPos", "_LightColor0",   "_LightHackedDiffuse0", "_ModelLightColor0",
-    "_SpecularLightColor0",  "_ObjectSpaceLightPos0", "_ObjectCenterModelLightColor0", "_PPLAmbient",
-    "_SceneAmbient",         "_MultiModelAmbient",    "_MultiAmbient",                 "_ModelAmbient",
-    "_AddFog",               "_MultiplyFog",
+    "_ObjectSpaceCameraPos",
+    "_LightColor0",
+    "_LightHackedDiffuse0",
+    "_ModelLightColor0",
+    "_SpecularLightColor0",
+    "_ObjectSpaceLightPos0",
+    "_ObjectCenterModelLightColor0",
+    "_PPLAmbient",
+    "_SceneAmbient",
+    "_MultiModelAmbient",
+    "_MultiAmbient",
+    "_ModelAmbient",
+    "_AddFog",
+    "_MultiplyFog",
 };
 
 using MatrixRowNames = std::array<FastPropertyName, 4>;
@@ -51,9 +61,9 @@ FastPropertyName MakeTexelSizeName(FastPropertyName name)
 // The current sheet, then scope 1, then scope 0.
 template <class Lookup> auto FindFirstInScopes(Lookup&& lookup) -> decltype(lookup(*s_CurrentSheet))
 {
-    for (const PropertySheet* sheet : {static_cast<const PropertySheet*>(s_CurrentSheet),
-                                       static_cast<const PropertySheet*>(s_GlobalSheets[1]),
-                                       static_cast<const PropertySheet*>(s_GlobalSheets[0])})
+    for (const PropertySheet* sheet :
+         {static_cast<const PropertySheet*>(s_CurrentSheet), static_cast<const PropertySheet*>(s_GlobalSheets[1]),
+          static_cast<const PropertySheet*>(s_GlobalSheets[0])})
     {
         if (sheet == nullptr)
             continue;
@@ -66,7 +76,8 @@ template <class Lookup> auto FindFirstInScopes(Lookup&& lookup) -> decltype(look
 
 FastPropertyName GetLightMatrixName(int slot)
 {
-    static std::array<FastPropertyName, kLightMatrixCount> s_Names = [] {
+    static std::array<FastPropertyName, kLightMatrixCount> s_Names = []
+    {
         std::array<FastPropertyName, kLightMatrixCount> names;
         for (int i = 0; i < kLightMatrixCount; ++i)
             names[i].Init(kLightMatrixNames[i]);
@@ -77,7 +88,8 @@ FastPropertyName GetLightMatrixName(int slot)
 
 FastPropertyName GetLightVectorName(int slot)
 {
-    static std::array<FastPropertyName, kLightVectorCount> s_Names = [] {
+    static std::array<FastPropertyName, kLightVectorCount> s_Names = []
+    {
         std::array<FastPropertyName, kLightVectorCount> names;
         for (int matrix = 0; matrix < kLightMatrixCount; ++matrix)
         {
@@ -226,9 +238,9 @@ void PropertySheet::AssignTexture(FastPropertyName name, Texture* texture, const
     // Without a texture the TexEnv falls back to its default texture.
     texEnv.AssignTexture(instance, TextureID{instance}, dimension);
     if (dimension == kTexDimRect)
-        LinkTexelSize(name, entry) = Vector4f{texture->GetTexelSizeX(), texture->GetTexelSizeY(),
-                                              static_cast<float>(texture->GetGLWidth()),
-                                              static_cast<float>(texture->GetGLHeight())};
+        LinkTexelSize(name, entry) =
+            Vector4f{texture->GetTexelSizeX(), texture->GetTexelSizeY(), static_cast<float>(texture->GetGLWidth()),
+                     static_cast<float>(texture->GetGLHeight())};
     else
         entry.texelSize = nullptr;
 
@@ -382,8 +394,7 @@ Vector4f PropertySheet::FindVectorInScopes(FastPropertyName name)
 
 const Matrix4x4f& PropertySheet::FindMatrixInScopes(FastPropertyName name)
 {
-    const Matrix4x4f* found =
-        FindFirstInScopes([name](const PropertySheet& sheet) { return sheet.FindMatrix(name); });
+    const Matrix4x4f* found = FindFirstInScopes([name](const PropertySheet& sheet) { return sheet.FindMatrix(name); });
     return found != nullptr ? *found : kIdentityMatrix4x4f;
 }
 

@@ -12,8 +12,8 @@ std::unique_ptr<KeywordTable> s_Keywords;
 ShaderKeywordMask s_Mask;
 
 const char* const kBuiltinKeywords[] = {
-    "SPOT",         "DIRECTIONAL",    "DIRECTIONAL_COOKIE", "POINT",        "POINT_COOKIE", "POINT_NOATT",
-    "SHADOWS_OFF",  "SHADOWS_NATIVE", "SHADOWS_SCREEN",     "SHADOWS_CUBE", "SHADOWS_PCF4",
+    "SPOT",        "DIRECTIONAL",    "DIRECTIONAL_COOKIE", "POINT",        "POINT_COOKIE", "POINT_NOATT",
+    "SHADOWS_OFF", "SHADOWS_NATIVE", "SHADOWS_SCREEN",     "SHADOWS_CUBE", "SHADOWS_PCF4",
 };
 } // namespace
 

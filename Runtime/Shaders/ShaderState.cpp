@@ -22,9 +22,10 @@ GpuProgram* ChooseProgram(ProgramSet* set, int stage, ProgramInfo*& outInfo)
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y)
+        { return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y)); });
 }
 
 void EnableAppliedStates(uint32_t bits)
@@ -227,9 +228,8 @@ bool ShaderState::IsSupported() const
     if (m_FragmentPrograms != nullptr && !m_FragmentPrograms->AllSupported())
         return false;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    auto isConstant = [](BlendFactor factor) {
-        return factor >= kBlendConstantColor && factor <= kBlendOneMinusConstantAlpha;
-    };
+    auto isConstant = [](BlendFactor factor)
+    { return factor >= kBlendConstantColor && factor <= kBlendOneMinusConstantAlpha; };
     if ((isConstant(m_SourceBlend) || isConstant(m_DestinationBlend)) && !caps.hasBlendConstantColor)
         return false;
     if (m_SourceBlend == kBlendSrcColor || m_SourceBlend == kBlendOneMinusSrcColor ||

@@ -12,9 +12,14 @@ TEST(ChannelBinding, ChannelNamesMatchInAnyLetterCase)
     {
         const char* name;
         int expected;
-    } cases[] = {{"vertex", kChannelSourceVertex}, {"Color", kChannelSourceColor},   {"COLOR", kChannelSourceColor},
-                 {"TexCoord1", kChannelSourceTexCoord1}, {"tangent", kChannelSourceTangent}, {"TexCoord2", -1},
-                 {"", -1},                              {"colo", -1}};
+    } cases[] = {{"vertex", kChannelSourceVertex},
+                 {"Color", kChannelSourceColor},
+                 {"COLOR", kChannelSourceColor},
+                 {"TexCoord1", kChannelSourceTexCoord1},
+                 {"tangent", kChannelSourceTangent},
+                 {"TexCoord2", -1},
+                 {"", -1},
+                 {"colo", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, ParseVertexChannelName(c.name)) << c.name;
 }
@@ -26,12 +31,18 @@ TEST(ChannelBinding, OnlyValidPairsAreStored)
         int source, target;
         bool valid;
     } cases[] = {
-        {kChannelSourceVertex, kBindTargetVertex, true},   {kChannelSourceNormal, kBindTargetVertex, false},
-        {kChannelSourceNormal, kBindTargetNormal, true},   {kChannelSourceColor, kBindTargetColor, true},
-        {kChannelSourceColor, kBindTargetTexCoord0, false}, {kChannelSourceTexCoord, kBindTargetTexCoord, true},
-        {kChannelSourceTexCoord1, kBindTargetTexCoord7, true}, {kChannelSourceTangent, kBindTargetTexCoord0 + 2, true},
-        {kChannelSourceTangent, kBindTargetNormal, false}, {kChannelSourceTangent, kBindTargetAttribute0 + 14, true},
-        {kChannelSourceNormal, kBindTargetAttribute15, true}, {kChannelSourceVertex, 0, false},
+        {kChannelSourceVertex, kBindTargetVertex, true},
+        {kChannelSourceNormal, kBindTargetVertex, false},
+        {kChannelSourceNormal, kBindTargetNormal, true},
+        {kChannelSourceColor, kBindTargetColor, true},
+        {kChannelSourceColor, kBindTargetTexCoord0, false},
+        {kChannelSourceTexCoord, kBindTargetTexCoord, true},
+        {kChannelSourceTexCoord1, kBindTargetTexCoord7, true},
+        {kChannelSourceTangent, kBindTargetTexCoord0 + 2, true},
+        {kChannelSourceTangent, kBindTargetNormal, false},
+        {kChannelSourceTangent, kBindTargetAttribute0 + 14, true},
+        {kChannelSourceNormal, kBindTargetAttribute15, true},
+        {kChannelSourceVertex, 0, false},
         {-1, kBindTargetVertex, false},
     };
     for (const auto& c : cases)
@@ -44,11 +55,11 @@ TEST(ChannelBinding, OnlyValidPairsAreStored)
         EXPECT_EQ(!c.valid, HasMirolexError());
         if (!c.valid)
         {
-            const std::string name = c.source == kChannelSourceNormal   ? "NORMAL"
-                                     : c.source == kChannelSourceColor  ? "COLOR"
+            const std::string name = c.source == kChannelSourceNormal    ? "NORMAL"
+                                     : c.source == kChannelSourceColor   ? "COLOR"
                                      : c.source == kChannelSourceTangent ? "TANGENT"
-                                     : c.source == kChannelSourceVertex ? "VERTEX"
-                                                                        : "<none>";
+                                     : c.source == kChannelSourceVertex  ? "VERTEX"
+                                                                         : "<none>";
             EXPECT_TRUE(log.Contains("Mirolex error: Invalid channel binding (" + name + " to " +
                                      std::to_string(c.target) + ")"))
                 << log.GetText();

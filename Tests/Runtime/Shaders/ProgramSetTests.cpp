@@ -18,8 +18,7 @@ public:
 };
 
 // Programs are Direct3D kinds so that support depends only on their error flag.
-std::unique_ptr<ProgramInfo> MakeInfo(GpuProgramKind kind, std::vector<std::string> keywords = {},
-                                      bool error = false)
+std::unique_ptr<ProgramInfo> MakeInfo(GpuProgramKind kind, std::vector<std::string> keywords = {}, bool error = false)
 {
     auto info = std::make_unique<ProgramInfo>();
     info->SetProgram(new FakeProgram(kind, error));
@@ -71,8 +70,7 @@ TEST_F(KeywordTest, TheVariantWithMostEnabledKeywordsWinsAndTheFirstWinsATie)
     {
         c.enableA ? EnableShaderKeyword(a) : DisableShaderKeyword(a);
         c.enableB ? EnableShaderKeyword(b) : DisableShaderKeyword(b);
-        EXPECT_EQ(programs[c.expected].get(), set.GetProgram(ProgramSet::kStageVertex))
-            << c.enableA << c.enableB;
+        EXPECT_EQ(programs[c.expected].get(), set.GetProgram(ProgramSet::kStageVertex)) << c.enableA << c.enableB;
     }
     EXPECT_EQ(nullptr, set.GetProgram(ProgramSet::kStageFragment));
 }

@@ -123,7 +123,8 @@ TEST_F(PropertySheetTest, AWrongDimensionIsReportedAndStillAssigned)
     {
         LogCapture log;
         sheet.SetTexture(Name("_MainTex"), cube);
-        EXPECT_TRUE(log.Contains("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match"))
+        EXPECT_TRUE(
+            log.Contains("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match"))
             << log.GetText();
     }
     EXPECT_EQ(cube->GetInstanceID(), sheet.FindTexEnv(Name("_MainTex"))->GetTextureInstance());

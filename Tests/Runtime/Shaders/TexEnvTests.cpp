@@ -13,9 +13,9 @@ protected:
     int CountCalls(const std::string& prefix) const
     {
         const auto& calls = m_Device->GetCalls();
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
-            return call.compare(0, prefix.size(), prefix) == 0;
-        }));
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                              [&](const std::string& call)
+                                              { return call.compare(0, prefix.size(), prefix) == 0; }));
     }
 };
 
