@@ -9,9 +9,10 @@
 #   Links the objects of the given engine libraries and of everything they
 #   depend on, directly, into an executable or shared library.
 #
-# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...])
+# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB])
 #   A GoogleTest executable run through CTest; its main (Tests/Support) registers
-#   every engine class linked into it before the tests run.
+#   every engine class linked into it before the tests run. XVFB runs it on a
+#   virtual X display of its own (xvfb-run), for tests of real windows.
 #
 # korva_add_benchmark(NAME SOURCES ... ENGINE lib ... [LIBS ...])
 #   A Google Benchmark program, built but never run by CTest.
@@ -54,11 +55,15 @@ function(korva_link_engine target)
 endfunction()
 
 function(korva_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;ENGINE;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;ENGINE;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   korva_link_engine(${name} TestMain ${ARG_ENGINE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(command $<TARGET_FILE:${name}> --gtest_brief=1)
+  if(ARG_XVFB)
+    set(command xvfb-run --auto-servernum --server-args=-screen\ 0\ 1280x1024x24 ${command})
+  endif()
+  add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(labels unit ${ARG_LABELS})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
 endfunction()

@@ -1,5 +1,6 @@
 #include "PlatformDependent/GLContext/GLContext.h"
 
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <SDL2/SDL.h>
@@ -15,28 +16,22 @@ bool s_VideoStarted = false;
 constexpr int kMasterWindowSize = 32;
 constexpr const char* kMasterWindowTitle = "KorvaHiddenWindow";
 
-// RGBA 8888 with a 24-bit depth buffer, double buffered, compatibility
-// profile; later contexts share objects with the one current when they are made.
-bool SetupPixelFormat()
-{
-    bool ok = true;
-    ok &= SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8) == 0;
-    ok &= SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8) == 0;
-    ok &= SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8) == 0;
-    ok &= SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8) == 0;
-    ok &= SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24) == 0;
-    ok &= SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0;
-    ok &= SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0;
-    ok &= SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1) == 0;
-    return ok;
-}
-// The video subsystem and the GL driver are started with the first context
-// and kept until the process ends: loading a driver again for every master
-// context costs time, and drivers leave memory behind when unloaded.
-bool StartVideo()
+} // namespace
+
+// The video subsystem and the GL driver are started once and kept until the
+// process ends: loading a driver again for every master context costs time,
+// and drivers leave memory behind when unloaded. SDL's own signal handlers
+// and its quit on closing the last window are off: the player turns
+// signals and the close button into its own close request.
+bool StartVideoSystem()
 {
     if (s_VideoStarted)
         return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Focus changes are the player's to handle: full screen is left, not
+    // minimised away.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     if (SDL_GL_LoadLibrary(nullptr) != 0)
@@ -47,19 +42,36 @@ bool StartVideo()
     s_VideoStarted = true;
     return true;
 }
-} // namespace
+
+// RGBA 8888 with a 24-bit depth buffer, double buffered, compatibility
+// profile; later contexts share objects with the one current when they are made.
+bool SetWindowPixelFormat(int samples)
+{
+    bool ok = true;
+    ok &= SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0;
+    ok &= SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1) == 0;
+    return ok;
+}
 
 bool CreateMasterGLContext()
 {
     ClearCurrentGLContext();
 
-    if (!StartVideo())
+    if (!StartVideoSystem())
     {
         ErrorString(FormatString("GLContext: failed to register master context class: %s", SDL_GetError()));
         return false;
     }
 
-    if (!SetupPixelFormat())
+    if (!SetWindowPixelFormat(0))
         WarningString(FormatString("GLContext warn: failed to setup offscreen pixel format: %s", SDL_GetError()));
 
     SDL_Window* window = SDL_CreateWindow(kMasterWindowTitle, 0, 0, kMasterWindowSize, kMasterWindowSize,
@@ -166,4 +178,53 @@ void* GetGLProcAddress(const char* name)
 const char* GetGLContextExtensionsString()
 {
     return "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_multisample WGL_EXT_swap_control";
+}
+
+GLContextRecord* CreateWindowGLContext(void* window, const WindowGLContextOptions& options, int& actualSamples)
+{
+    actualSamples = 0;
+    SDL_Window* sdlWindow = static_cast<SDL_Window*>(window);
+    const uintptr_t windowNumber = reinterpret_cast<uintptr_t>(window);
+
+    // A new context shares with the one current while it is made.
+    if (options.shareWithMaster && s_MainContext != nullptr)
+        MakeGLContextCurrent(*s_MainContext);
+    else
+        ClearCurrentGLContext();
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, options.shareWithMaster ? 1 : 0);
+    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    if (context == nullptr)
+    {
+        ReportPlatformError("GLContext: failed to create context for %lx: %s", static_cast<unsigned long>(windowNumber),
+                            SDL_GetError());
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(sdlWindow, context) != 0)
+    {
+        ReportPlatformError("GLContext: failed to activate context %lx: %s",
+                            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(context)), SDL_GetError());
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(options.syncToVBL ? 1 : 0);
+
+    // The sample count was fixed when the window was made; the driver says
+    // what it gave.
+    using EnableFunction = void (*)(unsigned);
+    using GetIntegerFunction = void (*)(unsigned, int*);
+    auto enable = reinterpret_cast<EnableFunction>(SDL_GL_GetProcAddress("glEnable"));
+    auto getInteger = reinterpret_cast<GetIntegerFunction>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    constexpr unsigned kMultisample = 0x809D;
+    constexpr unsigned kSamples = 0x80A9;
+    if (enable != nullptr && getInteger != nullptr)
+    {
+        enable(kMultisample);
+        getInteger(kSamples, &actualSamples);
+    }
+
+    GLContextRecord* record = new GLContextRecord{window, context};
+    GetGLContexts().insert(record);
+    SetCurrentGLContext(record);
+    return record;
 }

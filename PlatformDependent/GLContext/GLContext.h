@@ -17,6 +17,15 @@ struct GLContextRecord
     void* context = nullptr;
 };
 
+// Starts SDL's video subsystem and loads the GL driver, once per process;
+// false when there is no display and no offscreen driver.
+bool StartVideoSystem();
+
+// The pixel format of the next window made: RGBA 8888, 24-bit depth, double
+// buffered, with this many samples per pixel (0: no multisampling). A
+// window's format is fixed when it is made.
+bool SetWindowPixelFormat(int samples);
+
 // Creates the master context in a 32 x 32 hidden window titled
 // "KorvaHiddenWindow", stores it as the main context and registers it. False,
 // with a logged message, when the window or context cannot be made.
@@ -34,6 +43,21 @@ GLContextRecord* GetCurrentGLContext();
 void SetCurrentGLContext(GLContextRecord* record);
 // Every live context record.
 std::set<GLContextRecord*>& GetGLContexts();
+
+struct WindowGLContextOptions
+{
+    // Share textures, buffers and programs with the master context.
+    bool shareWithMaster = true;
+    // Wait for the vertical blank when presenting.
+    bool syncToVBL = false;
+};
+
+// Creates the context of a window made with SetWindowPixelFormat, makes it
+// current, registers it and makes it the current record. actualSamples is
+// the driver's sample count of the window's format (multisampling is
+// enabled). Null, with a reported platform error, when the context cannot
+// be made or activated.
+GLContextRecord* CreateWindowGLContext(void* window, const WindowGLContextOptions& options, int& actualSamples);
 
 // Deletes the record's context and frees the record; the window stays with
 // whoever made it. The caller has removed it from every registry and made

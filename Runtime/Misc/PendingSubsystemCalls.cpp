@@ -60,6 +60,9 @@ void AudioFixedUpdate()
 void AudioUpdate()
 {
 }
+void SetAudioPaused(bool /*paused*/)
+{
+}
 
 void NetworkUpdate()
 {
@@ -75,11 +78,13 @@ void InitBuiltinScript(TextAsset& /*script*/, std::string_view /*className*/)
 {
 }
 
-ScreenSize GetScreenSize()
+void ReloadAllTextures()
 {
-    return ScreenSize();
 }
-void SetMouseInsidePlayerArea(bool /*inside*/)
+void ClearAllShaders()
+{
+}
+void SetRenderWindowRect(int /*x*/, int /*y*/, int /*width*/, int /*height*/)
 {
 }
 

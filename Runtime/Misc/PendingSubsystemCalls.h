@@ -16,6 +16,10 @@ namespace Pending
 void GarbageCollectRenderBuffers();
 // Advances every playing video texture.
 void UpdateAllVideoTextures();
+// Uploads every texture again into the new context.
+void ReloadAllTextures();
+// Forgets every parsed shader's device programs.
+void ClearAllShaders();
 
 // Cameras, render loop and GUI.
 // Destroys cached GUI text meshes unused for more than 5 frames.
@@ -32,6 +36,8 @@ void RenderCameras();
 void SendGUIRepaintEvent();
 // Deletes the one-frame renderers.
 void ClearIntermediateRenderers();
+// The player area in pixels, for the cameras' viewports.
+void SetRenderWindowRect(int x, int y, int width, int height);
 
 // Meshes and geometry.
 void UpdateAllParticleEmitters();
@@ -54,6 +60,8 @@ void UpdateAnimations();
 void AudioFixedUpdate();
 // The listener and the sources follow their transforms.
 void AudioUpdate();
+// Pauses or resumes every playing sound (the player lost or got the focus).
+void SetAudioPaused(bool paused);
 
 // Networking.
 void NetworkUpdate();
@@ -67,19 +75,6 @@ void SendScriptMouseEvents();
 // path, the class name, the assembly "Korva Engine Special", not an editor
 // script.
 void InitBuiltinScript(TextAsset& script, std::string_view className);
-
-// Screen manager.
-// The size of the player area in pixels; 0 x 0 until the screen manager is
-// there.
-struct ScreenSize
-{
-    int width = 0;
-    int height = 0;
-};
-ScreenSize GetScreenSize();
-// Records whether the mouse lies inside the player area and applies the
-// scripts' cursor visibility again.
-void SetMouseInsidePlayerArea(bool inside);
 
 // Screenshots.
 // Writes a screenshot a script asked for, from the finished back buffer.

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
+#include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -109,8 +110,8 @@ void UpdateCursorVisibility()
     if (input == nullptr)
         return;
     const Vector3f mouse = input->GetState().GetMousePosition();
-    const Pending::ScreenSize screen = Pending::GetScreenSize();
-    Pending::SetMouseInsidePlayerArea(IsMouseInsidePlayerArea(mouse.x, mouse.y, screen.width, screen.height));
+    ScreenManager& screen = GetScreenManager();
+    screen.SetMouseInside(IsMouseInsidePlayerArea(mouse.x, mouse.y, screen.GetWidth(), screen.GetHeight()));
 }
 
 // Managers are looked up at each step: the level load of this frame replaces

@@ -1,0 +1,331 @@
+#include "PlatformDependent/Window/SDLWindowMessages.h"
+
+#include "PlatformDependent/Window/QuitSignals.h"
+#include "PlatformDependent/Window/SDLKeyCodes.h"
+
+#include <SDL2/SDL.h>
+
+namespace
+{
+SDLEventObserver g_Observer = nullptr;
+
+// A sleeping wait wakes this often to look for quit signals.
+constexpr int kSignalCheckMilliseconds = 100;
+
+void* WindowOf(uint32_t windowID)
+{
+    return SDL_GetWindowFromID(windowID);
+}
+
+uint32_t ModifiersOf(uint16_t sdlModifiers)
+{
+    uint32_t modifiers = 0;
+    if (sdlModifiers & KMOD_SHIFT)
+        modifiers |= kModifierShift;
+    if (sdlModifiers & KMOD_CTRL)
+        modifiers |= kModifierControl;
+    if (sdlModifiers & KMOD_ALT)
+        modifiers |= kModifierAlt;
+    if (sdlModifiers & KMOD_GUI)
+        modifiers |= kModifierCommand;
+    // SDL's caps-lock modifier is the toggle; the key itself must be down.
+    if (SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_CAPSLOCK])
+        modifiers |= kModifierCapsLockHeld;
+    return modifiers;
+}
+
+// 0 left, 1 right, 2 middle; -1 for the others.
+int ButtonOf(uint8_t sdlButton)
+{
+    switch (sdlButton)
+    {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+uint32_t HeldButtonsOf(uint32_t sdlState)
+{
+    uint32_t held = 0;
+    if (sdlState & SDL_BUTTON_LMASK)
+        held |= 1u << 0;
+    if (sdlState & SDL_BUTTON_RMASK)
+        held |= 1u << 1;
+    if (sdlState & SDL_BUTTON_MMASK)
+        held |= 1u << 2;
+    return held;
+}
+
+// The characters of keys that type one but get no text from SDL.
+uint16_t ControlCharacterOf(int32_t sdlKey)
+{
+    switch (sdlKey)
+    {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        return 0;
+    }
+}
+
+// Decodes UTF-8 text into UTF-16 units; an invalid byte stands for itself as
+// U+FFFD.
+void AppendUTF16(const char* text, std::vector<uint16_t>& units)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    while (*bytes != 0)
+    {
+        uint32_t code = *bytes;
+        int extra = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
+        if (code >= 0x80 && code < 0xC0)
+            code = 0xFFFD, extra = 0;
+        else if (extra > 0)
+            code &= 0x3Fu >> extra;
+        ++bytes;
+        for (; extra > 0; --extra, ++bytes)
+        {
+            if ((*bytes & 0xC0) != 0x80)
+            {
+                code = 0xFFFD;
+                break;
+            }
+            code = (code << 6) | (*bytes & 0x3F);
+        }
+        if (code > 0x10FFFF)
+            code = 0xFFFD;
+        if (code >= 0x10000)
+        {
+            code -= 0x10000;
+            units.push_back(static_cast<uint16_t>(0xD800 + (code >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + (code & 0x3FF)));
+        }
+        else
+            units.push_back(static_cast<uint16_t>(code));
+    }
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<WindowMessage>& messages)
+{
+    WindowMessage message;
+    message.window = WindowOf(event.windowID);
+    switch (event.event)
+    {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        message.type = WindowMessageType::kActivate;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        message.type = WindowMessageType::kDeactivate;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        message.type = WindowMessageType::kPaint;
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        message.type = WindowMessageType::kClose;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        message.type = WindowMessageType::kSize;
+        message.x = event.data1;
+        message.y = event.data2;
+        break;
+    default:
+        return;
+    }
+    messages.push_back(message);
+}
+
+void TranslateKeyEvent(const SDL_KeyboardEvent& event, std::vector<WindowMessage>& messages)
+{
+    WindowMessage message;
+    message.type = event.type == SDL_KEYDOWN ? WindowMessageType::kKeyDown : WindowMessageType::kKeyUp;
+    message.window = WindowOf(event.windowID);
+    message.key = KeyCodeFromSDLKeycode(event.keysym.sym);
+    message.repeat = event.repeat != 0;
+    message.modifiers = ModifiersOf(event.keysym.mod);
+    messages.push_back(message);
+
+    if (event.type == SDL_KEYDOWN)
+    {
+        if (const uint16_t character = ControlCharacterOf(event.keysym.sym))
+        {
+            message.type = WindowMessageType::kChar;
+            message.key = kNoKey;
+            message.repeat = false;
+            message.character = character;
+            messages.push_back(message);
+        }
+    }
+}
+
+void TranslateTextEvent(const SDL_TextInputEvent& event, std::vector<WindowMessage>& messages)
+{
+    std::vector<uint16_t> units;
+    AppendUTF16(event.text, units);
+    WindowMessage message;
+    message.type = WindowMessageType::kChar;
+    message.window = WindowOf(event.windowID);
+    message.modifiers = ModifiersOf(SDL_GetModState());
+    for (uint16_t unit : units)
+    {
+        message.character = unit;
+        messages.push_back(message);
+    }
+}
+
+void TranslateButtonEvent(const SDL_MouseButtonEvent& event, std::vector<WindowMessage>& messages)
+{
+    const int button = ButtonOf(event.button);
+    if (button < 0)
+        return;
+    WindowMessage message;
+    message.type = event.type == SDL_MOUSEBUTTONDOWN ? WindowMessageType::kMouseDown : WindowMessageType::kMouseUp;
+    message.window = WindowOf(event.windowID);
+    message.button = button;
+    message.clickCount = event.type == SDL_MOUSEBUTTONDOWN && event.clicks >= 2 ? 2 : 1;
+    message.modifiers = ModifiersOf(SDL_GetModState());
+    message.x = event.x;
+    message.y = event.y;
+    messages.push_back(message);
+}
+} // namespace
+
+void TranslateSDLEvent(const SDL_Event& event, std::vector<WindowMessage>& messages)
+{
+    switch (event.type)
+    {
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(event.window, messages);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        TranslateKeyEvent(event.key, messages);
+        break;
+    case SDL_TEXTINPUT:
+        TranslateTextEvent(event.text, messages);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        TranslateButtonEvent(event.button, messages);
+        break;
+    case SDL_MOUSEMOTION:
+    {
+        WindowMessage message;
+        message.type = WindowMessageType::kMouseMove;
+        message.window = WindowOf(event.motion.windowID);
+        message.heldButtons = HeldButtonsOf(event.motion.state);
+        message.modifiers = ModifiersOf(SDL_GetModState());
+        message.x = event.motion.x;
+        message.y = event.motion.y;
+        messages.push_back(message);
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+    {
+        const float direction = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        WindowMessage message;
+        message.type = WindowMessageType::kMouseWheel;
+        message.window = WindowOf(event.wheel.windowID);
+        message.modifiers = ModifiersOf(SDL_GetModState());
+        message.wheelX = event.wheel.preciseX * direction;
+        message.wheelY = event.wheel.preciseY * direction;
+        messages.push_back(message);
+        break;
+    }
+    case SDL_QUIT:
+    {
+        // Only a system that ends the session sends this (the player's
+        // signals and last-window rule are off): a close request.
+        WindowMessage message;
+        message.type = WindowMessageType::kClose;
+        messages.push_back(message);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SetSDLEventObserver(SDLEventObserver observer)
+{
+    g_Observer = observer;
+}
+
+SDLWindowMessageSource::SDLWindowMessageSource()
+{
+    static const uint32_t s_QuitEventType = SDL_RegisterEvents(1);
+    m_QuitEventType = s_QuitEventType;
+}
+
+bool SDLWindowMessageSource::TakeQueued(WindowMessage& message)
+{
+    if (TakeQuitSignal())
+    {
+        message = WindowMessage();
+        message.type = WindowMessageType::kClose;
+        return true;
+    }
+    if (m_Queued.empty())
+        return false;
+    message = m_Queued.front();
+    m_Queued.pop_front();
+    return true;
+}
+
+void SDLWindowMessageSource::Translate(const SDL_Event& event)
+{
+    if (g_Observer != nullptr)
+        g_Observer(event);
+    if (event.type == m_QuitEventType)
+    {
+        WindowMessage quit;
+        quit.type = WindowMessageType::kQuit;
+        quit.exitCode = event.user.code;
+        m_Queued.push_back(quit);
+        return;
+    }
+    m_Translated.clear();
+    TranslateSDLEvent(event, m_Translated);
+    m_Queued.insert(m_Queued.end(), m_Translated.begin(), m_Translated.end());
+}
+
+bool SDLWindowMessageSource::PeekMessage(WindowMessage& message)
+{
+    SDL_Event event;
+    while (!TakeQueued(message))
+    {
+        if (SDL_PollEvent(&event) == 0)
+            return false;
+        Translate(event);
+    }
+    return true;
+}
+
+void SDLWindowMessageSource::WaitMessage(WindowMessage& message)
+{
+    SDL_Event event;
+    while (!TakeQueued(message))
+    {
+        if (SDL_WaitEventTimeout(&event, kSignalCheckMilliseconds) != 0)
+            Translate(event);
+    }
+}
+
+void SDLWindowMessageSource::PostQuitMessage(int exitCode)
+{
+    SDL_Event event{};
+    event.type = m_QuitEventType;
+    event.user.code = exitCode;
+    SDL_PushEvent(&event);
+}

@@ -1,0 +1,259 @@
+#include "PlatformDependent/GLContext/GLContext.h"
+#include "PlatformDependent/Player/PlayerState.h"
+#include "PlatformDependent/Player/PlayerWindow.h"
+#include "PlatformDependent/Player/PlayerWindowProc.h"
+#include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "PlatformDependent/Window/QuitSignals.h"
+#include "PlatformDependent/Window/SDLWindowMessages.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengl/GLContextActivation.h"
+#include "Runtime/GfxDevice/opengl/GLFunctions.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+// The system's message bus library, which SDL's X11 video driver uses, keeps
+// allocations it never frees.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace
+{
+std::vector<bool> g_Pauses;
+int g_Cleanups = 0;
+bool g_QuitStands = true;
+
+class PauseListener : public Component
+{
+    KORVA_CLASS(PauseListener, Component, 2202)
+public:
+    using Component::Component;
+    static void InitClass()
+    {
+        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnApplicationPause, &OnPause, nullptr);
+    }
+
+private:
+    static void OnPause(Object*, int, MessageData& data) { g_Pauses.push_back(data.GetBool()); }
+};
+KORVA_IMPLEMENT_CLASS(PauseListener, &PauseListener::InitClass);
+
+bool Cleanup()
+{
+    ++g_Cleanups;
+    if (!g_QuitStands)
+        GetInputManager()->GetState().SetQuitRequested(false);
+    return g_QuitStands;
+}
+
+int g_FramesWhilePaused = 0;
+
+void CountFramesWhilePaused(PlayerLoopStep step, void*)
+{
+    if (step == PlayerLoopStep::kTimeUpdate && IsPlayerPaused())
+        ++g_FramesWhilePaused;
+}
+
+double ProcessCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The player as start-up leaves it, on the X display that xvfb-run gives
+// this program: the OpenGL device, the managers a frame needs, the player
+// window at 640 x 480 with its context, ready, shown and focused; one
+// active game object hears "OnApplicationPause"; quit signals are caught.
+// The tests run in order and share it: the last one ends the player.
+class RealWindowTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            return;
+        LogCapture log;
+        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
+        s_Settings = static_cast<PlayerSettings*>(CreateObjectOfClass(PlayerSettings::kClassID));
+        GetManagerTable().managers[kPlayerSettingsSlot] = s_Settings;
+        GetManagerTable().managers[kInputManagerSlot] =
+            static_cast<GameManager*>(CreateObjectOfClass(InputManager::kClassID));
+        GetManagerTable().managers[kTimeManagerSlot] =
+            static_cast<GameManager*>(CreateObjectOfClass(TimeManager::kClassID));
+        s_Listener = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        s_Listener->AttachComponent(*static_cast<Component*>(CreateObjectOfClass(PauseListener::kClassID)));
+        s_Listener->Activate();
+
+        ASSERT_TRUE(CreatePlayerWindow()) << log.GetText();
+        ScreenManager& screen = GetScreenManager();
+        screen.SetWindow(GetPlayerWindow());
+        ASSERT_TRUE(screen.SetResolution(640, 480, false, 0)) << log.GetText();
+        screen.SetHasFocus(true);
+        SetPlayerWindowReady(true);
+        ShowPlayerWindow();
+        SetPlayerCleanupFunction(&Cleanup);
+        InstallQuitSignalHandlers();
+    }
+
+    static void TearDownTestSuite()
+    {
+        RemoveQuitSignalHandlers();
+        SetPlayerCleanupFunction(nullptr);
+        CleanupWindowAndGraphics();
+        DestroyPlayerWindow(GetPlayerWindow());
+        DestroyObject(s_Listener);
+        for (ManagerSlot slot : {kPlayerSettingsSlot, kInputManagerSlot, kTimeManagerSlot})
+        {
+            DestroyObject(GetManager(slot));
+            GetManagerTable().managers[slot] = nullptr;
+        }
+    }
+
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run through ctest, which starts xvfb-run)";
+        // What the X server said so far (mapping, first focus) is not the test's.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        g_Pauses.clear();
+    }
+
+    static void PushWindowEvent(uint8_t what)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(GetPlayerWindow()));
+        SDL_PushEvent(&event);
+    }
+
+    static void PushAltEnter(uint32_t type, uint8_t repeat)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = SDLK_RETURN;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.mod = KMOD_LALT;
+        event.key.repeat = repeat;
+        event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(GetPlayerWindow()));
+        SDL_PushEvent(&event);
+    }
+
+    static int RunLoop()
+    {
+        LogCapture quiet;
+        return RunMessageLoop(s_Source);
+    }
+
+    static inline PlayerSettings* s_Settings = nullptr;
+    static inline GameObject* s_Listener = nullptr;
+    static inline SDLWindowMessageSource s_Source;
+};
+
+TEST_F(RealWindowTest, TheWindowContextSharesTexturesWithTheMasterContext)
+{
+    GLContextRecord* window = GetCurrentGLContext();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, GetMainGraphicsContext());
+    EXPECT_EQ(window->window, GetPlayerWindow());
+
+    GLFunctions& gl = GetGLFunctions();
+    ActivateMainGraphicsContext();
+    GLuint texture = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t pixels[4] = {1, 2, 3, 4};
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    gl.Finish();
+
+    ActivateGraphicsContext(*window);
+    EXPECT_TRUE(gl.IsTexture(texture));
+    gl.DeleteTextures(1, &texture);
+}
+
+TEST_F(RealWindowTest, AltEnterHeldDownTogglesFullScreenOnce)
+{
+    ScreenManager& screen = GetScreenManager();
+    ASSERT_FALSE(screen.IsFullscreen());
+    PushAltEnter(SDL_KEYDOWN, 0);
+    PushAltEnter(SDL_KEYDOWN, 1);
+    PushAltEnter(SDL_KEYUP, 0);
+    s_Source.PostQuitMessage(0);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_TRUE(screen.IsFullscreen());
+    EXPECT_NE(SDL_GetWindowFlags(static_cast<SDL_Window*>(GetPlayerWindow())) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(GetCurrentGLContext()->window, GetPlayerWindow()) << "the new context draws into the window";
+
+    PushAltEnter(SDL_KEYDOWN, 0);
+    s_Source.PostQuitMessage(0);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_FALSE(screen.IsFullscreen());
+}
+
+TEST_F(RealWindowTest, LosingFocusPausesAndTheLoopSleepsUntilItComesBack)
+{
+    s_Settings->SetRunInBackground(false);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    // A second later the focus comes back and the loop is asked to end; the
+    // second in between is spent asleep.
+    std::thread returner(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+            s_Source.PostQuitMessage(0);
+        });
+    g_FramesWhilePaused = 0;
+    SetPlayerLoopObserver(&CountFramesWhilePaused, nullptr);
+    const double cpuBefore = ProcessCPUSeconds();
+    EXPECT_EQ(RunLoop(), 0);
+    const double cpuUsed = ProcessCPUSeconds() - cpuBefore;
+    returner.join();
+    SetPlayerLoopObserver(nullptr, nullptr);
+
+    EXPECT_EQ(g_Pauses, (std::vector<bool>{true, false}));
+    EXPECT_LT(cpuUsed, 0.5) << "a busy loop would use the whole second";
+    EXPECT_EQ(g_FramesWhilePaused, 0);
+    EXPECT_FALSE(IsPlayerPaused());
+}
+
+TEST_F(RealWindowTest, ACancelledCloseKeepsPlayingAndSigtermEndsThePlayerThroughTheCleanup)
+{
+    g_QuitStands = false;
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    s_Source.PostQuitMessage(7);
+    EXPECT_EQ(RunLoop(), 7);
+    EXPECT_EQ(g_Cleanups, 1);
+    EXPECT_NE(GetPlayerWindow(), nullptr);
+    EXPECT_FALSE(IsPlayerQuitting());
+
+    g_QuitStands = true;
+    std::raise(SIGTERM);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_EQ(g_Cleanups, 2);
+    EXPECT_TRUE(IsPlayerQuitting());
+    EXPECT_EQ(GetPlayerWindow(), nullptr);
+    EXPECT_FALSE(IsGfxDevice()) << "with OpenGL the close releases the window's context and the device";
+}
+} // namespace
