@@ -29,7 +29,7 @@ namespace KorvaEngine
     }
 
     // A running coroutine, owned by the engine.
-    public sealed class Coroutine : YieldInstruction
+    public sealed partial class Coroutine : YieldInstruction
     {
         IntPtr m_Ptr;
     }

@@ -10,13 +10,13 @@ using System.Runtime.InteropServices;
 namespace KorvaEngine
 {
     // Base of native objects shared by reference count (not engine objects).
-    public class RefCounted
+    public partial class RefCounted
     {
         IntPtr m_Ptr;
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct RaycastHit
+    public partial struct RaycastHit
     {
         public Vector3 m_Point;
         public Vector3 m_Normal;
@@ -58,28 +58,28 @@ namespace KorvaEngine
         public Collider m_Other;
     }
 
-    public sealed class AnimationState : RefCounted
+    public sealed partial class AnimationState : RefCounted
     {
     }
 
-    public sealed class AnimationCurve
+    public sealed partial class AnimationCurve
     {
         IntPtr m_Ptr;
     }
 
-    public sealed class AnimationEvent
+    public sealed partial class AnimationEvent
     {
         IntPtr m_Ptr;
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct NetworkPlayer
+    public partial struct NetworkPlayer
     {
         public int index;
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct NetworkViewID
+    public partial struct NetworkViewID
     {
         public int a, b, c;
     }
@@ -105,17 +105,17 @@ namespace KorvaEngine
         public string m_Comment;
     }
 
-    public sealed class BitStream
+    public sealed partial class BitStream
     {
         IntPtr m_Ptr;
     }
 
-    public sealed class Event
+    public sealed partial class Event
     {
         IntPtr m_Ptr;
     }
 
-    public sealed class GUIStyle
+    public sealed partial class GUIStyle
     {
         IntPtr m_Ptr;
     }
@@ -131,7 +131,7 @@ namespace KorvaEngine
         }
     }
 
-    public sealed class GUIUtility
+    public sealed partial class GUIUtility
     {
         public static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
         {
@@ -142,7 +142,7 @@ namespace KorvaEngine
         }
     }
 
-    public sealed class GUI
+    public sealed partial class GUI
     {
         public static void BeginWindows(int skinMode, int instanceID)
         {
@@ -203,8 +203,77 @@ namespace KorvaEngine
         public Vector2 m_TileOffset;
     }
 
-    public sealed class WWW
+    public sealed partial class WWW
     {
         IntPtr m_Ptr;
+    }
+
+    // Joint and wheel records, copied field for field to and from the engine.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct JointMotor
+    {
+        public float m_TargetVelocity;
+        public float m_Force;
+        public int m_FreeSpin;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct JointSpring
+    {
+        public float spring;
+        public float damper;
+        public float targetPosition;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct JointLimits
+    {
+        public float min;
+        public float minBounce;
+        public float minHardness;
+        public float max;
+        public float maxBounce;
+        public float maxHardness;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct SoftJointLimit
+    {
+        public float limit;
+        public float bouncyness;
+        public float spring;
+        public float damper;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct JointDrive
+    {
+        public int mode;
+        public float positionSpring;
+        public float positionDamper;
+        public float maximumForce;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct WheelFrictionCurve
+    {
+        public float extremumSlip;
+        public float extremumValue;
+        public float asymptoteSlip;
+        public float asymptoteValue;
+        public float stiffnessFactor;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct WheelHit
+    {
+        public Vector3 m_Point;
+        public Vector3 m_Normal;
+        public Vector3 m_ForwardDir;
+        public Vector3 m_SidewaysDir;
+        public float m_Force;
+        public float m_ForwardSlip;
+        public float m_SidewaysSlip;
+        public Collider m_Collider;
     }
 }

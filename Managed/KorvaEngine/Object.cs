@@ -8,7 +8,7 @@ namespace KorvaEngine
     // pointer to the engine object (zero until resolved, and again whenever the
     // engine drops the link).
     [StructLayout(LayoutKind.Sequential)]
-    public class Object
+    public partial class Object
     {
         int m_InstanceID;
         IntPtr m_CachedPtr;
@@ -30,49 +30,49 @@ namespace KorvaEngine
         }
     }
 
-    public class Component : Object
+    public partial class Component : Object
     {
     }
 
-    public class Behaviour : Component
+    public partial class Behaviour : Component
     {
     }
 
     // Base of every script component.
-    public class MonoBehaviour : Behaviour
+    public partial class MonoBehaviour : Behaviour
     {
     }
 
     // Base of script assets that are not components.
-    public class ScriptableObject : Object
+    public partial class ScriptableObject : Object
     {
     }
 
-    public sealed class GameObject : Object
+    public sealed partial class GameObject : Object
     {
     }
 
-    public class Transform : Component
+    public partial class Transform : Component
     {
     }
 
-    public class Collider : Component
+    public partial class Collider : Component
     {
     }
 
-    public sealed class Camera : Behaviour
+    public sealed partial class Camera : Behaviour
     {
     }
 
-    public class Texture : Object
+    public partial class Texture : Object
     {
     }
 
-    public sealed class RenderTexture : Texture
+    public sealed partial class RenderTexture : Texture
     {
     }
 
-    public sealed class Mesh : Object
+    public sealed partial class Mesh : Object
     {
     }
 

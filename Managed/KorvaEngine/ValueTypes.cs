@@ -12,7 +12,7 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Vector3
+    public partial struct Vector3
     {
         public float x, y, z;
     }
@@ -24,7 +24,7 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Quaternion
+    public partial struct Quaternion
     {
         public float x, y, z, w;
     }
@@ -37,7 +37,7 @@ namespace KorvaEngine
 
     // Column-major, as the engine stores it.
     [StructLayout(LayoutKind.Sequential)]
-    public struct Matrix4x4
+    public partial struct Matrix4x4
     {
         public float m00, m10, m20, m30;
         public float m01, m11, m21, m31;
@@ -52,7 +52,7 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct LayerMask
+    public partial struct LayerMask
     {
         public int value;
     }
@@ -70,16 +70,14 @@ namespace KorvaEngine
         public int boneIndex0, boneIndex1, boneIndex2, boneIndex3;
     }
 
+    // Energy in seconds; colour channels 0 to 1.
     [StructLayout(LayoutKind.Sequential)]
     public struct Particle
     {
         public Vector3 position;
         public Vector3 velocity;
         public float size;
-        public float rotation;
-        public float angularVelocity;
         public float energy;
-        public float startEnergy;
         public Color color;
     }
 
@@ -87,5 +85,26 @@ namespace KorvaEngine
     public struct Keyframe
     {
         public float time, value, inTangent, outTangent;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public partial struct Bounds
+    {
+        public Vector3 m_Center;
+        public Vector3 m_Extents;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Ray
+    {
+        public Vector3 m_Origin;
+        public Vector3 m_Direction;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct Plane
+    {
+        public Vector3 m_Normal;
+        public float m_Distance;
     }
 }

@@ -16,8 +16,8 @@
 namespace
 {
 // Engine classes of this test program with and without a managed class of
-// their own: a texture kind the engine assembly has no class for maps to the
-// managed class of its base.
+// their own: a texture kind the engine assembly has no class for (Texture3D)
+// maps to the managed class of its base.
 class Texture : public NamedObject
 {
     KORVA_CLASS(Texture, NamedObject, 27)
@@ -37,10 +37,21 @@ public:
     {
     }
 };
+
+class Texture3D : public Texture2D
+{
+    KORVA_CLASS(Texture3D, Texture2D, 117)
+public:
+    explicit Texture3D(ObjectCreationMode mode)
+        : Texture2D(mode)
+    {
+    }
+};
 } // namespace
 
 KORVA_IMPLEMENT_ABSTRACT_CLASS(Texture);
 KORVA_IMPLEMENT_CLASS(Texture2D);
+KORVA_IMPLEMENT_CLASS(Texture3D);
 
 namespace
 {
@@ -128,6 +139,7 @@ TEST(MonoManager, LoadsTheEngineAssemblyFillsTheCachesReloadsAndShutsDown)
 
             MonoClass* managedObject = mono_class_from_name(engineImage, "KorvaEngine", "Object");
             MonoClass* managedTexture = mono_class_from_name(engineImage, "KorvaEngine", "Texture");
+            MonoClass* managedTexture2D = mono_class_from_name(engineImage, "KorvaEngine", "Texture2D");
             struct Case
             {
                 ClassID classID;
@@ -137,7 +149,8 @@ TEST(MonoManager, LoadsTheEngineAssemblyFillsTheCachesReloadsAndShutsDown)
                 {Object::kClassID, managedObject},
                 {MonoManager::kClassID, managedObject}, // no managed class of its own, nor have its bases
                 {Texture::kClassID, managedTexture},
-                {Texture2D::kClassID, managedTexture}, // its nearest base's class
+                {Texture2D::kClassID, managedTexture2D},
+                {Texture3D::kClassID, managedTexture2D}, // its nearest base's class
             };
             for (const Case& c : cases)
             {
