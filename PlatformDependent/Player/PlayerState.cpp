@@ -1,10 +1,10 @@
 #include "PlatformDependent/Player/PlayerState.h"
 
+#include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -90,8 +90,8 @@ void SetPlayerPaused(bool pause)
         screen.SetHasFocus(false);
         screen.SetCursorLock(false);
     }
-    else if (InputManager* input = GetInputManager())
-        input->ResetInputState();
+    else
+        ClearInputOnResume();
 
     g_State.paused = pause;
     SendMessageToAllGameObjects(EngineMessages::kOnApplicationPause,

@@ -1,5 +1,7 @@
 #include "PlatformDependent/Player/PlayerWindowProc.h"
 
+#include "PlatformDependent/InputDevices/InputDevices.h"
+#include "PlatformDependent/Player/InputMessages.h"
 #include "PlatformDependent/Player/PlayerState.h"
 #include "PlatformDependent/Player/PlayerWindow.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
@@ -36,6 +38,7 @@ void OnActivate()
         return;
     if (!PlayerHasFocus())
     {
+        AcquireInputDevices();
         SetPlayerPaused(false);
         GetScreenManager().SetHasFocus(true);
     }
@@ -46,6 +49,7 @@ void OnDeactivate()
 {
     if (PlayerHasFocus() && !IsPlayerQuitting())
     {
+        UnacquireInputDevices();
         ScreenManager& screen = GetScreenManager();
         if (IsOpenGLDevice())
             screen.SetFullscreen(false);
@@ -141,7 +145,10 @@ void PlayerIdleStep()
         }
     }
     if (!IsPlayerPaused())
+    {
+        PollInputDevices();
         PlayerRunFrame();
+    }
 }
 
 void PlayerWindowProc(const WindowMessage& message)
@@ -179,6 +186,9 @@ void PlayerWindowProc(const WindowMessage& message)
     default:
         break;
     }
+    // The GUI hears every other message while the window is ready.
+    if (IsPlayerWindowReady())
+        QueueInputMessage(message);
 }
 
 void CleanupWindowAndGraphics()

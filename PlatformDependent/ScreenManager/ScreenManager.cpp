@@ -1,6 +1,7 @@
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 
 #include "PlatformDependent/GLContext/GLContext.h"
+#include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "PlatformDependent/Window/SDLDisplayBackend.h"
@@ -69,6 +70,7 @@ bool ScreenManager::ForbidsFullscreen() const
 bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int refreshRate)
 {
     const bool openGL = IsOpenGLDevice();
+    const bool wasFullscreen = IsFullscreen();
     if (openGL && GetGraphicsCaps().fullscreenToggleUnsafe && m_ResolutionSet)
         return false;
     if (ForbidsFullscreen())
@@ -111,6 +113,9 @@ bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int re
         Pending::ReloadAllTextures();
         Pending::ClearAllShaders();
     }
+
+    if (IsFullscreen() != wasFullscreen)
+        SetInputDevicesFullscreen(IsFullscreen(), m_Modes.GetWindow());
 
     if (IsGfxDevice())
     {

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Window/SDLKeyCodes.h"
 
 #include <SDL2/SDL_keycode.h>
+#include <SDL2/SDL_mouse.h>
 
 KeyCode KeyCodeFromSDLKeycode(int32_t sdlKey)
 {
@@ -102,5 +103,40 @@ KeyCode KeyCodeFromSDLKeycode(int32_t sdlKey)
         return 322;
     default:
         return kNoKey;
+    }
+}
+
+uint16_t ControlCharacterOfSDLKeycode(int32_t sdlKey)
+{
+    switch (sdlKey)
+    {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        return 0;
+    }
+}
+
+int MouseButtonOfSDLButton(uint8_t sdlButton)
+{
+    switch (sdlButton)
+    {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_X1:
+        return 3;
+    default:
+        return -1;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Window/QuitSignals.h"
 #include "PlatformDependent/Window/SDLKeyCodes.h"
+#include "Runtime/Utilities/UTF8.h"
 
 #include <SDL2/SDL.h>
 
@@ -34,22 +35,6 @@ uint32_t ModifiersOf(uint16_t sdlModifiers)
     return modifiers;
 }
 
-// 0 left, 1 right, 2 middle; -1 for the others.
-int ButtonOf(uint8_t sdlButton)
-{
-    switch (sdlButton)
-    {
-    case SDL_BUTTON_LEFT:
-        return 0;
-    case SDL_BUTTON_RIGHT:
-        return 1;
-    case SDL_BUTTON_MIDDLE:
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 uint32_t HeldButtonsOf(uint32_t sdlState)
 {
     uint32_t held = 0;
@@ -60,61 +45,6 @@ uint32_t HeldButtonsOf(uint32_t sdlState)
     if (sdlState & SDL_BUTTON_MMASK)
         held |= 1u << 2;
     return held;
-}
-
-// The characters of keys that type one but get no text from SDL.
-uint16_t ControlCharacterOf(int32_t sdlKey)
-{
-    switch (sdlKey)
-    {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return 13;
-    case SDLK_TAB:
-        return 9;
-    case SDLK_BACKSPACE:
-        return 8;
-    case SDLK_ESCAPE:
-        return 27;
-    default:
-        return 0;
-    }
-}
-
-// Decodes UTF-8 text into UTF-16 units; an invalid byte stands for itself as
-// U+FFFD.
-void AppendUTF16(const char* text, std::vector<uint16_t>& units)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    while (*bytes != 0)
-    {
-        uint32_t code = *bytes;
-        int extra = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
-        if (code >= 0x80 && code < 0xC0)
-            code = 0xFFFD, extra = 0;
-        else if (extra > 0)
-            code &= 0x3Fu >> extra;
-        ++bytes;
-        for (; extra > 0; --extra, ++bytes)
-        {
-            if ((*bytes & 0xC0) != 0x80)
-            {
-                code = 0xFFFD;
-                break;
-            }
-            code = (code << 6) | (*bytes & 0x3F);
-        }
-        if (code > 0x10FFFF)
-            code = 0xFFFD;
-        if (code >= 0x10000)
-        {
-            code -= 0x10000;
-            units.push_back(static_cast<uint16_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + (code & 0x3FF)));
-        }
-        else
-            units.push_back(static_cast<uint16_t>(code));
-    }
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& event, std::vector<WindowMessage>& messages)
@@ -158,7 +88,7 @@ void TranslateKeyEvent(const SDL_KeyboardEvent& event, std::vector<WindowMessage
 
     if (event.type == SDL_KEYDOWN)
     {
-        if (const uint16_t character = ControlCharacterOf(event.keysym.sym))
+        if (const uint16_t character = ControlCharacterOfSDLKeycode(event.keysym.sym))
         {
             message.type = WindowMessageType::kChar;
             message.key = kNoKey;
@@ -171,8 +101,9 @@ void TranslateKeyEvent(const SDL_KeyboardEvent& event, std::vector<WindowMessage
 
 void TranslateTextEvent(const SDL_TextInputEvent& event, std::vector<WindowMessage>& messages)
 {
+    // Text that is not UTF-8 types nothing.
     std::vector<uint16_t> units;
-    AppendUTF16(event.text, units);
+    ConvertUTF8ToUTF16(event.text, units);
     WindowMessage message;
     message.type = WindowMessageType::kChar;
     message.window = WindowOf(event.windowID);
@@ -186,8 +117,9 @@ void TranslateTextEvent(const SDL_TextInputEvent& event, std::vector<WindowMessa
 
 void TranslateButtonEvent(const SDL_MouseButtonEvent& event, std::vector<WindowMessage>& messages)
 {
-    const int button = ButtonOf(event.button);
-    if (button < 0)
+    // The window knows the three main buttons only.
+    const int button = MouseButtonOfSDLButton(event.button);
+    if (button < 0 || button >= kWindowMouseButtonCount)
         return;
     WindowMessage message;
     message.type = event.type == SDL_MOUSEBUTTONDOWN ? WindowMessageType::kMouseDown : WindowMessageType::kMouseUp;

@@ -30,12 +30,6 @@ void ResetEmptyPhysicsScene()
 {
 }
 
-void ResetInput()
-{
-    if (InputManager* input = GetInputManager())
-        input->ResetInputState();
-}
-
 void ReloadIncorrectlyUnloadedBehaviours()
 {
 }

@@ -27,10 +27,6 @@ void ReleaseAllRenderTextures();
 void ResetEmptyPhysicsScene();
 
 // Input devices.
-// One device event pass without dispatch and the mouse movement
-// accumulators cleared (both to come with the devices), then the input
-// manager's state reset when there is one.
-void ResetInput();
 
 // Scripting host.
 // Script components that lost their managed instance while assets were

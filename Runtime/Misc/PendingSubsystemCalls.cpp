@@ -12,9 +12,6 @@ void UpdateAllVideoTextures()
 void PurgeTextMeshCache()
 {
 }
-void DispatchQueuedGUIEvents()
-{
-}
 void UpdateAllSceneNodes()
 {
 }

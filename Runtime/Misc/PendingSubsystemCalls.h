@@ -24,8 +24,6 @@ void ClearAllShaders();
 // Cameras, render loop and GUI.
 // Destroys cached GUI text meshes unused for more than 5 frames.
 void PurgeTextMeshCache();
-// Dispatches the input events the window queued, in arrival order.
-void DispatchQueuedGUIEvents();
 // Renderers whose transform or bounds changed refresh their scene nodes.
 void UpdateAllSceneNodes();
 // Cameras with a target texture.

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/PlayerLoadLevel.h"
 
+#include "PlatformDependent/InputDevices/InputDevices.h"
+
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -315,7 +317,7 @@ void LoadScene(std::string_view path, std::set<InstanceID>& outObjects, bool col
                 fileManager->ForgetObject(id, 0);
         }
     }
-    Pending::ResetInput();
+    ResetInput();
 
     if (collectUnused)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
@@ -175,7 +176,7 @@ bool PlayerRunFrame()
     Enter(Step::kInterpolateRigidbodies);
     Pending::InterpolateRigidbodies();
     Enter(Step::kDispatchQueuedGUIEvents);
-    Pending::DispatchQueuedGUIEvents();
+    GetGUIEventDispatcher().DispatchQueuedEvents();
     Enter(Step::kSendScriptMouseEvents);
     Pending::SendScriptMouseEvents();
     Enter(Step::kBehaviourUpdate);

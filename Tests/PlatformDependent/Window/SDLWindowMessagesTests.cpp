@@ -1,5 +1,6 @@
 #include "PlatformDependent/Window/SDLKeyCodes.h"
 #include "PlatformDependent/Window/SDLWindowMessages.h"
+#include "Tests/Support/Window/SDLTestEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -72,57 +73,7 @@ std::vector<std::string> Translate(const SDL_Event& event)
 
 SDL_Event Key(uint32_t type, SDL_Keycode key, uint16_t modifiers = 0, uint8_t repeat = 0)
 {
-    SDL_Event event{};
-    event.type = type;
-    event.key.keysym.sym = key;
-    event.key.keysym.mod = modifiers;
-    event.key.repeat = repeat;
-    return event;
-}
-
-SDL_Event Button(uint32_t type, uint8_t button, uint8_t clicks)
-{
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = button;
-    event.button.clicks = clicks;
-    return event;
-}
-
-SDL_Event WindowEvent(uint8_t what, int width = 0, int height = 0)
-{
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = what;
-    event.window.data1 = width;
-    event.window.data2 = height;
-    return event;
-}
-
-SDL_Event Text(const char* text)
-{
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
-    return event;
-}
-
-SDL_Event Motion(uint32_t state)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.state = state;
-    return event;
-}
-
-SDL_Event Wheel(float x, float y, uint32_t direction)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.preciseX = x;
-    event.wheel.preciseY = y;
-    event.wheel.direction = direction;
-    return event;
+    return SDLKeyEvent(type, SDL_SCANCODE_UNKNOWN, key, modifiers, repeat);
 }
 
 SDL_Event Of(uint32_t type)
@@ -153,23 +104,23 @@ TEST(SDLWindowMessagesTest, EventsBecomeTheWindowMessagesOfTheirMeaning)
         {"right control", Key(SDL_KEYDOWN, SDLK_RCTRL), {"down 305"}},
         {"a key with no code", Key(SDL_KEYDOWN, SDLK_AUDIOPLAY), {"down 0"}},
         {"text as UTF-16 units",
-         Text("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
+         SDLTextEvent("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
          {"char 233", "char 8364", "char 55357", "char 56832"}},
-        {"broken UTF-8", Text("\xC3(\xFF"), {"char 65533", "char 40", "char 65533"}},
-        {"right double click", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 2), {"press 1 x2"}},
-        {"triple click counts as double", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 3), {"press 2 x2"}},
-        {"release after a double click", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2), {"release 0 x1"}},
-        {"side buttons mean nothing to the window", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1), {}},
-        {"drag with left and middle", Motion(SDL_BUTTON_LMASK | SDL_BUTTON_MMASK), {"move held 5"}},
-        {"wheel towards the user", Wheel(0.0f, -1.0f, SDL_MOUSEWHEEL_NORMAL), {"wheel 0,-1"}},
-        {"flipped wheel", Wheel(1.0f, 0.0f, SDL_MOUSEWHEEL_FLIPPED), {"wheel -1,-0"}},
-        {"focus gained", WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), {"activate"}},
-        {"focus lost", WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), {"deactivate"}},
-        {"uncovered", WindowEvent(SDL_WINDOWEVENT_EXPOSED), {"paint"}},
-        {"resized", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600), {"size 800x600"}},
-        {"close button", WindowEvent(SDL_WINDOWEVENT_CLOSE), {"close"}},
+        {"text that is not UTF-8", SDLTextEvent("\xC3(\xFF"), {}},
+        {"right double click", SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 2), {"press 1 x2"}},
+        {"triple click counts as double", SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 3), {"press 2 x2"}},
+        {"release after a double click", SDLButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2), {"release 0 x1"}},
+        {"side buttons mean nothing to the window", SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1), {}},
+        {"drag with left and middle", SDLMotionEvent(0, 0, SDL_BUTTON_LMASK | SDL_BUTTON_MMASK), {"move held 5"}},
+        {"wheel towards the user", SDLWheelEvent(0.0f, -1.0f), {"wheel 0,-1"}},
+        {"flipped wheel", SDLWheelEvent(1.0f, 0.0f, SDL_MOUSEWHEEL_FLIPPED), {"wheel -1,-0"}},
+        {"focus gained", SDLWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), {"activate"}},
+        {"focus lost", SDLWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), {"deactivate"}},
+        {"uncovered", SDLWindowEvent(SDL_WINDOWEVENT_EXPOSED), {"paint"}},
+        {"resized", SDLWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 800, 600), {"size 800x600"}},
+        {"close button", SDLWindowEvent(SDL_WINDOWEVENT_CLOSE), {"close"}},
         {"session end", Of(SDL_QUIT), {"close"}},
-        {"moved", WindowEvent(SDL_WINDOWEVENT_MOVED), {}},
+        {"moved", SDLWindowEvent(SDL_WINDOWEVENT_MOVED), {}},
         {"joystick events are the devices'", Of(SDL_JOYAXISMOTION), {}},
     };
     for (const Case& c : cases)

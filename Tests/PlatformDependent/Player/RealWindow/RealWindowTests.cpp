@@ -1,4 +1,5 @@
 #include "PlatformDependent/GLContext/GLContext.h"
+#include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/Player/PlayerState.h"
 #include "PlatformDependent/Player/PlayerWindow.h"
 #include "PlatformDependent/Player/PlayerWindowProc.h"
@@ -12,11 +13,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContextActivation.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Window/SDLTestEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,7 @@ protected:
         screen.SetHasFocus(true);
         SetPlayerWindowReady(true);
         ShowPlayerWindow();
+        InitInputDevices(GetPlayerWindow());
         SetPlayerCleanupFunction(&Cleanup);
         InstallQuitSignalHandlers();
     }
@@ -119,6 +123,7 @@ protected:
     {
         RemoveQuitSignalHandlers();
         SetPlayerCleanupFunction(nullptr);
+        ShutdownInputDevices();
         CleanupWindowAndGraphics();
         DestroyPlayerWindow(GetPlayerWindow());
         DestroyObject(s_Listener);
@@ -139,24 +144,18 @@ protected:
         g_Pauses.clear();
     }
 
+    static uint32_t WindowID() { return SDL_GetWindowID(static_cast<SDL_Window*>(GetPlayerWindow())); }
+
     static void PushWindowEvent(uint8_t what)
     {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = what;
-        event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(GetPlayerWindow()));
+        SDL_Event event = SDLWindowEvent(what, WindowID());
         SDL_PushEvent(&event);
     }
 
     static void PushAltEnter(uint32_t type, uint8_t repeat)
     {
-        SDL_Event event{};
-        event.type = type;
-        event.key.keysym.sym = SDLK_RETURN;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        event.key.keysym.mod = KMOD_LALT;
-        event.key.repeat = repeat;
-        event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(GetPlayerWindow()));
+        SDL_Event event = SDLKeyEvent(type, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, repeat);
+        event.key.windowID = WindowID();
         SDL_PushEvent(&event);
     }
 
@@ -209,6 +208,29 @@ TEST_F(RealWindowTest, AltEnterHeldDownTogglesFullScreenOnce)
     s_Source.PostQuitMessage(0);
     EXPECT_EQ(RunLoop(), 0);
     EXPECT_FALSE(screen.IsFullscreen());
+}
+
+// Reads the polled key at the first frame's input step, then ends the loop.
+bool g_KeyInFrame = false;
+void ReadKeyAndQuit(PlayerLoopStep step, void* source)
+{
+    if (step != PlayerLoopStep::kInputUpdate)
+        return;
+    g_KeyInFrame = GetInputManager()->GetState().GetKey('q');
+    SetPlayerLoopObserver(nullptr, nullptr);
+    static_cast<SDLWindowMessageSource*>(source)->PostQuitMessage(0);
+}
+
+TEST_F(RealWindowTest, AKeyReachesTheFramesInputByPositionAndTheGUIByLayout)
+{
+    // The key where a US keyboard has Q, on a layout that types "a" there.
+    SDL_Event press = SDLKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_a);
+    press.key.windowID = WindowID();
+    SDL_PushEvent(&press);
+    SetPlayerLoopObserver(&ReadKeyAndQuit, &s_Source);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_TRUE(g_KeyInFrame);
+    EXPECT_EQ(GetGUIEventDispatcher().GetLastEvent().keyCode, 'a');
 }
 
 TEST_F(RealWindowTest, LosingFocusPausesAndTheLoopSleepsUntilItComesBack)
