@@ -1,6 +1,7 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/GfxDevice/RecordingVBO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,12 +22,27 @@ RecordingGfxDevice::RecordingGfxDevice()
     m_WorldStack.push_back(kIdentityMatrix4x4f);
 }
 
-RecordingGfxDevice::~RecordingGfxDevice() = default;
+RecordingGfxDevice::~RecordingGfxDevice()
+{
+    for (RecordingVBO* vbo : m_VBOs)
+        vbo->DetachFromDevice();
+}
 
 bool RecordingGfxDevice::HasCall(const std::string& prefix) const
 {
-    return std::any_of(m_Calls.begin(), m_Calls.end(),
-                       [&prefix](const std::string& call) { return call.compare(0, prefix.size(), prefix) == 0; });
+    return CountCalls(prefix) > 0;
+}
+
+int RecordingGfxDevice::CountCalls(const std::string& prefix) const
+{
+    return static_cast<int>(std::count_if(m_Calls.begin(), m_Calls.end(),
+                                          [&prefix](const std::string& call)
+                                          { return call.compare(0, prefix.size(), prefix) == 0; }));
+}
+
+void RecordingGfxDevice::ForgetVBO(RecordingVBO& vbo)
+{
+    m_VBOs.erase(std::remove(m_VBOs.begin(), m_VBOs.end(), &vbo), m_VBOs.end());
 }
 
 void RecordingGfxDevice::InvalidateState()
@@ -331,12 +347,14 @@ void RecordingGfxDevice::DisableFog()
 VBO* RecordingGfxDevice::CreateVBO()
 {
     Record("CreateVBO");
-    return nullptr;
+    m_VBOs.push_back(new RecordingVBO(*this));
+    return m_VBOs.back();
 }
 
-void RecordingGfxDevice::DeleteVBO(VBO*)
+void RecordingGfxDevice::DeleteVBO(VBO* vbo)
 {
     Record("DeleteVBO");
+    delete vbo;
 }
 
 DynamicVBO* RecordingGfxDevice::GetDynamicVBO()

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class RecordingVBO;
+
 // A GfxDevice without hardware: every operation is appended to a call list
 // as one line ("SetCullMode 2"), and the state callers read back (matrices,
 // flags, rectangles, the active render target) behaves like a device's, so
@@ -17,6 +19,8 @@ public:
 
     const std::vector<std::string>& GetCalls() const { return m_Calls; }
     void ClearCalls() { m_Calls.clear(); }
+    // Recorded calls that begin with prefix.
+    int CountCalls(const std::string& prefix) const;
     // True when some recorded line begins with prefix.
     bool HasCall(const std::string& prefix) const;
 
@@ -130,7 +134,11 @@ public:
     void BeforeDrawCall() override;
 
 private:
+    friend class RecordingVBO;
+
     void Record(const std::string& line) { m_Calls.push_back(line); }
+    void RecordVBOCall(const std::string& line) { Record(line); }
+    void ForgetVBO(RecordingVBO& vbo);
 
     std::vector<std::string> m_Calls;
     bool m_BeginFrameResult = true;
@@ -150,6 +158,8 @@ private:
     std::vector<int32_t> m_Textures;
     RenderTextureHandle m_ActiveRenderTexture;
     int m_ActiveCubeFace = -1;
+    // Buffers handed out and not deleted; told when the device dies first.
+    std::vector<RecordingVBO*> m_VBOs;
     // Handles given out are addresses inside this block, never dereferenced.
     char m_HandleStorage[64] = {};
     int m_NextHandle = 0;
