@@ -50,7 +50,10 @@ struct VertexStreams
     int vertexCount = 0;
     int indexCount = 0;
 
-    int GetStride(int channel) const { return strides[channel] != 0 ? strides[channel] : GetVertexChannelSize(channel); }
+    int GetStride(int channel) const
+    {
+        return strides[channel] != 0 ? strides[channel] : GetVertexChannelSize(channel);
+    }
     VertexChannelMask GetChannelMask() const
     {
         VertexChannelMask mask = 0;

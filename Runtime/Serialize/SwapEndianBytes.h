@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -46,4 +47,18 @@ template <class T> inline void SwapEndianBytes(T& value)
         SwapEndianBytes64(&value);
     else
         static_assert(sizeof(T) == 1, "no byte reversal for this width");
+}
+
+// Reverses count elements of elementSize bytes (2 or 4) in place; data that
+// is stored as raw bytes but holds wider values goes through this.
+inline void SwapEndianArray(void* data, int elementSize, size_t count)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(data);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (elementSize == 2)
+            SwapEndianBytes16(bytes + i * 2);
+        else if (elementSize == 4)
+            SwapEndianBytes32(bytes + i * 4);
+    }
 }

@@ -52,9 +52,15 @@ TEST(VertexStreamInterleaver, PacksThePresentChannelsOfEveryVertexInChannelOrder
         // Byte offset of each present channel inside a vertex.
         std::vector<std::pair<int, int>> offsets;
     } cases[] = {
-        {"position, colour and uv", kVertexMaskPosition | kVertexMaskColor | kVertexMaskUV, 24, {{0, 0}, {2, 12}, {3, 16}}},
+        {"position, colour and uv",
+         kVertexMaskPosition | kVertexMaskColor | kVertexMaskUV,
+         24,
+         {{0, 0}, {2, 12}, {3, 16}}},
         {"normal and uv without position", kVertexMaskNormal | kVertexMaskUV, 20, {{1, 0}, {3, 12}}},
-        {"everything but the normal", kVertexMaskAll & ~kVertexMaskNormal, 48, {{0, 0}, {2, 12}, {3, 16}, {4, 24}, {5, 32}}},
+        {"everything but the normal",
+         kVertexMaskAll & ~kVertexMaskNormal,
+         48,
+         {{0, 0}, {2, 12}, {3, 16}, {4, 24}, {5, 32}}},
         {"every channel", kVertexMaskAll, 60, {{0, 0}, {1, 12}, {2, 24}, {3, 28}, {4, 36}, {5, 44}}},
         {"position only", kVertexMaskPosition, 12, {{0, 0}}},
     };

@@ -102,7 +102,8 @@ std::vector<uint8_t> RecordingVBO::GetChannelBytes(int vertex, int channel) cons
 {
     if ((m_ChannelMask & (1u << channel)) == 0 || vertex < 0 || vertex >= m_VertexCount)
         return {};
-    const size_t offset = size_t(vertex) * size_t(m_Stride) + size_t(GetVertexSize(m_ChannelMask & ((1u << channel) - 1)));
+    const size_t offset =
+        size_t(vertex) * size_t(m_Stride) + size_t(GetVertexSize(m_ChannelMask & ((1u << channel) - 1)));
     const auto begin = m_Vertices.begin() + static_cast<std::ptrdiff_t>(offset);
     return std::vector<uint8_t>(begin, begin + GetVertexChannelSize(channel));
 }

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Filters/Mesh/MeshRecords.h"
+#include "Runtime/GfxDevice/VertexStreams.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ChannelBinding;
+class Component;
+class MessageIdentifier;
+class VBO;
+
+// Flags of Mesh::SetIndices and Mesh::CheckIndicesInRange.
+enum MeshIndexFlags : uint32_t
+{
+    kMeshIndices16Bit = 1,
+    kMeshIndicesStrip = 2,
+    kMeshIndicesRebuildCollision = 4,
+};
+
+// Triangle geometry: per-vertex channels (positions, normals with tangents,
+// two texture-coordinate sets, colours, bone influences), bind poses for
+// skinning, and one index buffer divided into sub-meshes, each drawn with
+// one material. A per-vertex array is empty or exactly as long as the
+// positions.
+//
+// Setters check their input first; a refusal logs its message, returns
+// false and changes nothing. Changes of vertex or index data mark the
+// device buffer stale and send "OnDidModifyMesh" to the mesh's users, which
+// link themselves into its users list; the buffer is refilled lazily at the
+// next draw. Main thread only.
+class Mesh : public NamedObject
+{
+    KORVA_SERIALIZED_CLASS(Mesh, NamedObject, 43)
+public:
+    static constexpr int kMaxVertexCount = 65000;
+    // What a vertex without a stored colour is drawn with.
+    static constexpr ColorRGBA32 kDefaultVertexColor = {255, 255, 255, 255};
+
+    explicit Mesh(ObjectCreationMode mode);
+    // Tells the users with "OnDidModifyMeshDelete" and frees the device buffer.
+    ~Mesh() override;
+
+    // Stored data that do not fit together (indices past the vertices,
+    // channels of another length, sub-meshes outside the index buffer) empty
+    // the mesh with one error line, so nothing reads past an array.
+    void CheckConsistency() override;
+    void AfterLoad(AfterLoadMode mode) override;
+
+    // Read access.
+    int GetVertexCount() const { return static_cast<int>(m_Vertices.size()); }
+    int GetSubMeshCount() const { return static_cast<int>(m_SubMeshes.size()); }
+    const std::vector<SubMesh>& GetSubMeshes() const { return m_SubMeshes; }
+    // 2 or 4 bytes.
+    int GetIndexSize() const { return m_Use16BitIndices != 0 ? 2 : 4; }
+    bool Uses16BitIndices() const { return m_Use16BitIndices != 0; }
+    const std::vector<uint8_t>& GetIndexBuffer() const { return m_IndexBuffer; }
+    // The first index of a sub-mesh; null for a sub-mesh that does not exist.
+    const void* GetSubMeshIndexData(int subMesh) const;
+    const std::vector<Vector3f>& GetVertices() const { return m_Vertices; }
+    const std::vector<Tangent>& GetTangentSpace() const { return m_TangentSpace; }
+    const std::vector<Vector2f>& GetUV() const { return m_UV; }
+    const std::vector<Vector2f>& GetUV1() const { return m_UV1; }
+    const std::vector<ColorRGBA32>& GetColors() const { return m_Colors; }
+    const std::vector<BoneInfluence>& GetSkin() const { return m_Skin; }
+    const std::vector<Matrix4x4f>& GetBindposes() const { return m_BindPose; }
+    const std::vector<uint32_t>& GetCollisionTriangles() const { return m_CollisionTriangles; }
+    int GetCollisionVertexCount() const { return m_CollisionVertexCount; }
+    int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    // The first element, or null when the array is empty.
+    const Vector2f* GetUVBegin() const { return m_UV.empty() ? nullptr : m_UV.data(); }
+    const ColorRGBA32* GetColorBegin() const { return m_Colors.empty() ? nullptr : m_Colors.data(); }
+    const Tangent* GetTangentSpaceBegin() const { return m_TangentSpace.empty() ? nullptr : m_TangentSpace.data(); }
+
+    // Write access for producers that fill the arrays themselves (text,
+    // terrain patches): they keep every per-vertex array empty or as long as
+    // the positions, every index below the vertex count and the sub-meshes
+    // back to back, and call SetChannelsDirty afterwards.
+    std::vector<Vector3f>& GetVertices() { return m_Vertices; }
+    std::vector<Tangent>& GetTangentSpace() { return m_TangentSpace; }
+    std::vector<Vector2f>& GetUV() { return m_UV; }
+    std::vector<Vector2f>& GetUV1() { return m_UV1; }
+    std::vector<ColorRGBA32>& GetColors() { return m_Colors; }
+    std::vector<uint8_t>& GetIndexBuffer() { return m_IndexBuffer; }
+    std::vector<SubMesh>& GetSubMeshes() { return m_SubMeshes; }
+
+    // Channel setters. A null array or a count of 0 empties the channel
+    // (SetTangents and SetBoneWeights: a count of 0) and only marks the
+    // device buffer stale. Otherwise the count must equal the vertex count.
+    bool SetVertices(const Vector3f* vertices, size_t count);
+    bool SetNormals(const Vector3f* normals, size_t count);
+    // x, y, z and the handedness w of each tangent, four floats apiece.
+    bool SetTangents(const float* tangents, size_t count);
+    bool SetUV(const Vector2f* uv, size_t count);
+    bool SetUV1(const Vector2f* uv, size_t count);
+    bool SetColors(const ColorRGBA* colors, size_t count);
+    bool SetColors32(const ColorRGBA32* colors, size_t count);
+    bool SetBoneWeights(const BoneInfluence* weights, size_t count);
+    void SetBindposes(const Matrix4x4f* bindposes, size_t count);
+    // Tells the users with "OnDidModifyMeshBounds".
+    void SetBounds(const AABB& bounds);
+    void RecalculateBounds();
+    // Empties every channel and the indices; bind poses and bounds stay.
+    void Clear();
+    // For producers that wrote the arrays directly.
+    void SetChannelsDirty(bool vertexData, bool indexData);
+
+    // Index data. SetIndices replaces one sub-mesh's indices with count
+    // values, 16-bit with kMeshIndices16Bit, else 32-bit, later sub-meshes
+    // moving with it.
+    bool SetIndices(const void* values, size_t count, int subMesh, uint32_t flags);
+    // Fewer sub-meshes cut the index buffer; more append empty ones at its end.
+    void SetSubMeshCount(int count);
+    // True when every value is below vertexCount; null values test the
+    // mesh's own index buffer.
+    bool CheckIndicesInRange(int vertexCount, const void* values, size_t count, uint32_t flags) const;
+    // Every sub-mesh's triangles as one list; strips are turned into lists.
+    void GetTriangles(std::vector<uint32_t>& outTriangles) const;
+    // Logs and leaves outTriangles empty for a sub-mesh that does not exist.
+    bool GetTrianglesOfSubMesh(int subMesh, std::vector<uint32_t>& outTriangles) const;
+    void RebuildCollisionTriangles();
+
+    // Skin data for bonesPerVertex 4 (BoneInfluence), 2 (BoneInfluence2) or
+    // any other value (one SInt32 bone index per vertex); null without skin.
+    // The reduced forms are built on first request and kept.
+    const void* GetSkinInfluences(int bonesPerVertex);
+
+    // Components told of the mesh's changes link their node here and unlink
+    // it when they stop referring to the mesh; a user may unlink itself
+    // while it handles a message.
+    void AddUser(ListNode<Component>& node) { m_Users.PushBack(node); }
+
+    // Describes the requested channels the mesh has to the device and
+    // answers those it lacks. A missing colour channel is first filled with
+    // white (without marking the mesh changed); a missing uv1 takes uv.
+    VertexChannelMask BuildVertexStreams(VertexChannelMask requested, VertexStreams& outStreams);
+    // The mesh's buffer, refilled for the requested channels where stale;
+    // null without indices or device buffer (outMissing is then untouched).
+    // The channels once uploaded stay in the buffer, so passes that need
+    // different channels do not refill it in turn.
+    VBO* GetVBO(VertexChannelMask requested, VertexChannelMask& outMissing);
+    // Fills another buffer from the mesh; false without indices.
+    bool FillVBO(VertexChannelMask requested, VertexChannelMask& outMissing, VBO& vbo);
+    // Draws one sub-mesh with the channels of the pass set up; an index past
+    // the last sub-mesh draws the last one, and a mesh without sub-meshes
+    // draws nothing.
+    void DrawSubMesh(const ChannelBinding& binding, VertexChannelMask passChannels, int subMesh);
+
+    // The device buffer's state, for tests and statistics.
+    bool IsVertexDataDirty() const { return m_VertexDataDirty; }
+    bool IsIndexDataDirty() const { return m_IndexDataDirty; }
+    VertexChannelMask GetUploadedChannels() const { return m_UploadedChannels; }
+
+private:
+    template <class Stored, class Write>
+    bool ChangeVertexChannel(std::vector<Stored>& channel, const void* values, size_t count, const char* name,
+                             const Stored& newRecord, Write write);
+    void NotifyUsers(const MessageIdentifier& message);
+    // Dirty, vertex data stale, users told.
+    void MarkVertexDataChanged();
+    // Empties a channel: nothing to tell, but the buffer must not draw it.
+    void MarkChannelEmptied() { m_VertexDataDirty = true; }
+    // Resizes every non-empty per-vertex array to count.
+    void ResizeVertexChannels(size_t count);
+    // An empty reason when the stored arrays fit together.
+    std::string FindInconsistency() const;
+    void EmptyGeometry();
+    void SwapIndexBufferBytes();
+
+    int32_t m_Use16BitIndices = 1;
+    int32_t m_MeshUsageFlags = 0;
+    std::vector<uint8_t> m_IndexBuffer;
+    std::vector<SubMesh> m_SubMeshes;
+    std::vector<Matrix4x4f> m_BindPose;
+    std::vector<Vector3f> m_Vertices;
+    std::vector<BoneInfluence> m_Skin;
+    std::vector<BoneInfluence2> m_Skin2Cache;
+    std::vector<int32_t> m_Skin1Cache;
+    std::vector<Vector2f> m_UV;
+    std::vector<Vector2f> m_UV1;
+    std::vector<ColorRGBA32> m_Colors;
+    std::vector<Tangent> m_TangentSpace;
+    AABB m_LocalAABB = {{0, 0, 0}, {0, 0, 0}};
+    int32_t m_CollisionVertexCount = 0;
+    std::vector<uint32_t> m_CollisionTriangles;
+
+    IntrusiveList<Component> m_Users;
+
+    // Made at the first upload, where a device exists.
+    VBO* m_VBO = nullptr;
+    VertexChannelMask m_UploadedChannels = 0;
+    VertexChannelMask m_MissingChannels = 0;
+    bool m_VertexDataDirty = true;
+    bool m_IndexDataDirty = true;
+};

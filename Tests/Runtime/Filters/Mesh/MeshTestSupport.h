@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ObjectDeleter
+{
+    void operator()(Object* object) const { DestroyObject(object); }
+};
+using MeshPtr = std::unique_ptr<Mesh, ObjectDeleter>;
+
+// An empty, unregistered mesh.
+MeshPtr MakeMesh();
+// Four vertices in the z = 0 plane and two triangles (0, 1, 2), (2, 1, 3)
+// in one sub-mesh of 16-bit indices.
+MeshPtr MakeQuadMesh();
+
+// A component that links itself into a mesh's users and writes each mesh
+// message it gets into a shared log as "<label> <message>". It may leave
+// the users list while it handles a message.
+class MeshUser : public Component
+{
+    KORVA_CLASS(MeshUser, Component, 1451)
+public:
+    explicit MeshUser(ObjectCreationMode mode)
+        : Component(mode)
+    {
+    }
+    static void InitClass();
+
+    void Use(Mesh& mesh) { mesh.AddUser(m_Node); }
+    bool IsUser() const { return m_Node.IsInList(); }
+
+    std::vector<std::string>* log = nullptr;
+    std::string label;
+    bool leaveOnMessage = false;
+
+private:
+    static void Record(Object* receiver, const char* message);
+
+    ListNode<Component> m_Node{this};
+};
+using MeshUserPtr = std::unique_ptr<MeshUser, ObjectDeleter>;
+MeshUserPtr MakeMeshUser(const char* label, std::vector<std::string>& log);
