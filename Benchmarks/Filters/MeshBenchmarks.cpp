@@ -4,8 +4,7 @@
 // Run: build/release/Benchmarks/Filters/FiltersBenchmarks
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,9 +39,7 @@ struct MeshSource
 void BM_MeshVertexBufferRefill(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
-    DestroyGfxDevice();
-    InitializeGfxDeviceWith(
-        {[]() -> GfxDevice* { return nullptr; }, []() -> GfxDevice* { return new RecordingGfxDevice(); }});
+    ScopedRecordingDevice device;
     const MeshSource source;
     Mesh* mesh = static_cast<Mesh*>(CreateObjectOfClass(Mesh::kClassID, 0, kCreateObjectUnregistered));
     mesh->SetVertices(source.positions.data(), kVertexCount);
@@ -59,7 +56,6 @@ void BM_MeshVertexBufferRefill(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kVertexCount * 32);
     DestroyObject(mesh);
-    DestroyGfxDevice();
 }
 BENCHMARK(BM_MeshVertexBufferRefill)->Unit(benchmark::kMicrosecond);
 

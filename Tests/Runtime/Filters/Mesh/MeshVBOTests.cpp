@@ -1,9 +1,9 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/ChannelBinding.h"
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
-#include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/GfxDevice/RecordingVBO.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +25,7 @@ Bytes BytesOf(const void* data, size_t size)
 class MeshVBOTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        DestroyGfxDevice();
-        ASSERT_TRUE(InitializeGfxDeviceWith(
-            {[]() -> GfxDevice* { return nullptr; }, []() -> GfxDevice* { return new RecordingGfxDevice(); }}));
-    }
-    void TearDown() override { DestroyGfxDevice(); }
-
-    RecordingGfxDevice& Device() { return static_cast<RecordingGfxDevice&>(GetGfxDevice()); }
+    RecordingGfxDevice& Device() { return *m_Device; }
     int VertexUploads() { return Device().GetStats().GetFrame().vertexBufferUploads; }
     int IndexUploads() { return Device().GetStats().GetFrame().indexBufferUploads; }
 
@@ -42,6 +34,9 @@ protected:
     {
         return static_cast<RecordingVBO*>(mesh.GetVBO(channels, outMissing));
     }
+
+private:
+    ScopedRecordingDevice m_Device;
 };
 
 TEST_F(MeshVBOTest, AMeshWithoutIndicesHasNoBuffer)
@@ -250,5 +245,41 @@ TEST_F(MeshVBOTest, FillingAnotherBufferLeavesTheMeshBufferAlone)
 
     MeshPtr empty = MakeMesh();
     EXPECT_FALSE(empty->FillVBO(kVertexMaskPosition, missing, own));
+}
+
+TEST_F(MeshVBOTest, DrawingASubMeshHandsItsRangeToTheBuffer)
+{
+    MeshPtr mesh = MakeQuadMesh();
+    mesh->SetSubMeshCount(2);
+    const uint16_t strip[] = {0, 1, 2, 3};
+    mesh->SetIndices(strip, 4, 1, kMeshIndices16Bit | kMeshIndicesStrip);
+    ChannelBinding binding;
+    binding.Bind(kChannelSourceVertex, kBindTargetVertex);
+    binding.Bind(kChannelSourceNormal, kBindTargetNormal);
+
+    const struct
+    {
+        const char* what;
+        int subMesh;
+        const char* draw;
+    } cases[] = {
+        {"the list", 0, "Draw 0 6 strip 0 2 4 missing 0x2"},
+        {"the strip", 1, "Draw 12 4 strip 1 2 4 missing 0x2"},
+        {"past the last sub-mesh", 7, "Draw 12 4 strip 1 2 4 missing 0x2"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Device().ClearCalls();
+        mesh->DrawSubMesh(binding, kVertexMaskPosition | kVertexMaskNormal, c.subMesh);
+        ASSERT_EQ(Device().CountCalls("Draw "), 1);
+        EXPECT_TRUE(Device().HasCall(c.draw)) << Device().GetCalls().back();
+    }
+
+    // Without sub-meshes nothing is drawn or sent.
+    mesh->SetSubMeshCount(0);
+    Device().ClearCalls();
+    mesh->DrawSubMesh(binding, kVertexMaskPosition, 0);
+    EXPECT_EQ(Device().GetCalls(), std::vector<std::string>{});
 }
 } // namespace
