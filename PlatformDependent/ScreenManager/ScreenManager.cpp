@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -200,15 +201,25 @@ void ScreenManager::SetCursorLock(bool lock)
         m_Display.ShowCursor(m_CursorShown);
 }
 
+namespace
+{
+void RestoreDesktopModeAtExit()
+{
+    GetScreenManager().GetScreenModes().RestoreDesktopMode();
+}
+} // namespace
+
 ScreenManager& GetScreenManager()
 {
-    if (g_Installed != nullptr)
-        return *g_Installed;
-    // Destroyed at exit, after anything registered later, so the display
-    // is back at its desktop mode before the window system goes away.
     static SDLDisplayBackend s_Display;
     static ScreenManager s_Manager(s_Display);
-    return s_Manager;
+    // Every way out of the process, the fatal exit included, gives the
+    // display its desktop mode back while the window system is still there.
+    // Registered after the manager is built, so it runs before the manager
+    // goes away.
+    static const bool s_RestoresAtExit = std::atexit(&RestoreDesktopModeAtExit) == 0;
+    (void)s_RestoresAtExit;
+    return g_Installed != nullptr ? *g_Installed : s_Manager;
 }
 
 void SetScreenManager(ScreenManager* manager)

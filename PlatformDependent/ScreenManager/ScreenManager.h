@@ -79,9 +79,9 @@ private:
     bool m_ResolutionSet = false;
 };
 
-// The process's screen manager: one over SDL's display, built on first use and
-// destroyed at exit (restoring the desktop mode on every way out, the fatal
-// exit included), unless a test installed its own.
+// The process's screen manager: one over SDL's display, built on first use,
+// unless a test installed its own. Whichever it is at exit gives the display
+// its desktop mode back, on every way out (the fatal exit included).
 ScreenManager& GetScreenManager();
 // Makes the manager the process's one (a test's, over a fake display); null
 // goes back to the SDL one.

@@ -1,10 +1,12 @@
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Window/FakeDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,37 @@ TEST_F(ScreenManagerTest, DestroyingTheManagerRestoresTheDesktopMode)
     m_Manager.reset();
     EXPECT_FALSE(m_Display.fullscreen);
     EXPECT_EQ(m_Display.calls.back(), "leave");
+}
+
+// Says on standard error when it gives the desktop back.
+class AnnouncingDisplay final : public FakeDisplay
+{
+public:
+    void LeaveFullscreen(void* window) override
+    {
+        FakeDisplay::LeaveFullscreen(window);
+        std::fprintf(stderr, "desktop mode restored\n");
+    }
+};
+
+[[noreturn]] void FailInFullScreen()
+{
+    static AnnouncingDisplay display;
+    display.settings = {{800, 600, 32, 60}};
+    // Never destroyed: only the exit path can restore the mode.
+    static ScreenManager& manager = *new ScreenManager(display);
+    SetScreenManager(&manager);
+    GetScreenManager().SetWindow(&display);
+    {
+        LogCapture quiet;
+        GetScreenManager().SetResolution(800, 600, true, 0);
+    }
+    ShowFatalErrorAndExit("Failed to initialize player");
+}
+
+TEST(ScreenManagerExitTest, AFatalExitInFullScreenRestoresTheDesktopMode)
+{
+    EXPECT_EXIT(FailInFullScreen(), testing::ExitedWithCode(1), "desktop mode restored");
 }
 
 TEST_F(ScreenManagerTest, CursorShowsWhenAskedOrOutsideTheWindowAndHidesWhenAskedInFullScreen)

@@ -8,7 +8,7 @@
 // A display for screen-manager tests: the settings, desktop and screens a test
 // gives it, full-screen switches it refuses by size, and a record of what was
 // asked of it.
-class FakeDisplay final : public DisplayBackend
+class FakeDisplay : public DisplayBackend
 {
 public:
     std::vector<DisplaySetting> settings;
