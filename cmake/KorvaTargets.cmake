@@ -9,10 +9,12 @@
 #   Links the objects of the given engine libraries and of everything they
 #   depend on, directly, into an executable or shared library.
 #
-# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB])
+# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB] [GC_STRESS])
 #   A GoogleTest executable run through CTest; its main (Tests/Support) registers
 #   every engine class linked into it before the tests run. XVFB runs it on a
 #   virtual X display of its own (xvfb-run), for tests of real windows.
+#   GC_STRESS runs it a second time ("<NAME>UnderGCStress") with the scripting
+#   runtime's collector stress settings, for tests that run managed code.
 #
 # korva_add_benchmark(NAME SOURCES ... ENGINE lib ... [LIBS ...])
 #   A Google Benchmark program, built but never run by CTest.
@@ -55,7 +57,7 @@ function(korva_link_engine target)
 endfunction()
 
 function(korva_add_test name)
-  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;ENGINE;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;GC_STRESS" "" "SOURCES;ENGINE;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   korva_link_engine(${name} TestMain ${ARG_ENGINE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -66,6 +68,16 @@ function(korva_add_test name)
   add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(labels unit ${ARG_LABELS})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(ARG_GC_STRESS)
+    # A collection before every managed allocation, cleared nurseries and a
+    # heap check before each collection: a managed object that native code
+    # keeps where the collector does not see it, or a reference stored
+    # without a write barrier, shows up here.
+    add_test(NAME ${name}UnderGCStress COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}UnderGCStress PROPERTIES
+      LABELS "${labels}" TIMEOUT 900
+      ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections")
+  endif()
 endfunction()
 
 function(korva_add_benchmark name)

@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <ucontext.h>
 #include <vector>
 
 #define KORVA_SHIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -71,7 +72,16 @@ struct NativeCrashInfo
     int signalNumber;
     void* signalInfo;
     void* context;
+    void* instructionAddress;
 };
+
+void* GetFaultingInstruction(void* context)
+{
+    if (context == nullptr)
+        return nullptr;
+    const ucontext_t* machine = static_cast<const ucontext_t*>(context);
+    return reinterpret_cast<void*>(machine->uc_mcontext.gregs[REG_RIP]);
+}
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_RuntimeActions[sizeof(kFaultSignals) / sizeof(kFaultSignals[0])];
@@ -111,7 +121,7 @@ void OnFaultSignal(int signalNumber, siginfo_t* info, void* context)
     int answer = 0;
     if (g_NativeCrashHandler != nullptr)
     {
-        NativeCrashInfo crash = {signalNumber, info, context};
+        NativeCrashInfo crash = {signalNumber, info, context, GetFaultingInstruction(context)};
         answer = g_NativeCrashHandler(&crash);
     }
     if (answer == 1)

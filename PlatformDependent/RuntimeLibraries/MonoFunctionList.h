@@ -3,7 +3,10 @@
 // Every entry point of the scripting runtime library that the engine calls,
 // in binding order: X(name, return type, parameter list). The declarations
 // follow the runtime's embedding API on x86-64; the runtime's handle types
-// are opaque here.
+// are opaque here. The entries after mono_dllmap_insert are the ones the
+// 64-bit player adds: field offsets read from the runtime, exceptions raised
+// on return from an internal call, write barriers, direct string and array
+// access, and the test whether an address is managed code.
 #define KORVA_MONO_FUNCTIONS(X)                                                                                        \
     X(mono_add_internal_call, void, (const char* name, const void* method))                                            \
     X(mono_jit_cleanup, void, (MonoDomain * domain))                                                                   \
@@ -139,4 +142,17 @@
     X(g_strdup, char*, (const char* text))                                                                             \
     X(g_mem_set_vtable, void, (void* vtable))                                                                          \
     X(mono_dllmap_insert, void,                                                                                        \
-      (MonoImage * image, const char* dll, const char* function, const char* targetDll, const char* targetFunction))
+      (MonoImage * image, const char* dll, const char* function, const char* targetDll, const char* targetFunction))   \
+    X(mono_field_get_offset, uint32_t, (MonoClassField * field))                                                       \
+    X(mono_class_value_size, int32_t, (MonoClass * klass, uint32_t * alignment))                                       \
+    X(mono_runtime_set_pending_exception, MonoBool, (MonoException * exception, MonoBool overwrite))                   \
+    X(mono_gc_wbarrier_set_field, void, (MonoObject * object, void* field, MonoObject* value))                         \
+    X(mono_gc_wbarrier_set_arrayref, void, (MonoArray * array, void* slot, MonoObject* value))                         \
+    X(mono_gc_wbarrier_generic_store, void, (void* slot, MonoObject* value))                                           \
+    X(mono_string_chars, uint16_t*, (MonoString * string))                                                             \
+    X(mono_string_length, int32_t, (MonoString * string))                                                              \
+    X(mono_string_new_len, MonoString*, (MonoDomain * domain, const char* text, uint32_t length))                      \
+    X(mono_array_addr_with_size, char*, (MonoArray * array, int32_t elementSize, uintptr_t index))                     \
+    X(mono_array_length, uintptr_t, (MonoArray * array))                                                               \
+    X(mono_jit_info_table_find, MonoJitInfo*, (MonoDomain * domain, void* address))                                    \
+    X(mono_reflection_type_get_type, MonoType*, (MonoObject * reflectionType))

@@ -23,16 +23,19 @@ struct MonoArray;
 struct MonoException;
 struct MonoThread;
 struct MonoCustomAttrInfo;
+struct MonoJitInfo;
 
 using MonoBool = int32_t;
 
 // What a native fault handed to the crash callback looks like on this
-// platform: the signal, its siginfo_t and its ucontext_t.
+// platform: the signal, its siginfo_t, its ucontext_t and the address of the
+// faulting instruction.
 struct MonoNativeCrashInfo
 {
     int signalNumber;
     void* signalInfo;
     void* context;
+    void* instructionAddress;
 };
 
 // Answers of the native crash callback: run the runtime's own handling

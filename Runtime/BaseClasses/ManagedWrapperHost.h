@@ -6,8 +6,9 @@
 struct ManagedObject;
 
 // What the object system needs of the scripting runtime to keep an engine
-// object's managed wrapper alive and to cut the wrapper's link back to the
-// engine object. The scripting host installs the real one; without it no
+// object's managed wrapper alive, to cut the wrapper's link back to the
+// engine object, and to let the collector decide which wrappers scripts still
+// hold. The scripting host installs the real one; without it no
 // wrapper can be bound.
 class ManagedWrapperHost
 {
@@ -24,6 +25,9 @@ public:
     // Clears the wrapper's cached engine-object pointer, so its next use
     // resolves the instance id again.
     virtual void ClearCachedObjectPointer(ManagedObject* wrapper) = 0;
+    // A full collection of the managed heap: wrappers no script references
+    // any more are freed and their weak handles read null afterwards.
+    virtual void CollectGarbage() = 0;
 };
 
 // Null until the scripting host starts (and again after it shuts down).

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagedWrapperHost.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-ManagedGarbageCollector g_ManagedGarbageCollector = nullptr;
-
 // Materials are unloaded in a pass of their own, after terrain data.
 constexpr ClassID kMaterialClassID = 21;
 
@@ -62,15 +61,10 @@ bool IsKeptAcrossLoads(const Object& object)
     return (object.GetHideFlags() & kHideFlagKeptAcrossLoads) != 0;
 }
 
-void SetManagedGarbageCollector(ManagedGarbageCollector collector)
-{
-    g_ManagedGarbageCollector = collector;
-}
-
 void CollectManagedGarbage()
 {
-    if (g_ManagedGarbageCollector != nullptr)
-        g_ManagedGarbageCollector();
+    if (ManagedWrapperHost* host = GetManagedWrapperHost())
+        host->CollectGarbage();
 }
 
 InstanceID DependencyCollector::Remap(InstanceID id, uint32_t metaFlags)

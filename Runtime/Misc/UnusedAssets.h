@@ -58,9 +58,6 @@ bool DestroyGameObjectHierarchy(GameObject& gameObject);
 constexpr uint32_t kHideFlagKeptAcrossLoads = 4;
 bool IsKeptAcrossLoads(const Object& object);
 
-// A full collection of the scripting runtime's heap; the scripting host
-// installs it when it starts (tests install a fake). Without one, a request
-// does nothing.
-using ManagedGarbageCollector = void (*)();
-void SetManagedGarbageCollector(ManagedGarbageCollector collector);
+// A full collection of the scripting runtime's heap through the installed
+// wrapper host; nothing while no scripting runtime runs.
 void CollectManagedGarbage();

@@ -4,6 +4,9 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "PlatformDependent/RuntimeLibraries/NativePlugins.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/ManagedValueLayout.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -43,6 +46,19 @@ MonoClass* FindEngineClassForClassID(MonoImage* engineImage, MonoClass* managedO
     }
 }
 
+// Script stack traces name files and lines only for assemblies whose symbol
+// file ("<assembly>.mdb") lies beside them; an image read from memory does
+// not find it by itself. The runtime copies the symbols.
+void LoadDebugSymbols(MonoImage* image, const std::string& assemblyPath)
+{
+    std::string symbols;
+    if (!ReadWholeFile(symbols, MakeAbsolutePath(assemblyPath + ".mdb")) || symbols.empty() ||
+        symbols.size() > static_cast<size_t>(INT32_MAX))
+        return;
+    mono_debug_open_image_from_memory(image, reinterpret_cast<const uint8_t*>(symbols.data()),
+                                      static_cast<int>(symbols.size()));
+}
+
 bool IsClassRegistered(ClassID classID)
 {
     return GetClassRegistry().GetClassInfo(classID) != nullptr;
@@ -79,6 +95,7 @@ void MonoManager::AfterLoad(AfterLoadMode /*mode*/)
 {
     SetAssemblyEntry(kEngineAssemblyIndex, GetEngineAssemblyPath(), kEngineAssemblyIdentifier);
     ReloadAllAssemblies();
+    SetLogCallback(&AppendManagedStackTrace);
 }
 
 void MonoManager::SetAssemblyEntry(size_t index, std::string_view path, std::string_view identifier)
@@ -135,7 +152,10 @@ MonoAssembly* MonoManager::LoadAssembly(std::string_view path, const char* data,
     MonoAssembly* assembly = nullptr;
     int assemblyStatus = 0;
     if (image != nullptr && imageStatus == 0)
+    {
+        LoadDebugSymbols(image, pathText);
         assembly = mono_assembly_load_from_full(image, pathText.c_str(), &assemblyStatus, 0);
+    }
     if (imageStatus != 0 || assemblyStatus != 0 || assembly == nullptr)
     {
         PrintToConsole("Failed loading assembly %s\n", pathText.c_str());
@@ -182,17 +202,6 @@ void MonoManager::LoadAssemblies(AssemblyMask mask)
     }
 }
 
-void MonoManager::UnbindAllManagedWrappers()
-{
-    std::vector<Object*> objects;
-    Object::FindAllDerivedObjectPointers(Object::kClassID, &objects);
-    for (Object* object : objects)
-    {
-        if (object->GetScriptObject() != nullptr)
-            object->SetScriptObject(nullptr);
-    }
-}
-
 AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
 {
     if (!m_AssemblyImages.empty())
@@ -208,6 +217,8 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     UnbindAllManagedWrappers();
 
     UnloadScriptDomain(mono_domain_get());
+    // Everything cached so far belongs to the domain just unloaded.
+    ForgetManagedClasses();
     MonoDomain* domain = CreateScriptDomain();
     if (domain == nullptr)
     {
@@ -239,15 +250,23 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
 
     if (m_AssemblyImages.empty() || m_AssemblyImages[kEngineAssemblyIndex] == nullptr)
     {
-        std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
-        BuildClassIDTables(nullptr);
-        ClearCommonClasses();
+        ForgetManagedClasses();
         return kScriptDomainUnavailable;
     }
 
     BuildClassIDTables(m_AssemblyImages[kEngineAssemblyIndex]);
     CacheCommonClasses();
+    BindManagedWrapperLayout(m_CommonClasses.object, m_CommonClasses.refCounted);
+    CheckEngineValueLayouts(m_CommonClasses);
     return anyFailed ? kAssemblyLoadFailed : kAssembliesLoaded;
+}
+
+void MonoManager::ForgetManagedClasses()
+{
+    std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
+    BuildClassIDTables(nullptr);
+    ClearCommonClasses();
+    BindManagedWrapperLayout(nullptr, nullptr);
 }
 
 AssemblyLoadResult MonoManager::ReloadAllAssemblies()
@@ -375,7 +394,7 @@ void MonoManager::CacheCommonClasses()
 
     if (MonoMethod* setProjectFolder = GetEngineMethod("StackTraceUtility", "SetProjectFolder"))
     {
-        void* parameters[] = {mono_string_new_wrapper(GetBaseFolder().c_str())};
+        void* parameters[] = {NewManagedStringFromString(GetBaseFolder())};
         MonoObject* exception = nullptr;
         mono_runtime_invoke(setProjectFolder, nullptr, parameters, &exception);
         if (exception != nullptr)

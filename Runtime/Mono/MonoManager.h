@@ -105,7 +105,8 @@ public:
 
 private:
     void ClearCommonClasses() { m_CommonClasses = CommonScriptingClasses(); }
-    void UnbindAllManagedWrappers();
+    // Empties the images, class tables, common classes and wrapper layout.
+    void ForgetManagedClasses();
 
     std::vector<MonoImage*> m_AssemblyImages;
     std::vector<std::string> m_AssemblyNames;

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptBindingRegistry.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -14,6 +15,8 @@ constexpr const char* kEngineAssemblyName = "KorvaEngine.dll";
 constexpr const char* kDomainLoaderName = "KorvaDomainLoad.exe";
 constexpr const char* kDomainLoaderNamespace = "KorvaEngine";
 constexpr const char* kDomainLoaderClass = "KorvaDomainLoad";
+// The runtime's own symbol format (MONO_DEBUG_FORMAT_MONO).
+constexpr int kDebugFormatMono = 1;
 
 // Copies made with the runtime's allocator: the runtime keeps pointers into
 // its folder list.
@@ -38,6 +41,16 @@ void FreeFolderCopies()
 void RegisterScriptDomain()
 {
     s_ScriptDomain = mono_domain_get();
+}
+
+bool IsManagedCode(void* address)
+{
+    if (address == nullptr)
+        return false;
+    MonoDomain* current = mono_domain_get();
+    MonoDomain* root = mono_get_root_domain();
+    return mono_jit_info_table_find(current, address) != nullptr ||
+           (root != nullptr && root != current && mono_jit_info_table_find(root, address) != nullptr);
 }
 
 MonoClass* FindDomainLoaderClass()
@@ -68,6 +81,9 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
     s_DomainLoaderPath = AppendPathName(runtime, kDomainLoaderName);
 
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    // Script stack traces carry file and line where an assembly brings its
+    // symbols.
+    mono_debug_init(kDebugFormatMono);
 
     if (mono_jit_init(s_DomainLoaderPath.c_str()) == nullptr)
         return false;
@@ -75,6 +91,7 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
     mono_add_internal_call("KorvaEngine.KorvaDomainLoad::RegisterDomainAndLoadAssemblies",
                            reinterpret_cast<const void*>(&RegisterScriptDomain));
     RegisterAllScriptBindings();
+    InstallRuntimeWrapperHost();
 
     if (!OpenDomainLoader(argumentCount, arguments))
         return false;
@@ -161,6 +178,8 @@ void LoadScriptLanguageAssemblies()
 void ShutdownScriptingRuntime()
 {
     SetLogCallback(nullptr);
+    // Handles can be freed only while the runtime runs.
+    UninstallRuntimeWrapperHost();
     ClearScriptBindingRegistrations();
     UnloadScriptDomain(mono_domain_get());
     if (MonoDomain* root = mono_get_root_domain())
@@ -195,10 +214,16 @@ MonoImage* GetDomainLoaderImage()
     return s_DomainLoaderImage;
 }
 
-int OnNativeCrash(MonoNativeCrashInfo* /*info*/)
+int OnNativeCrash(MonoNativeCrashInfo* info)
 {
     PrintToConsole("Receiving unhandled NULL exception\n");
-    if (mono_thread_current() != nullptr && mono_method_get_last_managed() != nullptr)
+    // Only a fault in managed code is a script's null access that the
+    // runtime turns into an exception; one in engine code leaves the engine
+    // in an unknown state and is a crash. (The faulting script frame itself
+    // is not yet on the runtime's record of the stack, so the address is
+    // what tells.)
+    if (mono_domain_get() != nullptr && mono_thread_current() != nullptr && info != nullptr &&
+        IsManagedCode(info->instructionAddress))
     {
         PrintToConsole("Trying to recover from null exception\n");
         return kNativeCrashContinueExecution;

@@ -70,6 +70,20 @@ bool IsLegalUTF8(const uint8_t* sequence, int length)
     return lead <= 0xF4;
 }
 
+bool IsValidUTF8(std::string_view text)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t position = 0;
+    while (position < text.size())
+    {
+        const int length = TrailingBytesForLeadByte(bytes[position]) + 1;
+        if (static_cast<size_t>(length) > text.size() - position || !IsLegalUTF8(bytes + position, length))
+            return false;
+        position += static_cast<size_t>(length);
+    }
+    return true;
+}
+
 UTFConversionResult ConvertUTF8ToUTF16Range(const uint8_t*& source, const uint8_t* sourceEnd, uint16_t*& target,
                                             uint16_t* targetEnd, bool lenient)
 {

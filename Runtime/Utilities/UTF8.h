@@ -14,6 +14,9 @@ enum class UTFConversionResult
 
 // Well-formedness of one UTF-8 sequence of 1 to 4 bytes.
 bool IsLegalUTF8(const uint8_t* sequence, int length);
+// Well-formedness of a whole text: no stray, overlong, cut-off or surrogate
+// sequences and nothing past U+10FFFF.
+bool IsValidUTF8(std::string_view text);
 
 // Converts while source bytes remain, advancing both cursors past what was
 // converted. Lenient conversion writes U+FFFD for surrogates and code points

@@ -64,3 +64,9 @@ void FakeManagedWrapperHost::ClearCachedObjectPointer(ManagedObject* wrapper)
 {
     GetWrapper(wrapper)->cachedObject = nullptr;
 }
+
+void FakeManagedWrapperHost::CollectGarbage()
+{
+    for (ManagedObject* wrapper : m_Unreferenced)
+        Collect(wrapper);
+}

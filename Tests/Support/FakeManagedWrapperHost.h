@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Stands in for the scripting runtime's GC handles. Wrappers are plain
@@ -26,6 +27,9 @@ public:
     FakeManagedWrapper* GetWrapper(ManagedObject* wrapper) const;
     // Simulates a collection of the wrapper: weak handles to it read null.
     void Collect(ManagedObject* wrapper);
+    // The wrappers no script references any more; CollectGarbage collects
+    // them.
+    void SetUnreferencedWrappers(std::vector<ManagedObject*> wrappers) { m_Unreferenced = std::move(wrappers); }
     size_t GetLiveHandleCount() const { return m_Handles.size(); }
     bool IsHandleWeak(uint32_t handle) const;
 
@@ -34,6 +38,7 @@ public:
     ManagedObject* GetHandleTarget(uint32_t handle) override;
     void FreeHandle(uint32_t handle) override;
     void ClearCachedObjectPointer(ManagedObject* wrapper) override;
+    void CollectGarbage() override;
 
 private:
     struct Handle
@@ -44,6 +49,7 @@ private:
 
     std::vector<std::unique_ptr<FakeManagedWrapper>> m_Wrappers;
     std::map<uint32_t, Handle> m_Handles;
+    std::vector<ManagedObject*> m_Unreferenced;
     uint32_t m_NextHandle = 1;
     ManagedWrapperHost* m_Previous;
 };

@@ -57,7 +57,7 @@ TEST(LoadMono, EachMissingEntryPointIsReportedAndNothingStaysBound)
     };
     const Case cases[] = {
         {"MonoLackingTwo", {"mono_jit_init", "g_mem_set_vtable"}},
-        {"MonoLackingLast", {"mono_dllmap_insert"}},
+        {"MonoLackingLast", {"mono_reflection_type_get_type"}},
     };
     for (const Case& c : cases)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 
@@ -112,30 +113,39 @@ TEST(MonoManager, NewManagerHasTwoEmptyAssemblyEntriesAndEmptyTables)
     DestroyObject(manager);
 }
 
+bool s_ScriptDomainUnloaded = false;
+
+void NotifyUnloaded()
+{
+    s_ScriptDomainUnloaded = true;
+}
+
 // The whole life of the scripting host in the player: start, load, a second
-// (logged) reload into a new domain, shutdown.
+// (logged) reload into a fresh domain, shutdown.
 TEST(MonoManager, LoadsTheEngineAssemblyFillsTheCachesReloadsAndShutsDown)
 {
     RunInChildProcess(
         []
         {
-            MonoManager& manager = StartRuntimeWithManager();
-            LogCapture log;
-            manager.AfterLoad(kAfterLoadFromFile);
+            ScriptingTestRuntime runtime;
+            MonoManager& manager = runtime.GetManager();
             EXPECT_EQ(manager.GetAssemblyPath(0), GetEngineAssemblyPath());
             MonoImage* engineImage = manager.GetAssemblyImage(0);
-            ASSERT_NE(engineImage, nullptr) << log.GetText();
-            EXPECT_FALSE(log.Contains("couldn't be found")) << log.GetText();
+            ASSERT_NE(engineImage, nullptr);
             // The script component's class comes from the class table, so it is
             // there only when the engine class is linked into the program.
             const bool hasMonoBehaviourClass = GetClassRegistry().GetClassInfo(114) != nullptr;
-            ForEachCacheEntry(manager.GetCommonClasses(),
-                              [&](size_t index, const void* entry)
-                              {
-                                  if (entry == manager.GetCommonClasses().monoBehaviour && !hasMonoBehaviourClass)
-                                      return;
-                                  EXPECT_NE(entry, nullptr) << "entry " << index;
-                              });
+            auto expectCacheFilled = [&]
+            {
+                ForEachCacheEntry(manager.GetCommonClasses(),
+                                  [&](size_t index, const void* entry)
+                                  {
+                                      if (entry == manager.GetCommonClasses().monoBehaviour && !hasMonoBehaviourClass)
+                                          return;
+                                      EXPECT_NE(entry, nullptr) << "entry " << index;
+                                  });
+            };
+            expectCacheFilled();
 
             MonoClass* managedObject = mono_class_from_name(engineImage, "KorvaEngine", "Object");
             MonoClass* managedTexture = mono_class_from_name(engineImage, "KorvaEngine", "Texture");
@@ -158,16 +168,25 @@ TEST(MonoManager, LoadsTheEngineAssemblyFillsTheCachesReloadsAndShutsDown)
                 EXPECT_NE(manager.GetVTableForClassID(c.classID), nullptr) << c.classID;
             }
 
-            MonoDomain* firstDomain = mono_domain_get();
-            EXPECT_NE(firstDomain, mono_get_root_domain());
-            log.Clear();
+            // Statics live per domain: the marker tells the domains apart, and
+            // the old domain reports its own unloading.
+            mono_add_internal_call("DomainProbe::NotifyUnloaded", reinterpret_cast<const void*>(&NotifyUnloaded));
+            runtime.CallStatic("DomainProbe", "Mark");
+            auto readMarker = [&]
+            { return *static_cast<int32_t*>(mono_object_unbox(runtime.CallStatic("DomainProbe", "ReadMarker"))); };
+            EXPECT_EQ(readMarker(), 7);
+            EXPECT_FALSE(s_ScriptDomainUnloaded);
+
+            LogCapture log;
             EXPECT_EQ(manager.ReloadAllAssemblies(), kAssembliesLoaded);
             EXPECT_TRUE(log.Contains("Reload Assembly may not be called multiple times in the player"));
-            EXPECT_NE(mono_domain_get(), firstDomain);
-            EXPECT_NE(manager.GetAssemblyImage(0), nullptr);
-            EXPECT_NE(manager.GetCommonClasses().idList, nullptr);
-
-            ShutDown(manager);
+            EXPECT_TRUE(s_ScriptDomainUnloaded);
+            EXPECT_NE(mono_domain_get(), mono_get_root_domain());
+            EXPECT_EQ(readMarker(), 0);
+            ASSERT_NE(manager.GetAssemblyImage(0), nullptr);
+            EXPECT_EQ(manager.GetClassForClassID(Texture3D::kClassID),
+                      mono_class_from_name(manager.GetAssemblyImage(0), "KorvaEngine", "Texture2D"));
+            expectCacheFilled();
         });
 }
 

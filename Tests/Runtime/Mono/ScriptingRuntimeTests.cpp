@@ -5,10 +5,15 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBindingRegistry.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -92,5 +97,41 @@ TEST(ScriptingRuntime, LoaderThatNeverReportsADomainEndsTheReloadWithoutDomain)
             ShutdownScriptingRuntime();
             DestroyObject(manager);
         });
+}
+
+// A null access in script code is the runtime's to handle: the script gets an
+// exception and catches it.
+TEST(ScriptingRuntime, NullAccessInScriptCodeBecomesAnExceptionTheScriptCatches)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptingTestRuntime runtime;
+            EXPECT_EQ(runtime.CallStaticForString("EngineCalls", "ReadThroughNull"), "caught");
+        });
+}
+
+void FaultInEngine()
+{
+    // An unmapped address, not null: the sanitizers leave it to the fault.
+    volatile uintptr_t unmapped = 16;
+    *reinterpret_cast<volatile int*>(unmapped) = 1;
+}
+
+// A fault in engine code leaves the engine in an unknown state even while a
+// script is on the stack: it ends the process instead of becoming a script
+// exception.
+TEST(ScriptingRuntime, FaultInEngineCodeCalledFromAScriptEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScriptingTestRuntime runtime;
+            MonoAPI::mono_add_internal_call("EngineCalls::FaultInEngine",
+                                            reinterpret_cast<const void*>(&FaultInEngine));
+            runtime.CallStatic("EngineCalls", "Fault");
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
 }
 } // namespace

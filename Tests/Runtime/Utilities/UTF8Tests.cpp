@@ -12,28 +12,31 @@ struct ConversionCase
     const char* name;
     std::string bytes;
     bool succeeds;
+    bool valid; // strictly well-formed, nothing cut off
     std::vector<uint16_t> units;
 };
 
 TEST(UTF8, ConvertsWellFormedTextAndRefusesIllFormedText)
 {
     const ConversionCase cases[] = {
-        {"two-byte", "\x41\xC3\xA9", true, {0x0041, 0x00E9}},
-        {"four-byte pair", "\xF0\x9F\x98\x80", true, {0xD83D, 0xDE00}},
-        {"overlong", std::string("\xC0\x80", 2), false, {}},
-        {"encoded surrogate", "\xED\xA0\x80", false, {}},
-        {"truncated tail dropped", "ab\xE2", true, {'a', 'b'}},
-        {"truncated mid sequence", "a\xE2\x82", true, {'a'}},
-        {"lone continuation byte", "a\x80", false, {}},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", false, {}},
-        {"five-byte lead", "\xF8\x88\x80\x80\x80", false, {}},
-        {"empty", "", true, {}},
+        {"two-byte", "\x41\xC3\xA9", true, true, {0x0041, 0x00E9}},
+        {"four-byte pair", "\xF0\x9F\x98\x80", true, true, {0xD83D, 0xDE00}},
+        {"overlong", std::string("\xC0\x80", 2), false, false, {}},
+        {"encoded surrogate", "\xED\xA0\x80", false, false, {}},
+        {"truncated tail dropped", "ab\xE2", true, false, {'a', 'b'}},
+        {"truncated mid sequence", "a\xE2\x82", true, false, {'a'}},
+        {"lone continuation byte", "a\x80", false, false, {}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false, false, {}},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", false, false, {}},
+        {"embedded zero", std::string("a\0b", 3), true, true, {'a', 0, 'b'}},
+        {"empty", "", true, true, {}},
     };
     for (const ConversionCase& c : cases)
     {
         std::vector<uint16_t> out = {0xBEEF};
         EXPECT_EQ(ConvertUTF8ToUTF16(c.bytes, out), c.succeeds) << c.name;
         EXPECT_EQ(out, c.units) << c.name;
+        EXPECT_EQ(IsValidUTF8(c.bytes), c.valid) << c.name;
     }
 }
 

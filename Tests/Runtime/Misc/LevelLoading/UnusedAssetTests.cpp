@@ -83,23 +83,10 @@ TEST_F(UnusedAssetTest, FieldsTheCollectionDoesNotFollowKeepNothingAlive)
               nullptr);
 }
 
-// The managed heap of the test: wrappers listed here are no longer
-// referenced by any script, so a collection frees them.
-FakeManagedWrapperHost* g_Host = nullptr;
-std::vector<ManagedObject*> g_DroppedWrappers;
-
-void CollectDroppedWrappers()
-{
-    for (ManagedObject* wrapper : g_DroppedWrappers)
-        g_Host->Collect(wrapper);
-}
-
 TEST_F(UnusedAssetTest, ObjectsThatScriptsStillHoldStayWithWhatTheyReach)
 {
     WriteSharedAssets();
     FakeManagedWrapperHost host;
-    g_Host = &host;
-    SetManagedGarbageCollector(&CollectDroppedWrappers);
     struct Case
     {
         bool keepScripted;
@@ -116,7 +103,8 @@ TEST_F(UnusedAssetTest, ObjectsThatScriptsStillHoldStayWithWhatTheyReach)
         ManagedObject* mossWrapper = host.NewWrapper(moss->GetInstanceID(), moss);
         bark->SetScriptObject(barkWrapper);
         moss->SetScriptObject(mossWrapper);
-        g_DroppedWrappers = {mossWrapper};
+        // No script references the moss wrapper any more, so a collection frees it.
+        host.SetUnreferencedWrappers({mossWrapper});
         const InstanceID barkID = bark->GetInstanceID();
         const InstanceID textureID = texture->GetInstanceID();
 
@@ -134,8 +122,6 @@ TEST_F(UnusedAssetTest, ObjectsThatScriptsStillHoldStayWithWhatTheyReach)
         // Destroyed objects stay destroyed in their open file.
         m_FileManager->UnloadFile("sharedassets0");
     }
-    SetManagedGarbageCollector(nullptr);
-    g_Host = nullptr;
 }
 
 TEST_F(UnusedAssetTest, UnreferencedPrefabGoesWithItsWholeHierarchyAndCanLoadAgain)
