@@ -228,3 +228,8 @@ GLContextRecord* CreateWindowGLContext(void* window, const WindowGLContextOption
     SetCurrentGLContext(record);
     return record;
 }
+
+bool IsGLContextCurrent(const GLContextRecord& record)
+{
+    return record.context != nullptr && SDL_GL_GetCurrentContext() == record.context;
+}

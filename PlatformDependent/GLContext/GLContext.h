@@ -81,3 +81,6 @@ void* GetGLProcAddress(const char* name);
 // names the capability code asks for (pixel formats with multisampling,
 // swap control); space-separated.
 const char* GetGLContextExtensionsString();
+
+// True while the record's context is the one current on this thread.
+bool IsGLContextCurrent(const GLContextRecord& record);

@@ -71,7 +71,9 @@
     X(End)                                                                                                             \
     X(ReadPixels)                                                                                                      \
     X(PixelStorei)                                                                                                     \
-    X(DisableClientState)
+    X(DisableClientState)                                                                                              \
+    X(DrawBuffer)                                                                                                      \
+    X(ReadBuffer)
 
 // Extension entry points: X(member, name, fallback name or nullptr).
 #define KORVA_GL_EXTENSION_FUNCTIONS(X)                                                                                \
@@ -84,7 +86,18 @@
     X(ProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB", nullptr)                                           \
     X(UseProgramObjectARB, "glUseProgramObjectARB", nullptr)                                                           \
     X(Uniform4fvARB, "glUniform4fvARB", nullptr)                                                                       \
-    X(BindBufferARB, "glBindBufferARB", nullptr)
+    X(BindBufferARB, "glBindBufferARB", nullptr)                                                                       \
+    X(GenFramebuffersEXT, "glGenFramebuffersEXT", "glGenFramebuffers")                                                 \
+    X(DeleteFramebuffersEXT, "glDeleteFramebuffersEXT", "glDeleteFramebuffers")                                        \
+    X(BindFramebufferEXT, "glBindFramebufferEXT", "glBindFramebuffer")                                                 \
+    X(FramebufferTexture2DEXT, "glFramebufferTexture2DEXT", "glFramebufferTexture2D")                                  \
+    X(CheckFramebufferStatusEXT, "glCheckFramebufferStatusEXT", "glCheckFramebufferStatus")                            \
+    X(GenRenderbuffersEXT, "glGenRenderbuffersEXT", "glGenRenderbuffers")                                              \
+    X(DeleteRenderbuffersEXT, "glDeleteRenderbuffersEXT", "glDeleteRenderbuffers")                                     \
+    X(BindRenderbufferEXT, "glBindRenderbufferEXT", "glBindRenderbuffer")                                              \
+    X(RenderbufferStorageEXT, "glRenderbufferStorageEXT", "glRenderbufferStorage")                                     \
+    X(FramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT", "glFramebufferRenderbuffer")                         \
+    X(GenerateMipmapEXT, "glGenerateMipmapEXT", "glGenerateMipmap")
 
 struct GLFunctions
 {

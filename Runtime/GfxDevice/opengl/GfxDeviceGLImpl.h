@@ -4,7 +4,10 @@
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
 #include "Runtime/GfxDevice/opengl/GLStateCache.h"
 
+#include <cstdint>
+
 struct GraphicsCaps;
+struct RenderTextureGL;
 
 // The OpenGL back end. Every setter compares with GLStateCache and skips
 // the driver when nothing changed. The cache describes the current context:
@@ -130,6 +133,14 @@ private:
     void ApplyFrontFace();
     void ActivateUnit(int unit);
     void DisableTextureTargets(int keepDimension);
+
+    // Render textures (GfxDeviceGLRenderTextures.cpp).
+    bool CanRenderToTexture(int depthFormat, bool powerOfTwo, bool cubeMap, int colorFormat) const;
+    bool CreateFramebuffer(RenderTextureGL& renderTexture, GLenum& outStatus, int64_t& outByteSize);
+    bool AttachDepthTexture(RenderTextureGL& renderTexture, GLenum target, GLenum& outStatus, int64_t& outByteSize);
+    bool AttachColorTexture(RenderTextureGL& renderTexture, GLenum target, GLenum& outStatus, int64_t& outByteSize);
+    void BindFramebufferOf(const RenderTextureGL* renderTexture);
+    void ActivateWindowContextIfMasterCurrent();
 
     GLFunctions& m_GL;
     const GraphicsCaps& m_Caps;

@@ -1,7 +1,7 @@
 // Operations of the OpenGL device that belong to its texture combiners, GPU
-// programs, render textures, texture upload and vertex buffers. Until those
-// parts exist each one does nothing and answers failure: no combiners, no
-// buffers, no render textures, no read-back into images.
+// programs, texture upload and vertex buffers. Until those parts exist each
+// one does nothing and answers failure: no combiners, no buffers, no
+// read-back into images.
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
 
 TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int, const ShaderTextureStage*, bool, bool)
@@ -36,32 +36,6 @@ void GfxDeviceGL::DeleteVBO(VBO*)
 DynamicVBO* GfxDeviceGL::GetDynamicVBO()
 {
     return nullptr;
-}
-
-RenderTextureHandle GfxDeviceGL::CreateRenderTexture(TextureID, int, int, int, bool, bool, bool, int, int& outByteSize)
-{
-    outByteSize = 0;
-    return RenderTextureHandle{};
-}
-
-void GfxDeviceGL::DestroyRenderTexture(RenderTextureHandle& renderTexture, int)
-{
-    renderTexture = RenderTextureHandle{};
-}
-
-int GfxDeviceGL::GetRenderTextureMemorySize(int, int, int, bool, bool, int) const
-{
-    return 0;
-}
-
-void GfxDeviceGL::SetActiveRenderTexture(RenderTextureHandle renderTexture, int)
-{
-    // Only the window can be a target yet.
-    if (renderTexture.IsValid())
-        return;
-    m_LightCache.ClearAll();
-    m_ActiveRenderTexture = RenderTextureHandle{};
-    m_ActiveCubeFace = -1;
 }
 
 void GfxDeviceGL::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, TextureFormat, int, bool, int)

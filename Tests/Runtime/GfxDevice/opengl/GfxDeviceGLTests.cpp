@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengl/GLContextActivation.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLCallCounter.h"
+#include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,60 +14,8 @@
 #include <cstdlib>
 #include <functional>
 
-// These tests draw through a real OpenGL context with no display: SDL's
-// offscreen video driver gives an EGL context on Mesa's software renderer.
 namespace
 {
-template <typename Function> Function GetGLEntryPoint(const char* name)
-{
-    return reinterpret_cast<Function>(GetGLProcAddress(name));
-}
-
-class GfxDeviceGLTest : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-
-    void SetUp() override
-    {
-        LogCapture log;
-        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
-        m_Device = static_cast<GfxDeviceGL*>(&GetGfxDevice());
-        m_Device->SetViewport(0, 0, 32, 32);
-    }
-
-    void TearDown() override { DestroyGfxDevice(); }
-
-    GLFunctions& GL() { return GetGLFunctions(); }
-
-    int GetInteger(GLenum name)
-    {
-        GLint value = 0;
-        GL().GetIntegerv(name, &value);
-        return value;
-    }
-
-    ColorRGBA32 ReadPixel(int x, int y)
-    {
-        ColorRGBA32 pixel = {};
-        EXPECT_TRUE(m_Device->ReadPixels(x, y, 1, 1, &pixel));
-        return pixel;
-    }
-
-    GLuint MakeTexture()
-    {
-        GLuint name = 0;
-        GL().GenTextures(1, &name);
-        GL().BindTexture(GL_TEXTURE_2D, name);
-        const uint8_t pixels[16] = {};
-        GL().TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        m_Device->InvalidateState();
-        return name;
-    }
-
-    GfxDeviceGL* m_Device = nullptr;
-};
-
 TEST_F(GfxDeviceGLTest, StartUpFallsBackToOpenGLAndReportsTheSoftwareRenderer)
 {
     DestroyGfxDevice();
