@@ -1,7 +1,29 @@
 #pragma once
 
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
 #include <cstdint>
+
+// The types that native signatures of bindings name: the runtime's handles
+// of managed strings, arrays and objects (opaque to the engine), the managed
+// bool, and the engine's value records that cross by value (laid out as their
+// managed counterparts; the runtime checks the layouts when it loads the
+// engine assembly).
+struct MonoArray;
+struct MonoObject;
+struct MonoString;
 
 // A managed bool as it crosses into and out of native functions: one byte.
 // Arguments count as true when non-zero; results are 0 or 1.
 using ScriptingBool = uint8_t;
+
+inline ScriptingBool ToScriptingBool(bool value)
+{
+    return value ? 1 : 0;
+}

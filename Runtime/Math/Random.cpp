@@ -39,6 +39,30 @@ Vector3f RandomPointInsideUnitSphere(RandomState& state)
     return onSphere * std::pow(RandomUnitValue(state), 0.33333334f);
 }
 
+Vector2f RandomPointOnUnitCircle(RandomState& state)
+{
+    const float angle = RandomRangeFloat(state, 0.0f, kTwoPi);
+    return {std::cos(angle), std::sin(angle)};
+}
+
+Vector2f RandomPointInsideUnitCircle(RandomState& state)
+{
+    const Vector2f onCircle = RandomPointOnUnitCircle(state);
+    const float scale = Sqrt(1.0f - RandomUnitValue(state));
+    return {onCircle.x * scale, onCircle.y * scale};
+}
+
+Quaternionf RandomRotation(RandomState& state)
+{
+    Quaternionf q;
+    q.x = 1.0f - 2.0f * RandomUnitValue(state);
+    q.y = 1.0f - 2.0f * RandomUnitValue(state);
+    q.z = 1.0f - 2.0f * RandomUnitValue(state);
+    q.w = 1.0f - 2.0f * RandomUnitValue(state);
+    q = NormalizeSafe(q);
+    return q.w < 0.0f ? Quaternionf{-q.x, -q.y, -q.z, -q.w} : q;
+}
+
 RandomState& GetScriptRandomState()
 {
     static RandomState state{static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)))};

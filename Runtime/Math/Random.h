@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -40,6 +42,16 @@ int RandomRangeInt(RandomState& state, int a, int b);
 Vector3f RandomPointOnUnitSphere(RandomState& state);
 // Three steps; uniform in the unit ball.
 Vector3f RandomPointInsideUnitSphere(RandomState& state);
+
+// One step; on the unit circle at angle 2 pi (1 - u).
+Vector2f RandomPointOnUnitCircle(RandomState& state);
+// Two steps; a point on the unit circle scaled by the square root of 1 minus
+// the second draw.
+Vector2f RandomPointInsideUnitCircle(RandomState& state);
+// Four steps; each draw u gives the component 1 - 2u of (x, y, z, w), the
+// whole normalised (the identity when shorter than 0.00001) and negated when
+// w is negative.
+Quaternionf RandomRotation(RandomState& state);
 
 // The process-wide state behind the script API's random functions, seeded
 // from the current time on first use. Main thread only.

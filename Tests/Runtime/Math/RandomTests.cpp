@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace
@@ -125,6 +126,38 @@ TEST(Random, PointInsideUnitSphereTakesThreeSteps)
         ASSERT_EQ(reference.seed, state.seed);
         ASSERT_LE(Magnitude(p), 1.0f + 1e-6f);
         ASSERT_NEAR(std::cbrt(u) * Magnitude(onSphere), Magnitude(p), 1e-5f);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(Random, CircleAndRotationDrawsTakeTheirStepsAndStayInShape)
+{
+    RandomState state{77};
+    RandomState reference{77};
+    for (int i = 0; i < 200; ++i)
+    {
+        const Vector2f onCircle = RandomPointOnUnitCircle(state);
+        const float angle = kTwoPi * (1.0f - RandomUnitValue(reference));
+        ASSERT_EQ(reference.seed, state.seed);
+        ASSERT_NEAR(std::cos(angle), onCircle.x, 1e-6f);
+        ASSERT_NEAR(std::sin(angle), onCircle.y, 1e-6f);
+
+        RandomState copy = reference;
+        const Vector2f inside = RandomPointInsideUnitCircle(state);
+        RandomUnitValue(copy);
+        const float u = RandomUnitValue(copy);
+        ASSERT_EQ(copy.seed, state.seed);
+        ASSERT_NEAR(std::sqrt(1.0f - u), std::sqrt(inside.x * inside.x + inside.y * inside.y), 1e-5f);
+        reference = copy;
+
+        const Quaternionf rotation = RandomRotation(state);
+        for (int step = 0; step < 4; ++step)
+            RandomNextValue(reference);
+        ASSERT_EQ(reference.seed, state.seed);
+        ASSERT_NEAR(1.0f, Magnitude(rotation), 1e-5f);
+        ASSERT_GE(rotation.w, 0.0f);
     }
 }
 } // namespace

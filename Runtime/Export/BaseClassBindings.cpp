@@ -1,0 +1,435 @@
+#include "Runtime/Export/BaseClassBindings.gen.h"
+
+#include "Runtime/Export/BaseClassBindings.h"
+#include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Input/KeyNames.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/RotationBuilders.h"
+#include "Runtime/Mono/ManagedArrays.h"
+#include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The bodies of the BaseClass bindings that do more than forward, and the
+// helpers the generated ones use.
+
+namespace
+{
+constexpr const char* kSourceFile = "..\\..\\Runtime\\Export\\Generated\\BaseClass";
+// The highest key code scripts may ask for; 0 is no key.
+constexpr int kHighestScriptKeyCode = 529;
+
+// Tag numbers by name; raises KorvaException "Tag: <name> is not defined!" and
+// gives false for a name that no tag has.
+bool TagNameToTagChecked(MonoString* managedName, uint32_t& outTag)
+{
+    const std::string name = ManagedStringToString(managedName);
+    const int64_t tag = NameToTag(name);
+    if (tag < 0)
+    {
+        RaiseKorvaException("Tag: " + name + " is not defined!");
+        return false;
+    }
+    outTag = static_cast<uint32_t>(tag);
+    return true;
+}
+
+MonoString* GetTagOf(const GameObject& gameObject)
+{
+    const std::string name = TagToName(gameObject.GetTag());
+    if (name.empty())
+    {
+        RaiseKorvaException("GameObject has undefined tag!");
+        return nullptr;
+    }
+    return ToScriptingString(name);
+}
+
+void SetTagOf(GameObject& gameObject, MonoString* managedName)
+{
+    uint32_t tag = 0;
+    if (TagNameToTagChecked(managedName, tag))
+        gameObject.SetTag(static_cast<uint16_t>(tag));
+}
+
+ScriptingBool CompareTagOf(const GameObject& gameObject, MonoString* managedName)
+{
+    uint32_t tag = 0;
+    return ToScriptingBool(TagNameToTagChecked(managedName, tag) && gameObject.GetTag() == tag);
+}
+
+// A key state test of the input manager; false without one.
+template <class Test> ScriptingBool TestKey(KeyCode key, Test test)
+{
+    const InputManager* input = GetInputManager();
+    return ToScriptingBool(input != nullptr && test(input->GetState(), key));
+}
+
+template <class Test> ScriptingBool TestKeyCode(int key, Test test)
+{
+    if (key < 1 || key > kHighestScriptKeyCode)
+    {
+        RaiseKorvaException("Invalid KeyCode enum.");
+        return 0;
+    }
+    return TestKey(static_cast<KeyCode>(key), test);
+}
+
+template <class Test> ScriptingBool TestKeyName(MonoString* managedName, Test test)
+{
+    const std::string name = ManagedStringToString(managedName);
+    const KeyCode key = KeyNameToCode(name);
+    if (key == kNoKey)
+    {
+        RaiseKorvaException("Input Key named: " + name + " is unknown");
+        return 0;
+    }
+    return TestKey(key, test);
+}
+
+// Buttons past the last mouse button read as not pressed; a negative button
+// would read before the key arrays and is refused.
+template <class Test> ScriptingBool TestMouseButton(int button, Test test)
+{
+    if (button < 0)
+    {
+        RaiseKorvaException("Invalid mouse button.");
+        return 0;
+    }
+    if (button >= kMouseButtonCount)
+        return 0;
+    return TestKey(MouseButtonKeyCode(button), test);
+}
+
+constexpr auto kKeyHeld = [](const InputState& state, KeyCode key) { return state.GetKey(key); };
+constexpr auto kKeyWentDown = [](const InputState& state, KeyCode key) { return state.GetKeyDown(key); };
+constexpr auto kKeyWentUp = [](const InputState& state, KeyCode key) { return state.GetKeyUp(key); };
+} // namespace
+
+GameObject* GetComponentGameObjectChecked(Component& component)
+{
+    GameObject* gameObject = component.GetGameObjectOrNull();
+    if (gameObject == nullptr)
+        RaiseKorvaException("The component is not attached to any game object!");
+    return gameObject;
+}
+
+Component* GetOwnerComponentOfClass(Component& component, ClassID classID)
+{
+    GameObject* gameObject = GetComponentGameObjectChecked(component);
+    return gameObject != nullptr ? gameObject->GetComponentOfClass(classID) : nullptr;
+}
+
+void SetScriptQuitRequest(bool quit)
+{
+    if (InputManager* input = GetInputManager())
+        input->GetState().SetQuitRequested(quit);
+}
+
+bool CanStreamedLevelByNameBeLoaded(std::string_view name)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    if (settings != nullptr && settings->GetLevelIndexByName(name) >= 0)
+        return true;
+    return CanStreamedLevelBeLoaded(name);
+}
+
+void SetRunInBackgroundFromScript(bool runInBackground)
+{
+    if (PlayerSettings* settings = GetPlayerSettings())
+    {
+        settings->SetRunInBackground(runInBackground);
+        settings->SetDirty();
+    }
+}
+
+namespace ScriptBindings
+{
+// ---- Object
+
+ScriptingBool Object_CompareBaseObjects(MonoObject* a, MonoObject* b)
+{
+    return ToScriptingBool(CompareManagedObjects(a, b));
+}
+
+MonoObject* Object_Internal_CloneSingle(MonoObject* data)
+{
+    Object* source = GetWrappedObjectChecked<Object>(data);
+    return source != nullptr ? GetOrCreateManagedWrapper(CloneObjectForScript(source)) : nullptr;
+}
+
+MonoObject* Object_Internal_InstantiateSingle(MonoObject* data, Vector3f pos, Quaternionf rot)
+{
+    Object* source = GetWrappedObjectChecked<Object>(data);
+    return source != nullptr ? GetOrCreateManagedWrapper(CloneObjectAtForScript(source, pos, rot)) : nullptr;
+}
+
+void Object_DontDestroyOnLoad(MonoObject* target)
+{
+    if (Object* object = GetWrappedObjectOrNull<Object>(target))
+        DontDestroyOnLoad(object);
+}
+
+// ---- GameObject
+
+void GameObject_Internal_CreateGameObject(MonoObject* mono, MonoString* name)
+{
+    const std::string text = name != nullptr ? ManagedStringToString(name) : std::string("New Game Object");
+    GameObject& gameObject = CreateGameObjectWithComponents(text, {"Transform"});
+    ConnectManagedWrapper(mono, gameObject);
+}
+
+MonoString* GameObject_get_tag(MonoObject* self)
+{
+    GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
+    return gameObject != nullptr ? GetTagOf(*gameObject) : nullptr;
+}
+
+void GameObject_set_tag(MonoObject* self, MonoString* value)
+{
+    if (GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self))
+        SetTagOf(*gameObject, value);
+}
+
+ScriptingBool GameObject_CompareTag(MonoObject* self, MonoString* tag)
+{
+    GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
+    return gameObject != nullptr ? CompareTagOf(*gameObject, tag) : 0;
+}
+
+void GameObject_PlayAnimation(MonoObject* /*self*/, MonoObject* /*animation*/)
+{
+    LogMessage("gameObject.PlayAnimation(); is not supported anymore. Use animation.Stop();", 0, kSourceFile, 0,
+               kLogError, nullptr);
+}
+
+void GameObject_StopAnimation(MonoObject* /*self*/)
+{
+    LogMessage("gameObject.StopAnimation(); is not supported anymore. Use animation.Stop();", 0, kSourceFile, 0,
+               kLogError, nullptr);
+}
+
+MonoObject* GameObject_FindGameObjectWithTag(MonoString* tag)
+{
+    uint32_t number = 0;
+    if (!TagNameToTagChecked(tag, number))
+        return nullptr;
+    return GetOrCreateManagedWrapper(FindGameObjectWithTag(number));
+}
+
+MonoArray* GameObject_FindGameObjectsWithTag(MonoString* tag)
+{
+    uint32_t number = 0;
+    if (!TagNameToTagChecked(tag, number))
+        return nullptr;
+    // A local list: wrapping can run managed code that calls here again.
+    std::vector<GameObject*> found;
+    FindGameObjectsWithTag(number, found);
+    MonoManager* manager = GetMonoManager();
+    if (manager == nullptr)
+        return nullptr;
+    MonoArray* array = NewManagedObjectArray(manager->GetClassForClassID(GameObject::kClassID), found.size());
+    for (size_t i = 0; i < found.size() && array != nullptr; ++i)
+        SetManagedArrayElement(array, i, GetOrCreateManagedWrapper(found[i]));
+    return array;
+}
+
+MonoObject* GameObject_Find(MonoString* name)
+{
+    Transform* transform = FindActiveGameObjectByPath(ManagedStringToString(name));
+    return transform != nullptr ? GetOrCreateManagedWrapper(transform->GetGameObjectOrNull()) : nullptr;
+}
+
+// ---- Component
+
+void Component_set_active(MonoObject* self, ScriptingBool value)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr;
+    if (gameObject == nullptr)
+        return;
+    if (value != 0)
+        gameObject->Activate();
+    else
+        gameObject->Deactivate();
+}
+
+MonoString* Component_get_tag(MonoObject* self)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr;
+    return gameObject != nullptr ? GetTagOf(*gameObject) : nullptr;
+}
+
+void Component_set_tag(MonoObject* self, MonoString* value)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    if (GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr)
+        SetTagOf(*gameObject, value);
+}
+
+ScriptingBool Component_CompareTag(MonoObject* self, MonoString* tag)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr;
+    return gameObject != nullptr ? CompareTagOf(*gameObject, tag) : 0;
+}
+
+// ---- Transform
+
+void Transform_set_parent(MonoObject* self, MonoObject* value)
+{
+    Transform* parent = GetWrappedObjectOrNull<Transform>(value);
+    if (Transform* transform = GetWrappedObjectChecked<Transform>(self))
+        transform->SetParent(parent, true);
+}
+
+MonoObject* Transform_GetChild(MonoObject* self, int index)
+{
+    Transform* transform = GetWrappedObjectChecked<Transform>(self);
+    if (transform == nullptr)
+        return nullptr;
+    if (index < 0 || index >= transform->GetChildrenCount())
+    {
+        RaiseKorvaException("Transform child out of bounds");
+        return nullptr;
+    }
+    return GetOrCreateManagedWrapper(transform->GetChild(index));
+}
+
+void Transform_DetachChildren(MonoObject* self)
+{
+    Transform* transform = GetWrappedObjectChecked<Transform>(self);
+    if (transform == nullptr)
+        return;
+    // A child that cannot leave (it belongs to a prefab) stays; the walk
+    // moves past it instead of asking again forever.
+    int kept = 0;
+    while (kept < transform->GetChildrenCount())
+    {
+        Transform* child = transform->GetChild(kept);
+        if (child == nullptr || !child->SetParent(nullptr, true))
+            ++kept;
+    }
+}
+
+ScriptingBool Transform_IsChildOf(MonoObject* self, MonoObject* parent)
+{
+    Transform* candidate = GetWrappedObjectChecked<Transform>(parent);
+    if (candidate == nullptr)
+        return 0;
+    Transform* transform = GetWrappedObjectChecked<Transform>(self);
+    return transform != nullptr ? ToScriptingBool(transform->IsChildOf(*candidate)) : 0;
+}
+
+void Transform_LookAt(MonoObject* self, Vector3f worldPosition, Vector3f worldUp)
+{
+    Transform* transform = GetWrappedObjectChecked<Transform>(self);
+    if (transform == nullptr)
+        return;
+    const Vector3f direction = worldPosition - transform->GetPosition();
+    Quaternionf rotation;
+    if (LookRotation(direction, worldUp, rotation))
+    {
+        transform->SetRotationNormalized(rotation);
+        return;
+    }
+    const float length = Magnitude(direction);
+    if (length > 0.00001f)
+    {
+        Matrix3x3f matrix;
+        matrix.SetFromToRotation(Vector3f{0.0f, 0.0f, 1.0f}, direction / length);
+        transform->SetRotationNormalized(Matrix3x3ToQuaternion(matrix));
+    }
+}
+
+// ---- Input
+
+ScriptingBool Input_GetKeyInt(int key)
+{
+    return TestKeyCode(key, kKeyHeld);
+}
+
+ScriptingBool Input_GetKeyDownInt(int key)
+{
+    return TestKeyCode(key, kKeyWentDown);
+}
+
+ScriptingBool Input_GetKeyUpInt(int key)
+{
+    return TestKeyCode(key, kKeyWentUp);
+}
+
+ScriptingBool Input_GetKeyString(MonoString* name)
+{
+    return TestKeyName(name, kKeyHeld);
+}
+
+ScriptingBool Input_GetKeyDownString(MonoString* name)
+{
+    return TestKeyName(name, kKeyWentDown);
+}
+
+ScriptingBool Input_GetKeyUpString(MonoString* name)
+{
+    return TestKeyName(name, kKeyWentUp);
+}
+
+ScriptingBool Input_GetMouseButton(int button)
+{
+    return TestMouseButton(button, kKeyHeld);
+}
+
+ScriptingBool Input_GetMouseButtonDown(int button)
+{
+    return TestMouseButton(button, kKeyWentDown);
+}
+
+ScriptingBool Input_GetMouseButtonUp(int button)
+{
+    return TestMouseButton(button, kKeyWentUp);
+}
+
+// ---- Application
+
+void Application_Internal_ExternalCall(MonoString* script)
+{
+    // A stand-alone player has no hosting page to hand the call to.
+    LogStringMessage("External Call: " + ManagedStringToString(script), 0, kSourceFile, 0, kLogNotice, nullptr);
+}
+
+void Application_CommitSuicide(int mode)
+{
+    switch (mode)
+    {
+    case 0:
+        std::fputs("Committing suicide -- Intentionally Dereferencing NULL pointer\n", stdout);
+        std::fflush(stdout);
+        std::raise(SIGSEGV);
+        break;
+    case 1:
+        LogMessage("Intentionally caused fatal error", 0, kSourceFile, 0, kLogFatal, nullptr);
+        break;
+    case 2:
+        std::abort();
+    default:
+        break;
+    }
+}
+
+// ---- Debug
+
+void Debug_Internal_Log(int level, MonoString* message, MonoObject* context)
+{
+    const uint32_t kind = level == 0 ? 0x400 : level == 1 ? 0x200 : 0x100;
+    LogStringMessage(ManagedStringToString(message), 0, kSourceFile, 0, kLogStackTraceOnly | kind,
+                     GetWrappedObjectOrNull<Object>(context));
+}
+} // namespace ScriptBindings

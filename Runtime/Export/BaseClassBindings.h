@@ -1,0 +1,63 @@
+#pragma once
+
+// What the generated bodies of the BaseClass bindings reach: the engine
+// headers of the classes they forward to and a few helpers of their own.
+
+#include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/Player/OpenURL.h"
+#include "PlatformDependent/Player/PlayerState.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerLoadLevel.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenshotRequest.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Misc/UnusedAssets.h"
+#include "Runtime/Misc/VersionNumber.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <string_view>
+
+// The engine classes behind the component shortcuts of GameObject and
+// Component ("transform", "rigidbody", ...); several have no engine class in
+// this player yet and then find nothing.
+namespace ShortcutClassID
+{
+constexpr ClassID kTransform = 4;
+constexpr ClassID kCamera = 20;
+constexpr ClassID kRenderer = 25;
+constexpr ClassID kRigidbody = 54;
+constexpr ClassID kCollider = 56;
+constexpr ClassID kHingeJoint = 59;
+constexpr ClassID kConstantForce = 75;
+constexpr ClassID kAudioSource = 82;
+constexpr ClassID kParticleEmitter = 88;
+constexpr ClassID kLight = 108;
+constexpr ClassID kAnimation = 111;
+constexpr ClassID kGUITexture = 131;
+constexpr ClassID kGUIText = 132;
+constexpr ClassID kGUIElement = 133;
+constexpr ClassID kNetworkView = 148;
+} // namespace ShortcutClassID
+
+// What Application.platform answers in this player.
+constexpr int kStandalonePlatform = 2;
+
+// The component's game object; raises KorvaException "The component is not
+// attached to any game object!" and gives null when it has none.
+GameObject* GetComponentGameObjectChecked(Component& component);
+// The first component of the class on the component's game object (raising
+// as above when it has none).
+Component* GetOwnerComponentOfClass(Component& component, ClassID classID);
+// Application.Quit and CancelQuit: the quit request the player loop acts on.
+void SetScriptQuitRequest(bool quit);
+// A level of the build settings by name, else a loaded stream of that name.
+bool CanStreamedLevelByNameBeLoaded(std::string_view name);
+// Stores the flag and marks the player settings changed.
+void SetRunInBackgroundFromScript(bool runInBackground);

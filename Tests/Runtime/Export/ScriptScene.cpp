@@ -1,0 +1,114 @@
+#include "Tests/Runtime/Export/ScriptScene.h"
+
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/GameCode/BehaviourManagers.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenshotRequest.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ManagedStrings.h"
+#include "Tests/Support/Mono/ScriptTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace
+{
+// The scene of this process, for the native halves of KorvaEngine.Tests.Scene.
+LogCapture* s_Log = nullptr;
+double* s_ClockNow = nullptr;
+
+// Moves the scene's clock, then runs one frame of the player loop.
+void AdvanceFrame(float realSeconds)
+{
+    *s_ClockNow += realSeconds;
+    PlayerRunFrame();
+}
+
+void InjectKey(int key, ScriptingBool down)
+{
+    if (InputManager* input = GetInputManager())
+        input->GetState().SetKeyState(static_cast<KeyCode>(key), down != 0);
+}
+
+MonoString* TakeLogText()
+{
+    const std::string text = s_Log->GetText();
+    s_Log->Clear();
+    return ToScriptingString(text);
+}
+
+MonoString* TakeScreenshotRequest()
+{
+    return ToScriptingString(TakeQueuedScreenshot());
+}
+
+ScriptingBool IsQuitRequested()
+{
+    const InputManager* input = GetInputManager();
+    return ToScriptingBool(input != nullptr && input->GetState().IsQuitRequested());
+}
+
+void RegisterTagForTest(int tag, MonoString* name)
+{
+    RegisterTag(static_cast<uint32_t>(tag), ManagedStringToString(name));
+}
+} // namespace
+
+ScriptScene::ScriptScene()
+{
+    s_Log = &m_Log;
+    s_ClockNow = &m_Clock.now;
+    if (!StartScriptTestRuntime({"ExportTestScripts.dll"}))
+        return;
+
+    m_Time = static_cast<TimeManager*>(CreateObjectOfClass(TimeManager::kClassID));
+    m_Time->SetRealtimeClock(&m_Clock);
+    m_Time->ResetTime();
+    GetManagerTable().managers[kTimeManagerSlot] = m_Time;
+    const std::pair<ClassID, ManagerSlot> managers[] = {
+        {InputManager::kClassID, kInputManagerSlot},
+        {DelayedCallManager::kClassID, kDelayedCallManagerSlot},
+        {BehaviourManager::kClassID, kBehaviourManagerSlot},
+        {FixedBehaviourManager::kClassID, kFixedBehaviourManagerSlot},
+        {LateBehaviourManager::kClassID, kLateBehaviourManagerSlot},
+        {UpdateManager::kClassID, kUpdateManagerSlot},
+        {BuildSettings::kClassID, kBuildSettingsSlot},
+        {PlayerSettings::kClassID, kPlayerSettingsSlot},
+    };
+    for (const auto& [classID, slot] : managers)
+        GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
+    GetBuildSettings()->SetLevels({"Assets/Start.level"});
+
+    const ScriptBinding functions[] = {
+        {"KorvaEngine.Tests.Scene::AdvanceFrame", ToBindingFunction(&AdvanceFrame)},
+        {"KorvaEngine.Tests.Scene::InjectKey", ToBindingFunction(&InjectKey)},
+        {"KorvaEngine.Tests.Scene::TakeLogText", ToBindingFunction(&TakeLogText)},
+        {"KorvaEngine.Tests.Scene::TakeScreenshotRequest", ToBindingFunction(&TakeScreenshotRequest)},
+        {"KorvaEngine.Tests.Scene::IsQuitRequested", ToBindingFunction(&IsQuitRequested)},
+        {"KorvaEngine.Tests.Scene::RegisterTag", ToBindingFunction(&RegisterTagForTest)},
+    };
+    for (const ScriptBinding& function : functions)
+        MonoAPI::mono_add_internal_call(function.scriptingName, function.function);
+    m_Running = true;
+}
+
+ScriptScene::~ScriptScene()
+{
+    StopScriptTestRuntime();
+    s_Log = nullptr;
+    s_ClockNow = nullptr;
+}
+
+void ScriptScene::ExpectSuitePasses(const char* suiteName)
+{
+    const ScriptSuiteResult result = RunScriptSuite(suiteName);
+    EXPECT_EQ(result.failed, 0) << suiteName << "\n" << result.report;
+    EXPECT_GT(result.passed, 0) << suiteName << "\n" << result.report;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Runtime/Misc/RealtimeClock.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <string>
+#include <vector>
+
+class TimeManager;
+
+// A running game for script suites: the scripting runtime with the engine
+// assembly and the test scripts, and the managers "mainData" would make
+// (time on a clock the suites move, input, delayed calls, the update
+// managers, build settings naming one level, player settings), each in its
+// slot. Suites drive it through KorvaEngine.Tests.Scene (Scripts/Scene.cs):
+// frames, injected keys, and what the frames left behind (log text, the
+// screenshot request, the quit request). Everything the engine logs is
+// captured. One per child process.
+class ScriptScene
+{
+public:
+    ScriptScene();
+    ~ScriptScene();
+    ScriptScene(const ScriptScene&) = delete;
+    ScriptScene& operator=(const ScriptScene&) = delete;
+
+    // False when the runtime or an assembly did not load.
+    bool IsRunning() const { return m_Running; }
+    // Runs the suite and checks that it passed.
+    void ExpectSuitePasses(const char* suiteName);
+
+private:
+    class ManualClock final : public RealtimeClock
+    {
+    public:
+        double GetRealtime() const override { return now; }
+        double now = 10.0;
+    };
+
+    LogCapture m_Log;
+    ManualClock m_Clock;
+    TimeManager* m_Time = nullptr;
+    bool m_Running = false;
+};
