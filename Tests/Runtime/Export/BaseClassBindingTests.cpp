@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Export/ScriptScene.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
+#include "Tests/Support/Mono/ScriptTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST_P(BaseClassBindings, SuitePasses)
         {
             ScriptScene scene;
             ASSERT_TRUE(scene.IsRunning());
-            scene.ExpectSuitePasses(GetParam());
+            ExpectScriptSuitePasses(GetParam());
         });
 }
 

@@ -1,4 +1,3 @@
-#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Export/ScriptBindingTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -129,27 +128,18 @@ void RefsAndOuts(Vector3f* vector, int* integer, float* single, ScriptingBool* f
     *wide = -0.25;
 }
 
-void RegisterCallingConventionFunctions()
-{
-    struct Entry
-    {
-        const char* name;
-        const void* function;
-    };
 #define KORVA_ECHO(name)                                                                                               \
+    ScriptTestFunction                                                                                                 \
     {                                                                                                                  \
         "KorvaEngine.Tests.CallingConvention::" #name, reinterpret_cast<const void*>(&name)                            \
     }
-    const Entry entries[] = {
-        KORVA_ECHO(EchoVector2),       KORVA_ECHO(EchoVector3), KORVA_ECHO(EchoQuaternion), KORVA_ECHO(EchoJointMotor),
-        KORVA_ECHO(EchoJointDrive),    KORVA_ECHO(EchoRay),     KORVA_ECHO(EchoMatrix),     KORVA_ECHO(MixRecords),
-        KORVA_ECHO(EchoRayOnInstance), KORVA_ECHO(Not),         KORVA_ECHO(BoolsAsBits),    KORVA_ECHO(MixScalars),
-        KORVA_ECHO(RefsAndOuts),
-    };
+const ScriptTestFunction kCallingConventionFunctions[] = {
+    KORVA_ECHO(EchoVector2),       KORVA_ECHO(EchoVector3), KORVA_ECHO(EchoQuaternion), KORVA_ECHO(EchoJointMotor),
+    KORVA_ECHO(EchoJointDrive),    KORVA_ECHO(EchoRay),     KORVA_ECHO(EchoMatrix),     KORVA_ECHO(MixRecords),
+    KORVA_ECHO(EchoRayOnInstance), KORVA_ECHO(Not),         KORVA_ECHO(BoolsAsBits),    KORVA_ECHO(MixScalars),
+    KORVA_ECHO(RefsAndOuts),
+};
 #undef KORVA_ECHO
-    for (const Entry& entry : entries)
-        MonoAPI::mono_add_internal_call(entry.name, entry.function);
-}
 
 TEST(ScriptCallingConvention, ValuesCrossIntoNativeFunctionsAndBackUnchanged)
 {
@@ -157,10 +147,8 @@ TEST(ScriptCallingConvention, ValuesCrossIntoNativeFunctionsAndBackUnchanged)
         []
         {
             ASSERT_TRUE(StartScriptTestRuntime({"ExportTestScripts.dll"}));
-            RegisterCallingConventionFunctions();
-            const ScriptSuiteResult result = RunScriptSuite("KorvaEngine.Tests.CallingConvention");
-            EXPECT_EQ(result.failed, 0) << result.report;
-            EXPECT_GT(result.passed, 0) << result.report;
+            AddScriptTestFunctions(kCallingConventionFunctions);
+            ExpectScriptSuitePasses("KorvaEngine.Tests.CallingConvention");
             StopScriptTestRuntime();
         });
 }

@@ -144,23 +144,18 @@ MonoString* StringFromInvalidUtf8()
     return ToScriptingString("\xff\xfe not UTF-8 \xc3");
 }
 
-void RegisterBindingFrameFunctions()
-{
-    const ScriptBinding bindings[] = {
-        {"KorvaEngine.Tests.BindingFrame::RaiseWithGuard", ToBindingFunction(&RaiseWithGuard)},
-        {"KorvaEngine.Tests.BindingFrame::GuardsDestroyed", ToBindingFunction(&GuardsDestroyed)},
-        {"KorvaEngine.Tests.BindingFrame::NewEngineObject", ToBindingFunction(&NewEngineObject)},
-        {"KorvaEngine.Tests.BindingFrame::WrapperOfRequired", ToBindingFunction(&WrapperOfRequired)},
-        {"KorvaEngine.Tests.BindingFrame::WrapperOfRequiredTransform", ToBindingFunction(&WrapperOfRequiredTransform)},
-        {"KorvaEngine.Tests.BindingFrame::WrapperOfOptional", ToBindingFunction(&WrapperOfOptional)},
-        {"KorvaEngine.Tests.BindingFrame::DestroyEngineObject", ToBindingFunction(&DestroyEngineObject)},
-        {"KorvaEngine.Tests.BindingFrame::EchoText", ToBindingFunction(&EchoText)},
-        {"KorvaEngine.Tests.BindingFrame::Utf8ByteCount", ToBindingFunction(&Utf8ByteCount)},
-        {"KorvaEngine.Tests.BindingFrame::StringFromInvalidUtf8", ToBindingFunction(&StringFromInvalidUtf8)},
-    };
-    for (const ScriptBinding& binding : bindings)
-        MonoAPI::mono_add_internal_call(binding.scriptingName, binding.function);
-}
+const ScriptTestFunction kBindingFrameFunctions[] = {
+    {"KorvaEngine.Tests.BindingFrame::RaiseWithGuard", ToBindingFunction(&RaiseWithGuard)},
+    {"KorvaEngine.Tests.BindingFrame::GuardsDestroyed", ToBindingFunction(&GuardsDestroyed)},
+    {"KorvaEngine.Tests.BindingFrame::NewEngineObject", ToBindingFunction(&NewEngineObject)},
+    {"KorvaEngine.Tests.BindingFrame::WrapperOfRequired", ToBindingFunction(&WrapperOfRequired)},
+    {"KorvaEngine.Tests.BindingFrame::WrapperOfRequiredTransform", ToBindingFunction(&WrapperOfRequiredTransform)},
+    {"KorvaEngine.Tests.BindingFrame::WrapperOfOptional", ToBindingFunction(&WrapperOfOptional)},
+    {"KorvaEngine.Tests.BindingFrame::DestroyEngineObject", ToBindingFunction(&DestroyEngineObject)},
+    {"KorvaEngine.Tests.BindingFrame::EchoText", ToBindingFunction(&EchoText)},
+    {"KorvaEngine.Tests.BindingFrame::Utf8ByteCount", ToBindingFunction(&Utf8ByteCount)},
+    {"KorvaEngine.Tests.BindingFrame::StringFromInvalidUtf8", ToBindingFunction(&StringFromInvalidUtf8)},
+};
 
 TEST(ScriptBindingFrame, ExceptionsWrappersAndTextBehaveAsBindingsNeed)
 {
@@ -168,10 +163,8 @@ TEST(ScriptBindingFrame, ExceptionsWrappersAndTextBehaveAsBindingsNeed)
         []
         {
             ASSERT_TRUE(StartScriptTestRuntime({"ExportTestScripts.dll"}));
-            RegisterBindingFrameFunctions();
-            const ScriptSuiteResult result = RunScriptSuite("KorvaEngine.Tests.BindingFrame");
-            EXPECT_EQ(result.failed, 0) << result.report;
-            EXPECT_GT(result.passed, 0) << result.report;
+            AddScriptTestFunctions(kBindingFrameFunctions);
+            ExpectScriptSuitePasses("KorvaEngine.Tests.BindingFrame");
             StopScriptTestRuntime();
         });
 }
@@ -199,13 +192,13 @@ TEST(ScriptBindingTables, EveryDeclaredInternalCallIsRegisteredAndThoseWithoutBo
         []
         {
             ASSERT_TRUE(StartScriptTestRuntime({"ExportTestScripts.dll"}));
-            MonoAPI::mono_add_internal_call("KorvaEngine.Tests.BindingDeclarations::RegisteredBindingNames",
-                                            ToBindingFunction(&RegisteredBindingNames));
-            MonoAPI::mono_add_internal_call("KorvaEngine.Tests.BindingDeclarations::BindingsWithoutBody",
-                                            ToBindingFunction(&BindingsWithoutBody));
-            const ScriptSuiteResult result = RunScriptSuite("KorvaEngine.Tests.BindingDeclarations");
-            EXPECT_EQ(result.failed, 0) << result.report;
-            EXPECT_GT(result.passed, 0) << result.report;
+            const ScriptTestFunction functions[] = {
+                {"KorvaEngine.Tests.BindingDeclarations::RegisteredBindingNames",
+                 ToBindingFunction(&RegisteredBindingNames)},
+                {"KorvaEngine.Tests.BindingDeclarations::BindingsWithoutBody", ToBindingFunction(&BindingsWithoutBody)},
+            };
+            AddScriptTestFunctions(functions);
+            ExpectScriptSuitePasses("KorvaEngine.Tests.BindingDeclarations");
             StopScriptTestRuntime();
         });
 }

@@ -1,6 +1,5 @@
 #include "Tests/Runtime/Export/ScriptScene.h"
 
-#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
@@ -13,8 +12,6 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
-
-#include <gtest/gtest.h>
 
 #include <utility>
 
@@ -86,7 +83,7 @@ ScriptScene::ScriptScene()
         GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
     GetBuildSettings()->SetLevels({"Assets/Start.level"});
 
-    const ScriptBinding functions[] = {
+    const ScriptTestFunction functions[] = {
         {"KorvaEngine.Tests.Scene::AdvanceFrame", ToBindingFunction(&AdvanceFrame)},
         {"KorvaEngine.Tests.Scene::InjectKey", ToBindingFunction(&InjectKey)},
         {"KorvaEngine.Tests.Scene::TakeLogText", ToBindingFunction(&TakeLogText)},
@@ -94,8 +91,7 @@ ScriptScene::ScriptScene()
         {"KorvaEngine.Tests.Scene::IsQuitRequested", ToBindingFunction(&IsQuitRequested)},
         {"KorvaEngine.Tests.Scene::RegisterTag", ToBindingFunction(&RegisterTagForTest)},
     };
-    for (const ScriptBinding& function : functions)
-        MonoAPI::mono_add_internal_call(function.scriptingName, function.function);
+    AddScriptTestFunctions(functions);
     m_Running = true;
 }
 
@@ -104,11 +100,4 @@ ScriptScene::~ScriptScene()
     StopScriptTestRuntime();
     s_Log = nullptr;
     s_ClockNow = nullptr;
-}
-
-void ScriptScene::ExpectSuitePasses(const char* suiteName)
-{
-    const ScriptSuiteResult result = RunScriptSuite(suiteName);
-    EXPECT_EQ(result.failed, 0) << suiteName << "\n" << result.report;
-    EXPECT_GT(result.passed, 0) << suiteName << "\n" << result.report;
 }

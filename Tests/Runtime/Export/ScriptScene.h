@@ -26,8 +26,6 @@ public:
 
     // False when the runtime or an assembly did not load.
     bool IsRunning() const { return m_Running; }
-    // Runs the suite and checks that it passed.
-    void ExpectSuitePasses(const char* suiteName);
 
 private:
     class ManualClock final : public RealtimeClock

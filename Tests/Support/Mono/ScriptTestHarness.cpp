@@ -8,6 +8,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 using namespace MonoAPI;
@@ -88,4 +90,17 @@ void StopScriptTestRuntime()
         DestroyObject(s_Manager);
         s_Manager = nullptr;
     }
+}
+
+void AddScriptTestFunctions(std::span<const ScriptTestFunction> functions)
+{
+    for (const ScriptTestFunction& function : functions)
+        mono_add_internal_call(function.scriptingName, function.function);
+}
+
+void ExpectScriptSuitePasses(const char* suiteName)
+{
+    const ScriptSuiteResult result = RunScriptSuite(suiteName);
+    EXPECT_EQ(result.failed, 0) << suiteName << "\n" << result.report;
+    EXPECT_GT(result.passed, 0) << suiteName << "\n" << result.report;
 }

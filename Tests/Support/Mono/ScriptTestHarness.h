@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,15 @@ bool StartScriptTestRuntime(const std::vector<std::string>& testAssemblies);
 // not exist or a runner that throws counts as one failure.
 ScriptSuiteResult RunScriptSuite(const char* suiteName);
 void StopScriptTestRuntime();
+
+// A native function that a suite declares as an internal call.
+struct ScriptTestFunction
+{
+    const char* scriptingName; // "Namespace.Class::Method"
+    const void* function;
+};
+// Adds them to the started runtime (before the suite first calls them).
+void AddScriptTestFunctions(std::span<const ScriptTestFunction> functions);
+// Runs the suite and expects at least one test and no failure, with the
+// runner's report as the message.
+void ExpectScriptSuitePasses(const char* suiteName);

@@ -1,0 +1,26 @@
+using System.Runtime.CompilerServices;
+
+// The managed halves of the binding benchmarks: each loop makes the same
+// number of calls, so the loops' times compare per call.
+namespace KorvaEngine.Benchmarks
+{
+    public static class BindingCallLoops
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void EmptyInternalCall();
+
+        public static float ReadTransformPosition(Transform transform, int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += transform.position.x;
+            return sum;
+        }
+
+        public static void CallEmptyInternalCall(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                EmptyInternalCall();
+        }
+    }
+}

@@ -1,0 +1,120 @@
+// The cost of one binding call from a script: a Transform's position getter
+// (wrapper resolution, the engine's world-position computation and a 12-byte
+// result), beside an internal call with no body and no arguments (the
+// runtime's own transition cost) and beside the same getter called from C++.
+// Each benchmark makes kCallsPerLoop calls per iteration; the items/s column
+// compares them per call. No goal ratio is set.
+// Run: build/release/Benchmarks/Export/ExportBenchmarks
+#include "Benchmarks/Support/BenchmarkEngine.h"
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Tests/Support/Mono/ScriptTestHarness.h"
+#include "Tests/Support/SceneTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using namespace MonoAPI;
+
+constexpr int kCallsPerLoop = 1000;
+
+void EmptyInternalCall()
+{
+}
+
+// The runtime starts once per process, with the binding tables registered.
+MonoClass* GetLoopClass()
+{
+    static MonoClass* loops = []() -> MonoClass*
+    {
+        InitializeEngineForBenchmarks();
+        if (!StartScriptTestRuntime({"ExportBenchmarkScripts.dll"}))
+            return nullptr;
+        mono_add_internal_call("KorvaEngine.Benchmarks.BindingCallLoops::EmptyInternalCall",
+                               reinterpret_cast<const void*>(&EmptyInternalCall));
+        return GetMonoManager()->FindClass("BindingCallLoops", "KorvaEngine.Benchmarks");
+    }();
+    return loops;
+}
+
+// A transform two levels below a root, so the world position is computed;
+// made once and shared by the benchmarks.
+Transform& GetNestedTransform()
+{
+    static Transform& leaf = []() -> Transform&
+    {
+        InitializeEngineForBenchmarks();
+        Transform& root = *MakeGameObjectWithTransform("Root")->GetComponent<Transform>();
+        Transform& middle = *MakeGameObjectWithTransform("Middle")->GetComponent<Transform>();
+        Transform& nested = *MakeGameObjectWithTransform("Leaf")->GetComponent<Transform>();
+        middle.SetParent(&root);
+        nested.SetParent(&middle);
+        root.SetLocalPosition({1, 2, 3});
+        middle.SetLocalPosition({4, 5, 6});
+        return nested;
+    }();
+    return leaf;
+}
+
+void RunLoop(benchmark::State& state, const char* method, void* instanceArgument)
+{
+    MonoClass* loops = GetLoopClass();
+    MonoMethod* loop = loops != nullptr ? mono_class_get_method_from_name(loops, method, -1) : nullptr;
+    if (loop == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts did not load");
+        return;
+    }
+    int count = kCallsPerLoop;
+    void* withInstance[] = {instanceArgument, &count};
+    void* countOnly[] = {&count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(loop, nullptr, instanceArgument != nullptr ? withInstance : countOnly, &exception);
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+
+void BM_TransformPositionBinding(benchmark::State& state)
+{
+    if (GetLoopClass() == nullptr)
+    {
+        state.SkipWithError("the scripting runtime did not start");
+        return;
+    }
+    RunLoop(state, "ReadTransformPosition", GetOrCreateManagedWrapper(&GetNestedTransform()));
+}
+BENCHMARK(BM_TransformPositionBinding);
+
+void BM_EmptyInternalCall(benchmark::State& state)
+{
+    RunLoop(state, "CallEmptyInternalCall", nullptr);
+}
+BENCHMARK(BM_EmptyInternalCall);
+
+void BM_TransformPositionFromCpp(benchmark::State& state)
+{
+    Transform& transform = GetNestedTransform();
+    for (auto _ : state)
+    {
+        float sum = 0;
+        for (int i = 0; i < kCallsPerLoop; ++i)
+        {
+            benchmark::DoNotOptimize(&transform);
+            sum += transform.GetPosition().x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+BENCHMARK(BM_TransformPositionFromCpp);
+} // namespace
