@@ -4,6 +4,7 @@
 // headers of the classes they forward to and a few helpers of their own.
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/Player/OpenURL.h"
 #include "PlatformDependent/Player/PlayerState.h"
 #include "Runtime/BaseClasses/GameObject.h"
