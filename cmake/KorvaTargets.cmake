@@ -4,6 +4,9 @@
 #   One object library per engine folder, so static registrations are never
 #   dropped by the linker. DEPENDS names other engine libraries whose objects
 #   must be linked with this one; PACKAGES names imported system targets.
+#   Libraries of Runtime/ and PlatformDependent/ are collected in the global
+#   property KORVA_ENGINE_LIBRARIES (test support libraries use this helper
+#   too, and are not).
 #
 # korva_link_engine(TARGET lib ...)
 #   Links the objects of the given engine libraries and of everything they
@@ -16,13 +19,22 @@
 #   GC_STRESS runs it a second time ("<NAME>UnderGCStress") with the scripting
 #   runtime's collector stress settings, for tests that run managed code.
 #
+# korva_add_build_refusal(NAME SOURCE file DEFINE macro EXPECT regex ENGINE lib ...)
+#   A CTest case for a mistake the build must refuse: it builds `file` with
+#   `macro` defined and passes only when the output matches `regex` (the
+#   compiler's or linker's words for that mistake).
+#
 # korva_add_benchmark(NAME SOURCES ... ENGINE lib ... [LIBS ...])
 #   A Google Benchmark program, built but never run by CTest.
 
 function(korva_engine_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PACKAGES" ${ARGN})
   add_library(${name} OBJECT ${ARG_SOURCES})
-  set_property(GLOBAL APPEND PROPERTY KORVA_ENGINE_LIBRARIES ${name})
+  # The folders of the engine itself (not test support) make up the player.
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "^(Runtime|PlatformDependent)/")
+    set_property(GLOBAL APPEND PROPERTY KORVA_ENGINE_LIBRARIES ${name})
+  endif()
   set_property(TARGET ${name} PROPERTY KORVA_DEPENDS ${ARG_DEPENDS})
   if(ARG_PACKAGES)
     target_link_libraries(${name} PUBLIC ${ARG_PACKAGES})
@@ -78,6 +90,18 @@ function(korva_add_test name)
       LABELS "${labels}" TIMEOUT 900
       ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections")
   endif()
+endfunction()
+
+function(korva_add_build_refusal name)
+  cmake_parse_arguments(ARG "" "SOURCE;DEFINE;EXPECT" "ENGINE" ${ARGN})
+  set(target ${name}Probe)
+  add_executable(${target} EXCLUDE_FROM_ALL ${ARG_SOURCE})
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINE})
+  korva_link_engine(${target} ${ARG_ENGINE})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
+  # One build at a time in the build tree.
+  set_tests_properties(${name} PROPERTIES LABELS "unit;build" PASS_REGULAR_EXPRESSION "${ARG_EXPECT}"
+                                          RESOURCE_LOCK korva_build_tree TIMEOUT 600)
 endfunction()
 
 function(korva_add_benchmark name)

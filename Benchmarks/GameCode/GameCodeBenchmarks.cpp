@@ -23,10 +23,6 @@ class CountingBehaviour final : public Behaviour
 {
     KORVA_CLASS(CountingBehaviour, Behaviour, 1702)
 public:
-    explicit CountingBehaviour(ObjectCreationMode mode)
-        : Behaviour(mode)
-    {
-    }
     void Update() override { ++updates; }
 
     int updates = 0;
@@ -46,7 +42,7 @@ void BM_DelayedCallPass(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
     FakeGameClock clock;
-    auto* manager = static_cast<DelayedCallManager*>(CreateObjectOfClass(DelayedCallManager::kClassID));
+    auto* manager = CreateObject<DelayedCallManager>();
     Object* owner = CreateObjectOfClass(GameObject::kClassID);
     int calls = 0;
     for (int i = 0; i < kCount; ++i)
@@ -95,13 +91,13 @@ BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMicrosecond);
 void BM_BehaviourUpdateWalk(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
-    auto* manager = static_cast<GameManager*>(CreateObjectOfClass(BehaviourManager::kClassID));
+    auto* manager = CreateObject<BehaviourManager>();
     GetManagerTable().managers[kBehaviourManagerSlot] = manager;
     std::vector<GameObject*> gameObjects;
     for (int i = 0; i < kCount; ++i)
     {
-        auto* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-        gameObject->AttachComponent(*static_cast<Component*>(CreateObjectOfClass(CountingBehaviour::kClassID)));
+        auto* gameObject = CreateObject<GameObject>();
+        gameObject->AttachComponent(*CreateObject<CountingBehaviour>());
         gameObjects.push_back(gameObject);
     }
     for (auto _ : state)

@@ -11,8 +11,8 @@ namespace
 {
 Transform* MakeTransform(Transform* father)
 {
-    GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-    Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+    GameObject* gameObject = CreateObject<GameObject>();
+    Transform* transform = CreateObject<Transform>();
     transform->ResetToDefaults();
     gameObject->AttachComponent(*transform);
     transform->SetLocalPosition({1.0f, 0.5f, 0.25f});

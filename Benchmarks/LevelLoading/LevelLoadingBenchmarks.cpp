@@ -28,9 +28,9 @@ constexpr const char* kLevelName = "level0";
 
 GameObject* MakeGameObject(Transform* father)
 {
-    GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    GameObject* gameObject = CreateObject<GameObject>();
     gameObject->SetName("Node");
-    Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+    Transform* transform = CreateObject<Transform>();
     transform->ResetToDefaults();
     gameObject->AttachComponent(*transform);
     if (father != nullptr)

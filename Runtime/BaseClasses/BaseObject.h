@@ -25,21 +25,33 @@ enum AfterLoadMode : int
     kAfterLoadClone = 4,
 };
 
-// Declares an engine class inside its class body: its id (stored in files,
-// never to change), its base, and the registry hooks. Pair it with
-// KORVA_IMPLEMENT_CLASS or KORVA_IMPLEMENT_ABSTRACT_CLASS in the source file,
-// which refuses to compile for a class that lacks this line.
-#define KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                                 \
+// Declares an engine class, as the first line of its class body:
+//   KORVA_CLASS(Transform, Component)        a class of the class table
+//   KORVA_CLASS(CloneProbe, Behaviour, 1703)  a test-only class, with its id
+// It names the base (Super) and inherits the base's constructors, so a class
+// declares a constructor of its own only when it does more than forward.
+// A class of the class table (Runtime/BaseClasses/ClassIDs.h) takes its id
+// from its row. It does not compile when the base is not the direct base, when
+// it differs from the table's, or when the id is missing or belongs to the
+// table. Pair it with KORVA_IMPLEMENT_CLASS or KORVA_IMPLEMENT_ABSTRACT_CLASS
+// in the source file: the class id query is defined there, so a class without
+// that line does not link.
+#define KORVA_CLASS(ClassName, BaseName, ...)                                                                          \
 public:                                                                                                                \
     using Super = BaseName;                                                                                            \
     using ThisType = ClassName;                                                                                        \
-    static constexpr ClassID kClassID = ClassIDValue;                                                                  \
+    using Super::Super;                                                                                                \
     static constexpr const char* kClassName = #ClassName;                                                              \
+    static constexpr ClassID kClassID = DeclaredClassID(#ClassName __VA_OPT__(, ) __VA_ARGS__);                        \
+    static_assert(IsTableClassWithoutOwnID(#ClassName __VA_OPT__(, ) __VA_ARGS__),                                     \
+                  #ClassName " is a class of the class table: its id comes from there, give none");                    \
+    static_assert(IsOtherClassWithTestOnlyID(#ClassName __VA_OPT__(, ) __VA_ARGS__),                                   \
+                  #ClassName " is not in the class table: a test-only class gives its id, from kFirstTestOnlyClassID " \
+                             "up");                                                                                    \
+    static_assert(ClassTableAgreesOnBase(#ClassName, BaseName::kClassName),                                            \
+                  #ClassName " derives from another class than its class table row says");                             \
     static void RegisterClass();                                                                                       \
-    ClassID QueryClassID() const override                                                                              \
-    {                                                                                                                  \
-        return kClassID;                                                                                               \
-    }                                                                                                                  \
+    ClassID QueryClassID() const override;                                                                             \
                                                                                                                        \
 private:
 
@@ -49,8 +61,8 @@ private:
 // first, then each field by name), and the per-kind transfer entries. Pair it
 // with KORVA_IMPLEMENT_TRANSFER (Runtime/Serialize/SerializedClass.h) in the
 // source file, after the routine, besides KORVA_IMPLEMENT_CLASS.
-#define KORVA_SERIALIZED_CLASS(ClassName, BaseName, ClassIDValue)                                                      \
-    KORVA_CLASS(ClassName, BaseName, ClassIDValue)                                                                     \
+#define KORVA_SERIALIZED_CLASS(ClassName, BaseName, ...)                                                               \
+    KORVA_CLASS(ClassName, BaseName __VA_OPT__(, ) __VA_ARGS__)                                                        \
 public:                                                                                                                \
     template <class TransferFunction> void Transfer(TransferFunction& transfer);                                       \
     void RemapPointers(PointerRemapTransfer& transfer) override;                                                       \
@@ -73,6 +85,10 @@ private:
     void ClassName::RegisterClass()                                                                                    \
     {                                                                                                                  \
         RegisterClassWithBase<ClassName, IsAbstract>();                                                                \
+    }                                                                                                                  \
+    ClassID ClassName::QueryClassID() const                                                                            \
+    {                                                                                                                  \
+        return kClassID;                                                                                               \
     }                                                                                                                  \
     static const ClassCallbacksRegistration s_ClassCallbacks##ClassName(ClassName::kClassID,                           \
                                                                         &ClassName::RegisterClass, ##__VA_ARGS__)
@@ -187,6 +203,13 @@ bool IsInstanceIDAvailable(InstanceID id);
 // is 0; with another mode it is built unregistered and `id` is written into
 // it.
 Object* CreateObjectOfClass(ClassID classID, InstanceID id = 0, ObjectCreationMode mode = kCreateObjectDefault);
+
+// CreateObjectOfClass for a class known where the call is written: the new
+// object as T, null when T is abstract or not registered in this program.
+template <class T> T* CreateObject(InstanceID id = 0, ObjectCreationMode mode = kCreateObjectDefault)
+{
+    return static_cast<T*>(CreateObjectOfClass(T::kClassID, id, mode));
+}
 
 // Forgets the object in its serialized file (if bound) and deletes it.
 void DestroyObject(Object* object);

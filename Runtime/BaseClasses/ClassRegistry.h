@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Utilities/DynamicBitSet.h"
 
 #include <cstddef>
@@ -11,9 +12,6 @@
 #include <vector>
 
 class Object;
-
-using ClassID = int32_t;
-constexpr ClassID kNoClassID = -1;
 
 // Mode handed to a factory: 0 builds a registered object with an instance id;
 // any other value builds an unregistered one (id 0).

@@ -5,10 +5,5 @@
 // The base of every persistent engine class; adds nothing of its own.
 class EditorExtension : public Object
 {
-    KORVA_CLASS(EditorExtension, Object, 18)
-public:
-    explicit EditorExtension(ObjectCreationMode mode)
-        : Object(mode)
-    {
-    }
+    KORVA_CLASS(EditorExtension, Object)
 };

@@ -43,12 +43,8 @@ enum ManagerSlot : int
 // slot when destroyed.
 class GameManager : public EditorExtension
 {
-    KORVA_SERIALIZED_CLASS(GameManager, EditorExtension, 9)
+    KORVA_SERIALIZED_CLASS(GameManager, EditorExtension)
 public:
-    explicit GameManager(ObjectCreationMode mode)
-        : EditorExtension(mode)
-    {
-    }
     ~GameManager() override;
 
     const std::string& GetName() const override { return GetClassName(); }
@@ -57,24 +53,14 @@ public:
 // Managers stored once in "mainData".
 class GlobalGameManager : public GameManager
 {
-    KORVA_SERIALIZED_CLASS(GlobalGameManager, GameManager, 6)
-public:
-    explicit GlobalGameManager(ObjectCreationMode mode)
-        : GameManager(mode)
-    {
-    }
+    KORVA_SERIALIZED_CLASS(GlobalGameManager, GameManager)
 };
 
 // Managers that belong to a level. A level manager without fields of its own
 // stores a root typed "GameManager", so this class declares no transfer.
 class LevelGameManager : public GameManager
 {
-    KORVA_CLASS(LevelGameManager, GameManager, 3)
-public:
-    explicit LevelGameManager(ObjectCreationMode mode)
-        : GameManager(mode)
-    {
-    }
+    KORVA_CLASS(LevelGameManager, GameManager)
 };
 
 struct ManagerTable

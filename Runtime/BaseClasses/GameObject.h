@@ -33,12 +33,8 @@ enum ActivationMode : int
 // A part of a game object; links back to the game object it belongs to.
 class Component : public EditorExtension
 {
-    KORVA_SERIALIZED_CLASS(Component, EditorExtension, 2)
+    KORVA_SERIALIZED_CLASS(Component, EditorExtension)
 public:
-    explicit Component(ObjectCreationMode mode)
-        : EditorExtension(mode)
-    {
-    }
     // Tells the notification manager (through the destroyed hook) first.
     ~Component() override;
 
@@ -75,7 +71,7 @@ void SetComponentDestroyedHook(ComponentDestroyedHook hook);
 // name. Active game objects are linked into the tagged or the untagged list.
 class GameObject : public EditorExtension
 {
-    KORVA_SERIALIZED_CLASS(GameObject, EditorExtension, 1)
+    KORVA_SERIALIZED_CLASS(GameObject, EditorExtension)
 public:
     using ComponentPair = std::pair<ClassID, LazyObjectRef<Component>>;
     using Container = std::vector<ComponentPair>;

@@ -53,7 +53,7 @@ public:
 
 bool IsScriptComponentClass(ClassID classID)
 {
-    return GetClassRegistry().IsKnownAndDerivesFrom(classID, kMonoBehaviourClassID);
+    return GetClassRegistry().IsKnownAndDerivesFrom(classID, ClassIDs::kMonoBehaviour);
 }
 
 Component* Refuse(std::string* error, std::string reason)
@@ -144,7 +144,7 @@ void AddScriptRequirements(ScriptComponentHost& host, GameObject& gameObject, Mo
             }
         }
         if (MonoScript* script = host.FindScriptByClass(required))
-            AddRequiredComponent(gameObject, kMonoBehaviourClassID, script);
+            AddRequiredComponent(gameObject, ClassIDs::kMonoBehaviour, script);
     }
 }
 
@@ -199,7 +199,7 @@ Component* AddComponent(GameObject& gameObject, ClassID classID, MonoScript* scr
     }
 
     ScriptComponentHost* host = GetScriptComponentHost();
-    const bool isScriptComponent = classID == kMonoBehaviourClassID;
+    const bool isScriptComponent = classID == ClassIDs::kMonoBehaviour;
     if (isScriptComponent)
     {
         std::string reason = CheckScriptCanBeAttached(host, script);
@@ -244,7 +244,7 @@ Component* AddComponentByName(GameObject& gameObject, std::string_view className
     if (ScriptComponentHost* host = GetScriptComponentHost())
     {
         if (MonoScript* script = host->FindScriptByClassName(className))
-            return AddComponent(gameObject, kMonoBehaviourClassID, script, error);
+            return AddComponent(gameObject, ClassIDs::kMonoBehaviour, script, error);
     }
 
     const std::string name(className);
@@ -256,7 +256,7 @@ Component* AddComponentByName(GameObject& gameObject, std::string_view className
 GameObject& CreateGameObjectWithComponents(std::string_view name,
                                            std::initializer_list<std::string_view> componentNames)
 {
-    GameObject& gameObject = *static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    GameObject& gameObject = *CreateObject<GameObject>();
     gameObject.ResetToDefaults();
     gameObject.SetName(name);
     for (std::string_view componentName : componentNames)
@@ -289,7 +289,7 @@ bool DetachComponentChecked(Component& component, std::string& error)
         if (table.GetRequirements(otherClassID).Contains(classID))
             AppendListEntry(dependents, registry.ClassIDToName(otherClassID));
 
-        if (otherClassID == kMonoBehaviourClassID)
+        if (otherClassID == ClassIDs::kMonoBehaviour)
         {
             Component* other = gameObject->GetComponentAtIndex(i);
             MonoClass* otherScriptClass = host != nullptr && other != nullptr ? GetScriptClass(*host, *other) : nullptr;
@@ -368,7 +368,7 @@ void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData d
 
 Component* GetComponentOfClassOrScript(GameObject& gameObject, ClassID classID, MonoScript* script)
 {
-    if (classID != kMonoBehaviourClassID)
+    if (classID != ClassIDs::kMonoBehaviour)
         return gameObject.GetComponentOfClass(classID);
 
     ScriptComponentHost* host = GetScriptComponentHost();

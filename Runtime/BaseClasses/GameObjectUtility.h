@@ -20,9 +20,6 @@ struct MonoClass;
 // nothing depends on them, the built-in primitives and whole-scene queries.
 // Main thread only.
 
-// The script component class; it holds its script asset.
-constexpr ClassID kMonoBehaviourClassID = 114;
-
 // What a script asset holds, as a script component needs it.
 enum ScriptKind : int
 {

@@ -6,9 +6,6 @@
 
 namespace
 {
-// Every component class derives from this id; only they take messages.
-constexpr ClassID kComponentClassID = 2;
-
 bool SameTypeName(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)
@@ -95,7 +92,7 @@ MessageHandler::ClassEntry& MessageHandler::GetRegistrationEntry(ClassID classID
     if (m_HighestComponentClassID < 0)
     {
         std::vector<ClassID> components;
-        GetClassRegistry().FindAllDerivedClasses(kComponentClassID, components, false);
+        GetClassRegistry().FindAllDerivedClasses(ClassIDs::kComponent, components, false);
         m_HighestComponentClassID = components.empty() ? 0 : components.back();
     }
     size_t size = static_cast<size_t>(m_HighestComponentClassID) + 1;
@@ -136,7 +133,7 @@ void MessageHandler::BuildAll()
 
     // Inheritance: nearer bases are copied first, so they win.
     std::vector<ClassID> concrete;
-    registry.FindAllDerivedClasses(0, concrete, true);
+    registry.FindAllDerivedClasses(ClassIDs::kObject, concrete, true);
     const size_t tableSize = concrete.empty() ? 0 : static_cast<size_t>(concrete.back()) + 1;
     if (m_Registrations.size() < tableSize)
         m_Registrations.resize(tableSize);

@@ -7,13 +7,8 @@
 // The base of every asset: an object with a stored name.
 class NamedObject : public EditorExtension
 {
-    KORVA_SERIALIZED_CLASS(NamedObject, EditorExtension, 130)
+    KORVA_SERIALIZED_CLASS(NamedObject, EditorExtension)
 public:
-    explicit NamedObject(ObjectCreationMode mode)
-        : EditorExtension(mode)
-    {
-    }
-
     const std::string& GetName() const override { return m_Name; }
     // Marks the object changed only when the name really changes.
     void SetName(std::string_view name) override;

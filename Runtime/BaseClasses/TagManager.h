@@ -10,12 +10,7 @@
 // the project's own tags and layer names in "mainData" (slot 2).
 class TagManager : public GlobalGameManager
 {
-    KORVA_SERIALIZED_CLASS(TagManager, GlobalGameManager, 78)
-public:
-    explicit TagManager(ObjectCreationMode mode)
-        : GlobalGameManager(mode)
-    {
-    }
+    KORVA_SERIALIZED_CLASS(TagManager, GlobalGameManager)
 };
 
 constexpr uint32_t kFirstUserTag = 20000;

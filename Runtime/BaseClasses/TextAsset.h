@@ -10,12 +10,8 @@
 // is a counted byte string: any bytes, zeros included.
 class TextAsset : public NamedObject
 {
-    KORVA_SERIALIZED_CLASS(TextAsset, NamedObject, 49)
+    KORVA_SERIALIZED_CLASS(TextAsset, NamedObject)
 public:
-    explicit TextAsset(ObjectCreationMode mode)
-        : NamedObject(mode)
-    {
-    }
     ~TextAsset() override = default;
 
     // Replaces the content and marks the object changed. Subclasses that

@@ -13,13 +13,8 @@ class Behaviour;
 // by id every time, never through a kept pointer. Main thread only.
 class BaseBehaviourManager : public LevelGameManager
 {
-    KORVA_CLASS(BaseBehaviourManager, LevelGameManager, 34)
+    KORVA_CLASS(BaseBehaviourManager, LevelGameManager)
 public:
-    explicit BaseBehaviourManager(ObjectCreationMode mode)
-        : LevelGameManager(mode)
-    {
-    }
-
     // Queue a join or a leave of the behaviour's id (0 for null).
     void AddBehaviour(Behaviour* behaviour);
     void RemoveBehaviour(Behaviour* behaviour);

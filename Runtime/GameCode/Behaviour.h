@@ -9,13 +9,8 @@
 // sets may briefly hold ids whose flag is already false.
 class Behaviour : public Component
 {
-    KORVA_SERIALIZED_CLASS(Behaviour, Component, 8)
+    KORVA_SERIALIZED_CLASS(Behaviour, Component)
 public:
-    explicit Behaviour(ObjectCreationMode mode)
-        : Component(mode)
-    {
-    }
-
     // Called by the update managers; nothing by default.
     virtual void Update() {}
     virtual void FixedUpdate() {}

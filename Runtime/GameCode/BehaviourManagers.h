@@ -8,36 +8,24 @@
 // Behaviour::Update, in the update step of the frame.
 class BehaviourManager final : public BaseBehaviourManager
 {
-    KORVA_CLASS(BehaviourManager, BaseBehaviourManager, 7)
+    KORVA_CLASS(BehaviourManager, BaseBehaviourManager)
 public:
-    explicit BehaviourManager(ObjectCreationMode mode)
-        : BaseBehaviourManager(mode)
-    {
-    }
     void Update() override;
 };
 
 // Behaviour::FixedUpdate, once per fixed step.
 class FixedBehaviourManager final : public BaseBehaviourManager
 {
-    KORVA_CLASS(FixedBehaviourManager, BaseBehaviourManager, 46)
+    KORVA_CLASS(FixedBehaviourManager, BaseBehaviourManager)
 public:
-    explicit FixedBehaviourManager(ObjectCreationMode mode)
-        : BaseBehaviourManager(mode)
-    {
-    }
     void Update() override;
 };
 
 // Behaviour::LateUpdate, after animation, physics and networking.
 class LateBehaviourManager final : public BaseBehaviourManager
 {
-    KORVA_CLASS(LateBehaviourManager, BaseBehaviourManager, 35)
+    KORVA_CLASS(LateBehaviourManager, BaseBehaviourManager)
 public:
-    explicit LateBehaviourManager(ObjectCreationMode mode)
-        : BaseBehaviourManager(mode)
-    {
-    }
     void Update() override;
 };
 
@@ -45,12 +33,8 @@ public:
 // but the frame runs it all the same.
 class UpdateManager final : public BaseBehaviourManager
 {
-    KORVA_CLASS(UpdateManager, BaseBehaviourManager, 63)
+    KORVA_CLASS(UpdateManager, BaseBehaviourManager)
 public:
-    explicit UpdateManager(ObjectCreationMode mode)
-        : BaseBehaviourManager(mode)
-    {
-    }
     void Update() override;
 };
 

@@ -33,12 +33,8 @@ using DelayedCallPredicate = bool (*)(void* userData, void* predicateData);
 // Main thread only.
 class DelayedCallManager final : public GlobalGameManager
 {
-    KORVA_CLASS(DelayedCallManager, GlobalGameManager, 98)
+    KORVA_CLASS(DelayedCallManager, GlobalGameManager)
 public:
-    explicit DelayedCallManager(ObjectCreationMode mode)
-        : GlobalGameManager(mode)
-    {
-    }
     // Runs the cleanup of every pending call.
     ~DelayedCallManager() override;
 

@@ -21,7 +21,7 @@ using NotificationCallback = void (*)(Object* object, void* userData);
 // components can drop them. Global manager; main thread only.
 class NotificationManager final : public GlobalGameManager
 {
-    KORVA_CLASS(NotificationManager, GlobalGameManager, 52)
+    KORVA_CLASS(NotificationManager, GlobalGameManager)
 public:
     // Numbers the notification messages (by name, from 0) and makes one
     // empty receiver map for each.

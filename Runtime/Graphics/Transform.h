@@ -36,7 +36,7 @@ enum TransformChangeFlags : int
 // object and (with the position bit added) to every game object below.
 class Transform : public Component
 {
-    KORVA_SERIALIZED_CLASS(Transform, Component, 4)
+    KORVA_SERIALIZED_CLASS(Transform, Component)
 public:
     using TransformList = std::vector<LazyObjectRef<Transform>>;
 

@@ -13,7 +13,7 @@
 // nothing. Main thread only.
 class InputManager : public GlobalGameManager
 {
-    KORVA_SERIALIZED_CLASS(InputManager, GlobalGameManager, 13)
+    KORVA_SERIALIZED_CLASS(InputManager, GlobalGameManager)
 public:
     // Starts with the default axes and a clear input state.
     explicit InputManager(ObjectCreationMode mode);

@@ -16,7 +16,7 @@ inline constexpr const char* kEngineVersion = "3.0.0f1";
 // "mainData" for level 0, then "level0", "level1", ... Main thread only.
 class BuildSettings : public GlobalGameManager
 {
-    KORVA_SERIALIZED_CLASS(BuildSettings, GlobalGameManager, 141)
+    KORVA_SERIALIZED_CLASS(BuildSettings, GlobalGameManager)
 public:
     explicit BuildSettings(ObjectCreationMode mode);
 

@@ -9,10 +9,6 @@
 
 namespace
 {
-constexpr ClassID kMaterialClassID = 21;
-constexpr ClassID kMeshClassID = 43;
-constexpr ClassID kMonoScriptClassID = 115;
-
 struct BuiltinRow
 {
     int32_t localID;
@@ -218,7 +214,7 @@ void BuiltinResources::RegisterSpecialScripts()
     SerializedFileManager* files = GetSerializedFileManager();
     for (const BuiltinRow& row : kSpecialScripts)
     {
-        Object* object = CreateObjectOfClass(kMonoScriptClassID);
+        Object* object = CreateObjectOfClass(ClassIDs::kMonoScript);
         TextAsset* script = ObjectCast<TextAsset>(object);
         if (script == nullptr)
         {
@@ -246,12 +242,12 @@ BuiltinResources& GetBuiltinResources()
 
 Object* GetBuiltinMaterial(std::string_view name)
 {
-    return GetBuiltinResources().GetResource(kMaterialClassID, name, kBuiltinResourceHideFlags);
+    return GetBuiltinResources().GetResource(ClassIDs::kMaterial, name, kBuiltinResourceHideFlags);
 }
 
 Object* GetBuiltinMesh(std::string_view name)
 {
-    return GetBuiltinResources().GetResource(kMeshClassID, name, kBuiltinResourceHideFlags);
+    return GetBuiltinResources().GetResource(ClassIDs::kMesh, name, kBuiltinResourceHideFlags);
 }
 
 void RedirectBuiltinResourcesFile(SerializedFileManager& manager)

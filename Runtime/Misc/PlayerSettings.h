@@ -14,7 +14,7 @@
 // player does not act on them. Main thread only.
 class PlayerSettings : public GlobalGameManager
 {
-    KORVA_SERIALIZED_CLASS(PlayerSettings, GlobalGameManager, 129)
+    KORVA_SERIALIZED_CLASS(PlayerSettings, GlobalGameManager)
 public:
     explicit PlayerSettings(ObjectCreationMode mode);
 

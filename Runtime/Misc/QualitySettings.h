@@ -46,7 +46,7 @@ void SetTextureQualityHooks(const TextureQualityHooks& hooks);
 // only.
 class QualitySettings : public GlobalGameManager
 {
-    KORVA_SERIALIZED_CLASS(QualitySettings, GlobalGameManager, 47)
+    KORVA_SERIALIZED_CLASS(QualitySettings, GlobalGameManager)
 public:
     enum
     {

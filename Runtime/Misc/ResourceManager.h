@@ -16,15 +16,10 @@
 // A to Z only), so only lower-case keys can ever be found. Main thread only.
 class ResourceManager : public GlobalGameManager
 {
-    KORVA_SERIALIZED_CLASS(ResourceManager, GlobalGameManager, 147)
+    KORVA_SERIALIZED_CLASS(ResourceManager, GlobalGameManager)
 public:
     using Container = std::multimap<std::string, PPtr<Object>>;
     using Range = std::pair<Container::const_iterator, Container::const_iterator>;
-
-    explicit ResourceManager(ObjectCreationMode mode)
-        : GlobalGameManager(mode)
-    {
-    }
 
     // The entries whose key equals the lower-cased path, in stored order;
     // an empty range (at the first greater key) when none does.

@@ -26,7 +26,7 @@ struct TimeRecord
 // construction. Main thread only.
 class TimeManager : public GlobalGameManager, public GameClock
 {
-    KORVA_SERIALIZED_CLASS(TimeManager, GlobalGameManager, 5)
+    KORVA_SERIALIZED_CLASS(TimeManager, GlobalGameManager)
 public:
     explicit TimeManager(ObjectCreationMode mode);
     ~TimeManager() override;

@@ -12,12 +12,10 @@
 
 namespace
 {
-// Materials are unloaded in a pass of their own, after terrain data.
-constexpr ClassID kMaterialClassID = 21;
 
 bool IsScriptComponent(const Object& object)
 {
-    return GetClassRegistry().IsKnownAndDerivesFrom(object.QueryClassID(), kMonoBehaviourClassID);
+    return GetClassRegistry().IsKnownAndDerivesFrom(object.QueryClassID(), ClassIDs::kMonoBehaviour);
 }
 
 // Every live object of a class and its subclasses; none when the class is
@@ -202,7 +200,7 @@ void GarbageCollectUnusedAssets(bool loadMissing, bool keepScripted)
     // now: once hierarchies are gone a resolved link would no longer be safe
     // to follow.
     std::vector<std::pair<InstanceID, InstanceID>> looseScripts;
-    for (InstanceID id : ListLiveObjectsOfClass(kMonoBehaviourClassID))
+    for (InstanceID id : ListLiveObjectsOfClass(ClassIDs::kMonoBehaviour))
     {
         if (kept.count(id) != 0)
             continue;
@@ -232,7 +230,9 @@ void GarbageCollectUnusedAssets(bool loadMissing, bool keepScripted)
     }
     Pending::ReloadIncorrectlyUnloadedBehaviours();
 
+    // Terrain data first (its class looked up by name), then materials, then
+    // everything else.
     UnloadObjectsNotKept(ListLiveObjectsOfClass(GetClassRegistry().ClassIDFromName("TerrainData")), kept);
-    UnloadObjectsNotKept(ListLiveObjectsOfClass(kMaterialClassID), kept);
+    UnloadObjectsNotKept(ListLiveObjectsOfClass(ClassIDs::kMaterial), kept);
     UnloadObjectsNotKept(ListLiveObjectsOfClass(Object::kClassID), kept);
 }

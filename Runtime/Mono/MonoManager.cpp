@@ -20,7 +20,6 @@ namespace
 {
 constexpr const char* kEngineNamespace = "KorvaEngine";
 constexpr const char* kEngineAssemblyIdentifier = "Korva Engine Special";
-constexpr ClassID kMonoBehaviourClassID = 114;
 constexpr size_t kEngineAssemblyIndex = 0;
 // Index 1 is never loaded in the player; the custom libraries follow it.
 constexpr size_t kCustomDllsAfterIndex = 1;
@@ -211,8 +210,8 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     // Script components release their instances here and rebuild them at the
     // end once that class exists; until then only the wrappers are unbound.
     std::vector<InstanceID> behaviours;
-    if (IsClassRegistered(kMonoBehaviourClassID))
-        Object::FindAllDerivedObjects(kMonoBehaviourClassID, &behaviours);
+    if (IsClassRegistered(ClassIDs::kMonoBehaviour))
+        Object::FindAllDerivedObjects(ClassIDs::kMonoBehaviour, &behaviours);
 
     UnbindAllManagedWrappers();
 
@@ -309,8 +308,8 @@ void MonoManager::BuildClassIDTables(MonoImage* engineImage)
 void MonoManager::CacheCommonClasses()
 {
     CommonScriptingClasses& c = m_CommonClasses;
-    c.monoBehaviour = static_cast<size_t>(kMonoBehaviourClassID) < m_ClassIDToClass.size()
-                          ? m_ClassIDToClass[kMonoBehaviourClassID]
+    c.monoBehaviour = static_cast<size_t>(ClassIDs::kMonoBehaviour) < m_ClassIDToClass.size()
+                          ? m_ClassIDToClass[ClassIDs::kMonoBehaviour]
                           : nullptr;
 
     c.component = GetEngineClass("Component");

@@ -35,7 +35,7 @@ enum AssemblyLoadResult : int
 // the assemblies into a fresh script domain. Main thread only.
 class MonoManager : public GlobalGameManager
 {
-    KORVA_CLASS(MonoManager, GlobalGameManager, 116)
+    KORVA_CLASS(MonoManager, GlobalGameManager)
 public:
     // Stored with the manager; read and written only.
     struct DateTime

@@ -6,9 +6,9 @@
 // origin (already reset to defaults).
 inline GameObject* MakeGameObjectWithTransform(const char* name)
 {
-    GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    GameObject* gameObject = CreateObject<GameObject>();
     gameObject->SetName(name);
-    Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+    Transform* transform = CreateObject<Transform>();
     transform->ResetToDefaults();
     gameObject->AttachComponent(*transform);
     return gameObject;

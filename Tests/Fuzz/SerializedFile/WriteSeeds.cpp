@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         return 2;
     }
     GetClassRegistry().RegisterAllClasses();
-    TextAsset* text = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID, 0, kCreateObjectUnregistered));
+    TextAsset* text = CreateObject<TextAsset>(0, kCreateObjectUnregistered);
     text->SetName("seed");
     text->SetScript("a text asset\n");
     bool written = true;

@@ -78,11 +78,6 @@ TEST(Object, FlagsAndHideFlags)
 class RenamableObject : public NamedObject
 {
     KORVA_CLASS(RenamableObject, NamedObject, 1030)
-public:
-    explicit RenamableObject(ObjectCreationMode mode)
-        : NamedObject(mode)
-    {
-    }
 };
 KORVA_IMPLEMENT_CLASS(RenamableObject);
 

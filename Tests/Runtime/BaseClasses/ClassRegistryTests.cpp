@@ -15,10 +15,6 @@ class TestBase : public EditorExtension
 {
     KORVA_CLASS(TestBase, EditorExtension, 1001)
 public:
-    explicit TestBase(ObjectCreationMode mode)
-        : EditorExtension(mode)
-    {
-    }
     virtual int Kind() const = 0;
 };
 
@@ -26,31 +22,18 @@ class TestMiddle : public TestBase
 {
     KORVA_CLASS(TestMiddle, TestBase, 1002)
 public:
-    explicit TestMiddle(ObjectCreationMode mode)
-        : TestBase(mode)
-    {
-    }
     int Kind() const override { return 2; }
 };
 
 class TestLeaf : public TestMiddle
 {
     KORVA_CLASS(TestLeaf, TestMiddle, 1003)
-public:
-    explicit TestLeaf(ObjectCreationMode mode)
-        : TestMiddle(mode)
-    {
-    }
 };
 
 class TestSibling : public TestBase
 {
     KORVA_CLASS(TestSibling, TestBase, 1004)
 public:
-    explicit TestSibling(ObjectCreationMode mode)
-        : TestBase(mode)
-    {
-    }
     int Kind() const override { return 4; }
 };
 

@@ -9,17 +9,12 @@ namespace
 class TestTimeManager : public GlobalGameManager
 {
     KORVA_CLASS(TestTimeManager, GlobalGameManager, 1100)
-public:
-    explicit TestTimeManager(ObjectCreationMode mode)
-        : GlobalGameManager(mode)
-    {
-    }
 };
 KORVA_IMPLEMENT_CLASS(TestTimeManager);
 
 TEST(ManagerTable, DestroyingAManagerEmptiesEverySlotHoldingIt)
 {
-    GameManager* manager = static_cast<GameManager*>(CreateObjectOfClass(TestTimeManager::kClassID));
+    GameManager* manager = CreateObject<TestTimeManager>();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetName(), "TestTimeManager");
     GetManagerTable().managers[kTimeManagerSlot] = manager;

@@ -18,10 +18,6 @@ class RecordingComponent : public Component
 {
     KORVA_CLASS(RecordingComponent, Component, 1301)
 public:
-    explicit RecordingComponent(ObjectCreationMode mode)
-        : Component(mode)
-    {
-    }
     ~RecordingComponent() override
     {
         g_Events.push_back(label + " destroyed" + (GetGameObjectOrNull() == nullptr ? " detached" : " attached"));
@@ -39,9 +35,8 @@ public:
 
     static void InitClass()
     {
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnLayersChanged, &OnLayersChanged, nullptr);
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnDidAddComponent, &OnDidAddComponent,
-                                            MessageParameter::kComponentPointer);
+        RegisterMessage<&RecordingComponent::OnLayersChanged>(EngineMessages::kOnLayersChanged);
+        RegisterMessage<&RecordingComponent::OnDidAddComponent>(EngineMessages::kOnDidAddComponent);
     }
 
     std::string label;
@@ -49,14 +44,10 @@ public:
     int featureMask = 0;
 
 private:
-    static void OnLayersChanged(Object* receiver, int, MessageData&)
+    void OnLayersChanged() { g_Events.push_back(label + " layers"); }
+    void OnDidAddComponent(Component* added)
     {
-        g_Events.push_back(static_cast<RecordingComponent*>(receiver)->label + " layers");
-    }
-    static void OnDidAddComponent(Object* receiver, int, MessageData& data)
-    {
-        g_Events.push_back(static_cast<RecordingComponent*>(receiver)->label + " saw add of " +
-                           data.GetPointer<RecordingComponent>()->label);
+        g_Events.push_back(label + " saw add of " + static_cast<RecordingComponent*>(added)->label);
     }
 };
 KORVA_IMPLEMENT_CLASS(RecordingComponent, &RecordingComponent::InitClass);
@@ -65,11 +56,6 @@ KORVA_IMPLEMENT_CLASS(RecordingComponent, &RecordingComponent::InitClass);
 class SilentComponent : public Component
 {
     KORVA_CLASS(SilentComponent, Component, 1302)
-public:
-    explicit SilentComponent(ObjectCreationMode mode)
-        : Component(mode)
-    {
-    }
 };
 KORVA_IMPLEMENT_CLASS(SilentComponent);
 
@@ -80,15 +66,14 @@ protected:
 
     GameObject* NewGameObject(const char* name)
     {
-        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        GameObject* gameObject = CreateObject<GameObject>();
         gameObject->SetName(name);
         return gameObject;
     }
 
     RecordingComponent* Add(GameObject& gameObject, const char* label, int featureMask = 0)
     {
-        RecordingComponent* component =
-            static_cast<RecordingComponent*>(CreateObjectOfClass(RecordingComponent::kClassID));
+        RecordingComponent* component = CreateObject<RecordingComponent>();
         component->label = label;
         component->featureMask = featureMask;
         gameObject.AttachComponent(*component);
@@ -228,7 +213,7 @@ TEST_F(GameObjectTest, MessagesReachOnlyClassesThatTakeThem)
     DestroyObject(empty);
 
     GameObject* gameObject = NewGameObject("Mixed");
-    SilentComponent* silent = static_cast<SilentComponent*>(CreateObjectOfClass(SilentComponent::kClassID));
+    SilentComponent* silent = CreateObject<SilentComponent>();
     gameObject->AttachComponent(*silent);
     EXPECT_FALSE(gameObject->HasReceiverFor(EngineMessages::kOnLayersChanged));
     Add(*gameObject, "a");

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Tests/Support/EngineMessageNames.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ObjectPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,9 @@
 namespace
 {
 // A small component family in ids no engine class uses. The handlers record
-// which class's handler ran.
+// which class's handler ran, and with what.
 std::vector<std::string> g_Calls;
 
-void BaseLayersHandler(Object*, int, MessageData&)
-{
-    g_Calls.push_back("base layers");
-}
-void BaseRecreateHandler(Object*, int, MessageData&)
-{
-    g_Calls.push_back("base recreate");
-}
-void DerivedRecreateHandler(Object*, int, MessageData&)
-{
-    g_Calls.push_back("derived recreate");
-}
 void ScriptCatchAll(Object*, int messageID, MessageData&)
 {
     g_Calls.push_back(std::string("script ") + GetMessageHandler().GetMessageNameAt(messageID));
@@ -37,53 +26,44 @@ bool ScriptCanHandle(Object*, int, MessageData&)
 {
     return g_ScriptHasMethod;
 }
-void WrongTypeHandler(Object*, int, MessageData&)
-{
-    g_Calls.push_back("wrong type");
-}
 
 class MessageTestBase : public EditorExtension
 {
     KORVA_CLASS(MessageTestBase, EditorExtension, 1201)
 public:
-    explicit MessageTestBase(ObjectCreationMode mode)
-        : EditorExtension(mode)
-    {
-    }
     static void InitClass()
     {
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnLayersChanged, BaseLayersHandler, nullptr);
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kForceRecreateCollider, BaseRecreateHandler,
-                                            nullptr);
+        RegisterMessage<&MessageTestBase::OnLayersChanged>(EngineMessages::kOnLayersChanged);
+        RegisterMessage<&MessageTestBase::OnForceRecreateCollider>(EngineMessages::kForceRecreateCollider);
+        RegisterMessage<&MessageTestBase::OnJointBreak>(EngineMessages::kOnJointBreak);
     }
+
+private:
+    void OnLayersChanged() { g_Calls.push_back("base layers"); }
+    void OnForceRecreateCollider() { g_Calls.push_back("base recreate"); }
+    void OnJointBreak(float force) { g_Calls.push_back("base joint break " + std::to_string(force)); }
 };
 
 class MessageTestDerived : public MessageTestBase
 {
     KORVA_CLASS(MessageTestDerived, MessageTestBase, 1202)
 public:
-    explicit MessageTestDerived(ObjectCreationMode mode)
-        : MessageTestBase(mode)
-    {
-    }
     static void InitClass()
     {
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kForceRecreateCollider, DerivedRecreateHandler,
-                                            nullptr);
-        // Registered with a parameter type the message does not have: refused.
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnJointBreak, WrongTypeHandler,
-                                            MessageParameter::kInt);
+        RegisterMessage<&MessageTestDerived::OnForceRecreateCollider>(EngineMessages::kForceRecreateCollider);
+        // Takes a parameter type the message does not carry: refused.
+        RegisterMessage<&MessageTestDerived::OnJointBreakAsInt>(EngineMessages::kOnJointBreak);
     }
+
+private:
+    void OnForceRecreateCollider() { g_Calls.push_back("derived recreate"); }
+    void OnJointBreakAsInt(int) { g_Calls.push_back("wrong type"); }
 };
 
 class MessageTestScript : public EditorExtension
 {
     KORVA_CLASS(MessageTestScript, EditorExtension, 1203)
 public:
-    explicit MessageTestScript(ObjectCreationMode mode)
-        : EditorExtension(mode)
-    {
-    }
     static void InitClass() { GetMessageHandler().RegisterCatchAllHandler(kClassID, ScriptCatchAll, ScriptCanHandle); }
 };
 
@@ -119,11 +99,22 @@ TEST(MessageHandler, HandlersAreInheritedAndADerivedHandlerWins)
         handler.HasMessageCallback(EngineMessages::kOnTransformChanged.messageID, MessageTestDerived::kClassID));
 
     g_Calls.clear();
+    ObjectPtr<MessageTestDerived> receiver = CreateOwnedObject<MessageTestDerived>();
     MessageData none;
-    handler.CallHandler(nullptr, MessageTestDerived::kClassID, layers, none);
-    handler.CallHandler(nullptr, MessageTestDerived::kClassID, recreate, none);
-    handler.CallHandler(nullptr, MessageTestBase::kClassID, recreate, none);
+    handler.CallHandler(receiver.get(), MessageTestDerived::kClassID, layers, none);
+    handler.CallHandler(receiver.get(), MessageTestDerived::kClassID, recreate, none);
+    handler.CallHandler(receiver.get(), MessageTestBase::kClassID, recreate, none);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"base layers", "derived recreate", "base recreate"}));
+}
+
+TEST(MessageHandler, TypedHandlerGetsTheMessageParameter)
+{
+    g_Calls.clear();
+    ObjectPtr<MessageTestDerived> receiver = CreateOwnedObject<MessageTestDerived>();
+    MessageData force = MessageData::FromFloat(MessageParameter::kFloat, 2.5f);
+    GetMessageHandler().CallHandler(receiver.get(), MessageTestBase::kClassID, EngineMessages::kOnJointBreak.messageID,
+                                    force);
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"base joint break " + std::to_string(2.5f)});
 }
 
 TEST(MessageHandler, MismatchedParameterTypeLeavesTheBitClear)

@@ -22,11 +22,6 @@ class TestBehaviour : public Behaviour
 {
     KORVA_CLASS(TestBehaviour, Behaviour, 1701)
 public:
-    explicit TestBehaviour(ObjectCreationMode mode)
-        : Behaviour(mode)
-    {
-    }
-
     void Update() override
     {
         g_Calls.push_back(label + " Update");
@@ -90,11 +85,11 @@ protected:
     // A behaviour on a game object of its own; id 0 takes a run-time id.
     TestBehaviour& AddBehaviour(const std::string& label, bool activeGameObject = true, InstanceID id = 0)
     {
-        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        GameObject* gameObject = CreateObject<GameObject>();
         m_GameObjects.push_back(gameObject);
         if (!activeGameObject)
             gameObject->Deactivate();
-        TestBehaviour* behaviour = static_cast<TestBehaviour*>(CreateObjectOfClass(TestBehaviour::kClassID, id));
+        TestBehaviour* behaviour = CreateObject<TestBehaviour>(id);
         behaviour->label = label;
         gameObject->AttachComponent(*behaviour);
         return *behaviour;
@@ -243,7 +238,7 @@ TEST_F(BehaviourTest, ActivationOfTheGameObjectDecidesMembershipWithTheFlag)
 TEST_F(BehaviourTest, AfterLoadBringsMembershipInLine)
 {
     // Without a game object there is nothing to be a member of.
-    TestBehaviour* loose = static_cast<TestBehaviour*>(CreateObjectOfClass(TestBehaviour::kClassID));
+    TestBehaviour* loose = CreateObject<TestBehaviour>();
     loose->AfterLoad(kAfterLoadFromFile);
     EXPECT_FALSE(loose->IsAddedToManager());
     DestroyObject(loose);
@@ -256,7 +251,7 @@ TEST_F(BehaviourTest, AfterLoadBringsMembershipInLine)
 TEST_F(BehaviourTest, IDsWhoseObjectIsGoneAreSkipped)
 {
     TestBehaviour& kept = AddBehaviour("kept");
-    TestBehaviour* gone = static_cast<TestBehaviour*>(CreateObjectOfClass(TestBehaviour::kClassID));
+    TestBehaviour* gone = CreateObject<TestBehaviour>();
     GetBehaviourManager()->AddBehaviour(gone);
     GetBehaviourManager()->AddBehaviour(nullptr);
     DestroyObject(gone);

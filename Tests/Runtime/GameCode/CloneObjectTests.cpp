@@ -181,7 +181,7 @@ class TimedDestructionTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<DelayedCallManager*>(CreateObjectOfClass(DelayedCallManager::kClassID));
+        m_Manager = CreateObject<DelayedCallManager>();
         GetManagerTable().managers[kDelayedCallManagerSlot] = m_Manager;
     }
     void TearDown() override { DestroyObject(m_Manager); }

@@ -42,9 +42,9 @@ void CloneProbe::AfterLoad(AfterLoadMode mode)
 
 GameObject* CloneTestHierarchy::NewGameObject(const std::string& name, GameObject* father)
 {
-    GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    GameObject* gameObject = CreateObject<GameObject>();
     gameObject->SetName(name);
-    Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+    Transform* transform = CreateObject<Transform>();
     transform->ResetToDefaults();
     gameObject->AttachComponent(*transform);
     if (father != nullptr)
@@ -60,18 +60,18 @@ CloneTestHierarchy::CloneTestHierarchy()
     leg = NewGameObject("Leg", enemy);
     foot = NewGameObject("Foot", leg);
     outsider = NewGameObject("Outsider", nullptr);
-    asset = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID));
+    asset = CreateObject<TextAsset>();
 
     TransformOf(*arm).SetLocalPosition({1.0f, 2.0f, 3.0f});
     TransformOf(*enemy).SetLocalPosition({10.0f, 0.0f, 0.0f});
 
-    rootProbe = static_cast<CloneProbe*>(CreateObjectOfClass(CloneProbe::kClassID));
+    rootProbe = CreateObject<CloneProbe>();
     rootProbe->m_Asset.AssignObject(asset);
     rootProbe->m_Target.AssignObject(hand);
     rootProbe->m_ClearedTarget.AssignObject(outsider);
     enemy->AttachComponent(*rootProbe);
 
-    armProbe = static_cast<CloneProbe*>(CreateObjectOfClass(CloneProbe::kClassID));
+    armProbe = CreateObject<CloneProbe>();
     armProbe->m_Target.AssignObject(outsider);
     armProbe->m_ClearedTarget.AssignObject(foot);
     arm->AttachComponent(*armProbe);

@@ -17,11 +17,6 @@ class CloneProbe : public Behaviour
 {
     KORVA_SERIALIZED_CLASS(CloneProbe, Behaviour, 1703)
 public:
-    explicit CloneProbe(ObjectCreationMode mode)
-        : Behaviour(mode)
-    {
-    }
-
     void AfterLoad(AfterLoadMode mode) override;
 
     PPtr<TextAsset> m_Asset;

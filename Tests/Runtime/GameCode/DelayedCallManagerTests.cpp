@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         g_Ran.clear();
-        m_Manager = static_cast<DelayedCallManager*>(CreateObjectOfClass(DelayedCallManager::kClassID));
+        m_Manager = CreateObject<DelayedCallManager>();
         m_Target = CreateObjectOfClass(GameObject::kClassID);
     }
 

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         g_Heard.clear();
-        m_Manager = static_cast<NotificationManager*>(CreateObjectOfClass(NotificationManager::kClassID));
+        m_Manager = CreateObject<NotificationManager>();
         m_Watched = CreateObjectOfClass(GameObject::kClassID);
     }
 
@@ -137,7 +137,7 @@ TEST_F(NotificationTest, AnOrdinaryMessageIsRefused)
 
 TEST_F(NotificationTest, ADyingComponentIsReportedThroughTheManagerInItsSlot)
 {
-    Component* component = static_cast<Component*>(CreateObjectOfClass(Component::kClassID));
+    Component* component = CreateObject<Component>();
     Listener listener{"listener", nullptr};
     listener.action = [&](Object* object) { EXPECT_EQ(object, component); };
     Watch(listener, component);

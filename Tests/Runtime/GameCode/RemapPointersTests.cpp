@@ -125,7 +125,7 @@ TEST(CloneRemapper, AnswersByFlagsAndMap)
 TEST(ObjectMemoryCopy, ACopiedComponentIsDetachedChangedAndAfterLoaded)
 {
     CloneTestHierarchy scene;
-    CloneProbe* copy = static_cast<CloneProbe*>(CreateObjectOfClass(CloneProbe::kClassID));
+    CloneProbe* copy = CreateObject<CloneProbe>();
     scene.rootProbe->SetEnabled(false);
     ASSERT_TRUE(CopyObjectBySerialization(*scene.rootProbe, *copy));
     EXPECT_EQ(copy->GetGameObjectOrNull(), nullptr);
@@ -149,7 +149,7 @@ TEST(ObjectMemoryCopy, ObjectsOfDifferentClassesAreNotCopied)
 TEST(ObjectMemoryCopy, AGameObjectCopyKeepsItsNameAndListsNoComponents)
 {
     CloneTestHierarchy scene;
-    GameObject* copy = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    GameObject* copy = CreateObject<GameObject>();
     ASSERT_TRUE(CopyObjectBySerialization(*scene.arm, *copy));
     EXPECT_EQ(copy->GetName(), "Arm");
     EXPECT_EQ(copy->GetComponentCount(), 0);
@@ -163,7 +163,7 @@ TEST(ObjectMemoryCopy, ReadingPastTheBufferIsReportedAndTheRestReadsAsZero)
     WriteObjectToMemory(*scene.rootProbe, buffer, kTransferNoOptions);
     ASSERT_GT(buffer.size(), 8u);
     buffer.resize(buffer.size() - 8);
-    CloneProbe* copy = static_cast<CloneProbe*>(CreateObjectOfClass(CloneProbe::kClassID));
+    CloneProbe* copy = CreateObject<CloneProbe>();
     LogCapture log;
     ReadObjectFromMemory(*copy, buffer, kTransferNoOptions);
     EXPECT_FALSE(log.GetText().empty());

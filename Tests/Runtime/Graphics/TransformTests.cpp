@@ -19,24 +19,16 @@ class TransformListener : public Component
 {
     KORVA_CLASS(TransformListener, Component, 1401)
 public:
-    explicit TransformListener(ObjectCreationMode mode)
-        : Component(mode)
-    {
-    }
     ~TransformListener() override { g_Log.push_back("destroyed " + label); }
     static void InitClass()
     {
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnTransformChanged, &OnTransformChanged,
-                                            MessageParameter::kInt);
+        RegisterMessage<&TransformListener::OnTransformChanged>(EngineMessages::kOnTransformChanged);
     }
     std::vector<int> flags;
     std::string label;
 
 private:
-    static void OnTransformChanged(Object* receiver, int, MessageData& data)
-    {
-        static_cast<TransformListener*>(receiver)->flags.push_back(data.GetInt());
-    }
+    void OnTransformChanged(int changed) { flags.push_back(changed); }
 };
 KORVA_IMPLEMENT_CLASS(TransformListener, &TransformListener::InitClass);
 
@@ -58,15 +50,14 @@ protected:
     // A game object with a transform under `father` (a root when null).
     Transform* Make(const char* name, Transform* father = nullptr, bool withListener = false)
     {
-        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        GameObject* gameObject = CreateObject<GameObject>();
         gameObject->SetName(name);
-        Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+        Transform* transform = CreateObject<Transform>();
         transform->ResetToDefaults();
         gameObject->AttachComponent(*transform);
         if (withListener)
         {
-            TransformListener* listener =
-                static_cast<TransformListener*>(CreateObjectOfClass(TransformListener::kClassID));
+            TransformListener* listener = CreateObject<TransformListener>();
             listener->label = name;
             gameObject->AttachComponent(*listener);
         }

@@ -170,7 +170,7 @@ TEST_F(PlayerSettingsTest, LoadPointsThePreferencesAtThisGame)
 TEST_F(PlayerSettingsTest, PausedInBackgroundUnlessTheGameRunsThere)
 {
     EXPECT_TRUE(IsPausedInBackground());
-    PlayerSettings* settings = static_cast<PlayerSettings*>(CreateObjectOfClass(PlayerSettings::kClassID));
+    PlayerSettings* settings = CreateObject<PlayerSettings>();
     GetManagerTable().managers[kPlayerSettingsSlot] = settings;
     EXPECT_EQ(GetPlayerSettings(), settings);
     EXPECT_TRUE(IsPausedInBackground());

@@ -7,6 +7,7 @@
 #include "Tests/Runtime/Misc/MiscTestSupport.h"
 #include "Tests/Runtime/Misc/PreferenceSandbox.h"
 #include "Tests/Runtime/Serialize/TransferTestSupport.h"
+#include "Tests/Support/ObjectPtr.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 
 namespace
 {
-struct ObjectDeleter
-{
-    void operator()(Object* object) const { DestroyObject(object); }
-};
-using ObjectPtr = std::unique_ptr<Object, ObjectDeleter>;
-
 // One manager as "mainData" stores it: its class and hand-written stored
 // bytes with values apart from the defaults.
 struct StoredManager
@@ -85,7 +80,7 @@ TEST_P(SettingsFile, ManagersRoundTripThroughAStoredFile)
     SerializedFileWriter writer(GetParam().version, GetParam().swapped);
     for (size_t i = 0; i < managers.size(); ++i)
     {
-        ObjectPtr source(CreateObjectOfClass(managers[i].classID, 0, kCreateObjectUnregistered));
+        ObjectPtr<Object> source(CreateObjectOfClass(managers[i].classID, 0, kCreateObjectUnregistered));
         ASSERT_EQ(ReadObject(*source, managers[i].bytes, false), int(managers[i].bytes.size()));
         writer.AddEngineObject(int32_t(i + 1), *source);
     }
@@ -93,7 +88,7 @@ TEST_P(SettingsFile, ManagersRoundTripThroughAStoredFile)
 
     SerializedFile reader;
     ASSERT_TRUE(reader.OpenFromMemory("mainData", file.data(), int(file.size()), 0));
-    std::vector<ObjectPtr> loaded;
+    std::vector<ObjectPtr<Object>> loaded;
     for (size_t i = 0; i < managers.size(); ++i)
     {
         loaded.emplace_back(reader.ReadStoredObject(int32_t(i + 1), 0, kCreateObjectUnregistered));

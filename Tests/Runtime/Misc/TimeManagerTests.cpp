@@ -311,7 +311,7 @@ TEST(TimeManagerClock, RegisteredManagerIsTheGameClockWhileItLives)
         TimeManager copy(kCreateObjectUnregistered);
         EXPECT_EQ(&GetGameClock(), standing);
     }
-    TimeManager* manager = static_cast<TimeManager*>(CreateObjectOfClass(TimeManager::kClassID));
+    TimeManager* manager = CreateObject<TimeManager>();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(&GetGameClock(), static_cast<const GameClock*>(manager));
     manager->SetCaptureFrameRate(10);

@@ -21,22 +21,12 @@ namespace
 // maps to the managed class of its base.
 class Texture : public NamedObject
 {
-    KORVA_CLASS(Texture, NamedObject, 27)
-public:
-    explicit Texture(ObjectCreationMode mode)
-        : NamedObject(mode)
-    {
-    }
+    KORVA_CLASS(Texture, NamedObject)
 };
 
 class Texture2D : public Texture
 {
-    KORVA_CLASS(Texture2D, Texture, 28)
-public:
-    explicit Texture2D(ObjectCreationMode mode)
-        : Texture(mode)
-    {
-    }
+    KORVA_CLASS(Texture2D, Texture)
 };
 
 class Texture3D : public Texture2D
@@ -62,7 +52,7 @@ using namespace MonoAPI;
 MonoManager& StartRuntimeWithManager()
 {
     EXPECT_TRUE(LoadMonoFromTestDataFolder());
-    MonoManager* manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+    MonoManager* manager = CreateObject<MonoManager>();
     GetManagerTable().managers[kMonoManagerSlot] = manager;
     return *manager;
 }
@@ -98,7 +88,7 @@ template <class Function> void ForEachCacheEntry(const CommonScriptingClasses& c
 
 TEST(MonoManager, NewManagerHasTwoEmptyAssemblyEntriesAndEmptyTables)
 {
-    MonoManager* manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+    MonoManager* manager = CreateObject<MonoManager>();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetAssemblyCount(), 2u);
     EXPECT_EQ(manager->GetAssemblyPath(0), "");
@@ -134,7 +124,7 @@ TEST(MonoManager, LoadsTheEngineAssemblyFillsTheCachesReloadsAndShutsDown)
             ASSERT_NE(engineImage, nullptr);
             // The script component's class comes from the class table, so it is
             // there only when the engine class is linked into the program.
-            const bool hasMonoBehaviourClass = GetClassRegistry().GetClassInfo(114) != nullptr;
+            const bool hasMonoBehaviourClass = GetClassRegistry().GetClassInfo(ClassIDs::kMonoBehaviour) != nullptr;
             auto expectCacheFilled = [&]
             {
                 ForEachCacheEntry(manager.GetCommonClasses(),

@@ -20,7 +20,7 @@ TEST(RuntimeShim, UncollectableMemoryKeepsObjectsAliveAndIsClearedWhenFreed)
         []
         {
             ASSERT_TRUE(LoadMonoFromTestDataFolder());
-            MonoManager* manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+            MonoManager* manager = CreateObject<MonoManager>();
             GetManagerTable().managers[kMonoManagerSlot] = manager;
             manager->AfterLoad(kAfterLoadFromFile);
             ASSERT_NE(manager->GetAssemblyImage(0), nullptr);

@@ -87,7 +87,7 @@ TEST(ScriptingRuntime, LoaderThatNeverReportsADomainEndsTheReloadWithoutDomain)
             ASSERT_TRUE(InitializeScriptingRuntime(KORVA_SILENT_LOADER_FOLDER, GetDataLibFolder(), 1, s_Arguments));
             EXPECT_EQ(CreateScriptDomain(), nullptr);
 
-            MonoManager* manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+            MonoManager* manager = CreateObject<MonoManager>();
             GetManagerTable().managers[kMonoManagerSlot] = manager;
             LogCapture log;
             manager->SetAssemblyEntry(0, GetEngineAssemblyPath(), "Korva Engine Special");

@@ -27,11 +27,6 @@ class SerializeTestObject : public NamedObject
 {
     KORVA_SERIALIZED_CLASS(SerializeTestObject, NamedObject, 1990)
 public:
-    explicit SerializeTestObject(ObjectCreationMode mode)
-        : NamedObject(mode)
-    {
-    }
-
     Vector3f m_LocalPosition{};
     PPtr<TextAsset> m_Text;
     std::vector<PPtr<TextAsset>> m_Texts;

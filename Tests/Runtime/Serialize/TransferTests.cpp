@@ -140,7 +140,7 @@ TEST(GoldenBytes, TextAssetStoresScriptBeforePathInBothByteOrders)
     for (bool swapped : {false, true})
     {
         SCOPED_TRACE(swapped);
-        TextAsset* text = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID));
+        TextAsset* text = CreateObject<TextAsset>();
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(ReadObject(*text, swapped ? big : little, swapped), int(little.size()));
         EXPECT_EQ(text->GetName(), "ab");
@@ -153,7 +153,7 @@ TEST(GoldenBytes, TextAssetStoresScriptBeforePathInBothByteOrders)
 
 TEST(GoldenBytes, NamedObjectNameIsPaddedToFourBytes)
 {
-    TextAsset* text = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID));
+    TextAsset* text = CreateObject<TextAsset>();
     text->SetName("abc");
     text->SetScript("xy");
     EXPECT_EQ(WriteObject(*text),
@@ -163,7 +163,7 @@ TEST(GoldenBytes, NamedObjectNameIsPaddedToFourBytes)
 
 TEST(TextAsset, SetScriptTextMarksChangedAndSetScriptDoesNot)
 {
-    TextAsset* text = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID));
+    TextAsset* text = CreateObject<TextAsset>();
     text->ClearDirtyAfterRead();
     text->SetScript("quiet");
     EXPECT_EQ(text->GetFlags() & 1u, 0u);
@@ -210,7 +210,7 @@ TEST(PersistentPointers, FileReferencesGoThroughTheInstalledMapper)
 
 TEST(PersistentPointers, LinksReadBackUnresolvedAndWriteTheirTargetsID)
 {
-    TextAsset* target = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID));
+    TextAsset* target = CreateObject<TextAsset>();
     LazyObjectRef<TextAsset> link;
     link.Set(target);
     const Bytes bytes = WriteValue(link);
@@ -233,7 +233,7 @@ TEST(PersistentPointers, TypeNamesAreBuiltOnceAndDereferenceChecksTheClass)
     EXPECT_EQ(PPtrTypeName<TextAsset>(), PPtrTypeName<TextAsset>());
     EXPECT_EQ(PPtr<TextAsset>().Dereference(), nullptr);
 
-    SerializeTestObject* other = static_cast<SerializeTestObject*>(CreateObjectOfClass(SerializeTestObject::kClassID));
+    SerializeTestObject* other = CreateObject<SerializeTestObject>();
     PPtr<TextAsset> wrongClass(other->GetInstanceID());
     LogCapture log;
     EXPECT_EQ(wrongClass.Dereference(), nullptr);
@@ -315,7 +315,7 @@ TEST(HostileData, ObjectReadPastItsRangeYieldsZerosAndReportsThePosition)
 {
     // The name claims 100 characters; only 6 bytes follow.
     const Bytes bytes = Concat({LittleInt(100), Text("abcdef")});
-    TextAsset* text = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID));
+    TextAsset* text = CreateObject<TextAsset>();
     LogCapture log;
     const int end = ReadObject(*text, bytes, false);
     EXPECT_EQ(text->GetName(), "");
@@ -348,7 +348,7 @@ public:
 
 TEST(PointerRemap, VisitsEveryPointerInOrderWithTheEnclosingFlags)
 {
-    SerializeTestObject* object = static_cast<SerializeTestObject*>(CreateObjectOfClass(SerializeTestObject::kClassID));
+    SerializeTestObject* object = CreateObject<SerializeTestObject>();
     object->m_Text.SetInstanceID(2);
     object->m_Texts = {PPtr<TextAsset>(4), PPtr<TextAsset>(6)};
     object->m_Table = {{1, PPtr<TextAsset>(8)}};
@@ -371,7 +371,7 @@ TEST(PointerRemap, VisitsEveryPointerInOrderWithTheEnclosingFlags)
 
 TEST(RoundTrip, AnObjectWrittenAndReadBackHasEqualFields)
 {
-    SerializeTestObject* source = static_cast<SerializeTestObject*>(CreateObjectOfClass(SerializeTestObject::kClassID));
+    SerializeTestObject* source = CreateObject<SerializeTestObject>();
     source->SetName("thing");
     source->m_LocalPosition = {1.5f, -2, 3};
     source->m_Text.SetInstanceID(-20);
@@ -379,7 +379,7 @@ TEST(RoundTrip, AnObjectWrittenAndReadBackHasEqualFields)
     source->m_Table = {{3, PPtr<TextAsset>(4)}, {-1, PPtr<TextAsset>(6)}};
     source->m_Link.SetUnresolved(8);
     const Bytes bytes = WriteObject(*source);
-    SerializeTestObject* copy = static_cast<SerializeTestObject*>(CreateObjectOfClass(SerializeTestObject::kClassID));
+    SerializeTestObject* copy = CreateObject<SerializeTestObject>();
     EXPECT_EQ(ReadObject(*copy, bytes, false), int(bytes.size()));
     EXPECT_EQ(copy->GetName(), "thing");
     EXPECT_EQ(copy->m_LocalPosition, source->m_LocalPosition);

@@ -43,7 +43,7 @@ template <class T> std::string DescribeField(T& value, const char* name, FieldMe
 
 TEST(TypeTreeBuild, TextAssetLayoutWithAlignmentFlags)
 {
-    TextAsset* text = static_cast<TextAsset*>(CreateObjectOfClass(TextAsset::kClassID));
+    TextAsset* text = CreateObject<TextAsset>();
     TypeTree tree;
     BuildObjectTypeTree(*text, tree, kTransferBuildingForFile);
     DestroyObject(text);
@@ -70,7 +70,7 @@ TEST(TypeTreeBuild, TextAssetLayoutWithAlignmentFlags)
 
 TEST(TypeTreeBuild, RecordsCarryTheirOffsetsAndFlags)
 {
-    SerializeTestObject* object = static_cast<SerializeTestObject*>(CreateObjectOfClass(SerializeTestObject::kClassID));
+    SerializeTestObject* object = CreateObject<SerializeTestObject>();
     TypeTree tree;
     BuildObjectTypeTree(*object, tree, 0);
     const int position = int(reinterpret_cast<char*>(&object->m_LocalPosition) - reinterpret_cast<char*>(object));
@@ -227,7 +227,7 @@ TEST(TypeTreeNodes, CopiesKeepFathersInsideTheCopy)
 
 TEST(TypeTreePath, FindsNodesByDottedFieldNames)
 {
-    SerializeTestObject* object = static_cast<SerializeTestObject*>(CreateObjectOfClass(SerializeTestObject::kClassID));
+    SerializeTestObject* object = CreateObject<SerializeTestObject>();
     TypeTree tree;
     BuildObjectTypeTree(*object, tree, 0);
     DestroyObject(object);

@@ -84,7 +84,7 @@ TEST_F(GameObjectUtilityTest, RemovalCheck)
 
 TEST_F(GameObjectUtilityTest, ComponentWithoutGameObjectIsLeftAlone)
 {
-    Component& loose = *static_cast<Component*>(CreateObjectOfClass(StandIn::Rigidbody::kClassID));
+    Component& loose = *CreateObject<StandIn::Rigidbody>();
     std::string error = "stale";
     EXPECT_TRUE(DetachComponentChecked(loose, error));
     EXPECT_EQ(error, "stale");

@@ -18,21 +18,15 @@ class QuitRecorder : public Component
 {
     KORVA_CLASS(QuitRecorder, Component, 1401)
 public:
-    using Component::Component;
-
-    static void InitClass()
-    {
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnApplicationQuit, &OnQuit, nullptr);
-    }
+    static void InitClass() { RegisterMessage<&QuitRecorder::OnQuit>(EngineMessages::kOnApplicationQuit); }
 
     InstanceID destroyOnQuit = 0;
 
 private:
-    static void OnQuit(Object* receiver, int, MessageData&)
+    void OnQuit()
     {
-        QuitRecorder& recorder = *static_cast<QuitRecorder*>(receiver);
-        g_Received.push_back(recorder.GetName());
-        DestroyObject(FindObjectByInstanceID(recorder.destroyOnQuit));
+        g_Received.push_back(GetName());
+        DestroyObject(FindObjectByInstanceID(destroyOnQuit));
     }
 };
 KORVA_IMPLEMENT_CLASS(QuitRecorder, &QuitRecorder::InitClass);

@@ -28,7 +28,7 @@ void GameObjectUtilityTest::TearDown()
 
 GameObject& GameObjectUtilityTest::NewGameObject(const char* name)
 {
-    GameObject& gameObject = *static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    GameObject& gameObject = *CreateObject<GameObject>();
     gameObject.SetName(name);
     m_GameObjects.push_back(gameObject.GetInstanceID());
     return gameObject;

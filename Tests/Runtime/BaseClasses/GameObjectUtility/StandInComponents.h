@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/GameCode/Behaviour.h"
 
 #include <gtest/gtest.h>
 
@@ -18,113 +19,94 @@ namespace StandIn
 {
 class Rigidbody : public Component
 {
-    KORVA_CLASS(Rigidbody, Component, 54)
-public:
-    using Component::Component;
+    KORVA_CLASS(Rigidbody, Component)
 };
 
 class Collider : public Component
 {
-    KORVA_CLASS(Collider, Component, 56)
-public:
-    using Component::Component;
+    KORVA_CLASS(Collider, Component)
 };
 
 // Remembers each reset and whether it had a game object then.
 class BoxCollider : public Collider
 {
-    KORVA_CLASS(BoxCollider, Collider, 65)
+    KORVA_CLASS(BoxCollider, Collider)
 public:
-    using Collider::Collider;
     void ResetToDefaults() override { resetsWithGameObject.push_back(GetGameObjectOrNull() != nullptr); }
     std::vector<bool> resetsWithGameObject;
 };
 
 class SphereCollider : public Collider
 {
-    KORVA_CLASS(SphereCollider, Collider, 135)
-public:
-    using Collider::Collider;
+    KORVA_CLASS(SphereCollider, Collider)
 };
 
 class Joint : public Component
 {
-    KORVA_CLASS(Joint, Component, 57)
-public:
-    using Component::Component;
+    KORVA_CLASS(Joint, Component)
 };
 
 class HingeJoint : public Joint
 {
-    KORVA_CLASS(HingeJoint, Joint, 59)
-public:
-    using Joint::Joint;
+    KORVA_CLASS(HingeJoint, Joint)
 };
 
 class FixedJoint : public Joint
 {
-    KORVA_CLASS(FixedJoint, Joint, 138)
-public:
-    using Joint::Joint;
+    KORVA_CLASS(FixedJoint, Joint)
 };
 
 class SpringJoint : public Joint
 {
-    KORVA_CLASS(SpringJoint, Joint, 145)
-public:
-    using Joint::Joint;
+    KORVA_CLASS(SpringJoint, Joint)
 };
 
 class Renderer : public Component
 {
-    KORVA_CLASS(Renderer, Component, 25)
-public:
-    using Component::Component;
+    KORVA_CLASS(Renderer, Component)
 };
 
 class MeshRenderer : public Renderer
 {
-    KORVA_CLASS(MeshRenderer, Renderer, 23)
-public:
-    using Renderer::Renderer;
+    KORVA_CLASS(MeshRenderer, Renderer)
 };
 
-class AudioSource : public Component
+class AudioSource : public Behaviour
 {
-    KORVA_CLASS(AudioSource, Component, 82)
-public:
-    using Component::Component;
+    KORVA_CLASS(AudioSource, Behaviour)
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // Registered abstract here, so a requirement that cannot be produced can be
 // shown.
-class Camera : public Component
+class Camera : public Behaviour
 {
-    KORVA_CLASS(Camera, Component, 20)
-public:
-    using Component::Component;
+    KORVA_CLASS(Camera, Behaviour)
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
-class RenderLayer : public Component
+class RenderLayer : public Behaviour
 {
-    KORVA_CLASS(RenderLayer, Component, 67)
-public:
-    using Component::Component;
+    KORVA_CLASS(RenderLayer, Behaviour)
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 class GUILayer : public RenderLayer
 {
-    KORVA_CLASS(GUILayer, RenderLayer, 92)
-public:
-    using RenderLayer::RenderLayer;
+    KORVA_CLASS(GUILayer, RenderLayer)
 };
 
 // A script component as the fake scripting host sees it.
-class MonoBehaviour : public Component
+class MonoBehaviour : public Behaviour
 {
-    KORVA_CLASS(MonoBehaviour, Component, 114)
+    KORVA_CLASS(MonoBehaviour, Behaviour)
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
 public:
-    using Component::Component;
     void AfterLoad(AfterLoadMode) override { events.push_back("after load"); }
     MonoScript* script = nullptr;
     bool hasInstance = true;
@@ -133,9 +115,7 @@ public:
 
 class Material : public NamedObject
 {
-    KORVA_CLASS(Material, NamedObject, 21)
-public:
-    using NamedObject::NamedObject;
+    KORVA_CLASS(Material, NamedObject)
 };
 } // namespace StandIn
 

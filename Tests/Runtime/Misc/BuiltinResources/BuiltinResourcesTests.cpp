@@ -62,7 +62,8 @@ protected:
         Object::FindAllDerivedObjects(Object::kClassID, &loaded);
         for (InstanceID id : loaded)
         {
-            if (Object* object = FindObjectByInstanceID(id); object != nullptr && !object->IsDerivedFromClass(9))
+            if (Object* object = FindObjectByInstanceID(id);
+                object != nullptr && !object->IsDerivedFromClass(ClassIDs::kGameManager))
                 DestroyObject(object);
         }
         m_Manager.reset();

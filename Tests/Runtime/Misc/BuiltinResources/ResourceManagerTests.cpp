@@ -153,8 +153,8 @@ TEST_F(ResourceManagerTest, PathPrefixesTakeWholeFoldersOnly)
 
 TEST_F(ResourceManagerTest, FindingByPathTakesTheObjectOrTheComponentOfTheWantedClass)
 {
-    GameObject* player = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-    Transform* transform = static_cast<Transform*>(CreateObjectOfClass(Transform::kClassID));
+    GameObject* player = CreateObject<GameObject>();
+    Transform* transform = CreateObject<Transform>();
     transform->ResetToDefaults();
     player->AttachComponent(*transform);
     m_Objects.push_back(player);

@@ -15,9 +15,8 @@ using Texture = ::Texture;
 
 class Texture2D : public Texture
 {
-    KORVA_CLASS(Texture2D, Texture, 28)
+    KORVA_CLASS(Texture2D, Texture)
 public:
-    using Texture::Texture;
     TextureDimension GetDimension() const override { return kTexDim2D; }
     bool ExtractImage(ImageReference&, int) const override { return false; }
     int GetDataWidth() const override { return 0; }
@@ -27,36 +26,26 @@ public:
 
 class Material : public NamedObject
 {
-    KORVA_CLASS(Material, NamedObject, 21)
-public:
-    using NamedObject::NamedObject;
+    KORVA_CLASS(Material, NamedObject)
 };
 
 class Font : public NamedObject
 {
-    KORVA_CLASS(Font, NamedObject, 128)
-public:
-    using NamedObject::NamedObject;
+    KORVA_CLASS(Font, NamedObject)
 };
 
 class Mesh : public NamedObject
 {
-    KORVA_CLASS(Mesh, NamedObject, 43)
-public:
-    using NamedObject::NamedObject;
+    KORVA_CLASS(Mesh, NamedObject)
 };
 
 class Shader : public TextAsset
 {
-    KORVA_CLASS(Shader, TextAsset, 48)
-public:
-    using TextAsset::TextAsset;
+    KORVA_CLASS(Shader, TextAsset)
 };
 
 class MonoScript : public TextAsset
 {
-    KORVA_CLASS(MonoScript, TextAsset, 115)
-public:
-    using TextAsset::TextAsset;
+    KORVA_CLASS(MonoScript, TextAsset)
 };
 } // namespace StandIn

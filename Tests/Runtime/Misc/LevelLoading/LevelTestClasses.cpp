@@ -28,6 +28,16 @@ LevelTestAsset::~LevelTestAsset()
     LevelTestEvents().push_back(m_Name + " destroyed");
 }
 
+Material::~Material()
+{
+    LevelTestEvents().push_back(m_Name + " destroyed");
+}
+
+TerrainData::~TerrainData()
+{
+    LevelTestEvents().push_back(m_Name + " destroyed");
+}
+
 template <class TransferFunction> void AssetHolder::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -48,12 +58,10 @@ void LevelListener::Deactivate(ActivationMode /*mode*/)
 
 void LevelListener::InitClass()
 {
-    GetMessageHandler().RegisterHandler(
-        kClassID, EngineMessages::kOnLevelWasLoaded,
-        [](Object* receiver, int, MessageData& data)
-        {
-            LevelTestEvents().push_back(static_cast<LevelListener*>(receiver)->GetName() + " level " +
-                                        std::to_string(data.GetInt()));
-        },
-        MessageParameter::kInt);
+    RegisterMessage<&LevelListener::OnLevelWasLoaded>(EngineMessages::kOnLevelWasLoaded);
+}
+
+void LevelListener::OnLevelWasLoaded(int level)
+{
+    LevelTestEvents().push_back(GetName() + " level " + std::to_string(level));
 }

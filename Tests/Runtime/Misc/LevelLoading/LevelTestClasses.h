@@ -16,7 +16,6 @@ class LevelTestAsset : public NamedObject
 {
     KORVA_SERIALIZED_CLASS(LevelTestAsset, NamedObject, 1501)
 public:
-    using NamedObject::NamedObject;
     ~LevelTestAsset() override;
 
     PPtr<Object> m_Reference;
@@ -28,8 +27,6 @@ class AssetHolder : public Component
 {
     KORVA_SERIALIZED_CLASS(AssetHolder, Component, 1502)
 public:
-    using Component::Component;
-
     PPtr<Object> m_Asset;
     PPtr<Object> m_Registry;
 };
@@ -39,24 +36,26 @@ class LevelListener : public Component
 {
     KORVA_CLASS(LevelListener, Component, 1503)
 public:
-    using Component::Component;
     void Activate(ActivationMode mode) override;
     void Deactivate(ActivationMode mode) override;
     static void InitClass();
+
+private:
+    void OnLevelWasLoaded(int level);
 };
 
 // Stand-ins under the ids and names of asset classes that are not built
-// yet, so the unloading order can be seen; they carry nothing else.
-class Material : public LevelTestAsset
+// yet, so the unloading order can be seen; they record their deletion too.
+class Material : public NamedObject
 {
-    KORVA_CLASS(Material, LevelTestAsset, 21)
+    KORVA_CLASS(Material, NamedObject)
 public:
-    using LevelTestAsset::LevelTestAsset;
+    ~Material() override;
 };
 
-class TerrainData : public LevelTestAsset
+class TerrainData : public NamedObject
 {
-    KORVA_CLASS(TerrainData, LevelTestAsset, 156)
+    KORVA_CLASS(TerrainData, NamedObject)
 public:
-    using LevelTestAsset::LevelTestAsset;
+    ~TerrainData() override;
 };

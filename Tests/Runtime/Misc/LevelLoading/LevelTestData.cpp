@@ -146,7 +146,7 @@ void LevelDataTest::WriteMainData(const MainDataOptions& options)
     builder.Add(*CreateObjectOfClass(InputManager::kClassID), kInputManagerSlot + 1);
     builder.Add(*CreateObjectOfClass(options.wrongClassAtTimeManager ? BuildSettings::kClassID : TimeManager::kClassID),
                 kTimeManagerSlot + 1);
-    auto* buildSettings = static_cast<BuildSettings*>(CreateObjectOfClass(BuildSettings::kClassID));
+    auto* buildSettings = CreateObject<BuildSettings>();
     buildSettings->SetLevels({"Assets/Scenes/Intro.scene", "Assets/Scenes/Forest.scene", "Assets/Caves/Cave.scene"});
     builder.Add(*buildSettings, kBuildSettingsSlot + 1);
     builder.Add(*CreateObjectOfClass(QualitySettings::kClassID), kQualitySettingsSlot + 1);
@@ -191,7 +191,7 @@ void LevelDataTest::WriteSharedAssets()
     FileBuilder builder;
     auto makeAsset = [&](const char* name, int32_t localID) -> LevelTestAsset&
     {
-        auto& asset = *static_cast<LevelTestAsset*>(CreateObjectOfClass(LevelTestAsset::kClassID));
+        auto& asset = *CreateObject<LevelTestAsset>();
         asset.SetName(name);
         builder.Add(asset, localID);
         return asset;

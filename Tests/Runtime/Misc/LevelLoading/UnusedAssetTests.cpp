@@ -162,7 +162,7 @@ TEST_F(UnusedAssetTest, UnreachedObjectsGoTerrainDataFirstThenMaterialsThenTheRe
     }
     // A scene game object keeps what it points at.
     GameObject& holder = MakeGameObject("Holder", {AssetHolder::kClassID});
-    auto* kept = static_cast<LevelTestAsset*>(CreateObjectOfClass(Material::kClassID));
+    auto* kept = CreateObject<Material>();
     kept->SetName("KeptMaterial");
     holder.GetComponent<AssetHolder>()->m_Asset.AssignObject(kept);
 
@@ -173,10 +173,10 @@ TEST_F(UnusedAssetTest, UnreachedObjectsGoTerrainDataFirstThenMaterialsThenTheRe
 
 TEST_F(UnusedAssetTest, MarkedObjectsAreReportedInsteadOfUnloaded)
 {
-    auto* marked = static_cast<LevelTestAsset*>(CreateObjectOfClass(LevelTestAsset::kClassID));
+    auto* marked = CreateObject<LevelTestAsset>();
     marked->SetName("Temp");
     marked->SetHideFlags(kHideFlagKeptAcrossLoads);
-    auto* plain = static_cast<LevelTestAsset*>(CreateObjectOfClass(LevelTestAsset::kClassID));
+    auto* plain = CreateObject<LevelTestAsset>();
     plain->SetName("Plain");
     const InstanceID plainID = plain->GetInstanceID();
 

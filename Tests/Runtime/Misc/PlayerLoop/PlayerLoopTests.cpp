@@ -43,11 +43,6 @@ class TracingBehaviour : public Behaviour
 {
     KORVA_CLASS(TracingBehaviour, Behaviour, 1702)
 public:
-    explicit TracingBehaviour(ObjectCreationMode mode)
-        : Behaviour(mode)
-    {
-    }
-
     void Update() override { Record("Update"); }
     void FixedUpdate() override
     {
@@ -116,7 +111,7 @@ protected:
     void SetUp() override
     {
         g_Trace.clear();
-        m_Time = static_cast<TimeManager*>(CreateObjectOfClass(TimeManager::kClassID));
+        m_Time = CreateObject<TimeManager>();
         m_Time->SetRealtimeClock(&m_Clock);
         m_Time->ResetTime();
         const std::pair<ClassID, ManagerSlot> managers[] = {
@@ -131,8 +126,8 @@ protected:
         for (const auto& [classID, slot] : managers)
             GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
 
-        m_GameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-        m_Behaviour = static_cast<TracingBehaviour*>(CreateObjectOfClass(TracingBehaviour::kClassID));
+        m_GameObject = CreateObject<GameObject>();
+        m_Behaviour = CreateObject<TracingBehaviour>();
         m_GameObject->AttachComponent(*m_Behaviour);
 
         {
@@ -372,7 +367,7 @@ protected:
         WriteLevel("level0", "first level");
         WriteLevel("level1", "second level");
         m_Files = std::make_unique<PlayerFileManager>();
-        BuildSettings* settings = static_cast<BuildSettings*>(CreateObjectOfClass(BuildSettings::kClassID));
+        BuildSettings* settings = CreateObject<BuildSettings>();
         settings->SetLevels({"Scenes/Main.scene", "Scenes/First.scene", "Scenes/Second.scene"});
         settings->AfterLoad(kAfterLoadDefault);
         GetManagerTable().managers[kBuildSettingsSlot] = settings;
@@ -392,7 +387,7 @@ protected:
         }
         // The level load destroyed the fixture's game object with the old level.
         if (FindObjectByInstanceID(m_GameObjectID) == nullptr)
-            m_GameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+            m_GameObject = CreateObject<GameObject>();
         PlayerLoopTest::TearDown();
         m_Files.reset();
         SetBaseFolder("");
@@ -400,7 +395,7 @@ protected:
 
     void WriteLevel(const char* fileName, const char* gameObjectName)
     {
-        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+        GameObject* gameObject = CreateObject<GameObject>();
         gameObject->SetName(gameObjectName);
         SerializedFileWriter writer(6, false);
         writer.AddEngineObject(1, *gameObject);

@@ -3,6 +3,7 @@
 #include "Tests/Runtime/Serialize/SafeBinaryRead/ReadByNameTestObject.h"
 #include "Tests/Runtime/Serialize/SafeBinaryRead/StoredLayout.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ObjectPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,11 @@
 
 namespace
 {
-struct ObjectDeleter
-{
-    void operator()(Object* object) const { DestroyObject(object); }
-};
-using TestObjectPtr = std::unique_ptr<ReadByNameTestObject, ObjectDeleter>;
+using TestObjectPtr = ObjectPtr<ReadByNameTestObject>;
 
 TestObjectPtr MakeObject()
 {
-    return TestObjectPtr(static_cast<ReadByNameTestObject*>(CreateObjectOfClass(ReadByNameTestObject::kClassID)));
+    return CreateOwnedObject<ReadByNameTestObject>();
 }
 
 TestObjectPtr MakeFilledObject()

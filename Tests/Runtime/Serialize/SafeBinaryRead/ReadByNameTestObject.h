@@ -21,11 +21,6 @@ class ReadByNameTestObject : public NamedObject
 {
     KORVA_SERIALIZED_CLASS(ReadByNameTestObject, NamedObject, 1992)
 public:
-    explicit ReadByNameTestObject(ObjectCreationMode mode)
-        : NamedObject(mode)
-    {
-    }
-
     Vector3f m_Position{};
     ColorRGBA32 m_Tint{};
     BitField m_Mask;

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Tests/Support/ObjectPtr.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <cstdint>
@@ -22,11 +23,6 @@ class SerializedFileTestObject : public NamedObject
 {
     KORVA_SERIALIZED_CLASS(SerializedFileTestObject, NamedObject, 1991)
 public:
-    explicit SerializedFileTestObject(ObjectCreationMode mode)
-        : NamedObject(mode)
-    {
-    }
-
     int16_t m_Small = 0;
     bool m_Flag = false;
     int32_t m_Count = 0;
@@ -45,22 +41,12 @@ class PerInstanceLayoutObject : public TextAsset
 {
     KORVA_CLASS(PerInstanceLayoutObject, TextAsset, 1992)
 public:
-    explicit PerInstanceLayoutObject(ObjectCreationMode mode)
-        : TextAsset(mode)
-    {
-    }
     bool HasPerInstanceLayout() const override { return true; }
 };
 
-struct ObjectDeleter
-{
-    void operator()(Object* object) const { DestroyObject(object); }
-};
-template <class T> using ObjectPtr = std::unique_ptr<T, ObjectDeleter>;
-
 template <class T> ObjectPtr<T> MakeObject()
 {
-    return ObjectPtr<T>(static_cast<T*>(CreateObjectOfClass(T::kClassID, 0, kCreateObjectUnregistered)));
+    return CreateOwnedObject<T>(0, kCreateObjectUnregistered);
 }
 
 inline ObjectPtr<Object> ReadUnregistered(SerializedFile& file, int32_t localID)

@@ -70,7 +70,7 @@ protected:
             reference.pathName = externalPath;
             writer.AddExternalRef(reference);
             // A fifth object whose only component lives in that other file.
-            GameObject* outsider = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+            GameObject* outsider = CreateObject<GameObject>();
             GameObject::ComponentPair entry(Transform::kClassID, LazyObjectRef<Component>());
             entry.second.SetUnresolved(-1000);
             outsider->GetComponentContainerInternal().push_back(entry);
