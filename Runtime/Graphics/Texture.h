@@ -21,7 +21,7 @@ class TexEnv;
 // m_TextureSettings at its place in its stored layout.
 class Texture : public NamedObject
 {
-    KORVA_CLASS(Texture, NamedObject, 27)
+    KORVA_CLASS(Texture, NamedObject)
 public:
     explicit Texture(ObjectCreationMode mode);
     // Unlinks every TexEnv still showing the texture; subclasses delete

@@ -32,7 +32,7 @@ class InputDevicesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Input = static_cast<InputManager*>(CreateObjectOfClass(InputManager::kClassID));
+        m_Input = CreateObject<InputManager>();
         GetManagerTable().managers[kInputManagerSlot] = m_Input;
         ResetPlayerState();
     }

@@ -20,15 +20,10 @@ class PauseListener : public Component
 {
     KORVA_CLASS(PauseListener, Component, 2201)
 public:
-    using Component::Component;
-
-    static void InitClass()
-    {
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnApplicationPause, &OnPause, nullptr);
-    }
+    static void InitClass() { RegisterMessage<&PauseListener::OnPause>(EngineMessages::kOnApplicationPause); }
 
 private:
-    static void OnPause(Object*, int, MessageData& data) { PlayerShellTest::RecordPause(data.GetBool()); }
+    void OnPause(bool paused) { PlayerShellTest::RecordPause(paused); }
 };
 KORVA_IMPLEMENT_CLASS(PauseListener, &PauseListener::InitClass);
 
@@ -91,17 +86,17 @@ void PlayerShellTest::SetUp()
     s_CleanupCalls = 0;
     s_PauseMessages.clear();
 
-    m_Settings = static_cast<PlayerSettings*>(CreateObjectOfClass(PlayerSettings::kClassID));
-    m_Input = static_cast<InputManager*>(CreateObjectOfClass(InputManager::kClassID));
-    m_Time = static_cast<TimeManager*>(CreateObjectOfClass(TimeManager::kClassID));
+    m_Settings = CreateObject<PlayerSettings>();
+    m_Input = CreateObject<InputManager>();
+    m_Time = CreateObject<TimeManager>();
     m_Time->SetRealtimeClock(&m_Clock);
     m_Time->ResetTime();
     GetManagerTable().managers[kPlayerSettingsSlot] = m_Settings;
     GetManagerTable().managers[kInputManagerSlot] = m_Input;
     GetManagerTable().managers[kTimeManagerSlot] = m_Time;
 
-    m_Listener = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-    m_Listener->AttachComponent(*static_cast<Component*>(CreateObjectOfClass(PauseListener::kClassID)));
+    m_Listener = CreateObject<GameObject>();
+    m_Listener->AttachComponent(*CreateObject<PauseListener>());
     m_Listener->Activate();
 
     m_Display.settings = {{640, 480, 32, 60}, {800, 600, 32, 60}};

@@ -31,12 +31,7 @@ class Texture2D : public Texture
 
 class Texture3D : public Texture2D
 {
-    KORVA_CLASS(Texture3D, Texture2D, 117)
-public:
-    explicit Texture3D(ObjectCreationMode mode)
-        : Texture2D(mode)
-    {
-    }
+    KORVA_CLASS(Texture3D, Texture2D)
 };
 } // namespace
 

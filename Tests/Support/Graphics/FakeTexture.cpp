@@ -4,7 +4,7 @@ KORVA_IMPLEMENT_CLASS(FakeTexture);
 
 FakeTexture* MakeFakeTexture(TextureDimension dimension)
 {
-    auto* texture = static_cast<FakeTexture*>(CreateObjectOfClass(FakeTexture::kClassID));
+    auto* texture = CreateObject<FakeTexture>();
     texture->SetDimension(dimension);
     return texture;
 }

@@ -8,8 +8,6 @@ class FakeTexture final : public Texture
 {
     KORVA_CLASS(FakeTexture, Texture, 1801)
 public:
-    using Texture::Texture;
-
     TextureDimension GetDimension() const override { return m_Dimension; }
     bool ExtractImage(ImageReference&, int) const override { return false; }
     int GetDataWidth() const override { return m_Width; }

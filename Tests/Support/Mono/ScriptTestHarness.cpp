@@ -37,7 +37,7 @@ bool StartScriptTestRuntime(const std::vector<std::string>& testAssemblies)
 {
     if (!LoadMonoFromTestDataFolder())
         return false;
-    s_Manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+    s_Manager = CreateObject<MonoManager>();
     GetManagerTable().managers[kMonoManagerSlot] = s_Manager;
 
     std::vector<std::string> assemblies{kHarnessAssembly};

@@ -49,14 +49,10 @@ class PauseListener : public Component
 {
     KORVA_CLASS(PauseListener, Component, 2202)
 public:
-    using Component::Component;
-    static void InitClass()
-    {
-        GetMessageHandler().RegisterHandler(kClassID, EngineMessages::kOnApplicationPause, &OnPause, nullptr);
-    }
+    static void InitClass() { RegisterMessage<&PauseListener::OnPause>(EngineMessages::kOnApplicationPause); }
 
 private:
-    static void OnPause(Object*, int, MessageData& data) { g_Pauses.push_back(data.GetBool()); }
+    void OnPause(bool paused) { g_Pauses.push_back(paused); }
 };
 KORVA_IMPLEMENT_CLASS(PauseListener, &PauseListener::InitClass);
 
@@ -97,14 +93,12 @@ protected:
             return;
         LogCapture log;
         ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
-        s_Settings = static_cast<PlayerSettings*>(CreateObjectOfClass(PlayerSettings::kClassID));
+        s_Settings = CreateObject<PlayerSettings>();
         GetManagerTable().managers[kPlayerSettingsSlot] = s_Settings;
-        GetManagerTable().managers[kInputManagerSlot] =
-            static_cast<GameManager*>(CreateObjectOfClass(InputManager::kClassID));
-        GetManagerTable().managers[kTimeManagerSlot] =
-            static_cast<GameManager*>(CreateObjectOfClass(TimeManager::kClassID));
-        s_Listener = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
-        s_Listener->AttachComponent(*static_cast<Component*>(CreateObjectOfClass(PauseListener::kClassID)));
+        GetManagerTable().managers[kInputManagerSlot] = CreateObject<InputManager>();
+        GetManagerTable().managers[kTimeManagerSlot] = CreateObject<TimeManager>();
+        s_Listener = CreateObject<GameObject>();
+        s_Listener->AttachComponent(*CreateObject<PauseListener>());
         s_Listener->Activate();
 
         ASSERT_TRUE(CreatePlayerWindow()) << log.GetText();
