@@ -41,7 +41,7 @@ enum MeshIndexFlags : uint32_t
 // next draw. Main thread only.
 class Mesh : public NamedObject
 {
-    KORVA_SERIALIZED_CLASS(Mesh, NamedObject, 43)
+    KORVA_SERIALIZED_CLASS(Mesh, NamedObject)
 public:
     static constexpr int kMaxVertexCount = 65000;
     // What a vertex without a stored colour is drawn with.

@@ -7,7 +7,7 @@ KORVA_IMPLEMENT_CLASS(MeshUser, &MeshUser::InitClass);
 
 MeshPtr MakeMesh()
 {
-    return MeshPtr(static_cast<Mesh*>(CreateObjectOfClass(Mesh::kClassID, 0, kCreateObjectUnregistered)));
+    return CreateOwnedObject<Mesh>(0, kCreateObjectUnregistered);
 }
 
 MeshPtr MakeQuadMesh()
@@ -20,32 +20,24 @@ MeshPtr MakeQuadMesh()
     return mesh;
 }
 
-void MeshUser::Record(Object* receiver, const char* message)
+void MeshUser::Record(const char* message)
 {
-    MeshUser* user = static_cast<MeshUser*>(receiver);
-    if (user->log != nullptr)
-        user->log->push_back(user->label + " " + message);
-    if (user->leaveOnMessage)
-        user->m_Node.RemoveFromList();
+    if (log != nullptr)
+        log->push_back(label + " " + message);
+    if (leaveOnMessage)
+        m_Node.RemoveFromList();
 }
 
 void MeshUser::InitClass()
 {
-    MessageHandler& handler = GetMessageHandler();
-    handler.RegisterHandler(
-        kClassID, EngineMessages::kOnDidModifyMesh,
-        [](Object* receiver, int, MessageData&) { Record(receiver, "OnDidModifyMesh"); }, nullptr);
-    handler.RegisterHandler(
-        kClassID, EngineMessages::kOnDidModifyMeshBounds,
-        [](Object* receiver, int, MessageData&) { Record(receiver, "OnDidModifyMeshBounds"); }, nullptr);
-    handler.RegisterHandler(
-        kClassID, EngineMessages::kOnDidModifyMeshDelete,
-        [](Object* receiver, int, MessageData&) { Record(receiver, "OnDidModifyMeshDelete"); }, nullptr);
+    RegisterMessage<&MeshUser::OnDidModifyMesh>(EngineMessages::kOnDidModifyMesh);
+    RegisterMessage<&MeshUser::OnDidModifyMeshBounds>(EngineMessages::kOnDidModifyMeshBounds);
+    RegisterMessage<&MeshUser::OnDidModifyMeshDelete>(EngineMessages::kOnDidModifyMeshDelete);
 }
 
 MeshUserPtr MakeMeshUser(const char* label, std::vector<std::string>& log)
 {
-    MeshUserPtr user(static_cast<MeshUser*>(CreateObjectOfClass(MeshUser::kClassID, 0, kCreateObjectUnregistered)));
+    MeshUserPtr user = CreateOwnedObject<MeshUser>(0, kCreateObjectUnregistered);
     user->label = label;
     user->log = &log;
     return user;

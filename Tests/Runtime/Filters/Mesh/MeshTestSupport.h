@@ -2,16 +2,13 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Tests/Support/ObjectPtr.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-struct ObjectDeleter
-{
-    void operator()(Object* object) const { DestroyObject(object); }
-};
-using MeshPtr = std::unique_ptr<Mesh, ObjectDeleter>;
+using MeshPtr = ObjectPtr<Mesh>;
 
 // An empty, unregistered mesh.
 MeshPtr MakeMesh();
@@ -26,10 +23,6 @@ class MeshUser : public Component
 {
     KORVA_CLASS(MeshUser, Component, 1451)
 public:
-    explicit MeshUser(ObjectCreationMode mode)
-        : Component(mode)
-    {
-    }
     static void InitClass();
 
     void Use(Mesh& mesh) { mesh.AddUser(m_Node); }
@@ -40,9 +33,12 @@ public:
     bool leaveOnMessage = false;
 
 private:
-    static void Record(Object* receiver, const char* message);
+    void Record(const char* message);
+    void OnDidModifyMesh() { Record("OnDidModifyMesh"); }
+    void OnDidModifyMeshBounds() { Record("OnDidModifyMeshBounds"); }
+    void OnDidModifyMeshDelete() { Record("OnDidModifyMeshDelete"); }
 
     ListNode<Component> m_Node{this};
 };
-using MeshUserPtr = std::unique_ptr<MeshUser, ObjectDeleter>;
+using MeshUserPtr = ObjectPtr<MeshUser>;
 MeshUserPtr MakeMeshUser(const char* label, std::vector<std::string>& log);
