@@ -41,7 +41,7 @@ void BM_MeshVertexBufferRefill(benchmark::State& state)
     InitializeEngineForBenchmarks();
     ScopedRecordingDevice device;
     const MeshSource source;
-    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfClass(Mesh::kClassID, 0, kCreateObjectUnregistered));
+    Mesh* mesh = CreateObject<Mesh>(0, kCreateObjectUnregistered);
     mesh->SetVertices(source.positions.data(), kVertexCount);
     mesh->SetNormals(source.normals.data(), kVertexCount);
     mesh->SetUV(source.uv.data(), kVertexCount);

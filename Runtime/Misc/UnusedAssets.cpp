@@ -12,7 +12,6 @@
 
 namespace
 {
-
 bool IsScriptComponent(const Object& object)
 {
     return GetClassRegistry().IsKnownAndDerivesFrom(object.QueryClassID(), ClassIDs::kMonoBehaviour);

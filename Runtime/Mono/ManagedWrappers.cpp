@@ -15,7 +15,6 @@ using namespace MonoAPI;
 namespace
 {
 constexpr const char* kEngineNamespace = "KorvaEngine";
-constexpr ClassID kMonoBehaviourClassID = 114;
 
 ManagedWrapperLayout g_Layout;
 RuntimeWrapperHost g_Host;
@@ -99,7 +98,7 @@ MonoObject* GetOrCreateManagedWrapper(Object* object)
     if (ManagedObject* cached = object->GetScriptObject())
         return reinterpret_cast<MonoObject*>(cached);
     const ClassID classID = object->QueryClassID();
-    if (classID == kMonoBehaviourClassID)
+    if (classID == ClassIDs::kMonoBehaviour)
         return nullptr;
     MonoManager* manager = GetMonoManager();
     if (manager == nullptr || !g_Layout.IsValid() || GetManagedWrapperHost() == nullptr ||

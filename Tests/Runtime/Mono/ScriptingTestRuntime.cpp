@@ -19,7 +19,7 @@ ScriptingTestRuntime::ScriptingTestRuntime()
 {
     EXPECT_TRUE(LoadMonoFromTestDataFolder());
     SetBaseFolder(KORVA_TEST_SCRIPTS_SOURCE_FOLDER);
-    m_Manager = static_cast<MonoManager*>(CreateObjectOfClass(MonoManager::kClassID));
+    m_Manager = CreateObject<MonoManager>();
     GetManagerTable().managers[kMonoManagerSlot] = m_Manager;
     m_Manager->SetAssemblyEntry(2, AppendPathName(GetTestDataFolder(), "lib/TestScripts.dll"), "TestScripts");
     m_Manager->AfterLoad(kAfterLoadFromFile);
