@@ -104,7 +104,7 @@ int GuardsDestroyed()
 
 MonoObject* NewEngineObject(MonoString* name)
 {
-    GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfClass(GameObject::kClassID));
+    GameObject* gameObject = CreateObject<GameObject>();
     gameObject->SetName(ManagedStringToString(name));
     return GetOrCreateManagedWrapper(gameObject);
 }

@@ -65,7 +65,7 @@ ScriptScene::ScriptScene()
     if (!StartScriptTestRuntime({"ExportTestScripts.dll"}))
         return;
 
-    m_Time = static_cast<TimeManager*>(CreateObjectOfClass(TimeManager::kClassID));
+    m_Time = CreateObject<TimeManager>();
     m_Time->SetRealtimeClock(&m_Clock);
     m_Time->ResetTime();
     GetManagerTable().managers[kTimeManagerSlot] = m_Time;
