@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/CloneObject.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/LoadSteps.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/ObjectMemoryCopy.h"
 #include "Runtime/Graphics/Transform.h"
@@ -104,14 +105,20 @@ void ActivateAndAwakeClones(const CloneMap& map)
             gameObject->Activate(kActivateFromLoad);
     }
     // Activation may run code that destroys clones: look each one up again.
+    std::vector<InstanceID> clones;
     for (const auto& [sourceID, cloneID] : map)
     {
-        Object* clone = FindObjectByInstanceID(cloneID);
-        if (clone == nullptr)
-            continue;
-        clone->SetHideFlags(0);
-        clone->AfterLoad(kAfterLoadClone);
-        clone->SetDirty();
+        if (Object* clone = FindObjectByInstanceID(cloneID))
+        {
+            clone->SetHideFlags(0);
+            clones.push_back(cloneID);
+        }
+    }
+    RunLoadSteps(clones, kAfterLoadClone);
+    for (InstanceID cloneID : clones)
+    {
+        if (Object* clone = FindObjectByInstanceID(cloneID))
+            clone->SetDirty();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/ObjectMemoryCopy.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/LoadSteps.h"
 #include "Runtime/Serialize/MemoryBlockCache.h"
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/TransferFunctions/StreamReadTransfer.h"
@@ -42,7 +43,7 @@ bool CopyObjectBySerialization(Object& source, Object& destination)
     WriteObjectToMemory(source, buffer, kTransferNoOptions);
     ReadObjectFromMemory(destination, buffer, kTransferNoOptions);
     destination.ClearHideFlags();
-    destination.AfterLoad(kAfterLoadDefault);
+    RunLoadSteps(destination, kAfterLoadDefault);
     destination.SetDirty();
     return true;
 }

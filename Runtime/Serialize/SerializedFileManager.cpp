@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/LoadSteps.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -253,10 +254,7 @@ Object* SerializedFileManager::ReadAndFinishObject(SerializedFile& file, int32_t
     if (object == nullptr)
         return nullptr;
     object->SetPersistent(true);
-    // Clamps first, then the class's after-load work, then what needs it done.
-    object->CheckConsistency();
-    object->AfterLoad(kAfterLoadFromFile);
-    object->PostLoad();
+    RunLoadSteps(*object, kAfterLoadFromFile);
     object->ClearDirtyAfterRead();
     return object;
 }

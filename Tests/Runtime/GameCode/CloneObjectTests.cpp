@@ -3,9 +3,13 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Tests/Runtime/GameCode/CloneTestHierarchy.h"
 #include "Tests/Support/GameCode/FakeGameClock.h"
+#include "Tests/Support/LoadSteps/LoadStepRecorder.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -225,4 +229,27 @@ TEST(TimedDestruction, WithoutAManagerTheRequestIsRefused)
     DestroyObjectAfterDelay(nullptr, 1.0f);
     EXPECT_TRUE(log.Contains("no delayed call manager is loaded"));
 }
+TEST(CloneObject, EachLoadStepRunsOverEveryCloneBeforeTheNextStep)
+{
+    GameObject* source = MakeGameObjectWithTransform("Pair");
+    for (const char* label : {"a", "b"})
+    {
+        LoadStepRecorder* recorder = CreateObject<LoadStepRecorder>();
+        recorder->m_Label = label;
+        source->AttachComponent(*recorder);
+    }
+    LoadStepRecorder::Steps().clear();
+    Object* clone = CloneObjectForScript(source);
+    ASSERT_NE(clone, nullptr);
+    // Clones run in the clone map's order; each step reaches both before the
+    // next step starts.
+    std::vector<std::string> steps = LoadStepRecorder::Steps();
+    ASSERT_EQ(steps.size(), 6u);
+    for (size_t pass = 0; pass < steps.size(); pass += 2)
+        std::sort(steps.begin() + static_cast<long>(pass), steps.begin() + static_cast<long>(pass) + 2);
+    EXPECT_EQ(steps, (std::vector<std::string>{"a check", "b check", "a post", "b post", "a after 4", "b after 4"}));
+    DestroyObject(clone);
+    DestroyObject(source);
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "Runtime/GameCode/ObjectMemoryCopy.h"
 #include "Tests/Runtime/GameCode/CloneTestHierarchy.h"
+#include "Tests/Support/LoadSteps/LoadStepRecorder.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ObjectPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,14 @@ TEST(ObjectMemoryCopy, ReadingPastTheBufferIsReportedAndTheRestReadsAsZero)
     EXPECT_EQ(copy->m_ClearedTarget.GetInstanceID(), 0);
     DestroyObject(copy);
 }
+TEST(ObjectMemoryCopy, TheDestinationRunsTheLoadStepsWithTheCopiedState)
+{
+    ObjectPtr<LoadStepRecorder> source = CreateOwnedObject<LoadStepRecorder>();
+    source->m_Label = "a";
+    ObjectPtr<LoadStepRecorder> destination = CreateOwnedObject<LoadStepRecorder>();
+    LoadStepRecorder::Steps().clear();
+    ASSERT_TRUE(CopyObjectBySerialization(*source, *destination));
+    EXPECT_EQ(LoadStepRecorder::Steps(), (std::vector<std::string>{"a check", "a post", "a after 0"}));
+}
+
 } // namespace

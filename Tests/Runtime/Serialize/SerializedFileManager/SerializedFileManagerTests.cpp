@@ -2,7 +2,9 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
+#include "Tests/Support/LoadSteps/LoadStepRecorder.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ObjectPtr.h"
 #include "Tests/Support/SceneTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -224,4 +226,23 @@ TEST_F(SerializedFileManagerTest, SwappedAndOlderFilesLoadTheSameScene)
         }
     }
 }
+TEST_F(SerializedFileManagerTest, EachObjectOfAFileRunsItsLoadStepsBeforeTheNextIsRead)
+{
+    SerializedFileWriter writer(kFormatVersion, false);
+    std::vector<ObjectPtr<LoadStepRecorder>> recorders;
+    for (const char* label : {"a", "b"})
+    {
+        recorders.push_back(CreateOwnedObject<LoadStepRecorder>());
+        recorders.back()->m_Label = label;
+        const int32_t localID = static_cast<int32_t>(recorders.size());
+        writer.MapInstanceID(recorders.back()->GetInstanceID(), {0, localID});
+        writer.AddEngineObject(localID, *recorders.back());
+    }
+    ASSERT_TRUE(writer.WriteFile(m_Folder.GetPath() + "/recorders"));
+    LoadStepRecorder::Steps().clear();
+    EXPECT_EQ(m_Manager->LoadObjectsOfFile("recorders", nullptr), 0);
+    EXPECT_EQ(LoadStepRecorder::Steps(),
+              (std::vector<std::string>{"a check", "a post", "a after 1", "b check", "b post", "b after 1"}));
+}
+
 } // namespace
