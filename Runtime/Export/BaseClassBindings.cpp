@@ -186,6 +186,21 @@ void GameObject_Internal_CreateGameObject(MonoObject* mono, MonoString* name)
     ConnectManagedWrapper(mono, gameObject);
 }
 
+MonoObject* GameObject_AddComponent(MonoObject* self, MonoString* className)
+{
+    GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
+    if (gameObject == nullptr)
+        return nullptr;
+    std::string error;
+    Component* component = AddComponentByName(*gameObject, ManagedStringToString(className), &error);
+    if (component == nullptr)
+    {
+        LogStringMessage(error, 0, kSourceFile, 0, kLogError, gameObject);
+        return nullptr;
+    }
+    return GetOrCreateManagedWrapper(component);
+}
+
 MonoString* GameObject_get_tag(MonoObject* self)
 {
     GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);

@@ -86,6 +86,25 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void ComponentsAreAddedByClassNameOrRefusedWithTheReason()
+        {
+            GameObject subject = new GameObject("Holder");
+            Component added = subject.AddComponent("KorvaEngine.Transform");
+            Assert.IsNull(added, "a second transform is refused");
+            Scene.TakeLogText();
+            string[,] refusals = {
+                { "NoSuchClass", "Can't add component because class 'NoSuchClass' doesn't exist!" },
+                { "GameObject", "Can't add component because 'GameObject' is not derived from Component." },
+            };
+            for (int i = 0; i < refusals.GetLength(0); ++i)
+            {
+                Assert.IsNull(subject.AddComponent(refusals[i, 0]), "nothing added for " + refusals[i, 0]);
+                string log = Scene.TakeLogText();
+                Assert.IsTrue(log.Contains(refusals[i, 1]), "logged for " + refusals[i, 0] + ": " + log);
+            }
+        }
+
+        [Test]
         void ChildrenAreReachedByIndexWithinBoundsOnly()
         {
             Transform parent = new GameObject("Parent").transform;
