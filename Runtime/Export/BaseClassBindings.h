@@ -7,6 +7,7 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/Player/OpenURL.h"
 #include "PlatformDependent/Player/PlayerState.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -24,28 +25,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <string_view>
-
-// The engine classes behind the component shortcuts of GameObject and
-// Component ("transform", "rigidbody", ...); several have no engine class in
-// this player yet and then find nothing.
-namespace ShortcutClassID
-{
-constexpr ClassID kTransform = 4;
-constexpr ClassID kCamera = 20;
-constexpr ClassID kRenderer = 25;
-constexpr ClassID kRigidbody = 54;
-constexpr ClassID kCollider = 56;
-constexpr ClassID kHingeJoint = 59;
-constexpr ClassID kConstantForce = 75;
-constexpr ClassID kAudioSource = 82;
-constexpr ClassID kParticleEmitter = 88;
-constexpr ClassID kLight = 108;
-constexpr ClassID kAnimation = 111;
-constexpr ClassID kGUITexture = 131;
-constexpr ClassID kGUIText = 132;
-constexpr ClassID kGUIElement = 133;
-constexpr ClassID kNetworkView = 148;
-} // namespace ShortcutClassID
 
 // What Application.platform answers in this player.
 constexpr int kStandalonePlatform = 2;
