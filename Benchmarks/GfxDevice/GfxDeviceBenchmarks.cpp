@@ -1,25 +1,12 @@
 // The OpenGL device's state cache against the driver calls it saves. Runs
 // headless through SDL's offscreen driver on whatever OpenGL the machine has.
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-GfxDevice* GetBenchmarkDevice()
-{
-    static GfxDevice* s_Device = []() -> GfxDevice*
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        return InitializeGfxDevice() ? &GetGfxDevice() : nullptr;
-    }();
-    return s_Device;
-}
-
 // A pass that sets the same blend, depth and cull state as the one before:
 // the common case while drawing many objects with one material.
 void BM_DeviceSetsUnchangedState(benchmark::State& state)

@@ -53,6 +53,28 @@ public:
     void AddLightChange() { ++m_Frame.lightChanges; }
     void AddRedundantLightSet() { ++m_Frame.redundantLightSets; }
     void AddRenderTargetChange() { ++m_Frame.renderTargetChanges; }
+    // stage 1 vertex, 2 fragment.
+    void AddProgramBind(int stage) { ++(stage == 1 ? m_Frame.vertexProgramBinds : m_Frame.fragmentProgramBinds); }
+    void AddRedundantProgramBind(int stage)
+    {
+        ++(stage == 1 ? m_Frame.redundantVertexProgramBinds : m_Frame.redundantFragmentProgramBinds);
+    }
+    void AddVertexBufferUpload(int64_t bytes)
+    {
+        ++m_Frame.vertexBufferUploads;
+        m_Frame.vertexBufferUploadBytes += int32_t(bytes);
+    }
+    void AddIndexBufferUpload(int64_t bytes)
+    {
+        ++m_Frame.indexBufferUploads;
+        m_Frame.indexBufferUploadBytes += int32_t(bytes);
+    }
+    void AddDrawCall(int triangles, int vertices)
+    {
+        ++m_Frame.drawCalls;
+        m_Frame.triangles += triangles;
+        m_Frame.vertices += vertices;
+    }
 
 private:
     FrameCounters m_Frame;

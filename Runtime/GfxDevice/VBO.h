@@ -56,3 +56,40 @@ private:
     VBOUsage m_Usage = kVBOUsageDefault;
     bool m_OwnsCopy = false;
 };
+
+enum DynamicVBORenderMode : int32_t
+{
+    kDrawIndexedTriangles = 0,
+    kDrawTriangleStrip = 1,
+    kDrawQuads = 2,
+};
+
+// The device's one buffer for geometry rebuilt every frame (lines, trails,
+// particles, GUI quads): a chunk is written between GetChunk and
+// ReleaseChunk, then drawn. One chunk is open at a time. Owned by the device
+// (GfxDevice::GetDynamicVBO). Main thread only.
+class DynamicVBO
+{
+public:
+    DynamicVBO() = default;
+    DynamicVBO(const DynamicVBO&) = delete;
+    DynamicVBO& operator=(const DynamicVBO&) = delete;
+    virtual ~DynamicVBO() = default;
+
+    // Room for maxVertices interleaved vertices of the channels in
+    // channelMask (for 8 when maxVertices is 0) and, for indexed triangles,
+    // maxIndices 16-bit indices. The pointers stay valid until
+    // ReleaseChunk. False, with null pointers, when no room can be made.
+    virtual bool GetChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
+                          void** outVertices, uint16_t** outIndices) = 0;
+    // Ends the writing with the counts actually written; a chunk without
+    // vertices, or indexed without indices, is not drawn.
+    virtual void ReleaseChunk(int vertexCount, int indexCount) = 0;
+    // Draws the released chunk with the inputs of binding whose channel it holds.
+    virtual void DrawChunk(const ChannelBinding& binding) = 0;
+
+    bool IsLocked() const { return m_Locked; }
+
+protected:
+    bool m_Locked = false;
+};

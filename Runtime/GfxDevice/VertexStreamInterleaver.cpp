@@ -2,6 +2,146 @@
 
 #include <cstring>
 
+namespace
+{
+constexpr int kColorSize = 4;
+
+struct ChannelSource
+{
+    const uint8_t* data;
+    size_t stride;
+};
+
+template <int Size, bool Swap> inline void CopyElement(uint8_t* out, const uint8_t* in)
+{
+    std::memcpy(out, in, Size);
+    if constexpr (Swap && Size == kColorSize)
+    {
+        out[0] = in[2];
+        out[2] = in[0];
+    }
+}
+
+// One loop over the vertices for one sequence of element sizes; the sizes
+// are constants, so each element is a fixed-size copy.
+template <bool Swap, int... Sizes> void InterleaveSequence(ChannelSource* sources, uint8_t* out, int vertexCount)
+{
+    constexpr int kStride = (Sizes + ...);
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        int offset = 0;
+        int channel = 0;
+        ((CopyElement<Sizes, Swap>(out + offset, sources[channel].data),
+          sources[channel].data += sources[channel].stride, offset += Sizes, ++channel),
+         ...);
+        out += kStride;
+    }
+}
+
+using Routine = void (*)(ChannelSource*, uint8_t*, int);
+
+// A sequence of element sizes as one number: a digit 1..4 per channel (4,
+// 8, 12 or 16 bytes), first channel highest.
+constexpr uint32_t EncodeSize(int size)
+{
+    return uint32_t(size / 4);
+}
+template <int... Sizes> constexpr uint32_t EncodeSequence()
+{
+    uint32_t key = 0;
+    ((key = key * 8 + EncodeSize(Sizes)), ...);
+    return key;
+}
+
+struct SequenceRoutine
+{
+    uint32_t key;
+    Routine plain;
+    Routine swapped;
+};
+
+template <int... Sizes> constexpr SequenceRoutine MakeRoutine()
+{
+    return {EncodeSequence<Sizes...>(), &InterleaveSequence<false, Sizes...>, &InterleaveSequence<true, Sizes...>};
+}
+
+// The channel sets meshes and per-frame geometry use; every other set takes
+// the general loop.
+constexpr SequenceRoutine kRoutines[] = {
+    MakeRoutine<12>(),
+    MakeRoutine<12, 16>(),
+    MakeRoutine<12, 12>(),
+    MakeRoutine<12, 8>(),
+    MakeRoutine<12, 4>(),
+    MakeRoutine<12, 12, 16>(),
+    MakeRoutine<12, 12, 8>(),
+    MakeRoutine<12, 12, 4>(),
+    MakeRoutine<12, 8, 16>(),
+    MakeRoutine<12, 8, 8>(),
+    MakeRoutine<12, 4, 16>(),
+    MakeRoutine<12, 4, 8>(),
+    MakeRoutine<12, 12, 8, 16>(),
+    MakeRoutine<12, 12, 8, 8>(),
+    MakeRoutine<12, 12, 4, 8>(),
+    MakeRoutine<12, 12, 4, 16>(),
+    MakeRoutine<12, 4, 8, 16>(),
+    MakeRoutine<12, 4, 8, 8>(),
+    MakeRoutine<12, 12, 8, 8, 16>(),
+    MakeRoutine<12, 12, 4, 8, 16>(),
+    MakeRoutine<12, 12, 4, 8, 8>(),
+    MakeRoutine<12, 12, 4, 8, 8, 16>(),
+};
+
+uint32_t EncodeMask(VertexChannelMask mask)
+{
+    uint32_t key = 0;
+    for (int c = 0; c < kVertexChannelCount; ++c)
+    {
+        if ((mask & (1u << c)) != 0)
+            key = key * 8 + EncodeSize(GetVertexChannelSize(c));
+    }
+    return key;
+}
+
+const SequenceRoutine* FindRoutine(VertexChannelMask mask)
+{
+    const uint32_t key = EncodeMask(mask);
+    for (const SequenceRoutine& routine : kRoutines)
+    {
+        if (routine.key == key)
+            return &routine;
+    }
+    return nullptr;
+}
+
+void InterleaveGeneral(const VertexStreams& streams, uint8_t* destination, int stride, bool swapColorBytes)
+{
+    int offset = 0;
+    for (int c = 0; c < kVertexChannelCount; ++c)
+    {
+        const uint8_t* source = static_cast<const uint8_t*>(streams.channels[c]);
+        if (source == nullptr)
+            continue;
+        const size_t size = size_t(GetVertexChannelSize(c));
+        const size_t sourceStride = size_t(streams.GetStride(c));
+        const bool swap = swapColorBytes && size == kColorSize;
+        uint8_t* out = destination + offset;
+        for (int v = 0; v < streams.vertexCount; ++v)
+        {
+            std::memcpy(out, source, size);
+            if (swap)
+            {
+                out[0] = source[2];
+                out[2] = source[0];
+            }
+            out += stride;
+            source += sourceStride;
+        }
+        offset += int(size);
+    }
+}
+} // namespace
+
 int GetVertexSize(VertexChannelMask mask)
 {
     int size = 0;
@@ -19,29 +159,31 @@ size_t ComputeVertexBufferSize(const VertexStreams& streams)
     return size_t(vertexCount) * size_t(GetVertexSize(streams.GetChannelMask()));
 }
 
-int VertexStreamInterleaver::Interleave(const VertexStreams& streams, void* destination)
+bool VertexStreamInterleaver::HasDedicatedRoutine(VertexChannelMask mask)
 {
-    const int stride = GetVertexSize(streams.GetChannelMask());
+    return FindRoutine(mask) != nullptr;
+}
+
+int VertexStreamInterleaver::Interleave(const VertexStreams& streams, void* destination, bool swapColorBytes)
+{
+    const VertexChannelMask mask = streams.GetChannelMask();
+    const int stride = GetVertexSize(mask);
     if (stride == 0 || streams.vertexCount <= 0)
         return stride;
-    // One pass per channel: every channel set, sizes included, takes the
-    // same path.
-    int offset = 0;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const SequenceRoutine* routine = FindRoutine(mask);
+    if (routine == nullptr)
+    {
+        InterleaveGeneral(streams, out, stride, swapColorBytes);
+        return stride;
+    }
+    ChannelSource sources[kVertexChannelCount];
+    int count = 0;
     for (int c = 0; c < kVertexChannelCount; ++c)
     {
-        const uint8_t* source = static_cast<const uint8_t*>(streams.channels[c]);
-        if (source == nullptr)
-            continue;
-        const size_t size = size_t(GetVertexChannelSize(c));
-        const size_t sourceStride = size_t(streams.GetStride(c));
-        uint8_t* out = static_cast<uint8_t*>(destination) + offset;
-        for (int v = 0; v < streams.vertexCount; ++v)
-        {
-            std::memcpy(out, source, size);
-            out += stride;
-            source += sourceStride;
-        }
-        offset += int(size);
+        if (streams.channels[c] != nullptr)
+            sources[count++] = {static_cast<const uint8_t*>(streams.channels[c]), size_t(streams.GetStride(c))};
     }
+    (swapColorBytes ? routine->swapped : routine->plain)(sources, out, streams.vertexCount);
     return stride;
 }

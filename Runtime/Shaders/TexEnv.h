@@ -57,6 +57,13 @@ public:
     void SetTexGenMode(TexGenMode mode);
     // The own matrix; drops a matrix property.
     void SetMatrix(const Matrix4x4f& matrix);
+    // The texture matrix is read from this matrix property from now on.
+    void SetMatrixProperty(FastPropertyName name)
+    {
+        m_MatrixProperty = name;
+        m_MatrixIsIdentity = false;
+        ++m_Version;
+    }
     // Identity matrix, unit scale, no offset, no rotation, no matrix property.
     void ResetMatrix();
     // Values within 1e-6 of (1, 1) snap to exactly (1, 1).

@@ -51,6 +51,8 @@
     X(TexParameterfv)                                                                                                  \
     X(GetTexParameteriv)                                                                                               \
     X(TexEnvf)                                                                                                         \
+    X(TexEnvi)                                                                                                         \
+    X(TexEnvfv)                                                                                                        \
     X(TexGeni)                                                                                                         \
     X(TexGenfv)                                                                                                        \
     X(Lightfv)                                                                                                         \
@@ -63,6 +65,7 @@
     X(IsTexture)                                                                                                       \
     X(DeleteTextures)                                                                                                  \
     X(Finish)                                                                                                          \
+    X(GetError)                                                                                                        \
     X(Flush)                                                                                                           \
     X(Vertex3f)                                                                                                        \
     X(Normal3f)                                                                                                        \
@@ -72,6 +75,13 @@
     X(ReadPixels)                                                                                                      \
     X(PixelStorei)                                                                                                     \
     X(DisableClientState)                                                                                              \
+    X(EnableClientState)                                                                                               \
+    X(VertexPointer)                                                                                                   \
+    X(NormalPointer)                                                                                                   \
+    X(ColorPointer)                                                                                                    \
+    X(TexCoordPointer)                                                                                                 \
+    X(DrawElements)                                                                                                    \
+    X(DrawArrays)                                                                                                      \
     X(DrawBuffer)                                                                                                      \
     X(ReadBuffer)
 
@@ -84,9 +94,41 @@
     X(TexImage3D, "glTexImage3D", "glTexImage3DEXT")                                                                   \
     X(GetProgramivARB, "glGetProgramivARB", nullptr)                                                                   \
     X(ProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB", nullptr)                                           \
+    X(GenProgramsARB, "glGenProgramsARB", nullptr)                                                                     \
+    X(BindProgramARB, "glBindProgramARB", nullptr)                                                                     \
+    X(ProgramStringARB, "glProgramStringARB", nullptr)                                                                 \
+    X(DeleteProgramsARB, "glDeleteProgramsARB", nullptr)                                                               \
     X(UseProgramObjectARB, "glUseProgramObjectARB", nullptr)                                                           \
+    X(CreateProgramObjectARB, "glCreateProgramObjectARB", nullptr)                                                     \
+    X(CreateShaderObjectARB, "glCreateShaderObjectARB", nullptr)                                                       \
+    X(ShaderSourceARB, "glShaderSourceARB", nullptr)                                                                   \
+    X(CompileShaderARB, "glCompileShaderARB", nullptr)                                                                 \
+    X(AttachObjectARB, "glAttachObjectARB", nullptr)                                                                   \
+    X(LinkProgramARB, "glLinkProgramARB", nullptr)                                                                     \
+    X(DeleteObjectARB, "glDeleteObjectARB", nullptr)                                                                   \
+    X(GetObjectParameterivARB, "glGetObjectParameterivARB", nullptr)                                                   \
+    X(GetInfoLogARB, "glGetInfoLogARB", nullptr)                                                                       \
+    X(GetActiveAttribARB, "glGetActiveAttribARB", nullptr)                                                             \
+    X(GetAttribLocationARB, "glGetAttribLocationARB", nullptr)                                                         \
+    X(GetActiveUniformARB, "glGetActiveUniformARB", nullptr)                                                           \
+    X(GetUniformLocationARB, "glGetUniformLocationARB", nullptr)                                                       \
+    X(Uniform1iARB, "glUniform1iARB", nullptr)                                                                         \
+    X(Uniform1fvARB, "glUniform1fvARB", nullptr)                                                                       \
+    X(Uniform2fvARB, "glUniform2fvARB", nullptr)                                                                       \
+    X(Uniform3fvARB, "glUniform3fvARB", nullptr)                                                                       \
     X(Uniform4fvARB, "glUniform4fvARB", nullptr)                                                                       \
+    X(UniformMatrix4fvARB, "glUniformMatrix4fvARB", nullptr)                                                           \
     X(BindBufferARB, "glBindBufferARB", nullptr)                                                                       \
+    X(GenBuffersARB, "glGenBuffersARB", nullptr)                                                                       \
+    X(DeleteBuffersARB, "glDeleteBuffersARB", nullptr)                                                                 \
+    X(BufferDataARB, "glBufferDataARB", nullptr)                                                                       \
+    X(MapBufferARB, "glMapBufferARB", nullptr)                                                                         \
+    X(UnmapBufferARB, "glUnmapBufferARB", nullptr)                                                                     \
+    X(VertexAttribPointerARB, "glVertexAttribPointerARB", nullptr)                                                     \
+    X(EnableVertexAttribArrayARB, "glEnableVertexAttribArrayARB", nullptr)                                             \
+    X(DisableVertexAttribArrayARB, "glDisableVertexAttribArrayARB", nullptr)                                           \
+    X(LockArraysEXT, "glLockArraysEXT", nullptr)                                                                       \
+    X(UnlockArraysEXT, "glUnlockArraysEXT", nullptr)                                                                   \
     X(GenFramebuffersEXT, "glGenFramebuffersEXT", "glGenFramebuffers")                                                 \
     X(DeleteFramebuffersEXT, "glDeleteFramebuffersEXT", "glDeleteFramebuffers")                                        \
     X(BindFramebufferEXT, "glBindFramebufferEXT", "glBindFramebuffer")                                                 \

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class GpuProgram;
-
 // What the OpenGL device last sent for one texture unit. -1 means unset: the
 // next setter reaches the driver whatever it asks for.
 struct GLTextureUnitState
@@ -16,6 +14,8 @@ struct GLTextureUnitState
     int32_t dimension = -1;
     int64_t colorCombiner = -1;
     int64_t alphaCombiner = -1;
+    // Whether the unit's combiners run in the four-argument mode.
+    int32_t combine4Mode = -1;
     ColorRGBA constantColor = {-1.0f, -1.0f, -1.0f, -1.0f};
     int32_t texGen = -1;
     float bias = 1000000.0f;
@@ -70,13 +70,22 @@ struct GLStateCache
     float depthBiasFactor = -1000.0f;
     float depthBiasUnits = -1000.0f;
 
-    // Index 0 vertex stage, 1 fragment stage.
+    // Index 0 vertex stage, 1 fragment stage: the bound program kind and the
+    // device handle of the bound program, 0 for none and -1 when unknown.
     GpuProgramKind programKind[2] = {kGpuProgramNone, kGpuProgramNone};
-    GpuProgram* program[2] = {nullptr, nullptr};
+    int64_t programObject[2] = {-1, -1};
 
     ColorRGBA ambient = kUnsetColor;
     int32_t colorMask = -1;
     ColorRGBA blendColor = kUnsetColor;
+
+    // Client arrays by vertex input number (bit n for input n): which are
+    // known, and of those which are on.
+    uint32_t clientArraysKnown = 0;
+    uint32_t clientArraysOn = 0;
+    // Buffer names bound to the array and element targets; -1 unknown.
+    int64_t arrayBuffer = -1;
+    int64_t elementBuffer = -1;
 
     GLTextureUnitState units[kMaxSupportedTextureUnits];
     GLLightState lights[kMaxSupportedVertexLights];

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengl/GLCapsDetection.h"
 #include "Runtime/GfxDevice/opengl/GLContextActivation.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
+#include "Runtime/GfxDevice/opengl/VBOGL.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -508,21 +509,8 @@ void GfxDeviceGL::ImmediateTexCoord(int unit, float x, float y, float z)
 void GfxDeviceGL::ImmediateBegin(GfxPrimitiveType type)
 {
     // Immediate vertices must not read from buffers or client arrays.
-    if (m_Caps.hasVBO && m_GL.BindBufferARB != nullptr)
-    {
-        m_GL.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        m_GL.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    }
-    m_GL.DisableClientState(GL_VERTEX_ARRAY);
-    m_GL.DisableClientState(GL_NORMAL_ARRAY);
-    m_GL.DisableClientState(GL_COLOR_ARRAY);
-    const int coordCount = std::min(m_Caps.maxTexCoords, kMaxSupportedTextureUnits);
-    for (int unit = 0; unit < coordCount; ++unit)
-    {
-        if (m_GL.ClientActiveTexture != nullptr)
-            m_GL.ClientActiveTexture(GL_TEXTURE0 + unit);
-        m_GL.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
+    UnbindGLBuffers();
+    ApplyClientArrays(0);
     BeforeDrawCall();
     m_GL.Begin(kPrimitiveTypes[type]);
 }

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexStreams.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
 #include "Runtime/GfxDevice/opengl/GLStateCache.h"
 
 #include <cstdint>
+#include <memory>
 
+class ChannelBinding;
+class DynamicVBOGL;
 struct GraphicsCaps;
 struct RenderTextureGL;
+struct VertexLayoutGL;
 
 // The OpenGL back end. Every setter compares with GLStateCache and skips
 // the driver when nothing changed. The cache describes the current context:
@@ -121,6 +126,24 @@ public:
 
     const GLStateCache& GetStateCache() const { return m_State; }
 
+    // GPU programs (GfxDeviceGLPrograms.cpp). A program compiled or deleted
+    // changes the driver's binding behind the stage's cache: the next
+    // SetShaders reaches the driver for that stage.
+    void InvalidateProgramStage(int stage);
+    void ForgetProgram(GpuProgramKind kind, uintptr_t deviceHandle);
+
+    // Vertex buffers (GfxDeviceGLBuffers.cpp). Buffer bindings go through
+    // the cache; a deleted buffer is forgotten first.
+    void BindArrayBuffer(unsigned buffer);
+    void BindElementBuffer(unsigned buffer);
+    void UnbindGLBuffers();
+    void ForgetBuffer(unsigned buffer);
+    // Points every input of binding whose channel is in channels at that
+    // channel of layout, then switches the client arrays to exactly those.
+    void SetupVertexArrays(const ChannelBinding& binding, const VertexLayoutGL& layout, VertexChannelMask channels);
+    GLFunctions& GetGL() { return m_GL; }
+    const GraphicsCaps& GetCaps() const { return m_Caps; }
+
 private:
     void ResetStateCache();
     void SetEnabled(GLenum capability, bool enable)
@@ -133,6 +156,19 @@ private:
     void ApplyFrontFace();
     void ActivateUnit(int unit);
     void DisableTextureTargets(int keepDimension);
+
+    // Texture combiners (GfxDeviceGLCombiners.cpp): one stage's combine
+    // state to the active unit, skipping what the unit already has.
+    void ApplyCombinerWords(GLTextureUnitState& unit, TextureCombinerWord color, TextureCombinerWord alpha);
+    // Binds one program stage (1 vertex, 2 fragment); skipGLSL leaves the
+    // program object to the other stage.
+    void BindProgramStage(int stage, GpuProgramKind kind, int64_t object, bool skipGLSL);
+
+    // Vertex arrays: one input at a time, then the enable switches of all.
+    void SetupVertexArray(int input, int channel, const void* data, int stride, uint32_t& inputMask);
+    void ApplyClientArrays(uint32_t inputMask);
+    void SetClientArray(int input, bool enable);
+    void LeaveProgramKind(GpuProgramKind kind, bool skipGLSL);
 
     // Render textures (GfxDeviceGLRenderTextures.cpp).
     bool CanRenderToTexture(int depthFormat, bool powerOfTwo, bool cubeMap, int colorFormat) const;
@@ -162,4 +198,5 @@ private:
     RectInt m_ScissorRect = {0, 0, 0, 0};
     RenderTextureHandle m_ActiveRenderTexture;
     int m_ActiveCubeFace = -1;
+    std::unique_ptr<DynamicVBOGL> m_DynamicVBO;
 };

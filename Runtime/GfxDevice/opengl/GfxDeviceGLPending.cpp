@@ -1,42 +1,7 @@
-// Operations of the OpenGL device that belong to its texture combiners, GPU
-// programs, texture upload and vertex buffers. Until those parts exist each
-// one does nothing and answers failure: no combiners, no buffers, no
-// read-back into images.
+// Operations of the OpenGL device that belong to its texture upload. Until
+// that part exists each one does nothing and answers failure: no read-back
+// into images.
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
-
-TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int, const ShaderTextureStage*, bool, bool)
-{
-    return TextureCombinersHandle{};
-}
-
-void GfxDeviceGL::DeleteTextureCombiners(TextureCombinersHandle& combiners)
-{
-    combiners = TextureCombinersHandle{};
-}
-
-void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle, int)
-{
-}
-
-void GfxDeviceGL::SetShaders(GpuProgramKind, GpuProgram*, GpuProgramKind, GpuProgram*)
-{
-    // Binding waits for the program back end; the queue contract holds already.
-    m_BuiltinParams.Clear();
-}
-
-VBO* GfxDeviceGL::CreateVBO()
-{
-    return nullptr;
-}
-
-void GfxDeviceGL::DeleteVBO(VBO*)
-{
-}
-
-DynamicVBO* GfxDeviceGL::GetDynamicVBO()
-{
-    return nullptr;
-}
 
 void GfxDeviceGL::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, TextureFormat, int, bool, int)
 {

@@ -85,6 +85,57 @@ TEST(VertexStreamInterleaver, PacksThePresentChannelsOfEveryVertexInChannelOrder
     }
 }
 
+TEST(VertexStreamInterleaver, SwappedColoursTradeTheirRedAndBlueBytes)
+{
+    SourceChannels source;
+    const VertexStreams streams = source.Streams(kVertexMaskPosition | kVertexMaskColor | kVertexMaskUV);
+    std::vector<uint8_t> out(ComputeVertexBufferSize(streams));
+    ASSERT_EQ(VertexStreamInterleaver::Interleave(streams, out.data(), true), 24);
+    EXPECT_EQ((std::vector<uint8_t>{22, 33, 44, 11}), Bytes(out.data() + 12, 4));
+    EXPECT_EQ((std::vector<uint8_t>{3, 2, 1, 4}), Bytes(out.data() + 24 + 12, 4));
+    // Nothing else moves.
+    EXPECT_EQ(Bytes(source.positions[1], 12), Bytes(out.data() + 24, 12));
+    EXPECT_EQ(Bytes(source.uv[2], 8), Bytes(out.data() + 48 + 16, 8));
+}
+
+// Every channel set, whether it has a copy loop of its own or takes the
+// general one, gives the bytes of a plain per-byte packing.
+TEST(VertexStreamInterleaver, EveryChannelSetMatchesAPlainPacking)
+{
+    SourceChannels source;
+    for (VertexChannelMask mask = 1; mask <= kVertexMaskAll; ++mask)
+    {
+        for (const bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << mask << " swap " << swap);
+            const VertexStreams streams = source.Streams(mask);
+            std::vector<uint8_t> expected;
+            for (int v = 0; v < streams.vertexCount; ++v)
+            {
+                for (int c = 0; c < kVertexChannelCount; ++c)
+                {
+                    if (streams.channels[c] == nullptr)
+                        continue;
+                    const uint8_t* element =
+                        static_cast<const uint8_t*>(streams.channels[c]) + v * streams.GetStride(c);
+                    std::vector<uint8_t> bytes = Bytes(element, size_t(GetVertexChannelSize(c)));
+                    if (swap && c == kVertexChannelColor)
+                        std::swap(bytes[0], bytes[2]);
+                    expected.insert(expected.end(), bytes.begin(), bytes.end());
+                }
+            }
+            std::vector<uint8_t> out(ComputeVertexBufferSize(streams), 0xCD);
+            EXPECT_EQ(GetVertexSize(mask), VertexStreamInterleaver::Interleave(streams, out.data(), swap));
+            EXPECT_EQ(expected, out);
+        }
+    }
+    // Sets that share a sequence of sizes share its loop: normals with uv
+    // run as position with uv does.
+    EXPECT_TRUE(VertexStreamInterleaver::HasDedicatedRoutine(kVertexMaskNormal | kVertexMaskUV));
+    EXPECT_FALSE(VertexStreamInterleaver::HasDedicatedRoutine(kVertexMaskAll & ~kVertexMaskNormal));
+    EXPECT_FALSE(VertexStreamInterleaver::HasDedicatedRoutine(kVertexMaskColor | kVertexMaskUV));
+}
+
 TEST(VertexStreamInterleaver, NoChannelWritesNothing)
 {
     VertexStreams empty;

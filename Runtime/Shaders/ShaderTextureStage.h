@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/FloatOrProperty.h"
+
+// One texture stage of a fixed-function pass: the texture property it
+// samples, an optional matrix property that replaces the texture's own
+// matrix, the colour and alpha combines and the stage's constant colour.
+struct ShaderTextureStage
+{
+    // Replace with this stage's texture.
+    static constexpr TextureCombinerWord kDefaultColorCombiner = MakeCombinerWord(kCombinerSourceTexture, 0, 0, 1);
+    // The same from the alpha channels.
+    static constexpr TextureCombinerWord kDefaultAlphaCombiner =
+        MakeCombinerWord(kCombinerSourceTexture | kCombinerArgumentAlpha, 0, kCombinerArgumentAlpha, 1);
+
+    FastPropertyName texture;
+    FastPropertyName matrix;
+    TextureCombinerWord colorCombiner = kDefaultColorCombiner;
+    TextureCombinerWord alphaCombiner = kDefaultAlphaCombiner;
+    VectorOrProperty constantColor{0.0f, 0.0f, 0.0f, 0.0f};
+    bool hasConstantColor = false;
+};
+
+class TexEnv;
+
+// The TexEnv a stage's texture property resolves to in the current scopes;
+// a stage with a matrix property points that TexEnv's matrix at it.
+TexEnv& GetTexEnvForStage(const ShaderTextureStage& stage);
+
+struct TexturePropertyInfo
+{
+    // -1 when the property is found in no scope.
+    int dimension = -1;
+    int texGen = -1;
+};
+// The bind dimension and texgen mode of a texture property in the current
+// sheet, global scope 1 or global scope 0.
+TexturePropertyInfo GetTexturePropertyInfo(FastPropertyName name);
