@@ -22,8 +22,8 @@ constexpr GLenum kSources[4] = {GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT, GL_PRIMARY
 // By the argument's alpha (bit 2) and one-minus (bit 3) flags.
 constexpr GLenum kColorOperands[4] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
 constexpr GLenum kAlphaOperands[4] = {GL_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
-constexpr GLenum kTwoArgumentOperations[8] = {GL_REPLACE,      GL_MODULATE,    GL_ADD,      GL_ADD_SIGNED,
-                                              GL_SUBTRACT,     GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA};
+constexpr GLenum kTwoArgumentOperations[8] = {GL_REPLACE,  GL_MODULATE,    GL_ADD,      GL_ADD_SIGNED,
+                                              GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA};
 constexpr GLenum kCombine3Operations[4] = {GL_INTERPOLATE, GL_MODULATE_ADD_ATI, GL_MODULATE_SIGNED_ADD_ATI,
                                            GL_MODULATE_SUBTRACT_ATI};
 // Kinds 1 and 2 only: A x T + B, plain or signed.
@@ -169,8 +169,7 @@ void SendCombiner(GLFunctions& gl, const CombinerNames& names, TextureCombinerWo
 }
 } // namespace
 
-TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int stageCount, const ShaderTextureStage* stages, bool,
-                                                           bool)
+TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int stageCount, const ShaderTextureStage* stages, bool, bool)
 {
     if (stageCount < 0 || stageCount > m_Caps.maxTexUnits || (stageCount > 0 && stages == nullptr))
         return TextureCombinersHandle{};

@@ -69,8 +69,8 @@ bool IndexCheckGL::FitsVertices(int vertexCount)
     m_CheckedVertexCount = vertexCount;
     m_Fits = m_Count == 0 || int64_t(m_MaxIndex) < int64_t(vertexCount);
     if (!m_Fits)
-        ErrorString(FormatString("Mesh index %u points past its %d vertices; the mesh is not drawn", m_MaxIndex,
-                                 vertexCount));
+        ErrorString(
+            FormatString("Mesh index %u points past its %d vertices; the mesh is not drawn", m_MaxIndex, vertexCount));
     return m_Fits;
 }
 
@@ -79,8 +79,8 @@ bool IndexCheckGL::IsRangeInside(uint32_t firstByte, uint32_t count) const
     const uint64_t end = uint64_t(firstByte) + uint64_t(count) * uint64_t(m_BytesPerIndex);
     if (firstByte % uint32_t(m_BytesPerIndex) == 0 && end <= uint64_t(m_Count) * uint64_t(m_BytesPerIndex))
         return true;
-    ErrorString(FormatString("Draw of %u indices from byte %u is outside the mesh's %d indices", count, firstByte,
-                             m_Count));
+    ErrorString(
+        FormatString("Draw of %u indices from byte %u is outside the mesh's %d indices", count, firstByte, m_Count));
     return false;
 }
 
@@ -152,9 +152,8 @@ void BufferVBOGL::UpdateIndexData(const VertexStreams& streams)
     m_IndexOffset = kIndexPad;
 }
 
-void BufferVBOGL::Draw(const ChannelBinding& binding, uint32_t firstIndexByte, uint32_t indexCount,
-                       bool triangleStrip, uint32_t triangleCount, uint32_t vertexCount,
-                       VertexChannelMask missingChannels)
+void BufferVBOGL::Draw(const ChannelBinding& binding, uint32_t firstIndexByte, uint32_t indexCount, bool triangleStrip,
+                       uint32_t triangleCount, uint32_t vertexCount, VertexChannelMask missingChannels)
 {
     if (m_IndexOffset == 0 || m_Mapped || !m_IndexCheck.FitsVertices(m_VertexCount) ||
         !m_IndexCheck.IsRangeInside(firstIndexByte, indexCount))
@@ -214,8 +213,8 @@ void ClientVBOGL::UpdateVertexData(const VertexStreams& streams)
     if (!GetOwnsCopy())
         return;
     m_Copy.resize(ComputeVertexBufferSize(streams));
-    const int stride = VertexStreamInterleaver::Interleave(streams, m_Copy.data(),
-                                                           m_Device.GetCaps().swapVertexColorBytes);
+    const int stride =
+        VertexStreamInterleaver::Interleave(streams, m_Copy.data(), m_Device.GetCaps().swapVertexColorBytes);
     VertexLayoutGL layout;
     layout.Set(streams.GetChannelMask(), uintptr_t(m_Copy.data()), stride);
     for (int c = 0; c < kVertexChannelCount; ++c)
@@ -232,9 +231,8 @@ void ClientVBOGL::UpdateIndexData(const VertexStreams& streams)
     m_IndexCheck.SetIndices(m_Indices, GetBytesPerIndex(streams), streams.indexCount);
 }
 
-void ClientVBOGL::Draw(const ChannelBinding& binding, uint32_t firstIndexByte, uint32_t indexCount,
-                       bool triangleStrip, uint32_t triangleCount, uint32_t vertexCount,
-                       VertexChannelMask missingChannels)
+void ClientVBOGL::Draw(const ChannelBinding& binding, uint32_t firstIndexByte, uint32_t indexCount, bool triangleStrip,
+                       uint32_t triangleCount, uint32_t vertexCount, VertexChannelMask missingChannels)
 {
     if (m_Indices == nullptr || !m_IndexCheck.FitsVertices(m_Streams.vertexCount) ||
         !m_IndexCheck.IsRangeInside(firstIndexByte, indexCount))
@@ -254,7 +252,8 @@ void ClientVBOGL::Draw(const ChannelBinding& binding, uint32_t firstIndexByte, u
     if (lockArrays)
         gl.LockArraysEXT(0, GLsizei(m_Streams.vertexCount));
     gl.DrawElements(triangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, GLsizei(indexCount),
-                    GetIndexType(m_IndexCheck.GetBytesPerIndex()), static_cast<const uint8_t*>(m_Indices) + firstIndexByte);
+                    GetIndexType(m_IndexCheck.GetBytesPerIndex()),
+                    static_cast<const uint8_t*>(m_Indices) + firstIndexByte);
     if (lockArrays)
         gl.UnlockArraysEXT();
     m_Device.GetStats().AddDrawCall(int(triangleCount), int(vertexCount));

@@ -1,5 +1,8 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
+#include "Runtime/Shaders/ChannelBinding.h"
+#include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
+
 #include <gtest/gtest.h>
 
 // Other subsystems trust what the recording device answers, so it must keep
@@ -61,5 +64,33 @@ TEST(RecordingGfxDevice, RecordsCallsAndKeepsTargetsAndCaches)
     ASSERT_GE(device.GetCalls().size(), 2u);
     EXPECT_EQ(expectedStart, std::vector<std::string>(device.GetCalls().begin(), device.GetCalls().begin() + 2));
     EXPECT_TRUE(device.HasCall("InvalidateState"));
+}
+
+TEST(RecordingGfxDevice, DynamicBufferKeepsTheReleasedChunkAndSkipsEmptyOnes)
+{
+    RecordingGfxDevice device;
+    auto& dynamic = static_cast<RecordingDynamicVBO&>(*device.GetDynamicVBO());
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_TRUE(
+        dynamic.GetChunk(kVertexMaskPosition | kVertexMaskColor, 3, 3, kDrawIndexedTriangles, &vertices, &indices));
+    ASSERT_NE(nullptr, indices);
+    static_cast<uint8_t*>(vertices)[16] = 7;
+    indices[2] = 2;
+    dynamic.ReleaseChunk(3, 3);
+    dynamic.DrawChunk(ChannelBinding());
+    EXPECT_EQ(16, dynamic.GetStride());
+    EXPECT_EQ(48u, dynamic.GetVertexBytes().size());
+    EXPECT_EQ(7, dynamic.GetVertexBytes()[16]);
+    EXPECT_EQ((std::vector<uint16_t>{0, 0, 2}), dynamic.GetIndices());
+    EXPECT_EQ(1, device.GetStats().GetFrame().triangles);
+
+    // Indexed without indices: nothing is drawn.
+    ASSERT_TRUE(dynamic.GetChunk(kVertexMaskPosition, 4, 0, kDrawIndexedTriangles, &vertices, &indices));
+    dynamic.ReleaseChunk(4, 0);
+    dynamic.DrawChunk(ChannelBinding());
+    EXPECT_EQ((std::vector<std::string>{"GetChunk 0x5 3 3 mode 0", "ReleaseChunk 3 3", "DrawChunk 0x5 3 3 mode 0",
+                                        "GetChunk 0x1 4 0 mode 0", "ReleaseChunk 4 0", "DrawChunk nothing"}),
+              device.GetCalls());
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/GfxDevice/RecordingVBO.h"
 
 #include <algorithm>
@@ -359,7 +360,9 @@ void RecordingGfxDevice::DeleteVBO(VBO* vbo)
 
 DynamicVBO* RecordingGfxDevice::GetDynamicVBO()
 {
-    return nullptr;
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = std::make_unique<RecordingDynamicVBO>(*this);
+    return m_DynamicVBO.get();
 }
 
 RenderTextureHandle RecordingGfxDevice::CreateRenderTexture(TextureID texture, int width, int height, int depthFormat,

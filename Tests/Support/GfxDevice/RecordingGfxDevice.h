@@ -2,9 +2,11 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class RecordingDynamicVBO;
 class RecordingVBO;
 
 // A GfxDevice without hardware: every operation is appended to a call list
@@ -134,6 +136,7 @@ public:
     void BeforeDrawCall() override;
 
 private:
+    friend class RecordingDynamicVBO;
     friend class RecordingVBO;
 
     void Record(const std::string& line) { m_Calls.push_back(line); }
@@ -160,6 +163,7 @@ private:
     int m_ActiveCubeFace = -1;
     // Buffers handed out and not deleted; told when the device dies first.
     std::vector<RecordingVBO*> m_VBOs;
+    std::unique_ptr<RecordingDynamicVBO> m_DynamicVBO;
     // Handles given out are addresses inside this block, never dereferenced.
     char m_HandleStorage[64] = {};
     int m_NextHandle = 0;

@@ -116,8 +116,8 @@ TEST_F(VBOGLTest, BufferClientAndDynamicDrawsOfOneMeshReadBackTheSamePixels)
     DynamicVBO& dynamic = *m_Device->GetDynamicVBO();
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
-    ASSERT_TRUE(dynamic.GetChunk(kVertexMaskPosition | kVertexMaskColor, 8, 12, kDrawIndexedTriangles, &vertices,
-                                 &indices));
+    ASSERT_TRUE(
+        dynamic.GetChunk(kVertexMaskPosition | kVertexMaskColor, 8, 12, kDrawIndexedTriangles, &vertices, &indices));
     ASSERT_NE(nullptr, indices);
     for (int v = 0; v < 8; ++v)
     {
@@ -207,8 +207,8 @@ TEST_F(VBOGLTest, BuffersWithoutIndicesAndEmptyChunksDrawNothing)
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
     // No vertex count asked for still gives room for 8.
-    ASSERT_TRUE(dynamic.GetChunk(kVertexMaskPosition | kVertexMaskColor, 0, 0, kDrawIndexedTriangles, &vertices,
-                                 &indices));
+    ASSERT_TRUE(
+        dynamic.GetChunk(kVertexMaskPosition | kVertexMaskColor, 0, 0, kDrawIndexedTriangles, &vertices, &indices));
     EXPECT_EQ(nullptr, indices);
     std::memset(vertices, 0, 8 * 16);
     dynamic.ReleaseChunk(8, 0);
