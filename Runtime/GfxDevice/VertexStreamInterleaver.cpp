@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/VertexStreamInterleaver.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -22,20 +24,38 @@ template <int Size, bool Swap> inline void CopyElement(uint8_t* out, const uint8
     }
 }
 
-// One loop over the vertices for one sequence of element sizes; the sizes
-// are constants, so each element is a fixed-size copy.
-template <bool Swap, int... Sizes> void InterleaveSequence(ChannelSource* sources, uint8_t* out, int vertexCount)
+// One loop over the vertices for one sequence of element sizes. The sizes
+// and offsets are constants and the sources live in locals (never stored
+// where a write to the output could reach them), so each element is one
+// fixed-size copy.
+template <bool Swap, int... Sizes, size_t... Index>
+void CopySequence(const ChannelSource* sources, uint8_t* out, int vertexCount, std::index_sequence<Index...>)
 {
+    constexpr int kSizes[] = {Sizes...};
     constexpr int kStride = (Sizes + ...);
-    for (int v = 0; v < vertexCount; ++v)
+    constexpr auto kOffsets = []
     {
+        std::array<int, sizeof...(Sizes)> offsets = {};
         int offset = 0;
-        int channel = 0;
-        ((CopyElement<Sizes, Swap>(out + offset, sources[channel].data),
-          sources[channel].data += sources[channel].stride, offset += Sizes, ++channel),
-         ...);
+        for (size_t i = 0; i < sizeof...(Sizes); ++i)
+        {
+            offsets[i] = offset;
+            offset += kSizes[i];
+        }
+        return offsets;
+    }();
+    const uint8_t* const in[] = {sources[Index].data...};
+    const size_t strides[] = {sources[Index].stride...};
+    for (size_t v = 0; v < size_t(vertexCount); ++v)
+    {
+        (CopyElement<Sizes, Swap>(out + kOffsets[Index], in[Index] + v * strides[Index]), ...);
         out += kStride;
     }
+}
+
+template <bool Swap, int... Sizes> void InterleaveSequence(ChannelSource* sources, uint8_t* out, int vertexCount)
+{
+    CopySequence<Swap, Sizes...>(sources, out, vertexCount, std::make_index_sequence<sizeof...(Sizes)>());
 }
 
 using Routine = void (*)(ChannelSource*, uint8_t*, int);
@@ -114,6 +134,21 @@ const SequenceRoutine* FindRoutine(VertexChannelMask mask)
     return nullptr;
 }
 
+template <int Size>
+void CopyChannel(const uint8_t* source, size_t sourceStride, uint8_t* out, size_t stride, int vertexCount, bool swap)
+{
+    for (int v = 0; v < vertexCount; ++v)
+    {
+        if (swap)
+            CopyElement<Size, true>(out, source);
+        else
+            CopyElement<Size, false>(out, source);
+        out += stride;
+        source += sourceStride;
+    }
+}
+
+// One pass per channel, for the sets without a loop of their own.
 void InterleaveGeneral(const VertexStreams& streams, uint8_t* destination, int stride, bool swapColorBytes)
 {
     int offset = 0;
@@ -122,22 +157,25 @@ void InterleaveGeneral(const VertexStreams& streams, uint8_t* destination, int s
         const uint8_t* source = static_cast<const uint8_t*>(streams.channels[c]);
         if (source == nullptr)
             continue;
-        const size_t size = size_t(GetVertexChannelSize(c));
+        const int size = GetVertexChannelSize(c);
         const size_t sourceStride = size_t(streams.GetStride(c));
-        const bool swap = swapColorBytes && size == kColorSize;
         uint8_t* out = destination + offset;
-        for (int v = 0; v < streams.vertexCount; ++v)
+        switch (size)
         {
-            std::memcpy(out, source, size);
-            if (swap)
-            {
-                out[0] = source[2];
-                out[2] = source[0];
-            }
-            out += stride;
-            source += sourceStride;
+        case 4:
+            CopyChannel<4>(source, sourceStride, out, size_t(stride), streams.vertexCount, swapColorBytes);
+            break;
+        case 8:
+            CopyChannel<8>(source, sourceStride, out, size_t(stride), streams.vertexCount, false);
+            break;
+        case 12:
+            CopyChannel<12>(source, sourceStride, out, size_t(stride), streams.vertexCount, false);
+            break;
+        default:
+            CopyChannel<16>(source, sourceStride, out, size_t(stride), streams.vertexCount, false);
+            break;
         }
-        offset += int(size);
+        offset += size;
     }
 }
 } // namespace
