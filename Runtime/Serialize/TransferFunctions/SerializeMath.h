@@ -7,6 +7,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
@@ -51,6 +52,19 @@ template <> struct SerializeTraits<Quaternionf> : PlainMathRecordTraits<Quaterni
 {
     static const char* GetTypeString() { return "Quaternionf"; }
     template <class TransferFunction> static void Transfer(Quaternionf& data, TransferFunction& transfer)
+    {
+        transfer.AddFlagsToCurrentField(kFieldFlagSimpleRecord);
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+template <> struct SerializeTraits<Vector4f> : PlainMathRecordTraits<Vector4f>
+{
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction> static void Transfer(Vector4f& data, TransferFunction& transfer)
     {
         transfer.AddFlagsToCurrentField(kFieldFlagSimpleRecord);
         transfer.Transfer(data.x, "x");

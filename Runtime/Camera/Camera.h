@@ -1,0 +1,179 @@
+#pragma once
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/BitField.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class RenderLayerHook;
+
+// A view into the scene: projection settings, the viewport inside its target
+// (the window or a render texture), how it clears, which layers it sees and
+// the depth that orders cameras; plus the matrices derived from them and from
+// its transform, and conversions between world, viewport and screen points.
+// Derived matrices and the aspect are cached: each is recomputed on its next
+// use after a change, unless a script set it, which holds until reset.
+// Main thread only.
+class Camera : public Behaviour
+{
+    KORVA_SERIALIZED_CLASS(Camera, Behaviour)
+public:
+    enum ClearFlags : uint32_t
+    {
+        kClearSkybox = 1,
+        kClearSolidColor = 2,
+        kClearDepthOnly = 3,
+        kClearNothing = 4,
+    };
+    using RenderTexturePPtr = ClassIDPPtr<ClassIDs::kRenderTexture>;
+
+    static void InitClass();
+    explicit Camera(ObjectCreationMode mode);
+    // Deletes its queued one-frame renderers; its culler lets go of what it
+    // holds.
+    ~Camera() override;
+
+    void ResetToDefaults() override;
+    void AfterLoad(AfterLoadMode mode) override;
+
+    // The aspect follows the pixel rectangle unless a value was set.
+    virtual void UpdateAspectFromWindow();
+    // The render manager's window rectangle.
+    virtual Rectf GetWindowRect() const;
+
+    // Values 1 to 4 stay; older files' values become one of them.
+    void ConvertClearFlags();
+    bool IsValidToRender() const;
+
+    // Settings.
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    // Clamped into (0, 0, 1, 1).
+    void SetNormalizedViewportRect(const Rectf& rect);
+    void SetScreenViewportRect(const Rectf& pixels);
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    float GetDepth() const { return m_Depth; }
+    void SetDepth(float depth);
+    InstanceID GetTargetTexture() const { return m_TargetTexture.GetInstanceID(); }
+    void SetTargetTexture(InstanceID renderTexture);
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFieldOfView(float degrees);
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float distance);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float distance);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float size);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool orthographic);
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    const ColorRGBA& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBA& color) { m_BackGroundColor = color; }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    void SetReplacementShader(InstanceID shader, const std::string& tag);
+    InstanceID GetReplacementShader() const { return m_ReplacementShader; }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+    // The render texture a render is drawing into (an image-filter
+    // temporary or the target texture), 0 otherwise.
+    void SetCurrentTarget(InstanceID renderTexture) { m_CurrentTarget = renderTexture; }
+    void CopyFrom(Camera& other);
+
+    // Render layers attached to this camera, in attach order.
+    void AddRenderLayer(RenderLayerHook& hook) { m_RenderLayers.push_back(&hook); }
+    void RemoveRenderLayer(RenderLayerHook& hook);
+    const std::vector<RenderLayerHook*>& GetRenderLayers() const { return m_RenderLayers; }
+    // The camera owns what is queued here until it renders.
+    IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    Culler& GetCuller() { return *m_Culler; }
+    VisibleSlotList& GetVisibleList() { return m_VisibleList; }
+
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    Vector3f GetPosition() const;
+
+    // Matrices.
+    const Matrix4x4f& GetWorldToCameraMatrix();
+    const Matrix4x4f& GetProjectionMatrix();
+    const Matrix4x4f& GetWorldToClipMatrix();
+    Matrix4x4f GetCameraToWorldMatrix();
+    Matrix4x4f GetClipToWorldMatrix();
+    // The projection the settings give, whatever a script set.
+    Matrix4x4f CalculateProjectionMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    void ResetProjectionMatrix();
+
+    // Rectangles in pixels, origin bottom-left.
+    Rectf GetScreenViewportRect() const;
+    // Offset by the window's origin when drawing to the window.
+    Rectf GetRenderRect() const;
+    Rectf GetCurrentTargetRect() const;
+
+    // Conversions. Points in world space and on the screen go through the
+    // pixel rectangle rounded to whole pixels; viewport points are 0..1 over
+    // the unrounded one. A point that cannot be converted gives (0, 0, 0).
+    Vector3f WorldToScreenPoint(const Vector3f& world, bool* outOk = nullptr);
+    Vector3f ScreenToWorldPoint(const Vector3f& screen);
+    Vector3f WorldToViewportPoint(const Vector3f& world);
+    Vector3f ViewportToWorldPoint(const Vector3f& viewport);
+    Vector3f ScreenToViewportPoint(const Vector3f& screen) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& viewport) const;
+    Ray ScreenPointToRay(const Vector3f& screen);
+    Ray ViewportPointToRay(const Vector3f& viewport);
+    float GetFarPlaneWorldWidth();
+
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+private:
+    void OnTransformChanged(int changeFlags);
+    void DirtyProjection();
+    Vector2f GetTargetSize() const;
+    template <class TransferFunction> void TransferOldLayout(TransferFunction& transfer);
+
+    VisibleSlotList m_VisibleList;
+    uint32_t m_ClearFlags = kClearSkybox;
+    ColorRGBA m_BackGroundColor{};
+    Rectf m_NormalizedViewPortRect{0.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<RenderLayerHook*> m_RenderLayers;
+    IntermediateRendererList m_IntermediateRenderers;
+    BitField m_CullingMask{~0u};
+    float m_Depth = 0.0f;
+    Vector3f m_Velocity{0.0f, 0.0f, 0.0f};
+    Vector3f m_LastPosition{0.0f, 0.0f, 0.0f};
+    float m_OrthographicSize = 100.0f;
+    float m_FieldOfView = 60.0f;
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    float m_Aspect = 1.0f;
+    std::unique_ptr<Culler> m_Culler = std::make_unique<Culler>();
+    Matrix4x4f m_WorldToCamera = kIdentityMatrix4x4f;
+    Matrix4x4f m_Projection = kIdentityMatrix4x4f;
+    Matrix4x4f m_WorldToClip = kIdentityMatrix4x4f;
+    bool m_WorldToCameraDirty = true;
+    bool m_ProjectionDirty = true;
+    bool m_WorldToClipDirty = true;
+    bool m_ImplicitWorldToCamera = true;
+    bool m_ImplicitProjection = true;
+    bool m_ImplicitAspect = true;
+    bool m_Orthographic = false;
+    RenderTexturePPtr m_TargetTexture;
+    InstanceID m_CurrentTarget = 0;
+    InstanceID m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
+};

@@ -1,0 +1,16 @@
+#include "Runtime/Camera/CameraHost.h"
+
+namespace
+{
+CameraHost* s_Host = nullptr;
+} // namespace
+
+void SetCameraHost(CameraHost* host)
+{
+    s_Host = host;
+}
+
+CameraHost* GetCameraHost()
+{
+    return s_Host;
+}

@@ -1,0 +1,183 @@
+#include "Runtime/Camera/Culler.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderDepth.h"
+#include "Runtime/Math/Frustum.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+constexpr const char* kFlushWhileRenderingWarning =
+    "Flushing Culler but we havent completed rendering. Are you setting material.shader inside of a Render call?";
+
+// Every live culler, in address order.
+std::vector<Culler*>& GetAllCullers()
+{
+    static std::vector<Culler*> cullers;
+    return cullers;
+}
+
+void SortByAddress(std::vector<SceneSlot*>& slots)
+{
+    // Slots come from a pool in the order they were made, and the walk
+    // usually meets them in that order again: skip the sort then.
+    if (!std::is_sorted(slots.begin(), slots.end(), std::less<SceneSlot*>()))
+        std::sort(slots.begin(), slots.end(), std::less<SceneSlot*>());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+}
+} // namespace
+
+Culler::Culler()
+{
+    std::vector<Culler*>& cullers = GetAllCullers();
+    cullers.insert(std::upper_bound(cullers.begin(), cullers.end(), this, std::less<Culler*>()), this);
+}
+
+Culler::~Culler()
+{
+    CancelDeferredRenderWork(this);
+    if (GetRenderDepth() != 0 && HasSomethingToFlush())
+        WarningString(kFlushWhileRenderingWarning);
+    // The visible list belongs to the camera, which is going as well.
+    m_Visible = nullptr;
+    FlushNow();
+    std::erase(GetAllCullers(), this);
+}
+
+bool Culler::HasSomethingToFlush() const
+{
+    return !m_Held.empty() || (m_Visible != nullptr && !m_Visible->empty());
+}
+
+void Culler::CullCallback(void* userData, SceneNode& node, bool intermediate)
+{
+    Culler& culler = *static_cast<Culler*>(userData);
+    BaseRenderer& renderer = *node.renderer;
+    if (intermediate)
+    {
+        // One-frame renderers are listed, never held nor told.
+        if ((culler.m_CullingMask & renderer.GetLayerMask()) != 0 && node.slot != nullptr)
+            culler.m_Visible->push_back(node.slot);
+        return;
+    }
+    SceneSlot* slot = node.slot;
+    if (slot != nullptr)
+    {
+        // Another holder may need the fresh data even when this mask skips it.
+        RefreshSceneSlot(*slot);
+        if ((culler.m_CullingMask & renderer.GetLayerMask()) == 0)
+            return;
+    }
+    else
+    {
+        if ((culler.m_CullingMask & renderer.GetLayerMask()) == 0)
+            return;
+        slot = CreateSceneSlot(node);
+        if (slot == nullptr)
+            return;
+    }
+    culler.m_Collect.push_back(slot);
+}
+
+void Culler::Cull(const Matrix4x4f& cullMatrix, uint32_t cullingMask,
+                  const IntermediateRendererList* cameraIntermediates, VisibleSlotList& visible)
+{
+    if (m_Busy)
+    {
+        ErrorString("Recursive culling with the same camera is not possible");
+        return;
+    }
+    ChangeRenderDepth(true);
+    m_Busy = true;
+    m_Visible = &visible;
+    m_CullingMask = cullingMask;
+
+    Scene* scene = GetScene();
+    if (cullingMask != 0 && scene != nullptr)
+    {
+        const FrustumPlanes planes = ExtractProjectionPlanes(cullMatrix);
+        scene->CullRenderers(&Culler::CullCallback, this, planes.data(), kFrustumPlaneCount, cameraIntermediates);
+    }
+
+    // Held last time and now: the hold carries over. New: one more hold.
+    // Held last time only: released below.
+    SortByAddress(m_Collect);
+    std::vector<SceneSlot*> released;
+    m_WillRender.clear();
+    size_t heldIndex = 0;
+    for (SceneSlot* slot : m_Collect)
+    {
+        visible.push_back(slot);
+        if (slot->willRender != 0)
+            m_WillRender.push_back(slot);
+        while (heldIndex < m_Held.size() && std::less<SceneSlot*>()(m_Held[heldIndex], slot))
+            released.push_back(m_Held[heldIndex++]);
+        if (heldIndex < m_Held.size() && m_Held[heldIndex] == slot)
+            ++heldIndex;
+        else
+            ++slot->holdCount;
+    }
+    released.insert(released.end(), m_Held.begin() + static_cast<std::ptrdiff_t>(heldIndex), m_Held.end());
+    m_Held.swap(m_Collect);
+    m_Collect.clear();
+
+    for (SceneSlot* slot : released)
+        ReleaseSceneSlot(*slot);
+    // After every visibility message of this cull.
+    for (SceneSlot* slot : m_WillRender)
+    {
+        if (slot->node != nullptr)
+            slot->node->renderer->WillRenderObject();
+    }
+    m_WillRender.clear();
+
+    m_Busy = false;
+    ChangeRenderDepth(false);
+}
+
+void Culler::Flush()
+{
+    if (GetRenderDepth() != 0 && HasSomethingToFlush())
+    {
+        WarningString(kFlushWhileRenderingWarning);
+        DeferUntilRenderingEnds(this, [](void* culler) { static_cast<Culler*>(culler)->FlushNow(); });
+        return;
+    }
+    FlushNow();
+}
+
+void Culler::FlushNow()
+{
+    std::vector<SceneSlot*> held;
+    held.swap(m_Held);
+    for (SceneSlot* slot : held)
+        ReleaseSceneSlot(*slot);
+    if (m_Visible != nullptr)
+        m_Visible->clear();
+}
+
+void Culler::FlushAllCullers()
+{
+    if (GetRenderDepth() != 0)
+        WarningString(kFlushWhileRenderingWarning);
+    // A flush may make or destroy cullers through visibility messages.
+    const std::vector<Culler*> cullers = GetAllCullers();
+    for (Culler* culler : cullers)
+    {
+        if (std::binary_search(GetAllCullers().begin(), GetAllCullers().end(), culler, std::less<Culler*>()))
+            culler->Flush();
+    }
+}
+
+Plane ExtractNearPlane(const Matrix4x4f& matrix)
+{
+    Plane plane;
+    plane.normal = {matrix.Get(3, 0) + matrix.Get(2, 0), matrix.Get(3, 1) + matrix.Get(2, 1),
+                    matrix.Get(3, 2) + matrix.Get(2, 2)};
+    plane.d = matrix.Get(3, 3) + matrix.Get(2, 3);
+    plane.Normalize();
+    return plane;
+}

@@ -1,0 +1,34 @@
+#include "Tests/Runtime/Camera/StoredObjectReading.h"
+
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <gtest/gtest.h>
+
+ObjectPtr<Object> LoadThroughFile(Object& written, const StoredReadCase& how)
+{
+    std::vector<uint8_t> bytes = WriteObjectBytes(written, {});
+    TypeTree tree;
+    BuildObjectTypeTree(written, tree, kTransferBuildingForFile);
+    if (how.byName)
+    {
+        TypeTree& extra = tree.AddChild();
+        extra.m_Name = "m_LaterField";
+        extra.m_Type = "int";
+        extra.m_ByteSize = 4;
+        bytes.insert(bytes.end(), 4, 0);
+    }
+    SerializedFileWriter writer(6, how.bigEndian);
+    writer.AddObject(1, written.QueryClassID(), written.QueryClassID(), tree, bytes);
+    const std::vector<uint8_t> file = writer.Build();
+    SerializedFile serialized;
+    EXPECT_TRUE(serialized.OpenFromMemory("stored", file.data(), static_cast<int>(file.size()), 0));
+    Object* object = serialized.ReadStoredObject(1, 0, kCreateObjectUnregistered);
+    if (object == nullptr)
+        return nullptr;
+    object->CheckConsistency();
+    object->AfterLoad(kAfterLoadFromFile);
+    return ObjectPtr<Object>(object);
+}
