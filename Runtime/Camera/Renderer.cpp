@@ -247,7 +247,8 @@ void Renderer::FillSceneSlot(SceneNode& node, SceneSlot& slot, int flags)
     {
         slot.worldMatrix = transform.GetLocalToWorldMatrixNoScale();
         Matrix4x4f localToWorld;
-        slot.scaleFlag = static_cast<uint8_t>(transform.GetLocalToWorldMatrixAndFlags(localToWorld) & kNegativeScaleMatrix);
+        slot.scaleFlag =
+            static_cast<uint8_t>(transform.GetLocalToWorldMatrixAndFlags(localToWorld) & kNegativeScaleMatrix);
     }
     if ((flags & kFillSlotBounds) != 0)
     {

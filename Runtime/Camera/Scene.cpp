@@ -124,7 +124,8 @@ void Scene::WalkNodes(SceneNodeCallback callback, void* userData, Test test,
             callback(userData, node, false);
         link = m_Nodes.Next(*link);
     }
-    auto walkIntermediates = [&](const IntermediateRendererList& list) {
+    auto walkIntermediates = [&](const IntermediateRendererList& list)
+    {
         for (size_t i = 0; i < list.size(); ++i)
         {
             SceneNode* node = list[i]->GetSceneNode();
@@ -150,14 +151,16 @@ void Scene::CullRenderers(SceneNodeCallback callback, void* userData, const Plan
                           const IntermediateRendererList* cameraIntermediates)
 {
     WalkNodes(
-        callback, userData, [planes, planeCount](const AABB& box) { return !IsAABBOutsidePlanes(box, planes, planeCount); },
+        callback, userData,
+        [planes, planeCount](const AABB& box) { return !IsAABBOutsidePlanes(box, planes, planeCount); },
         cameraIntermediates);
 }
 
 void Scene::ForEachRenderer(SceneNodeCallback callback, void* userData,
                             const IntermediateRendererList* cameraIntermediates)
 {
-    WalkNodes(callback, userData, [](const AABB&) { return true; }, cameraIntermediates);
+    WalkNodes(
+        callback, userData, [](const AABB&) { return true; }, cameraIntermediates);
 }
 
 bool Scene::HasRendererUsingMaterial(InstanceID material) const

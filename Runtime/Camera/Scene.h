@@ -61,8 +61,9 @@ public:
     int GetNodeCount() const { return m_NodeCount; }
 
 private:
-    template <class Test> void WalkNodes(SceneNodeCallback callback, void* userData, Test test,
-                                         const IntermediateRendererList* cameraIntermediates);
+    template <class Test>
+    void WalkNodes(SceneNodeCallback callback, void* userData, Test test,
+                   const IntermediateRendererList* cameraIntermediates);
     void FreeNode(SceneNode& node);
 
     IntrusiveList<SceneNode> m_Nodes;

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/LoadManagers.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RendererMaterialHooks.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -152,7 +153,7 @@ std::string ValidateGlobalManagers()
 
 int LoadLevelGameManagers(std::string_view path)
 {
-    Pending::SetImageFilterCopyFlag(false);
+    SetImageFilterCopyFlag(false);
     ManagerTable& table = GetManagerTable();
     table.managers.fill(nullptr);
     SerializedFileManager* fileManager = GetSerializedFileManager();

@@ -6,14 +6,6 @@
 
 namespace Pending
 {
-void FlushAllCullers()
-{
-}
-
-void SetImageFilterCopyFlag(bool /*copy*/)
-{
-}
-
 void ClearTextMeshCache()
 {
 }

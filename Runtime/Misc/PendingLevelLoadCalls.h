@@ -8,10 +8,6 @@
 namespace Pending
 {
 // Cameras, render loop and GUI.
-// Flushes every camera's visible set before the old level's objects go.
-void FlushAllCullers();
-// The image-filter chain's copy flag; a scene load sets it false.
-void SetImageFilterCopyFlag(bool copy);
 // Destroys every cached GUI text mesh.
 void ClearTextMeshCache();
 

@@ -12,9 +12,6 @@ void UpdateAllVideoTextures()
 void PurgeTextMeshCache()
 {
 }
-void UpdateAllSceneNodes()
-{
-}
 void RenderOffscreenCameras()
 {
 }
@@ -22,9 +19,6 @@ void RenderCameras()
 {
 }
 void SendGUIRepaintEvent()
-{
-}
-void ClearIntermediateRenderers()
 {
 }
 

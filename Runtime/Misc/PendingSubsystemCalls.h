@@ -24,16 +24,12 @@ void ClearAllShaders();
 // Cameras, render loop and GUI.
 // Destroys cached GUI text meshes unused for more than 5 frames.
 void PurgeTextMeshCache();
-// Renderers whose transform or bounds changed refresh their scene nodes.
-void UpdateAllSceneNodes();
 // Cameras with a target texture.
 void RenderOffscreenCameras();
 // Screen cameras in ascending depth.
 void RenderCameras();
 // The immediate-mode GUI draws on top.
 void SendGUIRepaintEvent();
-// Deletes the one-frame renderers.
-void ClearIntermediateRenderers();
 // The player area in pixels, for the cameras' viewports.
 void SetRenderWindowRect(int x, int y, int width, int height);
 

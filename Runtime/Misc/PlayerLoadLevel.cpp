@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/RemapPointers.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -327,7 +329,7 @@ void LoadScene(std::string_view path, std::set<InstanceID>& outObjects, bool col
         InvalidateGraphicsDeviceState();
         CollectManagedGarbage();
         Pending::UpdateAllParticleEmitters();
-        Pending::UpdateAllSceneNodes();
+        Renderer::UpdateAllSceneNodes();
     }
 
     if (GameManager* physics = GetManager(kPhysicsManagerSlot))
@@ -340,7 +342,7 @@ void LoadScene(std::string_view path, std::set<InstanceID>& outObjects, bool col
 
 void DestroyLevelObjects()
 {
-    Pending::FlushAllCullers();
+    Culler::FlushAllCullers();
     const std::set<InstanceID> spared = CollectReachableFromMarked();
     const std::vector<InstanceID> objects = CollectLevelObjects(spared);
     // Game objects first: each takes its components and its subtree along.

@@ -1,6 +1,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -201,7 +203,7 @@ bool PlayerRunFrame()
     Enter(Step::kParticleEmitters);
     Pending::UpdateAllParticleEmitters();
     Enter(Step::kRendererSceneNodes);
-    Pending::UpdateAllSceneNodes();
+    Renderer::UpdateAllSceneNodes();
     Enter(Step::kSkinVisibleMeshes);
     Pending::SkinAllVisible();
     Enter(Step::kUpdateManagerUpdate);
@@ -221,7 +223,8 @@ bool PlayerRunFrame()
         Enter(Step::kDelayedCallsEndOfFramePass);
         RunDelayedCalls(kDelayedCallEndOfFramePass);
         Enter(Step::kClearIntermediateRenderers);
-        Pending::ClearIntermediateRenderers();
+        if (Scene* scene = GetScene())
+            scene->ClearIntermediateRenderers();
     }
 
     // Whether or not the device could render, the frame is ended and

@@ -46,31 +46,34 @@ template <> struct SerializeTraits<Vector3f> : PlainMathRecordTraits<Vector3f>
     }
 };
 
-// Also the routine of a four-float field stored under the type name
-// "Vector3f" (TransferWithTypeName).
+// Four floats "x", "y", "z", "w" as one simple record.
+template <class T, class TransferFunction> void TransferFourFloatRecord(T& data, TransferFunction& transfer)
+{
+    transfer.AddFlagsToCurrentField(kFieldFlagSimpleRecord);
+    transfer.Transfer(data.x, "x");
+    transfer.Transfer(data.y, "y");
+    transfer.Transfer(data.z, "z");
+    transfer.Transfer(data.w, "w");
+}
+
 template <> struct SerializeTraits<Quaternionf> : PlainMathRecordTraits<Quaternionf>
 {
     static const char* GetTypeString() { return "Quaternionf"; }
     template <class TransferFunction> static void Transfer(Quaternionf& data, TransferFunction& transfer)
     {
-        transfer.AddFlagsToCurrentField(kFieldFlagSimpleRecord);
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-        transfer.Transfer(data.w, "w");
+        TransferFourFloatRecord(data, transfer);
     }
 };
 
+// Also the routine of a four-float field stored under the type name
+// "Vector3f" (TransferWithTypeName), as renderers store their lightmap
+// tiling and offset.
 template <> struct SerializeTraits<Vector4f> : PlainMathRecordTraits<Vector4f>
 {
     static const char* GetTypeString() { return "Vector4f"; }
     template <class TransferFunction> static void Transfer(Vector4f& data, TransferFunction& transfer)
     {
-        transfer.AddFlagsToCurrentField(kFieldFlagSimpleRecord);
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-        transfer.Transfer(data.w, "w");
+        TransferFourFloatRecord(data, transfer);
     }
 };
 

@@ -71,8 +71,7 @@ SceneFixture::~SceneFixture()
     DestroyObject(m_Scene);
 }
 
-SceneFixture::Shown& SceneFixture::Add(const std::string& label, const Vector3f& position, uint32_t layer,
-                                       bool enabled)
+SceneFixture::Shown& SceneFixture::Add(const std::string& label, const Vector3f& position, uint32_t layer, bool enabled)
 {
     GameObject* gameObject = CreateObject<GameObject>();
     gameObject->SetName(label);

@@ -147,9 +147,9 @@ TEST_P(HoldTest, MessagesAndHoldCountsFollowTheHolders)
             EXPECT_EQ(heard, expected) << story.what << ", step " << i;
         }
         Renderer* nearRenderer = nullptr;
-        if (story.steps.end() == std::find_if(story.steps.begin(), story.steps.end(), [](const Step& step) {
-                return step.kind == Step::kDestroy && step.label == "near";
-            }))
+        if (story.steps.end() == std::find_if(story.steps.begin(), story.steps.end(),
+                                              [](const Step& step)
+                                              { return step.kind == Step::kDestroy && step.label == "near"; }))
             nearRenderer = scene.Get("near").renderer;
         const SceneNode* node = nearRenderer != nullptr ? nearRenderer->GetSceneNode() : nullptr;
         const int holds = node != nullptr && node->slot != nullptr ? node->slot->holdCount : 0;
@@ -186,8 +186,7 @@ TEST_F(CullerTest, WillRenderMessagesComeAfterEveryVisibilityMessageOfTheCull)
               (std::vector<std::string>{"first Visible", "second Visible", "third Visible"}));
     std::vector<std::string> willRender(scene.log.begin() + 3, scene.log.end());
     std::sort(willRender.begin(), willRender.end());
-    EXPECT_EQ(willRender,
-              (std::vector<std::string>{"first WillRender", "second WillRender", "third WillRender"}));
+    EXPECT_EQ(willRender, (std::vector<std::string>{"first WillRender", "second WillRender", "third WillRender"}));
 
     scene.log.clear();
     visible.clear();
@@ -251,7 +250,8 @@ TEST_F(CullerTest, CullingFromInsideItsOwnCullIsRefused)
     Culler culler;
     VisibleSlotList visible;
     VisibleSlotList nested;
-    shown.probe->onEvent = [&](const std::string& event) {
+    shown.probe->onEvent = [&](const std::string& event)
+    {
         if (event == "Visible")
             culler.Cull(MakeBoxCullMatrix(), kAllLayers, nullptr, nested);
     };
@@ -309,7 +309,8 @@ TEST_F(CullerTest, ARendererDestroyedByAVisibilityMessageDuringTheWalkIsSkipped)
     scene.Add("victim", {0.0f, 0.0f, 0.0f});
     Renderer::UpdateAllSceneNodes();
     // The walk meets "killer" first, which destroys the next node.
-    killer.probe->onEvent = [&](const std::string& event) {
+    killer.probe->onEvent = [&](const std::string& event)
+    {
         if (event == "Visible")
             scene.Destroy("victim");
     };

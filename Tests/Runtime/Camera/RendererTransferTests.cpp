@@ -37,9 +37,9 @@ TEST(RendererTransfer, TheStreamHoldsFourBytesThenTheMaterialsThenFourFloats)
     FakeRendererPtr renderer = MakeUnregisteredRenderer();
     SetEverySetting(*renderer);
     StoredBytes expected;
-    expected.Int(0).Int(0);                        // m_GameObject
-    expected.Byte(0).Byte(0).Byte(1).Byte(7);      // enabled, cast, receive, lightmap
-    expected.Int(2).Int(55).Int(0).Int(0).Int(0);  // two materials
+    expected.Int(0).Int(0);                       // m_GameObject
+    expected.Byte(0).Byte(0).Byte(1).Byte(7);     // enabled, cast, receive, lightmap
+    expected.Int(2).Int(55).Int(0).Int(0).Int(0); // two materials
     expected.Float(2).Float(3).Float(0.5f).Float(0.25f);
     EXPECT_EQ(WriteObject(*renderer), expected.Get());
 

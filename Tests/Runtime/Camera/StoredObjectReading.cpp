@@ -20,8 +20,14 @@ ObjectPtr<Object> LoadThroughFile(Object& written, const StoredReadCase& how)
         extra.m_ByteSize = 4;
         bytes.insert(bytes.end(), 4, 0);
     }
-    SerializedFileWriter writer(6, how.bigEndian);
-    writer.AddObject(1, written.QueryClassID(), written.QueryClassID(), tree, bytes);
+    return LoadStoredObject(written.QueryClassID(), tree, bytes, how.bigEndian);
+}
+
+ObjectPtr<Object> LoadStoredObject(ClassID classID, const TypeTree& tree, const std::vector<uint8_t>& bytes,
+                                   bool bigEndian)
+{
+    SerializedFileWriter writer(6, bigEndian);
+    writer.AddObject(1, classID, classID, tree, bytes);
     const std::vector<uint8_t> file = writer.Build();
     SerializedFile serialized;
     EXPECT_TRUE(serialized.OpenFromMemory("stored", file.data(), static_cast<int>(file.size()), 0));

@@ -51,13 +51,19 @@ public:
 
     void EnterNode(const TypeTree& node, int /*depth*/, int /*position*/) override
     {
-        if (node.m_Type == "ColorRGBA")
+        if (IsPackedColor(node))
             ++m_PackedDepth;
     }
     void LeaveNode(const TypeTree& node, int /*depth*/) override
     {
-        if (node.m_Type == "ColorRGBA")
+        if (IsPackedColor(node))
             --m_PackedDepth;
+    }
+    // A colour of four bytes in one "rgba" value; a colour of four floats
+    // is reversed float by float like any other record.
+    static bool IsPackedColor(const TypeTree& node)
+    {
+        return node.m_Type == "ColorRGBA" && node.m_Children.size() == 1 && node.m_Children.front().m_Name == "rgba";
     }
     void VisitValue(const TypeTree& node, int /*depth*/, int position) override
     {

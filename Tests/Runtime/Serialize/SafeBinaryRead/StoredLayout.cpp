@@ -6,40 +6,6 @@
 
 #include <utility>
 
-namespace
-{
-TypeTree& Append(TypeTree& parent, TypeTree child)
-{
-    TypeTree& added = parent.AddChild();
-    added = std::move(child);
-    return added;
-}
-} // namespace
-
-TypeTree Leaf(const char* type, const char* name, int32_t byteSize, uint32_t flags)
-{
-    TypeTree node;
-    node.m_Type = type;
-    node.m_Name = name;
-    node.m_ByteSize = byteSize;
-    node.m_MetaFlag = flags;
-    return node;
-}
-
-TypeTree Record(const char* type, const char* name, const std::vector<TypeTree>& children, int32_t version)
-{
-    TypeTree node = Leaf(type, name, 0);
-    node.m_Version = version;
-    for (const TypeTree& child : children)
-    {
-        Append(node, child);
-        node.m_ByteSize = node.m_ByteSize == -1 || child.m_ByteSize == -1 ? -1 : node.m_ByteSize + child.m_ByteSize;
-        if ((child.m_MetaFlag & (kFieldFlagAlignAfter | kFieldFlagAnyChildAligned)) != 0)
-            node.m_MetaFlag |= kFieldFlagAnyChildAligned;
-    }
-    return node;
-}
-
 TypeTree ArrayField(const char* type, const char* name, TypeTree element, uint32_t arrayFlags)
 {
     element.m_Name = "data";

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/Serialize/StoredTypeTree.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -18,11 +19,6 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// A basic value of the given width.
-TypeTree Leaf(const char* type, const char* name, int32_t byteSize, uint32_t flags = 0);
-// A record: byte size the sum of its children (-1 when one varies), 0x8000
-// when a child is aligned or holds an aligned field.
-TypeTree Record(const char* type, const char* name, const std::vector<TypeTree>& children, int32_t version = 1);
 // A container field: type/name holding "Array" with "size" and element
 // (renamed "data").
 TypeTree ArrayField(const char* type, const char* name, TypeTree element, uint32_t arrayFlags = 0);
