@@ -1,0 +1,723 @@
+#include "Runtime/Shaders/MirolexScanner.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using Kind = MirolexTokenKind;
+using Context = MirolexContext;
+
+constexpr uint32_t Bit(Context context)
+{
+    return 1u << static_cast<uint32_t>(context);
+}
+
+constexpr uint32_t kMain = Bit(Context::kMain);
+constexpr uint32_t kAlphaTest = Bit(Context::kAlphaTest);
+constexpr uint32_t kDepthTest = Bit(Context::kDepthTest);
+constexpr uint32_t kDepthWrite = Bit(Context::kDepthWrite);
+constexpr uint32_t kColorMaterial = Bit(Context::kColorMaterial);
+constexpr uint32_t kFog = Bit(Context::kFog);
+constexpr uint32_t kTexture = Bit(Context::kTexture);
+constexpr uint32_t kTexGen = Bit(Context::kTexGen);
+constexpr uint32_t kMatrixBody = Bit(Context::kMatrixBody);
+constexpr uint32_t kBinding = Bit(Context::kBinding);
+// The main keywords are also words of the contexts nested in main commands.
+constexpr uint32_t kMainWords = kMain | kTexGen | kMatrixBody | kBinding;
+// Every context but the two that print what they do not know.
+constexpr uint32_t kCommon = ~(kDepthWrite | kColorMaterial);
+
+struct Keyword
+{
+    std::string_view spelling;
+    Kind kind;
+    int value;
+    uint32_t contexts;
+};
+
+// In the order that decides a tie between two keywords of equal length.
+constexpr Keyword kKeywords[] = {
+    {"Properties", Kind::kProperties, 0, kMainWords},
+    {"Float", Kind::kFloat, 0, kMainWords},
+    {"Range", Kind::kRange, 0, kMainWords | kFog},
+    {"Vector", Kind::kVector, 0, kMainWords},
+    {"Static", Kind::kStatic, 0, kMainWords},
+    {"Bind", Kind::kBind, 0, kMainWords | kTexture},
+    {"BindChannels", Kind::kBindChannels, 0, kMainWords},
+    {"Tags", Kind::kTags, 0, kMainWords},
+    {"LOD", Kind::kLOD, 0, kMainWords},
+    {"Shader", Kind::kShader, 0, kMainWords},
+    {"SubShader", Kind::kSubShader, 0, kMainWords},
+    {"Category", Kind::kCategory, 0, kMainWords},
+    {"Fallback", Kind::kFallback, 0, kMainWords},
+    {"On", Kind::kTrue, 1, kMainWords},
+    {"True", Kind::kTrue, 1, kMainWords},
+    {"Off", Kind::kFalse, 0, kMainWords | kAlphaTest},
+    {"False", Kind::kFalse, 0, kMainWords},
+    {"ShadeModel", Kind::kShadeModel, 0, kMainWords},
+    {"Flat", Kind::kFlat, 1, kMainWords},
+    {"Smooth", Kind::kSmooth, 0, kMainWords},
+    {"SeparateSpecular", Kind::kSeparateSpecular, 0, kMainWords},
+    {"SeperateSpecular", Kind::kSeparateSpecular, 0, kMainWords},
+    {"Offset", Kind::kOffset, 0, kMainWords},
+    {"Name", Kind::kName, 0, kMainWords},
+    {"ZWrite", Kind::kZWrite, 0, kMainWords},
+    {"ZTest", Kind::kZTest, 0, kMainWords},
+    {"Fog", Kind::kFog, 0, kMainWords},
+    {"ColorMask", Kind::kColorMask, 0, kMainWords},
+    {"AlphaTest", Kind::kAlphaTest, 0, kMainWords},
+    {"AlphaToMask", Kind::kAlphaToMask, 0, kMainWords},
+    {"Cull", Kind::kCull, 0, kMainWords},
+    {"Front", Kind::kCullValue, 1, kMainWords},
+    {"Back", Kind::kCullValue, 2, kMainWords},
+    {"TexCount", Kind::kTexCount, 0, kMainWords},
+    {"Material", Kind::kMaterial, 0, kMainWords},
+    {"Ambient", Kind::kAmbient, 0, kMainWords},
+    {"Diffuse", Kind::kDiffuse, 0, kMainWords},
+    {"Specular", Kind::kSpecular, 0, kMainWords},
+    {"Emission", Kind::kEmission, 0, kMainWords},
+    {"Shininess", Kind::kShininess, 0, kMainWords},
+    {"Matrix", Kind::kMatrix, 0, kMainWords | kTexture},
+    {"Blend", Kind::kBlend, 0, kMainWords},
+    {"Zero", Kind::kBlendFactor, 0, kMainWords},
+    {"One", Kind::kBlendFactor, 1, kMainWords},
+    {"DstColor", Kind::kBlendFactor, 2, kMainWords},
+    {"SrcColor", Kind::kBlendFactor, 3, kMainWords},
+    {"OneMinusDstColor", Kind::kBlendFactor, 4, kMainWords},
+    {"SrcAlpha", Kind::kBlendFactor, 5, kMainWords},
+    {"OneMinusSrcColor", Kind::kBlendFactor, 6, kMainWords},
+    {"DstAlpha", Kind::kBlendFactor, 7, kMainWords},
+    {"OneMinusDstAlpha", Kind::kBlendFactor, 8, kMainWords},
+    {"SrcAlphaSaturate", Kind::kBlendFactor, 9, kMainWords},
+    {"OneMinusSrcAlpha", Kind::kBlendFactor, 10, kMainWords},
+    {"ConstantColor", Kind::kBlendFactor, 11, kMainWords},
+    {"OneMinusConstantColor", Kind::kBlendFactor, 12, kMainWords},
+    {"ConstantAlpha", Kind::kBlendFactor, 13, kMainWords},
+    {"OneMinusConstantAlpha", Kind::kBlendFactor, 14, kMainWords},
+    {"AppSrcAdd", Kind::kBlendFactor, 15, kMainWords},
+    {"AppDstAdd", Kind::kBlendFactor, 16, kMainWords},
+    {"ColorMaterial", Kind::kColorMaterial, 0, kMainWords},
+    // In the binding context "Color" names the colour channel.
+    {"Color", Kind::kColor, 0, kMain | kTexGen | kMatrixBody | kFog},
+    {"BlendColor", Kind::kBlendColor, 0, kMainWords},
+    {"Lighting", Kind::kLighting, 0, kMainWords},
+    {"Pass", Kind::kPass, 0, kMainWords},
+    {"GrabPass", Kind::kGrabPass, 0, kMainWords},
+    {"OffscreenPass", Kind::kOffscreenPass, 0, kMainWords},
+    {"ScriptPass", Kind::kScriptPass, 0, kMainWords},
+    {"ScriptName", Kind::kScriptName, 0, kMainWords},
+    {"UsePass", Kind::kUsePass, 0, kMainWords},
+    {"TextureSize", Kind::kTextureSize, 0, kMainWords},
+    {"TextureScale", Kind::kTextureScale, 0, kMainWords},
+    {"BorderScale", Kind::kBorderScale, 0, kMainWords},
+    {"TextureName", Kind::kTextureName, 0, kMainWords},
+    {"ClearColor", Kind::kClearColor, 0, kMainWords},
+    {"ClearDepth", Kind::kClearDepth, 0, kMainWords},
+    {"SetTexture", Kind::kSetTexture, 0, kMain | kTexture},
+    {"2D", Kind::kTextureKind, 2, kMain | kTexture},
+    {"3D", Kind::kTextureKind, 3, kMain | kTexture},
+    {"Cube", Kind::kTextureKind, 4, kMain | kTexture},
+    {"Rect", Kind::kTextureKind, 5, kMain | kTexture},
+    {"Any", Kind::kTextureKind, 6, kMain | kTexture},
+    {"Program", Kind::kProgram, 0, kMainWords},
+    {"SubProgram", Kind::kSubProgram, 0, kMainWords},
+    {"Local", Kind::kLocal, 0, kMainWords},
+    {"Keywords", Kind::kKeywords, 0, kMainWords},
+
+    {"Never", Kind::kCompareWord, 1, kAlphaTest | kDepthTest},
+    {"Less", Kind::kCompareWord, 2, kAlphaTest | kDepthTest},
+    {"Equal", Kind::kCompareWord, 3, kAlphaTest | kDepthTest},
+    {"LEqual", Kind::kCompareWord, 4, kAlphaTest | kDepthTest},
+    {"Greater", Kind::kCompareWord, 5, kAlphaTest | kDepthTest},
+    {"NotEqual", Kind::kCompareWord, 6, kAlphaTest | kDepthTest},
+    {"GEqual", Kind::kCompareWord, 7, kAlphaTest | kDepthTest},
+    // The alpha test has always been spelled this way; "Always" is no word there.
+    {"ALLWAYS", Kind::kCompareWord, 8, kAlphaTest},
+    {"Always", Kind::kCompareWord, 8, kDepthTest},
+    {"False", Kind::kCompareWord, 0, kDepthTest},
+    {"True", Kind::kCompareWord, 4, kDepthTest},
+
+    {"Off", Kind::kDepthWriteValue, 0, kDepthWrite},
+    {"On", Kind::kDepthWriteValue, 1, kDepthWrite},
+    {"App", Kind::kDepthWriteValue, 2, kDepthWrite},
+
+    {"Ambient", Kind::kColorMaterialValue, 1, kColorMaterial},
+    {"Diffuse", Kind::kColorMaterialValue, 2, kColorMaterial},
+    {"Specular", Kind::kColorMaterialValue, 3, kColorMaterial},
+    {"Emission", Kind::kColorMaterialValue, 4, kColorMaterial},
+    {"AmbientAndDiffuse", Kind::kColorMaterialValue, 5, kColorMaterial},
+
+    {"Mode", Kind::kMode, 0, kFog},
+    {"Density", Kind::kDensity, 0, kFog},
+    {"Off", Kind::kFogModeValue, 0, kFog},
+    {"Linear", Kind::kFogModeValue, 1, kFog},
+    {"Exp", Kind::kFogModeValue, 2, kFog},
+    {"Exp2", Kind::kFogModeValue, 3, kFog},
+
+    {"ConstantColor", Kind::kConstantColor, 0, kTexture},
+    {"Combine", Kind::kCombine, 0, kTexture},
+    {"Previous", Kind::kCombinerSource, 0, kTexture},
+    {"Texture", Kind::kCombinerSource, 1, kTexture},
+    {"Constant", Kind::kCombinerSource, 2, kTexture},
+    {"Primary", Kind::kCombinerSource, 3, kTexture},
+    {"Previous Alpha", Kind::kCombinerSource, 4, kTexture},
+    {"Texture Alpha", Kind::kCombinerSource, 5, kTexture},
+    {"Constant Alpha", Kind::kCombinerSource, 6, kTexture},
+    {"Primary Alpha", Kind::kCombinerSource, 7, kTexture},
+    {"One", Kind::kOne, 0, kTexture},
+    {"Quad", Kind::kQuad, 4, kTexture},
+    {"Double", Kind::kDouble, 2, kTexture},
+    {"Lerp", Kind::kLerp, 0, kTexture},
+    {"Dot3", Kind::kDot3, 6, kTexture},
+    {"Dot3RGBA", Kind::kDot3RGBA, 7, kTexture},
+    {"LightmapMode", Kind::kLightmapMode, 0, kTexture},
+    {"TexGen", Kind::kTexGen, 0, kTexture},
+
+    {"SphereMap", Kind::kTexGenValue, 1, kTexGen},
+    {"ObjectLinear", Kind::kTexGenValue, 2, kTexGen},
+    {"EyeLinear", Kind::kTexGenValue, 3, kTexGen},
+    {"CubeReflect", Kind::kTexGenValue, 4, kTexGen},
+    {"CubeNormal", Kind::kTexGenValue, 5, kTexGen},
+
+    {"Scale", Kind::kScale, 0, kMatrixBody},
+    {"Translate", Kind::kTranslate, 0, kMatrixBody},
+
+    {"Vertex", Kind::kChannelName, 1, kBinding},
+    {"Color", Kind::kChannelName, 2, kBinding},
+    {"Color0", Kind::kChannelName, 2, kBinding},
+    {"Normal", Kind::kChannelName, 3, kBinding},
+    {"TexCoord", Kind::kChannelName, 4, kBinding},
+    {"TexCoord0", Kind::kChannelName, 5, kBinding},
+    {"TexCoord1", Kind::kChannelName, 6, kBinding},
+    {"TexCoord2", Kind::kChannelName, 7, kBinding},
+    {"TexCoord3", Kind::kChannelName, 8, kBinding},
+    {"TexCoord4", Kind::kChannelName, 9, kBinding},
+    {"TexCoord5", Kind::kChannelName, 10, kBinding},
+    {"TexCoord6", Kind::kChannelName, 11, kBinding},
+    {"TexCoord7", Kind::kChannelName, 12, kBinding},
+    {"ATTR0", Kind::kChannelName, 13, kBinding},
+    {"ATTR1", Kind::kChannelName, 14, kBinding},
+    {"ATTR2", Kind::kChannelName, 15, kBinding},
+    {"ATTR3", Kind::kChannelName, 16, kBinding},
+    {"ATTR4", Kind::kChannelName, 17, kBinding},
+    {"ATTR5", Kind::kChannelName, 18, kBinding},
+    {"ATTR6", Kind::kChannelName, 19, kBinding},
+    {"ATTR7", Kind::kChannelName, 20, kBinding},
+    {"ATTR8", Kind::kChannelName, 21, kBinding},
+    {"ATTR9", Kind::kChannelName, 22, kBinding},
+    {"ATTR10", Kind::kChannelName, 23, kBinding},
+    {"ATTR11", Kind::kChannelName, 24, kBinding},
+    {"ATTR12", Kind::kChannelName, 25, kBinding},
+    {"ATTR13", Kind::kChannelName, 26, kBinding},
+    {"ATTR14", Kind::kChannelName, 27, kBinding},
+    {"ATTR15", Kind::kChannelName, 28, kBinding},
+
+    {"#LINE", Kind::kLineDirective, 0, kCommon},
+};
+
+unsigned char Lower(char c)
+{
+    return static_cast<unsigned char>(ToLowerChar(c));
+}
+
+// The keywords of each context, bucketed by their lower-case first letter.
+class KeywordIndex
+{
+public:
+    KeywordIndex()
+    {
+        for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
+        {
+            for (const Keyword& keyword : kKeywords)
+            {
+                if ((keyword.contexts >> context) & 1u)
+                    m_Buckets[context][Lower(keyword.spelling[0])].push_back(&keyword);
+            }
+        }
+    }
+
+    // The longest keyword at the start of text; the earlier one of equal length.
+    const Keyword* Match(Context context, std::string_view text) const
+    {
+        const Keyword* best = nullptr;
+        for (const Keyword* keyword : m_Buckets[static_cast<size_t>(context)][Lower(text[0])])
+        {
+            const std::string_view spelling = keyword->spelling;
+            if (spelling.size() > text.size() || (best != nullptr && spelling.size() <= best->spelling.size()))
+                continue;
+            bool equal = true;
+            for (size_t i = 1; i < spelling.size() && equal; ++i)
+                equal = Lower(text[i]) == Lower(spelling[i]);
+            if (equal)
+                best = keyword;
+        }
+        return best;
+    }
+
+private:
+    std::array<std::vector<const Keyword*>, 256> m_Buckets[static_cast<size_t>(Context::kCount)];
+};
+
+const KeywordIndex& GetKeywordIndex()
+{
+    static const KeywordIndex index;
+    return index;
+}
+
+bool IsIdentifierStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#';
+}
+
+bool IsIdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+size_t IdentifierLength(std::string_view text, size_t start)
+{
+    if (start >= text.size() || !IsIdentifierStart(text[start]))
+        return 0;
+    size_t end = start + 1;
+    while (end < text.size() && IsIdentifierChar(text[end]))
+        ++end;
+    return end - start;
+}
+
+// An optional minus, then digits with an optional point and more digits, or
+// a point and digits. No exponent.
+size_t NumberLength(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const size_t integerStart = i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    const bool hasInteger = i > integerStart;
+    if (i < text.size() && text[i] == '.')
+    {
+        const size_t fractionStart = i + 1;
+        size_t end = fractionStart;
+        while (end < text.size() && IsDigit(text[end]))
+            ++end;
+        if (hasInteger || end > fractionStart)
+            return end;
+    }
+    return hasInteger ? i : 0;
+}
+
+float ParseNumber(std::string_view spelling)
+{
+    // strtof needs a terminated copy; numbers are short but need not be.
+    char buffer[64];
+    if (spelling.size() < sizeof(buffer))
+    {
+        spelling.copy(buffer, spelling.size());
+        buffer[spelling.size()] = '\0';
+        return std::strtof(buffer, nullptr);
+    }
+    const std::string copy(spelling);
+    return std::strtof(copy.c_str(), nullptr);
+}
+
+size_t ColorMaskLength(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+        if (c != 'R' && c != 'G' && c != 'B' && c != 'A' && c != '0')
+            break;
+        ++i;
+    }
+    return i;
+}
+
+int ColorMaskValue(std::string_view run)
+{
+    int mask = 0;
+    for (char c : run)
+    {
+        switch (std::toupper(static_cast<unsigned char>(c)))
+        {
+        case 'R':
+            mask |= 8;
+            break;
+        case 'G':
+            mask |= 4;
+            break;
+        case 'B':
+            mask |= 2;
+            break;
+        case 'A':
+            mask |= 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return mask;
+}
+
+bool EchoesUnknown(Context context)
+{
+    return context == Context::kDepthWrite || context == Context::kColorMaterial;
+}
+} // namespace
+
+void MirolexScanner::SkipLineBreak()
+{
+    const char first = m_Text[m_Position++];
+    if (m_Position < m_Text.size())
+    {
+        const char second = m_Text[m_Position];
+        if ((first == '\r' && second == '\n') || (first == '\n' && second == '\r'))
+            ++m_Position;
+    }
+}
+
+void MirolexScanner::ReadLineDirective()
+{
+    int64_t line = 0;
+    int digits = 0;
+    while (m_Position < m_Text.size())
+    {
+        const char c = m_Text[m_Position];
+        if (c == ' ' || c == '\t')
+        {
+            ++m_Position;
+        }
+        else if (IsDigit(c))
+        {
+            // Up to 255 digits are read; the value saturates.
+            if (digits < 255)
+                line = std::min<int64_t>(line * 10 + (c - '0'), INT_MAX);
+            ++digits;
+            ++m_Position;
+        }
+        else
+        {
+            if (c == '\r' || c == '\n')
+                SkipLineBreak();
+            else
+                ++m_Position;
+            break;
+        }
+    }
+    m_Line = static_cast<int>(line);
+}
+
+void MirolexScanner::EchoSkipped(size_t length)
+{
+    PrintToConsole("%.*s", static_cast<int>(length), m_Text.data() + m_Position);
+    m_Position += length;
+}
+
+void MirolexScanner::EnterContextAfter(const MirolexToken& token)
+{
+    switch (token.kind)
+    {
+    case Kind::kAlphaTest:
+        m_Context = Context::kAlphaTest;
+        return;
+    case Kind::kZTest:
+        m_Context = Context::kDepthTest;
+        return;
+    case Kind::kColorMask:
+        m_Context = Context::kColorMask;
+        return;
+    case Kind::kZWrite:
+        m_Context = Context::kDepthWrite;
+        return;
+    case Kind::kColorMaterial:
+        m_Context = Context::kColorMaterial;
+        return;
+    case Kind::kFog:
+        m_Context = Context::kFog;
+        return;
+    case Kind::kSetTexture:
+    case Kind::kTextureKind:
+        m_Context = Context::kTexture;
+        return;
+    case Kind::kTexGen:
+        m_Context = Context::kTexGen;
+        return;
+    case Kind::kMatrix:
+        m_MatrixReturn = m_Context == Context::kTexture ? Context::kTexture : Context::kMain;
+        m_Context = Context::kMatrixArgument;
+        return;
+    case Kind::kBind:
+        if (m_Context == Context::kMain)
+            m_Context = Context::kBinding;
+        return;
+    default:
+        break;
+    }
+
+    const bool closingBrace = token.kind == Kind::kChar && token.value == '}';
+    switch (m_Context)
+    {
+    case Context::kAlphaTest:
+        if (token.kind == Kind::kCompareWord || token.kind == Kind::kFalse)
+            m_Context = Context::kMain;
+        break;
+    case Context::kDepthTest:
+        if (token.kind == Kind::kCompareWord)
+            m_Context = Context::kMain;
+        break;
+    case Context::kColorMask:
+        if (token.kind == Kind::kColorMaskRun)
+            m_Context = Context::kMain;
+        break;
+    case Context::kDepthWrite:
+    case Context::kColorMaterial:
+        if (token.kind == Kind::kDepthWriteValue || token.kind == Kind::kColorMaterialValue)
+            m_Context = Context::kMain;
+        break;
+    case Context::kFog:
+    case Context::kTexture:
+        if (closingBrace)
+            m_Context = Context::kMain;
+        break;
+    case Context::kTexGen:
+        if (token.kind == Kind::kTexGenValue)
+            m_Context = Context::kTexture;
+        break;
+    case Context::kMatrixArgument:
+        if (token.kind == Kind::kChar && token.value == '{')
+            m_Context = Context::kMatrixBody;
+        else if (token.kind == Kind::kPropertyRef)
+            m_Context = m_MatrixReturn;
+        break;
+    case Context::kMatrixBody:
+        if (closingBrace)
+            m_Context = m_MatrixReturn;
+        break;
+    case Context::kBinding:
+        if (token.kind == Kind::kChannelName)
+            m_Context = Context::kMain;
+        break;
+    default:
+        break;
+    }
+}
+
+MirolexToken MirolexScanner::Next()
+{
+    const KeywordIndex& keywords = GetKeywordIndex();
+    while (m_Position < m_Text.size())
+    {
+        const std::string_view rest = m_Text.substr(m_Position);
+        const char c = rest[0];
+        const Keyword* keyword = keywords.Match(m_Context, rest);
+
+        if (EchoesUnknown(m_Context))
+        {
+            if (keyword == nullptr)
+            {
+                size_t length = 1;
+                while (m_Position + length < m_Text.size() &&
+                       keywords.Match(m_Context, m_Text.substr(m_Position + length)) == nullptr)
+                    ++length;
+                EchoSkipped(length);
+                continue;
+            }
+        }
+        else
+        {
+            if (c == ' ' || c == '\t')
+            {
+                ++m_Position;
+                continue;
+            }
+            if (c == '\r' || c == '\n')
+            {
+                SkipLineBreak();
+                ++m_Line;
+                continue;
+            }
+            if (c == '/' && rest.size() > 1 && rest[1] == '/')
+            {
+                while (m_Position < m_Text.size() && m_Text[m_Position] != '\n' && m_Text[m_Position] != '\r')
+                    ++m_Position;
+                continue;
+            }
+            if (c == '/' && rest.size() > 1 && rest[1] == '*')
+            {
+                m_Position += 2;
+                while (true)
+                {
+                    if (m_Position >= m_Text.size())
+                    {
+                        MirolexToken unclosed;
+                        unclosed.kind = Kind::kUnclosedComment;
+                        unclosed.spelling = rest.substr(0, 2);
+                        return unclosed;
+                    }
+                    const char inside = m_Text[m_Position];
+                    if (inside == '*' && m_Position + 1 < m_Text.size() && m_Text[m_Position + 1] == '/')
+                    {
+                        m_Position += 2;
+                        break;
+                    }
+                    if (inside == '\r' || inside == '\n')
+                    {
+                        SkipLineBreak();
+                        ++m_Line;
+                    }
+                    else
+                    {
+                        ++m_Position;
+                    }
+                }
+                continue;
+            }
+        }
+
+        // Every rule that matches here; the longest wins, the first listed on a tie.
+        MirolexToken token;
+        size_t length = 0;
+        if (keyword != nullptr)
+        {
+            length = keyword->spelling.size();
+            token.kind = keyword->kind;
+            token.value = keyword->value;
+        }
+        if (!EchoesUnknown(m_Context))
+        {
+            if (m_Context == Context::kColorMask)
+            {
+                const size_t run = ColorMaskLength(rest);
+                if (run > length)
+                {
+                    length = run;
+                    token.kind = Kind::kColorMaskRun;
+                    token.value = ColorMaskValue(rest.substr(0, run));
+                }
+            }
+            if (c == '[')
+            {
+                const size_t name = IdentifierLength(rest, 1);
+                if (name > 0 && name + 1 < rest.size() && rest[name + 1] == ']' && name + 2 > length)
+                {
+                    length = name + 2;
+                    token.kind = Kind::kPropertyRef;
+                    token.text = rest.substr(1, name);
+                }
+            }
+            const size_t number = NumberLength(rest);
+            if (number > length)
+            {
+                length = number;
+                token.kind = Kind::kNumber;
+                token.number = ParseNumber(rest.substr(0, number));
+            }
+            const size_t identifier = IdentifierLength(rest, 0);
+            if (identifier > length)
+            {
+                length = identifier;
+                token.kind = Kind::kIdentifier;
+                token.text = rest.substr(0, identifier);
+            }
+            if (c == '"')
+            {
+                const size_t close = rest.find('"', 1);
+                if (close != std::string_view::npos && close + 1 > length)
+                {
+                    length = close + 1;
+                    token.kind = Kind::kString;
+                    token.text = rest.substr(1, close - 1);
+                }
+            }
+            if (length == 0)
+            {
+                length = 1;
+                token.kind = Kind::kChar;
+                token.value = static_cast<unsigned char>(c);
+            }
+        }
+
+        token.spelling = rest.substr(0, length);
+        m_Position += length;
+        if (token.kind == Kind::kLineDirective)
+        {
+            ReadLineDirective();
+            continue;
+        }
+        EnterContextAfter(token);
+        return token;
+    }
+    return MirolexToken{};
+}
+
+const char* GetMirolexTokenName(MirolexTokenKind kind)
+{
+    switch (kind)
+    {
+    case Kind::kEnd:
+        return "End";
+    case Kind::kUnclosedComment:
+        return "UnclosedComment";
+    case Kind::kIdentifier:
+        return "Identifier";
+    case Kind::kString:
+        return "String";
+    case Kind::kPropertyRef:
+        return "PropertyRef";
+    case Kind::kNumber:
+        return "Number";
+    case Kind::kChar:
+        return "Char";
+    case Kind::kCompareWord:
+        return "CompareWord";
+    case Kind::kColorMaskRun:
+        return "ColorMaskRun";
+    case Kind::kDepthWriteValue:
+        return "DepthWriteValue";
+    case Kind::kColorMaterialValue:
+        return "ColorMaterialValue";
+    case Kind::kFogModeValue:
+        return "FogModeValue";
+    case Kind::kCombinerSource:
+        return "CombinerSource";
+    case Kind::kTexGenValue:
+        return "TexGenValue";
+    case Kind::kChannelName:
+        return "ChannelName";
+    case Kind::kBlendFactor:
+        return "BlendFactor";
+    case Kind::kCullValue:
+        return "CullValue";
+    case Kind::kTextureKind:
+        return "TextureKind";
+    case Kind::kTrue:
+        return "True";
+    case Kind::kFalse:
+        return "False";
+    case Kind::kConstantColor:
+        return "ConstantColorCommand";
+    case Kind::kOne:
+        return "OneMinus";
+    default:
+        break;
+    }
+    for (const Keyword& keyword : kKeywords)
+    {
+        if (keyword.kind == kind)
+            return keyword.spelling.data();
+    }
+    return "?";
+}

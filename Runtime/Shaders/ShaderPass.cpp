@@ -1,0 +1,181 @@
+#include "Runtime/Shaders/ShaderPass.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/ProgramSet.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+ShaderPass* s_CurrentPass = nullptr;
+
+const char* const kLightModeNames[kLightModeCount] = {
+    "VERTEX",         "VERTEXORNONE", "VERTEXONLY", "PIXELONLY", "PIXEL",        "VERTEXORPIXEL",
+    "VERTEXANDPIXEL", "PIXELORNONE",  "NONE",       "ALWAYS",    "SHADOWCASTER", "SHADOWCOLLECTOR",
+};
+
+void BindTextureCoordinate(ChannelBinding& channels, FastPropertyName texture, int unit)
+{
+    if (unit + kBindTargetTexCoord0 > kBindTargetTexCoord7)
+        return;
+    switch (GetTexturePropertyInfo(texture).texGen)
+    {
+    case kTexGenSphereMap:
+    case kTexGenCubeReflect:
+    case kTexGenCubeNormal:
+        channels.Bind(kChannelSourceNormal, kBindTargetNormal);
+        break;
+    case kTexGenObject:
+        break;
+    default:
+        channels.Bind(kChannelSourceTexCoord, kBindTargetTexCoord0 + unit);
+        break;
+    }
+}
+
+} // namespace
+
+const char* GetLightModeName(int mode)
+{
+    return mode >= 0 && mode < kLightModeCount ? kLightModeNames[mode] : "";
+}
+
+ShaderPass* GetCurrentShaderPass()
+{
+    return s_CurrentPass;
+}
+
+ShaderPass::~ShaderPass()
+{
+    if (m_Combiners.IsValid() && IsGfxDevice())
+        GetGfxDevice().DeleteTextureCombiners(m_Combiners);
+    if (s_CurrentPass == this)
+        s_CurrentPass = nullptr;
+}
+
+void ShaderPass::Release()
+{
+    if (--m_ReferenceCount == 0)
+        delete this;
+}
+
+void ShaderPass::ReadTags()
+{
+    const ShaderTagMap& tags = GetTags();
+    int lightMode = kLightModeVertexOrNone;
+    if (auto it = tags.find("LIGHTMODE"); it != tags.end())
+    {
+        lightMode = kLightModeVertexOnly;
+        bool known = false;
+        for (int mode = 0; mode < kLightModeCount && !known; ++mode)
+        {
+            if (StrICmp(it->second, kLightModeNames[mode]) == 0)
+            {
+                lightMode = mode;
+                known = true;
+            }
+        }
+        if (!known)
+            LogString("Invalid lightMode: " + it->second);
+    }
+
+    uint32_t requiredOptions = 0;
+    if (auto it = tags.find("REQUIREOPTIONS"); it != tags.end())
+    {
+        if (ToUpper(it->second).find("SOFTVEGETATION") != std::string::npos)
+            requiredOptions |= kRequireSoftVegetation;
+    }
+
+    uint32_t texCountMask = 7;
+    if (auto it = tags.find("LIGHTTEXCOUNT"); it != tags.end())
+    {
+        texCountMask = 0;
+        for (char c : it->second)
+        {
+            if (c >= '0' && c <= '2')
+                texCountMask |= 1u << (c - '0');
+            else
+                ErrorString("Invalid character in LightTexCount - must be 0, 1, or 2");
+        }
+    }
+    m_Flags =
+        requiredOptions | static_cast<uint32_t>(lightMode) << kLightModeShift | texCountMask << kLightTexCountShift;
+}
+
+void ShaderPass::CollectChannelBindings(ChannelBinding& target, bool flag)
+{
+    if (m_Channels.GetTargetMask() != 0)
+    {
+        const int generic = m_Channels.GetSource(kBindTargetTexCoord);
+        if (m_VertexPrograms == nullptr && generic >= 0)
+        {
+            const PropertySheet* sheet = GetCurrentPropertySheet();
+            for (size_t i = 0; i < m_Stages.size() && kBindTargetTexCoord0 + i <= kBindTargetTexCoord7; ++i)
+            {
+                const TexEnv* texEnv = sheet != nullptr ? sheet->FindTexEnv(m_Stages[i].texture) : nullptr;
+                if (texEnv != nullptr && texEnv->GetTexGenMode() == kTexGenNone)
+                    m_Channels.Bind(generic, kBindTargetTexCoord0 + static_cast<int>(i));
+            }
+        }
+        m_Channels.Unbind(kBindTargetTexCoord);
+    }
+    else
+    {
+        BuildDefaultChannelBindings();
+    }
+    ShaderState::CollectChannelBindings(target, flag);
+}
+
+void ShaderPass::BuildDefaultChannelBindings()
+{
+    m_Channels.Bind(kChannelSourceVertex, kBindTargetVertex);
+    if (m_Lighting)
+        m_Channels.Bind(kChannelSourceNormal, kBindTargetNormal);
+    if (m_ColorMaterial != kColorMaterialOff)
+        m_Channels.Bind(kChannelSourceColor, kBindTargetColor);
+    for (size_t i = 0; i < m_Stages.size(); ++i)
+        BindTextureCoordinate(m_Channels, m_Stages[i].texture, static_cast<int>(i));
+    ProgramSet* fragment = m_FragmentPrograms;
+    if (fragment != nullptr && fragment->GetBothStagePrograms().empty() && fragment->GetVertexPrograms().empty())
+    {
+        for (const auto& program : fragment->GetFragmentPrograms())
+        {
+            const auto& textures = program->GetParameters().GetTextureParams();
+            for (size_t i = 0; i < textures.size(); ++i)
+                BindTextureCoordinate(m_Channels, textures[i].property, static_cast<int>(i));
+        }
+    }
+}
+
+bool ShaderPass::ApplyPass()
+{
+    s_CurrentPass = this;
+    const bool result = Apply();
+    // Texture units taken by GPU program parameters are not published yet:
+    // the combiners start at unit 0.
+    GetGfxDevice().SetTextureCombiners(m_Combiners, 0);
+    return result;
+}
+
+bool ShaderPass::IsPassSupported()
+{
+    if (!IsSupported())
+        return false;
+    const bool needsColor = m_Lighting || m_VertexPrograms != nullptr || m_Channels.GetSource(kBindTargetColor) >= 0 ||
+                            m_ColorMaterial != kColorMaterialOff;
+    GfxDevice& device = GetGfxDevice();
+    if (m_Combiners.IsValid())
+        device.DeleteTextureCombiners(m_Combiners);
+    m_Combiners = device.CreateTextureCombiners(static_cast<int>(m_Stages.size()), m_Stages.data(), needsColor,
+                                                m_SeparateSpecular);
+    return m_Combiners.IsValid();
+}
+
+ShaderPass* ShaderPass::Clone() const
+{
+    ShaderPass* pass = new ShaderPass(*static_cast<const ShaderState*>(this));
+    pass->CopyPassPart(*this);
+    return pass;
+}
