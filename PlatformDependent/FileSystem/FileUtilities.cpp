@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,6 +220,34 @@ bool ReadWholeFile(std::string& out, std::string_view path)
     if (file.Read(0, out.data(), length) != length)
     {
         out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(std::string_view path, const void* data, size_t size)
+{
+    const std::string target(path);
+    std::string temporaryPath = target + ".XXXXXX";
+    const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    while (written < size)
+    {
+        const ssize_t result = write(descriptor, bytes + written, size - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            break;
+        written += size_t(result);
+    }
+    const bool flushed = written == size && fsync(descriptor) == 0;
+    const bool closed = close(descriptor) == 0;
+    if (!flushed || !closed || rename(temporaryPath.c_str(), target.c_str()) != 0)
+    {
+        unlink(temporaryPath.c_str());
         return false;
     }
     return true;

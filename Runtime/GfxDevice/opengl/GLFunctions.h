@@ -46,6 +46,7 @@
     X(BindTexture)                                                                                                     \
     X(GenTextures)                                                                                                     \
     X(TexImage2D)                                                                                                      \
+    X(TexSubImage2D)                                                                                                   \
     X(TexParameteri)                                                                                                   \
     X(TexParameterf)                                                                                                   \
     X(TexParameterfv)                                                                                                  \
@@ -92,6 +93,8 @@
     X(MultiTexCoord3f, "glMultiTexCoord3fARB", "glMultiTexCoord3f")                                                    \
     X(BlendColor, "glBlendColor", "glBlendColorEXT")                                                                   \
     X(TexImage3D, "glTexImage3D", "glTexImage3DEXT")                                                                   \
+    X(CompressedTexImage2DARB, "glCompressedTexImage2DARB", "glCompressedTexImage2D")                                  \
+    X(CompressedTexSubImage2DARB, "glCompressedTexSubImage2DARB", "glCompressedTexSubImage2D")                         \
     X(GetProgramivARB, "glGetProgramivARB", nullptr)                                                                   \
     X(ProgramLocalParameter4fvARB, "glProgramLocalParameter4fvARB", nullptr)                                           \
     X(GenProgramsARB, "glGenProgramsARB", nullptr)                                                                     \

@@ -93,15 +93,6 @@ protected:
         m_Device->ImmediateEnd();
     }
 
-    std::vector<uint8_t> ReadTextureLevel(TextureID texture, GLenum target, int level, int width, int height)
-    {
-        auto getTexImage = GetGLEntryPoint<void (*)(GLenum, GLint, GLenum, GLenum, void*)>("glGetTexImage");
-        m_Device->SetTexture(0, texture, target == GL_TEXTURE_2D ? kTexDim2D : kTexDimCube, false);
-        std::vector<uint8_t> pixels(size_t(width) * height * 4);
-        getTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
-
     GLint GetTextureLevelParameter(GLenum target, GLenum name)
     {
         auto getTexLevelParameteriv =

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 // A fixture for tests that draw through a real OpenGL device with no
 // display: SDL's offscreen video driver gives an EGL context on Mesa's
@@ -46,6 +47,17 @@ protected:
         ColorRGBA32 pixel = {};
         EXPECT_TRUE(m_Device->ReadPixels(x, y, 1, 1, &pixel));
         return pixel;
+    }
+
+    // A level of a 2D texture or of a cube face as 8-bit RGBA rows.
+    std::vector<uint8_t> ReadTextureLevel(TextureID texture, GLenum target, int level, int width, int height)
+    {
+        auto getTexImage = GetGLEntryPoint<void (*)(GLenum, GLint, GLenum, GLenum, void*)>("glGetTexImage");
+        m_Device->SetTexture(0, texture, target == GL_TEXTURE_2D ? kTexDim2D : kTexDimCube, false);
+        GL().PixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        getTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
     }
 
     GLuint MakeTexture()

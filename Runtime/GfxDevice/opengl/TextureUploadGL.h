@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Runtime/Graphics/TextureFormat.h"
+
+#include <cstdint>
+
+// How the OpenGL device takes each texture format: internal format, pixel
+// format and type, and the format to convert to on hardware without packed
+// pixel formats. Block formats have no pixel format or type (0); a format
+// without an entry (RGBAFloat, out of range) has internalFormat 0.
+struct GLTextureFormat
+{
+    uint32_t internalFormat;
+    uint32_t pixelFormat;
+    uint32_t pixelType;
+    TextureFormat fallback;
+};
+GLTextureFormat GetGLTextureFormat(TextureFormat format);
+
+// Which levels of a two-dimensional texture are uploaded and at what size.
+// Levels are dropped as asked and then while the texture is larger than the
+// device allows or than 40 % of the video memory left over by the screen and
+// render textures; a texture with no level left to drop is scaled down
+// instead. Sizes in KB as the estimate counts them.
+struct TextureUploadPlan
+{
+    int skipLevels;
+    // Size of the first uploaded level in the stored data.
+    int levelWidth;
+    int levelHeight;
+    // Size it is uploaded at.
+    int targetWidth;
+    int targetHeight;
+};
+TextureUploadPlan PlanTextureUpload2D(int width, int height, TextureFormat uploadFormat, bool compressedUpload,
+                                      int mipCount, int skipLevels, int maxTextureSize, double freeVideoMemoryKB);

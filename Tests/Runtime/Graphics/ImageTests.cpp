@@ -1,0 +1,185 @@
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/Graphics/ImageUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+TEST(ImageSize, ImageAndMipChainSizes)
+{
+    const struct
+    {
+        int width, height, depth;
+        TextureFormat format;
+        int64_t bytes;
+    } cases[] = {
+        {5, 5, 1, kTexFormatDXT1, 32},
+        {4, 4, 1, kTexFormatDXT5, 16},
+        {1, 1, 1, kTexFormatDXT3, 16},
+        {10, 3, 2, kTexFormatRGB24, 180},
+        {7, 1, 1, kTexFormatAlpha8, 7},
+        {0, 9, 1, kTexFormatARGB32, 0},
+        {-4, 4, 1, kTexFormatRGBA32, 0},
+        {4, 4, 1, kTexFormatNone, 0},
+        // Past 2^31: sizes from files must not wrap before they are checked.
+        {10000, 10000, 2, kTexFormatRGBAFloat, 3200000000LL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bytes, ComputeImageSize(c.width, c.height, c.format, c.depth))
+            << c.width << "x" << c.height << "x" << c.depth << " format " << c.format;
+
+    EXPECT_EQ(9, CalculateMipMapCount(256, 64));
+    EXPECT_EQ(1, CalculateMipMapCount(1, 1));
+    EXPECT_EQ(9, CalculateMipMapCount(300, 1));
+    EXPECT_EQ(6, CalculateMipMapCount(4, 4, 32));
+
+    EXPECT_EQ(32 + 8 + 4, ComputeImageSizeWithMips(4, 2, kTexFormatARGB32));
+    // Every DXT level takes at least one whole block.
+    EXPECT_EQ(8 * 4 + 8 + 8 + 8, ComputeImageSizeWithMips(8, 8, kTexFormatDXT1));
+    EXPECT_EQ(0, ComputeMipChainSize(4, 4, kTexFormatRGBA32, 0));
+    EXPECT_EQ(64, ComputeMipChainSize(4, 4, kTexFormatRGBA32, 1));
+}
+
+TEST(Image, OnlySizedViewFormatsHaveData)
+{
+    EXPECT_FALSE(Image(0, 10, kTexFormatRGB24).HasData());
+    EXPECT_FALSE(Image(4, 4, kTexFormatDXT1).HasData());
+    EXPECT_FALSE(Image(4, 4, kTexFormatAlpha16).HasData());
+    EXPECT_FALSE(Image(4, 4, TextureFormat(13)).HasData());
+    const Image image(3, 2, kTexFormatRGB24);
+    ASSERT_TRUE(image.HasData());
+    EXPECT_EQ(9, image.GetRowBytes());
+    uint8_t byte = 0;
+    EXPECT_FALSE(ImageReference(4, 0, 16, kTexFormatRGBA32, &byte).HasData());
+}
+
+TEST(Image, ClipImageClampsToTheImage)
+{
+    Image image(8, 8, kTexFormatRGBA32);
+    const ImageReference clipped = image.ClipImage(-5, 2, 10, 10);
+    // The corner moves inside; the size is then measured from there.
+    EXPECT_EQ(8, clipped.GetWidth());
+    EXPECT_EQ(6, clipped.GetHeight());
+    EXPECT_EQ(image.GetRowPtr(2), clipped.GetImageData());
+    EXPECT_EQ(image.GetRowBytes(), clipped.GetRowBytes());
+
+    const ImageReference inside = image.ClipImage(3, 1, 2, 4);
+    EXPECT_EQ(image.GetRowPtr(1) + 12, inside.GetImageData());
+    EXPECT_EQ(2, inside.GetWidth());
+
+    const ImageReference outside = image.ClipImage(9, 0, 4, 4);
+    EXPECT_FALSE(outside.HasData());
+    EXPECT_EQ(0, outside.GetWidth());
+    EXPECT_FALSE(ImageReference().ClipImage(0, 0, 4, 4).HasData());
+}
+
+// The layouts of the texture formats, checked through a conversion of one
+// known colour into each and back into RGBA32 bytes.
+TEST(Image, TextureFormatsHaveTheirByteOrder)
+{
+    Image rgba(1, 1, kTexFormatRGBA32);
+    std::memcpy(rgba.GetImageData(), "\x11\x22\x33\x44", 4);
+    const struct
+    {
+        TextureFormat format;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {kTexFormatARGB32, {0x44, 0x11, 0x22, 0x33}}, {kTexFormatRGB24, {0x11, 0x22, 0x33}},
+        {kTexFormatBGR24, {0x33, 0x22, 0x11}},        {kTexFormatAlpha8, {0x44}},
+        {kTexFormatARGB4444, {0x23, 0x41}},
+    };
+    for (const auto& c : cases)
+    {
+        Image converted(1, 1, c.format);
+        converted.BlitImage(rgba, kBlitScaleNone);
+        EXPECT_EQ(c.bytes, std::vector<uint8_t>(converted.GetImageData(), converted.GetImageData() + c.bytes.size()))
+            << "format " << c.format;
+    }
+}
+
+TEST(Image, ReformatCarriesThePixelsOverAndRefusesBadValues)
+{
+    Image image(2, 1, kTexFormatRGB24);
+    std::memcpy(image.GetImageData(), "\x10\x20\x30\x40\x50\x60", 6);
+    image.Reformat(4, 1, kTexFormatARGB32, kBlitScaleNearest);
+    ASSERT_TRUE(image.HasData());
+    EXPECT_EQ(16, image.GetRowBytes());
+    const uint8_t expected[] = {0xFF, 0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30,
+                                0xFF, 0x40, 0x50, 0x60, 0xFF, 0x40, 0x50, 0x60};
+    EXPECT_EQ(0, std::memcmp(expected, image.GetImageData(), sizeof expected));
+
+    image.Reformat(4, 4, kTexFormatDXT5, kBlitScaleNone);
+    EXPECT_FALSE(image.HasData());
+}
+
+TEST(Image, FlipAndClearWorkOnTheView)
+{
+    Image image(2, 3, kTexFormatAlpha8);
+    std::memcpy(image.GetImageData(), "\x01\x02\x03\x04\x05\x06", 6);
+    image.FlipVertical();
+    EXPECT_EQ(0, std::memcmp("\x05\x06\x03\x04\x01\x02", image.GetImageData(), 6));
+
+    Image colour(2, 1, kTexFormatRGBA32);
+    colour.ClearImage({1, 2, 3, 4});
+    EXPECT_EQ(0, std::memcmp("\x01\x02\x03\x04\x01\x02\x03\x04", colour.GetImageData(), 8));
+    colour.ClearImage({9, 9, 9, 200}, ImageBlitter::kFillAlpha);
+    EXPECT_EQ(0, std::memcmp("\x01\x02\x03\xC8", colour.GetImageData(), 4));
+}
+
+TEST(ImageUtilities, CreateMipMapsHalvesEachLevel)
+{
+    // 4 x 1 ARGB32 level 0, then room for 2 x 1 and 1 x 1.
+    std::vector<uint8_t> chain(size_t(ComputeImageSizeWithMips(4, 1, kTexFormatARGB32)) + 4, 0xEE);
+    const uint8_t level0[] = {255, 0, 0, 0, 255, 100, 0, 0, 255, 0, 40, 0, 255, 0, 80, 0};
+    std::memcpy(chain.data(), level0, sizeof level0);
+    CreateMipMaps(chain.data(), 4, 1, 1, kTexFormatARGB32);
+    const uint8_t level1[] = {255, 50, 0, 0, 255, 0, 60, 0};
+    EXPECT_EQ(0, std::memcmp(level1, chain.data() + 16, 8));
+    const uint8_t level2[] = {255, 25, 30, 0};
+    EXPECT_EQ(0, std::memcmp(level2, chain.data() + 24, 4));
+    EXPECT_EQ(0xEE, chain[28]) << "wrote past the chain";
+}
+
+TEST(ImageUtilities, ReplicateImageEdgesRepeatsTheLastColumnAndRow)
+{
+    Image image(4, 3, kTexFormatAlpha8);
+    std::memset(image.GetImageData(), 0, 12);
+    image.GetRowPtr(0)[0] = 1;
+    image.GetRowPtr(0)[1] = 2;
+    image.GetRowPtr(1)[0] = 3;
+    image.GetRowPtr(1)[1] = 4;
+    ReplicateImageEdges(image, 2, 2);
+    EXPECT_EQ(0, std::memcmp("\x01\x02\x02\x02\x03\x04\x04\x04\x03\x04\x04\x04", image.GetImageData(), 12));
+
+    Image full(2, 2, kTexFormatAlpha8);
+    std::memcpy(full.GetImageData(), "\x05\x06\x07\x08", 4);
+    ReplicateImageEdges(full, 2, 2);
+    EXPECT_EQ(0, std::memcmp("\x05\x06\x07\x08", full.GetImageData(), 4));
+}
+
+TEST(ImageUtilities, DXTBlockRowsCopyAndClear)
+{
+    // 8 x 4 DXT1 (two blocks) into 16 x 8 (four blocks a row, two rows).
+    std::vector<uint8_t> source(16);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i + 1);
+    std::vector<uint8_t> destination(64, 0xAA);
+    CopyDXTBlockRows(kTexFormatDXT1, source.data(), 8, 4, destination.data(), 16, 8, true);
+    EXPECT_EQ(0, std::memcmp(source.data(), destination.data(), 16));
+    for (size_t i = 16; i < destination.size(); ++i)
+        EXPECT_EQ(0, destination[i]) << i;
+
+    std::vector<uint8_t> kept(64, 0xAA);
+    CopyDXTBlockRows(kTexFormatDXT1, source.data(), 8, 4, kept.data(), 16, 8, false);
+    EXPECT_EQ(0xAA, kept[16]);
+
+    const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t expanded[16] = {};
+    EXPECT_EQ(16, ExpandDXT1ToDXT5Blocks(block, 4, 4, expanded, 4));
+    EXPECT_EQ(0, std::memcmp("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x02\x03\x04\x05\x06\x07\x08", expanded, 16));
+}
+} // namespace
