@@ -12,6 +12,11 @@
 #   Links the objects of the given engine libraries and of everything they
 #   depend on, directly, into an executable or shared library.
 #
+# korva_link_engine_at_end(TARGET lib ...)
+#   korva_link_engine, once the whole tree is configured: for targets whose
+#   libraries are declared in folders configured after theirs. The name
+#   KORVA_ENGINE_LIBRARIES stands for every engine library of the build.
+#
 # korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB] [GC_STRESS])
 #   A GoogleTest executable run through CTest; its main (Tests/Support) registers
 #   every engine class linked into it before the tests run. XVFB runs it on a
@@ -66,6 +71,17 @@ function(korva_link_engine target)
       target_link_libraries(${target} PRIVATE ${packages})
     endif()
   endforeach()
+endfunction()
+
+function(korva_link_engine_at_end target)
+  # A deferred call reads variables when it runs: the arguments go in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _korva_link_engine_now ${target} ${ARGN})")
+endfunction()
+
+function(_korva_link_engine_now target)
+  get_property(engine_libraries GLOBAL PROPERTY KORVA_ENGINE_LIBRARIES)
+  list(TRANSFORM ARGN REPLACE "^KORVA_ENGINE_LIBRARIES$" "${engine_libraries}")
+  korva_link_engine(${target} ${ARGN})
 endfunction()
 
 function(korva_add_test name)

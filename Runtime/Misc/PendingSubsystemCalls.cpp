@@ -61,6 +61,9 @@ void NetworkUpdate()
 void MasterServerNetworkUpdate()
 {
 }
+void ShutdownNetworkOnQuit()
+{
+}
 
 void SendScriptMouseEvents()
 {
@@ -73,6 +76,21 @@ void ReloadAllTextures()
 {
 }
 void ClearAllShaders()
+{
+}
+void InitializeShaderSystem()
+{
+}
+void CreateDefaultShader()
+{
+}
+void CleanupShaderSystem()
+{
+}
+void CleanupRenderBuffers()
+{
+}
+void StopAllVideoTextures()
 {
 }
 void SetRenderWindowRect(int /*x*/, int /*y*/, int /*width*/, int /*height*/)

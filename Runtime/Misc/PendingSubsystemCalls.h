@@ -20,6 +20,17 @@ void UpdateAllVideoTextures();
 void ReloadAllTextures();
 // Forgets every parsed shader's device programs.
 void ClearAllShaders();
+// Engine start-up with graphics: the shader language's global state, then
+// the placeholder shader every material falls back to.
+void InitializeShaderSystem();
+void CreateDefaultShader();
+// Engine clean-up: frees the shader language's global state.
+void CleanupShaderSystem();
+// Engine clean-up: destroys every temporary render texture, forgets the
+// shader passes and unloads the cookie textures.
+void CleanupRenderBuffers();
+// The game quits: every playing video texture stops.
+void StopAllVideoTextures();
 
 // Cameras, render loop and GUI.
 // Destroys cached GUI text meshes unused for more than 5 frames.
@@ -60,6 +71,8 @@ void SetAudioPaused(bool paused);
 // Networking.
 void NetworkUpdate();
 void MasterServerNetworkUpdate();
+// The game quits: the network session and the master server link close.
+void ShutdownNetworkOnQuit();
 
 // Scripting host.
 // The scripts' mouse events (the managed "SendMouseEvents" class's

@@ -1,0 +1,69 @@
+#include "PlatformDependent/Player/FatalErrorDialog.h"
+
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "PlatformDependent/Player/PlayerLog.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+void WriteAll(int descriptor, const std::string& text)
+{
+    size_t written = 0;
+    while (written < text.size())
+    {
+        const ssize_t result = write(descriptor, text.data() + written, text.size() - written);
+        if (result <= 0)
+            return;
+        written += static_cast<size_t>(result);
+    }
+}
+
+std::string DialogText(const char* message, const std::string& details)
+{
+    std::string text = message;
+    text += "\n";
+    if (!details.empty())
+        text += "Details:\n" + details + "\n";
+    return text;
+}
+
+// The log already has the message (ShowFatalErrorAndExit printed it); the
+// person who started the player gets it on the terminal too.
+void PrintFatalError(const char* message, const std::string& details)
+{
+    const std::string text = DialogText(message, details);
+    WriteAll(GetStartupStandardError(), text);
+    if (GetStartupStandardError() != STDERR_FILENO)
+        WriteAll(STDERR_FILENO, text);
+}
+
+void ShowFatalErrorBox(const char* message, const std::string& details)
+{
+    PrintFatalError(message, details);
+    std::string shown = message;
+    if (!details.empty())
+        shown += "\n\nDetails:\n" + details;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", shown.c_str(), nullptr);
+}
+} // namespace
+
+bool IsDisplayAvailable()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+void InstallFatalErrorDialog(bool silent)
+{
+    SetFatalErrorPresenter(!silent && IsDisplayAvailable() ? &ShowFatalErrorBox : &PrintFatalError);
+}

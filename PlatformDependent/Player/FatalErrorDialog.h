@@ -1,0 +1,12 @@
+#pragma once
+
+// The player's fatal error dialog: the message and, under "Details:", every
+// platform error reported before it, in a message box when a person can see
+// one. With no display, or with crash and error boxes silenced, the message
+// and details go to the log and to the standard error the player started
+// with alone, so a run without a person never blocks. Main thread.
+void InstallFatalErrorDialog(bool silent);
+
+// A person can be shown a window: SDL is not told to draw off screen or
+// nowhere, and an X or Wayland display is named.
+bool IsDisplayAvailable();

@@ -1,0 +1,133 @@
+#include "PlatformDependent/Player/PlayerMain.h"
+
+#include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/InputDevices/InputDevices.h"
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "PlatformDependent/Player/FatalErrorDialog.h"
+#include "PlatformDependent/Player/PlayerLog.h"
+#include "PlatformDependent/Player/PlayerStartup.h"
+#include "PlatformDependent/Player/PlayerState.h"
+#include "PlatformDependent/Player/PlayerWindow.h"
+#include "PlatformDependent/Player/PlayerWindowProc.h"
+#include "PlatformDependent/RuntimeLibraries/LoadMono.h"
+#include "PlatformDependent/RuntimeLibraries/LoadOpenAL.h"
+#include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "PlatformDependent/Window/QuitSignals.h"
+#include "PlatformDependent/Window/SDLWindowMessages.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/PlayerLoadLevel.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <chrono>
+#include <string>
+
+namespace
+{
+std::chrono::steady_clock::time_point g_StartTime;
+
+// The log says how long start-up took, up to the first frame presented.
+void LogFirstFrame(PlayerLoopStep step, void*)
+{
+    if (step != PlayerLoopStep::kInputEndFrame)
+        return;
+    SetPlayerLoopObserver(nullptr, nullptr);
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - g_StartTime;
+    PrintToConsole("Player: first frame after %.0f ms\n", elapsed.count());
+}
+
+bool CleanupPlayerOnQuit()
+{
+    return CleanupPlayer(true, false);
+}
+
+void SetWindowTitleFromSettings()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    SetPlayerWindowTitle(settings != nullptr ? settings->GetProductName() : std::string());
+}
+
+// Everything after the message loop, and after a start-up that ended early.
+void ShutdownPlayer()
+{
+    RemoveQuitSignalHandlers();
+    ScreenManager& screen = GetScreenManager();
+    screen.SetCursorLock(false);
+    screen.ShowCursor(true);
+    CleanupWindowAndGraphics();
+    if (void* window = GetPlayerWindow())
+        DestroyPlayerWindow(window);
+    UnloadMono();
+    UnloadOpenAL();
+}
+} // namespace
+
+PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* arguments)
+{
+    std::string commandLine;
+    for (int i = 0; i < argumentCount; ++i)
+    {
+        if (i > 0)
+            commandLine += ' ';
+        commandLine += arguments[i];
+    }
+    PlayerCommandLine result;
+    result.forceOpenGL = commandLine.find("-force-opengl") != std::string::npos;
+    result.silentCrashes = commandLine.find("-silent-crashes") != std::string::npos;
+    return result;
+}
+
+int PlayerMain(int argumentCount, char** arguments)
+{
+    g_StartTime = std::chrono::steady_clock::now();
+    const PlayerCommandLine commandLine = ParsePlayerCommandLine(argumentCount, arguments);
+    InstallFatalErrorDialog(commandLine.silentCrashes);
+
+    const std::string applicationFolder = GetApplicationFolder();
+    const std::string dataFolder = FindDataFolder();
+    if (dataFolder.empty())
+    {
+        ReportPlatformError("There should be 'Data' folder next to the executable");
+        ShowFatalErrorAndExit("Data folder not found");
+    }
+    const std::string korvaFolder = AppendPathName(dataFolder, "korva");
+    const std::string logPath = OpenPlayerLog(dataFolder);
+    SetForceOpenGL(commandLine.forceOpenGL);
+
+    if (!LoadOpenAL(korvaFolder))
+        ShowFatalErrorAndExit("Failed to load OpenAL");
+    if (!LoadMono(applicationFolder, applicationFolder, AppendPathName(korvaFolder, "mono-1-vc.dll"), logPath))
+        ShowFatalErrorAndExit("Failed to load mono");
+    if (!PlayerInitEngineNoGraphics(dataFolder))
+        ShowFatalErrorAndExit("Failed to initialize player");
+    if (!InitializeGfxDevice())
+        ShowFatalErrorAndExit("Failed to initialize graphics");
+
+    if (!CreatePlayerWindow())
+        ShowFatalErrorAndExit("Failed to create window");
+    GetScreenManager().SetWindow(GetPlayerWindow());
+    SetWindowTitleFromSettings();
+    if (!AreInputDevicesCreated())
+        InitInputDevices(GetPlayerWindow());
+    if (!PlayerInitScreenMode())
+        ShowFatalErrorAndExit("Failed to switch resolution");
+    if (!PlayerInitEngineGraphics())
+        ShowFatalErrorAndExit("Failed to initialize player");
+
+    LoadFirstScene();
+    GetScreenManager().SetHasFocus(true);
+    SetPlayerWindowReady(true);
+    ShowPlayerWindow();
+
+    SetPlayerCleanupFunction(&CleanupPlayerOnQuit);
+    InstallQuitSignalHandlers();
+    PrintToConsole("Player: running\n");
+    SetPlayerLoopObserver(&LogFirstFrame, nullptr);
+    SDLWindowMessageSource source;
+    const int exitCode = RunMessageLoop(source);
+    PrintToConsole("Player: shutting down\n");
+    ShutdownPlayer();
+    return exitCode;
+}

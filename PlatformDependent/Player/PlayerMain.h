@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+// The switches the player reads from its command line. Each is found
+// anywhere in it, also inside a longer word, and is case-sensitive; the
+// whole command line still goes to the scripts.
+struct PlayerCommandLine
+{
+    // "-force-opengl": straight to the OpenGL device.
+    bool forceOpenGL = false;
+    // "-silent-crashes": no error or crash box, only the log and standard error.
+    bool silentCrashes = false;
+};
+PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* arguments);
+
+// The player process from start to end: finds the data folder beside the
+// executable, opens the log, loads the audio library and the scripting
+// runtime, starts the engine, makes the graphics device and the window,
+// loads the first level and runs the message loop; then releases the window,
+// the device and both libraries. Answers the exit code (0); a step that
+// fails shows the fatal error and ends the process with exit code 1.
+int PlayerMain(int argumentCount, char** arguments);

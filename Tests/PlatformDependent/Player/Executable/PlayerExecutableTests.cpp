@@ -1,0 +1,76 @@
+#include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Each text is found in the log after the one before it.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts)
+{
+    size_t from = 0;
+    for (const std::string& text : texts)
+    {
+        const size_t at = log.find(text, from);
+        ASSERT_NE(at, std::string::npos) << "\"" << text << "\" missing or out of order in:\n" << log;
+        from = at + text.size();
+    }
+}
+
+TEST(PlayerExecutableTest, WithoutADataFolderItSaysSoAndEndsWithCode1)
+{
+    // A "Data" folder without "mainData" is no data folder.
+    PlayerProcess player;
+    player.Start();
+    EXPECT_EQ(player.Wait(), 1);
+    const std::string errors = player.ReadStandardError();
+    ExpectInOrder(errors,
+                  {"Data folder not found", "Details:", "There should be 'Data' folder next to the executable"});
+}
+
+TEST(PlayerExecutableTest, AScriptingRuntimeLackingEntryPointsIsFatalAfterOneLinePerName)
+{
+    PlayerProcess player;
+    for (const char* entry : {"mainData", "lib", "etc", "korva/wrap_oal.dll"})
+        player.LinkSampleEntry(entry);
+    player.LinkDataFile("korva/mono-1-vc.dll", KORVA_FAKE_MONO_LIBRARY);
+    player.Start({"-silent-crashes"});
+    EXPECT_EQ(player.Wait(), 1);
+    const std::string log = player.ReadLog();
+    EXPECT_NE(log.find("mono: function mono_jit_init not found"), std::string::npos) << log;
+    EXPECT_NE(log.find("mono: function mono_image_get_name not found"), std::string::npos) << log;
+    ExpectInOrder(log, {"not found", "Failed to load mono"});
+    EXPECT_NE(player.ReadStandardError().find("Failed to load mono"), std::string::npos);
+    EXPECT_EQ(log.find("Player: init engine"), std::string::npos) << "the engine never starts";
+}
+
+TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
+{
+    PlayerProcess player;
+    player.LinkWholeSample();
+    player.Start();
+    ASSERT_TRUE(player.WaitForLogText("Player: first frame")) << player.ReadLog() << player.ReadStandardError();
+    player.Signal(SIGTERM);
+    EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
+    ExpectInOrder(player.ReadLog(),
+                  {"Player: init engine", "D3D9 initialization failed, using OpenGL", "Player: running",
+                   "Player: first frame", "Cleanup player", "Player: shutting down"});
+}
+
+TEST(PlayerExecutableTest, ALogThatCannotBeWrittenGoesToStandardErrorAndThePlayerGoesOn)
+{
+    PlayerProcess player;
+    player.LinkWholeSample();
+    // A folder where the log belongs: it can neither be deleted nor written.
+    std::filesystem::create_directory(player.DataPath("output_log.txt"));
+    player.Start();
+    ASSERT_TRUE(player.WaitForStandardErrorText("Player: first frame")) << player.ReadStandardError();
+    player.Signal(SIGTERM);
+    EXPECT_EQ(player.Wait(), 0) << player.ReadStandardError();
+    ExpectInOrder(player.ReadStandardError(), {"Cannot write the player log", "Player: init engine", "Cleanup player"});
+}
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Runtime/Math/Vector3.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text a sample game's level is written in (see SampleScene.txt): the
+// game's settings, then its game objects with their transforms, engine
+// components and script components.
+
+// A public field of a script, stored with the scene: a number, or a
+// reference to the transform of another object of the scene.
+struct SceneFieldDescription
+{
+    std::string name;
+    float number = 0.0f;
+    // Not empty: the field refers to this object's transform.
+    std::string objectName;
+};
+
+struct SceneScriptDescription
+{
+    std::string className;
+    std::vector<SceneFieldDescription> fields;
+};
+
+struct SceneObjectDescription
+{
+    std::string name;
+    // Where the object starts in the description, for messages.
+    int line = 0;
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    // Euler angles in degrees.
+    Vector3f rotation{0.0f, 0.0f, 0.0f};
+    Vector3f scale{1.0f, 1.0f, 1.0f};
+    std::string parent;
+    std::vector<std::string> components;
+    std::vector<SceneScriptDescription> scripts;
+};
+
+struct SceneDescription
+{
+    std::string companyName;
+    std::string productName;
+    std::vector<SceneObjectDescription> objects;
+};
+
+// Empty on success; otherwise "line N: what is wrong", and out is unusable.
+std::string ParseSceneDescription(std::string_view text, SceneDescription& out);

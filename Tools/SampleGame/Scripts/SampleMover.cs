@@ -1,0 +1,62 @@
+using KorvaEngine;
+
+// The sample game's one script: it circles its game object about the
+// target, turns it, speeds up while Space is held and quits on Escape. The
+// speeds and the target are stored with the scene.
+//
+// With the environment variable KORVA_SAMPLE_FRAMES set to a number, the
+// script takes a screenshot after that many frames and quits: a way to run
+// the sample without a person and look at what it drew.
+public class SampleMover : MonoBehaviour
+{
+    const float kDegreesToRadians = 0.017453292f;
+
+    public float orbitSpeed = 45.0f;
+    public float spinSpeed = 90.0f;
+    public Transform target;
+
+    int framesLeft = -1;
+
+    void Start()
+    {
+        Debug.Log("SampleMover: started on " + gameObject.name);
+        string frames = System.Environment.GetEnvironmentVariable("KORVA_SAMPLE_FRAMES");
+        int count;
+        if (frames != null && int.TryParse(frames, out count) && count > 0)
+            framesLeft = count;
+    }
+
+    void Update()
+    {
+        float boost = Input.GetKey(KeyCode.Space) ? 3.0f : 1.0f;
+        float step = Time.deltaTime * boost;
+        if (target != null)
+            Orbit(orbitSpeed * step * kDegreesToRadians);
+        transform.Rotate(Vector3.up, spinSpeed * step);
+        if (Time.frameCount % 30 == 0)
+            Debug.Log("SampleMover: frame " + Time.frameCount + " at " + transform.position);
+
+        if (Input.GetKeyDown(KeyCode.Escape))
+            Application.Quit();
+        if (framesLeft > 0 && --framesLeft == 0)
+        {
+            Application.CaptureScreenshot("sample-screenshot.png");
+            Application.Quit();
+        }
+    }
+
+    // Turns the offset from the target about the world's up axis.
+    void Orbit(float radians)
+    {
+        Vector3 offset = transform.position - target.position;
+        float c = (float)System.Math.Cos(radians);
+        float s = (float)System.Math.Sin(radians);
+        Vector3 turned = new Vector3(offset.x * c + offset.z * s, offset.y, offset.z * c - offset.x * s);
+        transform.position = target.position + turned;
+    }
+
+    void OnApplicationQuit()
+    {
+        Debug.Log("SampleMover: OnApplicationQuit");
+    }
+}
