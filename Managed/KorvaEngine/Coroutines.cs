@@ -28,10 +28,16 @@ namespace KorvaEngine
     {
     }
 
-    // A running coroutine, owned by the engine.
+    // A running coroutine, owned by the engine; the engine may free its
+    // record once this object is finalised.
     public sealed partial class Coroutine : YieldInstruction
     {
         IntPtr m_Ptr;
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
+        }
     }
 
     // Calls the engine cannot make directly: script methods whose argument

@@ -25,6 +25,11 @@ enum ScriptKind : int
 {
     kScriptNotCompiled = -1,
     kScriptBehaviour = 0,
+    kScriptScriptableObject = 1,
+    // Derives from neither base, or an editor script that is not a
+    // scriptable object.
+    kScriptInvalid = 2,
+    kScriptEditor = 3,
     kScriptClassNameMismatch = 4,
 };
 

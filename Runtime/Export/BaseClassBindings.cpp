@@ -6,9 +6,13 @@
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/RotationBuilders.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/DelayedInvoke.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <csignal>
@@ -446,5 +450,180 @@ void Debug_Internal_Log(int level, MonoString* message, MonoObject* context)
     const uint32_t kind = level == 0 ? 0x400 : level == 1 ? 0x200 : 0x100;
     LogStringMessage(ManagedStringToString(message), 0, kSourceFile, 0, kLogStackTraceOnly | kind,
                      GetWrappedObjectOrNull<Object>(context));
+}
+
+void MonoBehaviour_Invoke(MonoObject* self, MonoString* methodName, float time)
+{
+    if (MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self))
+        InvokeDelayed(*behaviour, methodName, time, 0.0f);
+}
+
+void MonoBehaviour_InvokeRepeating(MonoObject* self, MonoString* methodName, float time, float repeatRate)
+{
+    if (MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self))
+        InvokeDelayed(*behaviour, methodName, time, repeatRate);
+}
+
+void MonoBehaviour_CancelInvoke(MonoObject* self, MonoString* methodName)
+{
+    if (MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self))
+        CancelInvokeByName(*behaviour, methodName);
+}
+
+void MonoBehaviour_Internal_CancelInvokeAll(MonoObject* self)
+{
+    if (MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self))
+        CancelInvokeAll(*behaviour);
+}
+
+ScriptingBool MonoBehaviour_IsInvoking(MonoObject* self, MonoString* methodName)
+{
+    const MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self);
+    return ToScriptingBool(behaviour != nullptr && IsInvokingByName(*behaviour, methodName));
+}
+
+ScriptingBool MonoBehaviour_Internal_IsInvokingAll(MonoObject* self)
+{
+    const MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self);
+    return ToScriptingBool(behaviour != nullptr && IsInvokingAny(*behaviour));
+}
+
+MonoObject* MonoBehaviour_StartCoroutine_Auto(MonoObject* self, MonoObject* routine)
+{
+    MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self);
+    return behaviour != nullptr ? behaviour->StartCoroutineFromEnumerator(routine) : nullptr;
+}
+
+MonoObject* MonoBehaviour_StartCoroutine(MonoObject* self, MonoString* methodName, MonoObject* value)
+{
+    MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self);
+    return behaviour != nullptr ? behaviour->StartCoroutineByName(ManagedStringToString(methodName).c_str(), value)
+                                : nullptr;
+}
+
+void MonoBehaviour_StopCoroutine(MonoObject* self, MonoString* methodName)
+{
+    if (MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self))
+        behaviour->StopCoroutine(ManagedStringToString(methodName).c_str());
+}
+
+void MonoBehaviour_StopAllCoroutines(MonoObject* self)
+{
+    if (MonoBehaviour* behaviour = GetWrappedObjectChecked<MonoBehaviour>(self))
+        behaviour->StopAllCoroutines();
+}
+
+// The finaliser of a managed Coroutine: on the runtime's finaliser thread,
+// so the release is only queued for the main thread.
+void Coroutine_ReleaseCoroutine(MonoObject* self)
+{
+    Coroutine::QueueReleaseFromManaged(GetCoroutineFromManaged(self));
+}
+MonoArray* Object_FindObjectsOfType(MonoObject* type)
+{
+    return FindObjectsOfTypeForScripting(type, kFindObjectsInScene);
+}
+
+MonoArray* Object_FindSceneObjectsOfType(MonoObject* type)
+{
+    return FindObjectsOfTypeForScripting(type, kFindObjectsInScene);
+}
+
+MonoArray* Object_FindObjectsOfTypeIncludingAssets(MonoObject* type)
+{
+    return FindObjectsOfTypeForScripting(type, kFindObjectsIncludingAssets);
+}
+
+MonoArray* Object_FindObjectsOfTypeAll(MonoObject* type)
+{
+    return FindObjectsOfTypeForScripting(type, kFindAllObjects);
+}
+
+void Object_Destroy(MonoObject* obj, float t)
+{
+    ScriptDestroyObject(GetInstanceIDFromManagedWrapper(obj), t);
+}
+
+void Object_DestroyObject(MonoObject* obj, float t)
+{
+    ScriptDestroyObject(GetInstanceIDFromManagedWrapper(obj), t);
+}
+
+// The player does not ask for permission to destroy assets.
+void Object_DestroyImmediate(MonoObject* obj, ScriptingBool /*allowDestroyingAssets*/)
+{
+    ScriptDestroyObjectImmediate(GetInstanceIDFromManagedWrapper(obj));
+}
+
+MonoObject* GameObject_GetComponent(MonoObject* self, MonoObject* type)
+{
+    GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
+    return gameObject != nullptr ? GetComponentByType(*gameObject, type) : nullptr;
+}
+
+MonoObject* GameObject_GetComponentByName(MonoObject* self, MonoString* type)
+{
+    GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
+    return gameObject != nullptr ? GetComponentByName(*gameObject, ManagedStringToString(type)) : nullptr;
+}
+
+MonoArray* GameObject_GetComponents(MonoObject* self, MonoObject* type)
+{
+    GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
+    return gameObject != nullptr ? GetComponentsByType(*gameObject, type) : nullptr;
+}
+
+// The options have no effect: a message no script takes is dropped silently.
+void GameObject_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
+{
+    if (GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self))
+        SendScriptMessage(*gameObject, ManagedStringToString(methodName).c_str(), value);
+}
+
+void GameObject_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
+{
+    if (GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self))
+        SendScriptMessageUpwards(*gameObject, ManagedStringToString(methodName).c_str(), value);
+}
+
+void GameObject_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
+{
+    if (GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self))
+        BroadcastScriptMessage(*gameObject, ManagedStringToString(methodName).c_str(), value);
+}
+
+MonoObject* Component_GetComponent(MonoObject* self, MonoObject* type)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr;
+    return gameObject != nullptr ? GetComponentByType(*gameObject, type) : nullptr;
+}
+
+MonoArray* Component_GetComponents(MonoObject* self, MonoObject* type)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr;
+    return gameObject != nullptr ? GetComponentsByType(*gameObject, type) : nullptr;
+}
+
+void Component_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    if (GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr)
+        SendScriptMessage(*gameObject, ManagedStringToString(methodName).c_str(), value);
+}
+
+void Component_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    if (GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr)
+        SendScriptMessageUpwards(*gameObject, ManagedStringToString(methodName).c_str(), value);
+}
+
+void Component_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int /*options*/)
+{
+    Component* component = GetWrappedObjectChecked<Component>(self);
+    if (GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr)
+        BroadcastScriptMessage(*gameObject, ManagedStringToString(methodName).c_str(), value);
 }
 } // namespace ScriptBindings

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 
 #include "Runtime/Misc/VersionNumber.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -47,6 +48,9 @@ void BuildSettings::AfterLoad(AfterLoadMode mode)
             m_LevelFileNames.push_back(FormatString("level%d", static_cast<int>(i - 1)));
     }
     m_VersionNumber = VersionStringToNumber(m_Version);
+    // Script components decide by it whether an abstract script class may
+    // still get an instance.
+    SetScriptContentVersion(m_VersionNumber);
 }
 
 std::string BuildSettings::GetLevelFileName(int32_t index) const

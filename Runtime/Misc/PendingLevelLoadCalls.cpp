@@ -3,6 +3,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <vector>
 
 namespace Pending
 {
@@ -24,6 +28,33 @@ void ResetEmptyPhysicsScene()
 
 void ReloadIncorrectlyUnloadedBehaviours()
 {
+    std::vector<Object*> behaviours;
+    if (GetClassRegistry().GetClassInfo(MonoBehaviour::kClassID) != nullptr)
+        Object::FindAllDerivedObjectPointers(MonoBehaviour::kClassID, &behaviours);
+    for (Object* object : behaviours)
+    {
+        auto* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->GetInstance() == nullptr)
+            continue;
+        if (behaviour->GetScriptObject() != nullptr)
+        {
+            behaviour->AdoptCachedWrapper();
+            continue;
+        }
+        LogString("Incorrectly unloaded behaviour, forcing reload: " + behaviour->GetName());
+        behaviour->ReleaseInstance();
+        if (behaviour->IsPersistent())
+        {
+            const InstanceID id = behaviour->GetInstanceID();
+            DestroyObject(behaviour);
+            LoadObjectByInstanceID(id);
+        }
+        else
+        {
+            // Nothing to load it from: a new instance of the same script.
+            behaviour->RebuildInstanceInManagers();
+        }
+    }
 }
 } // namespace Pending
 

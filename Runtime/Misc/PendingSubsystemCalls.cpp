@@ -1,5 +1,9 @@
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 
+#include "Runtime/Mono/ManagedCalls.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+
 namespace Pending
 {
 void GarbageCollectRenderBuffers()
@@ -67,9 +71,16 @@ void ShutdownNetworkOnQuit()
 
 void SendScriptMouseEvents()
 {
+    // Until the engine assembly is loaded there is no script to tell.
+    const MonoManager* manager = GetMonoManager();
+    if (manager == nullptr || manager->GetAssemblyImage(0) == nullptr)
+        return;
+    CallStaticMethodByName("SendMouseEvents", "DoSendMouseEvents", nullptr);
 }
-void InitBuiltinScript(TextAsset& /*script*/, std::string_view /*className*/)
+void InitBuiltinScript(TextAsset& script, std::string_view className)
 {
+    if (auto* monoScript = ObjectCast<MonoScript>(&script))
+        monoScript->Init("", className, "Korva Engine Special", false);
 }
 
 void ReloadAllTextures()

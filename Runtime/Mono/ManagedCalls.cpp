@@ -7,6 +7,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace MonoAPI;
@@ -18,16 +21,44 @@ int TypeCodeOfClass(MonoClass* klass)
     return mono_type_get_type(mono_class_get_type(klass));
 }
 
-MonoObject* InvokeLoggingException(MonoMethod* method, void* instance, void** arguments, Object* context)
+MonoObject* InvokeLoggingException(MonoMethod* method, void* instance, void** arguments, Object* context,
+                                   bool* outThrew = nullptr)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, instance, arguments, &exception);
+    if (outThrew != nullptr)
+        *outThrew = exception != nullptr;
     if (exception != nullptr)
     {
         LogManagedException(exception, context);
         return nullptr;
     }
     return result;
+}
+
+bool IsConvertibleNumberCode(int code)
+{
+    return code == kManagedTypeInt32 || code == kManagedTypeSingle || code == kManagedTypeDouble;
+}
+
+double UnboxNumber(MonoObject* value, int code)
+{
+    void* data = mono_object_unbox(value);
+    if (code == kManagedTypeInt32)
+    {
+        int32_t number = 0;
+        std::memcpy(&number, data, sizeof(number));
+        return number;
+    }
+    if (code == kManagedTypeSingle)
+    {
+        float number = 0.0f;
+        std::memcpy(&number, data, sizeof(number));
+        return number;
+    }
+    double number = 0.0;
+    std::memcpy(&number, data, sizeof(number));
+    return number;
 }
 
 // How a single argument reaches a one-parameter method without the managed
@@ -38,6 +69,12 @@ void* DirectArgument(MonoType* parameterType, MonoObject* argument)
     const int parameterCode = mono_type_get_type(parameterType);
     MonoClass* argumentClass = mono_object_get_class(argument);
     const int argumentCode = TypeCodeOfClass(argumentClass);
+    if (argumentCode != parameterCode && IsConvertibleNumberCode(parameterCode) &&
+        IsConvertibleNumberCode(argumentCode))
+    {
+        MonoObject* converted = ConvertBoxedNumber(argument, parameterCode);
+        return converted != nullptr ? mono_object_unbox(converted) : nullptr;
+    }
     if (parameterCode >= kManagedTypeBoolean && parameterCode <= kManagedTypeDouble && argumentCode == parameterCode)
         return mono_object_unbox(argument);
     if (parameterCode == kManagedTypeValueType && argumentClass == mono_class_from_mono_type(parameterType))
@@ -53,7 +90,7 @@ void* DirectArgument(MonoType* parameterType, MonoObject* argument)
 }
 
 MonoObject* InvokeThroughManagedConversion(MonoClass* klass, MonoObject* instance, MonoMethod* method, bool isInstance,
-                                           MonoObject* argument, Object* context)
+                                           MonoObject* argument, Object* context, bool* outThrew)
 {
     MonoManager* manager = GetMonoManager();
     if (manager == nullptr)
@@ -66,13 +103,47 @@ MonoObject* InvokeThroughManagedConversion(MonoClass* klass, MonoObject* instanc
     void* target = isInstance ? static_cast<void*>(instance)
                               : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
     void* arguments[] = {target, name, argument};
-    return InvokeLoggingException(conversion, nullptr, arguments, context);
+    return InvokeLoggingException(conversion, nullptr, arguments, context, outThrew);
 }
 } // namespace
 
-MonoObject* InvokeManagedMethodChecked(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
-                                       Object* context)
+MonoObject* ConvertBoxedNumber(MonoObject* value, int targetTypeCode)
 {
+    if (value == nullptr)
+        return nullptr;
+    const int sourceCode = TypeCodeOfClass(mono_object_get_class(value));
+    if (sourceCode == targetTypeCode)
+        return value;
+    const MonoManager* manager = GetMonoManager();
+    if (manager == nullptr || !IsConvertibleNumberCode(sourceCode) || !IsConvertibleNumberCode(targetTypeCode))
+        return nullptr;
+    const CommonScriptingClasses& common = manager->GetCommonClasses();
+    const double number = UnboxNumber(value, sourceCode);
+    MonoDomain* domain = mono_domain_get();
+    if (targetTypeCode == kManagedTypeInt32)
+    {
+        // Out-of-range values saturate instead of being undefined.
+        const double truncated = std::trunc(number);
+        int32_t converted = std::isnan(truncated)        ? 0
+                            : truncated >= 2147483647.0  ? INT32_MAX
+                            : truncated <= -2147483648.0 ? INT32_MIN
+                                                         : static_cast<int32_t>(truncated);
+        return common.int32 != nullptr ? mono_value_box(domain, common.int32, &converted) : nullptr;
+    }
+    if (targetTypeCode == kManagedTypeSingle)
+    {
+        float converted = static_cast<float>(number);
+        return common.single != nullptr ? mono_value_box(domain, common.single, &converted) : nullptr;
+    }
+    double converted = number;
+    return common.doubleClass != nullptr ? mono_value_box(domain, common.doubleClass, &converted) : nullptr;
+}
+
+MonoObject* InvokeManagedMethodChecked(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
+                                       Object* context, bool* outThrew)
+{
+    if (outThrew != nullptr)
+        *outThrew = false;
     if (method == nullptr)
     {
         LogMessage("Failed to call function because it was null", 0, __FILE__, __LINE__, kLogError, context);
@@ -104,7 +175,7 @@ MonoObject* InvokeManagedMethodChecked(MonoClass* klass, MonoObject* instance, M
 
     const uint32_t parameterCount = mono_signature_get_param_count(signature);
     if (parameterCount == 0)
-        return InvokeLoggingException(method, instance, nullptr, context);
+        return InvokeLoggingException(method, instance, nullptr, context, outThrew);
     if (parameterCount == 1 && argument != nullptr)
     {
         void* iterator = nullptr;
@@ -112,9 +183,9 @@ MonoObject* InvokeManagedMethodChecked(MonoClass* klass, MonoObject* instance, M
         if (void* direct = DirectArgument(parameterType, argument))
         {
             void* arguments[] = {direct};
-            return InvokeLoggingException(method, instance, arguments, context);
+            return InvokeLoggingException(method, instance, arguments, context, outThrew);
         }
-        return InvokeThroughManagedConversion(klass, instance, method, isInstance, argument, context);
+        return InvokeThroughManagedConversion(klass, instance, method, isInstance, argument, context, outThrew);
     }
     const char* given = argument != nullptr ? "1 parameter" : "no parameters";
     LogStringMessage(FormatString("Failed to call function %s of class %s\nCalling function %s with %s but the "

@@ -18,9 +18,16 @@ class Object;
 // class, a string for a string, anything for object); otherwise the managed
 // side converts it (SetupCoroutine.InvokeMember / InvokeStatic). A missing
 // argument, or a method with more parameters, is logged and not called.
+// A boxed Int32, Single or Double given for a parameter of another of these
+// three types is converted first (to Int32 by truncation toward zero).
 // context: the engine object the log lines are about (may be null).
+// outThrew (may be null) tells a thrown exception from a null result.
 MonoObject* InvokeManagedMethodChecked(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
-                                       Object* context);
+                                       Object* context, bool* outThrew = nullptr);
+// The boxed number as the target type code (Int32, Single or Double): the
+// value itself when it has that type, a new box otherwise; null for any
+// other pair.
+MonoObject* ConvertBoxedNumber(MonoObject* value, int targetTypeCode);
 // A static method found by class and method name (the class in the
 // namespace "KorvaEngine", else "KorvaEditor"; any parameter count), with
 // arguments as the runtime takes them (may be null). A missing class or

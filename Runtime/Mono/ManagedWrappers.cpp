@@ -91,6 +91,16 @@ MonoObject* ConnectManagedWrapper(MonoObject* wrapper, Object& object)
     return wrapper;
 }
 
+void DisconnectManagedWrapper(MonoObject* wrapper)
+{
+    if (wrapper == nullptr || !g_Layout.IsValid())
+        return;
+    const InstanceID noID = 0;
+    Object* noObject = nullptr;
+    std::memcpy(FieldAddress(wrapper, g_Layout.instanceIDOffset), &noID, sizeof(noID));
+    std::memcpy(FieldAddress(wrapper, g_Layout.cachedPointerOffset), &noObject, sizeof(noObject));
+}
+
 MonoObject* GetOrCreateManagedWrapper(Object* object)
 {
     if (object == nullptr)

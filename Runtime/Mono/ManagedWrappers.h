@@ -33,6 +33,11 @@ MonoObject* GetOrCreateManagedWrapperByID(InstanceID id);
 // wrapper to the object. Returns the wrapper.
 MonoObject* ConnectManagedWrapper(MonoObject* wrapper, Object& object);
 
+// Clears both link fields of a wrapper, so it no longer reaches any engine
+// object (its instance id included); the object's own hold on the wrapper
+// is released separately. Nothing for null.
+void DisconnectManagedWrapper(MonoObject* wrapper);
+
 // The cached engine object of a wrapper; null for null and once the link has
 // ended.
 Object* GetNativeFromManagedWrapper(MonoObject* wrapper);

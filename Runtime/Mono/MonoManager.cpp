@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedValueLayout.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -207,11 +209,13 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
         LogMessage("Reload Assembly may not be called multiple times in the player", 0, __FILE__, __LINE__, kLogError,
                    nullptr);
 
-    // Script components release their instances here and rebuild them at the
-    // end once that class exists; until then only the wrappers are unbound.
-    std::vector<InstanceID> behaviours;
-    if (IsClassRegistered(ClassIDs::kMonoBehaviour))
-        Object::FindAllDerivedObjects(ClassIDs::kMonoBehaviour, &behaviours);
+    // Script components release their instances here and rebuild them once
+    // the new classes are bound; the awake and start flags survive.
+    std::vector<Object*> behaviours;
+    if (IsClassRegistered(MonoBehaviour::kClassID))
+        Object::FindAllDerivedObjectPointers(MonoBehaviour::kClassID, &behaviours);
+    for (Object* behaviour : behaviours)
+        static_cast<MonoBehaviour*>(behaviour)->ReleaseInstanceIfAny();
 
     UnbindAllManagedWrappers();
 
@@ -257,7 +261,26 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     CacheCommonClasses();
     BindManagedWrapperLayout(m_CommonClasses.object, m_CommonClasses.refCounted);
     CheckEngineValueLayouts(m_CommonClasses);
+    RebuildScriptsAndInstances(behaviours);
     return anyFailed ? kAssemblyLoadFailed : kAssembliesLoaded;
+}
+
+void MonoManager::RebuildScriptsAndInstances(const std::vector<Object*>& behaviours)
+{
+    std::vector<Object*> scripts;
+    if (IsClassRegistered(MonoScript::kClassID))
+        Object::FindAllDerivedObjectPointers(MonoScript::kClassID, &scripts);
+    for (Object* object : scripts)
+    {
+        auto* script = static_cast<MonoScript*>(object);
+        script->Rebuild(script->FindStoredClass());
+    }
+    for (Object* object : behaviours)
+    {
+        auto* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->GetScriptID() != 0)
+            behaviour->RebuildInstanceInManagers();
+    }
 }
 
 void MonoManager::ForgetManagedClasses()

@@ -102,9 +102,14 @@ public:
     void EndScriptConstruction() { --m_ScriptConstructionsInProgress; }
     bool IsConstructingScript() const { return m_ScriptConstructionsInProgress > 0; }
     const SortedVectorSet<InstanceID>& GetScripts() const { return m_Scripts; }
+    // Makes a script asset findable by class (FindScriptByClass...).
+    void AddScript(InstanceID scriptID) { m_Scripts.Insert(scriptID); }
 
 private:
     void ClearCommonClasses() { m_CommonClasses = CommonScriptingClasses(); }
+    // Binds every script asset to the new classes, then gives the script
+    // components released for the reload their new instances.
+    void RebuildScriptsAndInstances(const std::vector<Object*>& behaviours);
     // Empties the images, class tables, common classes and wrapper layout.
     void ForgetManagedClasses();
 

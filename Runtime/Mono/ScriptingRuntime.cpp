@@ -3,6 +3,7 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/RuntimeScriptComponentHost.h"
 #include "Runtime/Mono/ScriptBindingRegistry.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -92,6 +93,7 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
                            reinterpret_cast<const void*>(&RegisterScriptDomain));
     RegisterAllScriptBindings();
     InstallRuntimeWrapperHost();
+    InstallRuntimeScriptComponentHost();
 
     if (!OpenDomainLoader(argumentCount, arguments))
         return false;
@@ -179,6 +181,7 @@ void ShutdownScriptingRuntime()
 {
     SetLogCallback(nullptr);
     // Handles can be freed only while the runtime runs.
+    UninstallRuntimeScriptComponentHost();
     UninstallRuntimeWrapperHost();
     ClearScriptBindingRegistrations();
     UnloadScriptDomain(mono_domain_get());

@@ -33,6 +33,8 @@ TEST(ManagedCalls, OneArgumentReachesTheMethodAsItsParameterType)
             Object* texture = CreateObjectOfClass(kTexture2DClassID);
             int32_t five = 5;
             float twoAndAHalf = 2.5f;
+            float positive = 2.7f;
+            float negative = -2.7f;
             Vector3f vector = {1, 2, 3};
             const std::string textureSeen = "texture " + std::to_string(texture->GetInstanceID());
             struct Case
@@ -44,6 +46,10 @@ TEST(ManagedCalls, OneArgumentReachesTheMethodAsItsParameterType)
             const Case cases[] = {
                 {"TakeInt", mono_value_box(domain, classes.int32, &five), "int 5"},
                 {"TakeDouble", mono_value_box(domain, classes.single, &twoAndAHalf), "double 2.5"},
+                {"TakeDouble", mono_value_box(domain, classes.int32, &five), "double 5"},
+                // Numbers reach an int parameter truncated toward zero.
+                {"TakeInt", mono_value_box(domain, classes.single, &positive), "int 2"},
+                {"TakeInt", mono_value_box(domain, classes.single, &negative), "int -2"},
                 {"TakeVector", mono_value_box(domain, classes.vector3, &vector), "vector 1 3"},
                 {"TakeTexture", GetOrCreateManagedWrapper(texture), textureSeen.c_str()},
                 {"TakeString", reinterpret_cast<MonoObject*>(NewManagedString("text")), "string text"},

@@ -2,7 +2,7 @@
 
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
-#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -19,24 +19,12 @@ namespace
 // Engine classes of this test program with and without a managed class of
 // their own: a texture kind the engine assembly has no class for (Texture3D)
 // maps to the managed class of its base.
-class Texture : public NamedObject
-{
-    KORVA_CLASS(Texture, NamedObject)
-};
-
-class Texture2D : public Texture
-{
-    KORVA_CLASS(Texture2D, Texture)
-};
-
 class Texture3D : public Texture2D
 {
     KORVA_CLASS(Texture3D, Texture2D)
 };
 } // namespace
 
-KORVA_IMPLEMENT_ABSTRACT_CLASS(Texture);
-KORVA_IMPLEMENT_CLASS(Texture2D);
 KORVA_IMPLEMENT_CLASS(Texture3D);
 
 namespace

@@ -3,6 +3,7 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
 #include "Tests/Support/LogCapture.h"
@@ -243,12 +244,16 @@ TEST_F(BuiltinResourcesTest, TheSpecialScriptsAnswerStoredReferencesWithoutReadi
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.className);
-        StandIn::MonoScript* script = PPtr<StandIn::MonoScript>(m_Manager->PathAndLocalIDToInstanceID(
-                                                                    "library/korva default resources", row.localID))
-                                          .Dereference();
+        MonoScript* script =
+            PPtr<MonoScript>(m_Manager->PathAndLocalIDToInstanceID("library/korva default resources", row.localID))
+                .Dereference();
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(script->GetName(), row.className);
         EXPECT_EQ(script->GetScript(), row.className);
+        // One of the engine's own script classes.
+        EXPECT_EQ(script->GetScriptClassName(), row.className);
+        EXPECT_EQ(script->GetNamespace(), "KorvaEngine");
+        EXPECT_FALSE(script->IsEditorScript());
         EXPECT_EQ(script->GetHideFlags(), 4u);
         EXPECT_EQ(script->GetFlags() & 3u, 3u);
     }

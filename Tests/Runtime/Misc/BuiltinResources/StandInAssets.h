@@ -43,9 +43,4 @@ class Shader : public TextAsset
 {
     KORVA_CLASS(Shader, TextAsset)
 };
-
-class MonoScript : public TextAsset
-{
-    KORVA_CLASS(MonoScript, TextAsset)
-};
 } // namespace StandIn

@@ -1,0 +1,539 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/BehaviourManagers.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedCalls.h"
+#include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedTypeCodes.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <climits>
+#include <cstring>
+
+using namespace MonoAPI;
+
+KORVA_IMPLEMENT_CLASS(MonoBehaviour, &MonoBehaviour::InitializeClass);
+
+namespace
+{
+// Due at once and ahead of every call with a later time; Start's delay keeps
+// it behind every pending Awake.
+constexpr float kAwakeDelay = -1000.0f;
+constexpr float kStartDelay = -10.0f;
+constexpr int kFixedUpdateOrEarlyPass = kDelayedCallFixedPass | kDelayedCallUpdatePass | kDelayedCallEarlyPass;
+// A class of the script may be abstract only in data older than this.
+constexpr uint32_t kAbstractClassFlag = 0x80;
+
+int32_t s_ScriptContentVersion = INT32_MAX;
+CollisionToScriptConverter s_CollisionConverter = nullptr;
+
+bool IsInstanceKind(ScriptKind kind)
+{
+    return kind == kScriptBehaviour || kind == kScriptScriptableObject || kind == kScriptEditor;
+}
+
+template <class Manager> void AddTo(Manager* manager, Behaviour* behaviour)
+{
+    if (manager != nullptr)
+        manager->AddBehaviour(behaviour);
+}
+
+template <class Manager> void RemoveFrom(Manager* manager, Behaviour* behaviour)
+{
+    if (manager != nullptr)
+        manager->RemoveBehaviour(behaviour);
+}
+} // namespace
+
+void SetScriptContentVersion(int32_t versionNumber)
+{
+    s_ScriptContentVersion = versionNumber;
+}
+
+int32_t GetScriptContentVersion()
+{
+    return s_ScriptContentVersion;
+}
+
+void SetCollisionToScriptConverter(CollisionToScriptConverter converter)
+{
+    s_CollisionConverter = converter;
+}
+
+MonoObject* ConvertCollisionForScripts(Collision* collision)
+{
+    return s_CollisionConverter != nullptr ? s_CollisionConverter(collision) : nullptr;
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    GetMessageHandler().RegisterCatchAllHandler(kClassID, &MonoBehaviour::HandleEngineMessage,
+                                                &MonoBehaviour::CanHandleEngineMessage);
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    if ((m_Kind == kScriptScriptableObject || m_Kind == kScriptEditor) && m_Instance != nullptr && m_AwakeCalled)
+    {
+        m_AwakeCalled = false;
+        InvokeMethod(GetMethod(kOnDisableMethod));
+        InvokeMethod(GetMethod(kOnDestroyMethod));
+    }
+    ReleaseInstance();
+    StopAllCoroutines();
+}
+
+template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    const InstanceID previousScript = m_Script.GetInstanceID();
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", kFieldFlagHidden);
+    if constexpr (TransferFunction::IsReading())
+    {
+        // A script that changes under a live instance takes effect at once;
+        // a fresh object builds its instance after load.
+        if (m_Script.GetInstanceID() != previousScript && m_Instance != nullptr)
+        {
+            const InstanceID newScript = m_Script.GetInstanceID();
+            m_Script.SetInstanceID(previousScript);
+            SetScript(newScript);
+        }
+    }
+}
+KORVA_IMPLEMENT_TRANSFER(MonoBehaviour);
+
+void MonoBehaviour::AfterLoad(AfterLoadMode mode)
+{
+    if (m_Instance == nullptr && m_Script.GetInstanceID() != 0)
+        RebuildScriptInstance();
+    Super::AfterLoad(mode);
+    if (GameObject* gameObject = GetGameObjectOrNull())
+        gameObject->RefreshFeatureMask();
+
+    if (!m_AwakeCalled)
+    {
+        if (m_Instance != nullptr && IsGameObjectActive())
+        {
+            if ((mode & kAfterLoadClone) != 0)
+                CallAwake();
+            else if (DelayedCallManager* calls = GetDelayedCallManager())
+                calls->ScheduleCall(&MonoBehaviour::DelayedAwakeCallback, GetInstanceID(), kAwakeDelay, nullptr, 0.0f,
+                                    nullptr, kFixedUpdateOrEarlyPass);
+        }
+        else if (m_Instance != nullptr && (m_Kind == kScriptScriptableObject || m_Kind == kScriptEditor))
+        {
+            m_AwakeCalled = true;
+            InvokeMethod(GetMethod(kOnEnableMethod));
+            InvokeMethod(GetMethod(kAwakeMethod));
+        }
+    }
+
+    if ((mode & kAfterLoadFromFile) == 0 && m_Instance != nullptr && GetMethod(kOnValidateMethod) != nullptr &&
+        (m_Kind != kScriptBehaviour || GetGameObjectOrNull() != nullptr))
+        InvokeMethod(GetMethod(kOnValidateMethod));
+}
+
+const std::string& MonoBehaviour::GetName() const
+{
+    if (GetGameObjectOrNull() != nullptr)
+        return Super::GetName();
+    return m_Name;
+}
+
+void MonoBehaviour::SetName(std::string_view name)
+{
+    if (GetGameObjectOrNull() != nullptr)
+    {
+        Super::SetName(name);
+        return;
+    }
+    m_Name = name;
+    SetDirty();
+}
+
+int MonoBehaviour::GetFeatureMask() const
+{
+    if (m_Instance == nullptr)
+        return 0;
+    int mask = 0;
+    if (HasMessageMethod(EngineMessages::kOnCollisionEnter.messageID) ||
+        HasMessageMethod(EngineMessages::kOnCollisionExit.messageID))
+        mask |= 2;
+    if (HasMessageMethod(EngineMessages::kOnCollisionStay.messageID))
+        mask |= 1;
+    if (HasMessageMethod(EngineMessages::kOnWillRenderObject.messageID))
+        mask |= 0x10;
+    return mask;
+}
+
+bool MonoBehaviour::HasEnabledWork() const
+{
+    if (m_Instance == nullptr)
+        return true;
+    constexpr int kCallbacks[] = {
+        kUpdateMethod,          kFixedUpdateMethod,   kLateUpdateMethod, kOnRenderObjectMethod,
+        kOnPreCullObjectMethod, kPreRenderMethod,     kPostRenderMethod, kOnRenderImageMethod,
+        kCoroutineStartMethod,  kCoroutineMainMethod, kOnGUIMethod};
+    for (int index : kCallbacks)
+    {
+        if (GetMethod(index) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+void MonoBehaviour::SetScript(InstanceID scriptID, MonoObject* instance)
+{
+    if (scriptID == m_Script.GetInstanceID())
+        return;
+    m_Script.SetInstanceID(scriptID);
+    RebuildInstanceInManagers(instance);
+}
+
+void MonoBehaviour::RebuildInstanceInManagers(MonoObject* instance)
+{
+    const bool wasAdded = IsAddedToManager();
+    if (wasAdded)
+        RemoveFromManager();
+    RebuildScriptInstance(instance);
+    if (wasAdded)
+        AddToManager();
+}
+
+void MonoBehaviour::RebuildScriptInstance(MonoObject* instance)
+{
+    ReleaseInstance();
+    StopAllCoroutines();
+
+    MonoScript* script = m_Script.Dereference();
+    if (script == nullptr)
+    {
+        m_Kind = kScriptNotCompiled;
+        return;
+    }
+    // The script may come later than its components in the same load.
+    if (script->GetScriptKind() == kScriptNotCompiled)
+        script->Rebuild(script->FindStoredClass());
+    m_Class = script->GetClass();
+    m_Kind = script->GetScriptKind();
+    MonoManager* manager = GetMonoManager();
+    if (!IsInstanceKind(m_Kind) || m_Class == nullptr || manager == nullptr)
+        return;
+    if ((mono_class_get_flags(m_Class) & kAbstractClassFlag) != 0 &&
+        s_ScriptContentVersion >= kAbstractScriptRefusalVersion)
+        return;
+
+    if (instance != nullptr)
+    {
+        m_Instance = ConnectManagedWrapper(instance, *this);
+    }
+    else
+    {
+        MonoObject* created = mono_object_new(mono_domain_get(), m_Class);
+        if (created == nullptr)
+            return;
+        m_Instance = ConnectManagedWrapper(created, *this);
+        manager->BeginScriptConstruction();
+        MonoObject* exception = nullptr;
+        RunDefaultConstructor(created, &exception);
+        manager->EndScriptConstruction();
+        if (exception != nullptr)
+            LogManagedException(exception, this);
+    }
+    m_Methods = script;
+}
+
+void MonoBehaviour::ReleaseInstance()
+{
+    // Only an instance still held through the object's handle is touched:
+    // one whose wrapper the collector took may be gone. The link goes before
+    // the handle, since once the handle is free the collector may take it.
+    if (m_Instance != nullptr && reinterpret_cast<MonoObject*>(GetScriptObject()) == m_Instance)
+    {
+        DisconnectManagedWrapper(m_Instance);
+        SetScriptObject(nullptr);
+    }
+    m_Instance = nullptr;
+    m_Class = nullptr;
+    m_Methods = nullptr;
+    m_Kind = kScriptNotCompiled;
+}
+
+void MonoBehaviour::AdoptCachedWrapper()
+{
+    auto* cached = reinterpret_cast<MonoObject*>(GetScriptObject());
+    if (m_Instance != nullptr && cached != nullptr && cached != m_Instance)
+        m_Instance = cached;
+}
+
+void MonoBehaviour::ReleaseInstanceIfAny()
+{
+    if (m_Instance != nullptr)
+        ReleaseInstance();
+}
+
+MonoMethod* MonoBehaviour::GetMethod(int index) const
+{
+    return m_Instance != nullptr && m_Methods != nullptr ? m_Methods->GetMethod(index) : nullptr;
+}
+
+MonoMethod* MonoBehaviour::FindMethod(std::string_view name) const
+{
+    return m_Instance != nullptr && m_Methods != nullptr ? m_Methods->FindMethod(name) : nullptr;
+}
+
+bool MonoBehaviour::IsGameObjectActive() const
+{
+    const GameObject* gameObject = GetGameObjectOrNull();
+    return gameObject != nullptr && gameObject->IsActive();
+}
+
+void MonoBehaviour::Activate(ActivationMode mode)
+{
+    Super::Activate(mode);
+    if (mode == kActivateNormal && !m_AwakeCalled && m_Instance != nullptr && IsGameObjectActive())
+    {
+        m_AwakeCalled = true;
+        CallMethod(GetMethod(kAwakeMethod));
+    }
+}
+
+void MonoBehaviour::Deactivate(ActivationMode mode)
+{
+    if (mode != kActivateFromLoad)
+        StopAllCoroutines();
+    Super::Deactivate(mode);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (m_Instance == nullptr)
+        return;
+    if (GetMethod(kCoroutineStartMethod) != nullptr || GetMethod(kCoroutineMainMethod) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManager())
+            calls->ScheduleCall(&MonoBehaviour::DelayedStartCallback, GetInstanceID(), kStartDelay, nullptr, 0.0f,
+                                nullptr, kFixedUpdateOrEarlyPass);
+    }
+    if (GetMethod(kUpdateMethod) != nullptr)
+        AddTo(GetBehaviourManager(), this);
+    if (GetMethod(kFixedUpdateMethod) != nullptr)
+        AddTo(GetFixedBehaviourManager(), this);
+    if (GetMethod(kLateUpdateMethod) != nullptr)
+        AddTo(GetLateBehaviourManager(), this);
+
+    if (MonoMethod* onEnable = GetMethod(kOnEnableMethod))
+    {
+        CallAwake();
+        // Awake may have disabled the behaviour.
+        if (!GetEnabled())
+            return;
+        CallMethod(onEnable);
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    RemoveFrom(GetBehaviourManager(), this);
+    RemoveFrom(GetFixedBehaviourManager(), this);
+    RemoveFrom(GetLateBehaviourManager(), this);
+    if (m_Instance == nullptr)
+        return;
+    if (m_AwakeCalled)
+        InvokeMethod(GetMethod(kOnDisableMethod));
+    if (GetMethod(kCoroutineStartMethod) != nullptr || GetMethod(kCoroutineMainMethod) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManager())
+            calls->CancelCalls(GetInstanceID(), &MonoBehaviour::DelayedStartCallback);
+    }
+}
+
+void MonoBehaviour::CallAwake()
+{
+    if (m_AwakeCalled || m_Instance == nullptr || !IsGameObjectActive())
+        return;
+    m_AwakeCalled = true;
+    CallMethod(GetMethod(kAwakeMethod));
+}
+
+void MonoBehaviour::CallStartIfNeeded()
+{
+    if (m_StartCalled)
+        return;
+    m_StartCalled = true;
+    if (MonoMethod* main = GetMethod(kCoroutineMainMethod))
+        CallMethodWithArgument(main, nullptr);
+    if (MonoMethod* start = GetMethod(kCoroutineStartMethod))
+        CallMethodWithArgument(start, nullptr);
+}
+
+void MonoBehaviour::DelayedAwakeCallback(Object* object, void* /*userData*/)
+{
+    static_cast<MonoBehaviour*>(object)->CallAwake();
+}
+
+void MonoBehaviour::DelayedStartCallback(Object* object, void* /*userData*/)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(object);
+    if (behaviour->m_Instance != nullptr)
+        behaviour->CallStartIfNeeded();
+}
+
+void MonoBehaviour::CallAfterStart(int methodIndex)
+{
+    if (m_Instance == nullptr)
+        return;
+    CallStartIfNeeded();
+    CallMethod(GetMethod(methodIndex));
+}
+
+void MonoBehaviour::Update()
+{
+    CallAfterStart(kUpdateMethod);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallAfterStart(kFixedUpdateMethod);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallAfterStart(kLateUpdateMethod);
+}
+
+void MonoBehaviour::CallOnPreCullObject()
+{
+    CallAfterStart(kOnPreCullObjectMethod);
+}
+
+void MonoBehaviour::CallPreRender()
+{
+    CallAfterStart(kPreRenderMethod);
+}
+
+void MonoBehaviour::CallPostRender()
+{
+    CallAfterStart(kPostRenderMethod);
+}
+
+MonoObject* MonoBehaviour::InvokeLogged(MonoMethod* method, void** arguments)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, m_Instance, arguments, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, this);
+        return nullptr;
+    }
+    return result;
+}
+
+void MonoBehaviour::CallMethod(MonoMethod* method)
+{
+    if (method != nullptr && m_Instance != nullptr && IsGameObjectActive())
+        InvokeLogged(method, nullptr);
+}
+
+void MonoBehaviour::InvokeMethod(MonoMethod* method)
+{
+    if (method != nullptr && m_Instance != nullptr)
+        InvokeLogged(method, nullptr);
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    if (m_Instance == nullptr || m_Class == nullptr)
+        return false;
+    MonoMethod* method = FindParameterlessInstanceMethod(m_Class, name);
+    if (method == nullptr)
+        return false;
+    InvokeLogged(method, nullptr);
+    return true;
+}
+
+Coroutine* MonoBehaviour::CallMethodWithArgument(MonoMethod* method, MonoObject* argument)
+{
+    if (method == nullptr || m_Instance == nullptr)
+        return nullptr;
+    bool threw = false;
+    MonoObject* result = InvokeManagedMethodChecked(m_Class, m_Instance, method, argument, this, &threw);
+    if (threw || result == nullptr)
+        return nullptr;
+    return StartCoroutineFromResult(method, result);
+}
+
+bool MonoBehaviour::CanHandleEngineMessage(Object* receiver, int messageID, MessageData& /*data*/)
+{
+    return static_cast<MonoBehaviour*>(receiver)->HasMessageMethod(messageID);
+}
+
+void MonoBehaviour::HandleEngineMessage(Object* receiver, int messageID, MessageData& data)
+{
+    static_cast<MonoBehaviour*>(receiver)->DeliverEngineMessage(messageID, data);
+}
+
+void MonoBehaviour::DeliverEngineMessage(int messageID, const MessageData& data)
+{
+    MonoMethod* method = GetMethod(kFirstMessageMethod + messageID);
+    if (method == nullptr)
+        return;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    MonoObject* result = nullptr;
+    if (mono_signature_get_param_count(signature) == 0)
+    {
+        result = InvokeLogged(method, nullptr);
+    }
+    else
+    {
+        void* iterator = nullptr;
+        MonoType* parameterType = mono_signature_get_params(signature, &iterator);
+        const int typeCode = mono_type_get_type(parameterType);
+        // The value lives inline in the message, so a primitive, an enum or a
+        // small struct parameter reads it from there unchanged.
+        intptr_t inlineValue = data.value;
+        void* argument = nullptr;
+        const bool isInt = data.type != nullptr && std::strcmp(data.type, MessageParameter::kInt) == 0;
+        if ((typeCode >= kManagedTypeBoolean && typeCode <= kManagedTypeDouble) || isInt)
+        {
+            argument = &inlineValue;
+        }
+        else if (data.type != nullptr && std::strcmp(data.type, MessageParameter::kCollisionPointer) == 0)
+        {
+            argument = ConvertCollisionForScripts(data.GetPointer<Collision>());
+        }
+        else if (data.type != nullptr && std::strcmp(data.type, MessageParameter::kManagedObject) == 0)
+        {
+            auto* value = data.GetPointer<MonoObject>();
+            MonoClass* parameterClass = mono_class_from_mono_type(parameterType);
+            if (value != nullptr && mono_object_get_class(value) != parameterClass &&
+                !mono_class_is_subclass_of(mono_object_get_class(value), parameterClass, 0))
+            {
+                ErrorStringObject(FormatString("%s couldn't be called because the expected parameter %s doesn't "
+                                               "match %s.",
+                                               mono_method_get_name(method),
+                                               mono_class_get_name(mono_object_get_class(value)),
+                                               mono_class_get_name(parameterClass)),
+                                  this);
+                return;
+            }
+            argument = value;
+        }
+        else
+        {
+            argument = GetOrCreateManagedWrapper(data.GetPointer<Object>());
+        }
+        void* arguments[] = {argument};
+        result = InvokeLogged(method, arguments);
+    }
+    if (result != nullptr)
+        StartCoroutineFromResult(method, result);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Mono/ScriptMethodCache.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+struct MonoClass;
+struct MonoMethod;
+
+// The asset that stands for one managed script class: the class named by
+// class name and assembly, and, once bound to the loaded class, what every
+// component of the script shares (the class, its kind, its instance methods
+// by name and the method cache). Binding checks the signatures of the
+// methods the engine calls and reports script errors in the log, so the
+// engine never calls a method with a signature it does not expect. Main
+// thread only.
+class MonoScript : public TextAsset
+{
+    KORVA_SERIALIZED_CLASS(MonoScript, TextAsset)
+public:
+    using MethodMap = std::map<std::string, MonoMethod*, std::less<>>;
+
+    // Script components of this script lose their instances first.
+    ~MonoScript() override;
+
+    // Binds the class the loaded assemblies hold for it.
+    void AfterLoad(AfterLoadMode mode) override;
+    std::string GetCustomName() const override { return m_ClassName; }
+
+    // Sets text, class name, assembly identifier and editor flag; marks the
+    // object changed. Binding happens in Rebuild.
+    void Init(std::string_view scriptText, std::string_view className, std::string_view assemblyIdentifier,
+              bool isEditorScript);
+    // Binds the script to the class (null: the class was not found) and
+    // refills the method map and cache. False when the script is unusable.
+    bool Rebuild(MonoClass* klass);
+    // The class the loaded assemblies hold for the stored names.
+    MonoClass* FindStoredClass() const;
+
+    const std::string& GetScriptClassName() const { return m_ClassName; }
+    // The engine's own namespaces for its special scripts, else empty.
+    std::string GetNamespace() const;
+    const std::string& GetAssemblyIdentifier() const { return m_AssemblyIdentifier; }
+    bool IsEditorScript() const { return m_IsEditorScript; }
+
+    MonoClass* GetClass() const { return m_Class; }
+    ScriptKind GetScriptKind() const { return m_Kind; }
+    // Null for an empty entry and for an index outside the cache.
+    MonoMethod* GetMethod(int index) const;
+    const ScriptMethodCache& GetMethodCache() const { return m_MethodCache; }
+    // Every instance method of the script class and its script bases; the
+    // most derived declaration of a name wins.
+    const MethodMap& GetMethodMap() const { return m_MethodMap; }
+    // Null when the class has no instance method of that name.
+    MonoMethod* FindMethod(std::string_view name) const;
+
+private:
+    void FillFixedEntries();
+    void FillMessageEntries();
+    void LogScriptError(const std::string& message) const;
+    bool CheckOneParameterMethod(MonoMethod* method, MonoClass* expected) const;
+    bool CheckTwoParameterMethod(MonoMethod* method, MonoClass* first, MonoClass* second) const;
+    bool CheckMessageMethod(MonoMethod* method, int messageID) const;
+
+    MonoClass* m_Class = nullptr;
+    ScriptMethodCache m_MethodCache;
+    MethodMap m_MethodMap;
+    std::string m_ClassName;
+    std::string m_AssemblyIdentifier;
+    ScriptKind m_Kind = kScriptNotCompiled;
+    bool m_IsEditorScript = false;
+};
+
+// True when the method's declared result is System.Collections.IEnumerator.
+bool MethodReturnsIEnumerator(MonoMethod* method);

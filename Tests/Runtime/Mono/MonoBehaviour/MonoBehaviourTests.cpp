@@ -1,0 +1,384 @@
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/GameCode/BehaviourManagers.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GameCode/GameClock.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Mono/RuntimeProcessSupport.h"
+#include "Tests/Support/Mono/ScriptTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Script components in a small running level: the scenarios create game
+// objects with scripts as a level load or a script would, run frames with
+// the passes of the player loop in their order, and compare what the
+// scripts saw (Scripts/ScriptComponentScenarios.cs) with the expected trace.
+namespace
+{
+class ManualClock final : public GameClock
+{
+public:
+    double GetCurTime() const override { return time; }
+    int32_t GetFrameCount() const override { return frame; }
+    double time = 0.0;
+    int32_t frame = 0;
+};
+
+class ScriptLevel
+{
+public:
+    // The scripting runtime must be running.
+    ScriptLevel()
+    {
+        m_Trace = GetMonoManager()->FindClass("Trace", "");
+        EXPECT_NE(m_Trace, nullptr);
+        SetGameClock(&m_Clock);
+        const std::pair<ClassID, ManagerSlot> managers[] = {
+            {DelayedCallManager::kClassID, kDelayedCallManagerSlot},
+            {BehaviourManager::kClassID, kBehaviourManagerSlot},
+            {FixedBehaviourManager::kClassID, kFixedBehaviourManagerSlot},
+            {LateBehaviourManager::kClassID, kLateBehaviourManagerSlot},
+        };
+        for (const auto& [classID, slot] : managers)
+            GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
+    }
+
+    // Everything goes while the runtime still runs: destroying a game object
+    // calls into its scripts.
+    ~ScriptLevel()
+    {
+        std::vector<Object*> gameObjects;
+        Object::FindAllDerivedObjectPointers(GameObject::kClassID, &gameObjects);
+        for (Object* gameObject : gameObjects)
+            DestroyObject(gameObject);
+        for (MonoScript* script : m_Scripts)
+            DestroyObject(script);
+        for (ManagerSlot slot :
+             {kDelayedCallManagerSlot, kBehaviourManagerSlot, kFixedBehaviourManagerSlot, kLateBehaviourManagerSlot})
+        {
+            DestroyObject(GetManagerTable().managers[slot]);
+            GetManagerTable().managers[slot] = nullptr;
+        }
+        SetGameClock(nullptr);
+        // What the destroyed scripts saw is not the next level's.
+        TakeTrace();
+    }
+
+    // The script asset of a test script class, made once.
+    MonoScript& Script(const char* className)
+    {
+        for (MonoScript* script : m_Scripts)
+        {
+            if (script->GetScriptClassName() == className)
+                return *script;
+        }
+        MonoScript* script = CreateObject<MonoScript>();
+        script->Init("", className, "MonoBehaviourTestScripts.dll", false);
+        EXPECT_TRUE(script->Rebuild(script->FindStoredClass())) << className;
+        GetMonoManager()->AddScript(script->GetInstanceID());
+        m_Scripts.push_back(script);
+        return *script;
+    }
+
+    // A game object with the script as a level load leaves it: the
+    // component read from the file, then its after-load step.
+    MonoBehaviour& Load(const char* className, bool active = true)
+    {
+        GameObject& gameObject = *CreateObject<GameObject>();
+        gameObject.ResetToDefaults();
+        gameObject.SetName(className);
+        if (active)
+            gameObject.Activate(kActivateFromLoad);
+        else
+            gameObject.Deactivate(kActivateFromLoad);
+        auto& behaviour = *CreateObject<MonoBehaviour>();
+        gameObject.AttachComponent(behaviour);
+        behaviour.SetScript(Script(className).GetInstanceID());
+        behaviour.AfterLoad(kAfterLoadFromFile);
+        return behaviour;
+    }
+
+    // As a script adds it: through AddComponent by class name.
+    MonoBehaviour& Add(const char* className)
+    {
+        Script(className);
+        GameObject& gameObject = CreateGameObjectWithComponents(className, {});
+        std::string error;
+        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentByName(gameObject, className, &error));
+        EXPECT_NE(behaviour, nullptr) << error;
+        return *behaviour;
+    }
+
+    // A game object with a transform (under parent when given) and the
+    // scripts, added as a script adds them.
+    GameObject& Spawn(const char* name, std::initializer_list<const char*> scripts, GameObject* parent = nullptr,
+                      bool active = true)
+    {
+        GameObject& gameObject = CreateGameObjectWithComponents(name, {"Transform"});
+        if (parent != nullptr)
+            gameObject.GetComponent<Transform>()->SetParent(parent->GetComponent<Transform>());
+        for (const char* className : scripts)
+        {
+            Script(className);
+            std::string error;
+            EXPECT_NE(AddComponentByName(gameObject, className, &error), nullptr) << error;
+        }
+        if (!active)
+            gameObject.Deactivate();
+        return gameObject;
+    }
+
+    // One frame of the player loop's script passes, marked "|" in the trace.
+    void Frame(float seconds = 0.25f, int fixedSteps = 1)
+    {
+        void* mark[] = {MonoAPI::mono_string_new_wrapper("|")};
+        CallTrace("Add", mark);
+        ++m_Clock.frame;
+        m_Clock.time += seconds;
+        DelayedCallManager& calls = *GetDelayedCallManager();
+        calls.Update(kDelayedCallEarlyPass);
+        for (int i = 0; i < fixedSteps; ++i)
+        {
+            GetFixedBehaviourManager()->Update();
+            calls.Update(kDelayedCallFixedPass);
+        }
+        GetBehaviourManager()->Update();
+        calls.Update(kDelayedCallUpdatePass);
+        GetLateBehaviourManager()->Update();
+        calls.Update(kDelayedCallUpdatePass);
+        calls.Update(kDelayedCallEndOfFramePass);
+    }
+
+    std::string TakeTrace() { return ManagedStringToString(reinterpret_cast<MonoString*>(CallTrace("Take", nullptr))); }
+    LogCapture& Log() { return m_Log; }
+
+private:
+    MonoObject* CallTrace(const char* method, void** arguments)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = MonoAPI::mono_runtime_invoke(MonoAPI::mono_class_get_method_from_name(m_Trace, method, -1),
+                                                          nullptr, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    }
+
+    LogCapture m_Log;
+    ManualClock m_Clock;
+    MonoClass* m_Trace = nullptr;
+    std::vector<MonoScript*> m_Scripts;
+};
+
+struct Scenario
+{
+    const char* name;
+    std::function<void(ScriptLevel&)> run;
+    const char* expectedTrace;
+    const char* expectedLog = ""; // a text the log must contain
+};
+
+const Scenario kScenarios[] = {
+    {"LevelLoad",
+     [](ScriptLevel& level)
+     {
+         level.Load("LifeCycle");
+         level.Load("AwakeAndStart");
+         SendMessageToAllGameObjects(EngineMessages::kOnLevelWasLoaded, MessageData::FromInt("int", 3));
+         level.Frame();
+         level.Frame();
+     },
+     // Awake runs right before the first OnEnable; the other script's Awake
+     // waits for the first delayed-call pass, ahead of every Start.
+     "LifeCycle.Awake LifeCycle.OnEnable LifeCycle.OnLevelWasLoaded(3) | AwakeAndStart.Awake LifeCycle.Start "
+     "AwakeAndStart.Start AwakeAndStart.FixedUpdate LifeCycle.Update LifeCycle.LateUpdate | "
+     "AwakeAndStart.FixedUpdate LifeCycle.Update LifeCycle.LateUpdate"},
+    {"EnableDisableEnable",
+     [](ScriptLevel& level)
+     {
+         MonoBehaviour& behaviour = level.Load("LifeCycle");
+         level.Frame();
+         behaviour.SetEnabled(false);
+         level.Frame();
+         behaviour.SetEnabled(true);
+         level.Frame();
+     },
+     "LifeCycle.Awake LifeCycle.OnEnable | LifeCycle.Start LifeCycle.Update LifeCycle.LateUpdate "
+     "LifeCycle.OnDisable | LifeCycle.OnEnable | LifeCycle.Update LifeCycle.LateUpdate"},
+    {"InactiveGameObject",
+     [](ScriptLevel& level)
+     {
+         MonoBehaviour& behaviour = level.Load("AwakeAndStart", false);
+         level.Frame();
+         behaviour.GetGameObject().Activate();
+         level.Frame();
+     },
+     "| AwakeAndStart.Awake | AwakeAndStart.Start AwakeAndStart.FixedUpdate"},
+    {"AddedByScript",
+     [](ScriptLevel& level)
+     {
+         level.Add("LifeCycle");
+         level.Frame();
+     },
+     "LifeCycle.Awake LifeCycle.OnEnable | LifeCycle.Start LifeCycle.Update LifeCycle.LateUpdate"},
+    {"ExceptionInOneUpdate",
+     [](ScriptLevel& level)
+     {
+         level.Load("LifeCycle");
+         level.Load("ThrowingUpdate");
+         level.Frame();
+         level.Frame();
+     },
+     "LifeCycle.Awake LifeCycle.OnEnable | LifeCycle.Start ThrowingUpdate.Update LifeCycle.Update "
+     "LifeCycle.LateUpdate | ThrowingUpdate.Update LifeCycle.Update LifeCycle.LateUpdate",
+     "InvalidOperationException: update failed"},
+    {"YieldKinds",
+     [](ScriptLevel& level)
+     {
+         level.Load("YieldKinds");
+         for (int i = 0; i < 8; ++i)
+             level.Frame(0.5f, i == 3 ? 0 : 1);
+     },
+     // Start runs in the early pass: its WaitForFixedUpdate continues in the
+     // same frame's fixed pass; one yielded from the update pass waits for the
+     // next fixed pass (frame 4 has none). null and WaitForSeconds(0) wait for
+     // the next frame's update pass, end of frame comes in the same frame.
+     "| start fixed | null | seconds0 | | fixed again endOfFrame | | | done"},
+    {"CoroutineWaitsForAnother",
+     [](ScriptLevel& level)
+     {
+         level.Load("WaitsForAnother");
+         level.Frame();
+         level.Frame();
+         level.Frame();
+     },
+     "| outer inner | inner ends outer resumed |"},
+    {"CoroutineFinishesAtOnce",
+     [](ScriptLevel& level)
+     {
+         level.Load("FinishesAtOnce");
+         level.Frame();
+     },
+     "| ran null"},
+    {"StopCoroutineByName",
+     [](ScriptLevel& level)
+     {
+         level.Load("StopsByName");
+         for (int i = 0; i < 4; ++i)
+             level.Frame();
+     },
+     // Only the coroutine started by name stops; the one started from an
+     // enumerator goes on.
+     "| loop0 loop0 | stop loop1 | loop2 | loop3"},
+    {"InvokeAndInvokeRepeating",
+     [](ScriptLevel& level)
+     {
+         level.Load("Invokes");
+         for (int i = 0; i < 8; ++i)
+             level.Frame(0.5f);
+     },
+     // The repeating call is due at once; its second run is due by the
+     // frame's update pass. Cancelling from inside the third run ends it.
+     "| invoking=True tick0 tick1 | once invoking=False | tick2 | | | | |"},
+    {"RefusedRepeatRate",
+     [](ScriptLevel& level)
+     {
+         level.Load("RefusedRepeatRate");
+         level.Frame();
+         level.Frame();
+     },
+     "| Invoke repeat rate has to be larger than 0.00001F) Invoke repeat rate has to be larger than 0.00001F) "
+     "invoking=True NotACoroutine |"},
+    {"DestroyWaitsForTheNextPass",
+     [](ScriptLevel& level)
+     {
+         level.Spawn("Doomed", {"DestroysItself"});
+         level.Frame();
+         level.Frame();
+     },
+     // Still there right after Destroy; gone by the fixed pass, before Update.
+     "| alive=True |"},
+    {"DestroyImmediate",
+     [](ScriptLevel& level)
+     {
+         level.Spawn("Gone", {"DestroysImmediately"});
+         level.Frame();
+     },
+     "| alive=False"},
+    {"DestroyImmediateRefusedInPhysicsCallbacks",
+     [](ScriptLevel& level)
+     {
+         level.Spawn("Kept", {"DestroysImmediately"});
+         SetDestroyImmediateForbidden(true);
+         level.Frame();
+         SetDestroyImmediateForbidden(false);
+     },
+     "| alive=True",
+     "Destroying object immediately is not permitted during physics trigger and contact callbacks. You must use "
+     "Destroy instead."},
+    {"FindObjectsOfTypeModes",
+     [](ScriptLevel& level)
+     {
+         level.Spawn("Active", {"Findable"});
+         level.Spawn("Inactive", {"Findable"}, nullptr, false);
+         GameObject& hidden = level.Spawn("NotSaved", {"FindableChild"});
+         hidden.GetComponentOfClass(MonoBehaviour::kClassID)->SetHideFlags(4);
+         level.Spawn("Finder", {"Finder"});
+         level.Frame();
+     },
+     // Script types count only their own script components; the scene mode
+     // leaves out the inactive one, every mode but "all" the one not saved.
+     "| scene=1 assets=2 all=3 children=1 string=null",
+     "FindAllObjectsOfType: The type has to be derived from Object. Type is String."},
+    {"ComponentQueries",
+     [](ScriptLevel& level)
+     {
+         level.Spawn("Queried", {"Findable", "ComponentQueries"});
+         level.Frame();
+     },
+     "| byType=True byName=True transform=True scripts=2 engineName=True missing=True"},
+    {"Messages",
+     [](ScriptLevel& level)
+     {
+         GameObject& parent = level.Spawn("Parent", {"Sender", "Receiver"});
+         level.Spawn("Child", {"Receiver"}, &parent);
+         level.Spawn("InactiveChild", {"Receiver"}, &parent, false);
+         level.Frame();
+     },
+     // Numbers reach an int parameter truncated toward zero; a parameterless
+     // method ignores the argument; the broadcast skips the inactive child;
+     // a message nobody takes is dropped silently.
+     "| Parent.TakeInt(2) Parent.TakeInt(-2) Parent.Ping Parent.Ping Child.Ping Child.Ping Parent.Ping"},
+};
+
+// The runtime starts once per process, so one child runs every scenario,
+// each in a level of its own.
+TEST(MonoBehaviour, ScenariosSeeTheExpectedCalls)
+{
+    RunInChildProcess(
+        []
+        {
+            ASSERT_TRUE(StartScriptTestRuntime({"MonoBehaviourTestScripts.dll"}));
+            for (const Scenario& scenario : kScenarios)
+            {
+                SCOPED_TRACE(scenario.name);
+                ScriptLevel level;
+                scenario.run(level);
+                EXPECT_EQ(level.TakeTrace(), scenario.expectedTrace) << level.Log().GetText();
+                EXPECT_TRUE(level.Log().Contains(scenario.expectedLog)) << level.Log().GetText();
+            }
+            StopScriptTestRuntime();
+        });
+}
+} // namespace

@@ -1,0 +1,266 @@
+using System;
+using System.Collections;
+using KorvaEngine;
+
+// Script components whose engine calls the scenarios of
+// MonoBehaviourTests.cpp drive; every call they receive goes into Trace.
+public static class Trace
+{
+    static string s_Text = "";
+
+    public static void Add(string entry)
+    {
+        s_Text += s_Text.Length == 0 ? entry : " " + entry;
+    }
+
+    // The trace so far, emptied.
+    public static string Take()
+    {
+        string text = s_Text;
+        s_Text = "";
+        return text;
+    }
+}
+
+public class LifeCycle : MonoBehaviour
+{
+    void Awake() { Trace.Add(GetType().Name + ".Awake"); }
+    void OnEnable() { Trace.Add(GetType().Name + ".OnEnable"); }
+    void Start() { Trace.Add(GetType().Name + ".Start"); }
+    void Update() { Trace.Add(GetType().Name + ".Update"); }
+    void LateUpdate() { Trace.Add(GetType().Name + ".LateUpdate"); }
+    void OnDisable() { Trace.Add(GetType().Name + ".OnDisable"); }
+    void OnLevelWasLoaded(int level) { Trace.Add(GetType().Name + ".OnLevelWasLoaded(" + level + ")"); }
+}
+
+// No OnEnable: Awake comes from the delayed call, not from joining.
+public class AwakeAndStart : MonoBehaviour
+{
+    void Awake() { Trace.Add(GetType().Name + ".Awake"); }
+    void Start() { Trace.Add(GetType().Name + ".Start"); }
+    void FixedUpdate() { Trace.Add(GetType().Name + ".FixedUpdate"); }
+}
+
+public class ThrowingUpdate : MonoBehaviour
+{
+    void Update()
+    {
+        Trace.Add(GetType().Name + ".Update");
+        throw new InvalidOperationException("update failed");
+    }
+}
+
+public class YieldKinds : MonoBehaviour
+{
+    IEnumerator Start()
+    {
+        Trace.Add("start");
+        yield return new WaitForFixedUpdate();
+        Trace.Add("fixed");
+        yield return null;
+        Trace.Add("null");
+        yield return new WaitForSeconds(0);
+        Trace.Add("seconds0");
+        yield return new WaitForFixedUpdate();
+        Trace.Add("fixed again");
+        yield return new WaitForEndOfFrame();
+        Trace.Add("endOfFrame");
+        yield return new WaitForSeconds(1.5f);
+        Trace.Add("done");
+    }
+}
+
+public class WaitsForAnother : MonoBehaviour
+{
+    IEnumerator Start()
+    {
+        Trace.Add("outer");
+        yield return StartCoroutine(Inner());
+        Trace.Add("outer resumed");
+    }
+
+    IEnumerator Inner()
+    {
+        Trace.Add("inner");
+        yield return null;
+        Trace.Add("inner ends");
+    }
+}
+
+// Finishes inside StartCoroutine: no Coroutine object comes back.
+public class FinishesAtOnce : MonoBehaviour
+{
+    void Start()
+    {
+        Coroutine result = StartCoroutine(Empty());
+        Trace.Add(result == null ? "null" : "coroutine");
+    }
+
+    IEnumerator Empty()
+    {
+        Trace.Add("ran");
+        yield break;
+    }
+}
+
+public class StopsByName : MonoBehaviour
+{
+    int m_Frames;
+
+    void Start()
+    {
+        StartCoroutine("Loop");
+        StartCoroutine(Loop());
+    }
+
+    void Update()
+    {
+        if (++m_Frames == 2)
+        {
+            StopCoroutine("Loop");
+            Trace.Add("stop");
+        }
+    }
+
+    IEnumerator Loop()
+    {
+        for (int i = 0; ; ++i)
+        {
+            Trace.Add("loop" + i);
+            yield return null;
+        }
+    }
+}
+
+public class Invokes : MonoBehaviour
+{
+    int m_Ticks;
+
+    void Start()
+    {
+        Invoke("Once", 0.5f);
+        InvokeRepeating("Tick", 0, 1);
+        Trace.Add("invoking=" + IsInvoking("Once"));
+    }
+
+    void Once() { Trace.Add("once invoking=" + IsInvoking("Once")); }
+
+    void Tick()
+    {
+        Trace.Add("tick" + m_Ticks);
+        if (++m_Ticks == 3)
+            CancelInvoke("Tick");
+    }
+}
+
+public class RefusedRepeatRate : MonoBehaviour
+{
+    void Start()
+    {
+        foreach (float rate in new float[] { 0.00001f, -1f })
+        {
+            try
+            {
+                InvokeRepeating("Start", 1, rate);
+                Trace.Add("accepted " + rate);
+            }
+            catch (KorvaException e)
+            {
+                Trace.Add(e.Message);
+            }
+        }
+        InvokeRepeating("Tick", 1, 0.0001f);
+        Trace.Add("invoking=" + IsInvoking());
+        Invoke("NotACoroutine", 0);
+    }
+
+    void Tick() { }
+
+    // Invoked, but the enumerator it returns is never stepped.
+    IEnumerator NotACoroutine()
+    {
+        Trace.Add("NotACoroutine");
+        return Steps();
+    }
+
+    IEnumerator Steps()
+    {
+        Trace.Add("never");
+        yield return null;
+    }
+}
+
+// Object operations on behalf of scripts.
+public class DestroysItself : MonoBehaviour
+{
+    void Start()
+    {
+        Destroy(this);
+        Trace.Add("alive=" + (this != null));
+    }
+
+    void Update() { Trace.Add("Update alive=" + (this != null)); }
+}
+
+public class DestroysImmediately : MonoBehaviour
+{
+    void Start()
+    {
+        DestroyImmediate(gameObject);
+        Trace.Add("alive=" + (this != null));
+    }
+}
+
+public class Findable : MonoBehaviour
+{
+}
+
+public class FindableChild : Findable
+{
+}
+
+public class Finder : MonoBehaviour
+{
+    void Start()
+    {
+        Trace.Add("scene=" + FindObjectsOfType(typeof(Findable)).Length);
+        Trace.Add("assets=" + FindObjectsOfTypeIncludingAssets(typeof(Findable)).Length);
+        Trace.Add("all=" + FindObjectsOfTypeAll(typeof(Findable)).Length);
+        Trace.Add("children=" + FindObjectsOfTypeAll(typeof(FindableChild)).Length);
+        Trace.Add("string=" + (FindObjectsOfType(typeof(string)) == null ? "null" : "array"));
+    }
+}
+
+public class ComponentQueries : MonoBehaviour
+{
+    void Start()
+    {
+        Trace.Add("byType=" + (GetComponent(typeof(Findable)) as Findable != null));
+        Trace.Add("byName=" + (gameObject.GetComponentByName("Findable") as Findable != null));
+        Trace.Add("transform=" + (GetComponent(typeof(Transform)) as Transform != null));
+        Trace.Add("scripts=" + GetComponents(typeof(MonoBehaviour)).Length);
+        // An engine class name never finds a script, even without such a
+        // component.
+        Trace.Add("engineName=" + (gameObject.GetComponentByName("Camera") == null));
+        Trace.Add("missing=" + (GetComponent(typeof(Finder)) == null));
+    }
+}
+
+public class Receiver : MonoBehaviour
+{
+    void TakeInt(int value) { Trace.Add(name + ".TakeInt(" + value + ")"); }
+    void Ping() { Trace.Add(name + ".Ping"); }
+}
+
+public class Sender : MonoBehaviour
+{
+    void Start()
+    {
+        SendMessage("TakeInt", 2.7f);
+        SendMessage("TakeInt", -2.7f);
+        SendMessage("Ping", 5);
+        BroadcastMessage("Ping");
+        transform.GetChild(0).SendMessageUpwards("Ping");
+        SendMessage("NoSuchMethod");
+    }
+}
