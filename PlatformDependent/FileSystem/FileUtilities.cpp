@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,20 +101,42 @@ int OpenFileDescriptor(std::string_view path, FileOpenMode mode)
     const std::string onDisk = ResolvePathOnDisk(path);
     if (onDisk.empty())
         return -1;
+    // Without O_NONBLOCK a named pipe would hold the open until a writer
+    // comes; the flag changes nothing for the regular files kept below.
     int descriptor;
     do
-        descriptor = open(onDisk.c_str(), flags | O_CLOEXEC, 0644);
+        descriptor = open(onDisk.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return -1;
-    // Folders open for reading on POSIX; the engine only ever means files.
+    // Folders, pipes, sockets and devices open on POSIX; the engine only
+    // ever means regular files.
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
     {
+        const bool isFolder = S_ISDIR(info.st_mode);
         close(descriptor);
+        errno = isFolder ? EISDIR : ENODEV;
         return -1;
     }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
+}
+
+std::string GetFileReadProblem(std::string_view path)
+{
+    const int descriptor = OpenFileDescriptor(path, kFileRead);
+    if (descriptor >= 0)
+    {
+        close(descriptor);
+        return std::string();
+    }
+    const int error = errno;
+    if (error == EISDIR)
+        return "it is a folder";
+    if (error == ENODEV)
+        return "it is not a regular file (a pipe, socket or device)";
+    return strerror(error);
 }
 
 bool IsAbsolutePath(std::string_view path)

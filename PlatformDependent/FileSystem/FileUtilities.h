@@ -11,8 +11,14 @@
 // without ASCII case. The path unchanged when nothing matches.
 std::string ResolvePathOnDisk(std::string_view path);
 
-// A descriptor opened with the mode's access and creation rules, or -1.
+// A descriptor opened with the mode's access and creation rules, or -1 with
+// errno set. Only regular files open: a folder fails with EISDIR, a pipe,
+// socket or device with ENODEV, and opening never waits for a pipe's other
+// end.
 int OpenFileDescriptor(std::string_view path, FileOpenMode mode);
+// Why the path cannot be opened for reading, in words ("it is a folder", "No
+// such file or directory"); empty when it can.
+std::string GetFileReadProblem(std::string_view path);
 
 // True when the path is not empty and starts with '/' or '\', or its second
 // character is ':'.

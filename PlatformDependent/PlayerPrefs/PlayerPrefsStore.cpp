@@ -2,13 +2,18 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace
 {
@@ -96,14 +101,17 @@ bool MakeFolders(const std::string& path)
 // in case, and store names are exact.
 bool ReadFileBytes(const std::string& path, std::string& out)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe in place of the store must not hold the open
+    // until a writer comes. It changes nothing for a regular file.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return false;
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
     {
+        const bool isFolder = S_ISDIR(info.st_mode);
         close(descriptor);
-        errno = EISDIR;
+        errno = isFolder ? EISDIR : ENODEV;
         return false;
     }
     out.clear();
@@ -163,15 +171,51 @@ int LockGame()
     return descriptor;
 }
 
+// Temporary files of this store that a writer killed between creating and
+// renaming one left behind. Only a writer holding the game's lock makes one,
+// so while the caller holds the lock every such file is stale.
+void RemoveStaleTemporaryFiles(const std::string& folder, const std::string& fileName)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return;
+    const std::string prefix = fileName + ".";
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(directory))
+    {
+        const std::string_view name(entry->d_name);
+        // Exactly the names mkostemp makes from "<file>.XXXXXX".
+        if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            stale.emplace_back(name);
+    }
+    closedir(directory);
+    for (const std::string& name : stale)
+    {
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            unlink(path.c_str());
+    }
+}
+
 void ReportCorruptFile(const std::string& path, const std::string& reason)
 {
     ErrorString(FormatString("Player preferences file '%s' is corrupt (%s); it is left as it is", path.c_str(),
                              reason.c_str()));
 }
 
+// ReadFileBytes reports a pipe, socket or device in the store's place as
+// ENODEV, whose system text would mislead.
+const char* DescribeError(int error)
+{
+    return error == ENODEV ? "it is not a regular file" : strerror(error);
+}
+
 void ReportWriteFailure(const std::string& path, int error)
 {
-    ErrorString(FormatString("Could not save player preferences to '%s': %s", path.c_str(), strerror(error)));
+    ErrorString(FormatString("Could not save player preferences to '%s': %s", path.c_str(), DescribeError(error)));
 }
 } // namespace
 
@@ -256,7 +300,7 @@ bool PlayerPrefKey::OpenForReading()
         // No file yet is the common case of a new game, not an error.
         if (errno != ENOENT && errno != ENOTDIR)
             ErrorString(
-                FormatString("Could not read player preferences '%s': %s", m_FilePath.c_str(), strerror(errno)));
+                FormatString("Could not read player preferences '%s': %s", m_FilePath.c_str(), DescribeError(errno)));
         return false;
     }
     std::string error;
@@ -302,6 +346,7 @@ bool PlayerPrefKey::Save()
 {
     if (!m_IsOpen || m_LockDescriptor < 0)
         return false;
+    RemoveStaleTemporaryFiles(g_Location.folder, g_Location.fileName);
     std::string temporaryPath = m_FilePath + ".XXXXXX";
     const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
     if (descriptor < 0)

@@ -60,7 +60,21 @@ void Component::SetGameObjectInternal(GameObject* gameObject)
 
 GameObject* Component::GetGameObjectOrNull() const
 {
-    return m_GameObject.Get();
+    if (m_GameObject.IsResolved())
+        return m_GameObject.Get();
+    GameObject* gameObject = m_GameObject.Get();
+    // A stored link names an owner of another file's choosing: keep it only
+    // when that game object lists this component, or its destruction would
+    // leave the link dangling.
+    if (gameObject != nullptr && GetInstanceID() != 0 && !gameObject->ListsComponent(GetInstanceID()))
+    {
+        ErrorString(FormatString("The %s %d names the game object %d as its own, but that game object does not list "
+                                 "it; the link is cut",
+                                 GetClassName().c_str(), GetInstanceID(), gameObject->GetInstanceID()));
+        m_GameObject.Clear();
+        return nullptr;
+    }
+    return gameObject;
 }
 
 const std::string& Component::GetName() const
@@ -91,6 +105,14 @@ void Component::SendMessage(const MessageIdentifier& message, MessageData data) 
 {
     if (GameObject* gameObject = GetGameObjectOrNull())
         gameObject->SendMessage(message, data);
+}
+
+void SendMessageToComponent(Component& component, const MessageIdentifier& message, MessageData data)
+{
+    const MessageHandler& handler = GetMessageHandler();
+    const ClassID classID = component.QueryClassID();
+    if (message.messageID >= 0 && handler.HasMessageCallback(message.messageID, classID))
+        handler.CallHandler(&component, classID, message.messageID, data);
 }
 
 // GameObject
@@ -125,7 +147,7 @@ GameObject::~GameObject()
         // Components go from last to first, each detached before it dies.
         while (!m_Components.empty())
         {
-            Component* component = m_Components.back().second.Get();
+            Component* component = ResolveComponentAt(m_Components.size() - 1);
             if (component != nullptr)
             {
                 if (wasActive)
@@ -148,6 +170,14 @@ void GameObject::RelinkActiveList()
         GetTaggedActiveList().PushBack(m_ActiveListNode);
     else
         GetUntaggedActiveList().PushBack(m_ActiveListNode);
+}
+
+void GameObject::CheckConsistency()
+{
+    EditorExtension::CheckConsistency();
+    for (size_t i = 0; i < m_Components.size(); ++i)
+        ResolveComponentAt(i);
+    std::erase_if(m_Components, [](const ComponentPair& entry) { return entry.second.IsNull(); });
 }
 
 void GameObject::AfterLoad(AfterLoadMode mode)
@@ -173,9 +203,9 @@ void GameObject::SetName(std::string_view name)
 void GameObject::SetHideFlags(uint32_t flags)
 {
     EditorExtension::SetHideFlags(flags);
-    for (ComponentPair& entry : m_Components)
+    for (size_t i = 0; i < m_Components.size(); ++i)
     {
-        if (Component* component = entry.second.Get())
+        if (Component* component = ResolveComponentAt(i))
             component->SetHideFlags(flags);
     }
 }
@@ -190,17 +220,77 @@ Component* GameObject::GetComponentAtIndex(int index)
 {
     if (index < 0 || index >= GetComponentCount())
         return nullptr;
-    return m_Components[static_cast<size_t>(index)].second.Get();
+    return ResolveComponentAt(static_cast<size_t>(index));
+}
+
+Component* GameObject::ResolveComponentAt(size_t index)
+{
+    if (m_Components[index].second.IsResolved())
+        return m_Components[index].second.Get();
+    // Resolve a copy: loading the component runs its load steps, which may
+    // reach this game object and resolve the same entry.
+    LazyObjectRef<Component> link = m_Components[index].second;
+    const InstanceID id = link.GetInstanceID();
+    Component* component = link.Get();
+    if (index >= m_Components.size())
+        return nullptr;
+    ComponentPair& entry = m_Components[index];
+    if (entry.second.IsResolved())
+        return entry.second.Get();
+    if (component == nullptr)
+    {
+        ErrorString(FormatString("The game object \"%s\" (%d) lists the object %d as a component, which cannot be "
+                                 "loaded as one; the entry is dropped",
+                                 m_Name.c_str(), GetInstanceID(), id));
+        entry.second.Clear();
+        return nullptr;
+    }
+    // The entry's class comes from the file: any number.
+    if (!GetClassRegistry().IsKnownAndDerivesFrom(component->QueryClassID(), entry.first))
+        return RefuseComponentEntry(index, *component, "its class is not the entry's class");
+    if (component->GetGameObjectRef().GetInstanceID() != GetInstanceID())
+        return RefuseComponentEntry(index, *component, "it belongs to another game object");
+    for (size_t earlier = 0; earlier < index; ++earlier)
+    {
+        if (m_Components[earlier].second.GetInstanceID() == id)
+            return RefuseComponentEntry(index, *component, "an earlier entry lists it already");
+    }
+    entry.second.Set(component);
+    return component;
+}
+
+Component* GameObject::RefuseComponentEntry(size_t index, Component& component, const char* reason)
+{
+    ErrorString(FormatString("The game object \"%s\" (%d) lists the %s %d as a %s, but %s; the entry is dropped",
+                             m_Name.c_str(), GetInstanceID(), component.GetClassName().c_str(),
+                             component.GetInstanceID(),
+                             GetClassRegistry().ClassIDToName(m_Components[index].first).c_str(), reason));
+    m_Components[index].second.Clear();
+    // A component that names this game object but is no longer listed here
+    // must not keep the link: nothing would cut it when this object dies.
+    if (component.GetGameObjectRef().GetInstanceID() == GetInstanceID() && !ListsComponent(component.GetInstanceID()))
+        component.SetGameObjectInternal(nullptr);
+    return nullptr;
+}
+
+bool GameObject::ListsComponent(InstanceID componentID) const
+{
+    for (const ComponentPair& entry : m_Components)
+    {
+        if (entry.second.GetInstanceID() == componentID)
+            return true;
+    }
+    return false;
 }
 
 Component* GameObject::GetComponentOfClass(ClassID classID)
 {
     const ClassRegistry& registry = GetClassRegistry();
-    for (ComponentPair& entry : m_Components)
+    for (size_t i = 0; i < m_Components.size(); ++i)
     {
         // The stored class decides; only the match is resolved.
-        if (registry.IsKnownAndDerivesFrom(entry.first, classID))
-            return entry.second.Get();
+        if (registry.IsKnownAndDerivesFrom(m_Components[i].first, classID))
+            return ResolveComponentAt(i);
     }
     return nullptr;
 }
@@ -221,7 +311,7 @@ int GameObject::GetComponentIndex(const Component* component)
 {
     for (size_t i = 0; i < m_Components.size(); ++i)
     {
-        if (m_Components[i].second.Get() == component)
+        if (ResolveComponentAt(i) == component)
             return static_cast<int>(i);
     }
     return -1;
@@ -258,7 +348,7 @@ void GameObject::DetachComponentAt(int index)
 {
     if (index < 0 || index >= GetComponentCount())
         return;
-    Component* component = m_Components[static_cast<size_t>(index)].second.Get();
+    Component* component = ResolveComponentAt(static_cast<size_t>(index));
     if (component != nullptr && m_IsActive)
         component->Deactivate(kActivateNormal);
     m_Components.erase(m_Components.begin() + index);
@@ -279,7 +369,7 @@ void GameObject::Activate(ActivationMode mode)
     // Components may change the list while they activate: re-read its size.
     for (size_t i = 0; i < m_Components.size(); ++i)
     {
-        Component* component = m_Components[i].second.Get();
+        Component* component = ResolveComponentAt(i);
         if (component == nullptr)
             continue;
         component->SetGameObjectInternal(this);
@@ -297,7 +387,7 @@ void GameObject::Deactivate(ActivationMode mode)
     m_IsActive = false;
     for (size_t i = 0; i < m_Components.size(); ++i)
     {
-        Component* component = m_Components[i].second.Get();
+        Component* component = ResolveComponentAt(i);
         if (component == nullptr)
             continue;
         component->Deactivate(mode);
@@ -339,9 +429,9 @@ int GameObject::GetSupportedFeatureMask()
     if (m_SupportedFeatureMask == -1)
     {
         int mask = 0;
-        for (ComponentPair& entry : m_Components)
+        for (size_t i = 0; i < m_Components.size(); ++i)
         {
-            if (Component* component = entry.second.Get())
+            if (Component* component = ResolveComponentAt(i))
                 mask |= component->GetFeatureMask();
         }
         m_SupportedFeatureMask = mask;
@@ -360,7 +450,7 @@ void GameObject::RefreshFeatureMask()
         return;
     for (size_t i = 0; i < m_Components.size(); ++i)
     {
-        if (Component* component = m_Components[i].second.Get())
+        if (Component* component = ResolveComponentAt(i))
             component->OnFeatureMaskChanged(mask);
     }
 }
@@ -377,7 +467,7 @@ void GameObject::SendMessage(const MessageIdentifier& message, MessageData data)
         const ClassID classID = m_Components[i].first;
         if (!handler.HasMessageCallback(messageID, classID))
             continue;
-        if (Component* component = m_Components[i].second.Get())
+        if (Component* component = ResolveComponentAt(i))
             handler.CallHandler(component, classID, messageID, data);
     }
 }
@@ -385,11 +475,13 @@ void GameObject::SendMessage(const MessageIdentifier& message, MessageData data)
 bool GameObject::HasReceiverFor(const MessageIdentifier& message)
 {
     const MessageHandler& handler = GetMessageHandler();
-    for (ComponentPair& entry : m_Components)
+    for (size_t i = 0; i < m_Components.size(); ++i)
     {
-        if (!handler.HasMessageCallback(message.messageID, entry.first))
+        const ClassID classID = m_Components[i].first;
+        if (!handler.HasMessageCallback(message.messageID, classID))
             continue;
-        if (handler.HasHandler(entry.second.Get(), entry.first, message.messageID))
+        Component* component = ResolveComponentAt(i);
+        if (component != nullptr && handler.HasHandler(component, classID, message.messageID))
             return true;
     }
     return false;

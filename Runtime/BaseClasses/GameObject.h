@@ -49,6 +49,8 @@ public:
     void SetName(std::string_view name) override;
     void ClearHideFlags() override;
 
+    // Resolving a stored link checks that the game object lists this
+    // component; a game object that does not is logged and the link cut.
     GameObject* GetGameObjectOrNull() const;
     GameObject& GetGameObject() const { return *GetGameObjectOrNull(); }
     bool IsActive() const;
@@ -61,6 +63,10 @@ public:
 private:
     mutable LazyObjectRef<GameObject> m_GameObject;
 };
+
+// Delivers a message to one component when its class takes it; nothing for
+// a class that does not or for a notification message.
+void SendMessageToComponent(Component& component, const MessageIdentifier& message, MessageData data = MessageData());
 
 // Called by every component while it is destroyed; the notification
 // manager installs it so receivers hear "OnDestroyedComponent".
@@ -79,6 +85,9 @@ public:
     explicit GameObject(ObjectCreationMode mode);
     ~GameObject() override;
 
+    // Resolves every component entry and drops those that do not resolve
+    // (see GetComponentAtIndex), each with a log line.
+    void CheckConsistency() override;
     void AfterLoad(AfterLoadMode mode) override;
     void ResetToDefaults() override;
     const std::string& GetName() const override { return m_Name; }
@@ -86,7 +95,10 @@ public:
     void SetHideFlags(uint32_t flags) override;
     void ClearHideFlags() override;
 
-    // Component list.
+    // Component list. An entry read from a file resolves only to a component
+    // whose class is the entry's class or derives from it, whose game object
+    // is this one and which no earlier entry lists; any other entry is logged
+    // once and resolves to null from then on.
     int GetComponentCount() const { return static_cast<int>(m_Components.size()); }
     Component* GetComponentAtIndex(int index);
     ClassID GetComponentClassIDAtIndex(int index) const { return m_Components[static_cast<size_t>(index)].first; }
@@ -95,6 +107,8 @@ public:
     template <class T> T* GetComponent() { return static_cast<T*>(GetComponentOfClass(T::kClassID)); }
     int CountComponentsOfClass(ClassID classID) const;
     int GetComponentIndex(const Component* component);
+    // Whether an entry holds the component with this id, resolved or not.
+    bool ListsComponent(InstanceID componentID) const;
     Container& GetComponentContainerInternal() { return m_Components; }
 
     void AttachComponent(Component& component);
@@ -130,6 +144,8 @@ public:
 
 private:
     void RelinkActiveList();
+    Component* ResolveComponentAt(size_t index);
+    Component* RefuseComponentEntry(size_t index, Component& component, const char* reason);
 
     Container m_Components;
     uint32_t m_Layer = 0;

@@ -355,9 +355,12 @@ void FindGameObjectsWithTag(uint32_t tag, std::vector<GameObject*>& out)
 
 void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData data)
 {
-    // Receivers may destroy other game objects: hold ids, not pointers.
+    // Receivers may destroy other game objects: hold ids, not pointers. The
+    // registry's order is a hash map's: ascending ids make the order the
+    // same on every run.
     std::vector<InstanceID> gameObjects;
     Object::FindAllDerivedObjects(GameObject::kClassID, &gameObjects);
+    std::sort(gameObjects.begin(), gameObjects.end());
     for (InstanceID id : gameObjects)
     {
         GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));

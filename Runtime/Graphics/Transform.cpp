@@ -4,8 +4,10 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 KORVA_IMPLEMENT_CLASS(Transform);
@@ -41,6 +43,92 @@ Matrix3x3f RotationScaleMatrix(const Quaternionf& rotation, const Vector3f& scal
     result.MultiplyInPlace(scaleMatrix);
     return result;
 }
+
+// The object a link names when it is in memory; never loads and never
+// resolves the link.
+Object* FindLoadedTarget(const LazyObjectRef<Transform>& link)
+{
+    if (link.IsNull())
+        return nullptr;
+    if (link.IsResolved())
+        return const_cast<LazyObjectRef<Transform>&>(link).Get();
+    return FindObjectByInstanceID(link.GetInstanceID());
+}
+
+// The fathers of a transform from its own up to the root: world values are
+// folded from the root down, in the order the matrices were always
+// multiplied, so results keep every bit. Short chains stay on the stack.
+class AncestorChain
+{
+public:
+    explicit AncestorChain(Transform* father)
+    {
+        for (Transform* each = father; each != nullptr; each = each->GetFather())
+        {
+            if (m_Size < m_Inline.size())
+                m_Inline[m_Size] = each;
+            else
+                m_Overflow.push_back(each);
+            ++m_Size;
+        }
+    }
+    size_t Size() const { return m_Size; }
+    // 0 is the father, Size() - 1 the root.
+    Transform* operator[](size_t index) const
+    {
+        return index < m_Inline.size() ? m_Inline[index] : m_Overflow[index - m_Inline.size()];
+    }
+
+private:
+    std::array<Transform*, 32> m_Inline{};
+    std::vector<Transform*> m_Overflow;
+    size_t m_Size = 0;
+};
+
+// The mirror bit of a world matrix's flags survives only for an odd number
+// of mirrored axes: an even number is a rotation.
+int KeepOddMirror(Transform& transform, int flags)
+{
+    if ((flags & kMirrorScale) == 0)
+        return flags;
+    const Matrix3x3f scale = transform.GetWorldScaleMatrix3x3();
+    const bool x = scale.Get(0, 0) < 0.0f;
+    const bool y = scale.Get(1, 1) < 0.0f;
+    const bool z = scale.Get(2, 2) < 0.0f;
+    if ((x != y) == z)
+        flags &= ~kMirrorScale;
+    return flags;
+}
+
+// A depth-first walk below a transform, each child's subtree before the next
+// child, with an explicit stack so a deep hierarchy cannot exhaust the call
+// stack. The children count is read again at each step: visitors may change
+// the lists.
+template <class Visit> void VisitDescendants(Transform& top, const Visit& visit)
+{
+    if (top.GetChildrenCount() == 0)
+        return;
+    struct Frame
+    {
+        Transform* transform;
+        int nextChild;
+    };
+    std::vector<Frame> stack{{&top, 0}};
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        if (frame.nextChild >= frame.transform->GetChildrenCount())
+        {
+            stack.pop_back();
+            continue;
+        }
+        Transform* child = frame.transform->GetChild(frame.nextChild++);
+        if (child == nullptr)
+            continue;
+        visit(*child);
+        stack.push_back({child, 0});
+    }
+}
 } // namespace
 
 Transform::Transform(ObjectCreationMode mode)
@@ -51,28 +139,54 @@ Transform::Transform(ObjectCreationMode mode)
 {
 }
 
+// The game objects whose destruction the outermost transform destructor has
+// taken over, as a stack: the top is destroyed next. Main thread only.
+std::vector<InstanceID>* Transform::s_PendingDestructions = nullptr;
+
 Transform::~Transform()
 {
     if (!IsPersistent())
     {
-        // Children go from the last to the first, each with its whole subtree.
-        while (!m_Children.empty())
-        {
-            const size_t countBefore = m_Children.size();
-            Transform* child = m_Children.back().Get();
-            GameObject* childObject = child != nullptr ? child->GetGameObjectOrNull() : nullptr;
-            if (childObject == nullptr)
-            {
-                // A link that does not resolve cannot remove itself: drop it.
-                m_Children.pop_back();
-                continue;
-            }
-            DestroyObject(childObject);
-            if (m_Children.size() == countBefore)
-                m_Children.pop_back();
-        }
+        DestroyChildren();
         RemoveFromFather();
     }
+}
+
+void Transform::DestroyChildren()
+{
+    // Children go from the last to the first, each with its whole subtree.
+    // A transform destroyed inside another one's destruction hands its
+    // children to the outermost destructor instead of destroying them
+    // itself, so a deep hierarchy does not nest one destructor per level.
+    std::vector<InstanceID> local;
+    std::vector<InstanceID>& pending = s_PendingDestructions != nullptr ? *s_PendingDestructions : local;
+    // Pushed first to last: the last child comes off the stack first.
+    for (int i = 0; i < GetChildrenCount(); ++i)
+    {
+        Transform* child = GetChild(i);
+        GameObject* childObject = child != nullptr ? child->GetGameObjectOrNull() : nullptr;
+        if (child != nullptr)
+            child->m_Father.Clear();
+        // A game object already being destroyed (this one's, or one listing
+        // transforms on two levels) takes its own transforms.
+        if (childObject == nullptr || childObject->IsBeingDestroyed())
+            continue;
+        if (childObject->GetInstanceID() == 0)
+            DestroyObject(childObject);
+        else
+            pending.push_back(childObject->GetInstanceID());
+    }
+    m_Children.clear();
+    if (&pending != &local)
+        return;
+    s_PendingDestructions = &local;
+    while (!local.empty())
+    {
+        const InstanceID id = local.back();
+        local.pop_back();
+        DestroyObject(FindObjectByInstanceID(id));
+    }
+    s_PendingDestructions = nullptr;
 }
 
 void Transform::ResetToDefaults()
@@ -89,6 +203,214 @@ void Transform::AfterLoad(AfterLoadMode mode)
     if ((mode & kAfterLoadFromFile) == 0)
         SendTransformChanged(kAllTransformChanged);
     UpdateScaleFlags();
+}
+
+void Transform::CheckConsistency()
+{
+    Component::CheckConsistency();
+    const InstanceID self = GetInstanceID();
+    // An unregistered copy holds links it does not own.
+    if (self == 0)
+        return;
+
+    // Links that are wrong on their own.
+    Object* namedFather = FindLoadedTarget(m_Father);
+    if (m_Father.GetInstanceID() == self)
+        CutFatherLink("it is its own father");
+    else if (namedFather != nullptr && ObjectCast<Transform>(namedFather) == nullptr)
+        CutFatherLink("its father is not a transform");
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        const InstanceID id = m_Children[i].GetInstanceID();
+        Object* namedChild = FindLoadedTarget(m_Children[i]);
+        const char* reason = nullptr;
+        if (id == 0)
+            reason = "a child is missing";
+        else if (id == self)
+            reason = "it is its own child";
+        else if (namedChild != nullptr && ObjectCast<Transform>(namedChild) == nullptr)
+            reason = "a child is not a transform";
+        for (size_t earlier = 0; reason == nullptr && earlier < i; ++earlier)
+        {
+            if (m_Children[earlier].GetInstanceID() == id)
+                reason = "a child is listed twice";
+        }
+        if (reason == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        CutChildLink(i, reason);
+    }
+
+    // Links to transforms in memory must be named back; those that are stay
+    // resolved. Links to transforms not loaded yet are checked when those
+    // load, or when the link is resolved.
+    if (ObjectCast<Transform>(FindLoadedTarget(m_Father)) != nullptr && LoadedFather() == nullptr)
+        CutFatherLink("its father does not list it as a child");
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        if (ObjectCast<Transform>(FindLoadedTarget(m_Children[i])) != nullptr && LoadedChild(i) == nullptr)
+        {
+            CutChildLink(i, "a child names another father");
+            continue;
+        }
+        ++i;
+    }
+
+    // A cycle through this transform closes when its last member loads: the
+    // walk up from here comes back. The same walk bounds the depth.
+    int depth = 0;
+    for (Transform* each = LoadedFather(); each != nullptr; each = each->LoadedFather())
+    {
+        if (each == this)
+        {
+            CutFatherLink("its fathers form a cycle");
+            depth = 0;
+            break;
+        }
+        if (++depth > kMaxLoadedDepth)
+        {
+            CutFatherLink("its hierarchy is too deep");
+            depth = 0;
+            break;
+        }
+    }
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        Transform* child = LoadedChild(i);
+        const int room = kMaxLoadedDepth - depth - 1;
+        if (child != nullptr && (room < 0 || child->LoadedHeightBelow(room) > room))
+        {
+            CutChildLink(i, "its hierarchy is too deep");
+            continue;
+        }
+        ++i;
+    }
+}
+
+bool Transform::ListsChild(InstanceID id) const
+{
+    for (const LazyObjectRef<Transform>& link : m_Children)
+    {
+        if (link.GetInstanceID() == id)
+            return true;
+    }
+    return false;
+}
+
+Transform* Transform::LoadedFather()
+{
+    if (m_Father.IsResolved())
+        return m_Father.Get();
+    auto* father = ObjectCast<Transform>(FindLoadedTarget(m_Father));
+    if (father == nullptr || father == this || !father->ListsChild(GetInstanceID()))
+        return nullptr;
+    m_Father.Set(father);
+    return father;
+}
+
+Transform* Transform::LoadedChild(size_t index)
+{
+    LazyObjectRef<Transform>& link = m_Children[index];
+    if (link.IsResolved())
+        return link.Get();
+    auto* child = ObjectCast<Transform>(FindLoadedTarget(link));
+    if (child == nullptr || child == this || child->m_Father.GetInstanceID() != GetInstanceID())
+        return nullptr;
+    link.Set(child);
+    return child;
+}
+
+Transform* Transform::ResolveFather()
+{
+    // Resolve a copy: loading the father runs its checks, which may cut this
+    // link.
+    LazyObjectRef<Transform> link = m_Father;
+    Transform* father = link.Get();
+    if (m_Father.IsResolved())
+        return m_Father.Get();
+    if (father != nullptr && GetInstanceID() != 0 && (father == this || !father->ListsChild(GetInstanceID())))
+    {
+        CutFatherLink("its father does not list it as a child");
+        return nullptr;
+    }
+    m_Father.Set(father);
+    return father;
+}
+
+Transform* Transform::ResolveChild(size_t index)
+{
+    LazyObjectRef<Transform> link = m_Children[index];
+    const InstanceID id = link.GetInstanceID();
+    Transform* child = link.Get();
+    // Loading the child runs its checks, which may change this list.
+    if (index >= m_Children.size() || m_Children[index].GetInstanceID() != id)
+        return nullptr;
+    LazyObjectRef<Transform>& stored = m_Children[index];
+    if (stored.IsResolved())
+        return stored.Get();
+    if (child != nullptr && GetInstanceID() != 0 &&
+        (child == this || child->m_Father.GetInstanceID() != GetInstanceID()))
+    {
+        // Left as a null entry: walks may be running over this list.
+        ErrorString(FormatString("The transform %d cannot keep its link to the child %d: %s; the link is cut",
+                                 GetInstanceID(), id, "a child names another father"));
+        stored.Clear();
+        return nullptr;
+    }
+    stored.Set(child);
+    return child;
+}
+
+void Transform::CutFatherLink(const char* reason)
+{
+    ErrorString(FormatString("The transform %d cannot keep its link to the father %d: %s; the link is cut",
+                             GetInstanceID(), m_Father.GetInstanceID(), reason));
+    auto* father = ObjectCast<Transform>(FindLoadedTarget(m_Father));
+    if (father != nullptr && father != this)
+    {
+        const InstanceID self = GetInstanceID();
+        std::erase_if(father->m_Children,
+                      [self](const LazyObjectRef<Transform>& link) { return link.GetInstanceID() == self; });
+    }
+    m_Father.Clear();
+}
+
+void Transform::CutChildLink(size_t index, const char* reason)
+{
+    LazyObjectRef<Transform>& link = m_Children[index];
+    ErrorString(FormatString("The transform %d cannot keep its link to the child %d: %s; the link is cut",
+                             GetInstanceID(), link.GetInstanceID(), reason));
+    auto* child = ObjectCast<Transform>(FindLoadedTarget(link));
+    if (child != nullptr && child != this && child->m_Father.GetInstanceID() == GetInstanceID())
+        child->m_Father.Clear();
+    m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+int Transform::LoadedHeightBelow(int limit)
+{
+    struct Frame
+    {
+        Transform* transform;
+        int depth;
+    };
+    int height = 0;
+    std::vector<Frame> stack{{this, 0}};
+    while (!stack.empty() && height <= limit)
+    {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        height = std::max(height, frame.depth);
+        if (frame.depth > limit)
+            break;
+        for (size_t i = 0; i < frame.transform->m_Children.size(); ++i)
+        {
+            if (Transform* child = frame.transform->LoadedChild(i))
+                stack.push_back({child, frame.depth + 1});
+        }
+    }
+    return height;
 }
 
 int Transform::GetFeatureMask() const
@@ -195,10 +517,13 @@ void Transform::GetPositionAndRotation(Vector3f& outPosition, Quaternionf& outRo
 Matrix3x3f Transform::GetWorldRotationAndScale()
 {
     const Matrix3x3f local = RotationScaleMatrix(m_LocalRotation, m_LocalScale);
-    Transform* father = GetFather();
-    if (father == nullptr)
+    const AncestorChain ancestors(GetFather());
+    if (ancestors.Size() == 0)
         return local;
-    Matrix3x3f result = father->GetWorldRotationAndScale();
+    const Transform& root = *ancestors[ancestors.Size() - 1];
+    Matrix3x3f result = RotationScaleMatrix(root.m_LocalRotation, root.m_LocalScale);
+    for (size_t i = ancestors.Size() - 1; i-- > 0;)
+        result.MultiplyInPlace(RotationScaleMatrix(ancestors[i]->m_LocalRotation, ancestors[i]->m_LocalScale));
     result.MultiplyInPlace(local);
     return result;
 }
@@ -216,38 +541,37 @@ Vector3f Transform::GetWorldScale()
     return Vector3f{m.Get(0, 0), m.Get(1, 1), m.Get(2, 2)};
 }
 
-int Transform::GetLocalToWorldMatrixAndType(Matrix4x4f& outMatrix)
+Matrix4x4f Transform::GetLocalMatrix() const
 {
     Matrix4x4f local;
     if (m_ScaleFlags & (kUniformScale | kNonUniformScale))
         local.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
     else
         local.SetTR(m_LocalPosition, m_LocalRotation);
-    int flags = m_ScaleFlags;
-    if (Transform* father = GetFather())
+    return local;
+}
+
+int Transform::GetLocalToWorldMatrixAndType(Matrix4x4f& outMatrix)
+{
+    // Each father contributes its world matrix and its flags with the mirror
+    // bit kept only for an odd number of mirrored axes.
+    const AncestorChain ancestors(GetFather());
+    Matrix4x4f matrix;
+    int fatherFlags = 0;
+    for (size_t i = ancestors.Size(); i-- > 0;)
     {
-        Matrix4x4f fatherMatrix;
-        flags |= father->GetLocalToWorldMatrixAndFlags(fatherMatrix);
-        local = MultiplyMatrices4x4(fatherMatrix, local);
+        Transform& ancestor = *ancestors[i];
+        matrix = i + 1 == ancestors.Size() ? ancestor.GetLocalMatrix()
+                                           : MultiplyMatrices4x4(matrix, ancestor.GetLocalMatrix());
+        fatherFlags = KeepOddMirror(ancestor, ancestor.m_ScaleFlags | fatherFlags);
     }
-    outMatrix = local;
-    return flags;
+    outMatrix = ancestors.Size() == 0 ? GetLocalMatrix() : MultiplyMatrices4x4(matrix, GetLocalMatrix());
+    return m_ScaleFlags | fatherFlags;
 }
 
 int Transform::GetLocalToWorldMatrixAndFlags(Matrix4x4f& outMatrix)
 {
-    int flags = GetLocalToWorldMatrixAndType(outMatrix);
-    if (flags & kMirrorScale)
-    {
-        // An even number of mirrored axes is a rotation: no mirror after all.
-        const Matrix3x3f scale = GetWorldScaleMatrix3x3();
-        const bool x = scale.Get(0, 0) < 0.0f;
-        const bool y = scale.Get(1, 1) < 0.0f;
-        const bool z = scale.Get(2, 2) < 0.0f;
-        if ((x != y) == z)
-            flags &= ~kMirrorScale;
-    }
-    return flags;
+    return KeepOddMirror(*this, GetLocalToWorldMatrixAndType(outMatrix));
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrix()
@@ -257,7 +581,7 @@ Matrix4x4f Transform::GetLocalToWorldMatrix()
     return matrix;
 }
 
-Matrix4x4f Transform::GetWorldToLocalMatrix()
+Matrix4x4f Transform::GetInverseLocalMatrix() const
 {
     Matrix4x4f matrix;
     matrix.SetTRInverse(m_LocalPosition, m_LocalRotation);
@@ -267,9 +591,18 @@ Matrix4x4f Transform::GetWorldToLocalMatrix()
         scale.SetScale(InverseScale());
         matrix = MultiplyMatrices4x4(scale, matrix);
     }
-    if (Transform* father = GetFather())
-        matrix = MultiplyMatrices4x4(matrix, father->GetWorldToLocalMatrix());
     return matrix;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix()
+{
+    const AncestorChain ancestors(GetFather());
+    if (ancestors.Size() == 0)
+        return GetInverseLocalMatrix();
+    Matrix4x4f matrix = ancestors[ancestors.Size() - 1]->GetInverseLocalMatrix();
+    for (size_t i = ancestors.Size() - 1; i-- > 0;)
+        matrix = MultiplyMatrices4x4(ancestors[i]->GetInverseLocalMatrix(), matrix);
+    return MultiplyMatrices4x4(GetInverseLocalMatrix(), matrix);
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale()
@@ -330,13 +663,19 @@ Vector3f Transform::TransformPoint(const Vector3f& point)
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point)
 {
+    // From the root down to this transform, each undoing its local values.
+    auto undoLocal = [](const Transform& each, const Vector3f& value)
+    {
+        Vector3f result = RotateVector(Conjugate(each.m_LocalRotation), value - each.m_LocalPosition);
+        if (each.m_ScaleFlags != kUnitScale)
+            result = Scale(result, each.InverseScale());
+        return result;
+    };
+    const AncestorChain ancestors(GetFather());
     Vector3f result = point;
-    if (Transform* father = GetFather())
-        result = father->InverseTransformPoint(result);
-    result = RotateVector(Conjugate(m_LocalRotation), result - m_LocalPosition);
-    if (m_ScaleFlags != kUnitScale)
-        result = Scale(result, InverseScale());
-    return result;
+    for (size_t i = ancestors.Size(); i-- > 0;)
+        result = undoLocal(*ancestors[i], result);
+    return undoLocal(*this, result);
 }
 
 // World setters
@@ -510,9 +849,15 @@ bool Transform::IsChildOf(const Transform& candidate)
 
 int Transform::FindChild(const Transform& child)
 {
+    // Compared without resolving: a link not yet resolved names the child by
+    // its id.
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
-        if (m_Children[i].Get() == &child)
+        LazyObjectRef<Transform>& link = m_Children[i];
+        const bool same = link.IsResolved()
+                              ? link.Get() == &child
+                              : child.GetInstanceID() != 0 && link.GetInstanceID() == child.GetInstanceID();
+        if (same)
             return static_cast<int>(i);
     }
     return -1;
@@ -536,9 +881,9 @@ Transform* Transform::Find(std::string_view path)
         }
         else
         {
-            for (LazyObjectRef<Transform>& link : current->m_Children)
+            for (int i = 0; i < current->GetChildrenCount(); ++i)
             {
-                Transform* child = link.Get();
+                Transform* child = current->GetChild(i);
                 GameObject* childObject = child != nullptr ? child->GetGameObjectOrNull() : nullptr;
                 if (childObject != nullptr && childObject->GetName() == name)
                 {
@@ -559,26 +904,26 @@ Transform* Transform::Find(std::string_view path)
 
 void Transform::SendTransformChanged(int changeFlags)
 {
-    GameObject* gameObject = GetGameObjectOrNull();
-    if (gameObject != nullptr && (gameObject->GetSupportedFeatureMask() & kFeatureTransformChanged))
-        gameObject->SendMessage(EngineMessages::kOnTransformChanged,
-                                MessageData::FromInt(MessageParameter::kInt, changeFlags));
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    auto notify = [](Transform& each, int flags)
     {
-        if (Transform* child = m_Children[i].Get())
-            child->SendTransformChanged(changeFlags | kPositionChanged);
-    }
+        GameObject* gameObject = each.GetGameObjectOrNull();
+        if (gameObject != nullptr && (gameObject->GetSupportedFeatureMask() & kFeatureTransformChanged))
+            gameObject->SendMessage(EngineMessages::kOnTransformChanged,
+                                    MessageData::FromInt(MessageParameter::kInt, flags));
+    };
+    notify(*this, changeFlags);
+    VisitDescendants(*this, [&notify, changeFlags](Transform& each) { notify(each, changeFlags | kPositionChanged); });
 }
 
 void Transform::BroadcastMessage(const MessageIdentifier& message, MessageData data)
 {
-    if (GameObject* gameObject = GetGameObjectOrNull())
-        gameObject->SendMessage(message, data);
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    auto send = [&message, data](Transform& each)
     {
-        if (Transform* child = m_Children[i].Get())
-            child->BroadcastMessage(message, data);
-    }
+        if (GameObject* gameObject = each.GetGameObjectOrNull())
+            gameObject->SendMessage(message, data);
+    };
+    send(*this);
+    VisitDescendants(*this, send);
 }
 
 namespace

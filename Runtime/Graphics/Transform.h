@@ -40,9 +40,21 @@ class Transform : public Component
 public:
     using TransformList = std::vector<LazyObjectRef<Transform>>;
 
+    // Most ancestors a transform read from a file may have; a deeper link is
+    // cut when it is loaded, so walks up and down stay short.
+    static constexpr int kMaxLoadedDepth = 1000;
+
     explicit Transform(ObjectCreationMode mode);
+    // Destroys the game objects below, last child first, each with its whole
+    // subtree, without recursing once per level.
     ~Transform() override;
 
+    // Checks the hierarchy links against the transforms already in memory,
+    // without loading any: a father or child that does not name this
+    // transform back, itself as father or child, a repeated child, a cycle
+    // and a chain deeper than kMaxLoadedDepth are each cut with a log line.
+    // A link to a transform not yet loaded is checked when that one loads.
+    void CheckConsistency() override;
     void ResetToDefaults() override;
     void AfterLoad(AfterLoadMode mode) override;
     int GetFeatureMask() const override;
@@ -97,9 +109,15 @@ public:
     void RotateAroundWorldAxis(const Vector3f& axis, float radians);
 
     // Hierarchy.
-    Transform* GetFather() { return m_Father.Get(); }
+    // Resolving a stored link checks that both ends name each other; one
+    // that does not is logged and cut (a child's link is left null).
+    Transform* GetFather() { return m_Father.IsResolved() ? m_Father.Get() : ResolveFather(); }
     int GetChildrenCount() const { return static_cast<int>(m_Children.size()); }
-    Transform* GetChild(int index) { return m_Children[static_cast<size_t>(index)].Get(); }
+    Transform* GetChild(int index)
+    {
+        LazyObjectRef<Transform>& link = m_Children[static_cast<size_t>(index)];
+        return link.IsResolved() ? link.Get() : ResolveChild(static_cast<size_t>(index));
+    }
     TransformList& GetChildrenInternal() { return m_Children; }
     LazyObjectRef<Transform>& GetFatherInternal() { return m_Father; }
     // False (nothing changes) when newFather is this transform or below it.
@@ -123,6 +141,21 @@ public:
 
 private:
     Vector3f InverseScale() const;
+    Matrix4x4f GetLocalMatrix() const;
+    void DestroyChildren();
+    Matrix4x4f GetInverseLocalMatrix() const;
+    Transform* ResolveFather();
+    Transform* ResolveChild(size_t index);
+    // The father or a child when it is in memory and names this transform
+    // back, the link stored resolved then; null otherwise. Never loads.
+    Transform* LoadedFather();
+    Transform* LoadedChild(size_t index);
+    bool ListsChild(InstanceID id) const;
+    void CutFatherLink(const char* reason);
+    void CutChildLink(size_t index, const char* reason);
+    // Levels below this transform among transforms in memory, counting at
+    // most limit + 1.
+    int LoadedHeightBelow(int limit);
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
@@ -130,6 +163,8 @@ private:
     int m_ScaleFlags = kUnitScale;
     TransformList m_Children;
     LazyObjectRef<Transform> m_Father;
+
+    static std::vector<InstanceID>* s_PendingDestructions;
 };
 
 // The transform of an active game object by path; a leading "/" anchors the

@@ -148,9 +148,9 @@ bool DestroyGameObjectHierarchy(GameObject& gameObject)
     for (GameObject* member : order)
     {
         std::vector<Component*> components;
-        for (GameObject::ComponentPair& entry : member->GetComponentContainerInternal())
+        for (int i = 0; i < member->GetComponentCount(); ++i)
         {
-            if (Component* component = entry.second.Get())
+            if (Component* component = member->GetComponentAtIndex(i))
                 components.push_back(component);
         }
         member->GetComponentContainerInternal().clear();

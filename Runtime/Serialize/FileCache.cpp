@@ -10,7 +10,8 @@
 FileCache::FileCache(std::string_view path, int blockSize, int blockLimit)
     : m_BlockSize(std::max(blockSize, 4))
     , m_BlockLimit(blockLimit)
-    , m_FileSize(static_cast<int>(std::clamp<int64_t>(GetFileLength(path), 0, INT_MAX)))
+    , m_FileLength(::GetFileLength(path))
+    , m_FileSize(static_cast<int>(std::clamp<int64_t>(m_FileLength, 0, INT_MAX)))
     , m_Path(MakeAbsolutePath(path))
 {
 }

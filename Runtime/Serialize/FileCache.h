@@ -28,7 +28,10 @@ public:
     void UnlockBlock(int blockIndex) override;
     // Never valid for a file: logged, nothing changes.
     void Resize(int size) override;
+    // The length in bytes, at most INT_MAX: longer files are seen cut there.
     int GetSize() const override { return m_FileSize; }
+    // The whole length, 64-bit; 0 when the file cannot be measured.
+    int64_t GetFileLength() const { return m_FileLength; }
     void ReadDirect(void* destination, int position, int size) override;
     int GetBlockSize() const override { return m_BlockSize; }
     std::string GetPathName() const override { return m_Path; }
@@ -52,6 +55,7 @@ private:
     std::map<int, Block> m_Blocks;
     int m_BlockSize;
     int m_BlockLimit;
+    int64_t m_FileLength;
     int m_FileSize;
     uint32_t m_UseCounter = 0;
     std::string m_Path;

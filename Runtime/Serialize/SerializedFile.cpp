@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
+#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/MemoryBlockCache.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Serialize/TypeTreeSerialization.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -52,6 +54,10 @@ const char* GetSerializedFileRefusalText(SerializedFileRefusal refusal)
     {
     case SerializedFileRefusal::kNone:
         return "no refusal";
+    case SerializedFileRefusal::kCannotRead:
+        return "the file cannot be read";
+    case SerializedFileRefusal::kLargerThanFormat:
+        return "the file is longer than the 2147483647 bytes its header can describe";
     case SerializedFileRefusal::kShorterThanHeader:
         return "the file is shorter than its 12-byte header";
     case SerializedFileRefusal::kMetadataSizeInvalid:
@@ -95,7 +101,22 @@ SerializedFile::~SerializedFile() = default;
 
 bool SerializedFile::OpenForRead(std::string_view path, int blockSize, int blockLimit, bool /*read*/, int /*options*/)
 {
-    return Open(std::make_unique<FileCache>(path, blockSize, blockLimit));
+    // Checked before anything is read or allocated: a folder or a pipe would
+    // otherwise pass for an empty file, and a file longer than the header's
+    // sizes for one of exactly the longest length they describe.
+    m_RefusalDetail = GetFileReadProblem(path);
+    if (!m_RefusalDetail.empty())
+    {
+        m_Refusal = SerializedFileRefusal::kCannotRead;
+        return false;
+    }
+    auto cache = std::make_unique<FileCache>(path, blockSize, blockLimit);
+    if (cache->GetFileLength() > INT32_MAX)
+    {
+        m_Refusal = SerializedFileRefusal::kLargerThanFormat;
+        return false;
+    }
+    return Open(std::move(cache));
 }
 
 bool SerializedFile::OpenFromMemory(std::string_view /*path*/, const void* bytes, int size, int /*options*/)

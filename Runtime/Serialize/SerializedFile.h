@@ -77,6 +77,10 @@ struct SerializedFileHeader
 enum class SerializedFileRefusal
 {
     kNone,
+    // Not a regular file that can be read; GetRefusalDetail says why.
+    kCannotRead,
+    // Longer than the header's 32-bit sizes can describe.
+    kLargerThanFormat,
     kShorterThanHeader,
     kMetadataSizeInvalid,
     kFileSizeMismatch,
@@ -149,6 +153,8 @@ public:
     // Null before a successful open.
     BlockCache* GetBlockCache() const { return m_Cache.get(); }
     SerializedFileRefusal GetRefusal() const { return m_Refusal; }
+    // The system's reason for kCannotRead; empty otherwise.
+    const std::string& GetRefusalDetail() const { return m_RefusalDetail; }
 
 private:
     bool Open(std::unique_ptr<BlockCache> cache);
@@ -165,6 +171,7 @@ private:
     std::vector<ExternalFileRef> m_ExternalRefs;
     std::unique_ptr<BlockCache> m_Cache;
     SerializedFileRefusal m_Refusal = SerializedFileRefusal::kNone;
+    std::string m_RefusalDetail;
 };
 
 // Reverses the bytes of each of count elements in place for element sizes 2

@@ -15,7 +15,27 @@ struct Thread::SharedState
     Function function = nullptr;
     void* userData = nullptr;
     std::atomic<bool> running{false};
+    std::atomic<bool> quitRequested{false};
 };
+
+namespace
+{
+// The shared state of the thread that runs this code; the thread holds a
+// reference to it for its whole life.
+thread_local const std::atomic<bool>* t_QuitRequested = nullptr;
+} // namespace
+
+bool Thread::IsCurrentThreadQuitRequested()
+{
+    return t_QuitRequested != nullptr && t_QuitRequested->load(std::memory_order_acquire);
+}
+
+void Thread::RequestQuit()
+{
+    m_QuitRequested.store(true, std::memory_order_release);
+    if (m_State != nullptr)
+        m_State->quitRequested.store(true, std::memory_order_release);
+}
 
 void* Thread::ThreadEntry(void* sharedStateReference)
 {
@@ -24,7 +44,9 @@ void* Thread::ThreadEntry(void* sharedStateReference)
     const std::shared_ptr<SharedState> state = std::move(*reference);
     delete reference;
 
+    t_QuitRequested = &state->quitRequested;
     const intptr_t result = state->function(state->userData);
+    t_QuitRequested = nullptr;
     state->running.store(false, std::memory_order_release);
     return reinterpret_cast<void*>(result);
 }
@@ -108,7 +130,7 @@ void Thread::WaitForExit()
         return;
     }
 
-    m_QuitRequested.store(true, std::memory_order_release);
+    RequestQuit();
     const std::shared_ptr<SharedState> state = m_State;
     ReleaseHandle();
     if (state->running.load(std::memory_order_acquire))
@@ -119,7 +141,7 @@ void Thread::Kill()
 {
     if (!IsRunning())
         return;
-    m_QuitRequested.store(true, std::memory_order_release);
+    RequestQuit();
     pthread_detach(m_State->handle);
     m_State.reset();
 }

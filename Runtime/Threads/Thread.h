@@ -5,9 +5,9 @@
 #include <memory>
 
 // A worker thread record, started with Run and stopped cooperatively: the
-// thread function polls IsQuitRequested (through whatever owner its user
-// data leads to) and returns when it is set. The owner calls WaitForExit, or
-// Kill as a last resort, before the record is destroyed.
+// thread function polls IsCurrentThreadQuitRequested and returns when it is
+// set. The owner calls WaitForExit, or Kill as a last resort, before the
+// record is destroyed.
 //
 // Only the owning thread calls Run, WaitForExit, Kill and the destructor.
 class Thread
@@ -42,8 +42,13 @@ public:
 
     // True from Run until the thread function has returned (or until Kill).
     bool IsRunning() const;
-    // Set by WaitForExit and Kill; the thread function polls it.
+    // Set by WaitForExit and Kill, for the owner.
     bool IsQuitRequested() const { return m_QuitRequested.load(std::memory_order_acquire); }
+    // What a thread function polls: whether the owner of the calling thread
+    // asked it to quit. It reads state the thread itself keeps alive, so it
+    // stays valid after Kill and after the record is destroyed. False on a
+    // thread not started by Run.
+    static bool IsCurrentThreadQuitRequested();
 
     // Suspends the calling thread for the given time in whole milliseconds,
     // truncated (0.0015 seconds sleeps 1 millisecond).
@@ -58,6 +63,8 @@ private:
     // shared state as no longer running.
     static void* ThreadEntry(void* sharedStateReference);
     void ReleaseHandle();
+
+    void RequestQuit();
 
     std::shared_ptr<SharedState> m_State; // null while the record has no system thread
     std::atomic<bool> m_QuitRequested;

@@ -47,8 +47,9 @@ int main(int argc, char** argv)
     SerializedFile file;
     if (!file.OpenForRead(path, kSerializedFileBlockSize, 16, true, 0))
     {
-        std::fprintf(stderr, "serdump: %s: refused: %s\n", path.c_str(),
-                     GetSerializedFileRefusalText(file.GetRefusal()));
+        const std::string& detail = file.GetRefusalDetail();
+        std::fprintf(stderr, "serdump: %s: refused: %s%s%s\n", path.c_str(),
+                     GetSerializedFileRefusalText(file.GetRefusal()), detail.empty() ? "" : ": ", detail.c_str());
         return 1;
     }
     std::string text;

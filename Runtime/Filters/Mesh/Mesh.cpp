@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -91,16 +90,12 @@ void Mesh::SwapIndexBufferBytes()
 
 void Mesh::NotifyUsers(const MessageIdentifier& message)
 {
-    const MessageHandler& handler = GetMessageHandler();
     // The next node is taken first: a user may unlink itself while handling.
     ListNode<Component>* node = m_Users.First();
     while (node != nullptr)
     {
         ListNode<Component>* next = m_Users.Next(*node);
-        Component* user = node->GetOwner();
-        MessageData data;
-        if (handler.HasMessageCallback(message.messageID, user->QueryClassID()))
-            handler.CallHandler(user, user->QueryClassID(), message.messageID, data);
+        SendMessageToComponent(*node->GetOwner(), message);
         node = next;
     }
 }

@@ -333,6 +333,12 @@ void GfxDeviceGL::SetAlphaTest(CompareFunction function, float reference, bool a
 
 void GfxDeviceGL::SetBlendFactors(BlendFactor source, BlendFactor destination)
 {
+    if (source < 0 || source >= kBlendFactorCount || destination < 0 || destination >= kBlendFactorCount)
+    {
+        ErrorString(FormatString("SetBlendFactors: the blend factors %d and %d must both lie in 0 to %d", int(source),
+                                 int(destination), int(kBlendFactorCount) - 1));
+        return;
+    }
     const GLenum src = m_BlendFactors[source];
     const GLenum dst = m_BlendFactors[destination];
     if (src == GL_ONE && dst == GL_ZERO)
@@ -421,6 +427,12 @@ void GfxDeviceGL::SetScissorRect(int x, int y, int width, int height)
 
 void GfxDeviceGL::SetEngineBlendFactors(BlendFactor source, BlendFactor destination)
 {
+    if (source < 0 || destination < 0 || source >= kBlendFactorCount || destination >= kBlendFactorCount)
+    {
+        ErrorString(FormatString("SetEngineBlendFactors: the blend factors %d and %d must both lie in 0 to %d",
+                                 int(source), int(destination), int(kBlendFactorCount) - 1));
+        return;
+    }
     if (source >= kBlendEngineSource || destination >= kBlendEngineSource)
     {
         ErrorString("SetEngineBlendFactors: the engine factors cannot refer to themselves");

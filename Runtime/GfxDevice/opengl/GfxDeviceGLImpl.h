@@ -155,6 +155,9 @@ private:
     }
     void ApplyFrontFace();
     void ActivateUnit(int unit);
+    // False, with a log line naming the caller, for a unit the state cache
+    // has no entry for.
+    static bool IsTextureUnitInRange(int unit, const char* function);
     void DisableTextureTargets(int keepDimension);
 
     // Texture combiners (GfxDeviceGLCombiners.cpp): one stage's combine

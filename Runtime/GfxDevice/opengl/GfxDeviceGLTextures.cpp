@@ -2,6 +2,7 @@
 // OpenGL device.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 
@@ -33,6 +34,16 @@ bool IsTargetPresent(const GraphicsCaps& caps, int dimension)
 }
 } // namespace
 
+bool GfxDeviceGL::IsTextureUnitInRange(int unit, const char* function)
+{
+    // The unit indexes the state cache; the driver would only flag an error.
+    if (unit >= 0 && unit < kMaxSupportedTextureUnits)
+        return true;
+    ErrorString(
+        FormatString("%s: the texture unit %d must lie in 0 to %d", function, unit, kMaxSupportedTextureUnits - 1));
+    return false;
+}
+
 void GfxDeviceGL::ActivateUnit(int unit)
 {
     if (m_Caps.maxTexUnits > 1 && m_GL.ActiveTexture != nullptr)
@@ -50,7 +61,7 @@ void GfxDeviceGL::DisableTextureTargets(int keepDimension)
 
 void GfxDeviceGL::SetTexture(int unit, TextureID texture, TextureDimension dimension, bool keepClientCache)
 {
-    if (dimension <= kTexDimNone || dimension > kTexDimRect)
+    if (!IsTextureUnitInRange(unit, "SetTexture") || dimension <= kTexDimNone || dimension > kTexDimRect)
         return;
     GLTextureUnitState& state = m_State.units[unit];
     ActivateUnit(unit);
@@ -79,6 +90,8 @@ void GfxDeviceGL::SetTexture(int unit, TextureID texture, TextureDimension dimen
 
 void GfxDeviceGL::DisableTextureUnit(int unit)
 {
+    if (!IsTextureUnitInRange(unit, "DisableTextureUnit"))
+        return;
     GLTextureUnitState& state = m_State.units[unit];
     if (state.dimension == kTexDimNone)
     {
@@ -128,6 +141,8 @@ void GfxDeviceGL::SetTextureParams(TextureID texture, TextureDimension dimension
 
 void GfxDeviceGL::SetTextureBias(int unit, float bias)
 {
+    if (!IsTextureUnitInRange(unit, "SetTextureBias"))
+        return;
     GLTextureUnitState& state = m_State.units[unit];
     if (state.bias == bias)
         return;
@@ -153,6 +168,8 @@ void GfxDeviceGL::SetTextureTransform(int unit, TextureDimension dimension, TexG
 {
     (void)dimension;
     (void)identity;
+    if (!IsTextureUnitInRange(unit, "SetTextureTransform"))
+        return;
     m_BuiltinParams.SetVector(builtinID, value);
 
     m_GL.MatrixMode(GL_TEXTURE);

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/SerializedFileFieldWalk.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/SerializedFileSize.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,17 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0x7fffffff)
         return 0;
     OpenAndReadEverything(data, size);
-    // Most mutations change the length and so fail the file-size test; the
-    // same bytes with the header's size made right reach the metadata and
-    // the objects.
     if (size >= 12)
     {
-        std::vector<uint8_t> fixed(data, data + size);
-        const uint32_t length = uint32_t(size);
-        fixed[4] = uint8_t(length >> 24);
-        fixed[5] = uint8_t(length >> 16);
-        fixed[6] = uint8_t(length >> 8);
-        fixed[7] = uint8_t(length);
+        const std::vector<uint8_t> fixed = WithHeaderFileSize(data, size);
         OpenAndReadEverything(fixed.data(), fixed.size());
     }
     return 0;

@@ -121,4 +121,37 @@ TEST(File, FailedOpenKeepsThePathAndModesFollowTheirRules)
     file.Close();
     EXPECT_TRUE(IsFileReadable(root.GetPath() + "/created"));
 }
+
+// The engine only ever means regular files. A named pipe in the data folder
+// must not hold an open until a writer comes (the test would hang), and
+// neither it nor a folder counts as a file in any mode.
+TEST(File, OnlyRegularFilesOpenAndAPipeNeverHoldsTheOpen)
+{
+    TemporaryFolder root;
+    const std::string pipe = root.GetPath() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = root.MakeFolder("folder");
+    for (const std::string& path : {pipe, folder})
+    {
+        SCOPED_TRACE(path);
+        for (FileOpenMode mode : {kFileRead, kFileWrite, kFileReadWrite})
+        {
+            File file;
+            EXPECT_FALSE(file.Open(path, mode)) << mode;
+        }
+        EXPECT_FALSE(IsFileReadable(path));
+        EXPECT_EQ(GetFileLength(path), 0);
+    }
+    EXPECT_EQ(GetFileReadProblem(pipe), "it is not a regular file (a pipe, socket or device)");
+    EXPECT_EQ(GetFileReadProblem(folder), "it is a folder");
+    EXPECT_EQ(GetFileReadProblem(root.GetPath() + "/missing"), "No such file or directory");
+    EXPECT_EQ(GetFileReadProblem(root.WriteFile("plain", "x")), "");
+
+    // A regular file still opens and reads as before.
+    File file;
+    ASSERT_TRUE(file.Open(root.GetPath() + "/plain", kFileRead));
+    char byte = 0;
+    EXPECT_EQ(file.Read(0, &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+}
 } // namespace

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -152,6 +155,46 @@ TEST_F(PlayerPrefsTest, ACorruptFileIsReportedAndNeverOverwritten)
     PlayerPrefs::DeleteAll();
     EXPECT_TRUE(PlayerPrefs::SetInt("a", 3));
     EXPECT_EQ(PlayerPrefs::GetInt("a", 0), 3);
+}
+
+// A named pipe in the store file's place: reads and writes are refused at
+// once with the reason instead of waiting for a writer to the pipe.
+TEST_F(PlayerPrefsTest, APipeInPlaceOfTheStoreIsRefusedWithoutWaiting)
+{
+    ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+    const std::string path = GetPlayerPrefsFilePath();
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    LogCapture log;
+    EXPECT_EQ(PlayerPrefs::GetInt("a", 7), 7);
+    EXPECT_FALSE(PlayerPrefs::SetInt("a", 2));
+    EXPECT_TRUE(log.Contains("'" + path + "': it is not a regular file")) << log.GetText();
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
+// A writer killed between making its temporary file and renaming it leaves
+// the file behind; the next write removes every such file of this store and
+// nothing else.
+TEST_F(PlayerPrefsTest, TheNextWriteRemovesTemporaryFilesThatKilledWritersLeft)
+{
+    ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+    const std::string path = GetPlayerPrefsFilePath();
+    const std::string folder = GetStoreFolder();
+    const std::string name = path.substr(folder.size() + 1);
+    const std::vector<std::string> stale = {name + ".a1B2c3", name + ".ZZZZZZ"};
+    const std::vector<std::string> others = {name + ".short", name + ".toolong1", "other.prefs.a1B2c3", "notes.txt"};
+    for (const std::string& file : stale)
+        m_Root.WriteFile("config/prefs/" + file, "left by a killed writer");
+    for (const std::string& file : others)
+        m_Root.WriteFile("config/prefs/" + file, "not ours");
+
+    ASSERT_TRUE(PlayerPrefs::SetInt("b", 2));
+    for (const std::string& file : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + file)) << file;
+    for (const std::string& file : others)
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
+    EXPECT_EQ(PlayerPrefs::GetInt("a", 0), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("b", 0), 2);
 }
 
 TEST_F(PlayerPrefsTest, ValuesOfOtherKindsAreReadByTheirSize)

@@ -216,11 +216,19 @@ TEST_F(GameObjectTest, MessagesReachOnlyClassesThatTakeThem)
     SilentComponent* silent = CreateObject<SilentComponent>();
     gameObject->AttachComponent(*silent);
     EXPECT_FALSE(gameObject->HasReceiverFor(EngineMessages::kOnLayersChanged));
-    Add(*gameObject, "a");
+    RecordingComponent* a = Add(*gameObject, "a");
+    Add(*gameObject, "b");
     EXPECT_TRUE(gameObject->HasReceiverFor(EngineMessages::kOnLayersChanged));
     g_Events.clear();
     silent->SendMessage(EngineMessages::kOnLayersChanged);
     gameObject->SendMessage(EngineMessages::kOnDestroyedComponent); // a notification: never by class
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"a layers", "b layers"}));
+
+    // To one component only, and only when its class takes the message.
+    g_Events.clear();
+    SendMessageToComponent(*a, EngineMessages::kOnLayersChanged);
+    SendMessageToComponent(*silent, EngineMessages::kOnLayersChanged);
+    SendMessageToComponent(*a, EngineMessages::kOnDestroyedComponent);
     EXPECT_EQ(g_Events, std::vector<std::string>{"a layers"});
     DestroyObject(gameObject);
 }

@@ -342,3 +342,44 @@ TEST_F(TransformTest, UnresolvableChildLinksAreDroppedOnDestruction)
     SUCCEED();
 }
 } // namespace
+
+namespace
+{
+// Walks up and down a hierarchy deeper than any call stack holds recursion
+// for: world values, notifications, a broadcast and the destruction.
+TEST_F(TransformTest, WalksOverAVeryDeepChainDoNotRecurse)
+{
+    constexpr int kLength = 100000;
+    Transform* root = Make("Root", nullptr, true);
+    Transform* leaf = root;
+    for (int i = 1; i < kLength; ++i)
+    {
+        // Linked directly: SetParent would walk the whole chain each time.
+        Transform* next = Make("Link");
+        m_Roots.pop_back();
+        LazyObjectRef<Transform> link;
+        link.Set(next);
+        leaf->GetChildrenInternal().push_back(link);
+        next->GetFatherInternal().Set(leaf);
+        next->SetLocalPosition({0, 1, 0});
+        leaf = next;
+    }
+    Transform* listened = Make("Last", leaf, true);
+
+    EXPECT_EQ(listened->GetDepth(), kLength);
+    EXPECT_EQ(listened->GetPosition(), (Vector3f{0, kLength - 1, 0}));
+    EXPECT_EQ(listened->GetLocalToWorldMatrix().TransformPoint(Vector3f{0, 0, 0}), (Vector3f{0, kLength - 1, 0}));
+    EXPECT_EQ(listened->GetWorldToLocalMatrix().TransformPoint(Vector3f{0, kLength - 1, 0}), (Vector3f{0, 0, 0}));
+    EXPECT_EQ(listened->InverseTransformPoint(Vector3f{0, kLength, 0}), (Vector3f{0, 1, 0}));
+    Listener(listened)->flags.clear();
+    root->SetLocalScale({1, 1, 1});
+    EXPECT_EQ(Listener(listened)->flags, (std::vector<int>{kAllTransformChanged}));
+    root->BroadcastMessage(EngineMessages::kOnTransformChanged, MessageData::FromInt(MessageParameter::kInt, 4));
+    EXPECT_EQ(Listener(listened)->flags, (std::vector<int>{kAllTransformChanged, 4}));
+
+    const InstanceID lastID = listened->GetInstanceID();
+    DestroyObject(&root->GetGameObject());
+    EXPECT_EQ(FindObjectByInstanceID(lastID), nullptr);
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"destroyed Root", "destroyed Last"}));
+}
+} // namespace

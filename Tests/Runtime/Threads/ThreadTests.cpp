@@ -16,8 +16,8 @@ void SpinUntil(const std::atomic<bool>& flag)
         std::this_thread::yield();
 }
 
-// What a thread function reaches through its user data: its own record, so
-// it can poll the quit request, and a gate that holds it until opened.
+// What a thread function reaches through its user data: its own record and
+// a gate that holds it until opened.
 struct Worker
 {
     std::unique_ptr<Thread> thread = std::make_unique<Thread>();
@@ -27,12 +27,15 @@ struct Worker
     std::atomic<int> runs{0};
 };
 
+// Waits for the gate, then polls the quit request until it is set: by then
+// its record may be gone.
 intptr_t PollQuit(void* data)
 {
     Worker& worker = *static_cast<Worker*>(data);
     worker.runs.fetch_add(1);
     worker.started.store(true);
-    while (!worker.thread->IsQuitRequested())
+    SpinUntil(worker.gate);
+    while (!Thread::IsCurrentThreadQuitRequested())
         std::this_thread::yield();
     worker.finished.store(true);
     return 0;
@@ -69,6 +72,7 @@ TEST(Thread, WaitForExitRequestsQuitAndReturnsAfterTheThreadEndsAndTheRecordRuns
 {
     LogCapture capture;
     Worker worker;
+    worker.gate.store(true);
     for (int round = 1; round <= 2; ++round)
     {
         worker.started.store(false);
@@ -134,6 +138,24 @@ TEST(Thread, KillLetsTheThreadFinishOnItsOwnAndTheRecordDieAtOnce)
 
     worker.gate.store(true);
     SpinUntil(worker.finished);
+}
+
+// The quit request outlives the record: a killed thread that polls it after
+// its owner destroyed the record still sees it (AddressSanitizer and
+// ThreadSanitizer watch the read).
+TEST(Thread, AKilledThreadSeesItsQuitRequestAfterTheRecordIsGone)
+{
+    LogCapture capture;
+    Worker worker;
+    ASSERT_TRUE(worker.thread->Run(PollQuit, &worker));
+    SpinUntil(worker.started);
+    worker.thread->Kill();
+    worker.thread.reset();
+
+    worker.gate.store(true);
+    SpinUntil(worker.finished);
+    EXPECT_FALSE(Thread::IsCurrentThreadQuitRequested());
+    EXPECT_EQ(capture.GetText(), "");
 }
 
 TEST(Thread, DestroyingARunningRecordReportsItAndLeavesTheThreadRunning)

@@ -189,6 +189,13 @@ SerializedFileWriter::SerializedFileWriter(int version, bool swapped)
 void SerializedFileWriter::AddObject(int32_t localID, ClassID classID, int32_t typeKey, const TypeTree& tree,
                                      const std::vector<uint8_t>& littleEndianBytes, bool destroyed)
 {
+    AddEntry(localID, classID, typeKey, tree, littleEndianBytes, destroyed);
+    SetTypeTree(typeKey, tree);
+}
+
+void SerializedFileWriter::AddEntry(int32_t localID, ClassID classID, int32_t typeKey, const TypeTree& tree,
+                                    const std::vector<uint8_t>& littleEndianBytes, bool destroyed)
+{
     Entry entry;
     entry.localID = localID;
     entry.classID = classID;
@@ -202,14 +209,24 @@ void SerializedFileWriter::AddObject(int32_t localID, ClassID classID, int32_t t
     if (m_Version == 3)
         RemoveAlignmentPadding(tree, entry.bytes, m_Swapped);
     m_Entries.push_back(std::move(entry));
-    SetTypeTree(typeKey, tree);
 }
 
 void SerializedFileWriter::AddEngineObject(int32_t localID, Object& object)
 {
+    const ClassID classID = object.QueryClassID();
+    // Every object of a class shares its layout unless the class says
+    // otherwise: the tree is built and stored once (large generated files).
+    auto stored = m_Types.find(classID);
+    if (stored != m_Types.end() && m_EngineTreeKeys.count(classID) != 0 && !object.HasPerInstanceLayout())
+    {
+        AddEntry(localID, classID, classID, stored->second, WriteObjectBytes(object, m_References), false);
+        return;
+    }
     TypeTree tree;
     BuildObjectTypeTree(object, tree, kTransferBuildingForFile);
-    AddObject(localID, object.QueryClassID(), object.QueryClassID(), tree, WriteObjectBytes(object, m_References));
+    AddObject(localID, classID, classID, tree, WriteObjectBytes(object, m_References));
+    if (!object.HasPerInstanceLayout())
+        m_EngineTreeKeys.insert(classID);
 }
 
 void SerializedFileWriter::MapInstanceID(InstanceID id, FileReference reference)
@@ -219,6 +236,7 @@ void SerializedFileWriter::MapInstanceID(InstanceID id, FileReference reference)
 
 void SerializedFileWriter::SetTypeTree(int32_t typeKey, const TypeTree& tree)
 {
+    m_EngineTreeKeys.erase(typeKey);
     m_Types[typeKey] = tree;
 }
 

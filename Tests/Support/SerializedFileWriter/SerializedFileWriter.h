@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,16 @@ private:
         std::vector<uint8_t> bytes;
     };
 
+    // Adds the entry without storing its tree.
+    void AddEntry(int32_t localID, ClassID classID, int32_t typeKey, const TypeTree& tree,
+                  const std::vector<uint8_t>& littleEndianBytes, bool destroyed);
+
     int m_Version;
     bool m_Swapped;
     std::map<int32_t, TypeTree> m_Types;
+    // Keys whose stored tree is a class's current layout, built by
+    // AddEngineObject and not replaced since.
+    std::set<int32_t> m_EngineTreeKeys;
     std::vector<Entry> m_Entries;
     std::vector<ExternalFileRef> m_ExternalRefs;
     std::string m_TrailingText;

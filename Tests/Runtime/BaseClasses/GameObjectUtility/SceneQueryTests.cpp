@@ -82,9 +82,29 @@ TEST_F(SceneQueryTest, MessageToAllReachesActiveGameObjectsAndSkipsOnesDestroyed
     auto& recorderB = static_cast<QuitRecorder&>(*b.GetComponentAtIndex(0));
     recorderA.destroyOnQuit = b.GetInstanceID();
     recorderB.destroyOnQuit = a.GetInstanceID();
+    ASSERT_LT(b.GetInstanceID(), a.GetInstanceID());
 
     SendMessageToAllGameObjects(EngineMessages::kOnApplicationQuit);
-    ASSERT_EQ(g_Received.size(), 1u);
-    EXPECT_TRUE(g_Received[0] == "A" || g_Received[0] == "B");
+    // Run-time ids count down: B, made after A, has the lower id and is
+    // reached first.
+    EXPECT_EQ(g_Received, (std::vector<std::string>{"B"}));
+}
+
+TEST_F(SceneQueryTest, MessageToAllGoesInAscendingInstanceIDOrder)
+{
+    g_Received.clear();
+    // Ids given out of order, far apart, so no hash order can pass for it.
+    const std::vector<std::pair<InstanceID, const char*>> made = {
+        {900010, "Ninth"}, {200004, "Second"}, {700000, "Seventh"}, {100002, "First"}, {500008, "Fifth"}};
+    for (const auto& [id, name] : made)
+    {
+        auto* gameObject = CreateObject<GameObject>(id);
+        gameObject->SetName(name);
+        Attach(*gameObject, QuitRecorder::kClassID);
+    }
+    SendMessageToAllGameObjects(EngineMessages::kOnApplicationQuit);
+    EXPECT_EQ(g_Received, (std::vector<std::string>{"First", "Second", "Fifth", "Seventh", "Ninth"}));
+    for (const auto& entry : made)
+        DestroyObject(FindObjectByInstanceID(entry.first));
 }
 } // namespace

@@ -182,6 +182,42 @@ TEST_F(GfxDeviceGLTest, BlendingFollowsTheFactorsAndTheEngineFactors)
     EXPECT_EQ(GL_FALSE, GetInteger(GL_BLEND));
 }
 
+// Values from callers index the device's caches: one out of range is
+// refused with its reason and reaches neither the cache nor the driver.
+TEST_F(GfxDeviceGLTest, OutOfRangeUnitsAndBlendFactorsAreRefused)
+{
+    const float value[4] = {0, 0, 0, 0};
+    const struct
+    {
+        const char* what;
+        std::function<void(GfxDevice&)> call;
+        const char* expectedLog;
+    } cases[] = {
+        {"blend source", [](GfxDevice& d) { d.SetBlendFactors(BlendFactor(17), kBlendOne); }, "SetBlendFactors"},
+        {"blend destination", [](GfxDevice& d) { d.SetBlendFactors(kBlendOne, BlendFactor(-1)); }, "SetBlendFactors"},
+        {"engine blend", [](GfxDevice& d) { d.SetEngineBlendFactors(BlendFactor(-3), kBlendOne); },
+         "SetEngineBlendFactors: the blend factors -3 and 1"},
+        {"texture", [](GfxDevice& d) { d.SetTexture(16, TextureID{7}, kTexDim2D, false); },
+         "SetTexture: the texture unit 16"},
+        {"negative texture unit", [](GfxDevice& d) { d.SetTexture(-1, TextureID{7}, kTexDim2D, false); }, "unit -1"},
+        {"bias", [](GfxDevice& d) { d.SetTextureBias(16, 1.0f); }, "SetTextureBias: the texture unit 16"},
+        {"transform",
+         [&value](GfxDevice& d)
+         { d.SetTextureTransform(99, kTexDim2D, kTexGenNone, true, kIdentityMatrix4x4f, 0, value); },
+         "SetTextureTransform: the texture unit 99"},
+        {"disable", [](GfxDevice& d) { d.DisableTextureUnit(16); }, "DisableTextureUnit: the texture unit 16"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture capture;
+        GLCallCounter counter(GL());
+        c.call(*m_Device);
+        EXPECT_EQ(0, counter.GetTotal()) << testing::PrintToString(counter.GetCalls());
+        EXPECT_TRUE(capture.Contains(c.expectedLog)) << capture.GetText();
+    }
+}
+
 TEST_F(GfxDeviceGLTest, EngineDepthWriteDecidesWriteModeTwo)
 {
     for (bool engineWrite : {false, true, false})

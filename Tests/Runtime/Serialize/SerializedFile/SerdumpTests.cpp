@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +307,52 @@ TEST(Serdump, RefusedFilesAndBrokenObjectsExitNonZero)
     {
         SCOPED_TRACE("no file named");
         EXPECT_EQ(RunSerdump(folder, {}).exitCode, 2);
+    }
+}
+} // namespace
+
+namespace
+{
+// Paths that are no serialized file at all are refused at once with their
+// own reason, without reading or allocating what a header claims: a pipe
+// (which would hold a plain open until a writer came), a folder, a link
+// loop, a missing file and a sparse file longer than 32-bit sizes allow
+// whose header claims the longest file and almost all of it as metadata.
+TEST(Serdump, PathsThatAreNoFileOrTooLongAreRefusedWithTheirReason)
+{
+    TemporaryFolder folder;
+    const std::string pipe = folder.GetPath() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string loop = folder.GetPath() + "/loop";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const std::string large = folder.GetPath() + "/large";
+    {
+        Bytes header = IntBytes(0x7ffffff0, true);
+        const Bytes size = IntBytes(0x7fffffff, true);
+        const Bytes version = IntBytes(6, true);
+        header.insert(header.end(), size.begin(), size.end());
+        header.insert(header.end(), version.begin(), version.end());
+        WriteBytes(folder, "large", header);
+        ASSERT_EQ(truncate(large.c_str(), int64_t(1) << 31), 0);
+    }
+    const struct
+    {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {pipe, "refused: the file cannot be read: it is not a regular file (a pipe, socket or device)"},
+        {folder.MakeFolder("folder"), "refused: the file cannot be read: it is a folder"},
+        {loop, "refused: the file cannot be read: Too many levels of symbolic links"},
+        {folder.GetPath() + "/missing", "refused: the file cannot be read: No such file or directory"},
+        {large, "refused: the file is longer than the 2147483647 bytes its header can describe"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const ToolRun run = RunSerdump(folder, {c.path});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.error, "serdump: " + c.path + ": " + c.message + "\n");
+        EXPECT_EQ(run.out, "");
     }
 }
 } // namespace

@@ -391,7 +391,8 @@ TEST(SerializedFileRefusal, MissingFileIsRefused)
     TemporaryFolder folder;
     SerializedFile file;
     EXPECT_FALSE(file.OpenForRead(folder.GetPath() + "/missing", kSerializedFileBlockSize, 2, true, 0));
-    EXPECT_EQ(file.GetRefusal(), SerializedFileRefusal::kShorterThanHeader);
+    EXPECT_EQ(file.GetRefusal(), SerializedFileRefusal::kCannotRead);
+    EXPECT_EQ(file.GetRefusalDetail(), "No such file or directory");
 }
 
 class ObjectTable : public testing::Test

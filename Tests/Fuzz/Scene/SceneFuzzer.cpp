@@ -1,0 +1,104 @@
+// Loads arbitrary bytes as a level through the player's file manager: every
+// object read, its pointers resolved and its load steps run; then what a
+// game does with a scene (world values of every transform, a message to
+// every game object and to each hierarchy) and the unload, which destroys
+// everything. Nothing of it may crash, hang or leak.
+#include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/SerializedFileSize.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace
+{
+constexpr const char* kLevelPath = "fuzzlevel";
+
+void DiscardConsole(const char* /*text*/, size_t /*length*/)
+{
+}
+
+std::vector<InstanceID> LiveObjects(ClassID classID)
+{
+    std::vector<InstanceID> ids;
+    Object::FindAllDerivedObjects(classID, &ids);
+    return ids;
+}
+
+void QueryScene()
+{
+    for (InstanceID id : LiveObjects(Transform::kClassID))
+    {
+        Transform* transform = ObjectCast<Transform>(FindObjectByInstanceID(id));
+        if (transform == nullptr)
+            continue;
+        (void)transform->GetPosition();
+        (void)transform->GetLocalToWorldMatrix();
+        (void)transform->GetWorldToLocalMatrix();
+        (void)transform->InverseTransformPoint(Vector3f{1.0f, 2.0f, 3.0f});
+        if (transform->GetFather() == nullptr)
+        {
+            transform->SetLocalPosition(Vector3f{0.0f, 1.0f, 0.0f});
+            transform->BroadcastMessage(EngineMessages::kOnLayersChanged);
+        }
+    }
+    for (InstanceID id : LiveObjects(GameObject::kClassID))
+    {
+        if (GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id)))
+            (void)gameObject->GetComponent<Transform>();
+    }
+    SendMessageToAllGameObjects(EngineMessages::kOnLayersChanged);
+}
+
+// Game objects first, each taking its components and its subtree along,
+// then whatever is left.
+void DestroyEverything()
+{
+    for (ClassID classID : {GameObject::kClassID, Object::kClassID})
+    {
+        for (InstanceID id : LiveObjects(classID))
+            DestroyObject(FindObjectByInstanceID(id));
+    }
+}
+
+void LoadLevel(const uint8_t* data, size_t size)
+{
+    PlayerFileManager fileManager;
+    if (!fileManager.AddMemoryFile(kLevelPath, data, static_cast<int>(size)))
+        return;
+    fileManager.LoadObjectsOfFile(kLevelPath, nullptr);
+    // A loaded level's objects are scene objects: no longer bound to the
+    // file, so destroying a game object destroys what it owns.
+    std::set<InstanceID> ids;
+    fileManager.CollectInstanceIDsOfFile(kLevelPath, ids);
+    for (InstanceID id : ids)
+        fileManager.ForgetObject(id, 0);
+    QueryScene();
+    DestroyEverything();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    RegisterEngineClasses();
+    InitializeEngineClasses();
+    // Hostile files log a great deal; the messages are not what is tested.
+    SetConsoleWriter(DiscardConsole);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Real levels are larger, but the fuzzer's gains come from small ones.
+    if (size < 12 || size > (1u << 20))
+        return 0;
+    const std::vector<uint8_t> fixed = WithHeaderFileSize(data, size);
+    LoadLevel(fixed.data(), fixed.size());
+    return 0;
+}

@@ -1,0 +1,207 @@
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/PlayerLoadLevel.h"
+#include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using HostileSceneTest = LevelDataTest;
+
+std::vector<Object*> LiveObjectsOfClass(ClassID classID)
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(classID, &objects);
+    return objects;
+}
+
+// What a game queries of a scene: world values of every transform (each
+// walking its fathers), a message to every game object and to each whole
+// hierarchy, the components by class and each component's game object.
+void QueryEverything(bool everyTransform)
+{
+    const std::vector<Object*> transforms = LiveObjectsOfClass(Transform::kClassID);
+    for (size_t i = 0; i < transforms.size(); i += everyTransform ? 1 : 997)
+    {
+        auto& transform = static_cast<Transform&>(*transforms[i]);
+        (void)transform.GetPosition();
+        (void)transform.GetLocalToWorldMatrix();
+        (void)transform.GetWorldToLocalMatrix();
+        (void)transform.InverseTransformPoint(Vector3f{1.0f, 2.0f, 3.0f});
+        (void)transform.GetGameObjectOrNull();
+        if (transform.GetFather() == nullptr)
+        {
+            transform.SetLocalPosition(Vector3f{0.0f, 0.5f, 0.0f});
+            transform.BroadcastMessage(EngineMessages::kOnLayersChanged);
+        }
+    }
+    for (Object* object : LiveObjectsOfClass(GameObject::kClassID))
+    {
+        auto& gameObject = static_cast<GameObject&>(*object);
+        gameObject.SendMessage(EngineMessages::kOnLayersChanged);
+        if (Transform* transform = gameObject.GetComponent<Transform>())
+        {
+            EXPECT_EQ(transform->GetClassName(), "Transform");
+        }
+    }
+    for (Object* object : LiveObjectsOfClass(Component::kClassID))
+    {
+        auto& component = static_cast<Component&>(*object);
+        if (GameObject* owner = component.GetGameObjectOrNull())
+        {
+            EXPECT_GE(owner->GetComponentIndex(&component), 0) << component.GetClassName();
+        }
+    }
+}
+
+struct HostileScene
+{
+    const char* what;
+    std::function<void(SceneFileWriter&)> write;
+    const char* expectedLog;
+    // What must hold once the scene is loaded.
+    std::function<void()> check;
+};
+
+GameObject& OnlyGameObject(const char* name)
+{
+    std::vector<GameObject*> found = FindGameObjects(name);
+    EXPECT_EQ(found.size(), 1u) << name;
+    return *found.at(0);
+}
+
+const HostileScene kHostileScenes[] = {
+    {"a plain component listed as a transform",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Holder", {{Transform::kClassID, 2}});
+         w.AddComponent(2, Component::kClassID, 1);
+     },
+     "lists the Component", [] { EXPECT_EQ(OnlyGameObject("Holder").GetComponentCount(), 0); }},
+    {"one component listed by two game objects",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Owner", {{Transform::kClassID, 3}});
+         w.AddGameObject(2, "Stranger", {{Transform::kClassID, 3}});
+         w.AddTransform(3, 1, 0, {});
+     },
+     "it belongs to another game object",
+     []
+     {
+         EXPECT_EQ(OnlyGameObject("Owner").GetComponentCount(), 1);
+         EXPECT_EQ(OnlyGameObject("Stranger").GetComponentCount(), 0);
+     }},
+    {"one component listed twice by its game object",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Twice", {{Transform::kClassID, 2}, {Transform::kClassID, 2}});
+         w.AddTransform(2, 1, 0, {});
+     },
+     "an earlier entry lists it already", [] { EXPECT_EQ(OnlyGameObject("Twice").GetComponentCount(), 1); }},
+    {"a component naming a game object that does not list it",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Unaware", {});
+         w.AddTransform(2, 1, 0, {});
+     },
+     "does not list it; the link is cut", [] {}},
+    {"a transform that is its own father",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Loop", {{Transform::kClassID, 2}});
+         w.AddTransform(2, 1, 2, {});
+     },
+     "it is its own father", [] { EXPECT_EQ(TransformOf(OnlyGameObject("Loop")).GetFather(), nullptr); }},
+    {"a transform that is its own child",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Loop", {{Transform::kClassID, 2}});
+         w.AddTransform(2, 1, 0, {2});
+     },
+     "it is its own child", [] { EXPECT_EQ(TransformOf(OnlyGameObject("Loop")).GetChildrenCount(), 0); }},
+    {"two transforms each the father of the other",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "A", {{Transform::kClassID, 2}});
+         w.AddTransform(2, 1, 4, {4});
+         w.AddGameObject(3, "B", {{Transform::kClassID, 4}});
+         w.AddTransform(4, 3, 2, {2});
+     },
+     "its fathers form a cycle",
+     []
+     {
+         Transform& a = TransformOf(OnlyGameObject("A"));
+         Transform& b = TransformOf(OnlyGameObject("B"));
+         EXPECT_TRUE(a.GetFather() == nullptr || b.GetFather() == nullptr);
+         EXPECT_EQ(a.GetChildrenCount() + b.GetChildrenCount(), 1);
+     }},
+    {"a father that does not list its child",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Father", {{Transform::kClassID, 2}});
+         w.AddTransform(2, 1, 0, {});
+         w.AddGameObject(3, "Child", {{Transform::kClassID, 4}});
+         w.AddTransform(4, 3, 2, {});
+     },
+     "its father does not list it as a child",
+     [] { EXPECT_EQ(TransformOf(OnlyGameObject("Child")).GetFather(), nullptr); }},
+};
+
+TEST_F(HostileSceneTest, BadLinksAreCutWithTheirReasonAndTheSceneQueriesAndUnloadsCleanly)
+{
+    for (const HostileScene& scene : kHostileScenes)
+    {
+        SCOPED_TRACE(scene.what);
+        SceneFileWriter writer;
+        scene.write(writer);
+        ASSERT_TRUE(writer.WriteFile(PathInFolder("scene")));
+        {
+            LogCapture log;
+            LoadLevelAdditive("scene");
+            QueryEverything(true);
+            EXPECT_TRUE(log.Contains(scene.expectedLog)) << log.GetText();
+        }
+        scene.check();
+        DestroyLevelObjects();
+        EXPECT_TRUE(LiveObjectsOfClass(EditorExtension::kClassID).empty());
+        m_FileManager->UnloadFile("scene");
+    }
+}
+
+// A chain far deeper than any game needs: it is cut into pieces no deeper
+// than the limit whichever end loads first (stored root first, the walk up
+// finds it; stored deepest first, the walk down), and nothing walks it by
+// recursion. The deepest-first chain only needs to pass the limit a few
+// times over.
+TEST_F(HostileSceneTest, VeryDeepChainIsCutToTheDepthLimit)
+{
+    for (const auto& [length, deepestFirst] : {std::pair{100000, false}, std::pair{5000, true}})
+    {
+        SCOPED_TRACE(deepestFirst ? "deepest first" : "root first");
+        ASSERT_TRUE(WriteTransformChain(length, deepestFirst).WriteFile(PathInFolder("chain")));
+        {
+            LogCapture log;
+            LoadLevelAdditive("chain");
+            EXPECT_TRUE(log.Contains("its hierarchy is too deep"));
+        }
+        const std::vector<Object*> transforms = LiveObjectsOfClass(Transform::kClassID);
+        ASSERT_EQ(transforms.size(), size_t(length));
+        int deepest = 0;
+        for (size_t i = 0; i < transforms.size(); i += 7)
+            deepest = std::max(deepest, static_cast<Transform*>(transforms[i])->GetDepth());
+        EXPECT_LE(deepest, Transform::kMaxLoadedDepth);
+        EXPECT_GT(deepest, 0);
+        QueryEverything(false);
+        DestroyLevelObjects();
+        EXPECT_TRUE(LiveObjectsOfClass(EditorExtension::kClassID).empty());
+        m_FileManager->UnloadFile("chain");
+    }
+}
+} // namespace
