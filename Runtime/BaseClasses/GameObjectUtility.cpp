@@ -369,6 +369,17 @@ void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData d
     }
 }
 
+Object* GetObjectOrComponentOfClass(Object* object, ClassID classID)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (object->IsDerivedFromClass(classID))
+        return object;
+    if (GameObject* gameObject = ObjectCast<GameObject>(object))
+        return gameObject->GetComponentOfClass(classID);
+    return nullptr;
+}
+
 Component* GetComponentOfClassOrScript(GameObject& gameObject, ClassID classID, MonoScript* script)
 {
     if (classID != ClassIDs::kMonoBehaviour)

@@ -120,6 +120,9 @@ void FindGameObjectsWithTag(uint32_t tag, std::vector<GameObject*>& out);
 // receiver are skipped.
 void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData data = MessageData());
 
+// The object itself when its class derives from classID, else, for a game
+// object, its first component that does; null otherwise.
+Object* GetObjectOrComponentOfClass(Object* object, ClassID classID);
 // For MonoBehaviour, the first script component whose managed instance is of
 // the script's class or derives from it; for any other class the first
 // component of that class.

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/ResourceManager.h"
 
-#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -13,22 +13,6 @@ template <class TransferFunction> void ResourceManager::Transfer(TransferFunctio
 }
 KORVA_IMPLEMENT_TRANSFER(ResourceManager);
 
-namespace
-{
-// The object itself when it derives from classID, else the first component
-// of a game object that does.
-Object* MatchResource(Object* object, ClassID classID)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (object->IsDerivedFromClass(classID))
-        return object;
-    if (GameObject* gameObject = ObjectCast<GameObject>(object))
-        return gameObject->GetComponentOfClass(classID);
-    return nullptr;
-}
-} // namespace
-
 ResourceManager::Range ResourceManager::GetPathRange(std::string_view path) const
 {
     return m_Container.equal_range(ToLower(path));
@@ -39,7 +23,7 @@ Object* ResourceManager::FindResource(std::string_view path, ClassID classID) co
     const auto [first, last] = GetPathRange(path);
     for (auto it = first; it != last; ++it)
     {
-        if (Object* match = MatchResource(it->second.Dereference(), classID))
+        if (Object* match = GetObjectOrComponentOfClass(it->second.Dereference(), classID))
             return match;
     }
     return nullptr;
@@ -51,7 +35,7 @@ void ResourceManager::FindAllResources(std::string_view path, ClassID classID, s
     {
         if (!IsResourcePathUnder(key, path))
             continue;
-        if (Object* match = MatchResource(object.Dereference(), classID))
+        if (Object* match = GetObjectOrComponentOfClass(object.Dereference(), classID))
             out.push_back(match);
     }
 }

@@ -14,8 +14,8 @@ SerializedFileManager* g_SerializedFileManager = nullptr;
 
 constexpr int kFileBlockSize = 16384;
 
-// A path named by a file's external reference may only lead inside the data
-// folder: no parent steps, no absolute path elsewhere, no embedded zero.
+} // namespace
+
 bool IsReferencePathInsideDataFolder(std::string_view path)
 {
     if (path.empty() || path.find('\0') != std::string_view::npos)
@@ -35,7 +35,6 @@ bool IsReferencePathInsideDataFolder(std::string_view path)
     const std::string& base = GetBaseFolder();
     return !base.empty() && PathStartsWith(path, base) && path.size() > base.size();
 }
-} // namespace
 
 SerializedFileManager* GetSerializedFileManager()
 {

@@ -104,6 +104,11 @@ private:
 // Null before the manager is created and after it is destroyed.
 SerializedFileManager* GetSerializedFileManager();
 
+// A path that data names (a file's external reference, a file of a
+// downloaded archive) may only lead inside the data folder: no parent steps,
+// no absolute path elsewhere, no embedded zero.
+bool IsReferencePathInsideDataFolder(std::string_view path);
+
 // The player's manager: paths are matched without ASCII case and keep the
 // spelling they were first registered with.
 class PlayerFileManager : public SerializedFileManager

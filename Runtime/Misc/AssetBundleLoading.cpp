@@ -1,0 +1,99 @@
+#include "Runtime/Misc/AssetBundleLoading.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
+#include "Runtime/Streaming/WebStreamDecompressor.h"
+#include "Runtime/Streaming/WebStreamReader.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <set>
+
+namespace
+{
+AssetBundle* FailToLoad()
+{
+    ErrorString("Failed to load asset bundle");
+    return nullptr;
+}
+
+// Destroys the game objects among ids, then whatever of ids still lives.
+void DestroyLoadedObjects(const std::set<InstanceID>& ids)
+{
+    for (InstanceID id : ids)
+    {
+        if (GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id)))
+            DestroyObject(gameObject);
+    }
+    for (InstanceID id : ids)
+    {
+        if (Object* object = FindObjectByInstanceID(id))
+            DestroyObject(object);
+    }
+}
+} // namespace
+
+AssetBundle* LoadAssetBundleFromWebStream(WebStreamReader& reader)
+{
+    if (AssetBundle* existing = ObjectCast<AssetBundle>(FindObjectByInstanceID(reader.GetAssetBundle())))
+        return existing;
+
+    const WebStreamDecompressor* decompressor = reader.GetDecompressor();
+    SerializedFileManager* manager = GetSerializedFileManager();
+    if (decompressor == nullptr || decompressor->GetFiles().empty() || manager == nullptr)
+        return FailToLoad();
+    const WebArchiveFileTable& files = decompressor->GetFiles();
+    // A file slot keeps its name after the bytes are gone, and a later load
+    // through it reads that name from disk: a name must stay inside the data
+    // folder.
+    for (const auto& [name, file] : files)
+    {
+        if (!IsReferencePathInsideDataFolder(name))
+        {
+            ErrorString("The asset bundle's file \"" + name + "\" would lie outside the data folder");
+            return FailToLoad();
+        }
+    }
+
+    for (const auto& [name, file] : files)
+    {
+        if (!manager->AddMemoryFile(name, file.data, file.size))
+            ErrorString("The asset bundle's file \"" + name + "\" is not a serialized file");
+    }
+    const std::string& first = files.begin()->first;
+    const InstanceID storedBundle = manager->PathAndLocalIDToInstanceID(first, 1);
+    AssetBundle* bundle = nullptr;
+    if (manager->GetStoredClassID(storedBundle) == ClassIDs::kAssetBundle)
+        bundle = ObjectCast<AssetBundle>(LoadObjectByInstanceID(storedBundle));
+    if (bundle == nullptr)
+        bundle = CreateObject<AssetBundle>();
+    if (bundle == nullptr)
+        return FailToLoad();
+    bundle->SetWebStream(WebStreamHandle(&reader));
+    reader.SetAssetBundle(bundle->GetInstanceID());
+    return bundle;
+}
+
+void UnloadAssetBundle(InstanceID bundleID, bool unloadAllLoadedObjects)
+{
+    AssetBundle* bundle = ObjectCast<AssetBundle>(FindObjectByInstanceID(bundleID));
+    if (bundle == nullptr || !bundle->GetWebStream() || bundle->GetWebStream()->GetDecompressor() == nullptr)
+    {
+        ErrorString("Resource file has already been unloaded.");
+        return;
+    }
+    // The archive's bytes stay until its files are out of the manager, even
+    // when the bundle was their last holder.
+    const WebStreamHandle stream = bundle->GetWebStream();
+    SerializedFileManager* manager = GetSerializedFileManager();
+    if (unloadAllLoadedObjects && manager != nullptr)
+    {
+        std::set<InstanceID> loaded;
+        for (const auto& [name, file] : stream->GetDecompressor()->GetFiles())
+            manager->CollectLoadedObjectsOfFile(name, loaded);
+        // The bundle goes last: it takes the files with it.
+        loaded.erase(bundleID);
+        DestroyLoadedObjects(loaded);
+    }
+    DestroyObject(bundle);
+}
