@@ -1,10 +1,12 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 
-#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ChannelBinding.h"
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
@@ -18,6 +20,20 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
+
+// Position, normal and uv bound, as a lit textured pass asks.
+const ChannelBinding& AllChannelsBinding()
+{
+    static const ChannelBinding binding = []
+    {
+        ChannelBinding b;
+        b.Bind(kChannelSourceVertex, kBindTargetVertex);
+        b.Bind(kChannelSourceNormal, kBindTargetNormal);
+        b.Bind(kChannelSourceTexCoord, kBindTargetTexCoord0);
+        return b;
+    }();
+    return binding;
+}
 
 // An empty mesh read from stored bytes that select 32-bit indices, which no
 // setter does.
@@ -93,9 +109,10 @@ enum class Reader
     kByName
 };
 
-// Stores the mesh alone in a serialized file of either byte order and reads
-// it back as a load does, with its life-cycle steps. kByName stores a layout
-// with one more field, so the reader goes by field names.
+// Stores the mesh alone in a serialized file of either byte order and loads
+// it as a level is loaded: read, checked and finished by the player's file
+// manager, then no longer bound to the file. kByName stores a layout with
+// one more field, so the reader goes by field names.
 MeshPtr LoadThroughFile(Mesh& written, bool bigEndian, Reader reader)
 {
     Bytes bytes = WriteObjectBytes(written, {});
@@ -119,16 +136,16 @@ MeshPtr LoadThroughFile(Mesh& written, bool bigEndian, Reader reader)
     }
     SerializedFileWriter writer(6, bigEndian);
     writer.AddObject(1, Mesh::kClassID, Mesh::kClassID, tree, bytes);
+    // The bytes outlive the manager that reads them.
     const Bytes file = writer.Build();
-    SerializedFile serialized;
-    EXPECT_TRUE(serialized.OpenFromMemory("meshes", file.data(), static_cast<int>(file.size()), 0));
-    Object* object = serialized.ReadStoredObject(1, 0, kCreateObjectUnregistered);
-    EXPECT_NE(object, nullptr);
-    if (object == nullptr)
-        return nullptr;
-    object->CheckConsistency();
-    object->AfterLoad(kAfterLoadFromFile);
-    return MeshPtr(static_cast<Mesh*>(object));
+    PlayerFileManager manager;
+    EXPECT_TRUE(manager.AddMemoryFile("meshes", file.data(), static_cast<int>(file.size())));
+    EXPECT_EQ(manager.LoadObjectsOfFile("meshes", nullptr), 0);
+    const InstanceID id = manager.PathAndLocalIDToInstanceID("meshes", 1);
+    Mesh* mesh = ObjectCast<Mesh>(FindObjectByInstanceID(id));
+    EXPECT_NE(mesh, nullptr);
+    manager.ForgetObject(id, 0);
+    return MeshPtr(mesh);
 }
 
 TEST(MeshTransfer, TheStoredLayoutListsTheFieldsInStreamOrder)
@@ -264,7 +281,75 @@ TEST(MeshTransfer, StoredDataThatDoNotFitTogetherEmptyTheMeshWithTheirReason)
             EXPECT_EQ(read->GetSubMeshes(), std::vector<SubMesh>(1));
             VertexChannelMask missing = 0;
             EXPECT_EQ(read->GetVBO(kVertexMaskAll, missing), nullptr);
+            ScopedRecordingDevice device;
+            for (int subMesh : {0, 1, 5})
+                read->DrawSubMesh(AllChannelsBinding(), kVertexMaskAll, subMesh);
+            EXPECT_EQ(device->CountCalls("Draw "), 0);
+            EXPECT_EQ(device->GetStats().GetFrame().vertexBufferUploads, 0);
         }
+    }
+}
+
+// Sub-meshes are what a mesh draws: stored indices without any sub-mesh are
+// kept, but nothing is drawn from them.
+TEST(MeshTransfer, AStoredMeshWithoutSubMeshesKeepsItsIndicesAndDrawsNothing)
+{
+    MeshPtr written = MakeQuadMesh();
+    written->GetSubMeshes().clear();
+    LogCapture log;
+    MeshPtr read = LoadThroughFile(*written, false, Reader::kStream);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(log.GetText(), "");
+    EXPECT_EQ(read->GetIndexBuffer(), written->GetIndexBuffer());
+    EXPECT_EQ(read->GetSubMeshCount(), 0);
+    ScopedRecordingDevice device;
+    for (int subMesh : {-1, 0, 3})
+        read->DrawSubMesh(AllChannelsBinding(), kVertexMaskAll, subMesh);
+    EXPECT_EQ(device->CountCalls("Draw "), 0);
+}
+
+// Stored bytes of a big-endian file written by hand: every 4-byte value
+// reversed, the index bytes reversed in units of the index size chosen by
+// the first field.
+TEST(MeshTransfer, ABigEndianIndexBufferIsSwappedInUnitsOfItsIndexSize)
+{
+    const struct
+    {
+        const char* what;
+        int32_t use16Bit;
+        Bytes storedIndices;
+        Bytes indicesInMemory;
+    } cases[] = {
+        {"16-bit", 1, {0x00, 0x02, 0x01, 0x00, 0x00, 0x01}, {0x02, 0x00, 0x00, 0x01, 0x01, 0x00}},
+        {"32-bit",
+         0,
+         {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00},
+         {0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoredBytes stored(true);
+        stored.String("").Int(c.use16Bit);
+        stored.Int(static_cast<int32_t>(c.storedIndices.size()));
+        for (uint8_t byte : c.storedIndices)
+            stored.Byte(byte);
+        stored.Align();
+        stored.Int(1).Int(0).Int(3).Int(0).Int(1);
+        stored.Int(3);
+        for (int v = 0; v < 9; ++v)
+            stored.Float(float(v));
+        for (int emptyArrays = 0; emptyArrays < 5; ++emptyArrays)
+            stored.Int(0);
+        for (int bounds = 0; bounds < 6; ++bounds)
+            stored.Float(0);
+        stored.Int(0).Int(0).Int(0).Int(4);
+        MeshPtr mesh = MakeMesh();
+        ASSERT_EQ(ReadObject(*mesh, stored.Get(), true), int(stored.Get().size()));
+        EXPECT_EQ(mesh->GetIndexBuffer(), c.indicesInMemory);
+        EXPECT_EQ(mesh->GetSubMeshes()[0].indexCount, 3u);
+        EXPECT_EQ(mesh->GetVertices()[2], (Vector3f{6, 7, 8}));
+        EXPECT_EQ(mesh->GetMeshUsageFlags(), 4);
     }
 }
 } // namespace
