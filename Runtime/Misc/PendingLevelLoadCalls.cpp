@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -20,6 +21,7 @@ void PauseAllVideoTextures()
 
 void ReleaseAllRenderTextures()
 {
+    RenderTexture::ReleaseAll();
 }
 
 void ResetEmptyPhysicsScene()

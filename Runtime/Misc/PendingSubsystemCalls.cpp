@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -8,6 +9,7 @@ namespace Pending
 {
 void GarbageCollectRenderBuffers()
 {
+    GetRenderBufferManager().GarbageCollect();
 }
 void UpdateAllVideoTextures()
 {
@@ -100,6 +102,7 @@ void CleanupShaderSystem()
 }
 void CleanupRenderBuffers()
 {
+    GetRenderBufferManager().Cleanup();
 }
 void StopAllVideoTextures()
 {

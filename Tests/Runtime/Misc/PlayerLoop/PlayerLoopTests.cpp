@@ -5,6 +5,8 @@
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
@@ -319,6 +321,23 @@ TEST_F(PlayerLoopTest, AFrameTheDeviceCannotRenderSkipsOnlyTheRenderingSteps)
     // The end-of-frame call waits for a frame that renders.
     m_Device->SetBeginFrameResult(true);
     EXPECT_EQ(Count(RunFrame(0.5), "  end of frame call"), 1);
+}
+
+TEST_F(PlayerLoopTest, EachFrameCollectsTheTemporaryRenderTexturesIdleForMoreThanFiveFrames)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* texture = pool.GetTempBuffer(32, 32, kRTDepth24, kRTFormatARGB32, false, false);
+    ASSERT_NE(texture, nullptr);
+    const InstanceID id = texture->GetInstanceID();
+    pool.ReleaseTempBuffer(texture);
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        RunFrame(0.02);
+        EXPECT_NE(FindObjectByInstanceID(id), nullptr) << "frame " << frame;
+    }
+    RunFrame(0.02);
+    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+    pool.Cleanup();
 }
 
 TEST_F(PlayerLoopTest, WithoutManagersOrDeviceAFrameStillRunsToItsEnd)
