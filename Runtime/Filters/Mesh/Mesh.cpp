@@ -29,9 +29,11 @@ template <> struct SerializeTraits<AlignedByteArray>
         transfer.TransferSTLStyleArray(*data.bytes, kFieldFlagsNone);
         transfer.AlignTo4();
     }
+    // The field is never an array element, which is where the last two are
+    // read; they are stated so the traits are complete.
     static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsPlainStreamData = false;
-    static constexpr int kMinimumStreamSize = 4;
+    [[maybe_unused]] static constexpr bool kIsPlainStreamData = false;
+    [[maybe_unused]] static constexpr int kMinimumStreamSize = 4;
 };
 
 KORVA_IMPLEMENT_CLASS(Mesh);

@@ -1,15 +1,19 @@
 // Loads arbitrary bytes as a level through the player's file manager: every
 // object read, its pointers resolved and its load steps run; then what a
 // game does with a scene (world values of every transform, a message to
-// every game object and to each hierarchy) and the unload, which destroys
-// everything. Nothing of it may crash, hang or leak.
+// every game object and to each hierarchy, every sub-mesh of every mesh
+// drawn with all channels through the recording device) and the unload,
+// which destroys everything. Nothing of it may crash, hang or leak.
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
+#include "Runtime/Shaders/ChannelBinding.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Fuzz/SerializedFileSize.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,9 @@
 namespace
 {
 constexpr const char* kLevelPath = "fuzzlevel";
+
+// The process's graphics device for the whole run.
+ScopedRecordingDevice* g_Device = nullptr;
 
 void DiscardConsole(const char* /*text*/, size_t /*length*/)
 {
@@ -56,6 +63,31 @@ void QueryScene()
     SendMessageToAllGameObjects(EngineMessages::kOnLayersChanged);
 }
 
+// What drawing and skinning read of a mesh: every channel interleaved into
+// the device buffer, each sub-mesh's range and one past the last, the
+// triangles and the reduced skin forms.
+void UseMeshes(ScopedRecordingDevice& device)
+{
+    ChannelBinding binding;
+    binding.Bind(kChannelSourceVertex, kBindTargetVertex);
+    binding.Bind(kChannelSourceNormal, kBindTargetNormal);
+    for (InstanceID id : LiveObjects(Mesh::kClassID))
+    {
+        Mesh* mesh = ObjectCast<Mesh>(FindObjectByInstanceID(id));
+        if (mesh == nullptr)
+            continue;
+        for (int subMesh = 0; subMesh <= mesh->GetSubMeshCount(); ++subMesh)
+            mesh->DrawSubMesh(binding, kVertexMaskAll, subMesh);
+        std::vector<uint32_t> triangles;
+        mesh->GetTriangles(triangles);
+        for (int bones : {1, 2, 4})
+            (void)mesh->GetSkinInfluences(bones);
+        mesh->RecalculateBounds();
+    }
+    // The device's call log would otherwise grow over the whole run.
+    device->ClearCalls();
+}
+
 // Game objects first, each taking its components and its subtree along,
 // then whatever is left.
 void DestroyEverything()
@@ -80,6 +112,7 @@ void LoadLevel(const uint8_t* data, size_t size)
     for (InstanceID id : ids)
         fileManager.ForgetObject(id, 0);
     QueryScene();
+    UseMeshes(*g_Device);
     DestroyEverything();
 }
 } // namespace
@@ -88,6 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     RegisterEngineClasses();
     InitializeEngineClasses();
+    g_Device = new ScopedRecordingDevice;
     // Hostile files log a great deal; the messages are not what is tested.
     SetConsoleWriter(DiscardConsole);
     return 0;

@@ -1,12 +1,54 @@
 // Writes the scene fuzzer's seed corpus into the folder named on the command
 // line: small levels of game objects, transforms and components, sound ones
-// and ones with every kind of bad link the loader cuts.
+// and ones with every kind of bad link the loader cuts, and a mesh with
+// every channel, stored sound and with an index past its vertices.
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
 
 #include <cstdio>
 #include <string>
+
+namespace
+{
+// Five vertices with normals, tangents, both uv sets, colours and skin, a
+// list and a strip over 16-bit indices, two bind poses.
+bool WriteMeshFile(const std::string& path, bool indexPastVertices)
+{
+    Mesh* mesh = CreateObject<Mesh>(0, kCreateObjectUnregistered);
+    mesh->SetName("seed");
+    const Vector3f vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.5f}, {2, 0, -1}};
+    mesh->SetVertices(vertices, 5);
+    mesh->SetSubMeshCount(2);
+    const uint32_t list[] = {0, 1, 2, 2, 1, 3};
+    const uint32_t strip[] = {1, 3, 4, 4, 2};
+    mesh->SetIndices(list, 6, 0, kMeshIndicesRebuildCollision);
+    mesh->SetIndices(strip, 5, 1, kMeshIndicesStrip | kMeshIndicesRebuildCollision);
+    const Vector3f normals[] = {{0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
+    mesh->SetNormals(normals, 5);
+    const float tangents[] = {1, 0, 0, 1, 1, 0, 0, -1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1};
+    mesh->SetTangents(tangents, 5);
+    const Vector2f uv[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0.5f, 0.5f}};
+    mesh->SetUV(uv, 5);
+    mesh->SetUV1(uv, 5);
+    const ColorRGBA32 colors[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}, {1, 2, 3, 4}};
+    mesh->SetColors32(colors, 5);
+    BoneInfluence skin[5];
+    for (int i = 0; i < 5; ++i)
+        skin[i] = {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}};
+    mesh->SetBoneWeights(skin, 5);
+    const Matrix4x4f poses[] = {kIdentityMatrix4x4f, kIdentityMatrix4x4f};
+    mesh->SetBindposes(poses, 2);
+    if (indexPastVertices)
+        mesh->GetIndexBuffer()[2] = 200;
+
+    SerializedFileWriter writer(6, false);
+    writer.AddEngineObject(1, *mesh);
+    DestroyObject(mesh);
+    return writer.WriteFile(path);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,5 +92,7 @@ int main(int argc, char** argv)
     write("cycle", cycle);
 
     write("chain", WriteTransformChain(40, false));
+    written = WriteMeshFile(folder + "/mesh", false) && written;
+    written = WriteMeshFile(folder + "/mesh-index-past-vertices", true) && written;
     return written ? 0 : 1;
 }
