@@ -7,7 +7,14 @@ enum ManagedTypeCode : int
 {
     kManagedTypeBoolean = 0x02,
     kManagedTypeChar = 0x03,
+    kManagedTypeInt8 = 0x04,
+    kManagedTypeUInt8 = 0x05,
+    kManagedTypeInt16 = 0x06,
+    kManagedTypeUInt16 = 0x07,
     kManagedTypeInt32 = 0x08,
+    kManagedTypeUInt32 = 0x09,
+    kManagedTypeInt64 = 0x0A,
+    kManagedTypeUInt64 = 0x0B,
     kManagedTypeSingle = 0x0C,
     kManagedTypeDouble = 0x0D,
     kManagedTypeString = 0x0E,
@@ -15,6 +22,8 @@ enum ManagedTypeCode : int
     kManagedTypeClass = 0x12,
     kManagedTypeNativeInt = 0x18,
     kManagedTypeObject = 0x1C,
+    // A one-dimensional array with a lower bound of zero.
+    kManagedTypeVector = 0x1D,
 };
 
 // Every managed object, boxed values included, starts with two pointers (its

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ManagedTypeCodes.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -94,21 +95,27 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
 {
     Super::Transfer(transfer);
     const InstanceID previousScript = m_Script.GetInstanceID();
-    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Script, "m_Script", kFieldFlagKeepReferenceOnClone | kFieldFlagLinkDetail);
     transfer.Transfer(m_Name, "m_Name", kFieldFlagHidden);
-    if constexpr (TransferFunction::IsReading())
-    {
-        // A script that changes under a live instance takes effect at once;
-        // a fresh object builds its instance after load.
-        if (m_Script.GetInstanceID() != previousScript && m_Instance != nullptr)
-        {
-            const InstanceID newScript = m_Script.GetInstanceID();
-            m_Script.SetInstanceID(previousScript);
-            SetScript(newScript);
-        }
-    }
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemappingPointers())
+        ApplyScriptChange(previousScript);
+    // The fields after these belong to the script: without an instance
+    // there are none, and a reader by name skips what is stored.
+    if (m_Instance != nullptr)
+        TransferScriptFields(m_Instance, m_Class, transfer);
 }
 KORVA_IMPLEMENT_TRANSFER(MonoBehaviour);
+
+void MonoBehaviour::ApplyScriptChange(InstanceID previousScript)
+{
+    const InstanceID newScript = m_Script.GetInstanceID();
+    if (newScript == previousScript)
+        return;
+    // The instance is built now, so the stored fields that follow have an
+    // object to go into.
+    m_Script.SetInstanceID(previousScript);
+    SetScript(newScript);
+}
 
 void MonoBehaviour::AfterLoad(AfterLoadMode mode)
 {

@@ -52,6 +52,10 @@ public:
     // builds the instance for the new script (taking `instance` as it when
     // given) and joins them again.
     void SetScript(InstanceID scriptID, MonoObject* instance = nullptr);
+    // After a read or a remap changed the script id from previousScript:
+    // SetScript with the new id, so the instance exists before its fields
+    // are transferred.
+    void ApplyScriptChange(InstanceID previousScript);
     InstanceID GetScriptID() const { return m_Script.GetInstanceID(); }
     // May load the script.
     MonoScript* GetScript() const { return m_Script.Dereference(); }

@@ -35,3 +35,29 @@ inline TypeTree Record(const char* type, const char* name, const std::vector<Typ
     }
     return node;
 }
+
+// A container field: type/name holding "Array" with "size" and element
+// (renamed "data").
+inline TypeTree ArrayField(const char* type, const char* name, TypeTree element, uint32_t arrayFlags = 0)
+{
+    element.m_Name = "data";
+    TypeTree array = Record("Array", "Array", {Leaf("SInt32", "size", 4), element});
+    array.m_IsArray = 1;
+    array.m_ByteSize = -1;
+    array.m_MetaFlag |= arrayFlags;
+    TypeTree field = Record(type, name, {array});
+    return field;
+}
+
+// A string field with its alignment point after the characters.
+inline TypeTree StringField(const char* name)
+{
+    return ArrayField("string", name, Leaf("char", "data", 1), kFieldFlagAlignAfter);
+}
+
+// Marks the node as aligned after.
+inline TypeTree AlignedAfter(TypeTree node)
+{
+    node.m_MetaFlag |= kFieldFlagAlignAfter;
+    return node;
+}

@@ -224,9 +224,16 @@ void SerializedFileWriter::AddEngineObject(int32_t localID, Object& object)
     }
     TypeTree tree;
     BuildObjectTypeTree(object, tree, kTransferBuildingForFile);
+    if (object.HasPerInstanceLayout())
+    {
+        // Objects of one class may have layouts of their own (script
+        // components with different scripts): each gets a type key of its
+        // own below zero.
+        AddObject(localID, classID, m_NextInstanceTypeKey--, tree, WriteObjectBytes(object, m_References));
+        return;
+    }
     AddObject(localID, classID, classID, tree, WriteObjectBytes(object, m_References));
-    if (!object.HasPerInstanceLayout())
-        m_EngineTreeKeys.insert(classID);
+    m_EngineTreeKeys.insert(classID);
 }
 
 void SerializedFileWriter::MapInstanceID(InstanceID id, FileReference reference)

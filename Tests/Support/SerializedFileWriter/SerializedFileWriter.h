@@ -35,7 +35,8 @@ public:
                    const std::vector<uint8_t>& littleEndianBytes, bool destroyed = false);
     // The object's fields through the write transfer with pointers as file
     // references, under its class's current tree and its class id as the
-    // type key.
+    // type key; an object whose layout is its own (a script component) gets
+    // a type key of its own, -1, -2, ... in the order they are added.
     void AddEngineObject(int32_t localID, Object& object);
     // What a pointer to id becomes in the file's engine objects; ids not
     // mapped are stored as null.
@@ -75,6 +76,7 @@ private:
     std::vector<ExternalFileRef> m_ExternalRefs;
     std::string m_TrailingText;
     std::map<InstanceID, FileReference> m_References;
+    int32_t m_NextInstanceTypeKey = -1;
 };
 
 // The little-endian stored bytes of an object as the file writer stores

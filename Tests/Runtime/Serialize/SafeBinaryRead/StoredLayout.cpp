@@ -6,28 +6,6 @@
 
 #include <utility>
 
-TypeTree ArrayField(const char* type, const char* name, TypeTree element, uint32_t arrayFlags)
-{
-    element.m_Name = "data";
-    TypeTree array = Record("Array", "Array", {Leaf("SInt32", "size", 4), element});
-    array.m_IsArray = 1;
-    array.m_ByteSize = -1;
-    array.m_MetaFlag |= arrayFlags;
-    TypeTree field = Record(type, name, {array});
-    return field;
-}
-
-TypeTree StringField(const char* name)
-{
-    return ArrayField("string", name, Leaf("char", "data", 1), kFieldFlagAlignAfter);
-}
-
-TypeTree AlignedAfter(TypeTree node)
-{
-    node.m_MetaFlag |= kFieldFlagAlignAfter;
-    return node;
-}
-
 StoredBytes& StoredBytes::String(std::string_view text)
 {
     Put(int32_t(text.size()));

@@ -19,14 +19,6 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// A container field: type/name holding "Array" with "size" and element
-// (renamed "data").
-TypeTree ArrayField(const char* type, const char* name, TypeTree element, uint32_t arrayFlags = 0);
-// A string field with its alignment point after the characters.
-TypeTree StringField(const char* name);
-// Marks the node as aligned after.
-TypeTree AlignedAfter(TypeTree node);
-
 // Appends values in the chosen byte order; bytes and characters as they are.
 class StoredBytes
 {

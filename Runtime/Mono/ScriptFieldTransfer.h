@@ -1,0 +1,38 @@
+#pragma once
+
+struct MonoClass;
+struct MonoObject;
+class PointerRemapTransfer;
+class SafeBinaryRead;
+class StreamReadTransfer;
+class StreamWriteTransfer;
+class SwappedStreamReadTransfer;
+class TypeTreeBuildTransfer;
+
+// Moves the serialized fields of a script object (a script component's
+// instance, or anything of a script class) through one transfer kind, in
+// the order and under the node names of the script field layout
+// (ScriptFieldLayout.h); every field carries the meta flag 0x800, one-byte
+// values 0x900 and an alignment point after them.
+//
+// Every kind first gives a null field of a serializable class, and a null
+// element of an array of one, a new object whose own default constructor ran
+// (an exception is logged and the object kept). Readers replace an array of
+// plain values or references with a new one when the stream is read as it
+// was written, and otherwise only when it was null or its length changed; a
+// null array is written as empty. A stored reference to an object that is
+// not of the field's class reads as null, with a message. Pointer remapping
+// changes only references, and makes a null reference array empty.
+//
+// klass is the object's class, or the base class whose fields (and its
+// bases' fields) are wanted. Needs the scripting manager; without it nothing
+// is transferred. Main thread only.
+template <class TransferFunction> void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction& transfer);
+
+extern template void TransferScriptFields<PointerRemapTransfer>(MonoObject*, MonoClass*, PointerRemapTransfer&);
+extern template void TransferScriptFields<StreamReadTransfer>(MonoObject*, MonoClass*, StreamReadTransfer&);
+extern template void TransferScriptFields<SwappedStreamReadTransfer>(MonoObject*, MonoClass*,
+                                                                     SwappedStreamReadTransfer&);
+extern template void TransferScriptFields<StreamWriteTransfer>(MonoObject*, MonoClass*, StreamWriteTransfer&);
+extern template void TransferScriptFields<SafeBinaryRead>(MonoObject*, MonoClass*, SafeBinaryRead&);
+extern template void TransferScriptFields<TypeTreeBuildTransfer>(MonoObject*, MonoClass*, TypeTreeBuildTransfer&);

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/GameCode/BehaviourManagers.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GameCode/GameClock.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A small running level for script components: the managers the scripts
+// need, script assets made on demand, game objects with scripts as a level
+// load or a script makes them, and frames with the passes of the player
+// loop in their order. The scripts' Trace class (Scripts/LifeCycleScripts.cs)
+// collects what they saw.
+class ManualClock final : public GameClock
+{
+public:
+    double GetCurTime() const override { return time; }
+    int32_t GetFrameCount() const override { return frame; }
+    double time = 0.0;
+    int32_t frame = 0;
+};
+
+class ScriptLevel
+{
+public:
+    // The scripting runtime must be running.
+    ScriptLevel()
+    {
+        m_Trace = GetMonoManager()->FindClass("Trace", "");
+        EXPECT_NE(m_Trace, nullptr);
+        SetGameClock(&m_Clock);
+        const std::pair<ClassID, ManagerSlot> managers[] = {
+            {DelayedCallManager::kClassID, kDelayedCallManagerSlot},
+            {BehaviourManager::kClassID, kBehaviourManagerSlot},
+            {FixedBehaviourManager::kClassID, kFixedBehaviourManagerSlot},
+            {LateBehaviourManager::kClassID, kLateBehaviourManagerSlot},
+        };
+        for (const auto& [classID, slot] : managers)
+            GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
+    }
+
+    // Everything goes while the runtime still runs: destroying a game object
+    // calls into its scripts.
+    ~ScriptLevel()
+    {
+        std::vector<Object*> gameObjects;
+        Object::FindAllDerivedObjectPointers(GameObject::kClassID, &gameObjects);
+        for (Object* gameObject : gameObjects)
+            DestroyObject(gameObject);
+        for (MonoScript* script : m_Scripts)
+            DestroyObject(script);
+        for (ManagerSlot slot :
+             {kDelayedCallManagerSlot, kBehaviourManagerSlot, kFixedBehaviourManagerSlot, kLateBehaviourManagerSlot})
+        {
+            DestroyObject(GetManagerTable().managers[slot]);
+            GetManagerTable().managers[slot] = nullptr;
+        }
+        SetGameClock(nullptr);
+        // What the destroyed scripts saw is not the next level's.
+        TakeTrace();
+    }
+
+    // The script asset of a test script class, made once.
+    MonoScript& Script(const char* className)
+    {
+        for (MonoScript* script : m_Scripts)
+        {
+            if (script->GetScriptClassName() == className)
+                return *script;
+        }
+        MonoScript* script = CreateObject<MonoScript>();
+        script->Init("", className, "MonoBehaviourTestScripts.dll", false);
+        EXPECT_TRUE(script->Rebuild(script->FindStoredClass())) << className;
+        GetMonoManager()->AddScript(script->GetInstanceID());
+        m_Scripts.push_back(script);
+        return *script;
+    }
+
+    // A game object with the script as a level load leaves it: the
+    // component read from the file, then its after-load step.
+    MonoBehaviour& Load(const char* className, bool active = true)
+    {
+        GameObject& gameObject = *CreateObject<GameObject>();
+        gameObject.ResetToDefaults();
+        gameObject.SetName(className);
+        if (active)
+            gameObject.Activate(kActivateFromLoad);
+        else
+            gameObject.Deactivate(kActivateFromLoad);
+        auto& behaviour = *CreateObject<MonoBehaviour>();
+        gameObject.AttachComponent(behaviour);
+        behaviour.SetScript(Script(className).GetInstanceID());
+        behaviour.AfterLoad(kAfterLoadFromFile);
+        return behaviour;
+    }
+
+    // As a script adds it: through AddComponent by class name.
+    MonoBehaviour& Add(const char* className)
+    {
+        Script(className);
+        GameObject& gameObject = CreateGameObjectWithComponents(className, {});
+        std::string error;
+        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentByName(gameObject, className, &error));
+        EXPECT_NE(behaviour, nullptr) << error;
+        return *behaviour;
+    }
+
+    // A game object with a transform (under parent when given) and the
+    // scripts, added as a script adds them.
+    GameObject& Spawn(const char* name, std::initializer_list<const char*> scripts, GameObject* parent = nullptr,
+                      bool active = true)
+    {
+        GameObject& gameObject = CreateGameObjectWithComponents(name, {"Transform"});
+        if (parent != nullptr)
+            gameObject.GetComponent<Transform>()->SetParent(parent->GetComponent<Transform>());
+        for (const char* className : scripts)
+        {
+            Script(className);
+            std::string error;
+            EXPECT_NE(AddComponentByName(gameObject, className, &error), nullptr) << error;
+        }
+        if (!active)
+            gameObject.Deactivate();
+        return gameObject;
+    }
+
+    // One frame of the player loop's script passes, marked "|" in the trace.
+    void Frame(float seconds = 0.25f, int fixedSteps = 1)
+    {
+        void* mark[] = {MonoAPI::mono_string_new_wrapper("|")};
+        CallTrace("Add", mark);
+        ++m_Clock.frame;
+        m_Clock.time += seconds;
+        DelayedCallManager& calls = *GetDelayedCallManager();
+        calls.Update(kDelayedCallEarlyPass);
+        for (int i = 0; i < fixedSteps; ++i)
+        {
+            GetFixedBehaviourManager()->Update();
+            calls.Update(kDelayedCallFixedPass);
+        }
+        GetBehaviourManager()->Update();
+        calls.Update(kDelayedCallUpdatePass);
+        GetLateBehaviourManager()->Update();
+        calls.Update(kDelayedCallUpdatePass);
+        calls.Update(kDelayedCallEndOfFramePass);
+    }
+
+    std::string TakeTrace() { return ManagedStringToString(reinterpret_cast<MonoString*>(CallTrace("Take", nullptr))); }
+    LogCapture& Log() { return m_Log; }
+
+private:
+    MonoObject* CallTrace(const char* method, void** arguments)
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = MonoAPI::mono_runtime_invoke(MonoAPI::mono_class_get_method_from_name(m_Trace, method, -1),
+                                                          nullptr, arguments, &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    }
+
+    LogCapture m_Log;
+    ManualClock m_Clock;
+    MonoClass* m_Trace = nullptr;
+    std::vector<MonoScript*> m_Scripts;
+};
