@@ -105,10 +105,10 @@ std::optional<ClassifiedType> ClassifyValueType(MonoClass* klass, const CommonSc
         return type;
     }
     const std::pair<MonoClass*, ScriptFieldKind> kValueTypes[] = {
-        {common.vector2, ScriptFieldKind::kVector2},       {common.vector3, ScriptFieldKind::kVector3},
-        {common.vector4, ScriptFieldKind::kVector4},       {common.quaternion, ScriptFieldKind::kQuaternion},
-        {common.rect, ScriptFieldKind::kRect},             {common.color, ScriptFieldKind::kColor},
-        {common.matrix4x4, ScriptFieldKind::kMatrix4x4},   {common.layerMask, ScriptFieldKind::kLayerMask},
+        {common.vector2, ScriptFieldKind::kVector2},     {common.vector3, ScriptFieldKind::kVector3},
+        {common.vector4, ScriptFieldKind::kVector4},     {common.quaternion, ScriptFieldKind::kQuaternion},
+        {common.rect, ScriptFieldKind::kRect},           {common.color, ScriptFieldKind::kColor},
+        {common.matrix4x4, ScriptFieldKind::kMatrix4x4}, {common.layerMask, ScriptFieldKind::kLayerMask},
     };
     for (const auto& [candidate, kind] : kValueTypes)
     {
@@ -123,7 +123,8 @@ std::optional<ClassifiedType> ClassifyClass(MonoClass* klass, const WalkContext&
     if (klass == nullptr)
         return std::nullopt;
     if (QueryClassIDForManagedClass(klass) != kNoClassID)
-        return Classified(ScriptFieldKind::kEngineObject, klass, std::string("PPtr<$") + mono_class_get_name(klass) + ">");
+        return Classified(ScriptFieldKind::kEngineObject, klass,
+                          std::string("PPtr<$") + mono_class_get_name(klass) + ">");
     if (!context.nestingAllowed || klass == context.walkedClass ||
         (mono_class_get_flags(klass) & kClassSerializable) == 0)
         return std::nullopt;

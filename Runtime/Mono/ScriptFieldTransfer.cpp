@@ -302,8 +302,7 @@ MonoObject* WrapperForField(InstanceID id, MonoClass* fieldClass)
     if (objectClass == fieldClass || mono_class_is_subclass_of(objectClass, fieldClass, 0))
         return wrapper;
     ErrorString(FormatString("A script field of type %s refers to instance %d of class %s; it is treated as null",
-                             mono_class_get_name(fieldClass), static_cast<int>(id),
-                             mono_class_get_name(objectClass)));
+                             mono_class_get_name(fieldClass), static_cast<int>(id), mono_class_get_name(objectClass)));
     return nullptr;
 }
 
@@ -482,7 +481,8 @@ private:
             switch (field.kind)
             {
             case ScriptFieldKind::kBool:
-                TransferValueArray<ScriptByte>(object, field, true, [](ScriptByte& value) { value.value = value.value != 0; });
+                TransferValueArray<ScriptByte>(object, field, true,
+                                               [](ScriptByte& value) { value.value = value.value != 0; });
                 break;
             case ScriptFieldKind::kByte:
                 TransferValueArray<ScriptByte>(object, field, true);
@@ -694,7 +694,8 @@ template <class TransferFunction> void TransferRecordFields(ScriptObjectRecord& 
 }
 } // namespace
 
-template <class TransferFunction> void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction& transfer)
+template <class TransferFunction>
+void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction& transfer)
 {
     if (object == nullptr || klass == nullptr)
         return;

@@ -27,7 +27,8 @@ class TypeTreeBuildTransfer;
 // klass is the object's class, or the base class whose fields (and its
 // bases' fields) are wanted. Needs the scripting manager; without it nothing
 // is transferred. Main thread only.
-template <class TransferFunction> void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction& transfer);
+template <class TransferFunction>
+void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction& transfer);
 
 extern template void TransferScriptFields<PointerRemapTransfer>(MonoObject*, MonoClass*, PointerRemapTransfer&);
 extern template void TransferScriptFields<StreamReadTransfer>(MonoObject*, MonoClass*, StreamReadTransfer&);

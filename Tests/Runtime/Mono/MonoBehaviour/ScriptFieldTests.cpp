@@ -170,8 +170,8 @@ void CheckRoundTrips(ScriptLevel& level)
     const std::string filledText = CallDescribe(filled);
     EXPECT_NE(StoredPart(filledText), StoredPart(defaults));
     for (const char* stored :
-         {"title=stored \xc3\xa9t\xc3\xa9", "other=Target peer=Source inner={42 nested Target}",
-          "flags=[T,F,T]", "objects=[Target,null]", "inners=[{1 first null},{2 second null}]", "tiny=Low wide=Positive"})
+         {"title=stored \xc3\xa9t\xc3\xa9", "other=Target peer=Source inner={42 nested Target}", "flags=[T,F,T]",
+          "objects=[Target,null]", "inners=[{1 first null},{2 second null}]", "tiny=Low wide=Positive"})
         EXPECT_NE(filledText.find(stored), std::string::npos) << stored << " in " << filledText;
 
     for (const RoundTrip& trip : kRoundTrips)
@@ -254,20 +254,21 @@ void CheckOtherLayouts(ScriptLevel& level)
     GameObject& target = CreateGameObjectWithComponents("Target", {"Transform"});
     const InstanceID script = level.Script("EveryField").GetInstanceID();
 
-    const TypeTree pointer = Record("PPtr<GameObject>", "", {Leaf("SInt32", "m_FileID", 4), Leaf("SInt32", "m_PathID", 4)});
+    const TypeTree pointer =
+        Record("PPtr<GameObject>", "", {Leaf("SInt32", "m_FileID", 4), Leaf("SInt32", "m_PathID", 4)});
     auto named = [](TypeTree node, const char* name)
     {
         node.m_Name = name;
         return node;
     };
-    const TypeTree tree = Record(
-        "MonoBehaviour", "Base",
-        {named(pointer, "m_GameObject"), AlignedAfter(Leaf("UInt8", "m_Enabled", 1)),
-         Record("PPtr<MonoScript>", "m_Script", {Leaf("SInt32", "m_FileID", 4), Leaf("SInt32", "m_PathID", 4)}),
-         StringField("m_Name"), Leaf("int", "gone", 4), Leaf("int", "small", 4), Leaf("float", "precise", 4),
-         Leaf("int", "ratio", 4), StringField("oldTitle"), AlignedAfter(Leaf("UInt16", "mode", 2)),
-         Record("Vector3f", "flat", {Leaf("float", "x", 4), Leaf("float", "y", 4), Leaf("float", "z", 4)}),
-         named(pointer, "other"), ArrayField("vector", "numbers", Leaf("SInt32", "data", 4))});
+    const TypeTree tree =
+        Record("MonoBehaviour", "Base",
+               {named(pointer, "m_GameObject"), AlignedAfter(Leaf("UInt8", "m_Enabled", 1)),
+                Record("PPtr<MonoScript>", "m_Script", {Leaf("SInt32", "m_FileID", 4), Leaf("SInt32", "m_PathID", 4)}),
+                StringField("m_Name"), Leaf("int", "gone", 4), Leaf("int", "small", 4), Leaf("float", "precise", 4),
+                Leaf("int", "ratio", 4), StringField("oldTitle"), AlignedAfter(Leaf("UInt16", "mode", 2)),
+                Record("Vector3f", "flat", {Leaf("float", "x", 4), Leaf("float", "y", 4), Leaf("float", "z", 4)}),
+                named(pointer, "other"), ArrayField("vector", "numbers", Leaf("SInt32", "data", 4))});
     StoredBytes bytes;
     bytes.Int(0).Int(0).Byte(1).Align().Int(script).Int(0).String("stored");
     bytes.Int(5).Int(300).Float(1.5f).Int(9).String("renamed");
@@ -330,8 +331,12 @@ void CheckLevelLoad(ScriptLevel& level)
     const std::string unstored = UnstoredPart(CallDescribe(plain));
 
     SerializedFileWriter writer(6, false);
-    Object* objects[] = {&hero.GetGameObject(), hero.GetGameObject().GetComponent<Transform>(), &hero,
-                         &target, target.GetComponent<Transform>(), hero.GetScript()};
+    Object* objects[] = {&hero.GetGameObject(),
+                         hero.GetGameObject().GetComponent<Transform>(),
+                         &hero,
+                         &target,
+                         target.GetComponent<Transform>(),
+                         hero.GetScript()};
     for (int32_t i = 0; i < 6; ++i)
         writer.MapInstanceID(objects[i]->GetInstanceID(), {0, i + 1});
     for (int32_t i = 0; i < 6; ++i)

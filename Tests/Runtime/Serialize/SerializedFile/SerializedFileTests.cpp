@@ -567,7 +567,8 @@ TEST(SerializedFileObjects, PerInstanceLayoutsAreAlwaysReadByName)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetName(), "behaviour");
     EXPECT_EQ(ObjectCast<TextAsset>(read.get())->GetScript(), "fields");
-    const TypeEntry& type = file.GetTypes().at(PerInstanceLayoutObject::kClassID);
+    // The writer gives an object with a layout of its own the type key -1.
+    const TypeEntry& type = file.GetTypes().at(-1);
     EXPECT_EQ(type.GetCurrentTree(), nullptr);
     EXPECT_FALSE(type.IsEqual());
 }
