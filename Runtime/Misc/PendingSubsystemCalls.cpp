@@ -1,9 +1,15 @@
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/RendererMaterialHooks.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderAssetHooks.h"
 
 namespace Pending
 {
@@ -90,15 +96,36 @@ void ReloadAllTextures()
 }
 void ClearAllShaders()
 {
+    Shader::ClearAll();
 }
 void InitializeShaderSystem()
 {
+    // The shader assets reach the cameras, the level and the build settings
+    // through these; those parts are built on top of the shaders.
+    ShaderAssetHooks hooks;
+    hooks.requestImageFilterCopy = [] { SetImageFilterCopyFlag(true); };
+    hooks.isMaterialUsedInScene = [](InstanceID material)
+    {
+        const Scene* scene = GetScene();
+        return scene != nullptr && scene->HasRendererUsingMaterial(material);
+    };
+    hooks.flushAllCullers = [] { Culler::FlushAllCullers(); };
+    hooks.getDataVersion = []
+    {
+        const BuildSettings* settings = GetBuildSettings();
+        return settings != nullptr ? settings->GetVersionNumber() : -1;
+    };
+    SetShaderAssetHooks(hooks);
+    InitShaderDefaults();
 }
 void CreateDefaultShader()
 {
+    Shader::GetDefault();
 }
 void CleanupShaderSystem()
 {
+    ::CleanupShaderSystem();
+    SetShaderAssetHooks({});
 }
 void CleanupRenderBuffers()
 {

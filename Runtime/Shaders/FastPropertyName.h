@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // A shader property name interned into a small integer, so that property
@@ -25,6 +26,18 @@ struct FastPropertyName
     static const char* GetName(int32_t index);
     // Frees the table at shut-down; names interned later start again at 0.
     static void Cleanup();
+
+    // Stored as its text (a string aligned to 4); reading interns it, so the
+    // index of a stored name differs from run to run.
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    static constexpr int kMinimumStreamSize = 4;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        std::string name = IsValid() ? GetName() : "";
+        transfer.Transfer(name, "name");
+        if constexpr (TransferFunction::IsReading())
+            Init(name);
+    }
 
     bool operator==(const FastPropertyName&) const = default;
     auto operator<=>(const FastPropertyName&) const = default;

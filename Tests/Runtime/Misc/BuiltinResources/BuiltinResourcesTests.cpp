@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -69,6 +70,7 @@ protected:
         }
         m_Manager.reset();
         SetBaseFolder("");
+        CleanupShaderSystem();
     }
 
     void WriteResourceFile(const std::vector<StoredAsset>& assets)
@@ -82,6 +84,9 @@ protected:
             Object* object = CreateObjectOfClass(asset.classID);
             ASSERT_NE(object, nullptr);
             object->SetName(asset.name);
+            // A shader's name is the one its text gives.
+            if (auto* shader = ObjectCast<StandIn::Shader>(object))
+                shader->SetScript(std::string("Shader \"") + asset.name + "\" { SubShader { Pass { } } }");
             writer.AddEngineObject(asset.localID, *object);
             DestroyObject(object);
         }
@@ -91,6 +96,8 @@ protected:
 
     InstanceID IDOf(int32_t localID) { return m_Manager->PathAndLocalIDToInstanceID(kBuiltinResourcesPath, localID); }
 
+    // Shaders parse their text when made or loaded.
+    ScopedRecordingDevice m_Device;
     TemporaryFolder m_Folder;
     std::unique_ptr<PlayerFileManager> m_Manager;
     BuiltinResources m_Table;

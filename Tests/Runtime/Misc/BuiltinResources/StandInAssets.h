@@ -1,17 +1,18 @@
 #pragma once
 
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/Shader.h"
 
 // Asset classes registered under the ids and names of engine classes that
-// are not built yet (2D textures, materials, fonts, meshes, shaders, script
-// assets), so the built-in resources can be looked up by the classes they
-// name. They exist only in this test program and store only their names.
+// are not built yet (2D textures, materials, fonts, meshes), so the built-in
+// resources can be looked up by the classes they name. They exist only in
+// this test program and store only their names. Shaders are the engine's.
 namespace StandIn
 {
 // The engine's texture base, with a stand-in for its 2D texture.
 using Texture = ::Texture;
+using Shader = ::Shader;
 
 class Texture2D : public Texture
 {
@@ -37,10 +38,5 @@ class Font : public NamedObject
 class Mesh : public NamedObject
 {
     KORVA_CLASS(Mesh, NamedObject)
-};
-
-class Shader : public TextAsset
-{
-    KORVA_CLASS(Shader, TextAsset)
 };
 } // namespace StandIn

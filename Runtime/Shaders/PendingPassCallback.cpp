@@ -1,0 +1,27 @@
+#include "Runtime/Shaders/PendingPassCallback.h"
+
+#include <utility>
+
+namespace
+{
+std::function<void()> s_Pending;
+} // namespace
+
+void SetPendingPassCallback(std::function<void()> callback)
+{
+    s_Pending = std::move(callback);
+}
+
+bool HasPendingPassCallback()
+{
+    return static_cast<bool>(s_Pending);
+}
+
+void RunPendingPassCallback()
+{
+    if (!s_Pending)
+        return;
+    std::function<void()> callback = std::move(s_Pending);
+    s_Pending = nullptr;
+    callback();
+}
