@@ -406,6 +406,13 @@ std::string Mesh::FindInconsistency() const
             i == 0 || subMesh.firstByte == m_SubMeshes[i - 1].firstByte + m_SubMeshes[i - 1].indexCount * indexSize;
         if (subMesh.firstByte % indexSize != 0 || end > m_IndexBuffer.size() || !followsPrevious)
             return FormatString("sub-mesh %zu lies outside its index buffer", i);
+        // The count goes into the device's per-frame statistics with every
+        // draw; more than the indices can hold would run them over.
+        const uint64_t mostTriangles = subMesh.isTriStrip != 0
+                                           ? (subMesh.indexCount > 2 ? uint64_t(subMesh.indexCount) - 2 : 0)
+                                           : uint64_t(subMesh.indexCount) / 3;
+        if (subMesh.triangleCount > mostTriangles)
+            return FormatString("sub-mesh %zu counts more triangles than its indices hold", i);
     }
     if (!CheckIndicesInRange(static_cast<int>(vertexCount), nullptr, 0, 0))
         return FormatString("an index points past its %zu vertices", vertexCount);

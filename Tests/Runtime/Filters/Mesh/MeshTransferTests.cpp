@@ -241,6 +241,17 @@ TEST(MeshTransfer, StoredDataThatDoNotFitTogetherEmptyTheMeshWithTheirReason)
          "sub-mesh 0 lies outside its index buffer"},
         {"sub-meshes that overlap", [](Mesh& m) { m.GetSubMeshes().push_back(m.GetSubMeshes()[0]); },
          "sub-mesh 1 lies outside its index buffer"},
+        {"a list counting more triangles than its indices hold",
+         [](Mesh& m) { m.GetSubMeshes()[0].triangleCount = 0x7FFFFFFFu; },
+         "sub-mesh 0 counts more triangles than its indices hold"},
+        {"a strip counting more triangles than its indices hold",
+         [](Mesh& m)
+         {
+             SubMesh& strip = m.GetSubMeshes()[0];
+             strip.isTriStrip = 1;
+             strip.triangleCount = strip.indexCount - 1;
+         },
+         "sub-mesh 0 counts more triangles than its indices hold"},
         {"half an index", [](Mesh& m) { m.GetIndexBuffer().push_back(0); },
          "the index buffer of 13 bytes is not made of 2-byte indices"},
         {"collision triangles past the vertices",
@@ -310,8 +321,8 @@ TEST(MeshTransfer, AStoredMeshWithoutSubMeshesKeepsItsIndicesAndDrawsNothing)
 
 // Stored bytes of a big-endian file written by hand: every 4-byte value
 // reversed, the index bytes reversed in units of the index size chosen by
-// the first field.
-TEST(MeshTransfer, ABigEndianIndexBufferIsSwappedInUnitsOfItsIndexSize)
+// the first field, the colour bytes as they are.
+TEST(MeshTransfer, ABigEndianIndexBufferIsSwappedInUnitsOfItsIndexSizeAndColoursNever)
 {
     const struct
     {
@@ -343,9 +354,14 @@ TEST(MeshTransfer, ABigEndianIndexBufferIsSwappedInUnitsOfItsIndexSize)
             stored.Int(0);
         for (int bounds = 0; bounds < 6; ++bounds)
             stored.Float(0);
-        stored.Int(0).Int(0).Int(0).Int(4);
+        // Colour bytes keep their stored order in either byte order.
+        stored.Int(3);
+        for (uint8_t byte = 1; byte <= 12; ++byte)
+            stored.Byte(byte);
+        stored.Int(0).Int(0).Int(4);
         MeshPtr mesh = MakeMesh();
         ASSERT_EQ(ReadObject(*mesh, stored.Get(), true), int(stored.Get().size()));
+        EXPECT_EQ(mesh->GetColors(), (std::vector<ColorRGBA32>{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}));
         EXPECT_EQ(mesh->GetIndexBuffer(), c.indicesInMemory);
         EXPECT_EQ(mesh->GetSubMeshes()[0].indexCount, 3u);
         EXPECT_EQ(mesh->GetVertices()[2], (Vector3f{6, 7, 8}));
