@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/LoadManagers.h"
@@ -91,6 +92,7 @@ bool PlayerInitEngineGraphics()
     InitializeEngineClasses();
     GetBuiltinResources().RegisterAll();
     Pending::CreateDefaultShader();
+    InitializeBuiltinTextures();
     GetBuiltinResources().RegisterSpecialScripts();
 
     const std::string problem = PlayerLoadGlobalManagers(kMainData);

@@ -2,15 +2,11 @@
 
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTextureHost.h"
+#include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 RenderTexture* FindRenderTexture(InstanceID id)
 {
     return ObjectCast<RenderTexture>(FindObjectByInstanceID(id));

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -28,11 +29,6 @@ IntrusiveList<RenderTexture>& LiveTextures()
 {
     static IntrusiveList<RenderTexture> s_Live;
     return s_Live;
-}
-
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
 }
 
 // The nearer of the two powers of two around value; ties go up.

@@ -30,11 +30,6 @@ Texture2D* Mutable(const Texture2D* texture)
     return const_cast<Texture2D*>(texture);
 }
 
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 int NextPowerOfTwo(int value)
 {
     int result = 1;
@@ -179,6 +174,8 @@ bool Texture2D::CheckStoredLayout(int width, int height, int format, bool mipMap
         problem = "its image size does not match its size and format";
     else if (int64_t(completeImageSize) * imageCount != storedBytes)
         problem = "its stored pixels do not match its image size";
+    else
+        problem = GetStoredSizeProblem(width, height, imageCount);
     if (problem == nullptr)
         return true;
     ErrorStringObject(FormatString("Texture '%s' was not read: %s (%d x %d, format %d, %d images, %d bytes)",
@@ -204,6 +201,12 @@ uint8_t* Texture2D::GetImageStart(int imageIndex)
 
 bool Texture2D::InitTexture(int width, int height, TextureFormat format, bool mipMaps, int imageCount)
 {
+    return InitTextureWithDimension(width, height, format, mipMaps, imageCount, kTexDim2D);
+}
+
+bool Texture2D::InitTextureWithDimension(int width, int height, TextureFormat format, bool mipMaps, int imageCount,
+                                         TextureDimension dimension)
+{
     if (uint32_t(width) > uint32_t(kMaxTextureSide) || uint32_t(height) > uint32_t(kMaxTextureSide))
     {
         ErrorStringObject("Texture has out of range widht / height", Mutable(this));
@@ -223,7 +226,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, bool mi
                           Mutable(this));
         return false;
     }
-    ReplaceStorage(width, height, format, mipMaps, imageCount, kTexDim2D);
+    ReplaceStorage(width, height, format, mipMaps, imageCount, dimension);
     SetDirty();
     return true;
 }

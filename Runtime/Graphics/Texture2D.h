@@ -58,8 +58,9 @@ public:
 
     // New storage of the given size and format (contents undefined, nothing
     // uploaded). Sides above 10000 and invalid formats are refused with a
-    // logged message and the old data stays.
-    bool InitTexture(int width, int height, TextureFormat format, bool mipMaps, int imageCount);
+    // logged message and the old data stays. Subclasses add the sizes their
+    // kind needs.
+    virtual bool InitTexture(int width, int height, TextureFormat format, bool mipMaps, int imageCount);
     bool Resize(int width, int height, TextureFormat format, bool mipMaps)
     {
         return InitTexture(width, height, format, mipMaps, 1);
@@ -71,7 +72,8 @@ public:
     void Apply();
     // The same, keeping the stored mip levels.
     void ApplyNoMipRebuild();
-    void UploadToGfxDevice(int imageIndex, bool allocateStorage);
+    // Sends one image (cube maps and volumes: all of them) to the device.
+    virtual void UploadToGfxDevice(int imageIndex, bool allocateStorage);
 
     // A view of one level of one image; false for block formats and without data.
     bool GetImageReference(ImageReference& outImage, int imageIndex, int mipLevel) const;
@@ -99,6 +101,17 @@ public:
     void Compress(bool highQuality);
 
     void RebuildMipMaps();
+
+protected:
+    // InitTexture's checks and storage, stored with the given dimension.
+    bool InitTextureWithDimension(int width, int height, TextureFormat format, bool mipMaps, int imageCount,
+                                  TextureDimension dimension);
+    // What is wrong with a stored size for this kind of texture, or null;
+    // asked before a read replaces anything.
+    virtual const char* GetStoredSizeProblem(int /*width*/, int /*height*/, int /*imageCount*/) const
+    {
+        return nullptr;
+    }
 
 private:
     struct DevicePicture

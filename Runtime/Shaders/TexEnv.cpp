@@ -127,6 +127,12 @@ void TexEnv::SetTexGenMode(TexGenMode mode)
     ++m_Version;
 }
 
+void TexEnv::SetLightmapMode(bool lightmapMode)
+{
+    m_LightmapMode = lightmapMode;
+    ++m_Version;
+}
+
 void TexEnv::SetMatrix(const Matrix4x4f& matrix)
 {
     m_Matrix = matrix;

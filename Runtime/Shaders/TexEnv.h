@@ -55,6 +55,8 @@ public:
     // Shows a raw device texture that is no texture asset (render targets).
     void SetTexture(TextureID deviceTexture, float uvScaleX, float uvScaleY);
     void SetTexGenMode(TexGenMode mode);
+    // Follow the global texture scale and offset override from now on.
+    void SetLightmapMode(bool lightmapMode);
     // The own matrix; drops a matrix property.
     void SetMatrix(const Matrix4x4f& matrix);
     // The texture matrix is read from this matrix property from now on.
@@ -91,6 +93,7 @@ public:
     TextureDimension GetDeclaredDimension() const { return m_DeclaredDimension; }
     void SetDeclaredDimension(TextureDimension dimension) { m_DeclaredDimension = dimension; }
     TexGenMode GetTexGenMode() const { return m_TexGen; }
+    bool IsLightmapMode() const { return m_LightmapMode; }
     FastPropertyName GetDefaultTextureName() const { return m_DefaultTextureName; }
     FastPropertyName GetMatrixProperty() const { return m_MatrixProperty; }
     const Matrix4x4f& GetMatrix() const { return m_Matrix; }

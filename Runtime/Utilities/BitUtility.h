@@ -7,3 +7,9 @@ inline int HighestBit(uint32_t value)
 {
     return value == 0 ? -1 : 31 - __builtin_clz(value);
 }
+
+// True for 1, 2, 4, ...; false for 0 and negative values.
+inline bool IsPowerOfTwo(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
