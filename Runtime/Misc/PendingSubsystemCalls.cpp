@@ -5,11 +5,47 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
+
+namespace
+{
+// What renderers ask of their materials, answered by the materials.
+class MaterialHooksForRenderers final : public RendererMaterialHooks
+{
+public:
+    bool WantsVisibilityNotifications(InstanceID material) override
+    {
+        const Material* found = Find(material);
+        return found != nullptr && found->HasScriptPass();
+    }
+    void NotifyBecameVisible(InstanceID material) override
+    {
+        if (Material* found = Find(material))
+            found->NotifyBecameVisible();
+    }
+    void NotifyBecameInvisible(InstanceID material) override
+    {
+        if (Material* found = Find(material))
+            found->NotifyBecameInvisible();
+    }
+    bool HasGrabPass(InstanceID material) override
+    {
+        const Material* found = Find(material);
+        return found != nullptr && found->GetShaderFlag();
+    }
+
+private:
+    static Material* Find(InstanceID material) { return PPtr<Material>(material).Dereference(); }
+};
+
+MaterialHooksForRenderers s_MaterialHooksForRenderers;
+} // namespace
 
 namespace Pending
 {
@@ -110,12 +146,14 @@ void InitializeShaderSystem()
         return scene != nullptr && scene->HasRendererUsingMaterial(material);
     };
     hooks.flushAllCullers = [] { Culler::FlushAllCullers(); };
+    hooks.getBuiltinMaterial = [](std::string_view name) { return GetBuiltinMaterial(name); };
     hooks.getDataVersion = []
     {
         const BuildSettings* settings = GetBuildSettings();
         return settings != nullptr ? settings->GetVersionNumber() : -1;
     };
     SetShaderAssetHooks(hooks);
+    SetRendererMaterialHooks(&s_MaterialHooksForRenderers);
     InitShaderDefaults();
 }
 void CreateDefaultShader()
@@ -126,6 +164,8 @@ void CleanupShaderSystem()
 {
     ::CleanupShaderSystem();
     SetShaderAssetHooks({});
+    if (GetRendererMaterialHooks() == &s_MaterialHooksForRenderers)
+        SetRendererMaterialHooks(nullptr);
 }
 void CleanupRenderBuffers()
 {

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Shaders/BuiltinShaderTexts.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MirolexParser.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -70,8 +71,8 @@ bool ApplyPass(IntShader& shader, int subShader, int pass)
     if (subShader < 0 || static_cast<size_t>(subShader) >= subShaders.size() || pass < 0 ||
         static_cast<size_t>(pass) >= subShaders[static_cast<size_t>(subShader)]->GetPasses().size())
     {
-        ErrorString(FormatString("Shader '%s' has no pass %d in sub-shader %d", shader.GetName().c_str(), pass,
-                                 subShader));
+        ErrorString(
+            FormatString("Shader '%s' has no pass %d in sub-shader %d", shader.GetName().c_str(), pass, subShader));
         return false;
     }
     return subShaders[static_cast<size_t>(subShader)]->GetPasses()[static_cast<size_t>(pass)]->ApplyPass();
@@ -274,6 +275,84 @@ ShaderPass* Shader::FindPassWithLightMode(const IntShader& shader, int lightMode
 std::unique_ptr<PropertySheet> Shader::MakeProperties() const
 {
     return m_ParsedShader != nullptr ? m_ParsedShader->CopyPropertySheet() : std::make_unique<PropertySheet>();
+}
+
+void Shader::AddMaterialUser(Material& material)
+{
+    PropertySheet& sheet = material.GetProperties();
+    if (m_ParsedShader != nullptr)
+        sheet.AddFrom(m_ParsedShader->GetStaticPropertySheet(), true);
+    m_Users.PushBack(material.GetUserNode());
+}
+
+void Shader::SetStaticFloat(FastPropertyName name, float value)
+{
+    if (auto it = m_StaticProperties.m_Floats.find(name); it != m_StaticProperties.m_Floats.end())
+    {
+        it->second = value;
+        SetDirty();
+        if (m_ParsedShader != nullptr)
+            m_ParsedShader->GetStaticPropertySheet().SetFloat(name, value);
+    }
+    m_Users.ForEach([&](Material& user) { user.GetProperties().SetFloat(name, value); });
+}
+
+void Shader::SetStaticColor(FastPropertyName name, const ColorRGBA& color)
+{
+    auto it = m_StaticProperties.m_Colors.find(name);
+    if (it == m_StaticProperties.m_Colors.end())
+        return;
+    it->second = color;
+    SetDirty();
+    const Vector4f value{color.r, color.g, color.b, color.a};
+    if (m_ParsedShader != nullptr)
+        m_ParsedShader->GetStaticPropertySheet().SetVector(name, value);
+    m_Users.ForEach([&](Material& user) { user.GetProperties().SetVector(name, value); });
+}
+
+void Shader::SetStaticTexture(FastPropertyName name, Texture* texture)
+{
+    if (auto it = m_StaticProperties.m_TexEnvs.find(name); it != m_StaticProperties.m_TexEnvs.end())
+    {
+        it->second.m_Texture.AssignObject(texture);
+        SetDirty();
+        if (m_ParsedShader != nullptr)
+            m_ParsedShader->GetStaticPropertySheet().SetTexture(name, texture);
+    }
+    m_Users.ForEach([&](Material& user) { user.GetProperties().SetTexture(name, texture); });
+}
+
+float Shader::GetStaticFloat(FastPropertyName name) const
+{
+    const float* value = m_ParsedShader != nullptr ? m_ParsedShader->GetStaticPropertySheet().FindFloat(name) : nullptr;
+    return value != nullptr ? *value : 0.0f;
+}
+
+Vector4f Shader::GetStaticColor(FastPropertyName name) const
+{
+    const Vector4f* value =
+        m_ParsedShader != nullptr ? m_ParsedShader->GetStaticPropertySheet().FindVector(name) : nullptr;
+    return value != nullptr ? *value : Vector4f{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+Texture* Shader::GetStaticTexture(FastPropertyName name) const
+{
+    auto it = m_StaticProperties.m_TexEnvs.find(name);
+    return it != m_StaticProperties.m_TexEnvs.end() ? it->second.m_Texture.Dereference() : nullptr;
+}
+
+uint32_t Shader::GetSubShaderChannels(int subShader) const
+{
+    if (m_ParsedShader == nullptr || subShader < 0 ||
+        static_cast<size_t>(subShader) >= m_ParsedShader->GetSubShaders().size())
+        return 0;
+    return m_ParsedShader->GetSubShaders()[static_cast<size_t>(subShader)]->GetChannels().GetSourceMask();
+}
+
+uint32_t GetCurrentPassChannels()
+{
+    const ShaderPass* pass = GetCurrentShaderPass();
+    return pass != nullptr ? pass->GetChannels().GetSourceMask() : 0;
 }
 
 bool Shader::SetPass(int subShader, int pass)

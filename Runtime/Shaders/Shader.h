@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/KorvaPropertySheet.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
@@ -63,6 +64,26 @@ public:
 
     // A new sheet copied from the parsed shader's property defaults.
     std::unique_ptr<PropertySheet> MakeProperties() const;
+    // Builds the material's runtime sheet when it has none, overwrites its
+    // values with this shader's statics and moves the material to the end
+    // of the users.
+    void AddMaterialUser(Material& material);
+
+    // Static properties, shared by every material drawing with the shader.
+    // A float or texture reaches every user's runtime sheet, stored or not;
+    // a colour the shader does not store as static changes nothing. A static
+    // the shader declares also changes in the parsed shader, so reading it
+    // back and materials joining later see the new value.
+    void SetStaticFloat(FastPropertyName name, float value);
+    void SetStaticColor(FastPropertyName name, const ColorRGBA& color);
+    void SetStaticTexture(FastPropertyName name, Texture* texture);
+    // 0, (0, 0, 0, 0) or null when the shader has no such static.
+    float GetStaticFloat(FastPropertyName name) const;
+    Vector4f GetStaticColor(FastPropertyName name) const;
+    Texture* GetStaticTexture(FastPropertyName name) const;
+
+    // The vertex channels the passes of a sub-shader read (0 out of range).
+    uint32_t GetSubShaderChannels(int subShader) const;
 
     // Sets a pass up for drawing with the property sheet the caller made
     // current; answers whether to draw the geometry now. A broken shader
@@ -117,6 +138,9 @@ IntShader* GetErrorShader();
 // Sets up a pass of a parsed shader that belongs to no asset (the engine's
 // own shaders), leaving its current sheet alone.
 bool SetPassDirect(IntShader& shader, int subShader, int pass);
+
+// The vertex channels the pass applied last reads (0 when none).
+uint32_t GetCurrentPassChannels();
 
 // The shader whose pass was set up last (null when none, or when it was
 // destroyed) and the sub-shader index used.

@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/PersistentObjectSource.h"
 
 #include <cstdint>
+#include <string_view>
+
+class Object;
 
 // What the shader and material assets ask of the parts of the engine built
 // on top of them (cameras, the level's scene, the build settings). The
@@ -17,6 +20,8 @@ struct ShaderAssetHooks
     bool (*isMaterialUsedInScene)(InstanceID material) = nullptr;
     // Every camera drops its set of visible renderers.
     void (*flushAllCullers)() = nullptr;
+    // The built-in resource of class Material with that name, or null.
+    Object* (*getBuiltinMaterial)(std::string_view name) = nullptr;
     // The packed engine version of the data's build settings; -1 unknown.
     int32_t (*getDataVersion)() = nullptr;
 };

@@ -78,6 +78,10 @@ public:
     // whether the object should be drawn now.
     virtual bool ApplyPass();
     virtual bool IsScriptPass() const { return false; }
+    // Told when an object drawn with this pass starts or stops being seen;
+    // only script passes act on it.
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
     // Whether the state can run here and the device can make the combiners
     // of the stages (kept for drawing).
     virtual bool IsPassSupported();

@@ -17,7 +17,6 @@ KORVA_IMPLEMENT_ABSTRACT_CLASS(Camera);
 KORVA_IMPLEMENT_ABSTRACT_CLASS(RenderLayer);
 KORVA_IMPLEMENT_CLASS(GUILayer);
 KORVA_IMPLEMENT_CLASS(MonoBehaviour);
-KORVA_IMPLEMENT_CLASS(Material);
 } // namespace StandIn
 
 void GameObjectUtilityTest::TearDown()

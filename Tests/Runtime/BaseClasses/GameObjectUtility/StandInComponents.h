@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <gtest/gtest.h>
 
@@ -113,10 +114,8 @@ public:
     std::vector<std::string> events;
 };
 
-class Material : public NamedObject
-{
-    KORVA_CLASS(Material, NamedObject)
-};
+// An asset, which is no component.
+using Material = ::Material;
 } // namespace StandIn
 
 // Makes game objects and destroys whatever of them is still alive.

@@ -3,7 +3,6 @@
 namespace StandIn
 {
 KORVA_IMPLEMENT_CLASS(Texture2D);
-KORVA_IMPLEMENT_CLASS(Material);
 KORVA_IMPLEMENT_CLASS(Font);
 KORVA_IMPLEMENT_CLASS(Mesh);
 } // namespace StandIn

@@ -2,17 +2,20 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
 // Asset classes registered under the ids and names of engine classes that
-// are not built yet (2D textures, materials, fonts, meshes), so the built-in
-// resources can be looked up by the classes they name. They exist only in
-// this test program and store only their names. Shaders are the engine's.
+// are not built yet (2D textures, fonts, meshes), so the built-in resources
+// can be looked up by the classes they name. They exist only in this test
+// program and store only their names. Shaders and materials are the
+// engine's.
 namespace StandIn
 {
 // The engine's texture base, with a stand-in for its 2D texture.
 using Texture = ::Texture;
 using Shader = ::Shader;
+using Material = ::Material;
 
 class Texture2D : public Texture
 {
@@ -23,11 +26,6 @@ public:
     int GetDataWidth() const override { return 0; }
     int GetDataHeight() const override { return 0; }
     void Reload() override {}
-};
-
-class Material : public NamedObject
-{
-    KORVA_CLASS(Material, NamedObject)
 };
 
 class Font : public NamedObject

@@ -7,7 +7,7 @@
 KORVA_IMPLEMENT_CLASS(LevelTestAsset);
 KORVA_IMPLEMENT_CLASS(AssetHolder);
 KORVA_IMPLEMENT_CLASS(LevelListener, &LevelListener::InitClass);
-KORVA_IMPLEMENT_CLASS(Material);
+KORVA_IMPLEMENT_CLASS(RecordingMaterial);
 KORVA_IMPLEMENT_CLASS(TerrainData);
 
 std::vector<std::string>& LevelTestEvents()
@@ -28,7 +28,7 @@ LevelTestAsset::~LevelTestAsset()
     LevelTestEvents().push_back(m_Name + " destroyed");
 }
 
-Material::~Material()
+RecordingMaterial::~RecordingMaterial()
 {
     LevelTestEvents().push_back(m_Name + " destroyed");
 }

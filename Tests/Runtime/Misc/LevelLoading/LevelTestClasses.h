@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <string>
 #include <vector>
@@ -44,13 +45,13 @@ private:
     void OnLevelWasLoaded(int level);
 };
 
-// Stand-ins under the ids and names of asset classes that are not built
-// yet, so the unloading order can be seen; they record their deletion too.
-class Material : public NamedObject
+// A material that records its deletion, and a stand-in under the id and
+// name of an asset class that is not built yet; both are unloaded by class.
+class RecordingMaterial : public Material
 {
-    KORVA_CLASS(Material, NamedObject)
+    KORVA_CLASS(RecordingMaterial, Material, 1504)
 public:
-    ~Material() override;
+    ~RecordingMaterial() override;
 };
 
 class TerrainData : public NamedObject

@@ -155,14 +155,14 @@ TEST_F(UnusedAssetTest, UnreferencedPrefabGoesWithItsWholeHierarchyAndCanLoadAga
 
 TEST_F(UnusedAssetTest, UnreachedObjectsGoTerrainDataFirstThenMaterialsThenTheRest)
 {
-    for (ClassID classID : {LevelTestAsset::kClassID, Material::kClassID, TerrainData::kClassID})
+    for (ClassID classID : {LevelTestAsset::kClassID, RecordingMaterial::kClassID, TerrainData::kClassID})
     {
         Object* object = CreateObjectOfClass(classID);
-        object->SetName(object->GetClassName());
+        object->SetName(classID == RecordingMaterial::kClassID ? "Material" : object->GetClassName());
     }
     // A scene game object keeps what it points at.
     GameObject& holder = MakeGameObject("Holder", {AssetHolder::kClassID});
-    auto* kept = CreateObject<Material>();
+    auto* kept = CreateObject<RecordingMaterial>();
     kept->SetName("KeptMaterial");
     holder.GetComponent<AssetHolder>()->m_Asset.AssignObject(kept);
 
