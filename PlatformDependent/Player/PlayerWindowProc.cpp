@@ -6,6 +6,7 @@
 #include "PlatformDependent/Player/PlayerWindow.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "PlatformDependent/Window/WindowMessageSource.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -69,8 +70,11 @@ void OnPaint()
     GfxDevice& device = GetGfxDevice();
     if (device.BeginFrame())
     {
-        Pending::RenderOffscreenCameras();
-        Pending::RenderCameras();
+        if (RenderManager* renderManager = GetRenderManager())
+        {
+            renderManager->RenderOffscreenCameras();
+            renderManager->RenderCameras();
+        }
         Pending::SendGUIRepaintEvent();
     }
     device.EndFrame();

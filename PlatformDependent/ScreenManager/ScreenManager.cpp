@@ -5,6 +5,7 @@
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "PlatformDependent/Window/SDLDisplayBackend.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -126,7 +127,8 @@ bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int re
                                            kScreenDepthBytes, samples);
         device.SetInvertProjectionMatrix(false);
     }
-    Pending::SetRenderWindowRect(0, 0, GetWidth(), GetHeight());
+    if (RenderManager* renderManager = GetRenderManager())
+        renderManager->SetWindowRect({0.0f, 0.0f, static_cast<float>(GetWidth()), static_cast<float>(GetHeight())});
 
     ApplyCursorVisibility();
 

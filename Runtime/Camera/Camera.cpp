@@ -104,12 +104,17 @@ Camera::Camera(ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    DeleteIntermediateRenderers();
+    // The culler's holds go before the visible list they point into.
+    m_Culler.reset();
+}
+
+void Camera::DeleteIntermediateRenderers()
+{
     IntermediateRendererList intermediates;
     intermediates.swap(m_IntermediateRenderers);
     for (BaseRenderer* renderer : intermediates)
         delete renderer;
-    // The culler's holds go before the visible list they point into.
-    m_Culler.reset();
 }
 
 void Camera::ResetToDefaults()
@@ -353,6 +358,7 @@ void Camera::CopyFrom(Camera& other)
     m_Orthographic = other.m_Orthographic;
     m_TargetTexture = other.m_TargetTexture;
     m_CurrentTarget = other.m_CurrentTarget;
+    m_CubemapFace = other.m_CubemapFace;
     m_ReplacementShader = other.m_ReplacementShader;
     m_ReplacementTag = other.m_ReplacementTag;
     SetDirty();

@@ -17,6 +17,13 @@
 #include <vector>
 
 class RenderLayerHook;
+class RenderTexture;
+class Camera;
+
+// A render loop: draws the visible list with the pass set up for each
+// object, a replacement shader (0: none) and its tag.
+using CameraRenderLoop = void (*)(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
+                                  const std::string& replacementTag);
 
 // A view into the scene: projection settings, the viewport inside its target
 // (the window or a render texture), how it clears, which layers it sees and
@@ -35,6 +42,22 @@ public:
         kClearSolidColor = 2,
         kClearDepthOnly = 3,
         kClearNothing = 4,
+    };
+    // Bits of the flags Render takes.
+    enum RenderFlags : int
+    {
+        // The after-scene steps run even when the camera is disabled.
+        kRenderFlagEvenIfDisabled = 1,
+        // The camera makes its target active and sets the viewport.
+        kRenderFlagSetupTarget = 2,
+        // The image-filter chain is prepared.
+        kRenderFlagImageFilters = 4,
+    };
+    // Which buffers a clear touches.
+    struct ClearBuffersFlags
+    {
+        bool color;
+        bool depth;
     };
     using RenderTexturePPtr = ClassIDPPtr<ClassIDs::kRenderTexture>;
 
@@ -90,7 +113,48 @@ public:
     // The render texture a render is drawing into (an image-filter
     // temporary or the target texture), 0 otherwise.
     void SetCurrentTarget(InstanceID renderTexture) { m_CurrentTarget = renderTexture; }
+    bool HasTargetTexture() const { return m_TargetTexture.Dereference() != nullptr; }
+    // The face of a cube-map target the camera draws into.
+    int GetCubemapFace() const { return m_CubemapFace; }
     void CopyFrom(Camera& other);
+
+    // Rendering. Each keeps the render depth raised while it runs.
+    // Fills the visible list: pre-cull hooks, "OnPreCull", then the culler
+    // (only when enabled and active, unless forced). Nothing when the
+    // settings are not valid to render.
+    void Cull(bool force);
+    // Renders the visible list (RenderFlags). With a replacement shader the
+    // render is explicit: no "OnPreRender"/"OnPostRender" and no image
+    // filters; without one the camera's own replacement shader is used.
+    void Render(int flags, InstanceID replacementShader, const std::string& replacementTag);
+    // Target (kRenderFlagSetupTarget), viewport, matrices and the global
+    // shader values.
+    void SetupRender(int flags);
+    void SetupShaderGlobals();
+    // Makes the camera current and sets it up with its target.
+    void SetupCurrent();
+    // Messages, the clear and the render loop (null: the installed one).
+    void DoRender(CameraRenderLoop loop, bool explicitRender, InstanceID replacementShader,
+                  const std::string& replacementTag);
+    // The clear by the clear flags alone.
+    void Clear();
+    // Clears the requested buffers inside the camera's rectangle only.
+    void ClearBuffers(bool color, bool depth);
+    static ClearBuffersFlags GetClearDeviceFlags(uint32_t clearFlags);
+    // Before-scene hooks last attached first; after-scene in attach order.
+    void RenderLayersBeforeScene(InstanceID replacementShader, const std::string& replacementTag);
+    void RenderLayersAfterScene(InstanceID replacementShader, const std::string& replacementTag);
+    // The skybox material of the camera's skybox or of the level; 0 for none.
+    InstanceID GetSkyboxMaterial();
+    // A render a script asks for: the previous camera, viewport and target
+    // come back afterwards unless doNotRestore.
+    static void StandaloneRender(Camera& camera, bool doNotRestore, InstanceID replacementShader,
+                                 const std::string& replacementTag);
+    // Renders the faces of faceMask (bit i: face i, +X -X +Y -Y +Z -Z) into
+    // a cube-map render texture from the camera's position. False when the
+    // texture is not a cube map (with an error) or the device cannot render
+    // into cube maps.
+    bool RenderToCubemapRT(RenderTexture* texture, int faceMask);
 
     // Render layers attached to this camera, in attach order.
     void AddRenderLayer(RenderLayerHook& hook) { m_RenderLayers.push_back(&hook); }
@@ -142,6 +206,9 @@ protected:
 
 private:
     void OnTransformChanged(int changeFlags);
+    void DeleteIntermediateRenderers();
+    // The clear or skybox by the clear flags; the device must exist.
+    void ClearWithReplacement(InstanceID replacementShader, const std::string& replacementTag);
     void DirtyProjection();
     Vector2f GetTargetSize() const;
     template <class TransferFunction> void TransferOldLayout(TransferFunction& transfer);
@@ -174,6 +241,7 @@ private:
     bool m_Orthographic = false;
     RenderTexturePPtr m_TargetTexture;
     InstanceID m_CurrentTarget = 0;
+    int m_CubemapFace = 0;
     InstanceID m_ReplacementShader = 0;
     std::string m_ReplacementTag;
 };

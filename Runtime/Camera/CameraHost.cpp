@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CameraHost.h"
 
+#include "Runtime/Camera/RenderManager.h"
+
 namespace
 {
 CameraHost* s_Host = nullptr;
@@ -12,5 +14,5 @@ void SetCameraHost(CameraHost* host)
 
 CameraHost* GetCameraHost()
 {
-    return s_Host;
+    return s_Host != nullptr ? s_Host : GetRenderManager();
 }

@@ -6,9 +6,10 @@ class Camera;
 
 // What a camera needs from the render manager and the level's render
 // settings: the ordered camera lists, the window rectangle and whether the
-// level has a skybox material. The render manager installs its
-// implementation at start-up. Without one, cameras join no list, the window
-// is empty and there is no skybox material. Main thread only.
+// level has a skybox material. The render manager of the loaded global
+// managers is the host unless another one is installed (tests); without
+// either, cameras join no list, the window is empty and there is no skybox
+// material. Main thread only.
 class CameraHost
 {
 public:
@@ -20,6 +21,6 @@ public:
     virtual bool HasSkyboxMaterial() const = 0;
 };
 
-// Not owned; null uninstalls.
+// Not owned; null uninstalls (the render manager answers again).
 void SetCameraHost(CameraHost* host);
 CameraHost* GetCameraHost();

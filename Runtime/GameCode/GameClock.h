@@ -15,6 +15,9 @@ public:
     virtual double GetCurTime() const = 0;
     // Frames begun since the clock was reset.
     virtual int32_t GetFrameCount() const = 0;
+    // Seconds the current frame advanced the game time; 0 for a clock that
+    // has no frames of its own.
+    virtual float GetDeltaTime() const { return 0.0f; }
 };
 
 // The installed clock; a clock standing at time 0, frame 0 while none is.

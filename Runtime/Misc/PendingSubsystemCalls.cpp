@@ -60,12 +60,6 @@ void UpdateAllVideoTextures()
 void PurgeTextMeshCache()
 {
 }
-void RenderOffscreenCameras()
-{
-}
-void RenderCameras()
-{
-}
 void SendGUIRepaintEvent()
 {
 }
@@ -172,9 +166,6 @@ void CleanupRenderBuffers()
     GetRenderBufferManager().Cleanup();
 }
 void StopAllVideoTextures()
-{
-}
-void SetRenderWindowRect(int /*x*/, int /*y*/, int /*width*/, int /*height*/)
 {
 }
 

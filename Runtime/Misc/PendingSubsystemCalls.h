@@ -35,14 +35,8 @@ void StopAllVideoTextures();
 // Cameras, render loop and GUI.
 // Destroys cached GUI text meshes unused for more than 5 frames.
 void PurgeTextMeshCache();
-// Cameras with a target texture.
-void RenderOffscreenCameras();
-// Screen cameras in ascending depth.
-void RenderCameras();
 // The immediate-mode GUI draws on top.
 void SendGUIRepaintEvent();
-// The player area in pixels, for the cameras' viewports.
-void SetRenderWindowRect(int x, int y, int width, int height);
 
 // Meshes and geometry.
 void UpdateAllParticleEmitters();

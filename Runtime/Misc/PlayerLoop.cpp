@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
@@ -213,10 +214,13 @@ bool PlayerRunFrame()
 
     if (canRender)
     {
+        RenderManager* renderManager = GetRenderManager();
         Enter(Step::kRenderOffscreenCameras);
-        Pending::RenderOffscreenCameras();
+        if (renderManager != nullptr)
+            renderManager->RenderOffscreenCameras();
         Enter(Step::kRenderCameras);
-        Pending::RenderCameras();
+        if (renderManager != nullptr)
+            renderManager->RenderCameras();
         Enter(Step::kGUIRepaintEvent);
         Pending::SendGUIRepaintEvent();
         // Calls waiting for the end of the frame see the finished image.

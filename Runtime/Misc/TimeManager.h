@@ -71,7 +71,7 @@ public:
     // The current record: fixed while inside a fixed step, frame otherwise.
     double GetCurTime() const override { return m_Current.time; }
     int32_t GetFrameCount() const override { return m_FrameCount; }
-    float GetDeltaTime() const { return m_Current.deltaTime; }
+    float GetDeltaTime() const override { return m_Current.deltaTime; }
     float GetSmoothDeltaTime() const { return m_Current.smoothDeltaTime; }
     double GetTimeSinceLevelLoad() const { return m_Current.time + m_LevelLoadOrigin; }
     double GetFixedTime() const { return m_Fixed.time; }

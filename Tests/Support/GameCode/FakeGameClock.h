@@ -13,10 +13,12 @@ public:
 
     double GetCurTime() const override { return m_Time; }
     int32_t GetFrameCount() const override { return m_FrameCount; }
+    float GetDeltaTime() const override { return m_DeltaTime; }
 
     void SetTime(double time) { m_Time = time; }
     void Advance(double seconds) { m_Time += seconds; }
     void SetFrameCount(int32_t frame) { m_FrameCount = frame; }
+    void SetDeltaTime(float seconds) { m_DeltaTime = seconds; }
     // One frame later, the time moved on by seconds.
     void NextFrame(double seconds = 0.0)
     {
@@ -27,4 +29,5 @@ public:
 private:
     double m_Time = 0.0;
     int32_t m_FrameCount = 0;
+    float m_DeltaTime = 0.0f;
 };

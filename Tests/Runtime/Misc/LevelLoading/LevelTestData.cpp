@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -144,6 +145,7 @@ void LevelDataTest::WriteMainData(const MainDataOptions& options)
     if (options.withPlayerSettings)
         builder.Add(*CreateObjectOfClass(PlayerSettings::kClassID), kPlayerSettingsSlot + 1);
     builder.Add(*CreateObjectOfClass(InputManager::kClassID), kInputManagerSlot + 1);
+    builder.Add(*CreateObjectOfClass(RenderManager::kClassID), kRenderManagerSlot + 1);
     builder.Add(*CreateObjectOfClass(options.wrongClassAtTimeManager ? BuildSettings::kClassID : TimeManager::kClassID),
                 kTimeManagerSlot + 1);
     auto* buildSettings = CreateObject<BuildSettings>();

@@ -43,7 +43,7 @@ TEST_F(ManagerLoadingTest, GlobalManagersLoadInTheirOrderAndMissingOnesGetDefaul
     EXPECT_NE(GetManager(kTagManagerSlot), nullptr);
     // Slots of classes this program does not have stay empty; level slots
     // are not filled by the global load.
-    EXPECT_EQ(GetManager(kRenderManagerSlot), nullptr);
+    EXPECT_EQ(GetManager(kAudioManagerSlot), nullptr);
     EXPECT_EQ(GetManager(kBehaviourManagerSlot), nullptr);
 }
 

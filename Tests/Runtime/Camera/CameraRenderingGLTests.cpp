@@ -1,0 +1,299 @@
+// Cameras drawing through a real OpenGL device with no display (SDL's
+// offscreen driver on Mesa's software renderer), checked by reading pixels
+// back.
+#include "Runtime/Camera/RenderDepth.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Tests/Runtime/Camera/RenderManagerFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kWindowSize = 32;
+
+// An axis-aligned box of one colour, seen from every side; optionally
+// textured over each face.
+class BoxRenderer : public Renderer
+{
+    KORVA_CLASS(BoxRenderer, Renderer, 1963)
+public:
+    void Render(int /*subMeshIndex*/) override
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetCullMode(kCullOff);
+        device.SetDepthState(kFuncLEqual, kDepthWriteOn);
+        device.SetBlendFactors(kBlendOne, kBlendZero);
+        if (texture.m_ID != 0)
+            device.SetTexture(0, texture, kTexDim2D, false);
+        else
+            device.DisableTextureUnit(0);
+        const float h = halfSize;
+        // Each face as four corners, with texture coordinates 0..1.
+        const float faces[6][4][3] = {
+            {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}}, {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}},
+            {{h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}}, {{-h, -h, -h}, {-h, h, -h}, {-h, h, h}, {-h, -h, h}},
+            {{-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}}, {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}},
+        };
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        device.ImmediateBegin(kPrimitiveQuads);
+        for (const auto& face : faces)
+        {
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                device.ImmediateColor(color.r, color.g, color.b, color.a);
+                device.ImmediateTexCoordAll(uv[corner][0], uv[corner][1], 0.0f);
+                device.ImmediateVertex(face[corner][0], face[corner][1], face[corner][2]);
+            }
+        }
+        device.ImmediateEnd();
+        if (texture.m_ID != 0)
+            device.DisableTextureUnit(0);
+    }
+    AABB GetLocalAABB() override { return {{0.0f, 0.0f, 0.0f}, {halfSize, halfSize, halfSize}}; }
+
+    float halfSize = 1.0f;
+    ColorRGBA color{1.0f, 1.0f, 1.0f, 1.0f};
+    TextureID texture{0};
+};
+
+KORVA_IMPLEMENT_CLASS(BoxRenderer);
+
+const ColorRGBA kRed{1, 0, 0, 1};
+const ColorRGBA kGreen{0, 1, 0, 1};
+const ColorRGBA kBlue{0, 0, 1, 1};
+const ColorRGBA kGrey{0.5f, 0.5f, 0.5f, 1};
+const ColorRGBA32 kRed32{255, 0, 0, 255};
+const ColorRGBA32 kGreen32{0, 255, 0, 255};
+const ColorRGBA32 kBlue32{0, 0, 255, 255};
+
+class CameraGLTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    void SetUp() override
+    {
+        LogCapture log;
+        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
+        m_Scene = CreateObject<Scene>();
+        GetManagerTable().managers[kSceneSlot] = m_Scene;
+        // One manager in the slot at a time.
+        fixture.reset();
+        fixture = std::make_unique<RenderManagerFixture>();
+        fixture->manager.SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
+        GetGfxDevice().SetActiveRenderTexture(RenderTextureHandle{}, -1);
+        GetGfxDevice().SetViewport(0, 0, kWindowSize, kWindowSize);
+        GetGfxDevice().Clear(true, true, {0, 0, 0, 1}, 1.0f);
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* box : m_Boxes)
+            DestroyObject(box);
+        Renderer::UpdateAllSceneNodes();
+        fixture.reset();
+        GetManagerTable().managers[kSceneSlot] = nullptr;
+        DestroyObject(m_Scene);
+        DestroyGfxDevice();
+    }
+
+    // A camera at the origin looking down +z, clearing to a colour.
+    Camera& AddCamera(const std::string& label, float depth, uint32_t clearFlags, const ColorRGBA& background,
+                      uint32_t cullingMask = ~0u)
+    {
+        Camera& camera = *fixture->Add(label, depth).camera;
+        camera.SetClearFlags(clearFlags);
+        camera.SetBackgroundColor(background);
+        camera.SetCullingMask(cullingMask);
+        return camera;
+    }
+
+    BoxRenderer& AddBox(const Vector3f& position, float halfSize, const ColorRGBA& color, uint32_t layer = 0)
+    {
+        GameObject* gameObject = CreateObject<GameObject>();
+        gameObject->SetLayer(layer);
+        Transform* transform = CreateObject<Transform>();
+        transform->ResetToDefaults();
+        transform->SetLocalPosition(position);
+        gameObject->AttachComponent(*transform);
+        BoxRenderer* box = CreateObject<BoxRenderer>();
+        box->halfSize = halfSize;
+        box->color = color;
+        gameObject->AttachComponent(*box);
+        m_Boxes.push_back(gameObject);
+        return *box;
+    }
+
+    RenderTexture& MakeTarget(int size, bool cubeMap) { return fixture->MakeRenderTexture(size, size, cubeMap); }
+
+    ColorRGBA32 ReadTargetPixel(RenderTexture& texture, int face, int x, int y)
+    {
+        RenderTexture::SetActive(&texture, face);
+        ColorRGBA32 pixel{};
+        EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
+        return pixel;
+    }
+
+    // One frame's camera steps as the player loop runs them.
+    void RenderFrame()
+    {
+        Renderer::UpdateAllSceneNodes();
+        fixture->manager.RenderOffscreenCameras();
+        fixture->manager.RenderCameras();
+        EXPECT_EQ(GetRenderDepth(), 0);
+    }
+
+    ColorRGBA32 ReadWindowPixel(int x, int y)
+    {
+        RenderTexture::SetActive(nullptr);
+        ColorRGBA32 pixel{};
+        EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
+        return pixel;
+    }
+
+    std::unique_ptr<RenderManagerFixture> fixture;
+
+private:
+    Scene* m_Scene = nullptr;
+    std::vector<GameObject*> m_Boxes;
+};
+
+TEST_F(CameraGLTest, SplitViewportCamerasEachClearOnlyTheirHalf)
+{
+    // Either camera may render last: neither may touch the other's half.
+    for (const bool leftFirst : {true, false})
+    {
+        // One manager in the slot at a time.
+        fixture.reset();
+        fixture = std::make_unique<RenderManagerFixture>();
+        fixture->manager.SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
+        Camera& left = AddCamera("left", leftFirst ? 0.0f : 1.0f, Camera::kClearSolidColor, kRed);
+        left.SetNormalizedViewportRect({0.0f, 0.0f, 0.5f, 1.0f});
+        Camera& right = AddCamera("right", leftFirst ? 1.0f : 0.0f, Camera::kClearSkybox, kGreen);
+        right.SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+        RenderFrame();
+        // Without a skybox material the skybox flag clears to the colour.
+        EXPECT_EQ(ReadWindowPixel(2, 16), kRed32) << leftFirst;
+        EXPECT_EQ(ReadWindowPixel(15, 30), kRed32) << leftFirst;
+        EXPECT_EQ(ReadWindowPixel(16, 1), kGreen32) << leftFirst;
+        EXPECT_EQ(ReadWindowPixel(30, 16), kGreen32) << leftFirst;
+        EXPECT_FALSE(GetGfxDevice().IsScissorEnabled());
+    }
+}
+
+TEST_F(CameraGLTest, ADepthOnlyCameraDrawsOverADeeperClearAndSwappingDepthsChangesTheImage)
+{
+    Camera& back = AddCamera("back", -1.0f, Camera::kClearSolidColor, kRed, 0u);
+    Camera& front = AddCamera("front", 1.0f, Camera::kClearDepthOnly, kBlue);
+    AddBox({0.0f, 0.0f, 5.0f}, 1.0f, kGreen);
+    RenderFrame();
+    EXPECT_EQ(ReadWindowPixel(16, 16), kGreen32);
+    EXPECT_EQ(ReadWindowPixel(1, 1), kRed32);
+
+    back.SetDepth(2.0f);
+    front.SetDepth(-2.0f);
+    RenderFrame();
+    EXPECT_EQ(ReadWindowPixel(16, 16), kRed32);
+    EXPECT_EQ(ReadWindowPixel(1, 1), kRed32);
+}
+
+TEST_F(CameraGLTest, ATargetCamerasPictureShowsOnAScreenObjectInTheSameFrame)
+{
+    RenderTexture& target = MakeTarget(16, false);
+    // The target camera sees nothing on layer 3 and only clears.
+    Camera& offscreen = AddCamera("offscreen", 5.0f, Camera::kClearSolidColor, kBlue, 0u);
+    offscreen.SetTargetTexture(target.GetInstanceID());
+    AddCamera("screen", 0.0f, Camera::kClearSolidColor, kRed, 1u << 3);
+    BoxRenderer& screenBox = AddBox({0.0f, 0.0f, 5.0f}, 1.0f, {1, 1, 1, 1}, 3);
+    screenBox.texture = target.GetTextureID();
+
+    for (const auto& [background, expected] : {std::pair{kBlue, kBlue32}, std::pair{kGreen, kGreen32}})
+    {
+        offscreen.SetBackgroundColor(background);
+        RenderFrame();
+        EXPECT_EQ(ReadWindowPixel(16, 16), expected);
+        EXPECT_EQ(ReadWindowPixel(1, 1), kRed32);
+    }
+    // The target camera drew into its texture only, over all of it.
+    EXPECT_EQ(ReadTargetPixel(target, -1, 15, 15), kGreen32);
+}
+
+TEST_F(CameraGLTest, ACameraEnabledInPreCullDrawsFromTheNextFrame)
+{
+    AddCamera("first", 0.0f, Camera::kClearSolidColor, kRed);
+    Camera& late = AddCamera("late", 1.0f, Camera::kClearSolidColor, kGreen);
+    late.SetEnabled(false);
+    fixture->Get("first").probe->actions["PreCull"] = [&late] { late.SetEnabled(true); };
+    RenderFrame();
+    EXPECT_EQ(ReadWindowPixel(16, 16), kRed32);
+    RenderFrame();
+    EXPECT_EQ(ReadWindowPixel(16, 16), kGreen32);
+}
+
+TEST_F(CameraGLTest, CubeRendersSeeEachAxisOnItsFaceTheWaySamplersReadIt)
+{
+    if (!GetGraphicsCaps().hasRenderToCubeMap)
+        GTEST_SKIP() << "no rendering into cube maps";
+    constexpr int kSize = 16;
+    RenderTexture& cube = MakeTarget(kSize, true);
+    Camera& camera = AddCamera("cube", 0.0f, Camera::kClearSolidColor, kGrey);
+    camera.SetEnabled(false);
+
+    // Per face: its axis, the world direction of the sampler's +s and of its
+    // +t (the first row in memory is t = 0), and the marker colour.
+    struct Face
+    {
+        Vector3f axis;
+        Vector3f plusS;
+        Vector3f plusT;
+        ColorRGBA32 color;
+    };
+    const Face faces[6] = {
+        {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}, {255, 0, 0, 255}},
+        {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 255, 0, 255}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 255, 255}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}, {255, 255, 0, 255}},
+        {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {255, 0, 255, 255}},
+        {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}, {0, 255, 255, 255}},
+    };
+    for (const Face& face : faces)
+    {
+        const ColorRGBA color{face.color.r / 255.0f, face.color.g / 255.0f, face.color.b / 255.0f, 1.0f};
+        AddBox(face.axis * 5.0f, 1.5f, color);
+        AddBox(face.axis * 5.0f + face.plusS * 2.5f, 0.5f, {1, 1, 1, 1});
+        AddBox(face.axis * 5.0f + face.plusT * 2.5f, 0.5f, {0, 0, 0, 1});
+    }
+    Renderer::UpdateAllSceneNodes();
+    ASSERT_TRUE(camera.RenderToCubemapRT(&cube, 0x3F));
+    EXPECT_EQ(GetRenderDepth(), 0);
+    // The window is the target again and the camera follows its transform.
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    EXPECT_EQ(camera.GetTargetTexture(), 0);
+    EXPECT_EQ(camera.GetWorldToCameraMatrix().Get(2, 2), -1.0f);
+
+    const ColorRGBA32 white{255, 255, 255, 255};
+    const ColorRGBA32 black{0, 0, 0, 255};
+    for (int index = 0; index < 6; ++index)
+    {
+        EXPECT_EQ(ReadTargetPixel(cube, index, kSize / 2, kSize / 2), faces[index].color) << "face " << index;
+        EXPECT_EQ(ReadTargetPixel(cube, index, 12, kSize / 2), white) << "face " << index;
+        EXPECT_EQ(ReadTargetPixel(cube, index, kSize / 2, 12), black) << "face " << index;
+    }
+
+    // A texture that is no cube map is refused with an error.
+    RenderTexture& flat = MakeTarget(kSize, false);
+    LogCapture log;
+    EXPECT_FALSE(camera.RenderToCubemapRT(&flat, 0x3F));
+    EXPECT_TRUE(log.Contains("Render texture must be a cubemap"));
+}
+} // namespace
