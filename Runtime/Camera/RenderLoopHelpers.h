@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Runtime/Math/Matrix4x4.h"
+
+class Camera;
+class GfxDevice;
+class Transform;
+struct SceneNode;
+
+// Small pieces the render loop, the shadow code and scripts share when they
+// draw objects.
+
+// Multiplies the device's world matrix by an object's matrix and sets the
+// normal handling and the mirroring its type flags (Transform scale flags)
+// call for: rescaled normals under uniform scale, renormalised ones under
+// non-uniform scale only, and the winding flip under odd negative scale.
+void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& matrix, int typeFlags);
+// The same with the transform's local-to-world matrix, on the global device.
+void SetupObjectMatrixNow(Transform& transform);
+
+// How objects sort for drawing: the key orders them, the depth is the
+// camera-space z of their bounds' centre. Orthographic cameras sort by that
+// depth; perspective ones by minus the squared distance from the camera.
+struct SortDepth
+{
+    float sortKey;
+    float depth;
+};
+SortDepth CalculateSortDepth(Camera& camera, const SceneNode& node);
+
+// What a pass of a given light mode does for an object lit by vertex lights
+// (or not) and by pixelLightCount pixel lights.
+enum PassKind : int
+{
+    kPassSkip = 0,
+    kPassOnce = 1,
+    kPassOnceUnlit = 2,
+    kPassPerPixelLight = 3,
+};
+PassKind GetPassKind(bool vertexLit, int pixelLightCount, int lightMode);
