@@ -39,7 +39,7 @@ void Texture3D::UploadToGfxDevice(int /*imageIndex*/, bool /*allocateStorage*/)
         return;
     const int depth = GetImageCount();
     const int mipCount = HasMipMap() ? CalculateMipMapCount(GetGLWidth(), GetGLHeight(), depth) : 1;
-    GetGfxDevice().UploadTexture3D(TextureID{GetInstanceID()}, GetDeviceImageData(), GetGLWidth(), GetGLHeight(),
-                                   depth, GetDeviceImageFormat(), mipCount);
+    GetGfxDevice().UploadTexture3D(TextureID{GetInstanceID()}, GetDeviceImageData(), GetGLWidth(), GetGLHeight(), depth,
+                                   GetDeviceImageFormat(), mipCount);
     Texture::ApplySettings();
 }

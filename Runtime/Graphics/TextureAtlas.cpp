@@ -69,8 +69,8 @@ PackMode ChooseMode(const std::vector<Input>& inputs, bool halved)
 
 // Lays the inputs out, growing the atlas and then shrinking the inputs until
 // they fit; false after too many shrinking rounds.
-bool Layout(std::vector<Input>& inputs, int maximumSize, int padding, PackMode& mode, int& atlasWidth,
-            int& atlasHeight, std::unique_ptr<RectanglePacker>& outPacker)
+bool Layout(std::vector<Input>& inputs, int maximumSize, int padding, PackMode& mode, int& atlasWidth, int& atlasHeight,
+            std::unique_ptr<RectanglePacker>& outPacker)
 {
     int shrinkRounds = 0;
     for (;;)
@@ -192,8 +192,7 @@ void CopyInputBlocks(Texture2D& atlas, const std::vector<Input>& inputs, PackMod
 bool PackTextures(Texture2D& atlas, int maximumSize, std::span<Texture2D* const> textures, std::span<Rectf> outRects,
                   int padding)
 {
-    if (outRects.size() < textures.size() ||
-        std::find(textures.begin(), textures.end(), nullptr) != textures.end())
+    if (outRects.size() < textures.size() || std::find(textures.begin(), textures.end(), nullptr) != textures.end())
         return false;
     // Growth stops at a power of two: doubling could never land exactly on
     // any other maximum and would pass it.
@@ -222,7 +221,8 @@ bool PackTextures(Texture2D& atlas, int maximumSize, std::span<Texture2D* const>
     }
     PackMode mode = ChooseMode(inputs, halved);
     // Equal areas keep their input order.
-    std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b)
+    std::stable_sort(inputs.begin(), inputs.end(),
+                     [](const Input& a, const Input& b)
                      { return int64_t(a.width) * a.height > int64_t(b.width) * b.height; });
 
     int64_t totalArea = 0;
@@ -256,8 +256,8 @@ bool PackTextures(Texture2D& atlas, int maximumSize, std::span<Texture2D* const>
     {
         const float x = input.leaf->rect.x;
         const float y = input.leaf->rect.y;
-        outRects[size_t(input.index)] = Rectf{x / w, y / h, (x + float(input.width)) / w - x / w,
-                                              (y + float(input.height)) / h - y / h};
+        outRects[size_t(input.index)] =
+            Rectf{x / w, y / h, (x + float(input.width)) / w - x / w, (y + float(input.height)) / h - y / h};
     }
     return true;
 }

@@ -108,7 +108,10 @@ public:
     int32_t GetRenderQueue() const { return static_cast<int32_t>(m_RenderQueue & ~kRenderQueueSetByScript); }
     uint32_t GetStoredRenderQueue() const { return m_RenderQueue; }
     // A script's choice: kept whatever the shader says from now on.
-    void SetRenderQueueFromScript(int32_t queue) { m_RenderQueue = static_cast<uint32_t>(queue) | kRenderQueueSetByScript; }
+    void SetRenderQueueFromScript(int32_t queue)
+    {
+        m_RenderQueue = static_cast<uint32_t>(queue) | kRenderQueueSetByScript;
+    }
     // The renderer this is an instance for; 0 for a shared material.
     InstanceID GetOwner() const { return m_Owner; }
     bool HasScriptPass() const { return m_HasScriptPass; }

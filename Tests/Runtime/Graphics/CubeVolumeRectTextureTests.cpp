@@ -102,18 +102,18 @@ TEST_F(TextureKindsTest, UploadsUseTheKindsDeviceOperationAndClampWhereTheKindNe
     volume->ApplyNoMipRebuild();
     rectangle->ApplyNoMipRebuild();
     const int cubeID = cube->GetInstanceID();
-    EXPECT_TRUE(m_Device->HasCall(FormatString("UploadTextureCube %d %d 32 %d 6", cubeID,
-                                               cube->GetCompleteImageSize(), kTexFormatARGB32)));
     EXPECT_TRUE(m_Device->HasCall(
-        FormatString("UploadTexture3D %d 8 4 2 %d 4", volume->GetInstanceID(), kTexFormatAlpha8)));
+        FormatString("UploadTextureCube %d %d 32 %d 6", cubeID, cube->GetCompleteImageSize(), kTexFormatARGB32)));
+    EXPECT_TRUE(
+        m_Device->HasCall(FormatString("UploadTexture3D %d 8 4 2 %d 4", volume->GetInstanceID(), kTexFormatAlpha8)));
     EXPECT_TRUE(
         m_Device->HasCall(FormatString("UploadTextureRect %d 16 8 %d", rectangle->GetInstanceID(), kTexFormatRGB24)));
     EXPECT_FALSE(m_Device->HasCall("UploadTexture2D"));
     EXPECT_EQ(kTexWrapClamp, cube->GetWrapMode());
     EXPECT_EQ(kTexWrapClamp, rectangle->GetWrapMode());
     EXPECT_EQ(kTexWrapRepeat, volume->GetWrapMode());
-    EXPECT_TRUE(m_Device->HasCall(FormatString("SetTextureParams %d %d %d %d", cubeID, kTexDimCube,
-                                               kTexFilterBilinear, kTexWrapClamp)));
+    EXPECT_TRUE(m_Device->HasCall(
+        FormatString("SetTextureParams %d %d %d %d", cubeID, kTexDimCube, kTexFilterBilinear, kTexWrapClamp)));
 
     // Without cube maps on the device the cube map gets no device texture.
     GetGraphicsCaps().hasCubeMaps = false;

@@ -64,8 +64,8 @@ TEST_F(RenderTextureGLTest, ACubeMapUploadsAllSixFaces)
     ASSERT_NE(nullptr, cube);
     for (int face = 0; face < 6; ++face)
     {
-        const std::vector<uint8_t> pixels = ReadTextureLevel(
-            TextureID{cube->GetInstanceID()}, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, 4, 4);
+        const std::vector<uint8_t> pixels =
+            ReadTextureLevel(TextureID{cube->GetInstanceID()}, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, 4, 4);
         EXPECT_EQ((std::vector<uint8_t>{uint8_t(face * 40), 255, 0, 255}), Pixel(pixels, 4, 3, 2)) << face;
     }
     DestroyObject(cube);

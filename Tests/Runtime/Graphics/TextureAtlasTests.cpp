@@ -3,8 +3,8 @@
 #include "Runtime/Graphics/RectanglePacker.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureAtlas.h"
-#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/ObjectPtr.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,16 @@
 #include "Runtime/Shaders/Material.h"
 
 #include "Runtime/Serialize/SerializedFileManager.h"
+#include "Runtime/Serialize/TransferFunctions/PointerRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/Graphics/FakeTexture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <algorithm>
@@ -32,10 +35,7 @@ protected:
         return material;
     }
 
-    FakeTexture& NewTexture(TextureDimension dimension)
-    {
-        return Own(MakeFakeTexture(dimension));
-    }
+    FakeTexture& NewTexture(TextureDimension dimension) { return Own(MakeFakeTexture(dimension)); }
 
     const FastPropertyName m_Color{"_Color"};
     const FastPropertyName m_Shine{"_Shine"};
@@ -108,8 +108,7 @@ TEST_F(MaterialTest, ASavedValueTheShaderDoesNotDeclareIsKeptButNeverDrawn)
 
 TEST_F(MaterialTest, TheRenderQueueFollowsTheShaderUntilAScriptSetsIt)
 {
-    Shader& transparent =
-        AddShader("Shader \"T\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { } } }");
+    Shader& transparent = AddShader("Shader \"T\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { } } }");
     Shader& overlay = AddShader("Shader \"O\" { SubShader { Tags { \"Queue\" = \"Overlay\" } Pass { } } }");
     Material& material = NewMaterial(nullptr);
     EXPECT_EQ(material.GetRenderQueue(), 2000);
@@ -245,9 +244,8 @@ TEST_F(MaterialTest, PropertyBlocksRefuseRecordsThatDoNotFitAndOverrideTheRuntim
         bool accepted;
         size_t used;
     } steps[] = {
-        {"float", 0, true, 12},   {"colour", 1, true, 36},  {"matrix", 2, true, 108},
-        {"matrix", 2, false, 108}, {"colour", 1, true, 132}, {"float", 0, true, 144},
-        {"float", 0, false, 144},
+        {"float", 0, true, 12},   {"colour", 1, true, 36}, {"matrix", 2, true, 108}, {"matrix", 2, false, 108},
+        {"colour", 1, true, 132}, {"float", 0, true, 144}, {"float", 0, false, 144},
     };
     for (const auto& step : steps)
     {
@@ -351,9 +349,9 @@ protected:
         BuildObjectTypeTree(material, olderLayout, kTransferBuildingForFile);
         olderLayout.m_Version = 2;
         writer.MapInstanceID(0, {0, 0});
-        writer.AddObject(6, Material::kClassID, -100, olderLayout,
-                         WriteObjectBytes(material, {{tinted.GetInstanceID(), {0, 2}},
-                                                     {texture.GetInstanceID(), {0, 4}}}));
+        writer.AddObject(
+            6, Material::kClassID, -100, olderLayout,
+            WriteObjectBytes(material, {{tinted.GetInstanceID(), {0, 2}}, {texture.GetInstanceID(), {0, 4}}}));
         m_Bytes = writer.Build();
         m_Owned.clear();
         DestroyObject(m_Mapper);
@@ -427,5 +425,115 @@ TEST_F(MaterialLoadTest, AnOlderStoredLayoutKeepsTheShaderAndNoSavedValues)
     EXPECT_TRUE(material->GetSavedProperties().m_Colors.empty());
     EXPECT_TRUE(material->GetSavedProperties().m_TexEnvs.empty());
     EXPECT_EQ(material->GetColor(m_Color), (Vector4f{1, 1, 1, 1}));
+}
+} // namespace
+
+namespace
+{
+// "name:type" of a node and, indented, everything below it.
+void DescribeTree(const TypeTree& node, const std::string& indent, std::vector<std::string>& out)
+{
+    out.push_back(indent + node.m_Name + ":" + node.m_Type);
+    for (const TypeTree& child : node.m_Children)
+        DescribeTree(child, indent + " ", out);
+}
+
+TEST_F(MaterialTest, TheStoredLayoutIsTheNameTheShaderAndThreeMapsOfNamedValues)
+{
+    Shader& shader = AddShader("");
+    FakeTexture& texture = NewTexture(kTexDim2D);
+    Material& material = NewMaterial(&shader);
+    KorvaPropertySheet& saved = material.GetSavedProperties();
+    saved.Clear();
+    saved.m_TexEnvs[m_MainTex] = KorvaTexEnv{PPtr<Texture>(&texture), Vector2f{2, 3}, Vector2f{0.5f, 0}};
+    saved.m_Floats[m_Shine] = 1.5f;
+    saved.m_Colors[m_Color] = ColorRGBA{1, 0, 0, 1};
+
+    const std::vector<uint8_t> bytes =
+        WriteObjectBytes(material, {{shader.GetInstanceID(), {0, 7}}, {texture.GetInstanceID(), {0, 9}}});
+    StoredBytes expected(false);
+    expected.String("Mat").Int(0).Int(7);
+    expected.Int(1).String("_MainTex").Int(0).Int(9).Float(2).Float(3).Float(0.5f).Float(0);
+    expected.Int(1).String("_Shine").Float(1.5f);
+    expected.Int(1).String("_Color").Float(1).Float(0).Float(0).Float(1);
+    EXPECT_EQ(bytes, expected.Get());
+
+    TypeTree tree;
+    BuildObjectTypeTree(material, tree, kTransferBuildingForFile);
+    EXPECT_EQ(tree.m_Version, 3);
+    std::vector<std::string> nodes;
+    DescribeTree(tree, "", nodes);
+    const std::vector<std::string> expectedStart = {
+        "Base:Material",
+        " m_Name:string",
+        "  Array:Array",
+        "   size:SInt32",
+        "   data:char",
+        " m_Shader:PPtr<Shader>",
+        "  m_FileID:SInt32",
+        "  m_PathID:SInt32",
+        " m_SavedProperties:KorvaPropertySheet",
+        "  m_TexEnvs:map",
+        "   Array:Array",
+        "    size:SInt32",
+        "    data:pair",
+        "     first:FastPropertyName",
+        "      name:string",
+        "       Array:Array",
+        "        size:SInt32",
+        "        data:char",
+        "     second:KorvaTexEnv",
+        "      m_Texture:PPtr<Texture>",
+    };
+    ASSERT_GE(nodes.size(), expectedStart.size());
+    EXPECT_EQ(std::vector<std::string>(nodes.begin(), nodes.begin() + expectedStart.size()), expectedStart);
+}
+} // namespace
+
+namespace
+{
+// Answers every visited id moved by 1000 and remembers it with its flags.
+class RecordingRemap : public RemapCallback
+{
+public:
+    InstanceID Remap(InstanceID id, uint32_t metaFlags) override
+    {
+        seen.emplace_back(id, metaFlags);
+        return id + 1000;
+    }
+    std::vector<std::pair<InstanceID, uint32_t>> seen;
+};
+
+TEST_F(MaterialLoadTest, RemappingReplacesTheShaderAndOnlyVisitsTexturesAndDependencies)
+{
+    Material* material = Load<Material>(5);
+    ASSERT_NE(material, nullptr);
+    Shader* shader = material->GetShader();
+    const InstanceID shaderID = IDOf(2), baseID = IDOf(3), textureID = IDOf(4);
+
+    RecordingRemap visits;
+    PointerRemapTransfer remap;
+    remap.SetCallback(&visits);
+    material->RemapPointers(remap);
+    EXPECT_EQ(visits.seen, (std::vector<std::pair<InstanceID, uint32_t>>{{shaderID, 2u}, {textureID, 0u}}));
+    EXPECT_EQ(material->GetShaderPPtr().GetInstanceID(), shaderID + 1000);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(m_MainTex).m_Texture.GetInstanceID(), textureID);
+
+    // The shader: its sheets' textures, then the use-pass and fallback
+    // shaders its parse depends on, then its fallback by name.
+    visits.seen.clear();
+    shader->RemapPointers(remap);
+    EXPECT_EQ(visits.seen,
+              (std::vector<std::pair<InstanceID, uint32_t>>{{0, 0u}, {baseID, 1u}, {baseID, 1u}, {baseID, 1u}}));
+    EXPECT_EQ(shader->GetParsedShader()->GetFallbackDependencies(), (std::vector<InstanceID>{baseID, baseID}));
+}
+
+TEST(CGProgramTest, IsStoredAsATextAssetAndNamedByItsProgramPath)
+{
+    ObjectPtr<CGProgram> program = CreateOwnedObject<CGProgram>();
+    TypeTree tree;
+    BuildObjectTypeTree(*program, tree, kTransferBuildingForFile);
+    EXPECT_EQ(tree.m_Type, "TextAsset");
+    EXPECT_EQ(program->GetCustomName(), "");
 }
 } // namespace
