@@ -12,11 +12,13 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/BitField.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class RenderLayerHook;
+class Cubemap;
 class RenderTexture;
 class Camera;
 
@@ -155,6 +157,9 @@ public:
     // texture is not a cube map (with an error) or the device cannot render
     // into cube maps.
     bool RenderToCubemapRT(RenderTexture* texture, int faceMask);
+    // The same into the faces of a cube-map texture (ARGB32 or RGB24) through
+    // a temporary render texture of its size, read back face by face.
+    bool RenderToCubemap(Cubemap* cubemap, int faceMask);
 
     // Render layers attached to this camera, in attach order.
     void AddRenderLayer(RenderLayerHook& hook) { m_RenderLayers.push_back(&hook); }
@@ -207,6 +212,12 @@ protected:
 private:
     void OnTransformChanged(int changeFlags);
     void DeleteIntermediateRenderers();
+    // The faces of faceMask rendered from the camera's position into texture
+    // (into its faces when cubeTarget, else into all of it each time), with
+    // afterFace called after each; the render state, matrices and target
+    // are restored afterwards.
+    void RenderCubeFaces(RenderTexture& texture, bool cubeTarget, int faceMask,
+                         const std::function<void(int face)>& afterFace);
     // The clear or skybox by the clear flags; the device must exist.
     void ClearWithReplacement(InstanceID replacementShader, const std::string& replacementTag);
     void DirtyProjection();

@@ -16,6 +16,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureFormats.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/ManagedCalls.h"
@@ -423,17 +426,61 @@ bool Camera::RenderToCubemapRT(RenderTexture* texture, int faceMask)
         return false;
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!RenderTexture::IsSupported() || !caps.hasCubeMaps || !caps.hasRenderToTexture || !caps.hasRenderToCubeMap ||
+    if (!RenderTexture::IsSupported() || !caps.hasCubeMaps || !caps.hasRenderToCubeMap ||
         (caps.buggyRenderToCubeMap && !AreGraphicsDriverWorkaroundsDisabled()))
         return false;
+    RenderCubeFaces(*texture, true, faceMask, nullptr);
+    return true;
+}
 
+bool Camera::RenderToCubemap(Cubemap* cubemap, int faceMask)
+{
+    if (cubemap == nullptr)
+    {
+        ErrorString("Cubemap is null");
+        return false;
+    }
+    const TextureFormat format = cubemap->GetTextureFormat();
+    if (format != kTexFormatARGB32 && format != kTexFormatRGB24)
+    {
+        ErrorString("Unsupported cubemap format - needs to be ARGB32 or RGB24");
+        return false;
+    }
+    if (!RenderTexture::IsSupported() || !GetGraphicsCaps().hasCubeMaps)
+        return false;
+    const int size = cubemap->GetDataWidth();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* temporary = pool.GetTempBuffer(size, size, kRTDepth16, kRTFormatARGB32, false, true);
+    if (temporary == nullptr)
+    {
+        ErrorString("Error while rendering to cubemap - failed to get temporary render texture");
+        return false;
+    }
+    const InstanceID cubemapID = cubemap->GetInstanceID();
+    RenderCubeFaces(*temporary, false, faceMask,
+                    [cubemapID, size](int face)
+                    {
+                        // A script may have destroyed the cube map meanwhile.
+                        if (Cubemap* target = ObjectCast<Cubemap>(FindObjectByInstanceID(cubemapID)))
+                            target->ReadPixels(face, 0, 0, size, size, 0, 0, GetGfxDevice().GetInvertProjectionMatrix(),
+                                               false);
+                    });
+    pool.ReleaseTempBuffer(temporary);
+    if (Cubemap* target = ObjectCast<Cubemap>(FindObjectByInstanceID(cubemapID)))
+        target->Apply();
+    return true;
+}
+
+void Camera::RenderCubeFaces(RenderTexture& texture, bool cubeTarget, int faceMask,
+                             const std::function<void(int face)>& afterFace)
+{
     GfxDevice& device = GetGfxDevice();
     const SavedRenderState saved = SaveRenderState();
     const InstanceID id = GetInstanceID();
     if (RenderManager* manager = GetRenderManager())
         manager->SetCurrentCamera(this);
     const InstanceID previousTarget = m_TargetTexture.GetInstanceID();
-    const InstanceID textureID = texture->GetInstanceID();
+    const InstanceID textureID = texture.GetInstanceID();
     m_TargetTexture.SetInstanceID(textureID);
 
     Matrix4x4f projection;
@@ -441,17 +488,22 @@ bool Camera::RenderToCubemapRT(RenderTexture* texture, int faceMask)
     SetProjectionMatrix(projection);
     Matrix4x4f toCamera;
     toCamera.SetTranslate(-GetPosition());
+    if (!cubeTarget)
+        RenderTexture::SetActive(&texture, -1);
+    device.SetUserBackfaceMode(true);
     for (int face = 0; face < 6; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
-        m_CubemapFace = face;
         // A script may have destroyed the texture on an earlier face.
         RenderTexture* target = ObjectCast<RenderTexture>(FindObjectByInstanceID(textureID));
         if (target == nullptr)
             break;
-        RenderTexture::SetActive(target, face);
-        device.SetUserBackfaceMode(true);
+        if (cubeTarget)
+        {
+            m_CubemapFace = face;
+            RenderTexture::SetActive(target, face);
+        }
         const float(&axes)[3][3] = kCubeFaceAxes[face];
         Matrix4x4f rotation;
         rotation.SetAxes({axes[0][0], axes[0][1], axes[0][2]}, {axes[1][0], axes[1][1], axes[1][2]},
@@ -464,6 +516,8 @@ bool Camera::RenderToCubemapRT(RenderTexture* texture, int faceMask)
         Render(kRenderFlagEvenIfDisabled, 0, std::string());
         if (FindObjectByInstanceID(id) != this)
             break;
+        if (afterFace)
+            afterFace(face);
     }
     if (FindObjectByInstanceID(id) == this)
     {
@@ -474,5 +528,4 @@ bool Camera::RenderToCubemapRT(RenderTexture* texture, int faceMask)
     }
     RestoreRenderState(saved);
     device.SetUserBackfaceMode(false);
-    return true;
 }

@@ -7,12 +7,16 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Tests/Runtime/Camera/RenderManagerFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ObjectPtr.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -240,60 +244,143 @@ TEST_F(CameraGLTest, ACameraEnabledInPreCullDrawsFromTheNextFrame)
     EXPECT_EQ(ReadWindowPixel(16, 16), kGreen32);
 }
 
-TEST_F(CameraGLTest, CubeRendersSeeEachAxisOnItsFaceTheWaySamplersReadIt)
+// Per face of a cube map: its axis, the world direction of the sampler's +s
+// and of its +t (the first row in memory is t = 0), and the marker colour.
+struct CubeFace
+{
+    Vector3f axis;
+    Vector3f plusS;
+    Vector3f plusT;
+    ColorRGBA32 color;
+};
+const CubeFace kCubeFaces[6] = {
+    {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}, {255, 0, 0, 255}},  {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 255, 0, 255}},
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 255, 255}},    {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}, {255, 255, 0, 255}},
+    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {255, 0, 255, 255}}, {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}, {0, 255, 255, 255}},
+};
+constexpr int kCubeSize = 16;
+
+class CubeRenderTest : public CameraGLTest
+{
+protected:
+    void TearDown() override
+    {
+        // Temporaries go while the device exists.
+        GetRenderBufferManager().Cleanup();
+        CameraGLTest::TearDown();
+    }
+
+    // A disabled camera at the origin, and per face a box of the face's
+    // colour on its axis with a white marker towards +s and a black one
+    // towards +t.
+    Camera& MakeMarkedScene()
+    {
+        Camera& camera = AddCamera("cube", 0.0f, Camera::kClearSolidColor, kGrey);
+        camera.SetEnabled(false);
+        for (const CubeFace& face : kCubeFaces)
+        {
+            const ColorRGBA color{face.color.r / 255.0f, face.color.g / 255.0f, face.color.b / 255.0f, 1.0f};
+            AddBox(face.axis * 5.0f, 1.5f, color);
+            AddBox(face.axis * 5.0f + face.plusS * 2.5f, 0.5f, {1, 1, 1, 1});
+            AddBox(face.axis * 5.0f + face.plusT * 2.5f, 0.5f, {0, 0, 0, 1});
+        }
+        Renderer::UpdateAllSceneNodes();
+        return camera;
+    }
+
+    // The centre, the pixel towards +s and the one towards +t of every face.
+    void ExpectMarkedFaces(const std::function<ColorRGBA32(int face, int x, int y)>& readPixel)
+    {
+        const ColorRGBA32 white{255, 255, 255, 255};
+        const ColorRGBA32 black{0, 0, 0, 255};
+        for (int face = 0; face < 6; ++face)
+        {
+            EXPECT_EQ(readPixel(face, kCubeSize / 2, kCubeSize / 2), kCubeFaces[face].color) << "face " << face;
+            EXPECT_EQ(readPixel(face, 12, kCubeSize / 2), white) << "face " << face;
+            EXPECT_EQ(readPixel(face, kCubeSize / 2, 12), black) << "face " << face;
+        }
+    }
+
+    // The window is the target again and the camera follows its transform.
+    void ExpectStateRestored(Camera& camera)
+    {
+        EXPECT_EQ(GetRenderDepth(), 0);
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+        EXPECT_EQ(camera.GetTargetTexture(), 0);
+        EXPECT_EQ(camera.GetWorldToCameraMatrix().Get(2, 2), -1.0f);
+        EXPECT_EQ(GetGfxDevice().GetViewport(), (RectInt{0, 0, kWindowSize, kWindowSize}));
+    }
+};
+
+TEST_F(CubeRenderTest, CubeRenderTexturesSeeEachAxisOnItsFaceTheWaySamplersReadIt)
 {
     if (!GetGraphicsCaps().hasRenderToCubeMap)
         GTEST_SKIP() << "no rendering into cube maps";
-    constexpr int kSize = 16;
-    RenderTexture& cube = MakeTarget(kSize, true);
-    Camera& camera = AddCamera("cube", 0.0f, Camera::kClearSolidColor, kGrey);
-    camera.SetEnabled(false);
-
-    // Per face: its axis, the world direction of the sampler's +s and of its
-    // +t (the first row in memory is t = 0), and the marker colour.
-    struct Face
-    {
-        Vector3f axis;
-        Vector3f plusS;
-        Vector3f plusT;
-        ColorRGBA32 color;
-    };
-    const Face faces[6] = {
-        {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}, {255, 0, 0, 255}},
-        {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 255, 0, 255}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 255, 255}},
-        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}, {255, 255, 0, 255}},
-        {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {255, 0, 255, 255}},
-        {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}, {0, 255, 255, 255}},
-    };
-    for (const Face& face : faces)
-    {
-        const ColorRGBA color{face.color.r / 255.0f, face.color.g / 255.0f, face.color.b / 255.0f, 1.0f};
-        AddBox(face.axis * 5.0f, 1.5f, color);
-        AddBox(face.axis * 5.0f + face.plusS * 2.5f, 0.5f, {1, 1, 1, 1});
-        AddBox(face.axis * 5.0f + face.plusT * 2.5f, 0.5f, {0, 0, 0, 1});
-    }
-    Renderer::UpdateAllSceneNodes();
+    RenderTexture& cube = MakeTarget(kCubeSize, true);
+    Camera& camera = MakeMarkedScene();
     ASSERT_TRUE(camera.RenderToCubemapRT(&cube, 0x3F));
-    EXPECT_EQ(GetRenderDepth(), 0);
-    // The window is the target again and the camera follows its transform.
-    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
-    EXPECT_EQ(camera.GetTargetTexture(), 0);
-    EXPECT_EQ(camera.GetWorldToCameraMatrix().Get(2, 2), -1.0f);
-
-    const ColorRGBA32 white{255, 255, 255, 255};
-    const ColorRGBA32 black{0, 0, 0, 255};
-    for (int index = 0; index < 6; ++index)
-    {
-        EXPECT_EQ(ReadTargetPixel(cube, index, kSize / 2, kSize / 2), faces[index].color) << "face " << index;
-        EXPECT_EQ(ReadTargetPixel(cube, index, 12, kSize / 2), white) << "face " << index;
-        EXPECT_EQ(ReadTargetPixel(cube, index, kSize / 2, 12), black) << "face " << index;
-    }
+    ExpectStateRestored(camera);
+    ExpectMarkedFaces([&](int face, int x, int y) { return ReadTargetPixel(cube, face, x, y); });
 
     // A texture that is no cube map is refused with an error.
-    RenderTexture& flat = MakeTarget(kSize, false);
+    RenderTexture& flat = MakeTarget(kCubeSize, false);
     LogCapture log;
     EXPECT_FALSE(camera.RenderToCubemapRT(&flat, 0x3F));
     EXPECT_TRUE(log.Contains("Render texture must be a cubemap"));
+}
+
+TEST_F(CubeRenderTest, CubeMapTexturesAreFilledThroughOneTemporaryThatGoesBack)
+{
+    Camera& camera = MakeMarkedScene();
+    ObjectPtr<Cubemap> cubemap = CreateOwnedObject<Cubemap>();
+    ASSERT_TRUE(cubemap->InitTexture(kCubeSize, kCubeSize, kTexFormatARGB32, false, 6));
+    ASSERT_TRUE(camera.RenderToCubemap(cubemap.get(), 0x3F));
+    ExpectStateRestored(camera);
+    ExpectMarkedFaces(
+        [&](int face, int x, int y)
+        {
+            const ColorRGBA color = cubemap->GetPixel(face, x, y);
+            return ColorRGBA32{uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f),
+                               uint8_t(color.b * 255.0f + 0.5f), uint8_t(color.a * 255.0f + 0.5f)};
+        });
+    // The temporary was the cube map's size and is free again.
+    std::vector<Object*> textures;
+    Object::FindAllDerivedObjectPointers(RenderTexture::kClassID, &textures);
+    int temporaries = 0;
+    for (Object* texture : textures)
+    {
+        if (!GetRenderBufferManager().IsFree(texture->GetInstanceID()))
+            continue;
+        ++temporaries;
+        EXPECT_EQ(static_cast<RenderTexture*>(texture)->GetDataWidth(), kCubeSize);
+        EXPECT_FALSE(GetRenderBufferManager().IsBorrowed(texture->GetInstanceID()));
+    }
+    EXPECT_EQ(temporaries, 1);
+
+    // Nothing selected: nothing drawn, still true and restored.
+    ASSERT_TRUE(cubemap->InitTexture(kCubeSize, kCubeSize, kTexFormatARGB32, false, 6));
+    cubemap->SetPixel(0, 8, 8, {0, 0, 0, 0});
+    EXPECT_TRUE(camera.RenderToCubemap(cubemap.get(), 0));
+    ExpectStateRestored(camera);
+    EXPECT_EQ(cubemap->GetPixel(0, 8, 8).a, 0.0f);
+
+    struct Refusal
+    {
+        const char* what;
+        Cubemap* cubemap;
+        const char* message;
+    };
+    ObjectPtr<Cubemap> alpha = CreateOwnedObject<Cubemap>();
+    ASSERT_TRUE(alpha->InitTexture(kCubeSize, kCubeSize, kTexFormatAlpha8, false, 6));
+    const Refusal refusals[] = {
+        {"no cube map", nullptr, "Cubemap is null"},
+        {"alpha format", alpha.get(), "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+    };
+    for (const Refusal& refusal : refusals)
+    {
+        LogCapture log;
+        EXPECT_FALSE(camera.RenderToCubemap(refusal.cubemap, 0x3F)) << refusal.what;
+        EXPECT_TRUE(log.Contains(refusal.message)) << refusal.what;
+    }
 }
 } // namespace
