@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptObjectOperations.h"
+#include "Runtime/Mono/ScriptableObjectCreation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <csignal>
@@ -188,6 +189,16 @@ void GameObject_Internal_CreateGameObject(MonoObject* mono, MonoString* name)
     const std::string text = name != nullptr ? ManagedStringToString(name) : std::string("New Game Object");
     GameObject& gameObject = CreateGameObjectWithComponents(text, {"Transform"});
     ConnectManagedWrapper(mono, gameObject);
+}
+
+void ScriptableObject_ctor(MonoObject* self)
+{
+    CreateScriptableObjectFromManaged(self);
+}
+
+MonoObject* ScriptableObject_CreateInstance(MonoString* className)
+{
+    return CreateScriptableObjectInstance(className);
 }
 
 MonoObject* GameObject_AddComponent(MonoObject* self, MonoString* className)

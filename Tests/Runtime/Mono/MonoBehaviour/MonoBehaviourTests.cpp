@@ -194,6 +194,19 @@ const Scenario kScenarios[] = {
      // method ignores the argument; the broadcast skips the inactive child;
      // a message nobody takes is dropped silently.
      "| Parent.TakeInt(2) Parent.TakeInt(-2) Parent.Ping Parent.Ping Child.Ping Child.Ping Parent.Ping"},
+    {"ScriptableObjects",
+     [](ScriptLevel& level)
+     {
+         level.Script("Settings");
+         level.Script("LifeCycle");
+         level.Load("MakesScriptableObjects");
+         level.Frame();
+     },
+     // Both ways of making one run OnEnable and Awake at once, field
+     // initialisers first; a second construction makes no second object.
+     "| Settings.OnEnable(5) Settings.Awake made=True,5 Settings.OnEnable(5) Settings.Awake built=True count=2 "
+     "missing=True behaviour=True",
+     "Instance of LifeCycle couldn't be created. The the script class needs to derive from ScriptableObject."},
 };
 
 // The runtime starts once per process, so one child runs every scenario,

@@ -61,6 +61,11 @@ public:
         Object::FindAllDerivedObjectPointers(GameObject::kClassID, &gameObjects);
         for (Object* gameObject : gameObjects)
             DestroyObject(gameObject);
+        // Scriptable objects: script components of no game object.
+        std::vector<Object*> behaviours;
+        Object::FindAllDerivedObjectPointers(MonoBehaviour::kClassID, &behaviours);
+        for (Object* behaviour : behaviours)
+            DestroyObject(behaviour);
         for (MonoScript* script : m_Scripts)
             DestroyObject(script);
         for (ManagerSlot slot :

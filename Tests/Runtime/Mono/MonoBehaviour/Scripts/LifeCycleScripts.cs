@@ -264,3 +264,27 @@ public class Sender : MonoBehaviour
         SendMessage("NoSuchMethod");
     }
 }
+
+public class Settings : ScriptableObject
+{
+    public int value = 5;
+
+    void OnEnable() { Trace.Add("Settings.OnEnable(" + value + ")"); }
+    void Awake() { Trace.Add("Settings.Awake"); }
+}
+
+public class MakesScriptableObjects : MonoBehaviour
+{
+    void Start()
+    {
+        ScriptableObject made = ScriptableObject.CreateInstance("Settings");
+        Trace.Add("made=" + (made is Settings) + "," + ((Settings)made).value);
+        Settings built = new Settings();
+        Trace.Add("built=" + (built != null));
+        // Constructing the same object again makes nothing more.
+        typeof(ScriptableObject).GetConstructor(Type.EmptyTypes).Invoke(built, null);
+        Trace.Add("count=" + FindObjectsOfType(typeof(Settings)).Length);
+        Trace.Add("missing=" + (ScriptableObject.CreateInstance("NoSuchScript") == null));
+        Trace.Add("behaviour=" + (ScriptableObject.CreateInstance("LifeCycle") == null));
+    }
+}
