@@ -95,15 +95,18 @@ function(korva_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(labels unit ${ARG_LABELS})
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  # Generous: the whole tree's sanitizer runs share the machine, and a program
+  # of many managed tests can take minutes there; a hang still ends.
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
   if(ARG_GC_STRESS)
     # A collection before every managed allocation, cleared nurseries and a
     # heap check before each collection: a managed object that native code
     # keeps where the collector does not see it, or a reference stored
-    # without a write barrier, shows up here.
+    # without a write barrier, shows up here. A collection per allocation makes
+    # these runs several times slower than the plain ones: they get more time.
     add_test(NAME ${name}UnderGCStress COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}UnderGCStress PROPERTIES
-      LABELS "${labels}" TIMEOUT 900
+      LABELS "${labels}" TIMEOUT 2400
       ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections")
   endif()
 endfunction()

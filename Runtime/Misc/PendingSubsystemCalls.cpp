@@ -168,8 +168,4 @@ void CleanupRenderBuffers()
 void StopAllVideoTextures()
 {
 }
-
-void CaptureScreenshotIfRequested()
-{
-}
 } // namespace Pending

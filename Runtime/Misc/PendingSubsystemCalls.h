@@ -76,8 +76,4 @@ void SendScriptMouseEvents();
 // path, the class name, the assembly "Korva Engine Special", not an editor
 // script.
 void InitBuiltinScript(TextAsset& script, std::string_view className);
-
-// Screenshots.
-// Writes a screenshot a script asked for, from the finished back buffer.
-void CaptureScreenshotIfRequested();
 } // namespace Pending

@@ -12,6 +12,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
+#include "Runtime/Misc/ScreenshotRequest.h"
 #include "Runtime/Misc/TimeManager.h"
 
 #include <iterator>
@@ -237,7 +238,7 @@ bool PlayerRunFrame()
     if (IsGfxDevice())
         GetGfxDevice().GetStats().ResetFrame();
     Enter(Step::kCaptureScreenshot);
-    Pending::CaptureScreenshotIfRequested();
+    CaptureScreenshotIfRequested();
     Enter(Step::kGfxEndFrame);
     if (IsGfxDevice())
         GetGfxDevice().EndFrame();

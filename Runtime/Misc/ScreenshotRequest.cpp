@@ -1,6 +1,12 @@
 #include "Runtime/Misc/ScreenshotRequest.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/Camera/CameraHost.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/PNGEncoding.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <filesystem>
@@ -15,6 +21,25 @@ bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::pa
 {
     const std::filesystem::path relative = path.lexically_relative(folder);
     return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+struct PixelArea
+{
+    int x, y, width, height;
+};
+
+// The player's render area in whole pixels: the render manager's window once
+// there is one, else the whole window.
+PixelArea PlayerRenderArea()
+{
+    if (const CameraHost* host = GetCameraHost())
+    {
+        const Rectf window = host->GetWindowRect();
+        return {static_cast<int>(window.x), static_cast<int>(window.y), static_cast<int>(window.width),
+                static_cast<int>(window.height)};
+    }
+    const ScreenManager& screen = GetScreenManager();
+    return {0, 0, screen.GetWidth(), screen.GetHeight()};
 }
 } // namespace
 
@@ -41,4 +66,29 @@ std::string ResolveScreenshotPath(std::string_view path)
         return std::string();
     }
     return file.string();
+}
+
+void CaptureScreenshotIfRequested()
+{
+    const std::string requested = TakeQueuedScreenshot();
+    if (requested.empty())
+        return;
+    const PixelArea area = PlayerRenderArea();
+    if (!IsGfxDevice() || area.width <= 0 || area.height <= 0)
+    {
+        ErrorString("Failed to capture screen shot");
+        return;
+    }
+    // ARGB32: the format every device reads back in four bytes a pixel.
+    Image image(area.width, area.height, kTexFormatARGB32);
+    if (!GetGfxDevice().ReadbackImage(image, area.x, area.y, area.width, area.height, 0, 0))
+    {
+        ErrorString("Failed to capture screen shot");
+        return;
+    }
+    // The file keeps no alpha: the back buffer's alpha says nothing about the picture.
+    image.Reformat(area.width, area.height, kTexFormatRGB24, kBlitScaleNone);
+    const std::string path = ResolveScreenshotPath(requested);
+    if (!path.empty())
+        WriteImageToPNGFile(image, path);
 }

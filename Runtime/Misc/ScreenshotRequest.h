@@ -10,6 +10,11 @@
 void QueueScreenshot(std::string_view path);
 // The queued path, and no request afterwards; empty when none is queued.
 std::string TakeQueuedScreenshot();
+// Writes the queued screenshot, if any, from the back buffer as a PNG file
+// of the player's render area ("Failed to capture screen shot" when the
+// pixels cannot be read), and takes the request either way. Called once a
+// frame, after rendering and before presenting.
+void CaptureScreenshotIfRequested();
 
 // The file a requested path names: made absolute against the data folder and
 // with "." and ".." taken out. A script may write screenshots anywhere in

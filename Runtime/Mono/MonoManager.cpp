@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -17,6 +18,31 @@
 using namespace MonoAPI;
 
 KORVA_IMPLEMENT_CLASS(MonoManager);
+
+// The scripts are stored as a set of script pointers; the engine keeps their
+// ids. Collecting unused assets does not follow them (every script of the
+// game stays), and remapping pointers only visits them.
+template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    std::set<PPtr<MonoScript>> scripts;
+    for (InstanceID id : m_Scripts.GetValues())
+        scripts.insert(PPtr<MonoScript>(id));
+    transfer.Transfer(scripts, "m_Scripts", kFieldFlagNotCollected);
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_Scripts = SortedVectorSet<InstanceID>();
+        for (const PPtr<MonoScript>& script : scripts)
+            m_Scripts.Insert(script.GetInstanceID());
+    }
+    transfer.Transfer(m_HasCompileErrors, "m_HasCompileErrors");
+    transfer.AlignTo4();
+    transfer.Transfer(m_EngineDllModDate, "m_EngineDllModDate");
+    transfer.Transfer(m_CustomDlls, "m_CustomDlls");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Transfer(m_AssemblyIdentifiers, "m_AssemblyIdentifiers");
+}
+KORVA_IMPLEMENT_TRANSFER(MonoManager);
 
 namespace
 {

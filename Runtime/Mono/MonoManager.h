@@ -35,7 +35,7 @@ enum AssemblyLoadResult : int
 // the assemblies into a fresh script domain. Main thread only.
 class MonoManager : public GlobalGameManager
 {
-    KORVA_CLASS(MonoManager, GlobalGameManager)
+    KORVA_SERIALIZED_CLASS(MonoManager, GlobalGameManager)
 public:
     // Stored with the manager; read and written only.
     struct DateTime
@@ -43,6 +43,14 @@ public:
         uint16_t highSeconds = 0;
         uint16_t fraction = 0;
         uint32_t lowSeconds = 0;
+
+        static const char* GetTypeString() { return "DateTime"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(highSeconds, "highSeconds");
+            transfer.Transfer(fraction, "fraction");
+            transfer.Transfer(lowSeconds, "lowSeconds");
+        }
     };
 
     explicit MonoManager(ObjectCreationMode mode);

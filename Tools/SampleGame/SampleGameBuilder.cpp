@@ -17,7 +17,9 @@
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SampleGame/SceneDescription.h"
@@ -130,17 +132,54 @@ void AddLevelManagers(FileContents& file)
     }
 }
 
-// Script components come with the script-component class; until this engine
-// has it, the sample's scripts are left out with a note.
-bool AddScript(GameObject& gameObject, const SceneScriptDescription& script)
+// One script asset per script class, shared by every component of it; the
+// game's scripts live in its first script assembly.
+class ScriptAssets
 {
-    std::fprintf(stderr,
-                 "korva-sample-builder: note: script %s on %s left out: this engine has no script components yet\n",
-                 script.className.c_str(), gameObject.GetName().c_str());
+public:
+    explicit ScriptAssets(std::string assemblyIdentifier)
+        : m_AssemblyIdentifier(std::move(assemblyIdentifier))
+    {
+    }
+
+    MonoScript& Get(const std::string& className)
+    {
+        MonoScript*& script = m_Scripts[className];
+        if (script == nullptr)
+        {
+            script = CreateObject<MonoScript>();
+            script->Init("", className, m_AssemblyIdentifier, false);
+            script->SetName(className);
+        }
+        return *script;
+    }
+    void AddTo(FileContents& file) const
+    {
+        for (const auto& [className, script] : m_Scripts)
+            file.Add(*script, file.NextLocalID());
+    }
+
+private:
+    std::string m_AssemblyIdentifier;
+    std::map<std::string, MonoScript*> m_Scripts;
+};
+
+// The script component of the description on the game object. The stored
+// values of its fields wait for the engine to store script fields: until
+// then the script starts with the values its class gives them.
+bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, ScriptAssets& scripts)
+{
+    auto& behaviour = *CreateObject<MonoBehaviour>();
+    behaviour.ResetToDefaults();
+    gameObject.AttachComponent(behaviour);
+    behaviour.SetScript(scripts.Get(script.className).GetInstanceID());
+    for (const SceneFieldDescription& field : script.fields)
+        std::fprintf(stderr, "korva-sample-builder: note: field %s of %s on %s keeps its default\n", field.name.c_str(),
+                     script.className.c_str(), gameObject.GetName().c_str());
     return true;
 }
 
-bool BuildObjects(const SceneDescription& scene, std::map<std::string, GameObject*>& made)
+bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, std::map<std::string, GameObject*>& made)
 {
     for (const SceneObjectDescription& description : scene.objects)
     {
@@ -164,7 +203,7 @@ bool BuildObjects(const SceneDescription& scene, std::map<std::string, GameObjec
         }
         for (const SceneScriptDescription& script : description.scripts)
         {
-            if (!AddScript(gameObject, script))
+            if (!AddScript(gameObject, script, scripts))
                 return false;
         }
     }
@@ -224,9 +263,11 @@ int main(int argc, char** argv)
     FileContents file;
     AddGlobalManagers(scene, arguments.assemblies, file);
     AddLevelManagers(file);
+    ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]));
     std::map<std::string, GameObject*> made;
-    if (!BuildObjects(scene, made))
+    if (!BuildObjects(scene, scripts, made))
         return 1;
+    scripts.AddTo(file);
     AddObjects(scene, made, file);
     return file.Write(arguments.output) ? 0 : 1;
 }

@@ -1,11 +1,97 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "Runtime/Camera/CameraHost.h"
+#include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Misc/ScreenshotRequest.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
+// A render manager whose window is not at whole pixels.
+class WindowOnlyCameraHost : public CameraHost
+{
+public:
+    void AddCamera(Camera& /*camera*/) override {}
+    void RemoveCamera(Camera& /*camera*/) override {}
+    Rectf GetWindowRect() const override { return {1.9f, 2.5f, 16.7f, 8.2f}; }
+    bool HasSkyboxMaterial() const override { return false; }
+};
+
+// A game folder with its data folder as the base folder, a render manager
+// and a recording device, for the end of a frame.
+class ScreenshotFrameTest : public testing::Test
+{
+protected:
+    ScreenshotFrameTest()
+    {
+        m_DataFolder = m_Game.MakeFolder("Data");
+        SetBaseFolder(m_DataFolder);
+        SetCameraHost(&m_Host);
+        m_Device->SetReadPixelsColor(ColorRGBA32{200, 100, 50, 7});
+    }
+    ~ScreenshotFrameTest() override
+    {
+        SetCameraHost(nullptr);
+        SetBaseFolder("");
+    }
+
+    TemporaryFolder m_Game;
+    std::string m_DataFolder;
+    WindowOnlyCameraHost m_Host;
+    ScopedRecordingDevice m_Device;
+};
+
+class DecodedPixels : public DecodedImageTarget
+{
+public:
+    ImageReference PrepareImage(int width, int height, TextureFormat format) override
+    {
+        image = Image(width, height, format);
+        return image;
+    }
+    Image image;
+};
+
+TEST_F(ScreenshotFrameTest, TheLastRequestOfAFrameIsWrittenIntoTheDataFolderFromTheRenderArea)
+{
+    QueueScreenshot("first.png");
+    QueueScreenshot("second.png");
+    m_Device->SetReadbackImageResult(true);
+    CaptureScreenshotIfRequested();
+
+    // The window's rectangle, each side cut to whole pixels.
+    EXPECT_EQ(m_Device->GetCalls(), std::vector<std::string>{"ReadbackImage 1 2 16 8 0 0"});
+    EXPECT_FALSE(IsFileCreated(m_DataFolder + "/first.png"));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(bytes, m_DataFolder + "/second.png"));
+    DecodedPixels decoded;
+    ASSERT_TRUE(LoadPNGIntoImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, decoded));
+    ASSERT_EQ(decoded.image.GetWidth(), 16);
+    ASSERT_EQ(decoded.image.GetHeight(), 8);
+    // The file has no alpha: the picture comes out opaque.
+    const uint8_t* pixel = decoded.image.GetRowPtr(7) + 15 * 4;
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{200, 100, 50, 255}));
+
+    m_Device->ClearCalls();
+    CaptureScreenshotIfRequested();
+    EXPECT_TRUE(m_Device->GetCalls().empty()) << "a request is written once";
+}
+
+TEST_F(ScreenshotFrameTest, AFailedReadbackIsLoggedAndTakesTheRequest)
+{
+    QueueScreenshot("shot.png");
+    LogCapture log;
+    CaptureScreenshotIfRequested();
+    EXPECT_TRUE(log.Contains("Failed to capture screen shot"));
+    EXPECT_FALSE(IsFileCreated(m_DataFolder + "/shot.png"));
+    EXPECT_EQ(TakeQueuedScreenshot(), "");
+}
+
 TEST(ScreenshotRequestTest, ALaterRequestReplacesTheQueuedOneAndTakingEmptiesTheQueue)
 {
     QueueScreenshot("first.png");

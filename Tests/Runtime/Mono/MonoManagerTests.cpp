@@ -4,10 +4,13 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
+#include "Tests/Support/ObjectPtr.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,33 @@ TEST(MonoManager, NewManagerHasTwoEmptyAssemblyEntriesAndEmptyTables)
     EXPECT_EQ(manager->GetAssemblyCount(), 5u);
     EXPECT_EQ(manager->GetAssemblyPath(4), "Game.dll");
     DestroyObject(manager);
+}
+
+// What a game's file stores of the manager: its script assets, the assembly
+// lists and the further libraries, in that order after the manager's base.
+TEST(MonoManager, StoredLayoutKeepsScriptsAssembliesAndLibrariesInItsOrder)
+{
+    ObjectPtr<MonoManager> written(CreateObject<MonoManager>(0, kCreateObjectUnregistered));
+    written->AddScript(42);
+    written->AddScript(7);
+    written->SetAssemblyEntry(2, "lib/Game.dll", "Game.dll");
+    written->AddCustomDll("lib/Extra.dll");
+    ObjectPtr<MonoManager> read(CreateObject<MonoManager>(0, kCreateObjectUnregistered));
+    const std::vector<uint8_t> bytes = WriteObject(*written);
+    EXPECT_EQ(ReadObject(*read, bytes), static_cast<int>(bytes.size()));
+    EXPECT_EQ(read->GetScripts().GetValues(), (std::vector<InstanceID>{7, 42}));
+    ASSERT_EQ(read->GetAssemblyCount(), 3u);
+    EXPECT_EQ(read->GetAssemblyPath(2), "lib/Game.dll");
+
+    TypeTree tree;
+    BuildObjectTypeTree(*written, tree, kTransferBuildingForFile);
+    std::vector<std::string> fields;
+    for (const TypeTree& child : tree.m_Children)
+        fields.push_back(child.m_Name);
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Scripts", "m_HasCompileErrors", "m_EngineDllModDate", "m_CustomDlls",
+                                                "m_AssemblyNames", "m_AssemblyIdentifiers"}));
+    // Collecting unused assets keeps every script of the game.
+    EXPECT_EQ(tree.m_Children.front().m_MetaFlag & kFieldFlagNotCollected, uint32_t(kFieldFlagNotCollected));
 }
 
 bool s_ScriptDomainUnloaded = false;

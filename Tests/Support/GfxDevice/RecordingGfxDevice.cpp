@@ -1,5 +1,6 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/GfxDevice/RecordingVBO.h"
@@ -526,10 +527,19 @@ bool RecordingGfxDevice::ReadPixels(int x, int y, int width, int height, void* o
     return true;
 }
 
-bool RecordingGfxDevice::ReadbackImage(ImageReference&, int x, int y, int width, int height, int destX, int destY)
+bool RecordingGfxDevice::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
     Record(FormatString("ReadbackImage %d %d %d %d %d %d", x, y, width, height, destX, destY));
-    return false;
+    if (!m_ReadbackImageResult || image.GetFormat() != kTexFormatARGB32)
+        return false;
+    const ColorRGBA32 c = m_ReadPixelsColor;
+    const uint8_t argb[4] = {c.a, c.r, c.g, c.b};
+    for (int row = 0; row < image.GetHeight(); ++row)
+    {
+        for (int column = 0; column < image.GetWidth(); ++column)
+            std::memcpy(image.GetRowPtr(row) + column * 4, argb, 4);
+    }
+    return true;
 }
 
 void RecordingGfxDevice::BeforeDrawCall()

@@ -35,6 +35,9 @@ public:
     void SetRenderTexturesSupported(bool supported) { m_RenderTexturesSupported = supported; }
     // ReadPixels fills its output with this colour.
     void SetReadPixelsColor(ColorRGBA32 color) { m_ReadPixelsColor = color; }
+    // ReadbackImage fails unless set; then it fills ARGB32 views with the
+    // ReadPixels colour.
+    void SetReadbackImageResult(bool result) { m_ReadbackImageResult = result; }
 
     void InvalidateState() override;
     void Clear(bool clearColor, bool clearDepth, const ColorRGBA& color, float depth) override;
@@ -144,6 +147,7 @@ private:
     void ForgetVBO(RecordingVBO& vbo);
 
     std::vector<std::string> m_Calls;
+    bool m_ReadbackImageResult = false;
     bool m_BeginFrameResult = true;
     bool m_CombinersSupported = true;
     bool m_RenderTexturesSupported = true;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,9 +58,51 @@ TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(player.WaitForLogText("Player: first frame")) << player.ReadLog() << player.ReadStandardError();
     player.Signal(SIGTERM);
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
-    ExpectInOrder(player.ReadLog(),
-                  {"Player: init engine", "D3D9 initialization failed, using OpenGL", "Player: running",
-                   "Player: first frame", "Cleanup player", "Player: shutting down"});
+    ExpectInOrder(player.ReadLog(), {"Player: init engine", "D3D9 initialization failed, using OpenGL",
+                                     "Player: running", "SampleMover: started on Orbiter", "Player: first frame",
+                                     "SampleMover: OnApplicationQuit", "Cleanup player", "Player: shutting down"});
+}
+
+// Sets an environment variable the child process inherits, while it lives.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value)
+        : m_Name(name)
+    {
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() { unsetenv(m_Name); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_Name;
+};
+
+TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits)
+{
+    PlayerProcess player;
+    player.LinkWholeSample();
+    {
+        ScopedEnvironment frames("KORVA_SAMPLE_FRAMES", "30");
+        player.Start();
+    }
+    EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
+    ExpectInOrder(player.ReadLog(), {"SampleMover: started on Orbiter", "SampleMover: frame 30",
+                                     "SampleMover: OnApplicationQuit", "Player: shutting down"});
+    EXPECT_EQ(player.ReadLog().find("Failed to capture screen shot"), std::string::npos);
+
+    // A PNG file of the window's size, in the data folder.
+    std::ifstream file(player.DataPath("sample-screenshot.png"), std::ios::binary);
+    std::vector<unsigned char> header(24);
+    ASSERT_TRUE(file.read(reinterpret_cast<char*>(header.data()), 24)) << "no screenshot";
+    EXPECT_EQ(std::vector<unsigned char>(header.begin(), header.begin() + 8),
+              (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
+    const auto bigEndian = [&](int at)
+    { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    EXPECT_GT(bigEndian(16), 0);
+    EXPECT_GT(bigEndian(20), 0);
 }
 
 TEST(PlayerExecutableTest, ALogThatCannotBeWrittenGoesToStandardErrorAndThePlayerGoesOn)
