@@ -66,7 +66,11 @@ void LinkClassLibrariesInto(const std::string& runtimeFolder)
 {
     std::filesystem::create_directories(runtimeFolder);
     const std::filesystem::path link = std::filesystem::path(runtimeFolder) / "mono";
+    // The plain and the collector-stress runs of one test program share the
+    // folder and may make the link at the same time: whoever comes second
+    // finds it made.
     std::error_code error;
-    if (!std::filesystem::exists(link, error))
-        std::filesystem::create_directory_symlink(AppendPathName(GetTestDataFolder(), "lib/mono"), link);
+    std::filesystem::create_directory_symlink(AppendPathName(GetTestDataFolder(), "lib/mono"), link, error);
+    if (error && !std::filesystem::is_symlink(link))
+        ADD_FAILURE() << "cannot link the class libraries into " << runtimeFolder << ": " << error.message();
 }

@@ -42,6 +42,7 @@ namespace KorvaEngine.Tests
             Scene.TakeLogText();
             Start();
             float travelled = 0;
+            string screenshot = null;
             for (int frame = 0; frame < 10; ++frame)
             {
                 // The frame's engine steps, then the keys that arrived for its
@@ -53,7 +54,11 @@ namespace KorvaEngine.Tests
                     Scene.InjectKey((int)KeyCode.Space, false);
                 if (frame == 8)
                     Scene.InjectKey((int)KeyCode.Escape, true);
+                bool jumpedBefore = m_Jumped;
                 Update();
+                // The end of the next frame writes the request: take it now.
+                if (m_Jumped && !jumpedBefore)
+                    screenshot = Scene.TakeScreenshotRequest();
                 travelled += kSpeed * Time.deltaTime;
                 if (frame < 8)
                     Assert.IsFalse(Scene.IsQuitRequested(), "no quit before Escape, frame " + frame);
@@ -64,7 +69,7 @@ namespace KorvaEngine.Tests
             Vector3 facing = m_Player.rotation * Vector3.forward;
             Assert.IsTrue(travelled > 0 && Math.Abs(facing.magnitude - 1) < 1e-4f, "turned and still unit: " + facing);
             Assert.IsTrue(Math.Abs(facing.z) < 0.999f, "turned away from +z: " + facing);
-            Assert.AreEqual("jump.png", Scene.TakeScreenshotRequest(), "screenshot requested");
+            Assert.AreEqual("jump.png", screenshot, "screenshot requested by the jump");
             Assert.IsTrue(Scene.IsQuitRequested(), "quit requested");
             string log = Scene.TakeLogText();
             Assert.IsTrue(log.Contains("Scene started") && log.Contains("Jump at frame"), "logged: " + log);
