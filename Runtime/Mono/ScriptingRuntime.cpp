@@ -8,6 +8,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <cstdlib>
+
 using namespace MonoAPI;
 
 namespace
@@ -81,6 +83,12 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
     s_EngineAssemblyPath = AppendPathName(assemblies, kEngineAssemblyName);
     s_DomainLoaderPath = AppendPathName(runtime, kDomainLoaderName);
 
+    // The engine calls into the runtime from native code without marking
+    // where a thread may block, which the runtime's cooperative thread states
+    // need: with them, a start-up could abort at random on a thread found
+    // already blocking. Threads are suspended by signal instead, the mode such
+    // embedding needs. A value set from outside wins.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
     // Script stack traces carry file and line where an assembly brings its
     // symbols.
