@@ -24,9 +24,11 @@ MonoString* NewManagedStringFromChars(const char* characters, size_t count)
     MonoDomain* domain = mono_domain_get();
     // The runtime lets some malformed bytes through and refuses others; the
     // text is checked here so that every malformed text, and every length
-    // the runtime cannot represent, becomes the empty string.
+    // the runtime cannot represent, becomes the empty string. An empty text
+    // may come without characters (a default string view): the runtime must
+    // never see that null.
     MonoString* string = nullptr;
-    if (count <= std::numeric_limits<int32_t>::max() && IsValidUTF8(std::string_view(characters, count)))
+    if (count > 0 && count <= std::numeric_limits<int32_t>::max() && IsValidUTF8(std::string_view(characters, count)))
         string = mono_string_new_len(domain, characters, static_cast<uint32_t>(count));
     return string != nullptr ? string : mono_string_new_len(domain, "", 0);
 }

@@ -60,6 +60,8 @@ TEST(ManagedStrings, TextCrossesBothWaysAndBadTextBecomesEmpty)
             // Counted bytes need no terminating zero.
             EXPECT_EQ(ManagedCharacters(NewManagedStringFromChars("Playerless", 6)), u"Player");
             EXPECT_EQ(ManagedCharacters(NewManagedString(nullptr)), u"");
+            // An empty view has no characters at all.
+            EXPECT_EQ(ManagedCharacters(NewManagedStringFromChars(nullptr, 0)), u"");
 
             // Bytes that are not UTF-8 never reach a script as null.
             for (const char* invalid : {"\xFF\xFE", "ab\xC3", "\xE2\x28\xA1", "\xC0\xAF"})
