@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SampleGame/SceneDescription.h"
@@ -132,6 +133,10 @@ void AddLevelManagers(FileContents& file)
     }
 }
 
+void DiscardConsoleText(const char*, size_t)
+{
+}
+
 // One script asset per script class, shared by every component of it; the
 // game's scripts live in its first script assembly.
 class ScriptAssets
@@ -172,7 +177,11 @@ bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, Scr
     auto& behaviour = *CreateObject<MonoBehaviour>();
     behaviour.ResetToDefaults();
     gameObject.AttachComponent(behaviour);
+    // The builder runs no scripting runtime, so the component's attempt to
+    // bind its script to a class fails here and says so; the player binds it.
+    const ConsoleWriter previous = SetConsoleWriter(&DiscardConsoleText);
     behaviour.SetScript(scripts.Get(script.className).GetInstanceID());
+    SetConsoleWriter(previous);
     for (const SceneFieldDescription& field : script.fields)
         std::fprintf(stderr, "korva-sample-builder: note: field %s of %s on %s keeps its default\n", field.name.c_str(),
                      script.className.c_str(), gameObject.GetName().c_str());
