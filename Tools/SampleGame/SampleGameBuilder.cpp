@@ -26,6 +26,7 @@
 #include "Tools/SampleGame/SceneDescription.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,61 @@ struct Arguments
     std::vector<std::string> assemblies;
 };
 
+// A stored value of a script field: a number, or a reference to an object
+// of the file.
+struct ScriptFieldValue
+{
+    std::string name;
+    float number = 0.0f;
+    // 0: a number.
+    InstanceID reference = 0;
+};
+
+void AppendInt32(std::vector<uint8_t>& bytes, int32_t value)
+{
+    const auto bits = uint32_t(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(uint8_t(bits >> shift));
+}
+
+// A script field as the engine stores it: every public field of a script is
+// a setting; numbers are floats, references pointers to transforms.
+SerializedFileWriter::TrailingField MakeTrailingField(const std::string& name, const std::string& type)
+{
+    SerializedFileWriter::TrailingField field;
+    field.tree.m_Name = name;
+    field.tree.m_Type = type;
+    field.tree.m_MetaFlag = kFieldFlagSetting;
+    return field;
+}
+
+SerializedFileWriter::TrailingField StoredNumber(const std::string& name, float value)
+{
+    SerializedFileWriter::TrailingField field = MakeTrailingField(name, "float");
+    field.tree.m_ByteSize = 4;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    AppendInt32(field.bytes, int32_t(bits));
+    return field;
+}
+
+SerializedFileWriter::TrailingField StoredTransformPointer(const std::string& name, FileReference target)
+{
+    SerializedFileWriter::TrailingField field = MakeTrailingField(name, "PPtr<$Transform>");
+    field.tree.m_ByteSize = 8;
+    for (const char* part : {"m_FileID", "m_PathID"})
+    {
+        TypeTree& child = field.tree.AddChild();
+        child.m_Name = part;
+        child.m_Type = "SInt32";
+        child.m_ByteSize = 4;
+        child.m_MetaFlag = kFieldFlagSetting;
+    }
+    AppendInt32(field.bytes, target.fileID);
+    AppendInt32(field.bytes, target.pathID);
+    return field;
+}
+
 // The objects of the file in the order they are written, each with its
 // local id.
 class FileContents
@@ -52,16 +108,26 @@ public:
     void Add(Object& object, int32_t localID)
     {
         m_Writer.MapInstanceID(object.GetInstanceID(), {0, localID});
+        m_LocalIDs[object.GetInstanceID()] = localID;
         m_Objects.push_back({localID, &object});
     }
     int32_t NextLocalID() const { return m_Objects.empty() ? 1 : m_Objects.back().localID + 1; }
+    // Values stored after the script component's own fields.
+    void SetScriptFields(const Object& behaviour, std::vector<ScriptFieldValue> values)
+    {
+        m_ScriptFields[behaviour.GetInstanceID()] = std::move(values);
+    }
     // Writes the file, then destroys every object of it.
     bool Write(const std::string& path)
     {
         std::vector<InstanceID> ids;
         for (const Entry& entry : m_Objects)
         {
-            m_Writer.AddEngineObject(entry.localID, *entry.object);
+            auto fields = m_ScriptFields.find(entry.object->GetInstanceID());
+            if (fields == m_ScriptFields.end())
+                m_Writer.AddEngineObject(entry.localID, *entry.object);
+            else
+                m_Writer.AddEngineObjectWithTrailingFields(entry.localID, *entry.object, StoredFields(fields->second));
             ids.push_back(entry.object->GetInstanceID());
         }
         const bool written = m_Writer.WriteFile(path);
@@ -83,8 +149,28 @@ private:
         int32_t localID;
         Object* object;
     };
+
+    std::vector<SerializedFileWriter::TrailingField> StoredFields(const std::vector<ScriptFieldValue>& values) const
+    {
+        std::vector<SerializedFileWriter::TrailingField> fields;
+        for (const ScriptFieldValue& value : values)
+        {
+            if (value.reference == 0)
+            {
+                fields.push_back(StoredNumber(value.name, value.number));
+                continue;
+            }
+            auto localID = m_LocalIDs.find(value.reference);
+            fields.push_back(
+                StoredTransformPointer(value.name, {0, localID == m_LocalIDs.end() ? 0 : localID->second}));
+        }
+        return fields;
+    }
+
     SerializedFileWriter m_Writer{6, false};
     std::vector<Entry> m_Objects;
+    std::map<InstanceID, int32_t> m_LocalIDs;
+    std::map<InstanceID, std::vector<ScriptFieldValue>> m_ScriptFields;
 };
 
 GameManager* MakeManager(ClassID classID)
@@ -169,10 +255,11 @@ private:
     std::map<std::string, MonoScript*> m_Scripts;
 };
 
-// The script component of the description on the game object. The stored
-// values of its fields wait for the engine to store script fields: until
-// then the script starts with the values its class gives them.
-bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, ScriptAssets& scripts)
+// The script component of the description on the game object, with the
+// stored values of its fields; a field the description does not name starts
+// with the value its class gives it.
+bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, ScriptAssets& scripts,
+               const std::map<std::string, GameObject*>& made, FileContents& file)
 {
     auto& behaviour = *CreateObject<MonoBehaviour>();
     behaviour.ResetToDefaults();
@@ -182,13 +269,29 @@ bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, Scr
     const ConsoleWriter previous = SetConsoleWriter(&DiscardConsoleText);
     behaviour.SetScript(scripts.Get(script.className).GetInstanceID());
     SetConsoleWriter(previous);
+    std::vector<ScriptFieldValue> values;
     for (const SceneFieldDescription& field : script.fields)
-        std::fprintf(stderr, "korva-sample-builder: note: field %s of %s on %s keeps its default\n", field.name.c_str(),
-                     script.className.c_str(), gameObject.GetName().c_str());
+    {
+        ScriptFieldValue value{field.name, field.number, 0};
+        if (!field.objectName.empty())
+        {
+            auto target = made.find(field.objectName);
+            if (target == made.end())
+            {
+                std::fprintf(stderr, "field %s of %s on %s: no object named %s\n", field.name.c_str(),
+                             script.className.c_str(), gameObject.GetName().c_str(), field.objectName.c_str());
+                return false;
+            }
+            value.reference = target->second->GetComponent<Transform>()->GetInstanceID();
+        }
+        values.push_back(std::move(value));
+    }
+    file.SetScriptFields(behaviour, std::move(values));
     return true;
 }
 
-bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, std::map<std::string, GameObject*>& made)
+bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, std::map<std::string, GameObject*>& made,
+                  FileContents& file)
 {
     for (const SceneObjectDescription& description : scene.objects)
     {
@@ -210,14 +313,15 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, std::map
                 return false;
             }
         }
-        for (const SceneScriptDescription& script : description.scripts)
-        {
-            if (!AddScript(gameObject, script, scripts))
-                return false;
-        }
     }
+    // Scripts may refer to objects described after theirs.
     for (const SceneObjectDescription& description : scene.objects)
     {
+        for (const SceneScriptDescription& script : description.scripts)
+        {
+            if (!AddScript(*made[description.name], script, scripts, made, file))
+                return false;
+        }
         if (description.parent.empty())
             continue;
         auto parent = made.find(description.parent);
@@ -274,7 +378,7 @@ int main(int argc, char** argv)
     AddLevelManagers(file);
     ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]));
     std::map<std::string, GameObject*> made;
-    if (!BuildObjects(scene, scripts, made))
+    if (!BuildObjects(scene, scripts, made, file))
         return 1;
     scripts.AddTo(file);
     AddObjects(scene, made, file);

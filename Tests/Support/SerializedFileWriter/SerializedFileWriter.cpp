@@ -142,6 +142,20 @@ void WriteBigEndian(uint8_t* out, int32_t value)
     out[2] = uint8_t(bits >> 8);
     out[3] = uint8_t(bits);
 }
+// Nodes are stored with the order a build would have created them in:
+// depth first, fathers before their children.
+void NumberInCreationOrder(TypeTree& node, int32_t& next)
+{
+    node.m_Index = next++;
+    for (TypeTree& child : node.m_Children)
+        NumberInCreationOrder(child, next);
+}
+
+void NumberInCreationOrder(TypeTree& root)
+{
+    int32_t next = 0;
+    NumberInCreationOrder(root, next);
+}
 } // namespace
 
 std::vector<uint8_t> WriteObjectBytes(Object& object, const std::map<InstanceID, FileReference>& references)
@@ -234,6 +248,21 @@ void SerializedFileWriter::AddEngineObject(int32_t localID, Object& object)
     }
     AddObject(localID, classID, classID, tree, WriteObjectBytes(object, m_References));
     m_EngineTreeKeys.insert(classID);
+}
+
+void SerializedFileWriter::AddEngineObjectWithTrailingFields(int32_t localID, Object& object,
+                                                             const std::vector<TrailingField>& fields)
+{
+    TypeTree tree;
+    BuildObjectTypeTree(object, tree, kTransferBuildingForFile);
+    std::vector<uint8_t> bytes = WriteObjectBytes(object, m_References);
+    for (const TrailingField& field : fields)
+    {
+        tree.AddChild() = field.tree;
+        bytes.insert(bytes.end(), field.bytes.begin(), field.bytes.end());
+    }
+    NumberInCreationOrder(tree);
+    AddObject(localID, object.QueryClassID(), m_NextInstanceTypeKey--, tree, bytes);
 }
 
 void SerializedFileWriter::MapInstanceID(InstanceID id, FileReference reference)

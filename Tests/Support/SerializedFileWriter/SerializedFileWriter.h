@@ -38,6 +38,17 @@ public:
     // type key; an object whose layout is its own (a script component) gets
     // a type key of its own, -1, -2, ... in the order they are added.
     void AddEngineObject(int32_t localID, Object& object);
+    // A stored field an object's own layout lacks: its node (with children)
+    // and its little-endian bytes.
+    struct TrailingField
+    {
+        TypeTree tree;
+        std::vector<uint8_t> bytes;
+    };
+    // As AddEngineObject, with fields stored after the object's own (script
+    // fields written by a tool that runs no scripting runtime, so the
+    // component cannot describe them); the object gets a type key of its own.
+    void AddEngineObjectWithTrailingFields(int32_t localID, Object& object, const std::vector<TrailingField>& fields);
     // What a pointer to id becomes in the file's engine objects; ids not
     // mapped are stored as null.
     void MapInstanceID(InstanceID id, FileReference reference);

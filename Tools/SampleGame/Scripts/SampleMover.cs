@@ -19,7 +19,9 @@ public class SampleMover : MonoBehaviour
 
     void Start()
     {
-        Debug.Log("SampleMover: started on " + gameObject.name);
+        string orbit = target != null ? target.gameObject.name : "nothing";
+        Debug.Log("SampleMover: started on " + gameObject.name + ", orbiting " + orbit + " at " + orbitSpeed +
+                  " degrees a second");
         string frames = System.Environment.GetEnvironmentVariable("KORVA_SAMPLE_FRAMES");
         int count;
         if (frames != null && int.TryParse(frames, out count) && count > 0)

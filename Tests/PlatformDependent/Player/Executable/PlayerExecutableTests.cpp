@@ -89,8 +89,11 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
         player.Start();
     }
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
-    ExpectInOrder(player.ReadLog(), {"SampleMover: started on Orbiter", "SampleMover: frame 30",
-                                     "SampleMover: OnApplicationQuit", "Player: shutting down"});
+    // The script's speed and target are the values stored with the scene
+    // (its class says 45 and no target).
+    ExpectInOrder(player.ReadLog(),
+                  {"SampleMover: started on Orbiter, orbiting Pedestal at 30 degrees a second", "SampleMover: frame 30",
+                   "SampleMover: OnApplicationQuit", "Player: shutting down"});
     EXPECT_EQ(player.ReadLog().find("Failed to capture screen shot"), std::string::npos);
 
     // A PNG file of the window's size, in the data folder.
