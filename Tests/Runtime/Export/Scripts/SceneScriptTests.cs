@@ -74,5 +74,34 @@ namespace KorvaEngine.Tests
             string log = Scene.TakeLogText();
             Assert.IsTrue(log.Contains("Scene started") && log.Contains("Jump at frame"), "logged: " + log);
         }
+
+        // Destroy with a delay takes effect in the first frame at or after the
+        // delay, never in the frame that asked; without a delay at the end of
+        // that frame. Asking twice destroys once, without a complaint.
+        [Test]
+        void DestroyWithADelayWaitsForItsTimeAcrossFrames()
+        {
+            Scene.AdvanceFrame(kFrameSeconds);
+            Scene.TakeLogText();
+            GameObject later = new GameObject("Later");
+            GameObject atFrameEnd = new GameObject("AtFrameEnd");
+            Object.Destroy(later, 0.25f);
+            Object.Destroy(later, 0.25f);
+            Object.Destroy(atFrameEnd);
+            Assert.IsTrue(later != null && atFrameEnd != null, "nothing goes in the frame that asked");
+
+            int[] frameOfDeath = { -1, -1 };
+            for (int frame = 1; frame <= 5; ++frame)
+            {
+                Scene.AdvanceFrame(kFrameSeconds);
+                if (atFrameEnd == null && frameOfDeath[0] < 0)
+                    frameOfDeath[0] = frame;
+                if (later == null && frameOfDeath[1] < 0)
+                    frameOfDeath[1] = frame;
+            }
+            Assert.AreEqual(1, frameOfDeath[0], "destroyed without a delay by the next frame");
+            Assert.AreEqual(3, frameOfDeath[1], "destroyed in the frame reaching 0.25 s");
+            Assert.AreEqual("", Scene.TakeLogText(), "a second request is quiet");
+        }
     }
 }
