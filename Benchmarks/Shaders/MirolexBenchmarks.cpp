@@ -77,6 +77,7 @@ BENCHMARK(BM_ParseLargeShaderText)->Unit(benchmark::kMillisecond);
 
 void BM_ScanLargeShaderText(benchmark::State& state)
 {
+    const ConsoleWriter previous = SetConsoleWriter(DiscardConsole);
     const std::string& text = LargeShaderText();
     for (auto _ : state)
     {
@@ -86,6 +87,7 @@ void BM_ScanLargeShaderText(benchmark::State& state)
             ++tokens;
         benchmark::DoNotOptimize(tokens);
     }
+    SetConsoleWriter(previous);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ScanLargeShaderText)->Unit(benchmark::kMillisecond);

@@ -227,10 +227,53 @@ unsigned char Lower(char c)
     return static_cast<unsigned char>(ToLowerChar(c));
 }
 
+// Character classes by table: the scanner asks for every byte of the text.
+enum CharClass : uint8_t
+{
+    kIdentifierStart = 1,
+    kIdentifierChar = 2,
+};
+
+constexpr std::array<uint8_t, 256> MakeCharClasses()
+{
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c)
+    {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (letter || c == '_' || c == '#')
+            classes[c] |= kIdentifierStart | kIdentifierChar;
+        if (digit)
+            classes[c] |= kIdentifierChar;
+    }
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
+
+bool IsIdentifierStart(char c)
+{
+    return (kCharClasses[static_cast<unsigned char>(c)] & kIdentifierStart) != 0;
+}
+
+bool IsIdentifierChar(char c)
+{
+    return (kCharClasses[static_cast<unsigned char>(c)] & kIdentifierChar) != 0;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // The keywords of each context, bucketed by their lower-case first letter.
 class KeywordIndex
 {
 public:
+    // For Match: the length of the identifier at the start of the text is
+    // not known.
+    static constexpr size_t kUnknownWordLength = SIZE_MAX;
+
     KeywordIndex()
     {
         for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
@@ -238,52 +281,62 @@ public:
             for (const Keyword& keyword : kKeywords)
             {
                 if ((keyword.contexts >> context) & 1u)
-                    m_Buckets[context][Lower(keyword.spelling[0])].push_back(&keyword);
+                    m_Buckets[context][Lower(keyword.spelling[0])].push_back({&keyword, IsPlainWord(keyword.spelling)});
             }
         }
     }
 
-    // The longest keyword at the start of text; the earlier one of equal length.
-    const Keyword* Match(Context context, std::string_view text) const
+    // The longest keyword at the start of text; the earlier one of equal
+    // length. With the length of the identifier there known, keywords that
+    // would lose to it are not tried: shorter ones, and plain words of
+    // another length (they cannot reach past the identifier's end).
+    const Keyword* Match(Context context, std::string_view text, size_t wordLength = kUnknownWordLength) const
     {
         const Keyword* best = nullptr;
-        for (const Keyword* keyword : m_Buckets[static_cast<size_t>(context)][Lower(text[0])])
+        for (const Entry& entry : m_Buckets[static_cast<size_t>(context)][Lower(text[0])])
         {
-            const std::string_view spelling = keyword->spelling;
+            const std::string_view spelling = entry.keyword->spelling;
             if (spelling.size() > text.size() || (best != nullptr && spelling.size() <= best->spelling.size()))
+                continue;
+            if (wordLength != kUnknownWordLength &&
+                (spelling.size() < wordLength || (entry.plain && spelling.size() != wordLength)))
                 continue;
             bool equal = true;
             for (size_t i = 1; i < spelling.size() && equal; ++i)
                 equal = Lower(text[i]) == Lower(spelling[i]);
             if (equal)
-                best = keyword;
+                best = entry.keyword;
         }
         return best;
     }
 
 private:
-    std::array<std::vector<const Keyword*>, 256> m_Buckets[static_cast<size_t>(Context::kCount)];
+    struct Entry
+    {
+        const Keyword* keyword;
+        // Made of identifier characters only, starting as identifiers do.
+        bool plain;
+    };
+
+    static bool IsPlainWord(std::string_view spelling)
+    {
+        if (!IsIdentifierStart(spelling[0]))
+            return false;
+        for (char c : spelling)
+        {
+            if (!IsIdentifierChar(c))
+                return false;
+        }
+        return true;
+    }
+
+    std::array<std::vector<Entry>, 256> m_Buckets[static_cast<size_t>(Context::kCount)];
 };
 
 const KeywordIndex& GetKeywordIndex()
 {
     static const KeywordIndex index;
     return index;
-}
-
-bool IsIdentifierStart(char c)
-{
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#';
-}
-
-bool IsIdentifierChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 size_t IdentifierLength(std::string_view text, size_t start)
@@ -522,10 +575,12 @@ MirolexToken MirolexScanner::Next()
     {
         const std::string_view rest = m_Text.substr(m_Position);
         const char c = rest[0];
-        const Keyword* keyword = keywords.Match(m_Context, rest);
+        const Keyword* keyword = nullptr;
+        size_t identifier = 0;
 
         if (EchoesUnknown(m_Context))
         {
+            keyword = keywords.Match(m_Context, rest);
             if (keyword == nullptr)
             {
                 size_t length = 1;
@@ -585,6 +640,10 @@ MirolexToken MirolexScanner::Next()
                 }
                 continue;
             }
+            // A keyword shorter than the identifier here loses to it, so only
+            // the keywords at least that long are tried.
+            identifier = IdentifierLength(rest, 0);
+            keyword = keywords.Match(m_Context, rest, identifier);
         }
 
         // Every rule that matches here; the longest wins, the first listed on a tie.
@@ -625,7 +684,6 @@ MirolexToken MirolexScanner::Next()
                 token.kind = Kind::kNumber;
                 token.number = ParseNumber(rest.substr(0, number));
             }
-            const size_t identifier = IdentifierLength(rest, 0);
             if (identifier > length)
             {
                 length = identifier;

@@ -61,6 +61,8 @@ struct ScanCase
 
 const ScanCase kCases[] = {
     {"a keyword is a whole word", "Pass Passes pass", "Pass Identifier(Passes) Pass @1"},
+    {"a word reaching past every keyword it starts with is an identifier", "Bind \"a\", TexCoord0x Lighting2 Pass",
+     "Bind String(a) Char(,) Identifier(TexCoord0x) Identifier(Lighting2) Pass @1"},
     {"keywords ignore case", "SUBSHADER subshader SubShader", "SubShader SubShader SubShader @1"},
     {"2D beats the number 2", "2D 2 2.5 -.5 1.",
      "TextureKind=2 Number(2.000) Number(2.500) Number(-0.50) Number(1.000) @1"},
