@@ -120,6 +120,13 @@ public:
     // values, 16-bit with kMeshIndices16Bit, else 32-bit, later sub-meshes
     // moving with it.
     bool SetIndices(const void* values, size_t count, int subMesh, uint32_t flags);
+    // 32-bit values as a list or one strip; the collision triangles follow.
+    bool SetTrianglesInt(const uint32_t* values, size_t count, int subMesh, bool strip);
+    // 16-bit values (text meshes), likewise.
+    bool SetTrianglesShort(const uint16_t* values, size_t count, int subMesh, bool strip);
+    // One sub-mesh holding the list. The list is checked before the other
+    // sub-meshes are dropped, so a refused list leaves the mesh as it was.
+    bool SetTriangles(const uint32_t* values, size_t count);
     // Fewer sub-meshes cut the index buffer; more append empty ones at its end.
     void SetSubMeshCount(int count);
     // True when every value is below vertexCount; null values test the
@@ -129,7 +136,24 @@ public:
     void GetTriangles(std::vector<uint32_t>& outTriangles) const;
     // Logs and leaves outTriangles empty for a sub-mesh that does not exist.
     bool GetTrianglesOfSubMesh(int subMesh, std::vector<uint32_t>& outTriangles) const;
+    // A strip sub-mesh's indices as stored; a list sub-mesh or one that does
+    // not exist logs and leaves outStrip empty.
+    bool GetTriangleStrip(int subMesh, std::vector<uint32_t>& outStrip) const;
+    // Triangle t of GetTriangles' list; false past the last triangle.
+    bool GetTriangle(int triangle, uint32_t outIndices[3]) const;
     void RebuildCollisionTriangles();
+
+    // Area-weighted vertex normals from the triangles; tangents and
+    // handedness become 0.
+    void RecalculateNormals();
+    // Recomputes the bounds and turns every list sub-mesh the stripifier
+    // accepts into one strip.
+    void Optimize();
+    // Fills destination with source's geometry, positions carried by scale
+    // (a world scale matrix without translation) and normals and tangents by
+    // its inverse transpose. Bounds, indices and the other channels are
+    // copied as they are; bind poses, usage flags and the name are not.
+    static void CopyScaled(const Mesh& source, const Matrix4x4f& scale, Mesh& destination);
 
     // Skin data for bonesPerVertex 4 (BoneInfluence), 2 (BoneInfluence2) or
     // any other value (one SInt32 bone index per vertex); null without skin.

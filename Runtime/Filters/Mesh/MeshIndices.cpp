@@ -113,6 +113,28 @@ bool Mesh::SetIndices(const void* values, size_t count, int subMesh, uint32_t fl
     return true;
 }
 
+bool Mesh::SetTrianglesInt(const uint32_t* values, size_t count, int subMesh, bool strip)
+{
+    return SetIndices(values, count, subMesh, kMeshIndicesRebuildCollision | (strip ? kMeshIndicesStrip : 0u));
+}
+
+bool Mesh::SetTrianglesShort(const uint16_t* values, size_t count, int subMesh, bool strip)
+{
+    return SetIndices(values, count, subMesh,
+                      kMeshIndices16Bit | kMeshIndicesRebuildCollision | (strip ? kMeshIndicesStrip : 0u));
+}
+
+bool Mesh::SetTriangles(const uint32_t* values, size_t count)
+{
+    // Checked here as well as by SetIndices: dropping the other sub-meshes
+    // first would leave a refused list with the mesh already cut.
+    if (count % 3 == 0 && (values == nullptr || CheckIndicesInRange(GetVertexCount(), values, count, 0)))
+        SetSubMeshCount(1);
+    else if (GetSubMeshCount() == 0)
+        SetSubMeshCount(1);
+    return SetTrianglesInt(values, count, 0, false);
+}
+
 void Mesh::SetSubMeshCount(int count)
 {
     if (count < 0)
@@ -165,6 +187,62 @@ void Mesh::GetTriangles(std::vector<uint32_t>& outTriangles) const
         GetTrianglesOfSubMesh(s, subMeshTriangles);
         outTriangles.insert(outTriangles.end(), subMeshTriangles.begin(), subMeshTriangles.end());
     }
+}
+
+bool Mesh::GetTriangleStrip(int subMesh, std::vector<uint32_t>& outStrip) const
+{
+    outStrip.clear();
+    if (subMesh < 0 || subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject(kSubMeshOutOfBoundsGetting, const_cast<Mesh*>(this));
+        return false;
+    }
+    const SubMesh& range = m_SubMeshes[size_t(subMesh)];
+    if (range.isTriStrip == 0)
+    {
+        ErrorStringObject(
+            "Failed getting triangle strip, triangle indices are not stripified. use Optimize to stripify them.",
+            const_cast<Mesh*>(this));
+        return false;
+    }
+    const void* indices = m_IndexBuffer.data() + range.firstByte;
+    const int indexSize = GetIndexSize();
+    outStrip.resize(range.indexCount);
+    for (size_t i = 0; i < range.indexCount; ++i)
+        outStrip[i] = ReadIndex(indices, indexSize, i);
+    return true;
+}
+
+bool Mesh::GetTriangle(int triangle, uint32_t outIndices[3]) const
+{
+    std::vector<uint32_t> triangles;
+    GetTriangles(triangles);
+    if (triangle < 0 || size_t(triangle) * 3 + 3 > triangles.size())
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        outIndices[i] = triangles[size_t(triangle) * 3 + i];
+    return true;
+}
+
+void Mesh::Optimize()
+{
+    RecalculateBounds();
+    std::vector<uint32_t> triangles;
+    std::vector<uint32_t> strip;
+    for (int s = 0; s < GetSubMeshCount(); ++s)
+    {
+        const SubMesh& range = m_SubMeshes[size_t(s)];
+        if (range.isTriStrip != 0 || range.indexCount == 0)
+            continue;
+        GetTrianglesOfSubMesh(s, triangles);
+        // A list the stripifier refuses (an edge shared by three triangles,
+        // pieces that do not join) stays a list.
+        if (Stripify(triangles.data(), triangles.size(), strip))
+            SetIndices(strip.data(), strip.size(), s, kMeshIndicesStrip | kMeshIndicesRebuildCollision);
+    }
+    SetDirty();
+    m_IndexDataDirty = true;
+    NotifyUsers(EngineMessages::kOnDidModifyMesh);
 }
 
 void Mesh::RebuildCollisionTriangles()

@@ -2,12 +2,32 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
 
 KORVA_IMPLEMENT_CLASS(MeshUser, &MeshUser::InitClass);
 
 MeshPtr MakeMesh()
 {
     return CreateOwnedObject<Mesh>(0, kCreateObjectUnregistered);
+}
+
+// An empty mesh read from stored bytes that select 32-bit indices, which no
+// setter does.
+MeshPtr MakeMeshWith32BitIndices()
+{
+    StoredBytes stored;
+    stored.String("").Int(0).Int(0);
+    stored.Int(1).Int(0).Int(0).Int(0).Int(0);
+    for (int emptyArrays = 0; emptyArrays < 6; ++emptyArrays)
+        stored.Int(0);
+    for (int bounds = 0; bounds < 6; ++bounds)
+        stored.Float(0);
+    stored.Int(0).Int(0).Int(0).Int(0);
+    MeshPtr mesh = MakeMesh();
+    EXPECT_EQ(ReadObject(*mesh, stored.Get()), int(stored.Get().size()));
+    return mesh;
 }
 
 MeshPtr MakeQuadMesh()

@@ -12,6 +12,9 @@ using MeshPtr = ObjectPtr<Mesh>;
 
 // An empty, unregistered mesh.
 MeshPtr MakeMesh();
+// An empty mesh read from stored bytes that select 32-bit indices, which no
+// setter does.
+MeshPtr MakeMeshWith32BitIndices();
 // Four vertices in the z = 0 plane and two triangles (0, 1, 2), (2, 1, 3)
 // in one sub-mesh of 16-bit indices.
 MeshPtr MakeQuadMesh();

@@ -35,23 +35,6 @@ const ChannelBinding& AllChannelsBinding()
     return binding;
 }
 
-// An empty mesh read from stored bytes that select 32-bit indices, which no
-// setter does.
-MeshPtr MakeMeshWith32BitIndices()
-{
-    StoredBytes stored;
-    stored.String("").Int(0).Int(0);
-    stored.Int(1).Int(0).Int(0).Int(0).Int(0);
-    for (int emptyArrays = 0; emptyArrays < 6; ++emptyArrays)
-        stored.Int(0);
-    for (int bounds = 0; bounds < 6; ++bounds)
-        stored.Float(0);
-    stored.Int(0).Int(0).Int(0).Int(0);
-    MeshPtr mesh = MakeMesh();
-    EXPECT_EQ(ReadObject(*mesh, stored.Get()), int(stored.Get().size()));
-    return mesh;
-}
-
 // A mesh with every field filled: two sub-meshes (a list and a strip), every
 // channel, skin, bind poses and collision data.
 MeshPtr MakeFullMesh(bool use16BitIndices)
