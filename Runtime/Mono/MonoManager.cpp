@@ -118,6 +118,38 @@ MonoManager::~MonoManager()
     SetLogCallback(nullptr);
 }
 
+template <class Matches> MonoScript* MonoManager::FindScript(Matches matches)
+{
+    // By position: loading a script on the way must not leave an iterator
+    // into the set behind.
+    for (size_t i = 0; i < m_Scripts.Size();)
+    {
+        MonoScript* script = PPtr<MonoScript>(m_Scripts.GetValues()[i]).Dereference();
+        if (script == nullptr)
+        {
+            m_Scripts.EraseAt(i);
+            SetDirty();
+            continue;
+        }
+        if (matches(*script))
+            return script;
+        ++i;
+    }
+    return nullptr;
+}
+
+MonoScript* MonoManager::FindScriptByClassName(std::string_view className)
+{
+    return FindScript([className](const MonoScript& script) { return script.GetScriptClassName() == className; });
+}
+
+MonoScript* MonoManager::FindScriptByClass(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    return FindScript([klass](const MonoScript& script) { return script.GetClass() == klass; });
+}
+
 void MonoManager::AfterLoad(AfterLoadMode /*mode*/)
 {
     SetAssemblyEntry(kEngineAssemblyIndex, GetEngineAssemblyPath(), kEngineAssemblyIdentifier);

@@ -16,6 +16,7 @@ struct MonoImage;
 struct MonoMethod;
 struct MonoObject;
 struct MonoVTable;
+class MonoScript;
 
 // Bit i selects assembly index i.
 using AssemblyMask = std::vector<bool>;
@@ -112,8 +113,15 @@ public:
     const SortedVectorSet<InstanceID>& GetScripts() const { return m_Scripts; }
     // Makes a script asset findable by class (FindScriptByClass...).
     void AddScript(InstanceID scriptID) { m_Scripts.Insert(scriptID); }
+    // The first script asset, in instance id order, whose class has exactly
+    // that name, respectively whose bound class is klass; null when none.
+    // Scripts not in memory are loaded on the way; an entry that names no
+    // script any more is dropped and the manager marked changed.
+    MonoScript* FindScriptByClassName(std::string_view className);
+    MonoScript* FindScriptByClass(MonoClass* klass);
 
 private:
+    template <class Matches> MonoScript* FindScript(Matches matches);
     void ClearCommonClasses() { m_CommonClasses = CommonScriptingClasses(); }
     // Binds every script asset to the new classes, then gives the script
     // components released for the reload their new instances.

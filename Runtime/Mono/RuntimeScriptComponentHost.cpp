@@ -19,22 +19,6 @@ MonoBehaviour& AsBehaviour(Component& component)
 {
     return static_cast<MonoBehaviour&>(component);
 }
-
-// Every script asset the manager knows, loaded on demand, until visit says
-// stop; the script it stopped at.
-template <class Visit> MonoScript* FindScript(Visit visit)
-{
-    const MonoManager* manager = GetMonoManager();
-    if (manager == nullptr)
-        return nullptr;
-    for (InstanceID id : manager->GetScripts().GetValues())
-    {
-        MonoScript* script = PPtr<MonoScript>(id).Dereference();
-        if (script != nullptr && visit(*script))
-            return script;
-    }
-    return nullptr;
-}
 } // namespace
 
 ScriptDescription RuntimeScriptComponentHost::DescribeScript(const MonoScript& script)
@@ -110,14 +94,14 @@ MonoClass* RuntimeScriptComponentHost::GetClassForClassID(ClassID classID)
 
 MonoScript* RuntimeScriptComponentHost::FindScriptByClass(MonoClass* managedClass)
 {
-    if (managedClass == nullptr)
-        return nullptr;
-    return FindScript([managedClass](const MonoScript& script) { return script.GetClass() == managedClass; });
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? manager->FindScriptByClass(managedClass) : nullptr;
 }
 
 MonoScript* RuntimeScriptComponentHost::FindScriptByClassName(std::string_view className)
 {
-    return FindScript([className](const MonoScript& script) { return script.GetScriptClassName() == className; });
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? manager->FindScriptByClassName(className) : nullptr;
 }
 
 MonoScript* RuntimeScriptComponentHost::GetScript(Component& scriptComponent)

@@ -20,6 +20,9 @@ public:
         return {position, true};
     }
 
+    // position must be below Size().
+    void EraseAt(size_t position) { m_Values.erase(m_Values.begin() + static_cast<std::ptrdiff_t>(position)); }
+
     bool Contains(const T& value) const { return std::binary_search(m_Values.begin(), m_Values.end(), value); }
     const std::vector<T>& GetValues() const { return m_Values; }
     size_t Size() const { return m_Values.size(); }

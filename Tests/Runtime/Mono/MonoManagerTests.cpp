@@ -2,7 +2,10 @@
 
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -14,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <type_traits>
 
 namespace
@@ -114,6 +119,105 @@ TEST(MonoManager, StoredLayoutKeepsScriptsAssembliesAndLibrariesInItsOrder)
                                                 "m_AssemblyNames", "m_AssemblyIdentifiers"}));
     // Collecting unused assets keeps every script of the game.
     EXPECT_EQ(tree.m_Children.front().m_MetaFlag & kFieldFlagNotCollected, uint32_t(kFieldFlagNotCollected));
+}
+
+// Stands in for the file of one stored script asset: the script is built
+// when something first asks for its id.
+class StoredScriptSource final : public PersistentObjectSource
+{
+public:
+    StoredScriptSource(InstanceID id, std::string className)
+        : m_ID(id)
+        , m_ClassName(std::move(className))
+        , m_Previous(GetPersistentObjectSource())
+    {
+        SetPersistentObjectSource(this);
+    }
+    ~StoredScriptSource() override { SetPersistentObjectSource(m_Previous); }
+
+    bool IsInstanceIDLoadable(InstanceID id) override { return id == m_ID && m_Loaded == nullptr; }
+    Object* LoadObject(InstanceID id) override
+    {
+        if (!IsInstanceIDLoadable(id))
+            return nullptr;
+        m_Loaded.reset(CreateObject<MonoScript>(id));
+        m_Loaded->Init("", m_ClassName, "Game", false);
+        return m_Loaded.get();
+    }
+    void ForgetObject(InstanceID /*id*/, int /*mode*/) override {}
+
+private:
+    InstanceID m_ID;
+    std::string m_ClassName;
+    PersistentObjectSource* m_Previous;
+    ObjectPtr<MonoScript> m_Loaded;
+};
+
+ObjectPtr<MonoScript> NewScript(const char* className)
+{
+    ObjectPtr<MonoScript> script = CreateOwnedObject<MonoScript>();
+    script->Init("", className, "Game", false);
+    return script;
+}
+
+bool IsMarkedChanged(const Object& object)
+{
+    return (object.GetFlags() & 1u) != 0;
+}
+
+// The lookups walk every script the game stores, loading the ones not in
+// memory yet; entries that name a destroyed object or an object that is no
+// script are dropped and the manager is marked changed, so the set written
+// next no longer names them.
+TEST(MonoManager, ScriptLookupsLoadStoredScriptsAndDropEntriesThatAreGone)
+{
+    ObjectPtr<MonoManager> manager = CreateOwnedObject<MonoManager>();
+    ObjectPtr<MonoScript> alpha = NewScript("Alpha");
+    ObjectPtr<MonoManager> notAScript = CreateOwnedObject<MonoManager>();
+    InstanceID destroyedID = 0;
+    {
+        ObjectPtr<MonoScript> destroyed = NewScript("Destroyed");
+        destroyedID = destroyed->GetInstanceID();
+    }
+    constexpr InstanceID kStoredID = 1 << 29;
+    ASSERT_EQ(FindObjectByInstanceID(kStoredID), nullptr);
+    StoredScriptSource source(kStoredID, "Stored");
+    for (InstanceID id : {alpha->GetInstanceID(), notAScript->GetInstanceID(), destroyedID, kStoredID})
+        manager->AddScript(id);
+    std::vector<InstanceID> kept = {alpha->GetInstanceID(), kStoredID};
+    std::sort(kept.begin(), kept.end());
+
+    LogCapture log;
+    manager->ClearDirtyAfterRead();
+    MonoScript* stored = manager->FindScriptByClassName("Stored");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetInstanceID(), kStoredID);
+
+    auto className = [](const MonoScript* script) { return script != nullptr ? script->GetScriptClassName() : "none"; };
+    struct Case
+    {
+        std::function<MonoScript*()> find;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[&] { return manager->FindScriptByClassName("Alpha"); }, "Alpha"},
+        {[&] { return manager->FindScriptByClassName("alpha"); }, "none"},
+        {[&] { return manager->FindScriptByClassName("Destroyed"); }, "none"},
+        {[&] { return manager->FindScriptByClassName("Stored"); }, "Stored"},
+        {[&] { return manager->FindScriptByClass(nullptr); }, "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(className(c.find()), c.expected);
+    EXPECT_EQ(manager->FindScriptByClassName("Stored"), stored);
+    EXPECT_EQ(manager->GetScripts().GetValues(), kept);
+    EXPECT_TRUE(IsMarkedChanged(*manager));
+    EXPECT_TRUE(log.Contains("refers to instance")) << log.GetText();
+
+    // Nothing left to drop: a lookup that finds nothing changes nothing.
+    manager->ClearDirtyAfterRead();
+    EXPECT_EQ(manager->FindScriptByClassName("Missing"), nullptr);
+    EXPECT_EQ(manager->GetScripts().GetValues(), kept);
+    EXPECT_FALSE(IsMarkedChanged(*manager));
 }
 
 bool s_ScriptDomainUnloaded = false;
@@ -246,6 +350,47 @@ TEST(MonoManager, ReloadAllSelectsTheEngineAndExistingAssembliesOnly)
 
             ShutDown(manager);
         });
+}
+
+// A game assembly that uses a library the game ships: the library is one of
+// the manager's further libraries, loaded before the game assembly needs it.
+// Without it the game assembly's references cannot be loaded and it is
+// dropped.
+TEST(MonoManager, FurtherLibrariesLoadBeforeTheGameAssembliesThatUseThem)
+{
+    for (const bool withLibrary : {true, false})
+    {
+        RunInChildProcess(
+            [withLibrary]
+            {
+                MonoManager& manager = StartRuntimeWithManager();
+                manager.SetAssemblyEntry(0, GetEngineAssemblyPath(), "Korva Engine Special");
+                manager.SetAssemblyEntry(2, AppendPathName(GetTestDataFolder(), "lib/GameUsingLibrary.dll"), "Game");
+                if (withLibrary)
+                    manager.AddCustomDll(KORVA_EXTRA_LIBRARY);
+
+                LogCapture log;
+                manager.ReloadAllAssemblies();
+                if (withLibrary)
+                {
+                    ASSERT_NE(manager.GetAssemblyImage(2), nullptr) << log.GetText();
+                    MonoClass* game = manager.FindClass("GameUsingLibrary", "");
+                    ASSERT_NE(game, nullptr);
+                    MonoObject* exception = nullptr;
+                    MonoObject* greeting = mono_runtime_invoke(mono_class_get_method_from_name(game, "Greet", 0),
+                                                               nullptr, nullptr, &exception);
+                    ASSERT_EQ(exception, nullptr);
+                    EXPECT_EQ(ManagedStringToString(reinterpret_cast<MonoString*>(greeting)),
+                              "hello from the extra library");
+                }
+                else
+                {
+                    EXPECT_EQ(manager.GetAssemblyImage(2), nullptr);
+                    EXPECT_TRUE(log.Contains("Failed loading references")) << log.GetText();
+                }
+                ShutDown(manager);
+            });
+    }
 }
 
 TEST(MonoManager, MissingEngineAssemblyClearsTablesAndCache)

@@ -1,0 +1,8 @@
+// A game assembly whose script calls into the extra library.
+public static class GameUsingLibrary
+{
+    public static string Greet()
+    {
+        return ExtraLibrary.Greeting();
+    }
+}
