@@ -24,6 +24,7 @@
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -156,7 +157,12 @@ void DrawVisibleRenderers(Camera& camera, const VisibleSlotList& visible, Instan
         device.SetOddNegativeScale(slot->scaleFlag != 0);
         const int materialCount = std::max(renderer->GetMaterialCount(), 1);
         for (int index = 0; index < materialCount; ++index)
+        {
             renderer->Render(index);
+            // Work a pass left for after the draw (an offscreen pass giving
+            // the target back) runs while the object is still current.
+            RunPendingPassCallback();
+        }
     }
     SetCurrentSceneSlot(nullptr);
 }

@@ -4,6 +4,9 @@
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Camera/DrawingMatrices.h"
 #include "Runtime/Camera/RenderDepth.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/GameCode/GameClock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -33,12 +36,15 @@ RenderManager::RenderManager(ObjectCreationMode mode)
     : GlobalGameManager(mode)
 {
     SetRenderTextureHost(this);
+    SetPassRenderHost(this);
 }
 
 RenderManager::~RenderManager()
 {
     if (GetRenderTextureHost() == this)
         SetRenderTextureHost(nullptr);
+    if (GetPassRenderHost() == this)
+        SetPassRenderHost(nullptr);
 }
 
 std::optional<Rectf> RenderManager::GetCurrentCameraPixelRect() const
@@ -55,6 +61,41 @@ RectInt RenderManager::GetScreenViewport() const
     const RectInt rect{static_cast<int32_t>(rounded.x), static_cast<int32_t>(rounded.y),
                        static_cast<int32_t>(rounded.width), static_cast<int32_t>(rounded.height)};
     return IsGfxDevice() ? FlipViewportRectForDevice(GetGfxDevice(), rect) : rect;
+}
+
+std::optional<PassCamera> RenderManager::GetDrawingCamera() const
+{
+    Camera* camera = GetCurrentCamera();
+    if (camera == nullptr)
+        return std::nullopt;
+    return PassCamera{camera->GetInstanceID(), camera->GetProjectionMatrix(), camera->GetWorldToCameraMatrix()};
+}
+
+std::optional<Matrix4x4f> RenderManager::GetDrawnObjectMatrix() const
+{
+    const SceneSlot* slot = GetCurrentSceneSlot();
+    if (slot == nullptr || slot->node == nullptr || slot->node->renderer == nullptr)
+        return std::nullopt;
+    return slot->node->renderer->GetWorldMatrix();
+}
+
+Object* RenderManager::GetDrawnRendererComponent() const
+{
+    const SceneSlot* slot = GetCurrentSceneSlot();
+    BaseRenderer* renderer = slot != nullptr && slot->node != nullptr ? slot->node->renderer : nullptr;
+    if (renderer == nullptr || renderer->IsIntermediate())
+        return nullptr;
+    return dynamic_cast<Renderer*>(renderer);
+}
+
+int RenderManager::GetRenderFrameCount() const
+{
+    return GetGameClock().GetFrameCount();
+}
+
+void RenderManager::LoadUnitOrthoMatrix()
+{
+    LoadOrthoMatrix(GetGfxDevice());
 }
 
 void RenderManager::AddCamera(Camera& camera)

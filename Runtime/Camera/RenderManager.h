@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderTextureHost.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/PassRenderHost.h"
 
 #include <map>
 #include <vector>
@@ -32,9 +33,9 @@ public:
 // Also remembers the camera being set up (the current camera), the window
 // rectangle and the viewport of the camera being set up, and keeps the
 // render-queue hooks. It is the host of cameras (unless a test installs
-// another) and, from its creation until it dies, of render textures.
-// Main thread only.
-class RenderManager final : public GlobalGameManager, public CameraHost, public RenderTextureHost
+// another) and, from its creation until it dies, of render textures and of
+// the passes that draw into textures. Main thread only.
+class RenderManager final : public GlobalGameManager, public CameraHost, public RenderTextureHost, public PassRenderHost
 {
     KORVA_CLASS(RenderManager, GlobalGameManager)
 public:
@@ -57,6 +58,14 @@ public:
     // The window rectangle in the device's window origin.
     RectInt GetScreenViewport() const override;
     bool GetScreenInvertProjection() const override { return false; }
+
+    // PassRenderHost.
+    std::optional<PassCamera> GetDrawingCamera() const override;
+    // From the record of the renderer the render loop is drawing.
+    std::optional<Matrix4x4f> GetDrawnObjectMatrix() const override;
+    Object* GetDrawnRendererComponent() const override;
+    int GetRenderFrameCount() const override;
+    void LoadUnitOrthoMatrix() override;
 
     // Stores the rectangle and lets every screen camera follow its aspect.
     void SetWindowRect(const Rectf& rect);

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
+#include "Runtime/Shaders/ShaderPassKinds.h"
 
 namespace
 {
@@ -163,6 +164,7 @@ void CleanupShaderSystem()
 }
 void CleanupRenderBuffers()
 {
+    ClearShaderPassList();
     GetRenderBufferManager().Cleanup();
 }
 void StopAllVideoTextures()

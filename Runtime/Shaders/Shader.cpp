@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderPassKinds.h"
 #include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -104,6 +105,7 @@ void InitShaderDefaults()
 
 void CleanupShaderSystem()
 {
+    CleanupShaderPassKinds();
     delete s_ErrorShader;
     s_ErrorShader = nullptr;
     s_ErrorSheet.reset();

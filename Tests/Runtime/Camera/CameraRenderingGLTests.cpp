@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/PassRenderHost.h"
+#include "Runtime/Shaders/PendingPassCallback.h"
 #include "Tests/Runtime/Camera/RenderManagerFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
@@ -33,6 +35,8 @@ class BoxRenderer : public Renderer
 public:
     void Render(int /*subMeshIndex*/) override
     {
+        if (onRender)
+            onRender();
         GfxDevice& device = GetGfxDevice();
         device.SetCullMode(kCullOff);
         device.SetDepthState(kFuncLEqual, kDepthWriteOn);
@@ -68,6 +72,7 @@ public:
     float halfSize = 1.0f;
     ColorRGBA color{1.0f, 1.0f, 1.0f, 1.0f};
     TextureID texture{0};
+    std::function<void()> onRender;
 };
 
 KORVA_IMPLEMENT_CLASS(BoxRenderer);
@@ -230,6 +235,47 @@ TEST_F(CameraGLTest, ATargetCamerasPictureShowsOnAScreenObjectInTheSameFrame)
     }
     // The target camera drew into its texture only, over all of it.
     EXPECT_EQ(ReadTargetPixel(target, -1, 15, 15), kGreen32);
+}
+
+// A pass may leave work for after its object's draw (an offscreen pass gives
+// the target back); the loop runs it after each renderer, while the render
+// manager still answers for that renderer and camera.
+TEST_F(CameraGLTest, WorkAPassLeavesForAfterADrawRunsBeforeTheNextRendererWhileTheObjectIsCurrent)
+{
+    Camera& camera = AddCamera("screen", 0.0f, Camera::kClearSolidColor, kRed);
+    struct Seen
+    {
+        Object* renderer;
+        InstanceID camera;
+        bool objectCurrent;
+    };
+    std::vector<Seen> seen;
+    std::vector<BoxRenderer*> boxes = {&AddBox({-2.0f, 0.0f, 5.0f}, 0.5f, kGreen),
+                                       &AddBox({2.0f, 0.0f, 5.0f}, 0.5f, kBlue)};
+    for (BoxRenderer* box : boxes)
+    {
+        box->onRender = [this, &seen]
+        {
+            SetPendingPassCallback(
+                [this, &seen]
+                {
+                    const PassRenderHost& host = fixture->manager;
+                    seen.push_back({host.GetDrawnRendererComponent(), host.GetDrawingCamera().value_or(PassCamera{}).id,
+                                    host.GetDrawnObjectMatrix().has_value()});
+                });
+        };
+    }
+    RenderFrame();
+    EXPECT_FALSE(HasPendingPassCallback());
+    ASSERT_EQ(2u, seen.size());
+    for (const Seen& entry : seen)
+    {
+        EXPECT_TRUE(entry.renderer == boxes[0] || entry.renderer == boxes[1]);
+        EXPECT_EQ(camera.GetInstanceID(), entry.camera);
+        EXPECT_TRUE(entry.objectCurrent);
+    }
+    EXPECT_NE(seen[0].renderer, seen[1].renderer);
+    EXPECT_FALSE(fixture->manager.GetDrawnObjectMatrix().has_value()) << "no object outside the draw";
 }
 
 TEST_F(CameraGLTest, ACameraEnabledInPreCullDrawsFromTheNextFrame)
