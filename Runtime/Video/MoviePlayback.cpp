@@ -80,7 +80,8 @@ int16_t ConvertMovieSample(float value)
 }
 
 MoviePlayback::MoviePlayback()
-    : m_Decoders(std::make_unique<Decoders>()), m_SoundBuffer(std::make_unique<uint8_t[]>(kSoundBufferBytes))
+    : m_Decoders(std::make_unique<Decoders>())
+    , m_SoundBuffer(std::make_unique<uint8_t[]>(kSoundBufferBytes))
 {
     GetYUVTables();
 }
@@ -225,7 +226,8 @@ bool MoviePlayback::ReadHeaders(bool moreDataMayCome)
             ogg_stream_pagein(&test, &page);
             ogg_packet packet;
             const bool hasPacket = ogg_stream_packetout(&test, &packet) > 0;
-            if (hasPacket && m_TheoraHeaders == 0 && theora_decode_header(&d.theoraInfo, &d.theoraComment, &packet) >= 0)
+            if (hasPacket && m_TheoraHeaders == 0 &&
+                theora_decode_header(&d.theoraInfo, &d.theoraComment, &packet) >= 0)
             {
                 std::memcpy(&d.theoraStream, &test, sizeof(test));
                 m_TheoraHeaders = 1;

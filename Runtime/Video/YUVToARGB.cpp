@@ -81,9 +81,8 @@ const YUVTables& GetYUVTables()
 void ConvertYUVToARGB(const YUVPicture& picture, uint8_t* destination, int destinationRowBytes)
 {
     const YUVTables& tables = GetYUVTables();
-    const auto destinationRow = [&](int pictureRow) {
-        return destination + std::ptrdiff_t(picture.height - 1 - pictureRow) * destinationRowBytes;
-    };
+    const auto destinationRow = [&](int pictureRow)
+    { return destination + std::ptrdiff_t(picture.height - 1 - pictureRow) * destinationRowBytes; };
     for (int row = 0; row < picture.height; row += 2)
     {
         const bool pair = row + 1 < picture.height;

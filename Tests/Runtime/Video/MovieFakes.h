@@ -68,7 +68,10 @@ public:
 class FakeDownload final : public MovieDownload
 {
 public:
-    explicit FakeDownload(std::vector<uint8_t> movie) : bytes(std::move(movie)) {}
+    explicit FakeDownload(std::vector<uint8_t> movie)
+        : bytes(std::move(movie))
+    {
+    }
     void Receive(size_t count)
     {
         received = std::min(count, bytes.size());
@@ -101,7 +104,10 @@ public:
 class FakeFrameTarget final : public MovieFrameTarget
 {
 public:
-    FakeFrameTarget(int width, int height) : m_Width(width), m_Height(height), m_Pixels(size_t(width) * (height + 1), 255u)
+    FakeFrameTarget(int width, int height)
+        : m_Width(width)
+        , m_Height(height)
+        , m_Pixels(size_t(width) * (height + 1), 255u)
     {
     }
     MovieFrameBuffer GetMovieFrameBuffer() override

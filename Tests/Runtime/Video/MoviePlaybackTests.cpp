@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +46,9 @@ TEST(MoviePlayback, ConvertsSamplesRoundingHalfAwayFromZero)
         int expected;
     };
     const Case cases[] = {
-        {1.0f, 32767},   {-1.0f, -32767},          {1.5f, 32767},           {-1.5f, -32768},
-        {0.0f, 0},       {0.5f / 32767.0f, 1},     {-0.5f / 32767.0f, -1},  {0.49f / 32767.0f, 0},
-        {NAN, 32767},    {INFINITY, 32767},        {-INFINITY, -32768},
+        {1.0f, 32767}, {-1.0f, -32767},      {1.5f, 32767},          {-1.5f, -32768},
+        {0.0f, 0},     {0.5f / 32767.0f, 1}, {-0.5f / 32767.0f, -1}, {0.49f / 32767.0f, 0},
+        {NAN, 32767},  {INFINITY, 32767},    {-INFINITY, -32768},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConvertMovieSample(c.sample), c.expected) << c.sample;
@@ -162,7 +162,8 @@ TEST(MoviePlayback, RefusesDataItCannotPlay)
 TEST(MoviePlayback, ShowsEachFrameWhenItsTimeComes)
 {
     FakeMovieClock clock;
-    const std::vector<uint8_t> movie = [] {
+    const std::vector<uint8_t> movie = []
+    {
         MovieFixture fixture = VideoOnly(32, 32, 6);
         fixture.framesPerSecond = 8;
         return MakeMovie(fixture);
@@ -241,8 +242,8 @@ TEST(MoviePlayback, WritesThePictureUprightFromItsOffsetInTheFrame)
             bool blue;
         };
         const Probe probes[] = {
-            {right, top, true, true},      {left, top, true, false},          {right, bottom, false, false},
-            {left, bottom, false, false},  {right, c.height, true, true},     {c.width, top, true, true},
+            {right, top, true, true},        {left, top, true, false},      {right, bottom, false, false},
+            {left, bottom, false, false},    {right, c.height, true, true}, {c.width, top, true, true},
             {c.width, bottom, false, false},
         };
         for (const Probe& p : probes)
@@ -314,8 +315,8 @@ TEST(MoviePlayback, QueuesSoundInWholeBlocks)
         int capacity;
         bool loop;
     };
-    for (const Case c : {Case{"takes everything", 1 << 20, false}, Case{"two at a time", 2, false},
-                         Case{"looping", 1 << 20, true}})
+    for (const Case c :
+         {Case{"takes everything", 1 << 20, false}, Case{"two at a time", 2, false}, Case{"looping", 1 << 20, true}})
     {
         SCOPED_TRACE(c.name);
         MoviePlayback playback;
@@ -373,7 +374,7 @@ TEST(MoviePlayback, ClockWithoutSoundStepsAtMostATenth)
         double expected;
     };
     const Reading readings[] = {
-        {2.0, 0.0},    {2.0625, 0.0625}, {2.125, 0.125}, {7.0, 0.225},     {7.0625, 0.2875},
+        {2.0, 0.0},    {2.0625, 0.0625}, {2.125, 0.125}, {7.0, 0.225},   {7.0625, 0.2875},
         {7.5, 0.3875}, {7.5, 0.3875},    {7.5, 0.3875},  {7.5625, 0.45},
     };
     for (const Reading& r : readings)

@@ -16,7 +16,7 @@ struct ColourCase
 // Studio range: 16 is black, 235 the brightest grey below white, 236 and
 // above clamp to white; saturated chroma clamps per channel.
 const ColourCase kColourCases[] = {
-    {16, 128, 128, 0, 0, 0},       {235, 128, 128, 254, 254, 254}, {236, 128, 128, 255, 255, 255},
+    {16, 128, 128, 0, 0, 0},        {235, 128, 128, 254, 254, 254}, {236, 128, 128, 255, 255, 255},
     {255, 128, 128, 255, 255, 255}, {0, 128, 128, 0, 0, 0},         {81, 90, 240, 254, 0, 0},
     {145, 54, 34, 0, 255, 1},       {41, 240, 110, 0, 0, 255},      {126, 128, 128, 128, 128, 128},
 };

@@ -179,9 +179,8 @@ EncodedStream EncodeSound(const MovieFixture& fixture, int serial)
             float** buffer = vorbis_analysis_buffer(&dsp, count);
             for (int frame = 0; frame < count; ++frame)
                 for (int channel = 0; channel < fixture.soundChannels; ++channel)
-                    buffer[channel][frame] =
-                        fixture.sample ? fixture.sample(start + frame, channel)
-                                       : 0.25f * float(std::sin(0.05 * (start + frame) + channel));
+                    buffer[channel][frame] = fixture.sample ? fixture.sample(start + frame, channel)
+                                                            : 0.25f * float(std::sin(0.05 * (start + frame) + channel));
             start += count;
         }
         vorbis_analysis_wrote(&dsp, std::max(count, 0));
@@ -227,7 +226,8 @@ std::vector<uint8_t> MakeMovie(const MovieFixture& fixture)
     std::vector<TimedPage> pages;
     for (const EncodedStream& stream : streams)
         pages.insert(pages.end(), stream.dataPages.begin(), stream.dataPages.end());
-    std::stable_sort(pages.begin(), pages.end(), [](const TimedPage& a, const TimedPage& b) { return a.time < b.time; });
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const TimedPage& a, const TimedPage& b) { return a.time < b.time; });
     for (const TimedPage& page : pages)
         out.insert(out.end(), page.bytes.begin(), page.bytes.end());
     return out;
