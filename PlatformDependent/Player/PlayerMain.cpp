@@ -85,13 +85,19 @@ int PlayerMain(int argumentCount, char** arguments)
     const PlayerCommandLine commandLine = ParsePlayerCommandLine(argumentCount, arguments);
     InstallFatalErrorDialog(commandLine.silentCrashes);
 
-    const std::string applicationFolder = GetApplicationFolder();
     const std::string dataFolder = FindDataFolder();
     if (dataFolder.empty())
     {
         ReportPlatformError("There should be 'Data' folder next to the executable");
         ShowFatalErrorAndExit("Data folder not found");
     }
+    StartPlayer(commandLine, GetApplicationFolder(), dataFolder);
+    return RunPlayer();
+}
+
+void StartPlayer(const PlayerCommandLine& commandLine, const std::string& applicationFolder,
+                 const std::string& dataFolder)
+{
     const std::string korvaFolder = AppendPathName(dataFolder, "korva");
     const std::string logPath = OpenPlayerLog(dataFolder);
     SetForceOpenGL(commandLine.forceOpenGL);
@@ -125,6 +131,10 @@ int PlayerMain(int argumentCount, char** arguments)
     InstallQuitSignalHandlers();
     PrintToConsole("Player: running\n");
     SetPlayerLoopObserver(&LogFirstFrame, nullptr);
+}
+
+int RunPlayer()
+{
     SDLWindowMessageSource source;
     const int exitCode = RunMessageLoop(source);
     PrintToConsole("Player: shutting down\n");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The switches the player reads from its command line. Each is found
@@ -21,3 +22,12 @@ PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* a
 // the device and both libraries. Answers the exit code (0); a step that
 // fails shows the fatal error and ends the process with exit code 1.
 int PlayerMain(int argumentCount, char** arguments);
+
+// The two halves of PlayerMain once the folders are known: everything up to
+// the running game (a failing step ends the process as above), then the
+// message loop and the release of the window, the device and both libraries,
+// answering the loop's exit code. applicationFolder holds "Data/lib" for the
+// scripting runtime; dataFolder is that "Data" folder (or a bundle's).
+void StartPlayer(const PlayerCommandLine& commandLine, const std::string& applicationFolder,
+                 const std::string& dataFolder);
+int RunPlayer();

@@ -1,8 +1,9 @@
 using KorvaEngine;
 
 // The sample game's one script: it circles its game object about the
-// target, turns it, speeds up while Space is held and quits on Escape. The
-// speeds and the target are stored with the scene.
+// target, turns it, speeds up while Space is held (saying so in the log when
+// the boost starts and ends) and quits on Escape. The speeds and the target
+// are stored with the scene.
 //
 // With the environment variable KORVA_SAMPLE_FRAMES set to a number, the
 // script takes a screenshot after that many frames and quits: a way to run
@@ -30,6 +31,10 @@ public class SampleMover : MonoBehaviour
 
     void Update()
     {
+        if (Input.GetKeyDown(KeyCode.Space))
+            Debug.Log("SampleMover: boost on at frame " + Time.frameCount);
+        if (Input.GetKeyUp(KeyCode.Space))
+            Debug.Log("SampleMover: boost off at frame " + Time.frameCount);
         float boost = Input.GetKey(KeyCode.Space) ? 3.0f : 1.0f;
         float step = Time.deltaTime * boost;
         if (target != null)

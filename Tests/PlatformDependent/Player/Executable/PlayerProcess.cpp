@@ -50,14 +50,19 @@ void PlayerProcess::LinkSampleEntry(std::string_view entry)
     LinkDataFile(entry, std::string(KORVA_SAMPLE_DATA_FOLDER) + "/" + std::string(entry));
 }
 
-void PlayerProcess::LinkWholeSample()
+void LinkSampleDataInto(const std::string& dataFolder)
 {
     for (const auto& entry : std::filesystem::directory_iterator(KORVA_SAMPLE_DATA_FOLDER))
     {
         const std::string name = entry.path().filename().string();
         if (name != "output_log.txt")
-            LinkSampleEntry(name);
+            std::filesystem::create_symlink(entry.path(), std::filesystem::path(dataFolder) / name);
     }
+}
+
+void PlayerProcess::LinkWholeSample()
+{
+    LinkSampleDataInto(DataPath(""));
 }
 
 void PlayerProcess::LinkDataFile(std::string_view relativePath, const std::string& target)

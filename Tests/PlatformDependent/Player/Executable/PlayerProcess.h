@@ -7,6 +7,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// Links every entry of the bundled sample game's data folder but its log
+// into dataFolder.
+void LinkSampleDataInto(const std::string& dataFolder);
+
 // A copy of the player executable in a temporary folder, with a "Data"
 // folder beside it that holds links to chosen entries of the sample game's
 // data folder and files of the test's own. Runs it as a child process, on
