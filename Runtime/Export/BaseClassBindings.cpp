@@ -1,15 +1,18 @@
 #include "Runtime/Export/BaseClassBindings.gen.h"
 
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Export/BaseClassBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/RotationBuilders.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DelayedInvoke.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptObjectOperations.h"
@@ -113,6 +116,25 @@ template <class Test> ScriptingBool TestMouseButton(int button, Test test)
     return TestKey(MouseButtonKeyCode(button), test);
 }
 
+// The built-in resource of that name and of the type's engine class, with
+// the given hide flags; null unless its wrapper is of the type itself or
+// derives from it, so a script never receives an object it cannot cast.
+MonoObject* GetBuiltinResourceForScripting(MonoObject* systemType, MonoString* path, uint32_t hideFlags)
+{
+    MonoClass* klass = GetClassFromSystemType(systemType);
+    if (klass == nullptr)
+        return nullptr;
+    const ClassID classID = QueryClassIDForManagedClass(klass);
+    if (classID == kNoClassID)
+        return nullptr;
+    Object* resource = GetBuiltinResources().GetResource(classID, ManagedStringToString(path), hideFlags);
+    MonoObject* wrapper = GetOrCreateManagedWrapper(resource);
+    if (wrapper == nullptr)
+        return nullptr;
+    MonoClass* wrapperClass = MonoAPI::mono_object_get_class(wrapper);
+    return wrapperClass == klass || MonoAPI::mono_class_is_subclass_of(wrapperClass, klass, 0) ? wrapper : nullptr;
+}
+
 constexpr auto kKeyHeld = [](const InputState& state, KeyCode key) { return state.GetKey(key); };
 constexpr auto kKeyWentDown = [](const InputState& state, KeyCode key) { return state.GetKeyDown(key); };
 constexpr auto kKeyWentUp = [](const InputState& state, KeyCode key) { return state.GetKeyUp(key); };
@@ -199,6 +221,21 @@ void ScriptableObject_ctor(MonoObject* self)
 MonoObject* ScriptableObject_CreateInstance(MonoString* className)
 {
     return CreateScriptableObjectInstance(className);
+}
+
+void ScriptableObject_SetDirty(MonoObject* self)
+{
+    if (Object* object = GetWrappedObjectChecked<Object>(self))
+        object->SetDirty();
+}
+
+// ---- Resources
+
+// Built-in resources reach scripts hidden and never saved with a scene, as
+// they reach every other user.
+MonoObject* Resources_GetBuiltinResource(MonoObject* type, MonoString* path)
+{
+    return GetBuiltinResourceForScripting(type, path, kBuiltinResourceHideFlags);
 }
 
 MonoObject* GameObject_AddComponent(MonoObject* self, MonoString* className)

@@ -25,5 +25,5 @@ TEST_P(BaseClassBindings, SuitePasses)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BaseClassBindings,
                          testing::Values("KorvaEngine.Tests.ObjectBindings", "KorvaEngine.Tests.PlayerServiceBindings",
-                                         "KorvaEngine.Tests.SceneScript"));
+                                         "KorvaEngine.Tests.SceneScript", "KorvaEngine.Tests.ResourceBindings"));
 } // namespace

@@ -6,11 +6,13 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenshotRequest.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 
 #include <utility>
@@ -20,6 +22,7 @@ namespace
 // The scene of this process, for the native halves of KorvaEngine.Tests.Scene.
 LogCapture* s_Log = nullptr;
 double* s_ClockNow = nullptr;
+std::unique_ptr<PlayerFileManager>* s_Files = nullptr;
 
 // Moves the scene's clock, then runs one frame of the player loop.
 void AdvanceFrame(float realSeconds)
@@ -56,12 +59,25 @@ void RegisterTagForTest(int tag, MonoString* name)
 {
     RegisterTag(static_cast<uint32_t>(tag), ManagedStringToString(name));
 }
+
+// An object of the class under that local id of the built-in resources
+// file, as if already read from it, and its row in the built-in table.
+void PlaceBuiltinResource(int localID, MonoString* name, MonoString* className)
+{
+    if (*s_Files == nullptr)
+        *s_Files = std::make_unique<PlayerFileManager>();
+    const std::string classText = ManagedStringToString(className);
+    const InstanceID id = (*s_Files)->PathAndLocalIDToInstanceID(kBuiltinResourcesPath, localID);
+    CreateObjectOfClass(GetClassRegistry().ClassIDFromName(classText), id);
+    GetBuiltinResources().Register(localID, ManagedStringToString(name), classText);
+}
 } // namespace
 
 ScriptScene::ScriptScene()
 {
     s_Log = &m_Log;
     s_ClockNow = &m_Clock.now;
+    s_Files = &m_Files;
     if (!StartScriptTestRuntime({"ExportTestScripts.dll"}))
         return;
 
@@ -90,6 +106,7 @@ ScriptScene::ScriptScene()
         {"KorvaEngine.Tests.Scene::TakeScreenshotRequest", ToBindingFunction(&TakeScreenshotRequest)},
         {"KorvaEngine.Tests.Scene::IsQuitRequested", ToBindingFunction(&IsQuitRequested)},
         {"KorvaEngine.Tests.Scene::RegisterTag", ToBindingFunction(&RegisterTagForTest)},
+        {"KorvaEngine.Tests.Scene::PlaceBuiltinResource", ToBindingFunction(&PlaceBuiltinResource)},
     };
     AddScriptTestFunctions(functions);
     m_Running = true;
@@ -100,4 +117,5 @@ ScriptScene::~ScriptScene()
     StopScriptTestRuntime();
     s_Log = nullptr;
     s_ClockNow = nullptr;
+    s_Files = nullptr;
 }

@@ -3,9 +3,11 @@
 #include "Runtime/Misc/RealtimeClock.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class PlayerFileManager;
 class TimeManager;
 
 // A running game for script suites: the scripting runtime with the engine
@@ -14,8 +16,9 @@ class TimeManager;
 // managers, build settings naming one level, player settings), each in its
 // slot. Suites drive it through KorvaEngine.Tests.Scene (Scripts/Scene.cs):
 // frames, injected keys, and what the frames left behind (log text, the
-// screenshot request, the quit request). Everything the engine logs is
-// captured. One per child process.
+// screenshot request, the quit request) and built-in resources placed as if
+// read from their file. Everything the engine logs is captured. One per
+// child process.
 class ScriptScene
 {
 public:
@@ -36,6 +39,8 @@ private:
     };
 
     LogCapture m_Log;
+    // Made by the first placed built-in resource.
+    std::unique_ptr<PlayerFileManager> m_Files;
     ManualClock m_Clock;
     TimeManager* m_Time = nullptr;
     bool m_Running = false;

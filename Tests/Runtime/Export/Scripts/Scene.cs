@@ -21,5 +21,9 @@ namespace KorvaEngine.Tests
         public static extern bool IsQuitRequested();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void RegisterTag(int tag, string name);
+        // An object of the engine class named, as if read from the built-in
+        // resources file under that local id and name.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PlaceBuiltinResource(int localID, string name, string className);
     }
 }

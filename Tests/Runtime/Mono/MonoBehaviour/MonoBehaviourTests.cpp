@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Runtime/Mono/MonoBehaviour/ScriptLevel.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
@@ -204,9 +206,28 @@ const Scenario kScenarios[] = {
      },
      // Both ways of making one run OnEnable and Awake at once, field
      // initialisers first; a second construction makes no second object.
+     // SetDirty sets the changed marks of the engine object; on a destroyed
+     // one it raises.
      "| Settings.OnEnable(5) Settings.Awake made=True,5 Settings.OnEnable(5) Settings.Awake built=True count=2 "
-     "missing=True behaviour=True",
+     "missing=True behaviour=True marked=False marked=True destroyed=refused",
      "Instance of LifeCycle couldn't be created. The the script class needs to derive from ScriptableObject."},
+};
+
+ScriptingBool IsMarkedChanged(MonoObject* target)
+{
+    const Object* object = ResolveManagedWrapper(target);
+    return ToScriptingBool(object != nullptr && (object->GetFlags() & 1u) != 0);
+}
+
+void ClearChangedMarks(MonoObject* target)
+{
+    if (Object* object = ResolveManagedWrapper(target))
+        object->ClearDirtyAfterRead();
+}
+
+const ScriptTestFunction kChangeMarkFunctions[] = {
+    {"ChangeMarks::IsMarked", ToBindingFunction(&IsMarkedChanged)},
+    {"ChangeMarks::Clear", ToBindingFunction(&ClearChangedMarks)},
 };
 
 // The runtime starts once per process, so one child runs every scenario,
@@ -217,6 +238,7 @@ TEST(MonoBehaviour, ScenariosSeeTheExpectedCalls)
         []
         {
             ASSERT_TRUE(StartScriptTestRuntime({"MonoBehaviourTestScripts.dll"}));
+            AddScriptTestFunctions(kChangeMarkFunctions);
             for (const Scenario& scenario : kScenarios)
             {
                 SCOPED_TRACE(scenario.name);

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Runtime.CompilerServices;
 using KorvaEngine;
 
 // Script components whose engine calls the scenarios of
@@ -273,6 +274,15 @@ public class Settings : ScriptableObject
     void Awake() { Trace.Add("Settings.Awake"); }
 }
 
+// The engine object's changed marks, as the test program reads them.
+public static class ChangeMarks
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern bool IsMarked(KorvaEngine.Object target);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void Clear(KorvaEngine.Object target);
+}
+
 public class MakesScriptableObjects : MonoBehaviour
 {
     void Start()
@@ -286,5 +296,19 @@ public class MakesScriptableObjects : MonoBehaviour
         Trace.Add("count=" + FindObjectsOfType(typeof(Settings)).Length);
         Trace.Add("missing=" + (ScriptableObject.CreateInstance("NoSuchScript") == null));
         Trace.Add("behaviour=" + (ScriptableObject.CreateInstance("LifeCycle") == null));
+
+        ChangeMarks.Clear(made);
+        Trace.Add("marked=" + ChangeMarks.IsMarked(made));
+        made.SetDirty();
+        Trace.Add("marked=" + ChangeMarks.IsMarked(made));
+        DestroyImmediate(made);
+        try
+        {
+            made.SetDirty();
+        }
+        catch (NullReferenceException)
+        {
+            Trace.Add("destroyed=refused");
+        }
     }
 }
