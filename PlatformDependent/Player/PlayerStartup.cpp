@@ -15,6 +15,7 @@
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/LoadManagers.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
+#include "Runtime/Misc/PrimitiveResources.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
@@ -91,6 +92,7 @@ bool PlayerInitEngineGraphics()
     Pending::InitializeShaderSystem();
     InitializeEngineClasses();
     GetBuiltinResources().RegisterAll();
+    InstallPrimitiveResourceBinder();
     Pending::CreateDefaultShader();
     InitializeBuiltinTextures();
     GetBuiltinResources().RegisterSpecialScripts();

@@ -181,6 +181,11 @@ public:
     // draws nothing.
     void DrawSubMesh(const ChannelBinding& binding, VertexChannelMask passChannels, int subMesh);
 
+    // The mesh filter this mesh is the private instance of (0 for every
+    // other mesh).
+    InstanceID GetOwner() const { return m_Owner; }
+    void SetOwner(InstanceID filter) { m_Owner = filter; }
+
     // The device buffer's state, for tests and statistics.
     bool IsVertexDataDirty() const { return m_VertexDataDirty; }
     bool IsIndexDataDirty() const { return m_IndexDataDirty; }
@@ -220,6 +225,7 @@ private:
     std::vector<uint32_t> m_CollisionTriangles;
 
     IntrusiveList<Component> m_Users;
+    InstanceID m_Owner = 0;
 
     // Made at the first upload, where a device exists.
     VBO* m_VBO = nullptr;

@@ -3,6 +3,9 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/PrimitiveResources.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
@@ -43,6 +46,18 @@ const std::vector<StoredAsset> kDefaultAssets = {
     {10203, StandIn::Material::kClassID, "not a mesh"},
     {6, StandIn::Shader::kClassID, "vertex lit"},
 };
+
+// The process's own table, which primitives use; a row registered twice
+// would be an error.
+void RegisterProcessTableOnce()
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        GetBuiltinResources().RegisterAll();
+        s_Registered = true;
+    }
+}
 
 // A data folder whose built-in resources file holds the given assets, a
 // player file manager with the start-up redirect, and a table with every
@@ -269,12 +284,7 @@ TEST_F(BuiltinResourcesTest, TheSpecialScriptsAnswerStoredReferencesWithoutReadi
 TEST_F(BuiltinResourcesTest, PrimitivesFindTheirMeshAndMaterialAmongTheBuiltinResources)
 {
     WriteResourceFile(kDefaultAssets);
-    static bool s_Registered = false;
-    if (!s_Registered)
-    {
-        GetBuiltinResources().RegisterAll();
-        s_Registered = true;
-    }
+    RegisterProcessTableOnce();
     const char* expectedMeshes[kPrimitiveTypeCount] = {"sphere", "capsule", "cylinder", "cube", "plane"};
     for (int primitive = 0; primitive < kPrimitiveTypeCount; ++primitive)
     {
@@ -290,5 +300,44 @@ TEST_F(BuiltinResourcesTest, PrimitivesFindTheirMeshAndMaterialAmongTheBuiltinRe
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetName(), "default diffuse");
     EXPECT_EQ(material->GetHideFlags(), 15u);
+}
+// A primitive is a game object whose mesh filter shows the built-in mesh and
+// whose renderer draws it with the built-in default material. The collider
+// classes are not part of this program: their refusal is logged and the
+// rest of the primitive is made.
+TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaultMaterial)
+{
+    WriteResourceFile(kDefaultAssets);
+    RegisterProcessTableOnce();
+    InstallPrimitiveResourceBinder();
+    const struct
+    {
+        int primitive;
+        const char* name;
+        const char* meshName;
+    } cases[] = {{3, "Cube", "cube"}, {4, "Plane", "plane"}, {0, "Sphere", "sphere"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        GameObject* primitive = CreatePrimitive(c.primitive);
+        ASSERT_NE(primitive, nullptr);
+        EXPECT_EQ(primitive->GetName(), c.name);
+        EXPECT_TRUE(log.Contains("doesn't exist")) << log.GetText();
+        auto* filter = primitive->GetComponent<MeshFilter>();
+        auto* renderer = primitive->GetComponent<MeshRenderer>();
+        ASSERT_NE(filter, nullptr);
+        ASSERT_NE(renderer, nullptr);
+        Mesh* mesh = filter->GetSharedMesh();
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetName(), c.meshName);
+        EXPECT_EQ(mesh->GetHideFlags(), 15u);
+        EXPECT_EQ(renderer->GetCachedMesh(), mesh);
+        const Object* material = GetBuiltinMaterial(kPrimitiveMaterialName);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(renderer->GetMaterial(0), material->GetInstanceID());
+        DestroyObject(primitive);
+    }
+    SetPrimitiveResourceBinder(nullptr);
 }
 } // namespace

@@ -4,5 +4,4 @@ namespace StandIn
 {
 KORVA_IMPLEMENT_CLASS(Texture2D);
 KORVA_IMPLEMENT_CLASS(Font);
-KORVA_IMPLEMENT_CLASS(Mesh);
 } // namespace StandIn

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
 // Asset classes registered under the ids and names of engine classes that
-// are not built yet (2D textures, fonts, meshes), so the built-in resources
-// can be looked up by the classes they name. They exist only in this test
-// program and store only their names. Shaders and materials are the
+// are not built yet (2D textures, fonts), so the built-in resources can be
+// looked up by the classes they name. They exist only in this test program
+// and store only their names. Shaders, materials and meshes are the
 // engine's.
 namespace StandIn
 {
@@ -33,8 +34,5 @@ class Font : public NamedObject
     KORVA_CLASS(Font, NamedObject)
 };
 
-class Mesh : public NamedObject
-{
-    KORVA_CLASS(Mesh, NamedObject)
-};
+using Mesh = ::Mesh;
 } // namespace StandIn
