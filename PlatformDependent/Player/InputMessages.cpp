@@ -14,15 +14,20 @@ float g_LastMouseY = 0.0f;
 constexpr float kLinesPerNotch = 3.0f;
 
 constexpr KeyCode kBackspaceKey = 8;
+constexpr KeyCode kCapsLockKey = 301;
 constexpr KeyCode kLeftShiftKey = 304;
 constexpr KeyCode kRightShiftKey = 303;
 
 // Keys outside the typing keys: function keys, navigation and editing keys,
-// the lock and modifier keys and the punctuation keys of the main block.
+// the num and scroll locks, the control and alt keys and the punctuation keys
+// of the main block. Caps lock only changes what the typing keys type: it is
+// none of them.
 bool IsFunctionKey(KeyCode key)
 {
     switch (key)
     {
+    case kCapsLockKey:
+        return false;
     case kBackspaceKey:
     case 127: // delete
     case '\'':
