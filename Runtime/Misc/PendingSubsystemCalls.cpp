@@ -1,11 +1,14 @@
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/LightingHooks.h"
 #include "Runtime/Camera/RendererMaterialHooks.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -46,6 +49,20 @@ private:
 };
 
 MaterialHooksForRenderers s_MaterialHooksForRenderers;
+
+RenderQuality GetCurrentRenderQuality()
+{
+    const QualitySettings* settings = GetQualitySettings();
+    if (settings == nullptr)
+        return {};
+    const QualitySetting& current = settings->GetCurrent();
+    return {current.pixelLightCount, current.shadows, current.shadowDistance, current.softVegetation};
+}
+
+Texture* GetBuiltinTexture(std::string_view name)
+{
+    return ObjectCast<Texture>(GetBuiltinResources().GetResource(ClassIDs::kTexture2D, name, 0));
+}
 } // namespace
 
 namespace Pending
@@ -149,6 +166,7 @@ void InitializeShaderSystem()
     };
     SetShaderAssetHooks(hooks);
     SetRendererMaterialHooks(&s_MaterialHooksForRenderers);
+    SetLightingHooks({&GetCurrentRenderQuality, &GetBuiltinTexture});
     InitShaderDefaults();
 }
 void CreateDefaultShader()
@@ -159,6 +177,7 @@ void CleanupShaderSystem()
 {
     ::CleanupShaderSystem();
     SetShaderAssetHooks({});
+    SetLightingHooks({});
     if (GetRendererMaterialHooks() == &s_MaterialHooksForRenderers)
         SetRendererMaterialHooks(nullptr);
 }

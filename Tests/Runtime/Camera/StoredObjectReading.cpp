@@ -38,3 +38,11 @@ ObjectPtr<Object> LoadStoredObject(ClassID classID, const TypeTree& tree, const 
     object->AfterLoad(kAfterLoadFromFile);
     return ObjectPtr<Object>(object);
 }
+
+std::vector<const TypeTree*> ChildFields(const TypeTree& tree)
+{
+    std::vector<const TypeTree*> fields;
+    for (const TypeTree& child : tree.m_Children)
+        fields.push_back(&child);
+    return fields;
+}

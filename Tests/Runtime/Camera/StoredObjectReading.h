@@ -31,6 +31,9 @@ inline constexpr StoredReadCase kStoredReadCases[] = {{false, false}, {true, fal
 ObjectPtr<Object> LoadStoredObject(ClassID classID, const TypeTree& tree, const std::vector<uint8_t>& bytes,
                                    bool bigEndian);
 
+// The fields of a stored type, in order.
+std::vector<const TypeTree*> ChildFields(const TypeTree& tree);
+
 // Stores the object alone in a serialized file and reads it back as a load
 // does, with its life-cycle steps; null when the file refuses it.
 ObjectPtr<Object> LoadThroughFile(Object& written, const StoredReadCase& how);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class Texture;
+
+// The current quality level's values that lighting and the render loop read.
+struct RenderQuality
+{
+    int32_t pixelLightCount = 0;
+    int32_t shadows = 0;
+    float shadowDistance = 0.0f;
+    bool softVegetation = false;
+};
+
+// What lighting needs from the parts of the player built on top of it: the
+// quality settings and the built-in resources. The player installs them at
+// start-up; tests install their own. Main thread only.
+struct LightingHooks
+{
+    // Without it every value is the neutral one above.
+    RenderQuality (*getRenderQuality)() = nullptr;
+    // A texture of the built-in resources by name; null when missing.
+    Texture* (*getBuiltinTexture)(std::string_view name) = nullptr;
+};
+
+void SetLightingHooks(const LightingHooks& hooks);
+const LightingHooks& GetLightingHooks();
+RenderQuality GetRenderQuality();
