@@ -2,11 +2,10 @@
 
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/Player/PlayerLog.h"
+#include "PlatformDependent/Window/DisplayAvailability.h"
 
 #include <SDL2/SDL.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -52,16 +51,6 @@ void ShowFatalErrorBox(const char* message, const std::string& details)
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", shown.c_str(), nullptr);
 }
 } // namespace
-
-bool IsDisplayAvailable()
-{
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-        return false;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
 
 void InstallFatalErrorDialog(bool silent)
 {

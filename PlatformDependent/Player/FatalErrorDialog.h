@@ -6,7 +6,3 @@
 // and details go to the log and to the standard error the player started
 // with alone, so a run without a person never blocks. Main thread.
 void InstallFatalErrorDialog(bool silent);
-
-// A person can be shown a window: SDL is not told to draw off screen or
-// nowhere, and an X or Wayland display is named.
-bool IsDisplayAvailable();

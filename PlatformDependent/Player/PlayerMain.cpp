@@ -4,6 +4,7 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/Player/FatalErrorDialog.h"
+#include "PlatformDependent/Player/PlayerCrashReport.h"
 #include "PlatformDependent/Player/PlayerLog.h"
 #include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/Player/PlayerState.h"
@@ -101,6 +102,7 @@ void StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
     const std::string korvaFolder = AppendPathName(dataFolder, "korva");
     const std::string logPath = OpenPlayerLog(dataFolder);
     SetForceOpenGL(commandLine.forceOpenGL);
+    InstallPlayerCrashReporter(applicationFolder, logPath, commandLine.silentCrashes);
 
     if (!LoadOpenAL(korvaFolder))
         ShowFatalErrorAndExit("Failed to load OpenAL");

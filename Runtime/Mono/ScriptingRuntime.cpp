@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 
+#include "PlatformDependent/CrashReporter/CrashReporter.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -94,8 +95,23 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
     // symbols.
     mono_debug_init(kDebugFormatMono);
 
-    if (mono_jit_init(s_DomainLoaderPath.c_str()) == nullptr)
+    // The runtime takes the fault signals for its own use (a null access in
+    // managed code becomes an exception); the crash reporter gets the faults
+    // outside managed code through OnNativeCrash instead.
+    CrashReporter* reporter = GetCrashReporter();
+    const bool reporterWasInstalled = reporter != nullptr && reporter->IsInstalled();
+    if (reporterWasInstalled)
+        reporter->Uninstall();
+    // A runtime that did not start leaves every fault to the reporter again.
+    const auto failed = [reporter, reporterWasInstalled]
+    {
+        if (reporterWasInstalled)
+            reporter->Install();
         return false;
+    };
+
+    if (mono_jit_init(s_DomainLoaderPath.c_str()) == nullptr)
+        return failed();
 
     mono_add_internal_call("KorvaEngine.KorvaDomainLoad::RegisterDomainAndLoadAssemblies",
                            reinterpret_cast<const void*>(&RegisterScriptDomain));
@@ -104,10 +120,13 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
     InstallRuntimeScriptComponentHost();
 
     if (!OpenDomainLoader(argumentCount, arguments))
-        return false;
+        return failed();
 
     SetNativeSigsegvHandlerWin(&OnNativeCrash);
     mono_set_unhandled_exception_handler(&OnUnhandledException);
+    // An abort is no business of the runtime's: it stays a report.
+    if (reporterWasInstalled)
+        reporter->Install(CrashReporter::Signals::kAbortOnly);
     return true;
 }
 
@@ -225,9 +244,11 @@ MonoImage* GetDomainLoaderImage()
     return s_DomainLoaderImage;
 }
 
+// Runs inside the signal handler: it prints only through the crash
+// reporter's plain writes.
 int OnNativeCrash(MonoNativeCrashInfo* info)
 {
-    PrintToConsole("Receiving unhandled NULL exception\n");
+    WriteCrashConsoleText("Receiving unhandled NULL exception\n");
     // Only a fault in managed code is a script's null access that the
     // runtime turns into an exception; one in engine code leaves the engine
     // in an unknown state and is a crash. (The faulting script frame itself
@@ -236,13 +257,16 @@ int OnNativeCrash(MonoNativeCrashInfo* info)
     if (mono_domain_get() != nullptr && mono_thread_current() != nullptr && info != nullptr &&
         IsManagedCode(info->instructionAddress))
     {
-        PrintToConsole("Trying to recover from null exception\n");
+        WriteCrashConsoleText("Trying to recover from null exception\n");
         return kNativeCrashContinueExecution;
     }
-    PrintToConsole("korva: Got exception\n");
-    // The crash reporter hooks in here once it exists; without one the fault
-    // ends the process.
-    return kNativeCrashHandled;
+    WriteCrashConsoleText("korva: Got exception\n");
+    CrashReporter* reporter = GetCrashReporter();
+    if (reporter == nullptr || info == nullptr)
+        return kNativeCrashHandled;
+    WriteCrashConsoleText("korva: Launch crash handler\n");
+    const CrashFault fault{info->signalNumber, info->signalInfo, info->context};
+    return reporter->ProcessException(fault) ? kNativeCrashHandled : kNativeCrashContinueSearch;
 }
 
 void OnUnhandledException(MonoObject* /*exception*/)
