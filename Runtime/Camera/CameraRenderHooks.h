@@ -29,7 +29,8 @@ CameraRenderLoop GetCameraRenderLoop();
 
 // The plain loop used until the forward render loop is installed: every
 // visible renderer whose node is still in the scene, in list order, with
-// its world matrix, each material slot (at least one) drawn once. It sets
-// up no pass: a renderer draws with the device state it finds.
+// its world matrix, each material slot (at least one) drawn once per pass
+// of its material, that pass set up first; a slot without a material draws
+// with the device state it finds. No lights, queues or sorting.
 void DrawVisibleRenderers(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
                           const std::string& replacementTag);

@@ -24,6 +24,7 @@
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -158,10 +159,19 @@ void DrawVisibleRenderers(Camera& camera, const VisibleSlotList& visible, Instan
         const int materialCount = std::max(renderer->GetMaterialCount(), 1);
         for (int index = 0; index < materialCount; ++index)
         {
-            renderer->Render(index);
-            // Work a pass left for after the draw (an offscreen pass giving
-            // the target back) runs while the object is still current.
-            RunPendingPassCallback();
+            const InstanceID id = index < renderer->GetMaterialCount() ? renderer->GetMaterial(index) : 0;
+            Material* material = id != 0 ? PPtr<Material>(id).Dereference() : nullptr;
+            const int passCount = material != nullptr ? material->GetPassCount() : 1;
+            for (int pass = 0; pass < passCount; ++pass)
+            {
+                if (material != nullptr && !material->SetPass(pass))
+                    continue;
+                renderer->Render(index);
+                // Work a pass left for after the draw (an offscreen pass
+                // giving the target back) runs while the object is still
+                // current.
+                RunPendingPassCallback();
+            }
         }
     }
     SetCurrentSceneSlot(nullptr);

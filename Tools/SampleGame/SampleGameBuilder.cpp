@@ -1,8 +1,9 @@
 // korva-sample-builder: writes the "mainData" of the bundled sample game
 // from its scene description. The file holds every global manager this
 // engine has (in its slot), the level managers of the first level, then the
-// game objects of the description with their components, all through the
-// engine's own write transfer.
+// game objects of the description with their components and the materials
+// of their colours, all through the engine's own write transfer. Meshes and
+// the default material are the built-in resources'.
 //
 //   korva-sample-builder DESCRIPTION OUTPUT SCRIPT_ASSEMBLY...
 //
@@ -13,15 +14,23 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SampleGame/SceneDescription.h"
 
@@ -112,6 +121,19 @@ public:
         m_Objects.push_back({localID, &object});
     }
     int32_t NextLocalID() const { return m_Objects.empty() ? 1 : m_Objects.back().localID + 1; }
+    // Pointers to object are written as pointers to the built-in resource
+    // at localID; object itself is not written.
+    void MapToBuiltinResource(const Object& object, int32_t localID)
+    {
+        if (!m_HasBuiltinReference)
+        {
+            ExternalFileRef reference;
+            reference.pathName = kBuiltinResourcesPath;
+            m_Writer.AddExternalRef(reference);
+            m_HasBuiltinReference = true;
+        }
+        m_Writer.MapInstanceID(object.GetInstanceID(), {1, localID});
+    }
     // Values stored after the script component's own fields.
     void SetScriptFields(const Object& behaviour, std::vector<ScriptFieldValue> values)
     {
@@ -168,6 +190,7 @@ private:
     }
 
     SerializedFileWriter m_Writer{6, false};
+    bool m_HasBuiltinReference = false;
     std::vector<Entry> m_Objects;
     std::map<InstanceID, int32_t> m_LocalIDs;
     std::map<InstanceID, std::vector<ScriptFieldValue>> m_ScriptFields;
@@ -290,8 +313,96 @@ bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, Scr
     return true;
 }
 
-bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, std::map<std::string, GameObject*>& made,
-                  FileContents& file)
+// Local ids of the built-in resources the level refers to; they must agree
+// with the player's table of built-in resources.
+struct BuiltinMeshRow
+{
+    const char* name;
+    int32_t localID;
+};
+constexpr BuiltinMeshRow kBuiltinMeshes[] = {
+    {"Cube", 10202}, {"Cylinder", 10206}, {"Sphere", 10207}, {"Capsule", 10208}, {"Plane", 10209},
+};
+constexpr int32_t kBuiltinDiffuseShader = 7;
+constexpr int32_t kBuiltinDefaultMaterial = 10302;
+
+// Stand-ins for the built-in meshes, shader and material, which live in the
+// built-in resources file: the level's pointers to them are written as
+// pointers into that file. Colours get materials of their own in the level.
+class BuiltinReferences
+{
+public:
+    explicit BuiltinReferences(FileContents& file)
+        : m_File(file)
+    {
+    }
+    ~BuiltinReferences()
+    {
+        for (Object* object : m_StandIns)
+            DestroyObject(object);
+    }
+
+    // Null for a name that is no built-in mesh.
+    Mesh* GetMesh(const std::string& name)
+    {
+        for (const BuiltinMeshRow& row : kBuiltinMeshes)
+        {
+            if (name == row.name)
+                return &StandIn<Mesh>(row.localID);
+        }
+        return nullptr;
+    }
+    Material& GetDefaultMaterial() { return StandIn<Material>(kBuiltinDefaultMaterial); }
+    // A material of the level: the built-in diffuse shader in that colour.
+    Material& MakeColoredMaterial(const std::string& name, const Vector3f& color)
+    {
+        auto& material = *CreateObject<Material>();
+        material.SetName(name);
+        material.SetShader(&StandIn<Shader>(kBuiltinDiffuseShader));
+        material.SetColor(FastPropertyName("_Color"), ColorRGBA{color.x, color.y, color.z, 1.0f});
+        m_File.Add(material, m_File.NextLocalID());
+        return material;
+    }
+
+private:
+    template <class T> T& StandIn(int32_t localID)
+    {
+        Object*& object = m_ByLocalID[localID];
+        if (object == nullptr)
+        {
+            object = CreateObject<T>();
+            m_File.MapToBuiltinResource(*object, localID);
+            m_StandIns.push_back(object);
+        }
+        return *static_cast<T*>(object);
+    }
+
+    FileContents& m_File;
+    std::map<int32_t, Object*> m_ByLocalID;
+    std::vector<Object*> m_StandIns;
+};
+
+// A mesh filter showing the built-in mesh and a renderer drawing it.
+bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
+{
+    Mesh* mesh = builtins.GetMesh(description.mesh);
+    if (mesh == nullptr)
+    {
+        std::fprintf(stderr, "line %d: %s is no built-in mesh\n", description.line, description.mesh.c_str());
+        return false;
+    }
+    auto* filter = static_cast<MeshFilter*>(AddComponentByName(gameObject, "MeshFilter"));
+    auto* renderer = static_cast<Renderer*>(AddComponentByName(gameObject, "MeshRenderer"));
+    filter->SetMesh(mesh);
+    Material& material = description.hasColor
+                             ? builtins.MakeColoredMaterial(description.name + " Material", description.color)
+                             : builtins.GetDefaultMaterial();
+    renderer->SetMaterial(material.GetInstanceID(), 0);
+    return true;
+}
+
+bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinReferences& builtins,
+                  std::map<std::string, GameObject*>& made, FileContents& file)
 {
     for (const SceneObjectDescription& description : scene.objects)
     {
@@ -313,6 +424,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, std::map
                 return false;
             }
         }
+        if (!description.mesh.empty() && !AddMesh(gameObject, description, builtins))
+            return false;
     }
     // Scripts may refer to objects described after theirs.
     for (const SceneObjectDescription& description : scene.objects)
@@ -373,14 +486,23 @@ int main(int argc, char** argv)
 
     RegisterEngineClasses();
     InitializeEngineClasses();
+    // Materials parse their shader when they are given one, which needs a
+    // device.
+    ScopedRecordingDevice device;
     FileContents file;
     AddGlobalManagers(scene, arguments.assemblies, file);
     AddLevelManagers(file);
     ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]));
     std::map<std::string, GameObject*> made;
-    if (!BuildObjects(scene, scripts, made, file))
-        return 1;
-    scripts.AddTo(file);
-    AddObjects(scene, made, file);
-    return file.Write(arguments.output) ? 0 : 1;
+    bool written = false;
+    {
+        BuiltinReferences builtins(file);
+        if (!BuildObjects(scene, scripts, builtins, made, file))
+            return 1;
+        scripts.AddTo(file);
+        AddObjects(scene, made, file);
+        written = file.Write(arguments.output);
+    }
+    CleanupShaderSystem();
+    return written ? 0 : 1;
 }

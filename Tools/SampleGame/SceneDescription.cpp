@@ -92,6 +92,13 @@ const Property kProperties[] = {
      [](const Line& line, SceneObjectDescription& o) { return ParseNameProperty(line, o.components.emplace_back()); }},
     {"script", [](const Line& line, SceneObjectDescription& o)
      { return ParseNameProperty(line, o.scripts.emplace_back().className); }},
+    {"mesh", [](const Line& line, SceneObjectDescription& o) { return ParseNameProperty(line, o.mesh); }},
+    {"color",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         o.hasColor = true;
+         return ParseVectorProperty(line, o.color);
+     }},
     {"field",
      [](const Line& line, SceneObjectDescription& o)
      {

@@ -38,6 +38,14 @@ struct SceneObjectDescription
     std::string parent;
     std::vector<std::string> components;
     std::vector<SceneScriptDescription> scripts;
+    // Not empty: the object shows this built-in primitive mesh ("Cube",
+    // "Sphere", "Capsule", "Cylinder", "Plane") through a mesh filter and a
+    // mesh renderer.
+    std::string mesh;
+    // The diffuse colour of its material; without one the mesh is drawn with
+    // the built-in default material.
+    bool hasColor = false;
+    Vector3f color{1.0f, 1.0f, 1.0f};
 };
 
 struct SceneDescription

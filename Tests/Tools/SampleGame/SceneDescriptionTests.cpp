@@ -21,12 +21,15 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  component BoxCollider\n"
                        "  script SampleMover\n"
                        "  field spinSpeed -90\n"
-                       "  field target object Main Camera\n";
+                       "  field target object Main Camera\n"
+                       "object Pedestal\n"
+                       "  mesh Cube\n"
+                       "  color 0.9 0.45 0.2\n";
     SceneDescription scene;
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
     EXPECT_EQ(scene.productName, "Korva   Sample");
-    ASSERT_EQ(scene.objects.size(), 2u);
+    ASSERT_EQ(scene.objects.size(), 3u);
 
     const SceneObjectDescription& camera = scene.objects[0];
     EXPECT_EQ(camera.name, "Main Camera");
@@ -47,6 +50,13 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(script.fields[0].objectName, "");
     EXPECT_EQ(script.fields[1].name, "target");
     EXPECT_EQ(script.fields[1].objectName, "Main Camera");
+    EXPECT_EQ(orbiter.mesh, "");
+    EXPECT_FALSE(orbiter.hasColor);
+
+    const SceneObjectDescription& pedestal = scene.objects[2];
+    EXPECT_EQ(pedestal.mesh, "Cube");
+    EXPECT_TRUE(pedestal.hasColor);
+    EXPECT_EQ(pedestal.color, (Vector3f{0.9f, 0.45f, 0.2f}));
 }
 
 TEST(SceneDescriptionTest, AMistakeNamesItsLine)
@@ -61,6 +71,8 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  position 1 2 3 4\n", "line 2: position needs three numbers"},
         {"object A\n  scale 1 x 3\n", "line 2: scale needs three numbers"},
         {"object A\n  colour red\n", "line 2: \"colour\" is no property of an object"},
+        {"object A\n  color 1 0.5\n", "line 2: color needs three numbers"},
+        {"object A\n  mesh\n", "line 2: mesh needs a name"},
         {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
         {"object\n", "line 1: object needs a name"},
         {"object A\n  field speed 3\n", "line 2: a field belongs to a script line above it"},

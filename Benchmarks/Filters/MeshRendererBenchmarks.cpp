@@ -1,0 +1,232 @@
+// A frame of the sample game's level grown to 5 000 cubes: mesh renderers
+// culled and drawn by a camera through the render manager, beside a raw
+// OpenGL loop drawing the same cubes from one buffer with the same pass
+// state, one matrix load and one indexed draw per cube.
+#include "Benchmarks/GfxDevice/BenchmarkDevice.h"
+#include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/opengl/GLFunctions.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tools/BuiltinResources/DiffuseShader.h"
+#include "Tools/BuiltinResources/PrimitiveMeshes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int kCubeCount = 5000;
+constexpr int kColumns = 100;
+constexpr int kFrameSize = 256;
+
+// Where cube i stands: a wall of 100 x 50 cubes side by side facing a
+// camera at the origin, every cube inside its frustum.
+Vector3f CubePosition(int i)
+{
+    return {float(i % kColumns) - 49.5f, float(i / kColumns) - 24.5f, 90.0f};
+}
+
+// The level: a render manager and a scene in their slots, a camera, and the
+// cubes, all sharing one cube mesh and one diffuse material.
+class CubeLevel
+{
+public:
+    CubeLevel()
+    {
+        m_Manager = CreateObject<RenderManager>();
+        GetManagerTable().managers[kRenderManagerSlot] = m_Manager;
+        m_Scene = CreateObject<Scene>();
+        GetManagerTable().managers[kSceneSlot] = m_Scene;
+        m_Manager->SetWindowRect(Rectf{0, 0, float(kFrameSize), float(kFrameSize)});
+
+        m_Material = Material::CreateMaterialFromShaderText(kBuiltinDiffuseShaderText, 0);
+        m_Material->SetColor(FastPropertyName("_Color"), ColorRGBA{0.9f, 0.45f, 0.2f, 1.0f});
+        m_Mesh = CreateObject<Mesh>();
+        BuildPrimitiveMesh(PrimitiveShape::kCube, *m_Mesh);
+
+        m_CameraObject = MakeGameObject({0, 0, 0});
+        auto* camera = CreateObject<Camera>();
+        camera->ResetToDefaults();
+        m_CameraObject->AttachComponent(*camera);
+        m_Camera = camera;
+
+        for (int i = 0; i < kCubeCount; ++i)
+        {
+            GameObject* cube = MakeGameObject(CubePosition(i));
+            auto* filter = CreateObject<MeshFilter>();
+            filter->SetMesh(m_Mesh);
+            cube->AttachComponent(*filter);
+            auto* renderer = CreateObject<MeshRenderer>();
+            cube->AttachComponent(*renderer);
+            renderer->SetMaterial(m_Material->GetInstanceID(), 0);
+            m_Cubes.push_back(cube);
+        }
+        Renderer::UpdateAllSceneNodes();
+    }
+
+    ~CubeLevel()
+    {
+        for (GameObject* cube : m_Cubes)
+            DestroyObject(cube);
+        DestroyObject(m_CameraObject);
+        Renderer::UpdateAllSceneNodes();
+        GetManagerTable().managers[kSceneSlot] = nullptr;
+        GetManagerTable().managers[kRenderManagerSlot] = nullptr;
+        DestroyObject(m_Scene);
+        DestroyObject(m_Manager);
+        DestroyObject(m_Mesh);
+        Shader* shader = m_Material->GetShader();
+        DestroyObject(m_Material);
+        DestroyObject(shader);
+    }
+
+    // What the player does for the level in one frame: refresh moved
+    // renderers, then cull and draw every camera.
+    void RenderFrame()
+    {
+        Renderer::UpdateAllSceneNodes();
+        // The plain loop that stands in until the forward loop is installed
+        // draws with the pass it finds; the forward loop sets its own.
+        m_Material->SetPass(0);
+        m_Manager->RenderCameras();
+    }
+
+    Mesh& GetMesh() { return *m_Mesh; }
+    Camera& GetCamera() { return *m_Camera; }
+    Material& GetMaterial() { return *m_Material; }
+
+private:
+    static GameObject* MakeGameObject(const Vector3f& position)
+    {
+        auto* gameObject = CreateObject<GameObject>();
+        auto* transform = CreateObject<Transform>();
+        transform->ResetToDefaults();
+        transform->SetLocalPosition(position);
+        gameObject->AttachComponent(*transform);
+        return gameObject;
+    }
+
+    RenderManager* m_Manager = nullptr;
+    Scene* m_Scene = nullptr;
+    Material* m_Material = nullptr;
+    Mesh* m_Mesh = nullptr;
+    GameObject* m_CameraObject = nullptr;
+    Camera* m_Camera = nullptr;
+    std::vector<GameObject*> m_Cubes;
+};
+
+// The engine's classes and the device; null, with the benchmark skipped,
+// when no OpenGL device can be made.
+GfxDevice* StartEngine(benchmark::State& state)
+{
+    InitializeEngineForBenchmarks();
+    GfxDevice* device = GetBenchmarkDevice();
+    if (device == nullptr)
+        state.SkipWithError("no OpenGL device");
+    return device;
+}
+
+void BM_MeshRenderersDrawTheCubeLevel(benchmark::State& state)
+{
+    GfxDevice* device = StartEngine(state);
+    if (device == nullptr)
+        return;
+    {
+        CubeLevel level;
+        for (auto _ : state)
+        {
+            device->GetStats().ResetFrame();
+            level.RenderFrame();
+            device->FinishRendering();
+        }
+        // Every cube passed the cull and was drawn.
+        state.counters["draws"] = double(device->GetStats().GetFrame().drawCalls);
+        state.SetItemsProcessed(int64_t(state.iterations()) * kCubeCount);
+    }
+    device->InvalidateState();
+}
+BENCHMARK(BM_MeshRenderersDrawTheCubeLevel)->Unit(benchmark::kMillisecond);
+
+// Reference: the cube's interleaved positions, normals and texture
+// coordinates in one buffer, the pass set up once, then per cube its
+// world-to-camera matrix and one draw.
+void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
+{
+    GfxDevice* device = StartEngine(state);
+    if (device == nullptr)
+        return;
+    {
+        CubeLevel level;
+        const GLFunctions& gl = GetGLFunctions();
+        Mesh& mesh = level.GetMesh();
+        struct Vertex
+        {
+            Vector3f position;
+            Vector3f normal;
+            Vector2f uv;
+        };
+        std::vector<Vertex> vertices;
+        for (int i = 0; i < mesh.GetVertexCount(); ++i)
+            vertices.push_back({mesh.GetVertices()[size_t(i)], mesh.GetTangentSpace()[size_t(i)].normal,
+                                mesh.GetUV()[size_t(i)]});
+        const std::vector<uint8_t>& indices = mesh.GetIndexBuffer();
+        GLuint buffers[2];
+        gl.GenBuffersARB(2, buffers);
+        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[0]);
+        gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(vertices.size() * sizeof(Vertex)), vertices.data(),
+                         GL_STATIC_DRAW);
+        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
+        gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(indices.size()), indices.data(),
+                         GL_STATIC_DRAW);
+        const GLsizei indexCount = GLsizei(indices.size() / 2);
+
+        // The camera's frame: the same viewport, matrices and clear.
+        Camera& camera = level.GetCamera();
+        camera.SetAspect(1.0f);
+        const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+        const Matrix4x4f projection = camera.GetProjectionMatrix();
+        for (auto _ : state)
+        {
+            device->SetViewport(0, 0, kFrameSize, kFrameSize);
+            device->Clear(true, true, camera.GetBackgroundColor(), 1.0f);
+            device->SetProjectionMatrix(projection);
+            level.GetMaterial().SetPass(0);
+            gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[0]);
+            gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
+            gl.EnableClientState(GL_VERTEX_ARRAY);
+            gl.EnableClientState(GL_NORMAL_ARRAY);
+            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl.VertexPointer(3, GL_FLOAT, sizeof(Vertex), nullptr);
+            gl.NormalPointer(GL_FLOAT, sizeof(Vertex), reinterpret_cast<const void*>(12));
+            gl.TexCoordPointer(2, GL_FLOAT, sizeof(Vertex), reinterpret_cast<const void*>(24));
+            gl.MatrixMode(GL_MODELVIEW);
+            for (int i = 0; i < kCubeCount; ++i)
+            {
+                Matrix4x4f modelView = worldToCamera;
+                modelView.Translate(CubePosition(i));
+                gl.LoadMatrixf(modelView.data);
+                gl.DrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+            }
+            gl.Finish();
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * kCubeCount);
+        gl.DisableClientState(GL_NORMAL_ARRAY);
+        gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.DeleteBuffersARB(2, buffers);
+    }
+    device->InvalidateState();
+}
+BENCHMARK(BM_RawGLDrawsTheCubeLevel)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,162 @@
+// Mesh renderers drawn by a camera through a real OpenGL device with no
+// display (SDL's offscreen driver on Mesa's software renderer), checked by
+// reading pixels back.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr int kWindowSize = 32;
+const ColorRGBA32 kBackground{0, 0, 255, 255};
+const ColorRGBA32 kOrange{255, 128, 0, 255};
+
+// Within one step of each channel: 0.5 may round either way.
+bool IsNear(const ColorRGBA32& a, const ColorRGBA32& b)
+{
+    const auto near = [](uint8_t x, uint8_t y) { return std::abs(int(x) - int(y)) <= 1; };
+    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
+}
+
+class MeshRendererGLTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    void SetUp() override
+    {
+        LogCapture log;
+        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
+        m_Scene = CreateObject<Scene>();
+        GetManagerTable().managers[kSceneSlot] = m_Scene;
+        m_Manager = CreateObject<RenderManager>();
+        GetManagerTable().managers[kRenderManagerSlot] = m_Manager;
+        m_Manager->SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
+        GetGfxDevice().SetActiveRenderTexture(RenderTextureHandle{}, -1);
+
+        // A camera 5 units in front of the origin, looking at it.
+        GameObject* camera = Keep(MakeGameObjectWithTransform("Camera"));
+        camera->GetComponent<Transform>()->SetLocalPosition({0, 0, -5});
+        auto* component = CreateObject<Camera>();
+        component->ResetToDefaults();
+        component->SetClearFlags(Camera::kClearSolidColor);
+        component->SetBackgroundColor({0, 0, 1, 1});
+        camera->AttachComponent(*component);
+
+        m_Material = Material::CreateMaterialFromShaderText(
+            "Shader \"Orange\" { SubShader { Pass { Cull Back Color (1,0.5,0,1) } } }", 0);
+        m_Mesh = CreateObject<Mesh>();
+        const Vector3f corners[] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                                    {-0.5f, 0.5f, -0.5f}};
+        // The face towards the camera, clockwise as the camera sees it.
+        const uint16_t triangles[] = {0, 3, 2, 0, 2, 1};
+        m_Mesh->SetVertices(corners, 4);
+        m_Mesh->SetTrianglesShort(triangles, 6, 0, false);
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Objects)
+            DestroyObject(gameObject);
+        Renderer::UpdateAllSceneNodes();
+        DestroyObject(m_Mesh);
+        Shader* shader = m_Material->GetShader();
+        DestroyObject(m_Material);
+        DestroyObject(shader);
+        SetCurrentShader(nullptr);
+        CleanupShaderSystem();
+        GetManagerTable().managers[kRenderManagerSlot] = nullptr;
+        GetManagerTable().managers[kSceneSlot] = nullptr;
+        DestroyObject(m_Manager);
+        DestroyObject(m_Scene);
+        DestroyGfxDevice();
+    }
+
+    GameObject* Keep(GameObject* gameObject)
+    {
+        m_Objects.push_back(gameObject);
+        return gameObject;
+    }
+
+    // The quad's game object: a mesh filter and a mesh renderer with the
+    // orange material.
+    Transform& AddQuad(const Vector3f& scale)
+    {
+        GameObject* quad = Keep(MakeGameObjectWithTransform("Quad"));
+        auto* filter = CreateObject<MeshFilter>();
+        filter->SetMesh(m_Mesh);
+        quad->AttachComponent(*filter);
+        auto* renderer = CreateObject<MeshRenderer>();
+        quad->AttachComponent(*renderer);
+        renderer->SetMaterial(m_Material->GetInstanceID(), 0);
+        Transform& transform = *quad->GetComponent<Transform>();
+        transform.SetLocalScale(scale);
+        return transform;
+    }
+
+    void RenderFrame()
+    {
+        Renderer::UpdateAllSceneNodes();
+        m_Manager->RenderCameras();
+    }
+
+    static ColorRGBA32 ReadPixel(int x, int y)
+    {
+        ColorRGBA32 pixel{};
+        EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
+        return pixel;
+    }
+
+private:
+    Scene* m_Scene = nullptr;
+    RenderManager* m_Manager = nullptr;
+    Material* m_Material = nullptr;
+    Mesh* m_Mesh = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+
+// The quad covers the middle of the frame; stretched three times along x
+// (drawn from the scaled copy) it reaches columns the plain quad leaves to
+// the background, and back at scale 1 it shrinks again.
+TEST_F(MeshRendererGLTest, TheCameraDrawsTheMeshWithItsMaterialAlsoUnderScale)
+{
+    Transform& quad = AddQuad({1, 1, 1});
+    RenderFrame();
+    const int middle = kWindowSize / 2;
+    for (const auto& [x, y] : {std::pair{0, 0}, {kWindowSize - 1, 0}, {0, kWindowSize - 1}})
+        EXPECT_EQ(ReadPixel(x, y), kBackground) << x << " " << y;
+    EXPECT_TRUE(IsNear(ReadPixel(middle, middle), kOrange));
+    // About a fifth of the frame from the middle: outside the plain quad.
+    const int aside = middle + kWindowSize / 4;
+    EXPECT_EQ(ReadPixel(aside, middle), kBackground);
+
+    quad.SetLocalScale({3, 1, 1});
+    RenderFrame();
+    EXPECT_TRUE(IsNear(ReadPixel(aside, middle), kOrange)) << "the scaled copy is drawn";
+    EXPECT_EQ(ReadPixel(middle, kWindowSize - 4), kBackground) << "not scaled along y";
+
+    quad.SetLocalScale({1, 1, 1});
+    RenderFrame();
+    EXPECT_EQ(ReadPixel(aside, middle), kBackground);
+    EXPECT_TRUE(IsNear(ReadPixel(middle, middle), kOrange));
+}
+} // namespace

@@ -1,0 +1,84 @@
+// korva-resources-builder: writes the built-in resources file every data
+// folder carries ("korva/korva default resources"): the primitive meshes,
+// the diffuse shader and the default material, each at the local id the
+// player's table of built-in resources gives its name.
+//
+//   korva-resources-builder OUTPUT
+
+#include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/BuiltinResources/DiffuseShader.h"
+#include "Tools/BuiltinResources/PrimitiveMeshes.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+struct MeshRow
+{
+    int32_t localID;
+    const char* name;
+    PrimitiveShape shape;
+};
+
+constexpr MeshRow kMeshes[] = {
+    {10202, "Cube", PrimitiveShape::kCube},         {10206, "Cylinder", PrimitiveShape::kCylinder},
+    {10207, "Sphere", PrimitiveShape::kSphere},     {10208, "Capsule", PrimitiveShape::kCapsule},
+    {10209, "Plane", PrimitiveShape::kPlane},
+};
+constexpr int32_t kDiffuseShaderID = 7;
+constexpr int32_t kDefaultMaterialID = 10302;
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+        return 2;
+    }
+    RegisterEngineClasses();
+    InitializeEngineClasses();
+    // Shaders parse their text when it is set, which needs a device.
+    ScopedRecordingDevice device;
+
+    SerializedFileWriter writer(6, false);
+    std::vector<Object*> written;
+    Shader* shader = CreateObject<Shader>();
+    if (!shader->SetScriptText(kBuiltinDiffuseShaderText))
+    {
+        std::fprintf(stderr, "the diffuse shader does not parse\n");
+        return 1;
+    }
+    writer.MapInstanceID(shader->GetInstanceID(), {0, kDiffuseShaderID});
+    written.push_back(shader);
+
+    Material* material = CreateObject<Material>();
+    material->SetName("Default-Diffuse");
+    material->SetShader(shader);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBA{1, 1, 1, 1});
+    written.push_back(material);
+
+    // The file lists its objects by ascending local id.
+    writer.AddEngineObject(kDiffuseShaderID, *shader);
+    for (const MeshRow& row : kMeshes)
+    {
+        Mesh* mesh = CreateObject<Mesh>();
+        mesh->SetName(row.name);
+        BuildPrimitiveMesh(row.shape, *mesh);
+        writer.AddEngineObject(row.localID, *mesh);
+        written.push_back(mesh);
+    }
+    writer.AddEngineObject(kDefaultMaterialID, *material);
+    const bool ok = writer.WriteFile(argv[1]);
+    for (Object* object : written)
+        DestroyObject(object);
+    CleanupShaderSystem();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,15 @@
+#include "Tools/BuiltinResources/DiffuseShader.h"
+
+const char* const kBuiltinDiffuseShaderText = "Shader \"Diffuse\" {\n"
+                                              "Properties {\n"
+                                              "\t_Color (\"Main Color\", Color) = (1,1,1,1)\n"
+                                              "\t_MainTex (\"Base (RGB)\", 2D) = \"white\" {}\n"
+                                              "}\n"
+                                              "SubShader {\n"
+                                              "\tPass {\n"
+                                              "\t\tMaterial { Diffuse [_Color] Ambient [_Color] }\n"
+                                              "\t\tLighting On\n"
+                                              "\t\tSetTexture [_MainTex] { Combine texture * primary }\n"
+                                              "\t}\n"
+                                              "}\n"
+                                              "}\n";
