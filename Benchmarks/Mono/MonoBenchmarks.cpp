@@ -2,11 +2,10 @@
 // manager's run: id lookup, the Start test, the active test and the call),
 // beside a bare loop of mono_runtime_invoke on the same methods and
 // instances (goal: the dispatch within 1.2x of it), and beside a loop of the
-// runtime's unmanaged thunks of the same method, which shows what a faster
-// call path than mono_runtime_invoke would give.
+// runtime's unmanaged thunks of the same method, the call path the dispatch
+// itself takes, which shows what the walk over the behaviours costs.
 // Run: build/release/Benchmarks/Mono/MonoBenchmarks
 #include "Benchmarks/Support/BenchmarkEngine.h"
-#include "PlatformDependent/RuntimeLibraries/DynamicLibrary.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
@@ -14,8 +13,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Utilities/PathNameUtility.h"
-#include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -110,23 +107,16 @@ void BM_RuntimeInvokeLoop(benchmark::State& state)
 }
 BENCHMARK(BM_RuntimeInvokeLoop);
 
-// The thunk is not one of the entry points the player binds, so it is looked
-// up here in the runtime library the benchmark loaded.
 void BM_UnmanagedThunkLoop(benchmark::State& state)
 {
     const UpdateScene* scene = GetScene();
-    DynamicLibrary library;
-    using GetThunk = void* (*)(MonoMethod*);
-    GetThunk getThunk = nullptr;
-    if (scene != nullptr && library.Open(AppendPathName(GetTestDataFolder(), "korva/mono-1-vc.dll")))
-        getThunk = reinterpret_cast<GetThunk>(library.FindSymbol("mono_method_get_unmanaged_thunk"));
-    if (getThunk == nullptr)
+    if (scene == nullptr)
     {
-        state.SkipWithError("no scene, or the runtime library has no mono_method_get_unmanaged_thunk");
+        state.SkipWithError("the scripting runtime or the scene did not start");
         return;
     }
     using UpdateThunk = void (*)(MonoObject*, MonoObject**);
-    auto thunk = reinterpret_cast<UpdateThunk>(getThunk(scene->update));
+    auto thunk = reinterpret_cast<UpdateThunk>(mono_method_get_unmanaged_thunk(scene->update));
     RunOverInstances(state, *scene,
                      [thunk](MonoObject* instance)
                      {

@@ -6,7 +6,8 @@
 // are opaque here. The entries after mono_dllmap_insert are the ones the
 // 64-bit player adds: field offsets read from the runtime, exceptions raised
 // on return from an internal call, write barriers, direct string and array
-// access, and the test whether an address is managed code.
+// access, the test whether an address is managed code, and direct entries
+// into managed methods.
 #define KORVA_MONO_FUNCTIONS(X)                                                                                        \
     X(mono_add_internal_call, void, (const char* name, const void* method))                                            \
     X(mono_jit_cleanup, void, (MonoDomain * domain))                                                                   \
@@ -155,4 +156,5 @@
     X(mono_array_addr_with_size, char*, (MonoArray * array, int32_t elementSize, uintptr_t index))                     \
     X(mono_array_length, uintptr_t, (MonoArray * array))                                                               \
     X(mono_jit_info_table_find, MonoJitInfo*, (MonoDomain * domain, void* address))                                    \
+    X(mono_method_get_unmanaged_thunk, void*, (MonoMethod * method))                                                   \
     X(mono_reflection_type_get_type, MonoType*, (MonoObject * reflectionType))

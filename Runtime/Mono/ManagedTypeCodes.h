@@ -5,6 +5,7 @@
 // The runtime's element type codes, as mono_type_get_type answers them.
 enum ManagedTypeCode : int
 {
+    kManagedTypeVoid = 0x01,
     kManagedTypeBoolean = 0x02,
     kManagedTypeChar = 0x03,
     kManagedTypeInt8 = 0x04,

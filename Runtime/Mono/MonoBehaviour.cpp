@@ -399,6 +399,17 @@ void MonoBehaviour::CallAfterStart(int methodIndex)
     if (m_Instance == nullptr)
         return;
     CallStartIfNeeded();
+    // Start may have released the instance or deactivated the game object.
+    if (m_Instance == nullptr || m_Methods == nullptr || !IsGameObjectActive())
+        return;
+    if (MonoScript::ParameterlessThunk thunk = m_Methods->GetThunk(methodIndex))
+    {
+        MonoObject* exception = nullptr;
+        thunk(m_Instance, &exception);
+        if (exception != nullptr)
+            LogManagedException(exception, this);
+        return;
+    }
     CallMethod(GetMethod(methodIndex));
 }
 

@@ -219,6 +219,7 @@ bool MonoScript::Rebuild(MonoClass* klass)
 {
     m_Class = nullptr;
     m_MethodCache.clear();
+    m_Thunks.fill(nullptr);
     m_MethodMap.clear();
 
     const MonoManager* manager = GetMonoManager();
@@ -259,7 +260,34 @@ bool MonoScript::Rebuild(MonoClass* klass)
     m_MethodCache.assign(static_cast<size_t>(kFirstMessageMethod + messageCount), nullptr);
     FillFixedEntries();
     FillMessageEntries();
+    FillThunks();
     return true;
+}
+
+// A direct entry skips the runtime's general invoke path, which is most of
+// the cost of a per-frame call. Only for methods that take and return
+// nothing, the form engine callbacks have; a method with a result keeps the
+// general path, which knows how each kind of result comes back.
+void MonoScript::FillThunks()
+{
+    for (int index = 0; index < kFirstMessageMethod; ++index)
+    {
+        MonoMethod* method = m_MethodCache[static_cast<size_t>(index)];
+        if (method == nullptr || ParameterCount(method) != 0)
+            continue;
+        MonoType* result = mono_signature_get_return_type(mono_method_signature(method));
+        if (result == nullptr || mono_type_get_type(result) != kManagedTypeVoid)
+            continue;
+        m_Thunks[static_cast<size_t>(index)] =
+            reinterpret_cast<ParameterlessThunk>(mono_method_get_unmanaged_thunk(method));
+    }
+}
+
+MonoScript::ParameterlessThunk MonoScript::GetThunk(int index) const
+{
+    if (index < 0 || index >= kFirstMessageMethod)
+        return nullptr;
+    return m_Thunks[static_cast<size_t>(index)];
 }
 
 void MonoScript::FillFixedEntries()

@@ -4,12 +4,14 @@
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
 
 struct MonoClass;
 struct MonoMethod;
+struct MonoObject;
 
 // The asset that stands for one managed script class: the class named by
 // class name and assembly, and, once bound to the loaded class, what every
@@ -23,6 +25,10 @@ class MonoScript : public TextAsset
     KORVA_SERIALIZED_CLASS(MonoScript, TextAsset)
 public:
     using MethodMap = std::map<std::string, MonoMethod*, std::less<>>;
+    // A direct entry into a script method that takes nothing and returns
+    // nothing: the instance, then where an exception the method lets out is
+    // stored (null when none).
+    using ParameterlessThunk = void (*)(MonoObject* instance, MonoObject** exception);
 
     // Script components of this script lose their instances first.
     ~MonoScript() override;
@@ -52,6 +58,9 @@ public:
     // Null for an empty entry and for an index outside the cache.
     MonoMethod* GetMethod(int index) const;
     const ScriptMethodCache& GetMethodCache() const { return m_MethodCache; }
+    // The direct entry of a fixed entry point whose method takes nothing and
+    // returns nothing; null otherwise (call the method through the runtime).
+    ParameterlessThunk GetThunk(int index) const;
     // Every instance method of the script class and its script bases; the
     // most derived declaration of a name wins.
     const MethodMap& GetMethodMap() const { return m_MethodMap; }
@@ -61,6 +70,7 @@ public:
 private:
     void FillFixedEntries();
     void FillMessageEntries();
+    void FillThunks();
     void LogScriptError(const std::string& message) const;
     bool CheckOneParameterMethod(MonoMethod* method, MonoClass* expected) const;
     bool CheckTwoParameterMethod(MonoMethod* method, MonoClass* first, MonoClass* second) const;
@@ -68,6 +78,7 @@ private:
 
     MonoClass* m_Class = nullptr;
     ScriptMethodCache m_MethodCache;
+    std::array<ParameterlessThunk, kFirstMessageMethod> m_Thunks{};
     MethodMap m_MethodMap;
     std::string m_ClassName;
     std::string m_AssemblyIdentifier;

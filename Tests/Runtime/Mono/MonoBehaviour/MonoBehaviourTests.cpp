@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Runtime/Mono/MonoBehaviour/ScriptLevel.h"
@@ -79,6 +80,31 @@ const Scenario kScenarios[] = {
      "LifeCycle.Awake LifeCycle.OnEnable | LifeCycle.Start ThrowingUpdate.Update LifeCycle.Update "
      "LifeCycle.LateUpdate | ThrowingUpdate.Update LifeCycle.Update LifeCycle.LateUpdate",
      "InvalidOperationException: update failed"},
+    {"UpdateReturningAWideValue",
+     [](ScriptLevel& level)
+     {
+         level.Load("WideUpdate");
+         level.Frame();
+         level.Frame();
+     },
+     // Called like any Update, and the instance's own fields stay intact.
+     "| WideUpdate.Update(1) | WideUpdate.Update(2)"},
+    {"LostInstanceIsRebuiltAfterALevelLoad",
+     [](ScriptLevel& level)
+     {
+         MonoBehaviour& behaviour = level.Load("WideUpdate");
+         level.Frame();
+         level.Frame();
+         // As when the collector took the wrapper while assets were unloaded:
+         // the object no longer holds its instance.
+         behaviour.SetScriptObject(nullptr);
+         Pending::ReloadIncorrectlyUnloadedBehaviours();
+         level.Frame();
+     },
+     // A component read from no file gets a new instance of its script; the
+     // old one is never called again, and Start does not run twice.
+     "| WideUpdate.Update(1) | WideUpdate.Update(2) | WideUpdate.Update(1)",
+     "Incorrectly unloaded behaviour, forcing reload: WideUpdate"},
     {"YieldKinds",
      [](ScriptLevel& level)
      {
@@ -127,6 +153,15 @@ const Scenario kScenarios[] = {
      // The repeating call is due at once; its second run is due by the
      // frame's update pass. Cancelling from inside the third run ends it.
      "| invoking=True tick0 tick1 | once invoking=False | tick2 | | | | |"},
+    {"TwoComponentsOfOneScriptInvoke",
+     [](ScriptLevel& level)
+     {
+         level.Spawn("Twins", {"TwinInvoker", "TwinInvoker"});
+         for (int i = 0; i < 4; ++i)
+             level.Frame(0.5f);
+     },
+     // Cancelling one component's repeating call leaves the other's running.
+     "| | first.tick1 second.tick1 | first.tick2 first=False second=True second.tick2 | second.tick3"},
     {"RefusedRepeatRate",
      [](ScriptLevel& level)
      {
@@ -211,6 +246,19 @@ const Scenario kScenarios[] = {
      "| Settings.OnEnable(5) Settings.Awake made=True,5 Settings.OnEnable(5) Settings.Awake built=True count=2 "
      "missing=True behaviour=True marked=False marked=True destroyed=refused",
      "Instance of LifeCycle couldn't be created. The the script class needs to derive from ScriptableObject."},
+    {"ScriptableObjectLifeCycle",
+     [](ScriptLevel& level)
+     {
+         level.Script("Tracked");
+         level.Load("EndsScriptableObjects");
+         level.Frame();
+         level.Frame();
+     },
+     // The name is given after OnEnable and Awake ran, so they see none.
+     // Destroying at once runs OnDisable and OnDestroy there; Destroy waits
+     // for the next pass.
+     "| .OnEnable .Awake now.OnDisable now.OnDestroy now=True .OnEnable .Awake later=False later.OnDisable "
+     "later.OnDestroy |"},
 };
 
 ScriptingBool IsMarkedChanged(MonoObject* target)

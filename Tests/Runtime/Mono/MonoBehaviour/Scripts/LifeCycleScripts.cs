@@ -34,6 +34,27 @@ public class LifeCycle : MonoBehaviour
     void OnLevelWasLoaded(int level) { Trace.Add(GetType().Name + ".OnLevelWasLoaded(" + level + ")"); }
 }
 
+// An Update that returns a value too wide for registers: its caller must
+// say where the result goes.
+public struct WideResult
+{
+    public long a, b, c, d;
+}
+
+public class WideUpdate : MonoBehaviour
+{
+    public long total;
+
+    WideResult Update()
+    {
+        total += 1;
+        Trace.Add(GetType().Name + ".Update(" + total + ")");
+        WideResult result;
+        result.a = result.b = result.c = result.d = -1;
+        return result;
+    }
+}
+
 // No OnEnable: Awake comes from the delayed call, not from joining.
 public class AwakeAndStart : MonoBehaviour
 {
@@ -151,6 +172,31 @@ public class Invokes : MonoBehaviour
         Trace.Add("tick" + m_Ticks);
         if (++m_Ticks == 3)
             CancelInvoke("Tick");
+    }
+}
+
+// Two of these on one game object: each keeps and cancels its own requests.
+public class TwinInvoker : MonoBehaviour
+{
+    string m_Label;
+    int m_Ticks;
+
+    void Start()
+    {
+        m_Label = GetComponents(typeof(TwinInvoker))[0] == this ? "first" : "second";
+        InvokeRepeating("Tick", 0.5f, 0.5f);
+    }
+
+    void Tick()
+    {
+        ++m_Ticks;
+        Trace.Add(m_Label + ".tick" + m_Ticks);
+        if (m_Label == "first" && m_Ticks == 2)
+        {
+            CancelInvoke("Tick");
+            TwinInvoker other = (TwinInvoker)GetComponents(typeof(TwinInvoker))[1];
+            Trace.Add("first=" + IsInvoking("Tick") + " second=" + other.IsInvoking("Tick"));
+        }
     }
 }
 
@@ -281,6 +327,30 @@ public static class ChangeMarks
     public static extern bool IsMarked(KorvaEngine.Object target);
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern void Clear(KorvaEngine.Object target);
+}
+
+// A scriptable object's whole life: made, then destroyed at once or later.
+public class Tracked : ScriptableObject
+{
+    void OnEnable() { Trace.Add(name + ".OnEnable"); }
+    void Awake() { Trace.Add(name + ".Awake"); }
+    void OnDisable() { Trace.Add(name + ".OnDisable"); }
+    void OnDestroy() { Trace.Add(name + ".OnDestroy"); }
+}
+
+public class EndsScriptableObjects : MonoBehaviour
+{
+    void Start()
+    {
+        ScriptableObject now = ScriptableObject.CreateInstance("Tracked");
+        now.name = "now";
+        DestroyImmediate(now);
+        Trace.Add("now=" + (now == null));
+        ScriptableObject later = ScriptableObject.CreateInstance("Tracked");
+        later.name = "later";
+        Destroy(later);
+        Trace.Add("later=" + (later == null));
+    }
 }
 
 public class MakesScriptableObjects : MonoBehaviour
