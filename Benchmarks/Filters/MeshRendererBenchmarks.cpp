@@ -179,8 +179,8 @@ void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
         };
         std::vector<Vertex> vertices;
         for (int i = 0; i < mesh.GetVertexCount(); ++i)
-            vertices.push_back({mesh.GetVertices()[size_t(i)], mesh.GetTangentSpace()[size_t(i)].normal,
-                                mesh.GetUV()[size_t(i)]});
+            vertices.push_back(
+                {mesh.GetVertices()[size_t(i)], mesh.GetTangentSpace()[size_t(i)].normal, mesh.GetUV()[size_t(i)]});
         const std::vector<uint8_t>& indices = mesh.GetIndexBuffer();
         GLuint buffers[2];
         gl.GenBuffersARB(2, buffers);
@@ -188,8 +188,7 @@ void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
         gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(vertices.size() * sizeof(Vertex)), vertices.data(),
                          GL_STATIC_DRAW);
         gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
-        gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(indices.size()), indices.data(),
-                         GL_STATIC_DRAW);
+        gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(indices.size()), indices.data(), GL_STATIC_DRAW);
         const GLsizei indexCount = GLsizei(indices.size() / 2);
 
         // The camera's frame: the same viewport, matrices and clear.

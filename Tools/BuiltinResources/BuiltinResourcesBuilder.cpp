@@ -28,8 +28,8 @@ struct MeshRow
 };
 
 constexpr MeshRow kMeshes[] = {
-    {10202, "Cube", PrimitiveShape::kCube},         {10206, "Cylinder", PrimitiveShape::kCylinder},
-    {10207, "Sphere", PrimitiveShape::kSphere},     {10208, "Capsule", PrimitiveShape::kCapsule},
+    {10202, "Cube", PrimitiveShape::kCube},     {10206, "Cylinder", PrimitiveShape::kCylinder},
+    {10207, "Sphere", PrimitiveShape::kSphere}, {10208, "Capsule", PrimitiveShape::kCapsule},
     {10209, "Plane", PrimitiveShape::kPlane},
 };
 constexpr int32_t kDiffuseShaderID = 7;

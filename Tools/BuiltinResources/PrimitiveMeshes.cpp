@@ -178,11 +178,21 @@ void BuildPrimitiveMesh(PrimitiveShape shape, Mesh& mesh)
     Geometry g;
     switch (shape)
     {
-        case PrimitiveShape::kCube: BuildCube(g); break;
-        case PrimitiveShape::kSphere: BuildRoundShape(g, 0.0f); break;
-        case PrimitiveShape::kCylinder: BuildCylinder(g); break;
-        case PrimitiveShape::kCapsule: BuildRoundShape(g, 0.5f); break;
-        case PrimitiveShape::kPlane: BuildPlane(g); break;
+    case PrimitiveShape::kCube:
+        BuildCube(g);
+        break;
+    case PrimitiveShape::kSphere:
+        BuildRoundShape(g, 0.0f);
+        break;
+    case PrimitiveShape::kCylinder:
+        BuildCylinder(g);
+        break;
+    case PrimitiveShape::kCapsule:
+        BuildRoundShape(g, 0.5f);
+        break;
+    case PrimitiveShape::kPlane:
+        BuildPlane(g);
+        break;
     }
     mesh.Clear();
     mesh.SetSubMeshCount(1);

@@ -65,8 +65,8 @@ protected:
         m_Material = Material::CreateMaterialFromShaderText(
             "Shader \"Orange\" { SubShader { Pass { Cull Back Color (1,0.5,0,1) } } }", 0);
         m_Mesh = CreateObject<Mesh>();
-        const Vector3f corners[] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
-                                    {-0.5f, 0.5f, -0.5f}};
+        const Vector3f corners[] = {
+            {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}};
         // The face towards the camera, clockwise as the camera sees it.
         const uint16_t triangles[] = {0, 3, 2, 0, 2, 1};
         m_Mesh->SetVertices(corners, 4);
