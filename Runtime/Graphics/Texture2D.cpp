@@ -30,14 +30,6 @@ Texture2D* Mutable(const Texture2D* texture)
     return const_cast<Texture2D*>(texture);
 }
 
-int NextPowerOfTwo(int value)
-{
-    int result = 1;
-    while (result < value)
-        result <<= 1;
-    return result;
-}
-
 int Log2(int powerOfTwo)
 {
     return HighestBit(uint32_t(powerOfTwo));

@@ -6,6 +6,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Video/VideoTexture.h"
 
 #include <vector>
 
@@ -17,6 +18,7 @@ void ClearTextMeshCache()
 
 void PauseAllVideoTextures()
 {
+    VideoTexture::PauseAllVideoTextures();
 }
 
 void ReleaseAllRenderTextures()

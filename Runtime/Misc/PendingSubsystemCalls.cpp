@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPassKinds.h"
+#include "Runtime/Video/VideoTexture.h"
 
 namespace
 {
@@ -73,6 +74,7 @@ void GarbageCollectRenderBuffers()
 }
 void UpdateAllVideoTextures()
 {
+    VideoTexture::UpdateAllVideoTextures();
 }
 
 void PurgeTextMeshCache()
@@ -188,5 +190,6 @@ void CleanupRenderBuffers()
 }
 void StopAllVideoTextures()
 {
+    VideoTexture::StopAllVideoTextures();
 }
 } // namespace Pending

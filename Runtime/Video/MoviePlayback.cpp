@@ -547,9 +547,28 @@ void MoviePlayback::ConvertFrame(MovieFrameBuffer& buffer)
     ConvertYUVToARGB(picture, buffer.pixels, buffer.width * 4);
 }
 
+bool MoviePlayback::TakePages()
+{
+    bool taken = false;
+    ogg_page page;
+    int result;
+    while ((result = ogg_sync_pageout(&m_Decoders->sync, &page)) != 0)
+    {
+        if (result < 0)
+        {
+            // Bytes that are no page were skipped.
+            m_DataBroken = true;
+            continue;
+        }
+        HandPageToStreams(&page);
+        m_Finished = false;
+        taken = true;
+    }
+    return taken;
+}
+
 bool MoviePlayback::Update()
 {
-    Decoders& d = *m_Decoders;
     const bool hasVideo = m_TheoraHeaders != 0;
     const bool hasSound = m_VorbisHeaders != 0;
     for (;;)
@@ -568,6 +587,10 @@ bool MoviePlayback::Update()
         {
             if (!(m_SoundBufferFull && m_SoundOutputAvailable) && DataExhausted())
             {
+                // Pages the header search fed but did not take are still
+                // there: a movie that fits in a few pieces is not over yet.
+                if (TakePages())
+                    continue;
                 m_Finished = true;
                 return false;
             }
@@ -577,22 +600,12 @@ bool MoviePlayback::Update()
         {
             feed = hasSound && m_SoundOutputAvailable && !m_SoundBufferFull;
         }
-        if (feed && FeedData() != 0)
+        if (feed)
         {
-            progressed = true;
-            ogg_page page;
-            int result;
-            while ((result = ogg_sync_pageout(&d.sync, &page)) != 0)
-            {
-                if (result < 0)
-                {
-                    // Bytes that are no page were skipped.
-                    m_DataBroken = true;
-                    continue;
-                }
-                HandPageToStreams(&page);
-                m_Finished = false;
-            }
+            if (FeedData() != 0)
+                progressed = true;
+            if (TakePages())
+                progressed = true;
         }
 
         bool converted = false;

@@ -122,6 +122,9 @@ private:
     size_t FeedData();
     bool DataExhausted() const { return m_ReadPosition >= m_DataSize; }
     void HandPageToStreams(void* page);
+    // Hands every complete page the Ogg layer holds to the streams; true
+    // when there was one.
+    bool TakePages();
     bool DecodeSound();
     bool DecodeVideo();
     void ConvertFrame(MovieFrameBuffer& buffer);

@@ -171,8 +171,10 @@ TEST(MoviePlayback, ShowsEachFrameWhenItsTimeComes)
     MoviePlayback playback;
     FakeFrameTarget target(33, 33);
     playback.SetFrameTarget(&target);
+    // Small enough that reading the headers fed all of it: the pages left
+    // over from that still play.
+    ASSERT_LE(movie.size(), MoviePlayback::kFeedBytes * 2);
     ASSERT_TRUE(playback.LoadMovieData(movie.data(), movie.size()));
-    playback.Rewind();
     playback.SetPlaying(true);
 
     std::string timeline;
