@@ -1,16 +1,22 @@
-// Loading a generated level of 50 000 game objects with transforms through
-// the serialized-file manager, beside a raw read of the same file.
+// Loading generated levels of 5 000, 50 000 and 500 000 game objects with
+// transforms through the serialized-file manager, beside a raw read of the
+// same file, and beside a bare loader: the fastest a loader of these objects
+// could be. Goals: the cost per game object at 500 000 within 1.3x of that
+// at 5 000 (loading in linear time), and every size within 3x of the bare
+// loader.
 // Run: build/release/Benchmarks/LevelLoading/LevelLoadingBenchmarks
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -19,12 +25,9 @@
 
 namespace
 {
-constexpr int kRootCount = 1000;
+// Levels are roots with 49 children each.
 constexpr int kChildrenPerRoot = 49;
-constexpr int kGameObjectCount = kRootCount * (kChildrenPerRoot + 1);
-// Each game object is stored with its transform.
-constexpr int kStoredObjectCount = kGameObjectCount * 2;
-constexpr const char* kLevelName = "level0";
+constexpr int kGameObjectsPerRoot = kChildrenPerRoot + 1;
 
 GameObject* MakeGameObject(Transform* father)
 {
@@ -61,22 +64,31 @@ struct GeneratedFolder
     }
 };
 
-// Writes the level once into a fresh folder that becomes the data folder.
-const std::string& LevelFolder()
+std::string LevelName(int gameObjectCount)
+{
+    return "level-" + std::to_string(gameObjectCount);
+}
+
+// The data folder with one level per size, each written on first use.
+const std::string& LevelFolder(int gameObjectCount)
 {
     static GeneratedFolder generated;
+    static std::set<int> written;
     std::string& folder = generated.path;
-    if (!folder.empty())
+    if (folder.empty())
+    {
+        InitializeEngineForBenchmarks();
+        std::string pattern = (std::filesystem::temp_directory_path() / "korva-level-XXXXXX").string();
+        folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+        SetBaseFolder(folder);
+    }
+    if (!written.insert(gameObjectCount).second)
         return folder;
-    InitializeEngineForBenchmarks();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korva-level-XXXXXX").string();
-    folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    SetBaseFolder(folder);
 
     SerializedFileWriter writer(6, false);
     std::vector<GameObject*> gameObjects;
-    gameObjects.reserve(kGameObjectCount);
-    for (int root = 0; root < kRootCount; ++root)
+    gameObjects.reserve(gameObjectCount);
+    for (int root = 0; root < gameObjectCount / kGameObjectsPerRoot; ++root)
     {
         GameObject* rootObject = MakeGameObject(nullptr);
         gameObjects.push_back(rootObject);
@@ -95,7 +107,7 @@ const std::string& LevelFolder()
         writer.AddEngineObject(localID++, *gameObject);
         writer.AddEngineObject(localID++, *gameObject->GetComponent<Transform>());
     }
-    writer.WriteFile(folder + "/" + kLevelName);
+    writer.WriteFile(folder + "/" + LevelName(gameObjectCount));
     DestroyAllGameObjects();
     return folder;
 }
@@ -104,29 +116,160 @@ const std::string& LevelFolder()
 // read with its after-load steps, then unbound from the file.
 void LoadScene(benchmark::State& state)
 {
-    LevelFolder();
+    const int gameObjectCount = static_cast<int>(state.range(0));
+    // Each game object is stored with its transform.
+    const size_t storedObjectCount = static_cast<size_t>(gameObjectCount) * 2;
+    LevelFolder(gameObjectCount);
     for (auto _ : state)
     {
         state.PauseTiming();
         auto fileManager = std::make_unique<PlayerFileManager>();
         std::set<InstanceID> objects;
         state.ResumeTiming();
-        ::LoadScene(kLevelName, objects, false);
+        ::LoadScene(LevelName(gameObjectCount), objects, false);
         state.PauseTiming();
-        if (objects.size() != static_cast<size_t>(kStoredObjectCount))
+        if (objects.size() != storedObjectCount)
             state.SkipWithError("the level did not load whole");
         DestroyAllGameObjects();
         fileManager.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kStoredObjectCount);
+    state.SetItemsProcessed(state.iterations() * gameObjectCount);
 }
-BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadScene)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The bare loader's objects: the stored fields, copied; links are indices.
+struct BareGameObject
+{
+    std::vector<std::pair<int32_t, int32_t>> components;
+    uint32_t layer = 0;
+    std::string name;
+    uint16_t tag = 0;
+    uint8_t active = 0;
+};
+
+struct BareTransform
+{
+    int32_t gameObject = 0;
+    float rotation[4] = {};
+    float position[3] = {};
+    float scale[3] = {};
+    std::vector<int32_t> children;
+    int32_t father = 0;
+};
+
+// Reads the stored little-endian values one after another.
+class ByteCursor
+{
+public:
+    explicit ByteCursor(const uint8_t* at)
+        : m_At(at)
+    {
+    }
+    template <class T> T Read()
+    {
+        T value;
+        std::memcpy(&value, m_At, sizeof value);
+        m_At += sizeof value;
+        return value;
+    }
+    void ReadFloats(float* out, int count)
+    {
+        std::memcpy(out, m_At, sizeof(float) * size_t(count));
+        m_At += sizeof(float) * size_t(count);
+    }
+    std::string ReadString()
+    {
+        const auto length = size_t(Read<int32_t>());
+        std::string text(reinterpret_cast<const char*>(m_At), length);
+        m_At += (length + 3) & ~size_t(3);
+        return text;
+    }
+
+private:
+    const uint8_t* m_At;
+};
+
+// The file read whole, its object table read by the engine's reader, then
+// every game object and transform made with plain new from its bytes and the
+// hierarchy linked by local id: what any loader of these objects must do.
+void BareLoadOfTheLevelFile(benchmark::State& state)
+{
+    const int gameObjectCount = static_cast<int>(state.range(0));
+    const std::string path = LevelFolder(gameObjectCount) + "/" + LevelName(gameObjectCount);
+    std::string bytes;
+    for (auto _ : state)
+    {
+        if (!ReadWholeFile(bytes, path))
+            state.SkipWithError("the level file cannot be read");
+        SerializedFile file;
+        file.OpenFromMemory(path, bytes.data(), int(bytes.size()), 0);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        const auto& table = file.GetObjects();
+        const int32_t lastLocalID = table.empty() ? 0 : table.rbegin()->first;
+        std::vector<BareGameObject*> gameObjects(size_t(lastLocalID) + 1, nullptr);
+        std::vector<BareTransform*> transforms(size_t(lastLocalID) + 1, nullptr);
+        for (const auto& [localID, entry] : table)
+        {
+            ByteCursor cursor(data + entry.byteStart);
+            if (entry.classID == GameObject::kClassID)
+            {
+                auto* gameObject = new BareGameObject;
+                gameObject->components.resize(size_t(cursor.Read<int32_t>()));
+                for (auto& [classID, component] : gameObject->components)
+                {
+                    classID = cursor.Read<int32_t>();
+                    cursor.Read<int32_t>();
+                    component = cursor.Read<int32_t>();
+                }
+                gameObject->layer = cursor.Read<uint32_t>();
+                gameObject->name = cursor.ReadString();
+                gameObject->tag = cursor.Read<uint16_t>();
+                gameObject->active = cursor.Read<uint8_t>();
+                gameObjects[size_t(localID)] = gameObject;
+            }
+            else if (entry.classID == Transform::kClassID)
+            {
+                auto* transform = new BareTransform;
+                cursor.Read<int32_t>();
+                transform->gameObject = cursor.Read<int32_t>();
+                cursor.ReadFloats(transform->rotation, 4);
+                cursor.ReadFloats(transform->position, 3);
+                cursor.ReadFloats(transform->scale, 3);
+                transform->children.resize(size_t(cursor.Read<int32_t>()));
+                for (int32_t& child : transform->children)
+                {
+                    cursor.Read<int32_t>();
+                    child = cursor.Read<int32_t>();
+                }
+                transforms[size_t(localID)] = transform;
+            }
+        }
+        for (size_t localID = 0; localID < transforms.size(); ++localID)
+        {
+            if (transforms[localID] == nullptr)
+                continue;
+            for (int32_t child : transforms[localID]->children)
+                transforms[size_t(child)]->father = int32_t(localID);
+        }
+        state.PauseTiming();
+        if (transforms[2] == nullptr || gameObjects[1] == nullptr || gameObjects[1]->components.size() != 1)
+            state.SkipWithError("the bare loader misread the level");
+        for (BareGameObject* gameObject : gameObjects)
+            delete gameObject;
+        for (BareTransform* transform : transforms)
+            delete transform;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * gameObjectCount);
+}
+BENCHMARK(BareLoadOfTheLevelFile)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // The same file's bytes read whole, as the floor any load stands on.
 void RawReadOfTheLevelFile(benchmark::State& state)
 {
-    const std::string path = LevelFolder() + "/" + kLevelName;
+    const int gameObjectCount = static_cast<int>(state.range(0));
+    const std::string path = LevelFolder(gameObjectCount) + "/" + LevelName(gameObjectCount);
     std::string bytes;
     for (auto _ : state)
     {
@@ -134,8 +277,8 @@ void RawReadOfTheLevelFile(benchmark::State& state)
             state.SkipWithError("the level file cannot be read");
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetItemsProcessed(state.iterations() * kStoredObjectCount);
+    state.SetItemsProcessed(state.iterations() * gameObjectCount);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(RawReadOfTheLevelFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawReadOfTheLevelFile)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 } // namespace

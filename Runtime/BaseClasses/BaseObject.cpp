@@ -217,6 +217,12 @@ size_t Object::FindAllDerivedObjectPointers(ClassID classID, std::vector<Object*
     return count;
 }
 
+void ReserveObjectsInMemory(size_t count)
+{
+    InstanceIDMap& map = GetInstanceIDMap();
+    map.reserve(map.size() + count);
+}
+
 Object* FindObjectByInstanceID(InstanceID id)
 {
     if (id == 0)

@@ -192,6 +192,9 @@ private:
 
 // The object registered under id, or null; never loads.
 Object* FindObjectByInstanceID(InstanceID id);
+// Room for count more objects in memory, so a load of many objects grows the
+// id table once.
+void ReserveObjectsInMemory(size_t count);
 // The live object, else the stored one loaded by the serialized-file manager;
 // null for 0 and for ids nobody can provide.
 Object* LoadObjectByInstanceID(InstanceID id);

@@ -2,24 +2,16 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 
-InstanceIDTable::InstanceIDTable()
-    : m_NodePool(kNodeSize, 256, "mempoolalloc")
-    , m_IDs(std::less<FileObjectLocation>(), LocationToID::allocator_type(m_NodePool))
-    , m_Locations(std::less<InstanceID>(), IDToLocation::allocator_type(m_NodePool))
-{
-}
-
 InstanceID InstanceIDTable::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
 {
-    const FileObjectLocation location{fileIndex, localID};
-    auto it = m_IDs.find(location);
-    if (it != m_IDs.end())
+    LocalIDToID& ids = m_IDsByFile[fileIndex];
+    auto [it, inserted] = ids.try_emplace(localID, 0);
+    if (!inserted)
         return it->second;
     m_Counter += 2;
-    const InstanceID id = static_cast<InstanceID>(m_Counter);
-    m_IDs.emplace(location, id);
-    m_Locations.emplace(id, location);
-    return id;
+    it->second = static_cast<InstanceID>(m_Counter);
+    m_Locations.emplace(it->second, FileObjectLocation{fileIndex, localID});
+    return it->second;
 }
 
 void InstanceIDTable::EraseMapping(InstanceID id)
@@ -27,19 +19,21 @@ void InstanceIDTable::EraseMapping(InstanceID id)
     auto it = m_Locations.find(id);
     if (it == m_Locations.end())
         return;
-    m_IDs.erase(it->second);
+    auto file = m_IDsByFile.find(it->second.fileIndex);
+    if (file != m_IDsByFile.end())
+        file->second.erase(it->second.localID);
     m_Locations.erase(it);
 }
 
 void InstanceIDTable::SetMapping(InstanceID id, int32_t fileIndex, int32_t localID)
 {
     EraseMapping(id);
-    const FileObjectLocation location{fileIndex, localID};
-    auto previous = m_IDs.find(location);
-    if (previous != m_IDs.end())
+    LocalIDToID& ids = m_IDsByFile[fileIndex];
+    auto previous = ids.find(localID);
+    if (previous != ids.end())
         EraseMapping(previous->second);
-    m_IDs.emplace(location, id);
-    m_Locations.emplace(id, location);
+    ids[localID] = id;
+    m_Locations[id] = FileObjectLocation{fileIndex, localID};
 }
 
 bool InstanceIDTable::GetLocation(InstanceID id, FileObjectLocation& outLocation) const
@@ -53,16 +47,26 @@ bool InstanceIDTable::GetLocation(InstanceID id, FileObjectLocation& outLocation
 
 void InstanceIDTable::CollectLoadedOfFile(int32_t fileIndex, std::set<InstanceID>& out) const
 {
-    for (auto it = m_IDs.lower_bound(FileObjectLocation{fileIndex, INT32_MIN});
-         it != m_IDs.end() && it->first.fileIndex == fileIndex; ++it)
+    auto file = m_IDsByFile.find(fileIndex);
+    if (file == m_IDsByFile.end())
+        return;
+    for (const auto& [localID, id] : file->second)
     {
-        if (FindObjectByInstanceID(it->second) != nullptr)
-            out.insert(it->second);
+        if (FindObjectByInstanceID(id) != nullptr)
+            out.insert(id);
     }
+}
+
+void InstanceIDTable::Reserve(int32_t fileIndex, size_t objectCount)
+{
+    LocalIDToID& ids = m_IDsByFile[fileIndex];
+    const size_t unseen = objectCount > ids.size() ? objectCount - ids.size() : 0;
+    ids.reserve(objectCount);
+    m_Locations.reserve(m_Locations.size() + unseen);
 }
 
 void InstanceIDTable::Clear()
 {
-    m_IDs.clear();
+    m_IDsByFile.clear();
     m_Locations.clear();
 }

@@ -284,6 +284,8 @@ int SerializedFileManager::LoadObjectsOfFile(std::string_view path, const std::v
         file->ListObjectIDs(allIDs);
         localIDs = &allIDs;
     }
+    m_InstanceIDTable.Reserve(index, localIDs->size());
+    ReserveObjectsInMemory(localIDs->size());
     m_ReadStack.push_back(index);
     for (int32_t localID : *localIDs)
     {
@@ -307,11 +309,14 @@ void SerializedFileManager::CollectInstanceIDsOfFile(std::string_view path, std:
     std::vector<int32_t> localIDs;
     ListLocalIDsOfFile(path, localIDs);
     const int index = PathToIndex(path, true);
+    m_InstanceIDTable.Reserve(index, localIDs.size());
     for (int32_t localID : localIDs)
     {
+        // Ids seen for the first time here ascend: the hint makes each
+        // insertion constant time.
         const InstanceID id = m_InstanceIDTable.GetOrCreateInstanceID(index, localID);
         if (id != 0)
-            out.insert(id);
+            out.insert(out.end(), id);
     }
     CollectLoadedObjectsOfFile(path, out);
 }
