@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Camera/CameraHost.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -98,6 +99,7 @@ void Camera::InitClass()
 
 Camera::Camera(ObjectCreationMode mode)
     : Super(mode)
+    , m_RenderLoop(std::make_unique<ForwardRenderLoop>())
 {
     m_VisibleList.reserve(kReservedVisibleSlots);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class ForwardRenderLoop;
 class RenderLayerHook;
 class Cubemap;
 class RenderTexture;
@@ -168,6 +169,7 @@ public:
     // The camera owns what is queued here until it renders.
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     Culler& GetCuller() { return *m_Culler; }
+    ForwardRenderLoop& GetForwardRenderLoop() { return *m_RenderLoop; }
     VisibleSlotList& GetVisibleList() { return m_VisibleList; }
 
     const Vector3f& GetVelocity() const { return m_Velocity; }
@@ -240,6 +242,7 @@ private:
     float m_FarClip = 1000.0f;
     float m_Aspect = 1.0f;
     std::unique_ptr<Culler> m_Culler = std::make_unique<Culler>();
+    std::unique_ptr<ForwardRenderLoop> m_RenderLoop;
     Matrix4x4f m_WorldToCamera = kIdentityMatrix4x4f;
     Matrix4x4f m_Projection = kIdentityMatrix4x4f;
     Matrix4x4f m_WorldToClip = kIdentityMatrix4x4f;

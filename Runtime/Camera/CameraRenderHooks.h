@@ -5,10 +5,9 @@
 
 #include <string>
 
-// Where camera rendering meets subsystems that plug into it: the skybox and
-// the render loop. Each is installed by its subsystem at start-up (tests
-// install their own); without one a camera clears without a skybox and draws
-// with DrawVisibleRenderers. Main thread only.
+// Where camera rendering meets the skybox, which plugs into it: installed by
+// its subsystem at start-up (tests install their own); without it a camera
+// clears without a skybox. Main thread only.
 
 class CameraSkyboxHooks
 {
@@ -22,15 +21,3 @@ public:
 // Not owned; null uninstalls.
 void SetCameraSkyboxHooks(CameraSkyboxHooks* hooks);
 CameraSkyboxHooks* GetCameraSkyboxHooks();
-
-// The loop a camera draws with; null goes back to DrawVisibleRenderers.
-void SetCameraRenderLoop(CameraRenderLoop loop);
-CameraRenderLoop GetCameraRenderLoop();
-
-// The plain loop used until the forward render loop is installed: every
-// visible renderer whose node is still in the scene, in list order, with
-// its world matrix, each material slot (at least one) drawn once per pass
-// of its material, that pass set up first; a slot without a material draws
-// with the device state it finds. No lights, queues or sorting.
-void DrawVisibleRenderers(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
-                          const std::string& replacementTag);

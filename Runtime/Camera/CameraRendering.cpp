@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/DrawingMatrices.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderDepth.h"
 #include "Runtime/Camera/RenderLayerHook.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -24,8 +25,6 @@
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -117,7 +116,6 @@ const ShaderGlobalNames& GetShaderGlobalNames()
 }
 
 CameraSkyboxHooks* s_SkyboxHooks = nullptr;
-CameraRenderLoop s_RenderLoop = nullptr;
 } // namespace
 
 void SetCameraSkyboxHooks(CameraSkyboxHooks* hooks)
@@ -128,53 +126,6 @@ void SetCameraSkyboxHooks(CameraSkyboxHooks* hooks)
 CameraSkyboxHooks* GetCameraSkyboxHooks()
 {
     return s_SkyboxHooks;
-}
-
-void SetCameraRenderLoop(CameraRenderLoop loop)
-{
-    s_RenderLoop = loop;
-}
-
-CameraRenderLoop GetCameraRenderLoop()
-{
-    return s_RenderLoop != nullptr ? s_RenderLoop : &DrawVisibleRenderers;
-}
-
-void DrawVisibleRenderers(Camera& camera, const VisibleSlotList& visible, InstanceID /*replacementShader*/,
-                          const std::string& /*replacementTag*/)
-{
-    GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
-    for (SceneSlot* slot : visible)
-    {
-        // A renderer that left the scene since the cull keeps its slot but
-        // is not drawn.
-        BaseRenderer* renderer = slot->node != nullptr ? slot->node->renderer : nullptr;
-        if (renderer == nullptr)
-            continue;
-        SetCurrentSceneSlot(slot);
-        device.SetWorldMatrix(worldToCamera);
-        device.MultWorldMatrix(renderer->GetWorldMatrix());
-        device.SetOddNegativeScale(slot->scaleFlag != 0);
-        const int materialCount = std::max(renderer->GetMaterialCount(), 1);
-        for (int index = 0; index < materialCount; ++index)
-        {
-            const InstanceID id = index < renderer->GetMaterialCount() ? renderer->GetMaterial(index) : 0;
-            Material* material = id != 0 ? PPtr<Material>(id).Dereference() : nullptr;
-            const int passCount = material != nullptr ? material->GetPassCount() : 1;
-            for (int pass = 0; pass < passCount; ++pass)
-            {
-                if (material != nullptr && !material->SetPass(pass))
-                    continue;
-                renderer->Render(index);
-                // Work a pass left for after the draw (an offscreen pass
-                // giving the target back) runs while the object is still
-                // current.
-                RunPendingPassCallback();
-            }
-        }
-    }
-    SetCurrentSceneSlot(nullptr);
 }
 
 void Camera::Cull(bool force)
@@ -335,7 +286,7 @@ void Camera::DoRender(CameraRenderLoop loop, bool explicitRender, InstanceID rep
         ClearWithReplacement(replacementShader, replacementTag);
         // A copy: the loop calls scripts, which may destroy the camera.
         const VisibleSlotList visible = m_VisibleList;
-        (loop != nullptr ? loop : GetCameraRenderLoop())(*this, visible, replacementShader, replacementTag);
+        (loop != nullptr ? loop : &RunForwardRenderLoop)(*this, visible, replacementShader, replacementTag);
         GetGfxDevice().SetOddNegativeScale(false);
     }
     if (!explicitRender && IsAlive(id))

@@ -1,10 +1,15 @@
 #include "Runtime/Camera/RenderLoopHelpers.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 
 void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& matrix, int typeFlags)
 {
@@ -64,4 +69,61 @@ PassKind GetPassKind(bool vertexLit, int pixelLightCount, int lightMode)
     default: // the shadow passes and anything unknown
         return kPassSkip;
     }
+}
+
+void SetupFirstPassState(bool firstPass, const ColorRGBA& materialColor)
+{
+    GfxDevice& device = GetGfxDevice();
+    PropertySheet* globals = GetGlobalPropertySheet(0);
+    static const FastPropertyName firstPassName("_FirstPass");
+    if (firstPass)
+    {
+        device.SetEngineBlendFactors(kBlendOne, kBlendZero);
+        device.SetEngineDepthWrite(true);
+        device.SetEngineDepthBiasOffsets(0.0f, 0.0f);
+        if (globals == nullptr)
+            return;
+        const RenderSettings* settings = GetRenderSettings();
+        const ColorRGBA ambient = settings != nullptr ? settings->GetAmbientLight() : ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f};
+        const ColorRGBA fog = settings != nullptr ? settings->GetFogColor() : ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f};
+        const ColorRGBA& t = materialColor;
+        globals->GetCachedLightVector(kLightVectorMultiAmbient) = {ambient.r, ambient.g, ambient.b, ambient.a};
+        globals->GetCachedLightVector(kLightVectorModelAmbient) = {ambient.r * t.r, ambient.g * t.g, ambient.b * t.b,
+                                                                   ambient.a * t.a};
+        globals->GetCachedLightVector(kLightVectorAddFog) = {fog.r, fog.g, fog.b, fog.a};
+        globals->GetCachedLightVector(kLightVectorMultiplyFog) = {fog.r, fog.g, fog.b, fog.a};
+        globals->SetFloat(firstPassName, 1.0f);
+        return;
+    }
+    device.SetEngineBlendFactors(kBlendOne, kBlendOne);
+    device.SetEngineDepthWrite(false);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    device.SetEngineDepthBiasOffsets(caps.depthBiasFactorOffset, caps.depthBiasUnitsOffset);
+    if (globals == nullptr)
+        return;
+    const Vector4f zero{0.0f, 0.0f, 0.0f, 0.0f};
+    globals->GetCachedLightVector(kLightVectorPPLAmbient) = zero;
+    globals->GetCachedLightVector(kLightVectorMultiAmbient) = zero;
+    globals->GetCachedLightVector(kLightVectorMultiModelAmbient) = zero;
+    globals->GetCachedLightVector(kLightVectorAddFog) = zero;
+    globals->GetCachedLightVector(kLightVectorMultiplyFog) = {1.0f, 1.0f, 1.0f, 1.0f};
+    globals->SetFloat(firstPassName, 0.0f);
+}
+
+ResolvedShader ResolveReplacementShader(Shader& shader, Shader* replacement, const std::string& replacementTag)
+{
+    if (replacement == nullptr)
+    {
+        const IntShader* parsed = shader.GetParsedShader();
+        return {&shader, parsed != nullptr ? parsed->GetActiveSubShaderIndex() : 0};
+    }
+    if (replacementTag.empty())
+        return {replacement, 0};
+    const std::string value = shader.GetTag(replacementTag, false, std::string());
+    if (value.empty())
+        return {nullptr, 0};
+    const int subShader = replacement->FindSubShaderWithTag(replacementTag, value);
+    if (subShader < 0)
+        return {nullptr, 0};
+    return {replacement, subShader};
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include <string>
+
 class Camera;
+class Shader;
 class GfxDevice;
 class Transform;
 struct SceneNode;
@@ -38,3 +42,18 @@ enum PassKind : int
     kPassPerPixelLight = 3,
 };
 PassKind GetPassKind(bool vertexLit, int pixelLightCount, int lightMode);
+
+// The device and shader state of an object's first pass (replacing what is
+// behind it, writing depth, with the level's ambient and fog) or of a later
+// pass (adding to it, depth write off, biased towards the viewer).
+void SetupFirstPassState(bool firstPass, const ColorRGBA& materialColor);
+
+// What a material's shader draws as under a replacement shader (null: none)
+// and its tag: the shader and sub-shader to use, or a null shader when the
+// object is not drawn at all.
+struct ResolvedShader
+{
+    Shader* shader;
+    int subShader;
+};
+ResolvedShader ResolveReplacementShader(Shader& shader, Shader* replacement, const std::string& replacementTag);

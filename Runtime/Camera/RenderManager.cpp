@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Camera/DrawingMatrices.h"
 #include "Runtime/Camera/RenderDepth.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GameCode/GameClock.h"
@@ -245,7 +246,13 @@ void RenderManager::RemoveQueueCallbacks(RenderQueueHook& hook)
     std::erase_if(m_QueueCallbacks, [&hook](const auto& entry) { return entry.second == &hook; });
 }
 
-bool RenderManager::IsHookRegistered(const RenderQueueHook* hook) const
+bool RenderManager::HasSkyboxMaterial() const
+{
+    const RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr && settings->GetSkyboxMaterial() != nullptr;
+}
+
+bool RenderManager::HasQueueCallback(const RenderQueueHook* hook) const
 {
     return std::any_of(m_QueueCallbacks.begin(), m_QueueCallbacks.end(),
                        [hook](const auto& entry) { return entry.second == hook; });
@@ -261,7 +268,7 @@ void RenderManager::CallPreCullHooks()
         hooks.push_back(entry.second);
     for (RenderQueueHook* hook : hooks)
     {
-        if (IsHookRegistered(hook))
+        if (HasQueueCallback(hook))
             hook->PreCull();
     }
 }

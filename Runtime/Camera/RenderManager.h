@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/PassRenderHost.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 class Camera;
@@ -19,8 +20,9 @@ class RenderQueueHook
 {
 public:
     virtual ~RenderQueueHook() = default;
-    // The render loop reached the queue the hook was registered at.
-    virtual void RenderQueue() = 0;
+    // The render loop reached the queue the hook was registered at, drawing
+    // with a replacement shader (0: none) and its tag.
+    virtual void RenderQueue(int queue, InstanceID replacementShader, const std::string& replacementTag) = 0;
     // A camera is about to cull.
     virtual void PreCull() = 0;
 };
@@ -48,9 +50,8 @@ public:
     void AddCamera(Camera& camera) override;
     void RemoveCamera(Camera& camera) override;
     Rectf GetWindowRect() const override { return m_WindowRect; }
-    // The level's render settings answer this once they exist; until then
-    // no level has a skybox material.
-    bool HasSkyboxMaterial() const override { return false; }
+    // Whether the level's render settings name a skybox material.
+    bool HasSkyboxMaterial() const override;
 
     // RenderTextureHost.
     // The pixel rectangle of the current camera while cameras render.
@@ -94,6 +95,7 @@ public:
     // Every registration of the hook goes.
     void RemoveQueueCallbacks(RenderQueueHook& hook);
     const QueueCallbacks& GetQueueCallbacks() const { return m_QueueCallbacks; }
+    bool HasQueueCallback(const RenderQueueHook* hook) const;
     // The pre-cull operation of every registered hook, in registry order. A
     // hook removed by an earlier one is not called.
     void CallPreCullHooks();
@@ -104,7 +106,6 @@ private:
     // Out of both lists; a current camera hands over to the first live
     // screen camera.
     void DropCamera(InstanceID id);
-    bool IsHookRegistered(const RenderQueueHook* hook) const;
 
     InstanceID m_CurrentCamera = 0;
     std::vector<InstanceID> m_ScreenCameras;

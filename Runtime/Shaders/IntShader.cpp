@@ -164,6 +164,15 @@ void IntShader::ChooseSubShader()
     }
 
     SubShader& chosen = *m_SubShaders[m_ActiveSubShader];
+    // A replacement shader draws with whichever sub-shader matches a tag, so
+    // the passes of the others need their light modes and options too.
+    for (const std::unique_ptr<SubShader>& other : m_SubShaders)
+    {
+        if (other.get() == &chosen)
+            continue;
+        for (ShaderPass* pass : other->GetPasses())
+            pass->ReadTags();
+    }
     const ShaderTagMap& tags = chosen.GetTags();
     if (auto it = tags.find("QUEUE"); it != tags.end())
     {

@@ -9,8 +9,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/RenderManagerFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
@@ -110,9 +112,15 @@ protected:
         for (GameObject* box : m_Boxes)
             DestroyObject(box);
         Renderer::UpdateAllSceneNodes();
+        if (m_Material != nullptr)
+        {
+            DestroyObject(m_Material->GetShader());
+            DestroyObject(m_Material);
+        }
         fixture.reset();
         GetManagerTable().managers[kSceneSlot] = nullptr;
         DestroyObject(m_Scene);
+        CleanupShaderSystem();
         DestroyGfxDevice();
     }
 
@@ -136,6 +144,10 @@ protected:
         transform->SetLocalPosition(position);
         gameObject->AttachComponent(*transform);
         BoxRenderer* box = CreateObject<BoxRenderer>();
+        // Unlit: the box's vertex colours are what is drawn.
+        if (m_Material == nullptr)
+            m_Material = Material::CreateMaterialFromShaderText("Shader \"Unlit\" { SubShader { Pass { } } }", 0);
+        box->SetMaterial(m_Material->GetInstanceID(), 0);
         box->halfSize = halfSize;
         box->color = color;
         gameObject->AttachComponent(*box);
@@ -174,6 +186,7 @@ protected:
 
 private:
     Scene* m_Scene = nullptr;
+    Material* m_Material = nullptr;
     std::vector<GameObject*> m_Boxes;
 };
 

@@ -210,7 +210,10 @@ public:
         , m_Log(log)
     {
     }
-    void RenderQueue() override { m_Log.push_back(m_Name + " render"); }
+    void RenderQueue(int /*queue*/, InstanceID /*shader*/, const std::string& /*tag*/) override
+    {
+        m_Log.push_back(m_Name + " render");
+    }
     void PreCull() override
     {
         m_Log.push_back(m_Name + " precull");

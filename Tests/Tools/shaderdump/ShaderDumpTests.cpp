@@ -247,7 +247,7 @@ TEST_F(ShaderDumpTest, StructureAndSyntaxErrors)
          "  SubShader 1 passes 1\n"
          "    zwrite 0\n"
          "    bindings 1<-0\n"
-         "    Pass 0 flags 0x00000000\n"
+         "    Pass 0 flags 0x07010000\n"
          "      zwrite 0\n"
          "      cull 0\n"
          "      bindings 1<-0\n"},
@@ -266,7 +266,7 @@ TEST_F(ShaderDumpTest, StructureAndSyntaxErrors)
          "  SubShader 1 passes 1\n"
          "    lod 100\n"
          "    bindings 1<-0\n"
-         "    Pass 0 flags 0x00000000\n"
+         "    Pass 0 flags 0x07010000\n"
          "      lod 100\n"
          "      bindings 1<-0\n"},
         {"a program block alone gives no sub-shader", "Program \"\" { \"!!ARBvp1.0\\nEND\" }",

@@ -1,0 +1,354 @@
+#include "Runtime/Camera/ForwardRenderLoop.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightingHooks.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/ObjectLighting.h"
+#include "Runtime/Camera/RenderLoopHelpers.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PendingPassCallback.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/SubShader.h"
+#include "Runtime/Shaders/TexEnv.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace
+{
+constexpr size_t kInitialBufferCapacity = 8192;
+constexpr int kOpaqueQueueFirst = 1500;
+constexpr int kOpaqueQueueLast = 2500;
+// Passes beyond this index do not fit the entry key.
+constexpr int kMaxPassesPerSubShader = 256;
+const ColorRGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+ColorRGBA ColorProperty(Material& material, FastPropertyName name)
+{
+    if (!material.HasProperty(name))
+        return kWhite;
+    const Vector4f v = material.GetColor(name);
+    return {v.x, v.y, v.z, v.w};
+}
+
+// Whether a sub-shader has a pass drawn once per pixel light.
+bool HasPixelLitPass(const SubShader& subShader)
+{
+    const std::vector<ShaderPass*>& passes = subShader.GetPasses();
+    const int count = std::min<int>(subShader.GetPassCount(), static_cast<int>(passes.size()));
+    for (int j = 0; j < count; ++j)
+    {
+        const int mode = passes[j]->GetLightMode();
+        if (mode == kLightModePixel || mode == kLightModePixelOnly)
+            return true;
+    }
+    return false;
+}
+
+const SubShader* FindSubShader(const Shader& shader, int index)
+{
+    const IntShader* parsed = shader.GetParsedShader();
+    if (parsed == nullptr || index < 0 || index >= static_cast<int>(parsed->GetSubShaders().size()))
+        return nullptr;
+    return parsed->GetSubShaders()[static_cast<size_t>(index)].get();
+}
+
+void SelectNoShadows()
+{
+    static const int off = GetShaderKeywordIndex("SHADOWS_OFF");
+    static const int others[] = {GetShaderKeywordIndex("SHADOWS_NATIVE"), GetShaderKeywordIndex("SHADOWS_SCREEN"),
+                                 GetShaderKeywordIndex("SHADOWS_CUBE"), GetShaderKeywordIndex("SHADOWS_PCF4")};
+    EnableShaderKeyword(off);
+    for (int keyword : others)
+        DisableShaderKeyword(keyword);
+}
+
+const ObjectLightRecord kNoLights{{0.0f, 0.0f, 0.0f, 0.0f}, 0, 0};
+} // namespace
+
+void RunForwardRenderLoop(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
+                          const std::string& replacementTag)
+{
+    camera.GetForwardRenderLoop().Run(camera, visible, replacementShader, replacementTag);
+}
+
+ForwardRenderLoop::ForwardRenderLoop()
+    : m_Lights(kInitialBufferCapacity)
+    , m_LightScratch(kInitialBufferCapacity)
+{
+}
+
+void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
+                            const std::string& replacementTag)
+{
+    m_Objects.clear();
+    m_Draws.clear();
+    m_Entries.clear();
+    m_Lights.Clear();
+    m_LightScratch.Clear();
+
+    m_CameraPosition = camera.GetPosition();
+    m_ViewMatrix = camera.GetWorldToCameraMatrix();
+    m_ReplacementShader = replacementShader;
+    m_ReplacementTag = replacementTag;
+    Shader* replacement = replacementShader != 0 ? PPtr<Shader>(replacementShader).Dereference() : nullptr;
+    // A replacement that is gone draws nothing rather than everything as
+    // it is.
+    if (replacementShader != 0 && replacement == nullptr)
+        return;
+
+    // Shadow maps are not drawn by this engine yet: every object is lit by
+    // its normal passes and the shadow hand-over never happens.
+    const RenderQuality quality = GetRenderQuality();
+    m_PixelLightBudget = quality.pixelLightCount;
+    m_AvailableOptions = quality.softVegetation ? ShaderPass::kRequireSoftVegetation : 0u;
+
+    // Device lights hold their positions in the eye space of the view they
+    // were set under: a new view programs its vertex lights afresh.
+    GetGfxDevice().GetLightCache().ClearAll();
+    for (SceneSlot* slot : visible)
+    {
+        if (slot->node != nullptr && slot->node->renderer != nullptr)
+            AddObjects(*slot, camera, replacement);
+    }
+    std::sort(m_Entries.begin(), m_Entries.end(),
+              [this](const RenderQueueEntry& a, const RenderQueueEntry& b) { return CompareEntries(a, b); });
+    SelectNoShadows();
+    Execute();
+    ResetTextureScaleOffsetOverride();
+}
+
+void ForwardRenderLoop::AddObjects(SceneSlot& slot, Camera& camera, Shader* replacement)
+{
+    BaseRenderer& renderer = *slot.node->renderer;
+    const SortDepth depth = CalculateSortDepth(camera, *slot.node);
+    const RenderSettings* settings = GetRenderSettings();
+    const uint32_t layerMask = renderer.GetLayerMask();
+    const int materialCount = renderer.GetMaterialCount();
+    for (int i = 0; i < materialCount; ++i)
+    {
+        Material* material = PPtr<Material>(renderer.GetMaterial(i)).Dereference();
+        if (material == nullptr)
+            material = Material::GetDefaultMaterial();
+        const ResolvedShader resolved = ResolveReplacementShader(*material->GetShader(), replacement, m_ReplacementTag);
+        const SubShader* subShader =
+            resolved.shader != nullptr ? FindSubShader(*resolved.shader, resolved.subShader) : nullptr;
+        if (subShader == nullptr)
+            continue;
+
+        const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
+        m_Objects.push_back({material->GetInstanceID(), material->GetRenderQueue(), i, depth.sortKey});
+        static const FastPropertyName colorName("_Color");
+        static const FastPropertyName specularName("_SpecColor");
+        DrawData draw{};
+        draw.color = ColorProperty(*material, colorName);
+        draw.specularColor = ColorProperty(*material, specularName);
+        draw.slot = &slot;
+        draw.shader = resolved.shader->GetInstanceID();
+        draw.subShader = resolved.subShader;
+        const bool hasPixelPasses = HasPixelLitPass(*subShader);
+        if (settings != nullptr)
+        {
+            draw.lightRecordOffset = SetupObjectLighting(*settings, slot, layerMask, m_PixelLightBudget, hasPixelPasses,
+                                                         m_Lights, m_LightScratch);
+        }
+        else
+        {
+            draw.lightRecordOffset = m_Lights.Append(kNoLights);
+        }
+        const WorldMatrixAndInverse matrices = renderer.GetWorldMatrixAndInverse();
+        draw.objectToWorld = matrices.matrix;
+        draw.worldToObject = matrices.inverse;
+        draw.objectSpaceCameraPosition = matrices.inverse.TransformPoint(m_CameraPosition);
+        m_Draws.push_back(draw);
+
+        const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
+        const std::vector<ShaderPass*>& passes = subShader->GetPasses();
+        const int passCount =
+            std::min({subShader->GetPassCount(), static_cast<int>(passes.size()), kMaxPassesPerSubShader});
+        bool firstPass = true;
+        for (int j = 0; j < passCount; ++j)
+        {
+            const uint32_t flags = passes[static_cast<size_t>(j)]->GetFlags();
+            const uint32_t required = flags & 0xFFFFu;
+            if ((required & ~m_AvailableOptions) != 0)
+                continue;
+            const int lightMode = static_cast<int>((flags >> ShaderPass::kLightModeShift) & 0xFFu);
+            const PassKind kind = GetPassKind(lights.vertexLightCount > 0, lights.pixelLightCount, lightMode);
+            if (kind == kPassSkip)
+                continue;
+            const uint32_t textureCounts = (flags >> ShaderPass::kLightTexCountShift) & 0x7u;
+            if (kind == kPassPerPixelLight)
+            {
+                bool served = false;
+                for (int k = 0; k < lights.pixelLightCount; ++k)
+                    served |= (textureCounts & (1u << lights.GetEntries()[k].light->GetLightTextureCount())) != 0;
+                if (!served)
+                    continue;
+            }
+            uint32_t key = static_cast<uint32_t>(j) | static_cast<uint32_t>(kind) << kQueueKeyKindShift |
+                           textureCounts << kQueueKeyTextureCountShift;
+            if (firstPass)
+                key |= kQueueKeyFirstPass;
+            m_Entries.push_back({objectIndex, key});
+            firstPass = false;
+        }
+    }
+}
+
+bool ForwardRenderLoop::CompareEntries(const RenderQueueEntry& a, const RenderQueueEntry& b) const
+{
+    if (a.objectIndex == b.objectIndex && a.key == b.key)
+        return false;
+    const ObjectData& objectA = m_Objects[static_cast<size_t>(a.objectIndex)];
+    const ObjectData& objectB = m_Objects[static_cast<size_t>(b.objectIndex)];
+    if (objectA.renderQueue != objectB.renderQueue)
+        return objectA.renderQueue < objectB.renderQueue;
+    const bool opaque = objectA.renderQueue >= kOpaqueQueueFirst && objectA.renderQueue <= kOpaqueQueueLast;
+    if (!opaque && objectA.sortDepth != objectB.sortDepth)
+        return objectA.sortDepth < objectB.sortDepth;
+    if ((a.key & kQueueKeyFirstPass) != (b.key & kQueueKeyFirstPass))
+        return (a.key & kQueueKeyFirstPass) != 0;
+    if (objectA.materialIndex != objectB.materialIndex)
+        return objectA.materialIndex < objectB.materialIndex;
+    if (objectA.material != objectB.material)
+        return objectA.material < objectB.material;
+    if ((a.key & kQueueKeyPassMask) != (b.key & kQueueKeyPassMask))
+        return (a.key & kQueueKeyPassMask) < (b.key & kQueueKeyPassMask);
+    return a.objectIndex < b.objectIndex;
+}
+
+void ForwardRenderLoop::CallQueueCallbacksUpTo(int queue)
+{
+    RenderManager* manager = GetRenderManager();
+    while (m_NextCallback < m_Callbacks.size() && m_Callbacks[m_NextCallback].first <= queue)
+    {
+        const auto [callbackQueue, hook] = m_Callbacks[m_NextCallback++];
+        // An earlier callback may have removed it.
+        if (manager != nullptr && manager->HasQueueCallback(hook))
+            hook->RenderQueue(callbackQueue, m_ReplacementShader, m_ReplacementTag);
+    }
+}
+
+void ForwardRenderLoop::Execute()
+{
+    GfxDevice& device = GetGfxDevice();
+    m_Callbacks.clear();
+    m_NextCallback = 0;
+    if (const RenderManager* manager = GetRenderManager())
+        m_Callbacks.assign(manager->GetQueueCallbacks().begin(), manager->GetQueueCallbacks().end());
+    const RenderSettings* settings = GetRenderSettings();
+    int currentQueue = INT_MIN;
+
+    for (const RenderQueueEntry& entry : m_Entries)
+    {
+        const ObjectData& object = m_Objects[static_cast<size_t>(entry.objectIndex)];
+        const DrawData& draw = m_Draws[static_cast<size_t>(entry.objectIndex)];
+        if (object.renderQueue > currentQueue)
+        {
+            SetCurrentSceneSlot(nullptr);
+            device.SetWorldMatrix(m_ViewMatrix);
+            CallQueueCallbacksUpTo(object.renderQueue);
+            currentQueue = object.renderQueue;
+        }
+        // A callback may have removed the renderer from the scene.
+        BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
+        if (renderer == nullptr)
+            continue;
+        const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
+        SetCurrentSceneSlot(draw.slot);
+        if (settings != nullptr)
+            SetupObjectAmbient(*settings, lights.ambient, draw.color);
+        SetupObjectProperties(draw, *renderer);
+        renderer->ApplyCustomProperties(object.materialIndex);
+        device.SetWorldMatrix(m_ViewMatrix);
+
+        const int pass = static_cast<int>(entry.key & kQueueKeyPassMask);
+        const bool firstPass = (entry.key & kQueueKeyFirstPass) != 0;
+        switch (static_cast<PassKind>((entry.key >> kQueueKeyKindShift) & 0xFFu))
+        {
+        case kPassOnce:
+            SetupVertexLights(lights);
+            DrawOnce(object, draw, pass, firstPass);
+            break;
+        case kPassOnceUnlit:
+            DisableVertexLights();
+            DrawOnce(object, draw, pass, firstPass);
+            break;
+        case kPassPerPixelLight:
+        {
+            DisableVertexLights();
+            const uint32_t textureCounts = (entry.key >> kQueueKeyTextureCountShift) & 0x7u;
+            // Only the first light drawn may replace what is behind the
+            // object; every further light adds to it.
+            bool replaces = firstPass;
+            for (int k = 0; k < lights.pixelLightCount; ++k)
+            {
+                const ObjectLightEntry& light = lights.GetEntries()[k];
+                if ((light.flags & kObjectLightShadowed) != 0)
+                    continue;
+                device.SetWorldMatrix(m_ViewMatrix);
+                if ((textureCounts & (1u << light.light->GetLightTextureCount())) == 0)
+                    continue;
+                SetupPixelLight(*light.light, draw.slot->worldMatrix, draw.color, draw.specularColor, light.weight);
+                DrawOnce(object, draw, pass, replaces);
+                replaces = false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        RunPendingPassCallback();
+    }
+
+    device.SetWorldMatrix(m_ViewMatrix);
+    SetCurrentSceneSlot(nullptr);
+    CallQueueCallbacksUpTo(INT_MAX);
+}
+
+void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass)
+{
+    Material* material = PPtr<Material>(object.material).Dereference();
+    Shader* shader = PPtr<Shader>(draw.shader).Dereference();
+    BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
+    if (material == nullptr || shader == nullptr || renderer == nullptr)
+        return;
+    SetupFirstPassState(firstPass, draw.color);
+    if (material->SetPassWithShader(pass, *shader, draw.subShader))
+    {
+        SetupObjectMatrix(GetGfxDevice(), draw.slot->worldMatrix, draw.slot->scaleFlag);
+        renderer->Render(object.materialIndex);
+    }
+    RunPendingPassCallback();
+}
+
+void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer)
+{
+    if (PropertySheet* globals = GetGlobalPropertySheet(0))
+    {
+        globals->SetMatrixRows(kLightMatrixObject2World, draw.objectToWorld);
+        globals->SetMatrixRows(kLightMatrixWorld2Object, draw.worldToObject);
+        const Vector3f& p = draw.objectSpaceCameraPosition;
+        globals->GetCachedLightVector(kLightVectorObjectSpaceCameraPos) = {p.x, p.y, p.z, 1.0f};
+    }
+    const int index = renderer.GetLightmapIndex();
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    TextureID lightmap;
+    if (index >= 0 && lightmaps != nullptr)
+        lightmap = lightmaps->GetLightmapTextureID(static_cast<uint8_t>(index));
+    const Vector4f& tilingOffset = renderer.GetLightmapTilingOffset();
+    const float scaleOffset[4] = {tilingOffset.x, tilingOffset.y, tilingOffset.z, tilingOffset.w};
+    SetTextureScaleOffsetOverride(scaleOffset, lightmap);
+}

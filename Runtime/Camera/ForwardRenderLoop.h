@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/GrowableBuffer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Camera;
+class RenderQueueHook;
+class Shader;
+
+// Bits of a render queue entry's key.
+enum RenderQueueKey : uint32_t
+{
+    kQueueKeyPassMask = 0xFF,
+    kQueueKeyKindShift = 8,
+    kQueueKeyTextureCountShift = 16,
+    kQueueKeyFirstPass = 1u << 24,
+};
+
+// One pass of one drawn object.
+struct RenderQueueEntry
+{
+    int32_t objectIndex;
+    uint32_t key;
+};
+
+// Draws what a camera's culler found visible: every (renderer, material)
+// pair becomes an object record with its chosen lights, every pass of the
+// pair's shader that applies to that lighting becomes a queue entry, and
+// the entries are drawn sorted by render queue (back to front outside the
+// opaque queues 1500..2500, grouped by material and pass inside them), with
+// the render-queue callbacks called as their queue is reached. An object's
+// first pass replaces what is behind it; every later pass, and every pixel
+// light after the first, adds to it. Each camera owns one loop; nothing
+// survives a run but the capacity of its buffers. Main thread only; a run
+// must not be re-entered.
+class ForwardRenderLoop
+{
+public:
+    ForwardRenderLoop();
+    ForwardRenderLoop(const ForwardRenderLoop&) = delete;
+    ForwardRenderLoop& operator=(const ForwardRenderLoop&) = delete;
+
+    // Draws into the current target with the camera already set up.
+    void Run(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
+             const std::string& replacementTag);
+
+    // The strict order the entries are drawn in.
+    bool CompareEntries(const RenderQueueEntry& a, const RenderQueueEntry& b) const;
+
+private:
+    struct ObjectData
+    {
+        InstanceID material;
+        int32_t renderQueue;
+        int32_t materialIndex;
+        float sortDepth;
+    };
+    struct DrawData
+    {
+        Matrix4x4f worldToObject;
+        Matrix4x4f objectToWorld;
+        Vector3f objectSpaceCameraPosition;
+        ColorRGBA color;
+        ColorRGBA specularColor;
+        SceneSlot* slot;
+        InstanceID shader;
+        int32_t subShader;
+        size_t lightRecordOffset;
+    };
+
+    void AddObjects(SceneSlot& slot, Camera& camera, Shader* replacement);
+    void Execute();
+    void CallQueueCallbacksUpTo(int queue);
+    // Sets the pass up and draws the object once; false when it was not
+    // drawn.
+    void DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass);
+    void SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer);
+
+    std::vector<ObjectData> m_Objects;
+    std::vector<DrawData> m_Draws;
+    GrowableBuffer m_Lights;
+    GrowableBuffer m_LightScratch;
+    std::vector<RenderQueueEntry> m_Entries;
+    std::vector<std::pair<int, RenderQueueHook*>> m_Callbacks;
+    size_t m_NextCallback = 0;
+    Vector3f m_CameraPosition{0.0f, 0.0f, 0.0f};
+    Matrix4x4f m_ViewMatrix = kIdentityMatrix4x4f;
+    InstanceID m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
+    int m_PixelLightBudget = 0;
+    uint32_t m_AvailableOptions = 0;
+};
+
+// The loop cameras draw with unless a caller brings its own.
+void RunForwardRenderLoop(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
+                          const std::string& replacementTag);

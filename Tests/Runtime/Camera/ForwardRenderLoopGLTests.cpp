@@ -1,0 +1,313 @@
+// The forward render loop drawing through a real OpenGL device with no
+// display (SDL's offscreen driver on Mesa's software renderer): draw order
+// from the renderers' own log, pictures by reading pixels back.
+#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/LightingHooks.h"
+#include "Runtime/Camera/RenderDepth.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Camera/LightingFixture.h"
+#include "Tests/Runtime/Camera/RenderManagerFixture.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ObjectPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kWindowSize = 32;
+
+// A square in its local x-y plane facing the camera (normal -z), without
+// vertex colours, so the pass decides its colour. Logs its name when drawn.
+class QuadRenderer : public Renderer
+{
+    KORVA_CLASS(QuadRenderer, Renderer, 1964)
+public:
+    void Render(int subMeshIndex) override
+    {
+        if (log != nullptr)
+            log->push_back(name + (subMeshIndex != 0 ? " " + std::to_string(subMeshIndex) : std::string()));
+        GfxDevice& device = GetGfxDevice();
+        const float h = halfSize;
+        device.ImmediateBegin(kPrimitiveQuads);
+        const float corners[4][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}};
+        for (const auto& corner : corners)
+        {
+            device.ImmediateNormal(0.0f, 0.0f, -1.0f);
+            device.ImmediateVertex(corner[0], corner[1], 0.0f);
+        }
+        device.ImmediateEnd();
+    }
+    AABB GetLocalAABB() override { return {{0.0f, 0.0f, 0.0f}, {halfSize, halfSize, 0.01f}}; }
+
+    float halfSize = 1.0f;
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+};
+
+KORVA_IMPLEMENT_CLASS(QuadRenderer);
+
+// Logs the queue it was called at, and can draw a full-window colour.
+class LoggingQueueHook : public RenderQueueHook
+{
+public:
+    void RenderQueue(int queue, InstanceID /*shader*/, const std::string& /*tag*/) override
+    {
+        log->push_back("callback " + std::to_string(queue));
+    }
+    void PreCull() override {}
+
+    std::vector<std::string>* log = nullptr;
+};
+
+RenderQuality TwoPixelLights()
+{
+    RenderQuality quality;
+    quality.pixelLightCount = 2;
+    return quality;
+}
+
+const char* const kTransparentShader =
+    "Shader \"Glass\" { Properties { _Color (\"Colour\", Color) = (1,1,1,1) } "
+    "SubShader { Tags { \"Queue\" = \"Transparent\" } "
+    "Pass { Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Cull Off Color [_Color] } } }";
+
+class ForwardLoopGLTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    void SetUp() override
+    {
+        LogCapture log;
+        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
+        m_Scene = CreateObject<Scene>();
+        GetManagerTable().managers[kSceneSlot] = m_Scene;
+        fixture = std::make_unique<RenderManagerFixture>();
+        fixture->manager.SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
+        lighting = std::make_unique<LightingFixture>();
+        lighting->settings->SetAmbientLight({0.0f, 0.0f, 0.0f, 0.0f});
+        SetLightingHooks({&TwoPixelLights, nullptr});
+        camera = fixture->Add("camera").camera;
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor({0.0f, 0.0f, 0.0f, 1.0f});
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* object : m_Objects)
+            DestroyObject(object);
+        Renderer::UpdateAllSceneNodes();
+        for (Object* object : m_Assets)
+            DestroyObject(object);
+        SetLightingHooks({});
+        lighting.reset();
+        fixture.reset();
+        GetManagerTable().managers[kSceneSlot] = nullptr;
+        DestroyObject(m_Scene);
+        CleanupShaderSystem();
+        DestroyGfxDevice();
+    }
+
+    Material& MakeMaterial(const char* shaderText, const ColorRGBA& color = {1.0f, 1.0f, 1.0f, 1.0f})
+    {
+        Material* material = Material::CreateMaterialFromShaderText(shaderText, 0);
+        m_Assets.push_back(material);
+        m_Assets.push_back(material->GetShader());
+        EXPECT_TRUE(material->GetShader()->IsSupported()) << shaderText;
+        material->SetColor(FastPropertyName("_Color"), color);
+        return *material;
+    }
+
+    // A quad at a distance in front of the camera, drawn with the materials.
+    QuadRenderer& AddQuad(const std::string& name, const Vector3f& position, const std::vector<Material*>& materials,
+                          float halfSize = 1.0f)
+    {
+        GameObject* gameObject = CreateObject<GameObject>();
+        Transform* transform = CreateObject<Transform>();
+        transform->ResetToDefaults();
+        transform->SetLocalPosition(position);
+        gameObject->AttachComponent(*transform);
+        QuadRenderer* quad = CreateObject<QuadRenderer>();
+        quad->name = name;
+        quad->log = &drawLog;
+        quad->halfSize = halfSize;
+        quad->SetMaterialCount(static_cast<int>(materials.size()));
+        for (size_t i = 0; i < materials.size(); ++i)
+            quad->SetMaterial(materials[i] != nullptr ? materials[i]->GetInstanceID() : 0, static_cast<int>(i));
+        gameObject->AttachComponent(*quad);
+        m_Objects.push_back(gameObject);
+        return *quad;
+    }
+
+    void RenderFrame()
+    {
+        drawLog.clear();
+        Renderer::UpdateAllSceneNodes();
+        fixture->manager.RenderCameras();
+        EXPECT_EQ(GetRenderDepth(), 0);
+    }
+
+    ColorRGBA32 ReadPixel(int x, int y)
+    {
+        ColorRGBA32 pixel{};
+        EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
+        return pixel;
+    }
+
+    static void ExpectNear(const ColorRGBA32& expected, const ColorRGBA32& actual, const char* what)
+    {
+        const int channels[2][4] = {{expected.r, expected.g, expected.b, 0}, {actual.r, actual.g, actual.b, 0}};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(channels[0][c], channels[1][c], 2) << what << " channel " << c;
+    }
+
+    std::unique_ptr<RenderManagerFixture> fixture;
+    std::unique_ptr<LightingFixture> lighting;
+    Camera* camera = nullptr;
+    std::vector<std::string> drawLog;
+
+private:
+    Scene* m_Scene = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(ForwardLoopGLTest, TransparentObjectsCompositeFarthestFirst)
+{
+    Material& red = MakeMaterial(kTransparentShader, {1.0f, 0.0f, 0.0f, 0.5f});
+    Material& green = MakeMaterial(kTransparentShader, {0.0f, 1.0f, 0.0f, 0.5f});
+    ASSERT_EQ(red.GetRenderQueue(), 3000);
+    // The near one is visited first: only the sort puts the far one first.
+    AddQuad("near", {0.0f, 0.0f, 3.0f}, {&red});
+    AddQuad("far", {0.0f, 0.0f, 6.0f}, {&green});
+    RenderFrame();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"far", "near"}));
+    // Green at half over black, then red at half over that.
+    ExpectNear({128, 64, 0, 255}, ReadPixel(16, 16), "red over green");
+}
+
+TEST_F(ForwardLoopGLTest, ALaterPassAddsToTheFirst)
+{
+    // Passes that blend with the engine's factors replace first, then add.
+    Material& twice = MakeMaterial("Shader \"Twice\" { SubShader { Blend AppSrcAdd AppDstAdd "
+                                   "Pass { Color (0.25,0.25,0.25,1) } Pass { Color (0.25,0.25,0.25,1) } } }");
+    AddQuad("quad", {0.0f, 0.0f, 4.0f}, {&twice});
+    RenderFrame();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"quad", "quad"}));
+    ExpectNear({128, 128, 128, 255}, ReadPixel(16, 16), "two quarter passes");
+}
+
+// The pixel-lit pass comes first, so its first light replaces what is
+// behind the object and the second light must add to it; the ambient pass
+// adds last.
+TEST_F(ForwardLoopGLTest, EveryPixelLightAfterTheFirstAddsItsLight)
+{
+    lighting->settings->SetAmbientLight({0.1f, 0.1f, 0.1f, 1.0f});
+    Material& lit = MakeMaterial("Shader \"Lit\" { SubShader { Blend AppSrcAdd AppDstAdd "
+                                 "Pass { Tags { \"LightMode\" = \"Pixel\" } Lighting On "
+                                 "Material { Diffuse (1,1,1,1) Ambient (0,0,0,0) } } "
+                                 "Pass { Tags { \"LightMode\" = \"Always\" } Color [_SceneAmbient] } } }");
+    lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f, 1.0f});
+    lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f, 1.0f});
+    AddQuad("white", {0.0f, 0.0f, 4.0f}, {&lit});
+    RenderFrame();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"white", "white", "white"}));
+    ExpectNear({153, 153, 26, 255}, ReadPixel(16, 16), "ambient + red + green");
+}
+
+TEST_F(ForwardLoopGLTest, AQueueCallbackRunsBeforeTheFirstEntryAtItsQueue)
+{
+    Material& background = MakeMaterial("Shader \"Back\" { SubShader { Tags { \"Queue\" = \"Background\" } "
+                                        "Pass { Color (0,0,1,1) } } }");
+    Material& geometry = MakeMaterial("Shader \"Solid\" { SubShader { Pass { Color (1,0,0,1) } } }");
+    Material& glass = MakeMaterial(kTransparentShader, {0.0f, 1.0f, 0.0f, 0.5f});
+    LoggingQueueHook early;
+    LoggingQueueHook atGeometry;
+    LoggingQueueHook late;
+    for (LoggingQueueHook* hook : {&early, &atGeometry, &late})
+        hook->log = &drawLog;
+    fixture->manager.AddQueueCallback(atGeometry, 2000);
+    fixture->manager.AddQueueCallback(early, 1500);
+    fixture->manager.AddQueueCallback(late, 4000);
+    AddQuad("glass", {0.0f, 0.0f, 3.0f}, {&glass}, 0.1f);
+    AddQuad("solid", {0.0f, 0.0f, 4.0f}, {&geometry}, 0.5f);
+    AddQuad("back", {0.0f, 0.0f, 5.0f}, {&background}, 5.0f);
+    RenderFrame();
+    EXPECT_EQ(drawLog,
+              (std::vector<std::string>{"back", "callback 1500", "callback 2000", "solid", "glass", "callback 4000"}));
+    ExpectNear({0, 0, 255, 255}, ReadPixel(2, 2), "background");
+    ExpectNear({255, 0, 0, 255}, ReadPixel(14, 14), "solid");
+
+    // With nothing to draw every callback still runs, in queue order.
+    camera->SetCullingMask(0);
+    RenderFrame();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"callback 1500", "callback 2000", "callback 4000"}));
+    fixture->manager.RemoveQueueCallbacks(early);
+    fixture->manager.RemoveQueueCallbacks(atGeometry);
+    fixture->manager.RemoveQueueCallbacks(late);
+}
+
+// Opaque objects are grouped by material index, material and pass, not
+// sorted by distance; only an object's first pass carries the first-pass
+// flag, and that sorts first.
+TEST_F(ForwardLoopGLTest, OpaqueObjectsAreGroupedByMaterialAndPassWhateverTheirDistance)
+{
+    Material& twoPasses = MakeMaterial("Shader \"Two\" { SubShader { Pass { Color (1,1,1,1) } "
+                                       "Pass { Color (0,0,0,0) } } }");
+    Material& other = MakeMaterial("Shader \"Other\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    AddQuad("far", {0.0f, 0.0f, 9.0f}, {&twoPasses, &other});
+    AddQuad("near", {0.0f, 0.0f, 2.0f}, {&twoPasses, &other});
+    RenderFrame();
+    // First passes of material index 0 (in visiting order: the scene lists
+    // its newest renderer first), first passes of index 1, then the second
+    // passes.
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"near", "far", "near 1", "far 1", "near", "far"}));
+}
+
+TEST_F(ForwardLoopGLTest, PassesThatDoNotApplyToTheLightingYieldNoEntry)
+{
+    // Without pixel lights the pixel pass is skipped and the first-pass
+    // flag goes to the next pass, which then replaces the background.
+    Material& pixelFirst = MakeMaterial("Shader \"PixelFirst\" { SubShader { "
+                                        "Pass { Tags { \"LightMode\" = \"Pixel\" } Color (0,1,0,1) } "
+                                        "Pass { Tags { \"LightMode\" = \"PixelOrNone\" } Color (1,0,0,1) } } }");
+    AddQuad("quad", {0.0f, 0.0f, 4.0f}, {&pixelFirst});
+    RenderFrame();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"quad"}));
+    ExpectNear({255, 0, 0, 255}, ReadPixel(16, 16), "the unlit pass alone");
+
+    // With a pixel light the pixel pass draws and "PixelOrNone" still
+    // applies (no vertex lights).
+    lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f});
+    RenderFrame();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"quad", "quad"}));
+}
+
+TEST_F(ForwardLoopGLTest, AReplacementTagTheMaterialLacksDrawsNothing)
+{
+    Material& tagged = MakeMaterial("Shader \"Tagged\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } "
+                                    "Pass { Color (1,0,0,1) } } }");
+    Material& untagged = MakeMaterial("Shader \"Untagged\" { SubShader { Pass { Color (1,0,0,1) } } }");
+    Material& replacement =
+        MakeMaterial("Shader \"Replace\" { SubShader { Tags { \"RenderType\" = \"Other\" } "
+                     "Pass { Color (0,0,1,1) } } "
+                     "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Color (0,1,0,1) } } }");
+    AddQuad("tagged", {-1.0f, 0.0f, 4.0f}, {&tagged}, 0.5f);
+    AddQuad("untagged", {1.0f, 0.0f, 4.0f}, {&untagged}, 0.5f);
+    camera->SetReplacementShader(replacement.GetShader()->GetInstanceID(), "RenderType");
+    RenderFrame();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"tagged"}));
+    // The replacement's sub-shader with the matching value draws it.
+    ExpectNear({0, 255, 0, 255}, ReadPixel(9, 16), "replaced");
+    ExpectNear({0, 0, 0, 255}, ReadPixel(23, 16), "not drawn");
+}
+} // namespace
