@@ -10,6 +10,7 @@
 #include "PlatformDependent/Player/PlayerState.h"
 #include "PlatformDependent/Player/PlayerWindow.h"
 #include "PlatformDependent/Player/PlayerWindowProc.h"
+#include "PlatformDependent/Player/ScreenSelector.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/LoadOpenAL.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
@@ -92,11 +93,17 @@ int PlayerMain(int argumentCount, char** arguments)
         ReportPlatformError("There should be 'Data' folder next to the executable");
         ShowFatalErrorAndExit("Data folder not found");
     }
-    StartPlayer(commandLine, GetApplicationFolder(), dataFolder);
+    if (!StartPlayer(commandLine, GetApplicationFolder(), dataFolder))
+    {
+        // "Quit" in the configuration dialog: no window, no level, no
+        // clean-up of a game that never ran.
+        ShutdownPlayer();
+        return 0;
+    }
     return RunPlayer();
 }
 
-void StartPlayer(const PlayerCommandLine& commandLine, const std::string& applicationFolder,
+bool StartPlayer(const PlayerCommandLine& commandLine, const std::string& applicationFolder,
                  const std::string& dataFolder)
 {
     const std::string korvaFolder = AppendPathName(dataFolder, "korva");
@@ -112,6 +119,8 @@ void StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
         ShowFatalErrorAndExit("Failed to initialize player");
     if (!InitializeGfxDevice())
         ShowFatalErrorAndExit("Failed to initialize graphics");
+    if (!RunScreenSelector())
+        return false;
 
     if (!CreatePlayerWindow())
         ShowFatalErrorAndExit("Failed to create window");
@@ -133,6 +142,7 @@ void StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
     InstallQuitSignalHandlers();
     PrintToConsole("Player: running\n");
     SetPlayerLoopObserver(&LogFirstFrame, nullptr);
+    return true;
 }
 
 int RunPlayer()

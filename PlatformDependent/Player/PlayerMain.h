@@ -24,10 +24,12 @@ PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* a
 int PlayerMain(int argumentCount, char** arguments);
 
 // The two halves of PlayerMain once the folders are known: everything up to
-// the running game (a failing step ends the process as above), then the
+// the running game (a failing step ends the process as above; false when the
+// person chose "Quit" in the configuration dialog, and then only the
+// shutdown of the libraries is left to do), then the
 // message loop and the release of the window, the device and both libraries,
 // answering the loop's exit code. applicationFolder holds "Data/lib" for the
 // scripting runtime; dataFolder is that "Data" folder (or a bundle's).
-void StartPlayer(const PlayerCommandLine& commandLine, const std::string& applicationFolder,
+bool StartPlayer(const PlayerCommandLine& commandLine, const std::string& applicationFolder,
                  const std::string& dataFolder);
 int RunPlayer();

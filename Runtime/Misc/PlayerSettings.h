@@ -39,6 +39,7 @@ public:
     int32_t GetDefaultScreenHeight() const { return m_DefaultScreenHeight; }
     bool GetDefaultIsFullScreen() const { return m_DefaultIsFullScreen; }
     int32_t GetDisplayResolutionDialog() const { return m_DisplayResolutionDialog; }
+    void SetDisplayResolutionDialog(int32_t mode) { m_DisplayResolutionDialog = mode; }
     bool GetRunInBackground() const { return m_RunInBackground; }
     void SetRunInBackground(bool run) { m_RunInBackground = run; }
 

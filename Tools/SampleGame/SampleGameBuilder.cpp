@@ -218,6 +218,7 @@ void AddGlobalManagers(const SceneDescription& scene, const std::vector<std::str
         {
             settings->SetCompanyName(scene.companyName);
             settings->SetProductName(scene.productName);
+            settings->SetDisplayResolutionDialog(scene.resolutionDialog);
         }
         else if (auto* build = ObjectCast<BuildSettings>(manager))
         {

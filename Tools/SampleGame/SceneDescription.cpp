@@ -139,6 +139,10 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
                 out.companyName = line.rest;
             else if (line.keyword == "product")
                 out.productName = line.rest;
+            else if (line.keyword == "resolutionDialog" && (line.rest == "0" || line.rest == "1" || line.rest == "2"))
+                out.resolutionDialog = line.rest[0] - '0';
+            else if (line.keyword == "resolutionDialog")
+                return Problem(line, "\"resolutionDialog\" is 0, 1 or 2");
             else
                 return Problem(line, "\"" + line.keyword + "\" is no setting (objects start with \"object\")");
             continue;

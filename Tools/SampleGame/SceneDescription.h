@@ -52,6 +52,9 @@ struct SceneDescription
 {
     std::string companyName;
     std::string productName;
+    // When the start-up configuration dialog shows: 0 never, 1 always, 2
+    // while Shift, Ctrl or Alt is held.
+    int resolutionDialog = 1;
     std::vector<SceneObjectDescription> objects;
 };
 

@@ -11,6 +11,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     const char* text = "# a comment\n"
                        "company Korva\n"
                        "product Korva   Sample\n"
+                       "resolutionDialog 2\n"
                        "\n"
                        "object Main Camera\n"
                        "  position 0 3 -10.5\n"
@@ -29,11 +30,12 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
     EXPECT_EQ(scene.productName, "Korva   Sample");
+    EXPECT_EQ(scene.resolutionDialog, 2);
     ASSERT_EQ(scene.objects.size(), 3u);
 
     const SceneObjectDescription& camera = scene.objects[0];
     EXPECT_EQ(camera.name, "Main Camera");
-    EXPECT_EQ(camera.line, 5);
+    EXPECT_EQ(camera.line, 6);
     EXPECT_EQ(camera.position, (Vector3f{0.0f, 3.0f, -10.5f}));
     EXPECT_EQ(camera.rotation, (Vector3f{15.0f, 0.0f, 0.0f}));
     EXPECT_EQ(camera.scale, (Vector3f{1.0f, 1.0f, 1.0f})) << "scale defaults to one";
@@ -75,6 +77,7 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  mesh\n", "line 2: mesh needs a name"},
         {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
         {"object\n", "line 1: object needs a name"},
+        {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},
         {"object A\n  field speed 3\n", "line 2: a field belongs to a script line above it"},
         {"object A\n  script S\n  field speed\n", "line 3: a field needs a name and a value"},
         {"object A\n  script S\n  field speed fast\n", "line 3: \"fast\" is neither a number nor \"object NAME\""},

@@ -95,7 +95,7 @@ TEST(PlayerInProcessTest, KeysPushedBetweenFramesReachTheSampleScript)
 
             PlayerCommandLine commandLine;
             commandLine.silentCrashes = true;
-            StartPlayer(commandLine, folder.GetPath(), dataFolder);
+            ASSERT_TRUE(StartPlayer(commandLine, folder.GetPath(), dataFolder));
             KeySchedule schedule;
             schedule.pushes = {
                 {3, SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE},
