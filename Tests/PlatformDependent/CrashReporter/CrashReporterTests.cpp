@@ -286,7 +286,10 @@ TEST_F(CrashReporterProcess, AnUnwritableFolderLeavesNothingBehind)
 {
     std::filesystem::remove_all(m_Base);
     const ChildEnd end = Crash("null-write");
-    EXPECT_TRUE(WIFSIGNALED(end.status));
+    // The earlier handler ends the process its own way: the default action
+    // is the signal, a sanitizer's handler may exit with a failure status.
+    const bool failed = WIFSIGNALED(end.status) || (WIFEXITED(end.status) && WEXITSTATUS(end.status) != 0);
+    EXPECT_TRUE(failed) << end.standardError;
     EXPECT_FALSE(std::filesystem::exists(m_Base));
 }
 } // namespace
