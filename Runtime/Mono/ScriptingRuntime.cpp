@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/RuntimeScriptComponentHost.h"
+#include "Runtime/Mono/RuntimeScriptPassHost.h"
 #include "Runtime/Mono/ScriptBindingRegistry.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -118,6 +119,7 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
     RegisterAllScriptBindings();
     InstallRuntimeWrapperHost();
     InstallRuntimeScriptComponentHost();
+    InstallRuntimeScriptPassHost();
 
     if (!OpenDomainLoader(argumentCount, arguments))
         return failed();
@@ -209,6 +211,7 @@ void ShutdownScriptingRuntime()
     SetLogCallback(nullptr);
     // Handles can be freed only while the runtime runs.
     UninstallRuntimeScriptComponentHost();
+    UninstallRuntimeScriptPassHost();
     UninstallRuntimeWrapperHost();
     ClearScriptBindingRegistrations();
     UnloadScriptDomain(mono_domain_get());

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptPassHost.h"
 #include "Runtime/Shaders/SubShader.h"
 
 #include <cmath>
@@ -338,4 +339,57 @@ ShaderPass* ScriptPass::Clone() const
     pass->CopyPassPart(*this);
     pass->m_ScriptName = m_ScriptName;
     return pass;
+}
+
+ScriptPass::~ScriptPass()
+{
+    if (m_ScriptObject != 0)
+    {
+        if (Object* scriptObject = FindObjectByInstanceID(m_ScriptObject))
+            DestroyObject(scriptObject);
+    }
+}
+
+bool ScriptPass::PrepareScriptObject()
+{
+    ScriptPassHost* host = GetScriptPassHost();
+    if (host == nullptr)
+        return false;
+    if (m_ScriptObject == 0 || FindObjectByInstanceID(m_ScriptObject) == nullptr)
+        m_ScriptObject = host->CreateScriptObject(m_ScriptName);
+    return m_ScriptObject != 0 && host->PrepareScriptObject(m_ScriptObject);
+}
+
+std::optional<bool> ScriptPass::CallPrepared(const char* methodName)
+{
+    if (!PrepareScriptObject())
+        return std::nullopt;
+    return GetScriptPassHost()->CallScriptMethod(m_ScriptObject, methodName);
+}
+
+bool ScriptPass::IsPassSupported()
+{
+    // Without scripting at all (tools that read shaders) there is no script
+    // to ask: the pass stays for inspection and never draws.
+    if (GetScriptPassHost() == nullptr)
+        return ShaderPass::IsPassSupported();
+    if (!PrepareScriptObject())
+        return false;
+    return GetScriptPassHost()->CallScriptMethod(m_ScriptObject, "OnIsSupported").value_or(true);
+}
+
+bool ScriptPass::ApplyPass()
+{
+    SetPendingPassCallback([held = HoldPass(*this)] { static_cast<ScriptPass&>(*held).CallPrepared("OnCleanup"); });
+    return CallPrepared("OnApply").value_or(false);
+}
+
+void ScriptPass::OnBecameVisible()
+{
+    CallPrepared("OnBecameVisible");
+}
+
+void ScriptPass::OnBecameInvisible()
+{
+    CallPrepared("OnBecameInvisible");
 }

@@ -78,15 +78,38 @@ private:
     std::optional<SavedTarget> m_Saved;
 };
 
-// A pass whose set-up a script class does.
+// A pass whose set-up a script class does. Its script object is made on
+// first need (support test, set-up or visibility call), kept while the pass
+// lives and filled with the material and renderer before each call.
 class ScriptPass : public ShaderPass
 {
 public:
     using ShaderPass::ShaderPass;
     bool IsScriptPass() const override { return true; }
     ShaderPass* Clone() const override;
+    // False when the script object cannot be made; true when the script has
+    // no "OnIsSupported"; else its answer. Without a scripting host, the
+    // ordinary pass's test.
+    bool IsPassSupported() override;
+    // Leaves "OnCleanup" for after the draw; answers "OnApply" (false
+    // without it or without a script object).
+    bool ApplyPass() override;
+    void OnBecameVisible() override;
+    void OnBecameInvisible() override;
+    InstanceID GetScriptObject() const { return m_ScriptObject; }
 
     std::string m_ScriptName;
+
+protected:
+    ~ScriptPass() override;
+
+private:
+    // Makes the script object when there is none (tried again next time
+    // when that fails) and fills it.
+    bool PrepareScriptObject();
+    std::optional<bool> CallPrepared(const char* methodName);
+
+    InstanceID m_ScriptObject = 0;
 };
 
 // Shows a pass's render texture under the property in the engine-wide
