@@ -104,10 +104,13 @@ function(korva_add_test name)
     # keeps where the collector does not see it, or a reference stored
     # without a write barrier, shows up here. A collection per allocation makes
     # these runs several times slower than the plain ones: they get more time.
+    # Leaks are the plain run's business: at the exit of a child process the
+    # leak checker stops every thread while the stressed collector may be
+    # suspending them with its own signals, and its tracer can die there.
     add_test(NAME ${name}UnderGCStress COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}UnderGCStress PROPERTIES
       LABELS "${labels}" TIMEOUT 2400
-      ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections")
+      ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   endif()
 endfunction()
 
