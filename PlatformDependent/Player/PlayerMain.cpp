@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -113,7 +114,8 @@ bool StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
 
     if (!LoadOpenAL(korvaFolder))
         ShowFatalErrorAndExit("Failed to load OpenAL");
-    if (!LoadMono(applicationFolder, applicationFolder, AppendPathName(korvaFolder, "mono-1-vc.dll"), logPath))
+    if (!LoadMono(applicationFolder, applicationFolder, AppendPathName(korvaFolder, "mono-1-vc.dll"), logPath,
+                  &InitializeScriptingRuntime))
         ShowFatalErrorAndExit("Failed to load mono");
     if (!PlayerInitEngineNoGraphics(dataFolder))
         ShowFatalErrorAndExit("Failed to initialize player");

@@ -2,7 +2,6 @@
 
 #include "PlatformDependent/RuntimeLibraries/DynamicLibrary.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -56,7 +55,7 @@ void CloseMonoLibrary()
 } // namespace
 
 bool LoadMono(std::string_view firstBaseFolder, std::string_view secondBaseFolder, std::string_view libraryPath,
-              std::string_view logPath)
+              std::string_view logPath, ScriptingRuntimeStart start)
 {
     DynamicLibrary& library = GetMonoLibrary();
     if (!library.Open(libraryPath))
@@ -84,8 +83,7 @@ bool LoadMono(std::string_view firstBaseFolder, std::string_view secondBaseFolde
         argumentVector.push_back(argument.data());
     argumentVector.push_back(nullptr);
 
-    const bool started = InitializeScriptingRuntime(firstFolder, secondFolder, static_cast<int>(arguments.size()),
-                                                    argumentVector.data());
+    const bool started = start(firstFolder, secondFolder, static_cast<int>(arguments.size()), argumentVector.data());
     if (!started)
     {
         ErrorString("mono: initialization failed");

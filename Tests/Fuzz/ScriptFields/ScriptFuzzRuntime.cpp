@@ -20,7 +20,7 @@ bool StartFuzzScriptRuntime()
     const std::string application = GetApplicationFolder();
     const std::string data = AppendPathName(application, "Data");
     if (!LoadMono(application, application, AppendPathName(data, "korva/mono-1-vc.dll"),
-                  AppendPathName(data, "output_log.txt")))
+                  AppendPathName(data, "output_log.txt"), &InitializeScriptingRuntime))
         return false;
     MonoManager* manager = CreateObject<MonoManager>();
     GetManagerTable().managers[kMonoManagerSlot] = manager;

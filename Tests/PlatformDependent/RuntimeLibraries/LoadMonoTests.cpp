@@ -11,6 +11,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -41,7 +43,8 @@ std::string ReadText(const std::string& path)
 TEST(LoadMono, LibraryThatCannotBeLoadedIsReportedAndLeavesTableEmpty)
 {
     LogCapture log;
-    EXPECT_FALSE(LoadMono("/nonexistent", "/nonexistent", "/nonexistent/korva/mono-1-vc.dll", "/dev/null"));
+    EXPECT_FALSE(LoadMono("/nonexistent", "/nonexistent", "/nonexistent/korva/mono-1-vc.dll", "/dev/null",
+                          &InitializeScriptingRuntime));
     EXPECT_TRUE(log.Contains("mono: failed to load dll"));
     EXPECT_FALSE(IsMonoLoaded());
     EXPECT_TRUE(IsMonoTableEmpty());
@@ -63,7 +66,8 @@ TEST(LoadMono, EachMissingEntryPointIsReportedAndNothingStaysBound)
     {
         SCOPED_TRACE(c.library);
         LogCapture log;
-        EXPECT_FALSE(LoadMono("/nonexistent", "/nonexistent", FakeLibrary(c.library), "/dev/null"));
+        EXPECT_FALSE(
+            LoadMono("/nonexistent", "/nonexistent", FakeLibrary(c.library), "/dev/null", &InitializeScriptingRuntime));
         size_t previous = 0;
         for (const std::string& name : c.missing)
         {
@@ -76,6 +80,33 @@ TEST(LoadMono, EachMissingEntryPointIsReportedAndNothingStaysBound)
         EXPECT_FALSE(IsMonoLoaded());
         EXPECT_TRUE(IsMonoTableEmpty());
     }
+}
+
+// The loader starts the runtime through the function it is handed, with the
+// runtime folders under "Data/lib"; a start that fails is reported and
+// leaves no library open and nothing bound.
+TEST(LoadMono, RefusedStartIsReportedAndUnloadsTheLibrary)
+{
+    RunInChildProcess(
+        []
+        {
+            static std::vector<std::string> startFolders;
+            const ScriptingRuntimeStart refuse =
+                [](std::string_view runtimeFolder, std::string_view assemblyFolder, int, char**)
+            {
+                startFolders = {std::string(runtimeFolder), std::string(assemblyFolder)};
+                return false;
+            };
+            LogCapture log;
+            const std::string application = GetApplicationFolder();
+            EXPECT_FALSE(LoadMono(application, "/second", AppendPathName(GetTestDataFolder(), "korva/mono-1-vc.dll"),
+                                  "/dev/null", refuse));
+            EXPECT_EQ(startFolders,
+                      (std::vector<std::string>{AppendPathName(GetTestDataFolder(), "lib"), "/second/Data/lib"}));
+            EXPECT_TRUE(log.Contains("mono: initialization failed"));
+            EXPECT_FALSE(IsMonoLoaded());
+            EXPECT_TRUE(IsMonoTableEmpty());
+        });
 }
 
 TEST(LoadMono, UnloadWithoutLoadOrTwiceIsHarmless)
@@ -100,7 +131,7 @@ TEST(LoadMono, StartsTheRuntimeFromTheDataFolderAndShutsDown)
             }
             const std::string application = GetApplicationFolder();
             ASSERT_TRUE(LoadMono(application, application, AppendPathName(GetTestDataFolder(), "korva/mono-1-vc.dll"),
-                                 logPath));
+                                 logPath, &InitializeScriptingRuntime));
             EXPECT_TRUE(IsMonoLoaded());
             EXPECT_FALSE(IsMonoTableEmpty());
             const std::string libFolder = AppendPathName(GetTestDataFolder(), "lib");

@@ -4,6 +4,7 @@
 #include "PlatformDependent/RuntimeLibraries/DynamicLibrary.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ bool LoadMonoFromTestDataFolder()
     const std::string application = GetApplicationFolder();
     const std::string data = GetTestDataFolder();
     return LoadMono(application, application, AppendPathName(data, "korva/mono-1-vc.dll"),
-                    AppendPathName(data, "output_log.txt"));
+                    AppendPathName(data, "output_log.txt"), &InitializeScriptingRuntime);
 }
 
 bool BindMonoFromTestDataFolder()
