@@ -4,8 +4,8 @@
 
 // The one player window. Main thread only.
 
-// Makes the hidden 320 x 240 player window with an empty title (start-up sets
-// the title, the resolution and then shows it). Its pixel format takes the
+// Makes the hidden player window, as large as the virtual screen, with an
+// empty title (start-up sets the title, the resolution and then shows it). Its pixel format takes the
 // current quality level's anti-aliasing, fitted to the video memory at the
 // desktop's size, or fewer samples when the system has no such format: the
 // sample count of a window is settled when it is made, so the quality level

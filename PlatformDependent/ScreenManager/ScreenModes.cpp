@@ -71,6 +71,7 @@ void ScreenModes::Enumerate()
 
     m_Desktop = m_Display.GetDesktopSetting();
     m_DesktopRefreshRate = RateOf(m_Desktop.refreshRate);
+    m_VirtualScreen = m_Display.GetVirtualScreen();
     if (m_Modes.empty())
         m_Modes.push_back(Mode{m_Desktop.width, m_Desktop.height, {{0, m_Desktop.bitsPerPixel}}});
 

@@ -32,7 +32,8 @@ public:
     // Builds the mode list once: every setting of at least 512 x 384 and 15
     // bits that the display accepts, grouped by size; the desktop size when
     // none is left. Landscape modes come first, each group by width, then
-    // height. Later calls do nothing.
+    // height. The desktop setting and the virtual screen are read again.
+    // Later calls do nothing.
     void Enumerate();
 
     // The mode nearest to the size, -1 when there are none. Full screen
@@ -68,6 +69,7 @@ public:
     int GetDesktopWidth() const { return m_Desktop.width; }
     int GetDesktopHeight() const { return m_Desktop.height; }
     int GetDesktopRefreshRate() const { return m_DesktopRefreshRate; }
+    const ScreenRect& GetVirtualScreen() const { return m_VirtualScreen; }
     int GetWindowWidth() const { return m_WindowWidth; }
     int GetWindowHeight() const { return m_WindowHeight; }
     bool IsFullscreen() const { return m_Fullscreen; }

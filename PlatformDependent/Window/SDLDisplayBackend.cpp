@@ -91,6 +91,10 @@ bool SDLDisplayBackend::EnterFullscreen(void* window, const DisplaySetting& sett
         return false;
     if (SDL_SetWindowDisplayMode(sdlWindow, &closest) != 0)
         return false;
+    // Full screen is a request to the window manager; an X server without one
+    // (a bare or virtual server) leaves the window at its old size while SDL
+    // reports the mode's. Sized first, the window covers the mode either way.
+    SDL_SetWindowSize(sdlWindow, closest.w, closest.h);
     return SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN) == 0;
 }
 

@@ -1,4 +1,5 @@
 #include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
+#include "Tests/PlatformDependent/Player/Executable/SampleScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -63,23 +64,6 @@ TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
                                      "SampleMover: OnApplicationQuit", "Cleanup player", "Player: shutting down"});
 }
 
-// Sets an environment variable the child process inherits, while it lives.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value)
-        : m_Name(name)
-    {
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() { unsetenv(m_Name); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_Name;
-};
-
 TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits)
 {
     PlayerProcess player;
@@ -96,16 +80,14 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
                    "SampleMover: OnApplicationQuit", "Player: shutting down"});
     EXPECT_EQ(player.ReadLog().find("Failed to capture screen shot"), std::string::npos);
 
-    // A PNG file of the window's size, in the data folder.
-    std::ifstream file(player.DataPath("sample-screenshot.png"), std::ios::binary);
-    std::vector<unsigned char> header(24);
-    ASSERT_TRUE(file.read(reinterpret_cast<char*>(header.data()), 24)) << "no screenshot";
-    EXPECT_EQ(std::vector<unsigned char>(header.begin(), header.begin() + 8),
-              (std::vector<unsigned char>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
-    const auto bigEndian = [&](int at)
-    { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
-    EXPECT_GT(bigEndian(16), 0);
-    EXPECT_GT(bigEndian(20), 0);
+    // A PNG file of the window's size in the data folder, showing the level
+    // over the whole window: the game's default 1024 x 768 window is cut to
+    // 95 % of the offscreen driver's 1024 x 768 screen.
+    SampleScreenshot shot;
+    ASSERT_TRUE(shot.Load(player.DataPath("sample-screenshot.png"))) << "no screenshot";
+    EXPECT_EQ(shot.GetWidth(), 972);
+    EXPECT_EQ(shot.GetHeight(), 729);
+    ExpectWholeSampleScene(shot);
 }
 
 TEST(PlayerExecutableTest, ALogThatCannotBeWrittenGoesToStandardErrorAndThePlayerGoesOn)

@@ -165,3 +165,14 @@ std::string PlayerProcess::DataPath(std::string_view relativePath) const
 {
     return m_Folder.GetPath() + "/Data/" + std::string(relativePath);
 }
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value)
+    : m_Name(name)
+{
+    setenv(name, value, 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    unsetenv(m_Name);
+}

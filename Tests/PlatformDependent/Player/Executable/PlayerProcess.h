@@ -59,3 +59,16 @@ private:
     int m_Status = 0;
     bool m_Ended = false;
 };
+
+// Sets an environment variable the child process inherits, while it lives.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_Name;
+};

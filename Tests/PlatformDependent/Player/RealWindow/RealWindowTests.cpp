@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContextActivation.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
@@ -183,6 +184,38 @@ TEST_F(RealWindowTest, TheWindowContextSharesTexturesWithTheMasterContext)
     ActivateGraphicsContext(*window);
     EXPECT_TRUE(gl.IsTexture(texture));
     gl.DeleteTextures(1, &texture);
+}
+
+// Clears the whole window through the device and reads back its top-right
+// pixel: a GL drawable smaller than the window the screen mode gave it
+// (which starts at its lower-left) never reaches it.
+std::vector<int> ClearAndReadFarCorner()
+{
+    ScreenManager& screen = GetScreenManager();
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(0, 0, screen.GetWidth(), screen.GetHeight());
+    device.Clear(true, true, ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f), 1.0f);
+    uint8_t pixel[4] = {};
+    GetGLFunctions().ReadPixels(screen.GetWidth() - 1, screen.GetHeight() - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+TEST_F(RealWindowTest, APictureFillsTheWholeWindowWindowedAndInFullScreen)
+{
+    ScreenManager& screen = GetScreenManager();
+    const std::vector<int> cleared{51, 153, 255};
+    ASSERT_FALSE(screen.IsFullscreen());
+    EXPECT_EQ(ClearAndReadFarCorner(), cleared) << "windowed " << screen.GetWidth() << "x" << screen.GetHeight();
+
+    // An X server without a window manager: full screen makes the window the
+    // mode's size only if the player sizes it.
+    ASSERT_TRUE(screen.SetResolution(1280, 1024, true, 0));
+    ASSERT_TRUE(screen.IsFullscreen());
+    SDL_PumpEvents();
+    EXPECT_EQ(ClearAndReadFarCorner(), cleared) << "full screen " << screen.GetWidth() << "x" << screen.GetHeight();
+
+    ASSERT_TRUE(screen.SetResolution(640, 480, false, 0));
+    EXPECT_EQ(ClearAndReadFarCorner(), cleared) << "windowed again";
 }
 
 TEST_F(RealWindowTest, AltEnterHeldDownTogglesFullScreenOnce)

@@ -1,0 +1,73 @@
+#include "Tests/PlatformDependent/Player/Executable/SampleScreenshot.h"
+
+#include "Runtime/Graphics/ImageDecoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+class DecodedPixels : public DecodedImageTarget
+{
+public:
+    ImageReference PrepareImage(int width, int height, TextureFormat format) override
+    {
+        image = Image(width, height, format);
+        return image;
+    }
+    Image image;
+};
+
+// The sample camera's background colour.
+constexpr std::array<int, 3> kBackground{49, 77, 121};
+constexpr int kBackgroundTolerance = 3;
+
+std::string Describe(const std::array<int, 3>& color)
+{
+    return "(" + std::to_string(color[0]) + ", " + std::to_string(color[1]) + ", " + std::to_string(color[2]) + ")";
+}
+} // namespace
+
+bool SampleScreenshot::Load(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    DecodedPixels decoded;
+    if (bytes.empty() || !LoadPNGIntoImage(bytes.data(), bytes.size(), true, decoded))
+        return false;
+    m_Width = decoded.image.GetWidth();
+    m_Height = decoded.image.GetHeight();
+    m_Pixels.resize(size_t(m_Width) * m_Height * 4);
+    for (int row = 0; row < m_Height; ++row)
+        std::copy_n(decoded.image.GetRowPtr(row), size_t(m_Width) * 4, m_Pixels.begin() + size_t(row) * m_Width * 4);
+    return true;
+}
+
+std::array<int, 3> SampleScreenshot::At(int x, int y) const
+{
+    const uint8_t* pixel = m_Pixels.data() + (size_t(m_Height - 1 - y) * m_Width + x) * 4;
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+void ExpectWholeSampleScene(const SampleScreenshot& shot)
+{
+    const int width = shot.GetWidth();
+    const int height = shot.GetHeight();
+    ASSERT_GT(width, 8);
+    ASSERT_GT(height, 8);
+    // A picture drawn into a smaller drawable than the window leaves the
+    // other three corners black.
+    const int corners[4][2] = {{2, 2}, {width - 3, 2}, {2, height - 3}, {width - 3, height - 3}};
+    for (const auto& corner : corners)
+    {
+        const std::array<int, 3> color = shot.At(corner[0], corner[1]);
+        const bool background = std::abs(color[0] - kBackground[0]) <= kBackgroundTolerance &&
+                                std::abs(color[1] - kBackground[1]) <= kBackgroundTolerance &&
+                                std::abs(color[2] - kBackground[2]) <= kBackgroundTolerance;
+        EXPECT_TRUE(background) << "corner " << corner[0] << "," << corner[1] << " of " << width << "x" << height
+                                << " is " << Describe(color) << ", not the background " << Describe(kBackground);
+    }
+}
