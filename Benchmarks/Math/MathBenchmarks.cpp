@@ -66,6 +66,7 @@ void BM_MultiplyMatrices4x4_PlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_MultiplyMatrices4x4_PlainLoop);
 
+// Goal: no slower than the plain cofactor inverse below.
 void BM_InvertMatrix4x4(benchmark::State& state)
 {
     Matrix4x4f m = MakeTransform(0.3f);
@@ -142,6 +143,7 @@ void BM_Invert4x4_PlainCofactors(benchmark::State& state)
 }
 BENCHMARK(BM_Invert4x4_PlainCofactors);
 
+// Goal: no slower than the plain loops below.
 void BM_TransformPoints3x4(benchmark::State& state)
 {
     const size_t count = static_cast<size_t>(state.range(0));
@@ -179,6 +181,34 @@ void BM_TransformPoints_PlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_TransformPoints_PlainLoop)->Arg(1024)->Arg(65536);
 
+// Reference: the same loop with the twelve elements of the matrix held in
+// locals, the fastest plain form (the compiler need not reload them).
+void BM_TransformPoints_PlainLoopMatrixInLocals(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    const std::vector<Vector3f> in = MakePoints(count);
+    std::vector<Vector3f> out(count);
+    const Matrix4x4f m = MakeTransform(0.4f);
+    for (auto _ : state)
+    {
+        const float m0 = m.data[0], m1 = m.data[1], m2 = m.data[2], m4 = m.data[4], m5 = m.data[5], m6 = m.data[6],
+                    m8 = m.data[8], m9 = m.data[9], m10 = m.data[10], m12 = m.data[12], m13 = m.data[13],
+                    m14 = m.data[14];
+        const Vector3f* source = in.data();
+        Vector3f* target = out.data();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float x = source[i].x, y = source[i].y, z = source[i].z;
+            target[i] = {m0 * x + m4 * y + m8 * z + m12, m1 * x + m5 * y + m9 * z + m13,
+                         m2 * x + m6 * y + m10 * z + m14};
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TransformPoints_PlainLoopMatrixInLocals)->Arg(1024)->Arg(65536);
+
+// Goal: no slower than the closed-form reference below.
 void BM_QuaternionToMatrix4x4(benchmark::State& state)
 {
     Quaternionf q = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
@@ -214,6 +244,38 @@ void BM_QuaternionToMatrix4x4_PlainAxisRotation(benchmark::State& state)
 }
 BENCHMARK(BM_QuaternionToMatrix4x4_PlainAxisRotation);
 
+// Reference: the closed form written out into the sixteen floats.
+void BM_QuaternionToMatrix4x4_PlainClosedForm(benchmark::State& state)
+{
+    Quaternionf q = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(q);
+        const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+        const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+        const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+        const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+        float m[16] = {1.0f - (yy + zz),
+                       xy + wz,
+                       xz - wy,
+                       0.0f,
+                       xy - wz,
+                       1.0f - (xx + zz),
+                       yz + wx,
+                       0.0f,
+                       xz + wy,
+                       yz - wx,
+                       1.0f - (xx + yy),
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       1.0f};
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_QuaternionToMatrix4x4_PlainClosedForm);
+
 std::vector<AABB> MakeBoxes(size_t count)
 {
     const std::vector<Vector3f> centers = MakePoints(count);
@@ -231,6 +293,7 @@ FrustumPlanes MakeCameraPlanes()
     return ExtractProjectionPlanes(MultiplyMatrices4x4(projection, view));
 }
 
+// Goal: within 1.2 of the plain centre-extent loop below.
 void BM_IntersectAABBFrustum(benchmark::State& state)
 {
     const std::vector<AABB> boxes = MakeBoxes(4096);
@@ -272,4 +335,42 @@ void BM_IntersectAABBFrustum_PlainCorners(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_IntersectAABBFrustum_PlainCorners);
+// Reference: the centre-extent test of each box against the six planes in a
+// plain loop, the cheapest exact test of a box against planes.
+void BM_IntersectAABBFrustum_PlainCenterExtent(benchmark::State& state)
+{
+    const std::vector<AABB> boxes = MakeBoxes(4096);
+    const FrustumPlanes planes = MakeCameraPlanes();
+    float normals[6][3], absNormals[6][3], distances[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        const float n[3] = {planes[i].normal.x, planes[i].normal.y, planes[i].normal.z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            normals[i][axis] = n[axis];
+            absNormals[i][axis] = std::fabs(n[axis]);
+        }
+        distances[i] = planes[i].d;
+    }
+    for (auto _ : state)
+    {
+        int visible = 0;
+        for (const AABB& box : boxes)
+        {
+            const float cx = box.m_Center.x, cy = box.m_Center.y, cz = box.m_Center.z;
+            const float ex = box.m_Extent.x, ey = box.m_Extent.y, ez = box.m_Extent.z;
+            bool inside = true;
+            for (int i = 0; i < 6 && inside; ++i)
+            {
+                const float distance = normals[i][0] * cx + normals[i][1] * cy + normals[i][2] * cz + distances[i];
+                const float reach = absNormals[i][0] * ex + absNormals[i][1] * ey + absNormals[i][2] * ez;
+                inside = distance + reach >= 0.0f;
+            }
+            visible += inside ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_IntersectAABBFrustum_PlainCenterExtent);
 } // namespace

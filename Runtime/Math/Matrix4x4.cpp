@@ -171,7 +171,9 @@ Matrix4x4f MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
-bool InvertMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination)
+namespace
+{
+bool InvertByElimination(const Matrix4x4f& source, Matrix4x4f& destination)
 {
     // Rows of [source | identity].
     float rows[4][8];
@@ -217,6 +219,58 @@ bool InvertMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination)
         for (int column = 0; column < 4; ++column)
             destination.Get(row, column) = order[row][column + 4];
     return true;
+}
+
+// Cofactors from the twelve 2x2 minors of the top and bottom row pairs. The
+// formula is symmetric under transposition, so it reads the column-major
+// array as if it were row-major and still yields the inverse.
+bool InvertByCofactors(const Matrix4x4f& source, Matrix4x4f& destination)
+{
+    const float* a = source.data;
+    const float s0 = a[0] * a[5] - a[4] * a[1];
+    const float s1 = a[0] * a[6] - a[4] * a[2];
+    const float s2 = a[0] * a[7] - a[4] * a[3];
+    const float s3 = a[1] * a[6] - a[5] * a[2];
+    const float s4 = a[1] * a[7] - a[5] * a[3];
+    const float s5 = a[2] * a[7] - a[6] * a[3];
+    const float c5 = a[10] * a[15] - a[14] * a[11];
+    const float c4 = a[9] * a[15] - a[13] * a[11];
+    const float c3 = a[9] * a[14] - a[13] * a[10];
+    const float c2 = a[8] * a[15] - a[12] * a[11];
+    const float c1 = a[8] * a[14] - a[12] * a[10];
+    const float c0 = a[8] * a[13] - a[12] * a[9];
+    const float determinant = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    const float reciprocal = 1.0f / determinant;
+    // A determinant that is zero, too small for its reciprocal or not finite
+    // goes to elimination, which decides exactly which matrices fail.
+    if (!std::isfinite(reciprocal) || !std::isfinite(determinant) || determinant == 0.0f)
+        return false;
+
+    float b[16];
+    b[0] = (a[5] * c5 - a[6] * c4 + a[7] * c3) * reciprocal;
+    b[1] = (-a[1] * c5 + a[2] * c4 - a[3] * c3) * reciprocal;
+    b[2] = (a[13] * s5 - a[14] * s4 + a[15] * s3) * reciprocal;
+    b[3] = (-a[9] * s5 + a[10] * s4 - a[11] * s3) * reciprocal;
+    b[4] = (-a[4] * c5 + a[6] * c2 - a[7] * c1) * reciprocal;
+    b[5] = (a[0] * c5 - a[2] * c2 + a[3] * c1) * reciprocal;
+    b[6] = (-a[12] * s5 + a[14] * s2 - a[15] * s1) * reciprocal;
+    b[7] = (a[8] * s5 - a[10] * s2 + a[11] * s1) * reciprocal;
+    b[8] = (a[4] * c4 - a[5] * c2 + a[7] * c0) * reciprocal;
+    b[9] = (-a[0] * c4 + a[1] * c2 - a[3] * c0) * reciprocal;
+    b[10] = (a[12] * s4 - a[13] * s2 + a[15] * s0) * reciprocal;
+    b[11] = (-a[8] * s4 + a[9] * s2 - a[11] * s0) * reciprocal;
+    b[12] = (-a[4] * c3 + a[5] * c1 - a[6] * c0) * reciprocal;
+    b[13] = (a[0] * c3 - a[1] * c1 + a[2] * c0) * reciprocal;
+    b[14] = (-a[12] * s3 + a[13] * s1 - a[14] * s0) * reciprocal;
+    b[15] = (a[8] * s3 - a[9] * s1 + a[10] * s0) * reciprocal;
+    std::memcpy(destination.data, b, sizeof b);
+    return true;
+}
+} // namespace
+
+bool InvertMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination)
+{
+    return InvertByCofactors(source, destination) || InvertByElimination(source, destination);
 }
 
 bool InvertAffineMatrix(const Matrix4x4f& source, Matrix4x4f& destination)

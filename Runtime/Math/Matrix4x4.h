@@ -83,9 +83,11 @@ inline constexpr Matrix4x4f kIdentityMatrix4x4f{
 // a·b, the full 4x4 product.
 Matrix4x4f MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b);
 
-// General inverse by Gauss-Jordan elimination with partial pivoting. On a
-// singular matrix the destination becomes all zeros and the result is false.
-// source and destination may be the same matrix.
+// General inverse. Cofactors when the determinant and its reciprocal are
+// finite and non-zero; otherwise Gauss-Jordan elimination with partial
+// pivoting, where an exactly zero pivot makes the matrix singular: the
+// destination becomes all zeros and the result is false. source and
+// destination may be the same matrix.
 bool InvertMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination);
 
 // Inverse of an affine matrix; only the upper 3x4 of source is read and the

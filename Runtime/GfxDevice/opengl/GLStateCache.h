@@ -48,6 +48,9 @@ struct GLStateCache
     int32_t alphaToCoverage = -1;
 
     int32_t culling = -1;
+    // The face last given to the driver (kCullFront or kCullBack); the driver
+    // keeps it while culling is off.
+    int32_t cullFace = -1;
     int32_t normalization = -1;
     int32_t scissor = -1;
     int32_t lighting = -1;

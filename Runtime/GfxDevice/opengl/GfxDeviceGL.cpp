@@ -144,19 +144,21 @@ void GfxDeviceGL::SetCullMode(CullMode mode)
 {
     if (m_State.culling == mode)
         return;
-    switch (mode)
+    if (mode == kCullOff)
     {
-    case kCullOff:
         m_GL.Disable(GL_CULL_FACE);
-        break;
-    case kCullFront:
-        m_GL.CullFace(GL_FRONT);
-        m_GL.Enable(GL_CULL_FACE);
-        break;
-    case kCullBack:
-        m_GL.CullFace(GL_BACK);
-        m_GL.Enable(GL_CULL_FACE);
-        break;
+    }
+    else
+    {
+        // The face stays with the driver while culling is off, and culling
+        // stays on across a front/back switch: each is sent only on change.
+        if (m_State.cullFace != mode)
+        {
+            m_GL.CullFace(mode == kCullFront ? GL_FRONT : GL_BACK);
+            m_State.cullFace = mode;
+        }
+        if (m_State.culling == -1 || m_State.culling == kCullOff)
+            m_GL.Enable(GL_CULL_FACE);
     }
     m_State.culling = mode;
 }

@@ -33,8 +33,12 @@ TEST(Matrix4x4, InvertMatrix4x4)
     Matrix4x4f permutation{{0, 1, 0, 0, 0, 0, 3, 0, 2, 0, 0, 0, 0, 0, 0, 1}};
     Matrix4x4f perspective;
     perspective.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
-    const Matrix4x4f invertible[] = {kIdentityMatrix4x4f, permutation, perspective,
-                                     MakeTRS({1, -2, 3}, kSomeRotation, {2, 0.5f, -3})};
+    // Scales whose determinant leaves the float range are still invertible.
+    Matrix4x4f tiny, huge;
+    tiny.SetScale({1e-20f, 1e-20f, 1.0f});
+    huge.SetScale({1e20f, 1e20f, 1.0f});
+    const Matrix4x4f invertible[] = {
+        kIdentityMatrix4x4f, permutation, perspective, MakeTRS({1, -2, 3}, kSomeRotation, {2, 0.5f, -3}), tiny, huge};
     for (const Matrix4x4f& m : invertible)
     {
         Matrix4x4f inverse = Filled(7.0f);

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -142,6 +144,48 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"OddNegativeScale", [](GfxDevice& d) { d.SetOddNegativeScale(true); }, false},
         SetterCase{"InvertProjection", [](GfxDevice& d) { d.SetInvertProjectionMatrix(true); }, false}),
     [](const testing::TestParamInfo<SetterCase>& info) { return std::string(info.param.name); });
+
+struct CullCase
+{
+    const char* name;
+    std::vector<CullMode> before;
+    CullMode mode;
+    std::vector<std::string> calls;
+};
+
+class GfxDeviceGLCullTest : public GfxDeviceGLTest, public testing::WithParamInterface<CullCase>
+{
+};
+
+TEST_P(GfxDeviceGLCullTest, SendsOnlyWhatChanged)
+{
+    const CullCase& c = GetParam();
+    m_Device->InvalidateState();
+    for (CullMode mode : c.before)
+        m_Device->SetCullMode(mode);
+
+    GLCallCounter counter(GL());
+    m_Device->SetCullMode(c.mode);
+    EXPECT_EQ(c.calls, counter.GetCalls());
+
+    EXPECT_EQ(c.mode == kCullOff ? GL_FALSE : GL_TRUE, GetInteger(GL_CULL_FACE));
+    if (c.mode != kCullOff)
+    {
+        EXPECT_EQ(c.mode == kCullFront ? GL_FRONT : GL_BACK, GetInteger(GL_CULL_FACE_MODE));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transitions, GfxDeviceGLCullTest,
+    testing::Values(CullCase{"FirstBack", {}, kCullBack, {"CullFace", "Enable"}},
+                    CullCase{"FirstOff", {}, kCullOff, {"Disable"}},
+                    CullCase{"BackToFront", {kCullBack}, kCullFront, {"CullFace"}},
+                    CullCase{"FrontToBack", {kCullFront}, kCullBack, {"CullFace"}},
+                    CullCase{"BackToOff", {kCullBack}, kCullOff, {"Disable"}},
+                    CullCase{"OffToTheSameFace", {kCullBack, kCullOff}, kCullBack, {"Enable"}},
+                    CullCase{"OffToTheOtherFace", {kCullBack, kCullOff}, kCullFront, {"CullFace", "Enable"}},
+                    CullCase{"OffFirstThenFront", {kCullOff}, kCullFront, {"CullFace", "Enable"}}),
+    [](const testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GfxDeviceGLTest, RedundantTextureAndLightSetsAreCounted)
 {
