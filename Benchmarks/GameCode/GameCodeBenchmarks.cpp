@@ -38,6 +38,7 @@ void CountCall(Object* /*object*/, void* userData)
     ++*static_cast<int*>(userData);
 }
 
+// Goal: within 3x of the plain loop below.
 void BM_DelayedCallPass(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
@@ -88,6 +89,7 @@ void BM_PlainCallLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMicrosecond);
 
+// Goal: within 2x of the plain virtual-call loop below.
 void BM_BehaviourUpdateWalk(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();

@@ -1,5 +1,6 @@
 #include "Runtime/GameCode/Behaviour.h"
 
+#include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/Serialize/SerializedClass.h"
 
 #include <cstdint>
@@ -21,6 +22,12 @@ template <class TransferFunction> void Behaviour::Transfer(TransferFunction& tra
     transfer.AlignTo4();
 }
 KORVA_IMPLEMENT_TRANSFER(Behaviour);
+
+Behaviour::~Behaviour()
+{
+    if (GetInstanceID() != 0)
+        BaseBehaviourManager::ForgetDestroyedBehaviour(GetInstanceID());
+}
 
 void Behaviour::SetEnabled(bool enabled)
 {

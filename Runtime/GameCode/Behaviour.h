@@ -11,6 +11,9 @@ class Behaviour : public Component
 {
     KORVA_SERIALIZED_CLASS(Behaviour, Component)
 public:
+    // Tells the update managers the object they kept for this id is gone.
+    ~Behaviour() override;
+
     // Called by the update managers; nothing by default.
     virtual void Update() {}
     virtual void FixedUpdate() {}

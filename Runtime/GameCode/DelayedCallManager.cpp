@@ -3,8 +3,9 @@
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
-#include <utility>
+#include <cstddef>
 #include <vector>
 
 KORVA_IMPLEMENT_CLASS(DelayedCallManager);
@@ -38,18 +39,89 @@ bool DelayedCallManager::ScheduleCall(DelayedCallback callback, InstanceID objec
 
     DelayedCall call;
     call.time = time;
+    call.mode = mode;
+    call.passStamp = m_PassCounter;
     call.minFrame = (mode & kDelayedCallNextFrame) != 0 ? clock.GetFrameCount() + 1 : -1;
-    call.repeatRate = repeatRate;
+    call.sequence = 0;
+    call.removed = false;
     call.repeat = repeatRate != 0.0f;
+    call.repeatRate = repeatRate;
+    call.objectID = objectID;
     call.userData = userData;
     call.callback = callback;
     call.cleanup = cleanup;
-    call.objectID = objectID;
-    call.mode = mode;
-    call.passStamp = m_PassCounter;
-    // A multimap inserts after every equal key.
-    m_Calls.emplace(time, call);
+    Insert(call);
     return true;
+}
+
+void DelayedCallManager::Insert(DelayedCall call)
+{
+    call.sequence = m_NextSequence++;
+    call.removed = false;
+    ++m_CallCount;
+    if (!m_InPass)
+    {
+        m_Recent.push_back(call);
+        return;
+    }
+    // A pass goes on with the call it was to visit next; a call landing
+    // ahead of that one is out of its reach.
+    const DelayedCall* next = FindNextLiveCall().call;
+    if (next == nullptr || Before(call, *next))
+        m_SetAside.push_back(call);
+    else
+        m_Recent.insert(std::upper_bound(m_Recent.begin(), m_Recent.end(), call, &Before), call);
+}
+
+DelayedCallManager::NextCall DelayedCallManager::FindNextLiveCall()
+{
+    while (m_PassCall < m_Calls.size() && m_Calls[m_PassCall].removed)
+        ++m_PassCall;
+    while (m_PassRecent < m_Recent.size() && m_Recent[m_PassRecent].removed)
+        ++m_PassRecent;
+    DelayedCall* main = m_PassCall < m_Calls.size() ? &m_Calls[m_PassCall] : nullptr;
+    DelayedCall* recent = m_PassRecent < m_Recent.size() ? &m_Recent[m_PassRecent] : nullptr;
+    if (recent != nullptr && (main == nullptr || Before(*recent, *main)))
+        return {recent, true};
+    return {main, false};
+}
+
+void DelayedCallManager::PrepareForPass()
+{
+    std::erase_if(m_Recent, [](const DelayedCall& call) { return call.removed; });
+    if (!std::is_sorted(m_Recent.begin(), m_Recent.end(), &Before))
+        std::sort(m_Recent.begin(), m_Recent.end(), &Before);
+    // Each merge costs the whole main array, so it waits until the recent
+    // calls or the marked ones are a fair part of it.
+    if (m_RemovedCalls * 2 > m_Calls.size() || m_Recent.size() > 32 + m_Calls.size() / 8)
+        Merge();
+}
+
+void DelayedCallManager::Merge()
+{
+    m_Merged.clear();
+    m_Merged.reserve(m_Calls.size() - m_RemovedCalls + m_Recent.size());
+    size_t recent = 0;
+    for (const DelayedCall& call : m_Calls)
+    {
+        if (call.removed)
+            continue;
+        while (recent < m_Recent.size() && Before(m_Recent[recent], call))
+            m_Merged.push_back(m_Recent[recent++]);
+        m_Merged.push_back(call);
+    }
+    m_Merged.insert(m_Merged.end(), m_Recent.begin() + static_cast<std::ptrdiff_t>(recent), m_Recent.end());
+    m_Calls.swap(m_Merged);
+    m_Recent.clear();
+    m_RemovedCalls = 0;
+}
+
+void DelayedCallManager::MarkRemoved(DelayedCall& call, bool inMainArray)
+{
+    call.removed = true;
+    --m_CallCount;
+    if (inMainArray)
+        ++m_RemovedCalls;
 }
 
 void DelayedCallManager::Update(int passMask)
@@ -58,52 +130,79 @@ void DelayedCallManager::Update(int passMask)
     const float now = static_cast<float>(clock.GetCurTime());
     const int32_t frame = clock.GetFrameCount();
     ++m_PassCounter;
+    const int32_t pass = m_PassCounter;
+    auto runsNow = [passMask, pass, frame](const DelayedCall& call)
+    { return (call.mode & passMask) != 0 && call.passStamp != pass && call.minFrame <= frame; };
 
-    Container::iterator it = m_Calls.begin();
-    while (it != m_Calls.end() && it->first <= now)
+    PrepareForPass();
+    const bool outerInPass = m_InPass;
+    m_InPass = true;
+    m_PassCall = 0;
+    m_PassRecent = 0;
+    const uint32_t generation = ++m_PassGeneration;
+    for (;;)
     {
-        m_NextCall = std::next(it);
-        const DelayedCall& call = it->second;
-        if ((call.mode & passMask) == 0 || call.passStamp == m_PassCounter || call.minFrame > frame)
+        // Calls of the main array that sort before the next recent one and
+        // that this pass does not run are passed over in one tight loop.
+        FindNextLiveCall();
+        const DelayedCall* recentHead = m_PassRecent < m_Recent.size() ? &m_Recent[m_PassRecent] : nullptr;
+        while (m_PassCall < m_Calls.size())
         {
-            it = m_NextCall;
+            const DelayedCall& call = m_Calls[m_PassCall];
+            if (!call.removed)
+            {
+                if ((recentHead != nullptr && Before(*recentHead, call)) || call.time > now || runsNow(call))
+                    break;
+            }
+            ++m_PassCall;
+        }
+
+        const NextCall found = FindNextLiveCall();
+        DelayedCall* next = found.call;
+        const bool isRecent = found.recent;
+        if (next == nullptr || next->time > now)
+            break;
+        if (!runsNow(*next))
+        {
+            ++(isRecent ? m_PassRecent : m_PassCall);
             continue;
         }
 
-        Object* object = call.objectID != 0 ? LoadObjectByInstanceID(call.objectID) : nullptr;
+        const DelayedCall current = *next;
+        MarkRemoved(*next, !isRecent);
+        Object* object = current.objectID != 0 ? LoadObjectByInstanceID(current.objectID) : nullptr;
         if (object == nullptr)
         {
-            const DelayedCall dropped = call;
-            Erase(it);
-            RunCleanup(dropped);
+            RunCleanup(current);
         }
-        else if (call.repeat)
+        else if (current.repeat)
         {
-            // Re-inserted before the callback runs, so the callback may
+            // Scheduled again before the callback runs, so the callback may
             // cancel its own repetition.
-            DelayedCall next = call;
-            next.time += next.repeatRate;
-            if ((next.mode & kDelayedCallNextFrame) != 0)
-                next.minFrame = frame + 1;
+            DelayedCall again = current;
+            again.time += again.repeatRate;
+            if ((again.mode & kDelayedCallNextFrame) != 0)
+                again.minFrame = frame + 1;
             // A rate too small to move a large due time would land the copy
-            // among the records still to visit, again and again: it waits
-            // for the next pass instead.
-            if (!(next.time > call.time))
-                next.passStamp = m_PassCounter;
-            Erase(it);
-            m_Calls.emplace(next.time, next);
-            next.callback(object, next.userData);
+            // among the calls still to visit, again and again: it waits for
+            // the next pass instead.
+            if (!(again.time > current.time))
+                again.passStamp = pass;
+            Insert(again);
+            current.callback(object, current.userData);
         }
         else
         {
-            const DelayedCall done = call;
-            Erase(it);
-            done.callback(object, done.userData);
-            RunCleanup(done);
+            current.callback(object, current.userData);
+            RunCleanup(current);
         }
-        it = m_NextCall;
+        // A nested pass or ClearAll has moved the arrays under the cursors.
+        if (m_PassGeneration != generation)
+            break;
     }
-    m_NextCall = m_Calls.end();
+    m_InPass = outerInPass;
+    m_Recent.insert(m_Recent.end(), m_SetAside.begin(), m_SetAside.end());
+    m_SetAside.clear();
 }
 
 void DelayedCallManager::CancelCalls(InstanceID objectID, DelayedCallback callback, DelayedCallPredicate predicate,
@@ -126,17 +225,22 @@ void DelayedCallManager::CancelCallsEither(InstanceID objectID, DelayedCallback 
 template <class Matches> void DelayedCallManager::CancelMatching(const Matches& matches)
 {
     // Every match leaves before any cleanup runs, so a cleanup that cancels
-    // or schedules calls cannot pull the container from under this walk.
-    std::vector<DelayedCall> cancelled;
-    Container::iterator it = m_Calls.begin();
-    while (it != m_Calls.end())
+    // or schedules calls finds the manager settled.
+    CallArray cancelled;
+    auto collect = [&](CallArray& calls, bool mainArray)
     {
-        Container::iterator current = it++;
-        if (!matches(current->second))
-            continue;
-        cancelled.push_back(current->second);
-        Erase(current);
-    }
+        for (DelayedCall& call : calls)
+        {
+            if (call.removed || !matches(call))
+                continue;
+            cancelled.push_back(call);
+            MarkRemoved(call, mainArray);
+        }
+    };
+    collect(m_Calls, true);
+    collect(m_Recent, false);
+    collect(m_SetAside, false);
+    std::sort(cancelled.begin(), cancelled.end(), &Before);
     for (const DelayedCall& call : cancelled)
         RunCleanup(call);
 }
@@ -144,11 +248,14 @@ template <class Matches> void DelayedCallManager::CancelMatching(const Matches& 
 bool DelayedCallManager::HasPendingCall(InstanceID objectID, DelayedCallback callback, DelayedCallPredicate predicate,
                                         void* predicateData) const
 {
-    for (const auto& [time, call] : m_Calls)
+    for (const CallArray* calls : {&m_Calls, &m_Recent, &m_SetAside})
     {
-        if (call.objectID == objectID && call.callback == callback &&
-            (predicate == nullptr || predicate(call.userData, predicateData)))
-            return true;
+        for (const DelayedCall& call : *calls)
+        {
+            if (!call.removed && call.objectID == objectID && call.callback == callback &&
+                (predicate == nullptr || predicate(call.userData, predicateData)))
+                return true;
+        }
     }
     return false;
 }
@@ -156,19 +263,23 @@ bool DelayedCallManager::HasPendingCall(InstanceID objectID, DelayedCallback cal
 void DelayedCallManager::ClearAll()
 {
     // Detach first: a cleanup that schedules or cancels finds an empty
-    // manager rather than the container being walked.
-    Container calls;
-    calls.swap(m_Calls);
-    m_NextCall = m_Calls.end();
-    for (const auto& [time, call] : calls)
+    // manager rather than the arrays being walked.
+    CallArray calls;
+    for (CallArray* source : {&m_Calls, &m_Recent, &m_SetAside})
+    {
+        for (const DelayedCall& call : *source)
+            if (!call.removed)
+                calls.push_back(call);
+        source->clear();
+    }
+    std::sort(calls.begin(), calls.end(), &Before);
+    m_RemovedCalls = 0;
+    m_CallCount = 0;
+    m_PassCall = 0;
+    m_PassRecent = 0;
+    ++m_PassGeneration;
+    for (const DelayedCall& call : calls)
         RunCleanup(call);
-}
-
-void DelayedCallManager::Erase(Container::iterator it)
-{
-    if (it == m_NextCall)
-        ++m_NextCall;
-    m_Calls.erase(it);
 }
 
 void DelayedCallManager::RunCleanup(const DelayedCall& call)

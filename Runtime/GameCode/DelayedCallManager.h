@@ -2,8 +2,9 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <vector>
 
 // Passes in which a delayed call may run; a mode may name several.
 // kDelayedCallNextFrame names no pass: the call waits for the next frame.
@@ -28,9 +29,17 @@ using DelayedCallPredicate = bool (*)(void* userData, void* predicateData);
 // Calls are kept in due-time order (equal times in scheduling order); a pass
 // runs the due calls whose mode shares a bit with its mask and stops at the
 // first call not yet due. A call scheduled during a pass never runs in that
-// pass. Callbacks may schedule, cancel and query freely, the call the pass
-// would visit next included. Global manager: calls survive level loads.
+// pass; a repeating call's next run lands in the order like a new call and
+// runs in the same pass only when it lands behind the call the pass was to
+// visit next. Callbacks may schedule, cancel and query freely, the call the
+// pass would visit next included. Global manager: calls survive level loads.
 // Main thread only.
+//
+// Storage: one array sorted by (due time, scheduling number) that passes walk
+// by index, plus a small array of calls scheduled since the last merge;
+// a pass walks both in step. Calls that leave are only marked, and the
+// arrays are merged and swept when the small one or the marked calls grow,
+// so a pass costs about one test per call it passes over.
 class DelayedCallManager final : public GlobalGameManager
 {
     KORVA_CLASS(DelayedCallManager, GlobalGameManager)
@@ -65,32 +74,70 @@ public:
     // Runs the cleanup of every call in due-time order, then forgets them.
     void ClearAll();
 
-    size_t GetCallCount() const { return m_Calls.size(); }
+    size_t GetCallCount() const { return m_CallCount; }
 
 private:
     struct DelayedCall
     {
+        // What a pass reads of every call it passes over comes first.
         float time;
+        int mode;
+        int32_t passStamp;
         int32_t minFrame;
-        float repeatRate;
+        // Scheduling order: breaks ties between equal times.
+        uint64_t sequence;
+        bool removed;
         bool repeat;
+        float repeatRate;
+        InstanceID objectID;
         void* userData;
         DelayedCallback callback;
         DelayedCallCleanup cleanup;
-        InstanceID objectID;
-        int mode;
-        int32_t passStamp;
     };
-    using Container = std::multimap<float, DelayedCall>;
+    using CallArray = std::vector<DelayedCall>;
 
+    static bool Before(const DelayedCall& a, const DelayedCall& b)
+    {
+        return a.time < b.time || (a.time == b.time && a.sequence < b.sequence);
+    }
+    // The first call not marked at or after the pass cursors (null when
+    // none), and whether it is a recent one; the cursors move past marked
+    // calls.
+    struct NextCall
+    {
+        DelayedCall* call;
+        bool recent;
+    };
+    NextCall FindNextLiveCall();
+    void Insert(DelayedCall call);
+    // Sorts the recent calls, and merges them into the main array when that
+    // pays.
+    void PrepareForPass();
+    void Merge();
+    // Marks a call as gone; the pass cursors skip it from then on.
+    void MarkRemoved(DelayedCall& call, bool inMainArray);
     template <class Matches> void CancelMatching(const Matches& matches);
-    // Erases a call, first stepping the running pass past it.
-    void Erase(Container::iterator it);
     static void RunCleanup(const DelayedCall& call);
 
-    Container m_Calls;
-    Container::iterator m_NextCall = m_Calls.end();
+    CallArray m_Calls;
+    size_t m_RemovedCalls = 0;
+    // Scheduled since the last merge: in scheduling order between passes,
+    // sorted during one.
+    CallArray m_Recent;
+    // Scheduled during a pass behind the call the pass visits next: never
+    // reached by it, joined to m_Recent when it ends.
+    CallArray m_SetAside;
+    CallArray m_Merged;
+    size_t m_CallCount = 0;
+    uint64_t m_NextSequence = 0;
     int32_t m_PassCounter = 0;
+
+    // The running pass: its cursors into m_Calls and m_Recent, and a number
+    // that a nested pass or ClearAll changes to stop it.
+    bool m_InPass = false;
+    size_t m_PassCall = 0;
+    size_t m_PassRecent = 0;
+    uint32_t m_PassGeneration = 0;
 };
 
 // The manager in its slot; null before the global managers are loaded.

@@ -271,6 +271,38 @@ TEST_F(BehaviourTest, DestroyingTheGameObjectMakesItsBehavioursLeave)
     EXPECT_FALSE(GetBehaviourManager()->GetMembers().Contains(id));
 }
 
+TEST_F(BehaviourTest, AMemberDestroyedBetweenRunsOrDuringTheWalkIsSkipped)
+{
+    // One member dies with its game object (it leaves, but a started walk
+    // still lists it); another, listed by hand, dies alone and stays listed.
+    // Neither dead object may be reached, whenever it dies.
+    for (const bool duringWalk : {false, true})
+    {
+        SCOPED_TRACE(duringWalk ? "during the walk" : "between runs");
+        AddBehaviour("victim"); // the highest id: runs last
+        GameObject* victimObject = m_GameObjects.back();
+        m_GameObjects.pop_back();
+        TestBehaviour* loose = CreateObject<TestBehaviour>();
+        GetBehaviourManager()->AddBehaviour(loose);
+        TestBehaviour& runner = AddBehaviour("runner");
+        EXPECT_EQ(RunUpdate(), (Calls{"runner Update", "victim Update"}));
+
+        auto destroy = [&]
+        {
+            DestroyObject(victimObject);
+            DestroyObject(loose);
+        };
+        if (duringWalk)
+            runner.onUpdate = destroy;
+        else
+            destroy();
+        EXPECT_EQ(RunUpdate(), (Calls{"runner Update"}));
+        runner.onUpdate = nullptr;
+        EXPECT_EQ(RunUpdate(), (Calls{"runner Update"}));
+        runner.SetEnabled(false);
+    }
+}
+
 // Transfer of "m_Enabled", without the component's link to its game object.
 
 std::vector<uint8_t> WriteBehaviour(Behaviour& behaviour)

@@ -44,6 +44,11 @@ void CountCleanup(void* userData)
     ++static_cast<TestCall*>(userData)->cleanups;
 }
 
+bool HasLabelB(void* userData, void* /*predicateData*/)
+{
+    return static_cast<TestCall*>(userData)->label == "b";
+}
+
 class DelayedCallTest : public testing::Test
 {
 protected:
@@ -249,6 +254,44 @@ TEST_F(DelayedCallTest, ARateTooSmallToMoveALargeTimeDoesNotHoldThePass)
     Schedule("b", 0.0f, 3, 0.01f);
     EXPECT_EQ(Pass(kDelayedCallUpdatePass), (Ran{"a", "b"}));
     EXPECT_EQ(Pass(kDelayedCallUpdatePass), (Ran{"a", "b"}));
+}
+
+TEST_F(DelayedCallTest, OrderHoldsWhetherCallsWaitAmongManyOrAmongFew)
+{
+    // With many calls scheduled at once the first pass files them away in
+    // bulk and later ones wait apart until they are filed in turn; with few,
+    // all wait together. Either way the order is the one of due times, then
+    // of scheduling.
+    for (const int fillers : {0, 40})
+    {
+        SCOPED_TRACE(testing::Message() << fillers << " far calls");
+        m_Manager->ClearAll();
+        m_Clock.SetTime(0.0);
+        TestCall& a = Schedule("a", 1.0f);
+        TestCall& b = Schedule("b", 1.0f);
+        Schedule("repeat", 0.5f, 3, 0.5f);
+        for (int i = 0; i < fillers; ++i)
+            Schedule("far", 1000.0f);
+        EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{});
+
+        Schedule("c", 1.0f);
+        Schedule("d", 0.75f);
+        a.action = [&]
+        {
+            m_Manager->CancelCalls(m_Target->GetInstanceID(), &RunTestCall, &HasLabelB, nullptr);
+            Schedule("e", 0.0f);
+        };
+        m_Clock.SetTime(1.0);
+        // The copy of "repeat" due at 1.0 comes after everything else due at
+        // 1.0; its next copy, at 1.5, lands ahead of what the pass visits next.
+        EXPECT_EQ(Pass(kDelayedCallUpdatePass), (Ran{"repeat", "d", "a", "c", "repeat"}));
+        EXPECT_EQ(b.cleanups, 1);
+        EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{"e"});
+        m_Clock.SetTime(1.5);
+        EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{"repeat"});
+        EXPECT_EQ(m_Manager->GetCallCount(), static_cast<size_t>(fillers) + 1);
+        a.action = nullptr;
+    }
 }
 
 bool HasLabel(void* userData, void* predicateData)

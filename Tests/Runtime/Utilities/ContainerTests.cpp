@@ -71,22 +71,60 @@ TEST(IntrusiveList, DestroyedOwnerLeavesTheList)
     EXPECT_EQ(Values(list), (std::vector<int>{1}));
 }
 
+std::vector<int32_t> MemberIDs(const DeferredIDSet<int>& set)
+{
+    std::vector<int32_t> ids;
+    for (const DeferredIDSet<int>::Member& member : set.GetMembers())
+        ids.push_back(member.id);
+    return ids;
+}
+
 TEST(DeferredIDSet, ChangesWaitForApplyAndApplyInOrder)
 {
-    DeferredIDSet set;
+    DeferredIDSet<int> set;
     set.Add(4);
     set.Add(-2);
     EXPECT_FALSE(set.Contains(4));
     set.ApplyPending();
-    EXPECT_EQ(std::vector<int32_t>(set.GetIDs().begin(), set.GetIDs().end()), (std::vector<int32_t>{-2, 4}));
+    EXPECT_EQ(MemberIDs(set), (std::vector<int32_t>{-2, 4}));
 
     set.Remove(4);
     set.Add(4);
     set.Remove(8);
     set.Add(-6);
     set.ApplyPending();
-    EXPECT_EQ(std::vector<int32_t>(set.GetIDs().begin(), set.GetIDs().end()), (std::vector<int32_t>{-6, -2, 4}));
+    EXPECT_EQ(MemberIDs(set), (std::vector<int32_t>{-6, -2, 4}));
     EXPECT_FALSE(set.HasPending());
+}
+
+TEST(DeferredIDSet, TheLastChangeOfAnIDDecidesAndStayingMembersKeepTheirSlot)
+{
+    int one = 1, three = 3;
+    DeferredIDSet<int> set;
+    for (int32_t id : {1, 3, 5})
+        set.Add(id);
+    set.ApplyPending();
+    set.GetMembers()[0].object = &one;
+    set.GetMembers()[1].object = &three;
+
+    const struct
+    {
+        bool add;
+        int32_t id;
+    } changes[] = {{false, 3}, {true, 3},  {true, 2}, {false, 2}, {false, 5},
+                   {true, 7},  {false, 7}, {true, 7}, {true, 0},  {false, 9}};
+    for (const auto& change : changes)
+        change.add ? set.Add(change.id) : set.Remove(change.id);
+    set.ApplyPending();
+    EXPECT_EQ(MemberIDs(set), (std::vector<int32_t>{0, 1, 3, 7}));
+    const std::vector<int*> slots = {set.GetMembers()[0].object, set.GetMembers()[1].object, set.GetMembers()[2].object,
+                                     set.GetMembers()[3].object};
+    EXPECT_EQ(slots, (std::vector<int*>{nullptr, &one, &three, nullptr}));
+
+    set.ForgetObject(3);
+    set.ForgetObject(4);
+    EXPECT_EQ(set.GetMembers()[2].object, nullptr);
+    EXPECT_EQ(set.GetMembers()[1].object, &one);
 }
 
 TEST(SortedVectorSet, InsertReportsPositionAndWhetherInserted)
