@@ -50,6 +50,7 @@ struct Forest
     std::vector<Transform*> leaves;
 };
 
+// Goal: within 2x of the plain chain of distinct matrices below.
 void BM_LocalToWorldMatrix(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
@@ -67,7 +68,8 @@ void BM_LocalToWorldMatrix(benchmark::State& state)
 }
 BENCHMARK(BM_LocalToWorldMatrix)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// Reference: the same products over a plain array of local matrices.
+// Reference: the same products over a plain array of local matrices, one
+// matrix shared by every level of every leaf (it stays in the cache).
 void BM_PlainMatrixChain(benchmark::State& state)
 {
     const int depth = static_cast<int>(state.range(0));
@@ -87,6 +89,32 @@ void BM_PlainMatrixChain(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_PlainMatrixChain)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// Fair reference: every leaf has a chain of its own distinct local matrices,
+// root first, as the hierarchy has; the products are the same, so only the
+// walk over the engine's objects makes the difference.
+void BM_PlainDistinctMatrixChains(benchmark::State& state)
+{
+    constexpr int kLeafCount = 10000;
+    const size_t levels = static_cast<size_t>(state.range(0)) + 1;
+    std::vector<Matrix4x4f> chains(levels * kLeafCount);
+    for (size_t i = 0; i < chains.size(); ++i)
+        chains[i].SetTR({1.0f, 0.5f, 0.25f + static_cast<float>(i % 97) * 0.01f},
+                        AxisAngleToQuaternion({0.0f, 1.0f, 0.0f}, 0.1f + static_cast<float>(i % 89) * 0.001f));
+    for (auto _ : state)
+    {
+        for (size_t leaf = 0; leaf < kLeafCount; ++leaf)
+        {
+            const Matrix4x4f* chain = &chains[leaf * levels];
+            Matrix4x4f result = chain[0];
+            for (size_t level = 1; level < levels; ++level)
+                result = MultiplyMatrices4x4(result, chain[level]);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLeafCount);
+}
+BENCHMARK(BM_PlainDistinctMatrixChains)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // One change at the root of a 10 000-node subtree (100 x 100).
 void BM_SubtreeNotification(benchmark::State& state)

@@ -428,6 +428,7 @@ void Transform::Activate(ActivationMode)
 
 void Transform::UpdateScaleFlags()
 {
+    LocalValuesChanged();
     const Vector3f& s = m_LocalScale;
     if (std::fabs(s.x - s.y) < kScaleEpsilon && std::fabs(s.y - s.z) < kScaleEpsilon)
     {
@@ -452,6 +453,7 @@ Vector3f Transform::InverseScale() const
 void Transform::SetLocalPosition(const Vector3f& position)
 {
     m_LocalPosition = position;
+    LocalValuesChanged();
     SetDirty();
     SendTransformChanged(kPositionChanged);
 }
@@ -459,6 +461,7 @@ void Transform::SetLocalPosition(const Vector3f& position)
 void Transform::SetLocalRotation(const Quaternionf& rotation)
 {
     m_LocalRotation = NormalizeSafe(rotation);
+    LocalValuesChanged();
     SetDirty();
     SendTransformChanged(kRotationChanged);
 }
@@ -541,14 +544,17 @@ Vector3f Transform::GetWorldScale()
     return Vector3f{m.Get(0, 0), m.Get(1, 1), m.Get(2, 2)};
 }
 
-Matrix4x4f Transform::GetLocalMatrix() const
+const Matrix4x4f& Transform::GetLocalMatrix() const
 {
-    Matrix4x4f local;
-    if (m_ScaleFlags & (kUniformScale | kNonUniformScale))
-        local.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
-    else
-        local.SetTR(m_LocalPosition, m_LocalRotation);
-    return local;
+    if (!m_LocalMatrixValid)
+    {
+        if (m_ScaleFlags & (kUniformScale | kNonUniformScale))
+            m_LocalMatrix.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+        else
+            m_LocalMatrix.SetTR(m_LocalPosition, m_LocalRotation);
+        m_LocalMatrixValid = true;
+    }
+    return m_LocalMatrix;
 }
 
 int Transform::GetLocalToWorldMatrixAndType(Matrix4x4f& outMatrix)
@@ -684,6 +690,7 @@ void Transform::SetPositionSilently(const Vector3f& position)
 {
     Transform* father = GetFather();
     m_LocalPosition = father != nullptr ? father->InverseTransformPoint(position) : position;
+    LocalValuesChanged();
 }
 
 void Transform::SetPosition(const Vector3f& position)
@@ -697,6 +704,7 @@ void Transform::SetRotation(const Quaternionf& rotation)
 {
     Transform* father = GetFather();
     m_LocalRotation = father != nullptr ? Conjugate(father->GetRotation()) * rotation : rotation;
+    LocalValuesChanged();
     SetDirty();
     SendTransformChanged(kRotationChanged);
 }
@@ -705,6 +713,7 @@ void Transform::SetRotationNormalized(const Quaternionf& rotation)
 {
     Transform* father = GetFather();
     m_LocalRotation = NormalizeSafe(father != nullptr ? Conjugate(father->GetRotation()) * rotation : rotation);
+    LocalValuesChanged();
     SetDirty();
     SendTransformChanged(kRotationChanged);
 }
@@ -722,6 +731,7 @@ void Transform::SetPositionAndRotationSilently(const Vector3f& position, const Q
         m_LocalPosition = position;
         m_LocalRotation = NormalizeSafe(rotation);
     }
+    LocalValuesChanged();
 }
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
@@ -749,6 +759,7 @@ void Transform::RotateInParentSpace(const Vector3f& unitAxis, float radians)
     const Quaternionf q{unitAxis.x * halfSin, unitAxis.y * halfSin, unitAxis.z * halfSin, std::cos(radians * 0.5f)};
     const Quaternionf rotated = q * m_LocalRotation;
     m_LocalRotation = rotated / Magnitude(rotated);
+    LocalValuesChanged();
     SetDirty();
     SendTransformChanged(kRotationChanged);
 }
@@ -766,6 +777,7 @@ void Transform::RotateAroundWorldAxis(const Vector3f& axis, float radians)
     if (SqrMagnitude(localAxis) <= kAxisEpsilon)
         return;
     m_LocalRotation = NormalizeSafe(m_LocalRotation * AxisAngleToQuaternion(Normalize(localAxis), radians));
+    LocalValuesChanged();
     SetDirty();
     SendTransformChanged(kRotationChanged);
 }

@@ -30,10 +30,11 @@ enum TransformChangeFlags : int
     kAllTransformChanged = kPositionChanged | kRotationChanged | kScaleChanged,
 };
 
-// Places a game object in space and in the scene hierarchy. Only local
-// values are stored; every world value is computed on demand by walking the
-// fathers. Every change is announced with "OnTransformChanged" to this game
-// object and (with the position bit added) to every game object below.
+// Places a game object in space and in the scene hierarchy. Local values are
+// stored, with the local matrix built from them kept until one of them
+// changes; every world value is computed on demand by walking the fathers.
+// Every change is announced with "OnTransformChanged" to this game object
+// and (with the position bit added) to every game object below.
 class Transform : public Component
 {
     KORVA_SERIALIZED_CLASS(Transform, Component)
@@ -141,7 +142,10 @@ public:
 
 private:
     Vector3f InverseScale() const;
-    Matrix4x4f GetLocalMatrix() const;
+    // T·R, or T·R·S with a scale; built on first use after a change.
+    const Matrix4x4f& GetLocalMatrix() const;
+    // Every write of a local value ends here.
+    void LocalValuesChanged() { m_LocalMatrixValid = false; }
     void DestroyChildren();
     Matrix4x4f GetInverseLocalMatrix() const;
     Transform* ResolveFather();
@@ -161,6 +165,8 @@ private:
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
     int m_ScaleFlags = kUnitScale;
+    mutable bool m_LocalMatrixValid = false;
+    mutable Matrix4x4f m_LocalMatrix{};
     TransformList m_Children;
     LazyObjectRef<Transform> m_Father;
 

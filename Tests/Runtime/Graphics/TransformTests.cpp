@@ -284,6 +284,95 @@ TEST_F(TransformTest, EverySetterSendsItsChangeFlags)
     }
 }
 
+TEST_F(TransformTest, WorldMatricesFollowEveryChangeOfLocalValues)
+{
+    // The world matrix is read before each change, so a local matrix kept
+    // from before the change would show in the one read after it.
+    const struct
+    {
+        const char* name;
+        std::function<void(Transform&)> change;
+    } cases[] = {
+        {"local position",
+         [](Transform& t) {
+             t.SetLocalPosition({1, 2, 3});
+         }},
+        {"local rotation",
+         [](Transform& t) {
+             t.SetLocalRotation({0, 0.6f, 0, 0.8f});
+         }},
+        {"local scale",
+         [](Transform& t) {
+             t.SetLocalScale({2, 3, 4});
+         }},
+        {"back to unit scale",
+         [](Transform& t) {
+             t.SetLocalScale({1, 1, 1});
+         }},
+        {"position",
+         [](Transform& t) {
+             t.SetPosition({0, 3, 0});
+         }},
+        {"rotation",
+         [](Transform& t) {
+             t.SetRotation({0.6f, 0, 0, 0.8f});
+         }},
+        {"rotation normalised",
+         [](Transform& t) {
+             t.SetRotationNormalized({0, 1, 0, 1});
+         }},
+        {"position and rotation",
+         [](Transform& t) {
+             t.SetPositionAndRotation({1, 1, 1}, {0, 0, 0.6f, 0.8f});
+         }},
+        {"silently",
+         [](Transform& t) {
+             t.SetPositionAndRotationSilently({4, 1, 1}, {0, 0.6f, 0, 0.8f});
+         }},
+        {"position silently",
+         [](Transform& t) {
+             t.SetPositionSilently({2, 2, 2});
+         }},
+        {"local values at once",
+         [](Transform& t) {
+             t.SetLocalPositionRotationScale({1, 0, 0}, {0.6f, 0, 0, 0.8f}, {3, 3, 3});
+         }},
+        {"world scale matrix", [](Transform& t) { t.SetWorldScaleMatrix(kIdentityMatrix3x3f); }},
+        {"rotate in parent space",
+         [](Transform& t) {
+             t.RotateInParentSpace({0, 1, 0}, 0.5f);
+         }},
+        {"rotate about a local axis",
+         [](Transform& t) {
+             t.RotateAroundLocalAxis({0, 0, 2}, 0.5f);
+         }},
+        {"rotate about a world axis",
+         [](Transform& t) {
+             t.RotateAroundWorldAxis({1, 0, 0}, 0.5f);
+         }},
+        {"reset", [](Transform& t) { t.ResetToDefaults(); }},
+    };
+    Transform* father = Make("Father");
+    father->SetLocalPositionRotationScale({5, 0, 0}, {0, 0.6f, 0, 0.8f}, {2, 2, 2});
+    Transform* child = Make("Child", father);
+    child->SetLocalPosition({0, 1, 0});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Matrix4x4f before;
+        child->GetLocalToWorldMatrixAndFlags(before);
+        c.change(*child);
+
+        Matrix4x4f local;
+        local.SetTRS(child->GetLocalPosition(), child->GetLocalRotation(), child->GetLocalScale());
+        const Matrix4x4f expected = MultiplyMatrices4x4(father->GetLocalToWorldMatrix(), local);
+        const Matrix4x4f actual = child->GetLocalToWorldMatrix();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected.data[i], actual.data[i], 1e-5f) << "element " << i;
+        ExpectNear(child->GetLocalToWorldMatrix().TransformPoint({0, 0, 0}), child->GetPosition());
+    }
+}
+
 TEST_F(TransformTest, PathLookups)
 {
     Transform* root = Make("Root");
