@@ -78,9 +78,11 @@ bool JobQueue::Push(const void* element, bool wait)
         if (next != m_Head.load(std::memory_order_acquire))
         {
             memcpy(m_Buffer + static_cast<size_t>(tail) * m_ElementSize, element, m_ElementSize);
-            // Release: a consumer that sees the new tail sees the element.
-            m_Tail.store(next, std::memory_order_release);
-            m_Items.Release();
+            // A consumer that sees the new tail sees the element; sequentially
+            // consistent with the read of the sleepers below.
+            m_Tail.store(next, std::memory_order_seq_cst);
+            if (m_WaitingPoppers.load(std::memory_order_seq_cst) > 0)
+                m_Items.Release();
             if (m_WaitingPushers > 0)
                 m_Space.Release();
             return true;
@@ -109,10 +111,12 @@ void JobQueue::TakeFront(void* outElement)
     memcpy(outElement, m_Buffer + static_cast<size_t>(head) * m_ElementSize, m_ElementSize);
     // Release: a producer that sees the slot free sees that it was read.
     m_Head.store(head + 1 == m_Capacity ? 0 : head + 1, std::memory_order_release);
-    m_Space.Release();
+    // Producers of a growable queue never wait for room.
+    if (!m_Growable)
+        m_Space.Release();
     // Each semaphore holds one wake-up at most: hand it on to the next
     // waiting consumer, which finds out for itself whether work is left.
-    if (m_WaitingPoppers > 0)
+    if (m_WaitingPoppers.load(std::memory_order_relaxed) > 0)
         m_Items.Release();
 }
 
@@ -128,11 +132,18 @@ bool JobQueue::Pop(void* outElement, bool wait)
     {
         if (!wait)
             return false;
-        ++m_WaitingPoppers;
+        m_WaitingPoppers.fetch_add(1, std::memory_order_seq_cst);
+        // The last look, after counting: an element pushed before the count
+        // was seen is found here; one pushed after it comes with a wake-up.
+        if (m_Head.load(std::memory_order_relaxed) != m_Tail.load(std::memory_order_seq_cst))
+        {
+            m_WaitingPoppers.fetch_sub(1, std::memory_order_relaxed);
+            break;
+        }
         m_PopLock.Unlock();
         m_Items.Wait();
         m_PopLock.Lock();
-        --m_WaitingPoppers;
+        m_WaitingPoppers.fetch_sub(1, std::memory_order_relaxed);
     }
     TakeFront(outElement);
     return true;

@@ -51,7 +51,13 @@ private:
     mutable Mutex m_PopLock;
     Semaphore m_Items;
     Semaphore m_Space;
-    int m_WaitingPoppers;    // under the pop lock
+    // Consumers about to sleep on m_Items: changed under the pop lock, read
+    // by producers without it. A consumer counts itself before it looks at
+    // the tail a last time and a producer stores the tail before it reads
+    // the count (both sequentially consistent), so either the consumer sees
+    // the element or the producer sees the sleeper and wakes it; a producer
+    // with no sleeper to wake skips the semaphore.
+    std::atomic<int> m_WaitingPoppers;
     int m_WaitingPushers;    // under the push lock
     std::atomic<int> m_Head; // next slot to take; written by consumers
     std::atomic<int> m_Tail; // next free slot; written by producers
