@@ -1,8 +1,6 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 
 #include "PlatformDependent/InputDevices/ScanCodes.h"
-#include "PlatformDependent/Player/PlayerState.h"
-#include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "PlatformDependent/Window/SDLKeyCodes.h"
 #include "PlatformDependent/Window/SDLWindowMessages.h"
 #include "Runtime/Input/InputManager.h"
@@ -527,15 +525,15 @@ void ProcessInputDeviceEvents(bool dispatch, InputManager* input)
     }
 }
 
-void PollInputDevices()
+void PollInputDevices(bool playerPaused, int screenHeight)
 {
     InputManager* input = GetInputManager();
     ProcessInputDeviceEvents(true, input);
-    if (input == nullptr || IsPlayerPaused())
+    if (input == nullptr || playerPaused)
         return;
 
     InputState& state = input->GetState();
-    const float height = static_cast<float>(GetScreenManager().GetHeight());
+    const float height = static_cast<float>(screenHeight);
     state.SetMousePosition({static_cast<float>(g_Devices.cursorX), height - static_cast<float>(g_Devices.cursorY)});
     state.SetMouseDelta({static_cast<float>(g_Devices.moveX) * 0.5f, -static_cast<float>(g_Devices.moveY) * 0.5f,
                          static_cast<float>(g_Devices.wheel)});

@@ -80,11 +80,11 @@ void AcquireInputDevices();
 // The window lost it: every device reads its whole state when it is back.
 void UnacquireInputDevices();
 
-// Before each frame: one event pass into the input manager, then, unless the
-// player is paused, the mouse position (from the bottom edge), the mouse
-// movement (counts x 0.5, y upwards, wheel reports) and the joystick axes
-// and hats.
-void PollInputDevices();
+// Before each frame: one event pass into the input manager, then, unless
+// playerPaused, the mouse position (from the bottom edge of a screen
+// screenHeight pixels high), the mouse movement (counts x 0.5, y upwards,
+// wheel reports) and the joystick axes and hats.
+void PollInputDevices(bool playerPaused, int screenHeight);
 // The event pass: the cursor position, cleared movement, whole-state reads
 // where due, and the buffered events of the lowest-numbered device that has
 // any, applied when dispatch is set and input is not null. Never blocks.

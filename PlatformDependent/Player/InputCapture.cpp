@@ -2,6 +2,8 @@
 
 #include "PlatformDependent/Dialogs/DialogWindow.h"
 #include "PlatformDependent/InputDevices/InputDevices.h"
+#include "PlatformDependent/Player/PlayerState.h"
+#include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/InputManager.h"
 
@@ -60,7 +62,7 @@ bool CaptureInputBinding(InputManager& input, const InputRow& row, CapturedBindi
         window.Label({16, 16, kWindowWidth - 32, kWindowHeight - 32}, prompt);
         window.EndFrame();
 
-        PollInputDevices();
+        PollInputDevices(IsPlayerPaused(), GetScreenManager().GetHeight());
         const InputState& state = input.GetState();
         if (joystickMode)
         {

@@ -17,6 +17,7 @@
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/PrimitiveResources.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ScreenContextSwitch.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Threads/JobScheduler.h"
@@ -73,6 +74,7 @@ bool PlayerInitEngineNoGraphics(std::string_view dataFolder)
 
     g_FileManager = std::make_unique<PlayerFileManager>(0, 2);
     SetBaseFolder(dataFolder);
+    InstallScreenContextSwitch();
     RedirectBuiltinResourcesFile(*g_FileManager);
     RegisterEngineClasses();
 

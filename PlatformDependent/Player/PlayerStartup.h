@@ -7,10 +7,9 @@
 // calls them.
 
 // Stage one, before any graphics: the file manager over the data folder, the
-// class registry, message numbering, manager slots, tags and layers, then the
-// managers "mainData" holds that start-up needs first. False, with the reason
-// in the log (and reported as a platform error when a manager is missing),
-// when "mainData" is not there or its first managers do not load.
+// engine's part in the screen's context switches, the class registry, message numbering, manager slots, tags and
+// layers, then the managers "mainData" holds that start-up needs first. False, with the reason in the log (and reported
+// as a platform error when a manager is missing), when "mainData" is not there or its first managers do not load.
 bool PlayerInitEngineNoGraphics(std::string_view dataFolder);
 
 // Stage two, once the graphics device exists: the job scheduler, the shader

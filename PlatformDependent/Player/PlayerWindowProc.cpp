@@ -150,7 +150,7 @@ void PlayerIdleStep()
     }
     if (!IsPlayerPaused())
     {
-        PollInputDevices();
+        PollInputDevices(IsPlayerPaused(), GetScreenManager().GetHeight());
         PlayerRunFrame();
     }
 }

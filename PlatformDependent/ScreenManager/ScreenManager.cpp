@@ -10,9 +10,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengl/GLContextActivation.h"
-#include "Runtime/Misc/PendingLevelLoadCalls.h"
-#include "Runtime/Misc/PendingSubsystemCalls.h"
-#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdint>
@@ -21,16 +18,11 @@
 namespace
 {
 ScreenManager* g_Installed = nullptr;
+ScreenContextClient* g_ContextClient = nullptr;
 
 bool IsOpenGLDevice()
 {
     return IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererOpenGL;
-}
-
-QualitySetting CurrentQuality()
-{
-    const QualitySettings* quality = GetQualitySettings();
-    return quality != nullptr ? quality->GetCurrent() : QualitySetting();
 }
 
 // Bytes per pixel of the colour, resolve and depth buffers of the screen.
@@ -95,12 +87,12 @@ bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int re
 
     if (openGL)
     {
-        Pending::ReleaseAllRenderTextures();
+        if (g_ContextClient != nullptr)
+            g_ContextClient->BeforeContextSwitch();
         RestoreMainGraphicsContext();
         ActivateMainGraphicsContext();
-        const QualitySetting quality = CurrentQuality();
         WindowGLContextOptions options;
-        options.syncToVBL = quality.syncToVBL;
+        options.syncToVBL = g_ContextClient != nullptr && g_ContextClient->WantsVerticalSync();
         // A driver whose full-screen toggle is unsafe also breaks sharing.
         options.shareWithMaster = !GetGraphicsCaps().fullscreenToggleUnsafe;
         GLContextRecord* context = CreateWindowGLContext(m_Modes.GetWindow(), options, samples);
@@ -112,8 +104,8 @@ bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int re
             ShowFatalErrorAndExit("Couldn't setup OpenGL for the requested monitor resolution");
         }
         ActivateGraphicsContext(*context);
-        Pending::ReloadAllTextures();
-        Pending::ClearAllShaders();
+        if (g_ContextClient != nullptr)
+            g_ContextClient->AfterContextSwitch();
     }
 
     if (IsFullscreen() != wasFullscreen)
@@ -227,4 +219,9 @@ ScreenManager& GetScreenManager()
 void SetScreenManager(ScreenManager* manager)
 {
     g_Installed = manager;
+}
+
+void SetScreenContextClient(ScreenContextClient* client)
+{
+    g_ContextClient = client;
 }

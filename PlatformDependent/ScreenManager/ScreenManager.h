@@ -79,6 +79,25 @@ private:
     bool m_ResolutionSet = false;
 };
 
+// What the engine above the screen does when a resolution switch makes the
+// window's OpenGL context again: the layers that own quality settings,
+// textures and shaders install it at start-up. Without one, the new context
+// does not wait for the vertical blank and nothing else happens around it.
+class ScreenContextClient
+{
+public:
+    virtual ~ScreenContextClient() = default;
+    // Whether the new context waits for the vertical blank.
+    virtual bool WantsVerticalSync() const = 0;
+    // While the old context is still current.
+    virtual void BeforeContextSwitch() = 0;
+    // Once the new context is current.
+    virtual void AfterContextSwitch() = 0;
+};
+
+// Null removes it. The client must outlive its installation. Main thread.
+void SetScreenContextClient(ScreenContextClient* client);
+
 // The process's screen manager: one over SDL's display, built on first use,
 // unless a test installed its own. Whichever it is at exit gives the display
 // its desktop mode back, on every way out (the fatal exit included).

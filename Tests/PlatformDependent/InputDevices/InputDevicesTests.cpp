@@ -1,7 +1,6 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 
 #include "PlatformDependent/Player/InputMessages.h"
-#include "PlatformDependent/Player/PlayerState.h"
 #include "PlatformDependent/Window/SDLWindowMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -19,6 +18,7 @@ namespace
 {
 constexpr KeyCode kLeftMouse = 323;
 constexpr KeyCode kRightMouse = 324;
+constexpr bool kPaused = true;
 
 SDL_Event Key(uint32_t type, SDL_Scancode position, SDL_Keycode layoutKey, uint8_t repeat = 0)
 {
@@ -34,7 +34,6 @@ protected:
     {
         m_Input = CreateObject<InputManager>();
         GetManagerTable().managers[kInputManagerSlot] = m_Input;
-        ResetPlayerState();
     }
 
     void TearDown() override
@@ -44,7 +43,6 @@ protected:
             SDL_JoystickDetachVirtual(0);
         for (; m_JoystickStarts > 0; --m_JoystickStarts)
             SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        ResetPlayerState();
         DestroyObject(m_Input);
         GetManagerTable().managers[kInputManagerSlot] = nullptr;
     }
@@ -80,6 +78,9 @@ protected:
             BufferSDLInputEvent(event);
     }
 
+    // The devices know no screen here: the mouse position is not checked.
+    static void Poll(bool playerPaused = false) { PollInputDevices(playerPaused, 0); }
+
     const InputState& State() const { return m_Input->GetState(); }
 
     InputManager* m_Input = nullptr;
@@ -90,10 +91,10 @@ TEST_F(InputDevicesTest, EachPassAppliesTheEventsOfOneDeviceLowestFirst)
 {
     Start();
     Buffer({SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a)});
-    PollInputDevices();
+    Poll();
     EXPECT_TRUE(State().GetKey('a'));
     EXPECT_FALSE(State().GetKey(kLeftMouse));
-    PollInputDevices();
+    Poll();
     EXPECT_TRUE(State().GetKey(kLeftMouse));
 }
 
@@ -118,7 +119,7 @@ TEST_F(InputDevicesTest, MouseButtonsAreKeysWithTheSystemsSwapApplied)
         options.swapMouseButtons = c.swapped;
         Start(options);
         BufferSDLInputEvent(SDLButtonEvent(SDL_MOUSEBUTTONDOWN, c.button));
-        PollInputDevices();
+        Poll();
         std::vector<KeyCode> held;
         for (KeyCode key = kLeftMouse; key < kLeftMouse + 7; ++key)
         {
@@ -134,9 +135,9 @@ TEST_F(InputDevicesTest, MovementIsOneFramesWorth)
     Start();
     Buffer(
         {SDLMotionEvent(10, 0), SDLMotionEvent(0, 4), SDLWheelEvent(0, 1), SDLWheelEvent(0, 1), SDLWheelEvent(0, -2)});
-    PollInputDevices();
+    Poll();
     EXPECT_EQ(State().GetMouseDelta(), Vector3f(5.0f, -2.0f, 1.0f));
-    PollInputDevices();
+    Poll();
     EXPECT_EQ(State().GetMouseDelta(), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
@@ -146,7 +147,7 @@ TEST_F(InputDevicesTest, PolledKeysArePositionsWhileGUIKeysAreLayoutKeys)
     // The key where a US keyboard has Q types "a" on a French one.
     const SDL_Event press = Key(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_a);
     BufferSDLInputEvent(press);
-    PollInputDevices();
+    Poll();
     EXPECT_TRUE(State().GetKey('q'));
     EXPECT_FALSE(State().GetKey('a'));
 
@@ -186,7 +187,7 @@ TEST_F(InputDevicesTest, TypedTextGivesOneCharacterPerPressAndOnlyLatin1)
         Start();
         for (const SDL_Event& event : c.events)
             BufferSDLInputEvent(event);
-        PollInputDevices();
+        Poll();
         EXPECT_EQ(State().GetInputString(), c.typed) << c.what;
     }
     EXPECT_FALSE(State().AnyKeyHeld()) << "a key with no code is never key 0";
@@ -196,7 +197,7 @@ TEST_F(InputDevicesTest, LostEventsAndFocusChangesReadTheWholeState)
 {
     Start();
     BufferSDLInputEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a));
-    PollInputDevices();
+    Poll();
     ASSERT_TRUE(State().GetKey('a'));
     m_Input->EndFrame();
 
@@ -205,7 +206,7 @@ TEST_F(InputDevicesTest, LostEventsAndFocusChangesReadTheWholeState)
         Buffer({Key(SDL_KEYDOWN, SDL_SCANCODE_B, SDLK_b), Key(SDL_KEYUP, SDL_SCANCODE_B, SDLK_b)});
     BufferSDLInputEvent(Key(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a));
     BufferSDLInputEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_C, SDLK_c));
-    PollInputDevices();
+    Poll();
     EXPECT_FALSE(State().GetKey('a'));
     EXPECT_FALSE(State().GetKey('b'));
     EXPECT_TRUE(State().GetKey('c'));
@@ -221,11 +222,10 @@ TEST_F(InputDevicesTest, LostEventsAndFocusChangesReadTheWholeState)
 TEST_F(InputDevicesTest, APausedPollUpdatesKeysButNoReadings)
 {
     Start();
-    SetPlayerPaused(true);
     Buffer({Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a)});
     BufferSDLInputEvent(SDLMotionEvent(10, 0));
-    PollInputDevices();
-    PollInputDevices();
+    Poll(kPaused);
+    Poll(kPaused);
     EXPECT_TRUE(State().GetKey('a'));
     EXPECT_EQ(State().GetMouseDelta(), Vector3f(0.0f, 0.0f, 0.0f));
 }
@@ -244,7 +244,7 @@ TEST_F(InputDevicesTest, JoysticksReportTwentyButtonsTheirAxesAndHats)
     SDL_JoystickSetVirtualAxis(pad, 2, -32768);
     SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_RIGHT);
     PumpJoysticks();
-    PollInputDevices();
+    Poll();
 
     EXPECT_TRUE(State().GetKey(JoystickButtonKeyCode(1, 5)));
     EXPECT_TRUE(State().GetKey(JoystickButtonKeyCode(0, 5)));
@@ -259,7 +259,7 @@ TEST_F(InputDevicesTest, JoysticksReportTwentyButtonsTheirAxesAndHats)
 
     SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_CENTERED);
     PumpJoysticks();
-    PollInputDevices();
+    Poll();
     EXPECT_EQ(State().GetJoystickAxis(1, 3), 0.0f);
     EXPECT_EQ(State().GetJoystickAxis(1, 4), 0.0f);
 }

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -216,6 +217,46 @@ TEST_F(RealWindowTest, APictureFillsTheWholeWindowWindowedAndInFullScreen)
 
     ASSERT_TRUE(screen.SetResolution(640, 480, false, 0));
     EXPECT_EQ(ClearAndReadFarCorner(), cleared) << "windowed again";
+}
+
+// A resolution switch takes the engine along: the client hears of it while
+// the old context is current, chooses the new context's vertical sync, and
+// hears again once the new context is current.
+TEST_F(RealWindowTest, AResolutionSwitchTellsTheEngineAroundTheNewContext)
+{
+    class RecordingClient : public ScreenContextClient
+    {
+    public:
+        bool WantsVerticalSync() const override
+        {
+            calls.push_back("sync");
+            return false;
+        }
+        void BeforeContextSwitch() override
+        {
+            calls.push_back("before");
+            before = GetCurrentGLContext();
+        }
+        void AfterContextSwitch() override
+        {
+            calls.push_back("after");
+            after = GetCurrentGLContext();
+        }
+        mutable std::vector<std::string> calls;
+        GLContextRecord* before = nullptr;
+        GLContextRecord* after = nullptr;
+    };
+    RecordingClient client;
+    SetScreenContextClient(&client);
+    GLContextRecord* old = GetCurrentGLContext();
+    const bool switched = GetScreenManager().SetResolution(640, 480, false, 0);
+    SetScreenContextClient(nullptr);
+
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(client.calls, (std::vector<std::string>{"before", "sync", "after"}));
+    EXPECT_EQ(client.before, old);
+    EXPECT_EQ(client.after, GetCurrentGLContext());
+    EXPECT_EQ(client.after->window, GetPlayerWindow());
 }
 
 TEST_F(RealWindowTest, AltEnterHeldDownTogglesFullScreenOnce)
