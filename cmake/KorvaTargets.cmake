@@ -31,6 +31,15 @@
 #
 # korva_add_benchmark(NAME SOURCES ... ENGINE lib ... [LIBS ...])
 #   A Google Benchmark program, built but never run by CTest.
+#
+# korva_add_fuzzer(NAME SOURCES ... ENGINE lib ... [COMPILE_OPTIONS ...])
+#   A libFuzzer target (clang, KORVA_BUILD_FUZZERS): the sources built and
+#   linked with -fsanitize=fuzzer, with the objects of the engine libraries.
+#
+# korva_add_fake_runtime_library(TARGET name KIND MONO|OPENAL FILE path MISSING name ...)
+#   A shared library at `path` that exports every name of the runtime's or the
+#   audio library's binding list except the missing ones, for the tests of the
+#   libraries' loaders.
 
 function(korva_engine_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PACKAGES" ${ARGN})
@@ -131,6 +140,32 @@ function(korva_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   korva_link_engine(${name} ${ARG_ENGINE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+function(korva_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;ENGINE;COMPILE_OPTIONS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${ARG_COMPILE_OPTIONS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  korva_link_engine(${name} ${ARG_ENGINE})
+endfunction()
+
+function(korva_add_fake_runtime_library)
+  cmake_parse_arguments(ARG "" "TARGET;KIND;FILE" "MISSING" ${ARGN})
+  add_library(${ARG_TARGET} SHARED ${CMAKE_SOURCE_DIR}/Tests/Support/Mono/FakeRuntimeLibrary.cpp)
+  set(definitions "")
+  if(ARG_KIND STREQUAL "MONO")
+    list(APPEND definitions KORVA_FAKE_MONO_LIBRARY)
+  endif()
+  foreach(name IN LISTS ARG_MISSING)
+    list(APPEND definitions ${name}=absent_${name})
+  endforeach()
+  target_compile_definitions(${ARG_TARGET} PRIVATE ${definitions})
+  get_filename_component(directory ${ARG_FILE} DIRECTORY)
+  get_filename_component(file ${ARG_FILE} NAME)
+  set_target_properties(${ARG_TARGET} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${directory} OUTPUT_NAME ${file} PREFIX "" SUFFIX ""
+    CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
 # Adds every folder below `dir` that has a CMakeLists.txt, in path order (a
