@@ -18,8 +18,6 @@ namespace
 {
 using namespace MonoAPI;
 
-constexpr ClassID kTexture2DClassID = 28;
-
 // One argument reaches a one-parameter method either directly or through
 // the managed conversion; either way the method sees the value.
 TEST(ManagedCalls, OneArgumentReachesTheMethodAsItsParameterType)
@@ -30,7 +28,7 @@ TEST(ManagedCalls, OneArgumentReachesTheMethodAsItsParameterType)
             ScriptingTestRuntime runtime;
             const CommonScriptingClasses& classes = runtime.GetManager().GetCommonClasses();
             MonoDomain* domain = mono_domain_get();
-            Object* texture = CreateObjectOfClass(kTexture2DClassID);
+            Object* texture = CreateObjectOfClass(ClassIDs::kTexture2D);
             int32_t five = 5;
             float twoAndAHalf = 2.5f;
             float positive = 2.7f;

@@ -14,27 +14,25 @@ namespace
 {
 using namespace MonoAPI;
 
-// An engine class of this test program (Texture2D) with a managed class.
-constexpr ClassID kTexture2DClassID = 28;
-
 std::string ManagedClassName(MonoObject* object)
 {
     MonoClass* klass = mono_object_get_class(object);
     return std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
 }
 
+// Texture2D stands for an engine class with a managed class.
 TEST(ManagedWrappers, OneObjectHasOneWrapperThatNamesIt)
 {
     RunInChildProcess(
         []
         {
             ScriptingTestRuntime runtime;
-            Object* texture = CreateObjectOfClass(kTexture2DClassID);
+            Object* texture = CreateObjectOfClass(ClassIDs::kTexture2D);
             MonoObject* wrapper = GetOrCreateManagedWrapper(texture);
             ASSERT_NE(wrapper, nullptr);
             EXPECT_EQ(GetOrCreateManagedWrapper(texture), wrapper);
             EXPECT_EQ(GetOrCreateManagedWrapperByID(texture->GetInstanceID()), wrapper);
-            EXPECT_EQ(mono_object_get_class(wrapper), runtime.GetManager().GetClassForClassID(kTexture2DClassID));
+            EXPECT_EQ(mono_object_get_class(wrapper), runtime.GetManager().GetClassForClassID(ClassIDs::kTexture2D));
             EXPECT_EQ(GetInstanceIDFromManagedWrapper(wrapper), texture->GetInstanceID());
             EXPECT_EQ(GetNativeFromManagedWrapper(wrapper), texture);
             EXPECT_EQ(ResolveManagedWrapper(wrapper), texture);
@@ -65,8 +63,8 @@ TEST(ManagedWrappers, WrapperOfADestroyedObjectComparesEqualToNull)
         []
         {
             ScriptingTestRuntime runtime;
-            Object* texture = CreateObjectOfClass(kTexture2DClassID);
-            Object* other = CreateObjectOfClass(kTexture2DClassID);
+            Object* texture = CreateObjectOfClass(ClassIDs::kTexture2D);
+            Object* other = CreateObjectOfClass(ClassIDs::kTexture2D);
             const InstanceID id = texture->GetInstanceID();
             MonoObject* wrapper = GetOrCreateManagedWrapper(texture);
             MonoObject* otherWrapper = GetOrCreateManagedWrapper(other);
@@ -99,7 +97,7 @@ TEST(ManagedWrappers, ReloadUnbindsWrappersAndObjectsGetNewOnes)
         []
         {
             ScriptingTestRuntime runtime;
-            Object* texture = CreateObjectOfClass(kTexture2DClassID);
+            Object* texture = CreateObjectOfClass(ClassIDs::kTexture2D);
             MonoObject* before = GetOrCreateManagedWrapper(texture);
             const uint32_t handle = mono_gchandle_new(before, 1);
             ASSERT_EQ(runtime.GetManager().ReloadAllAssemblies(), kAssembliesLoaded);
@@ -109,7 +107,7 @@ TEST(ManagedWrappers, ReloadUnbindsWrappersAndObjectsGetNewOnes)
             MonoObject* after = GetOrCreateManagedWrapper(texture);
             ASSERT_NE(after, nullptr);
             EXPECT_EQ(GetNativeFromManagedWrapper(after), texture);
-            EXPECT_EQ(mono_object_get_class(after), runtime.GetManager().GetClassForClassID(kTexture2DClassID));
+            EXPECT_EQ(mono_object_get_class(after), runtime.GetManager().GetClassForClassID(ClassIDs::kTexture2D));
             mono_gchandle_free(handle);
             DestroyObject(texture);
         });
@@ -123,7 +121,7 @@ TEST(ManagedWrappers, BoundWrapperSurvivesCollections)
         []
         {
             ScriptingTestRuntime runtime;
-            Object* texture = CreateObjectOfClass(kTexture2DClassID);
+            Object* texture = CreateObjectOfClass(ClassIDs::kTexture2D);
             GetOrCreateManagedWrapper(texture);
             const uint32_t weak =
                 mono_gchandle_new_weakref(reinterpret_cast<MonoObject*>(texture->GetScriptObject()), 0);
