@@ -153,8 +153,9 @@ namespace KorvaEngine
         }
     }
 
-    // Image effects that run before given render queues.
-    [AttributeUsage(AttributeTargets.Class)]
+    // The render queues before which the engine calls the "OnRenderObject"
+    // it marks, one call per queue.
+    [AttributeUsage(AttributeTargets.Method)]
     public sealed class RenderBeforeQueues : Attribute
     {
         public int[] m_Queues;

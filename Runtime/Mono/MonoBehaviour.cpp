@@ -6,12 +6,14 @@
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedTypeCodes.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptRenderAttachment.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -31,9 +33,13 @@ constexpr float kStartDelay = -10.0f;
 constexpr int kFixedUpdateOrEarlyPass = kDelayedCallFixedPass | kDelayedCallUpdatePass | kDelayedCallEarlyPass;
 // A class of the script may be abstract only in data older than this.
 constexpr uint32_t kAbstractClassFlag = 0x80;
+// Script drawing without a queue of its own comes right after the opaque
+// geometry.
+constexpr int kDefaultScriptRenderQueue = 2501;
 
 int32_t s_ScriptContentVersion = INT32_MAX;
 CollisionToScriptConverter s_CollisionConverter = nullptr;
+ScriptRenderAttachmentFactory s_RenderAttachmentFactory = nullptr;
 
 bool IsInstanceKind(ScriptKind kind)
 {
@@ -73,6 +79,16 @@ MonoObject* ConvertCollisionForScripts(Collision* collision)
     return s_CollisionConverter != nullptr ? s_CollisionConverter(collision) : nullptr;
 }
 
+void SetScriptRenderAttachmentFactory(ScriptRenderAttachmentFactory factory)
+{
+    s_RenderAttachmentFactory = factory;
+}
+
+ScriptRenderAttachmentFactory GetScriptRenderAttachmentFactory()
+{
+    return s_RenderAttachmentFactory;
+}
+
 void MonoBehaviour::InitializeClass()
 {
     GetMessageHandler().RegisterCatchAllHandler(kClassID, &MonoBehaviour::HandleEngineMessage,
@@ -89,6 +105,7 @@ MonoBehaviour::~MonoBehaviour()
     }
     ReleaseInstance();
     StopAllCoroutines();
+    m_RenderAttachment.reset();
 }
 
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
@@ -337,6 +354,15 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kLateUpdateMethod) != nullptr)
         AddTo(GetLateBehaviourManager(), this);
 
+    if (GetMethod(kOnRenderObjectMethod) != nullptr || GetMethod(kOnPreCullObjectMethod) != nullptr)
+    {
+        if (ScriptRenderAttachment* attachment = GetRenderAttachment())
+        {
+            for (int queue : GetRenderQueues())
+                attachment->AddQueueCallback(queue);
+        }
+    }
+
     if (MonoMethod* onEnable = GetMethod(kOnEnableMethod))
     {
         CallAwake();
@@ -344,7 +370,52 @@ void MonoBehaviour::AddToManager()
         if (!GetEnabled())
             return;
         CallMethod(onEnable);
+        // OnEnable may have released the instance.
+        if (m_Instance == nullptr)
+            return;
     }
+
+    if (GetMethod(kOnRenderImageMethod) != nullptr)
+    {
+        if (ScriptRenderAttachment* attachment = GetRenderAttachment())
+            attachment->AddImageFilter();
+    }
+}
+
+ScriptRenderAttachment* MonoBehaviour::GetRenderAttachment()
+{
+    if (m_RenderAttachment == nullptr && s_RenderAttachmentFactory != nullptr)
+        m_RenderAttachment = s_RenderAttachmentFactory(*this);
+    return m_RenderAttachment.get();
+}
+
+std::vector<int> MonoBehaviour::GetRenderQueues() const
+{
+    MonoMethod* method = GetMethod(kOnRenderObjectMethod);
+    MonoClass* attributeClass = GetMonoManager()->GetCommonClasses().renderBeforeQueues;
+    if (method == nullptr || attributeClass == nullptr)
+        return {kDefaultScriptRenderQueue};
+    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method);
+    if (attributes == nullptr)
+        return {kDefaultScriptRenderQueue};
+    std::vector<int> queues;
+    bool hasAttribute = false;
+    if (mono_custom_attrs_has_attr(attributes, attributeClass) != 0)
+    {
+        if (MonoObject* attribute = mono_custom_attrs_get_attr(attributes, attributeClass))
+        {
+            hasAttribute = true;
+            MonoArray* array = nullptr;
+            if (MonoClassField* field = mono_class_get_field_from_name(attributeClass, "m_Queues"))
+                mono_field_get_value(attribute, field, &array);
+            if (const size_t count = GetManagedArrayLength(array); count > 0)
+                queues.assign(GetManagedArrayData<int32_t>(array), GetManagedArrayData<int32_t>(array) + count);
+        }
+    }
+    mono_custom_attrs_free(attributes);
+    if (!hasAttribute)
+        queues.push_back(kDefaultScriptRenderQueue);
+    return queues;
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -352,6 +423,12 @@ void MonoBehaviour::RemoveFromManager()
     RemoveFrom(GetBehaviourManager(), this);
     RemoveFrom(GetFixedBehaviourManager(), this);
     RemoveFrom(GetLateBehaviourManager(), this);
+    if (m_RenderAttachment != nullptr)
+    {
+        m_RenderAttachment->RemoveQueueCallbacks();
+        // Also without an instance: a release may have come between.
+        m_RenderAttachment->RemoveImageFilter();
+    }
     if (m_Instance == nullptr)
         return;
     if (m_AwakeCalled)
@@ -426,6 +503,21 @@ void MonoBehaviour::FixedUpdate()
 void MonoBehaviour::LateUpdate()
 {
     CallAfterStart(kLateUpdateMethod);
+}
+
+void MonoBehaviour::CallOnRenderObject(int queue)
+{
+    if (m_Instance == nullptr)
+        return;
+    CallStartIfNeeded();
+    MonoMethod* method = GetMethod(kOnRenderObjectMethod);
+    if (method == nullptr || !IsGameObjectActive())
+        return;
+    // The method cache takes it with no parameter or one int.
+    int32_t argument = queue;
+    void* arguments[] = {&argument};
+    const bool takesQueue = mono_signature_get_param_count(mono_method_signature(method)) == 1;
+    InvokeLogged(method, takesQueue ? arguments : nullptr);
 }
 
 void MonoBehaviour::CallOnPreCullObject()

@@ -4,6 +4,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ struct Coroutine;
 struct MonoClass;
 struct MonoMethod;
 struct MonoObject;
+class ScriptRenderAttachment;
 
 // The component that attaches one instance of a script class to a game
 // object. It owns the managed instance (which is also its wrapper, so
@@ -100,9 +102,15 @@ public:
     // the engine knows how; a method that returns an enumerator starts a
     // coroutine, whose record is returned when it did not finish at once.
     Coroutine* CallMethodWithArgument(MonoMethod* method, MonoObject* argument);
+    // The render loop reached a queue the script draws at: "OnRenderObject"
+    // with the queue number, on an active game object.
+    void CallOnRenderObject(int queue);
     void CallOnPreCullObject();
     void CallPreRender();
     void CallPostRender();
+    // The render queues "OnRenderObject" asks for through its
+    // RenderBeforeQueues attribute, else the one after the opaque queues.
+    std::vector<int> GetRenderQueues() const;
 
     // Coroutines (Runtime/Mono/Coroutine.cpp). The managed results are new
     // Coroutine objects, null when the coroutine could not start or finished
@@ -141,6 +149,7 @@ private:
     Coroutine* CreateCoroutine(MonoObject* enumerator, MonoMethod* method);
     void DeliverEngineMessage(int messageID, const MessageData& data);
     bool IsGameObjectActive() const;
+    ScriptRenderAttachment* GetRenderAttachment();
 
     PPtr<MonoScript> m_Script;
     MonoObject* m_Instance = nullptr;
@@ -149,6 +158,8 @@ private:
     const MonoScript* m_Methods = nullptr;
     std::string m_Name;
     std::vector<Coroutine*> m_Coroutines;
+    // Made on first need; its registrations go with it.
+    std::unique_ptr<ScriptRenderAttachment> m_RenderAttachment;
     ScriptKind m_Kind = kScriptNotCompiled;
     bool m_AwakeCalled = false;
     bool m_StartCalled = false;

@@ -231,6 +231,42 @@ const Scenario kScenarios[] = {
      // method ignores the argument; the broadcast skips the inactive child;
      // a message nobody takes is dropped silently.
      "| Parent.TakeInt(2) Parent.TakeInt(-2) Parent.Ping Parent.Ping Child.Ping Child.Ping Parent.Ping"},
+    {"RenderQueueHooks",
+     [](ScriptLevel& level)
+     {
+         level.Load("DrawsAtDefaultQueue");
+         level.Load("DrawsBeforeQueues");
+         level.Load("DrawsWithoutQueue");
+         level.RenderQueueHooks();
+         level.Frame();
+         level.RenderQueueHooks();
+     },
+     // Start comes before the first render call; a queue named by the
+     // attribute replaces the default one, each in queue order.
+     "render DrawsAtDefaultQueue.Start DrawsAtDefaultQueue.OnPreCullObject DrawsBeforeQueues.OnRenderObject(1000) "
+     "DrawsAtDefaultQueue.OnRenderObject(2501) DrawsWithoutQueue.OnRenderObject DrawsBeforeQueues.OnRenderObject(3000) "
+     "| render DrawsAtDefaultQueue.OnPreCullObject DrawsBeforeQueues.OnRenderObject(1000) "
+     "DrawsAtDefaultQueue.OnRenderObject(2501) DrawsWithoutQueue.OnRenderObject "
+     "DrawsBeforeQueues.OnRenderObject(3000)"},
+    {"RenderQueueHooksFollowMembership",
+     [](ScriptLevel& level)
+     {
+         MonoBehaviour& disabled = level.Load("DrawsWithoutQueue");
+         MonoBehaviour& inactive = level.Load("DrawsBeforeQueues");
+         MonoBehaviour& destroyed = level.Load("DrawsAtDefaultQueue");
+         disabled.SetEnabled(false);
+         level.Load("ThrowingDraw");
+         inactive.GetGameObject().Deactivate();
+         DestroyObject(&destroyed.GetGameObject());
+         level.RenderQueueHooks();
+         disabled.SetEnabled(true);
+         level.RenderQueueHooks();
+     },
+     // A disabled, inactive or destroyed component draws nothing; a throw is
+     // logged and the next hook still runs. Enabled again, a component draws
+     // after those registered at its queue meanwhile.
+     "render ThrowingDraw.OnRenderObject render ThrowingDraw.OnRenderObject DrawsWithoutQueue.OnRenderObject",
+     "InvalidOperationException: draw failed"},
     {"ScriptableObjects",
      [](ScriptLevel& level)
      {

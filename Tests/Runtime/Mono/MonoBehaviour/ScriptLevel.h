@@ -3,6 +3,7 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/GameClock.h"
@@ -48,6 +49,7 @@ public:
             {BehaviourManager::kClassID, kBehaviourManagerSlot},
             {FixedBehaviourManager::kClassID, kFixedBehaviourManagerSlot},
             {LateBehaviourManager::kClassID, kLateBehaviourManagerSlot},
+            {RenderManager::kClassID, kRenderManagerSlot},
         };
         for (const auto& [classID, slot] : managers)
             GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
@@ -68,8 +70,8 @@ public:
             DestroyObject(behaviour);
         for (MonoScript* script : m_Scripts)
             DestroyObject(script);
-        for (ManagerSlot slot :
-             {kDelayedCallManagerSlot, kBehaviourManagerSlot, kFixedBehaviourManagerSlot, kLateBehaviourManagerSlot})
+        for (ManagerSlot slot : {kDelayedCallManagerSlot, kBehaviourManagerSlot, kFixedBehaviourManagerSlot,
+                                 kLateBehaviourManagerSlot, kRenderManagerSlot})
         {
             DestroyObject(GetManagerTable().managers[slot]);
             GetManagerTable().managers[slot] = nullptr;
@@ -162,6 +164,23 @@ public:
         GetLateBehaviourManager()->Update();
         calls.Update(kDelayedCallUpdatePass);
         calls.Update(kDelayedCallEndOfFramePass);
+    }
+
+    // What a camera's render does with the render-queue hooks, marked
+    // "render" in the trace: their pre-cull step, then each registration in
+    // queue order as the render loop reaches it.
+    void RenderQueueHooks()
+    {
+        void* mark[] = {MonoAPI::mono_string_new_wrapper("render")};
+        CallTrace("Add", mark);
+        RenderManager& manager = *GetRenderManager();
+        manager.CallPreCullHooks();
+        const RenderManager::QueueCallbacks callbacks = manager.GetQueueCallbacks();
+        for (const auto& [queue, hook] : callbacks)
+        {
+            if (manager.HasQueueCallback(hook))
+                hook->RenderQueue(queue, 0, std::string());
+        }
     }
 
     std::string TakeTrace() { return ManagedStringToString(reinterpret_cast<MonoString*>(CallTrace("Take", nullptr))); }

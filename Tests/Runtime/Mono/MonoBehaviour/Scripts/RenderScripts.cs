@@ -1,0 +1,32 @@
+using System;
+using KorvaEngine;
+
+// Script components that draw at render queues, filter a camera's image and
+// take GUI events; what they receive goes into Trace.
+public class DrawsAtDefaultQueue : MonoBehaviour
+{
+    void Start() { Trace.Add(GetType().Name + ".Start"); }
+    void OnRenderObject(int queue) { Trace.Add(GetType().Name + ".OnRenderObject(" + queue + ")"); }
+    void OnPreCullObject() { Trace.Add(GetType().Name + ".OnPreCullObject"); }
+}
+
+public class DrawsBeforeQueues : MonoBehaviour
+{
+    [RenderBeforeQueues(3000, 1000)]
+    void OnRenderObject(int queue) { Trace.Add(GetType().Name + ".OnRenderObject(" + queue + ")"); }
+}
+
+// No parameter: the queue is not handed over.
+public class DrawsWithoutQueue : MonoBehaviour
+{
+    void OnRenderObject() { Trace.Add(GetType().Name + ".OnRenderObject"); }
+}
+
+public class ThrowingDraw : MonoBehaviour
+{
+    void OnRenderObject()
+    {
+        Trace.Add(GetType().Name + ".OnRenderObject");
+        throw new InvalidOperationException("draw failed");
+    }
+}
