@@ -229,6 +229,41 @@ void StoreReference(MonoObject* object, const ScriptField& field, void* value)
     mono_gc_wbarrier_set_field(object, FieldAddress(object, field), static_cast<MonoObject*>(value));
 }
 
+// Where one value of a field lives: in the field of an object, or in an
+// element of the array the field holds. References stored there go through
+// the collector's barrier of their container.
+struct ValueSlot
+{
+    MonoObject* owner;
+    uint8_t* address;
+    bool inArray;
+
+    MonoObject* LoadReference() const
+    {
+        MonoObject* value = nullptr;
+        std::memcpy(&value, address, sizeof(value));
+        return value;
+    }
+    void StoreReference(MonoObject* value) const
+    {
+        if (inArray)
+            mono_gc_wbarrier_set_arrayref(reinterpret_cast<MonoArray*>(owner), address, value);
+        else
+            mono_gc_wbarrier_set_field(owner, address, value);
+    }
+};
+
+ValueSlot FieldSlot(MonoObject* object, const ScriptField& field)
+{
+    return {object, FieldAddress(object, field), false};
+}
+
+ValueSlot ElementSlot(MonoArray* array, size_t elementSize, size_t index)
+{
+    return {reinterpret_cast<MonoObject*>(array),
+            static_cast<uint8_t*>(GetManagedArrayElementAddress(array, elementSize, index)), true};
+}
+
 // The value of an enum of any width as the 32-bit integer it is stored as.
 int32_t LoadEnumValue(const uint8_t* address, const ScriptField& field)
 {
@@ -306,6 +341,145 @@ MonoObject* WrapperForField(InstanceID id, MonoClass* fieldClass)
     return nullptr;
 }
 
+// How each kind of field value goes between its managed slot and the value
+// the transfer sees. A single field is transferred as Single, an array's
+// elements as Element (the type that carries the stored type name); the
+// stored type name is Element's. Load and Store take either.
+template <class T, class StoredElement = T> struct PlainCodec
+{
+    // The memory layout is the managed value's.
+    using Single = T;
+    using Element = StoredElement;
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) == sizeof(Element));
+    static constexpr bool kFixedSize = true;
+    static constexpr bool kReference = false;
+    static constexpr bool kOneByte = sizeof(T) == 1;
+
+    // Element types wrap the same bytes, so either is copied as it lies.
+    template <class V> static V Load(const ValueSlot& slot, const ScriptField& /*field*/)
+    {
+        V value;
+        std::memcpy(static_cast<void*>(&value), slot.address, sizeof(V));
+        return value;
+    }
+    template <class V> static void Store(const ValueSlot& slot, const ScriptField& /*field*/, const V& value)
+    {
+        std::memcpy(slot.address, static_cast<const void*>(&value), sizeof(V));
+    }
+};
+
+// A managed bool holds exactly 0 or 1, whatever byte was stored.
+struct BoolCodec : PlainCodec<uint8_t, ScriptByte>
+{
+    template <class V> static void Store(const ValueSlot& slot, const ScriptField& /*field*/, const V& value)
+    {
+        uint8_t stored;
+        std::memcpy(&stored, static_cast<const void*>(&value), 1);
+        *slot.address = stored != 0 ? 1 : 0;
+    }
+};
+
+struct EnumCodec
+{
+    using Single = int32_t;
+    using Element = ScriptInt;
+    static constexpr bool kFixedSize = false;
+    static constexpr bool kReference = false;
+    static constexpr bool kOneByte = false;
+
+    template <class V> static V Load(const ValueSlot& slot, const ScriptField& field)
+    {
+        return V{LoadEnumValue(slot.address, field)};
+    }
+    static void Store(const ValueSlot& slot, const ScriptField& field, int32_t value)
+    {
+        StoreEnumValue(slot.address, field, value);
+    }
+    static void Store(const ValueSlot& slot, const ScriptField& field, const ScriptInt& value)
+    {
+        StoreEnumValue(slot.address, field, value.value);
+    }
+};
+
+struct StringCodec
+{
+    using Single = std::string;
+    using Element = std::string;
+    static constexpr bool kFixedSize = false;
+    static constexpr bool kReference = false;
+    static constexpr bool kOneByte = false;
+
+    template <class V> static V Load(const ValueSlot& slot, const ScriptField& /*field*/)
+    {
+        return ManagedStringToString(reinterpret_cast<MonoString*>(slot.LoadReference()));
+    }
+    template <class V> static void Store(const ValueSlot& slot, const ScriptField& /*field*/, const V& value)
+    {
+        slot.StoreReference(reinterpret_cast<MonoObject*>(NewManagedStringFromString(value)));
+    }
+};
+
+// Engine objects are stored by instance id and come back as their wrappers.
+struct ReferenceCodec
+{
+    using Single = ScriptReference;
+    using Element = ScriptReference;
+    static constexpr bool kFixedSize = false;
+    static constexpr bool kReference = true;
+    static constexpr bool kOneByte = false;
+
+    template <class V> static V Load(const ValueSlot& slot, const ScriptField& /*field*/)
+    {
+        return {GetInstanceIDFromManagedWrapper(slot.LoadReference())};
+    }
+    template <class V> static void Store(const ValueSlot& slot, const ScriptField& field, const V& value)
+    {
+        slot.StoreReference(WrapperForField(value.id, field.klass));
+    }
+};
+
+// Calls visit with the codec of a kind; serializable classes have none.
+template <class Visit> void VisitCodec(ScriptFieldKind kind, Visit&& visit)
+{
+    switch (kind)
+    {
+    case ScriptFieldKind::kBool:
+        return visit(BoolCodec{});
+    case ScriptFieldKind::kByte:
+        return visit(PlainCodec<uint8_t, ScriptByte>{});
+    case ScriptFieldKind::kInt32:
+        return visit(PlainCodec<int32_t, ScriptInt>{});
+    case ScriptFieldKind::kFloat:
+        return visit(PlainCodec<float>{});
+    case ScriptFieldKind::kDouble:
+        return visit(PlainCodec<double>{});
+    case ScriptFieldKind::kString:
+        return visit(StringCodec{});
+    case ScriptFieldKind::kEnum:
+        return visit(EnumCodec{});
+    case ScriptFieldKind::kVector2:
+        return visit(PlainCodec<Vector2f>{});
+    case ScriptFieldKind::kVector3:
+        return visit(PlainCodec<Vector3f>{});
+    case ScriptFieldKind::kVector4:
+        return visit(PlainCodec<Vector4f, ScriptVector4>{});
+    case ScriptFieldKind::kQuaternion:
+        return visit(PlainCodec<Quaternionf>{});
+    case ScriptFieldKind::kRect:
+        return visit(PlainCodec<Rectf>{});
+    case ScriptFieldKind::kColor:
+        return visit(PlainCodec<ColorRGBA>{});
+    case ScriptFieldKind::kMatrix4x4:
+        return visit(PlainCodec<Matrix4x4f>{});
+    case ScriptFieldKind::kLayerMask:
+        return visit(PlainCodec<BitField>{});
+    case ScriptFieldKind::kEngineObject:
+        return visit(ReferenceCodec{});
+    case ScriptFieldKind::kSerializableClass:
+        return;
+    }
+}
+
 template <class TransferFunction> class ScriptFieldWalker
 {
 public:
@@ -318,10 +492,22 @@ public:
     {
         for (const ScriptField& field : CollectScriptFields(klass, s_Walk.nesting))
         {
-            if (field.isArray)
-                TransferArrayField(object, field);
-            else
-                TransferSingleField(object, field);
+            if (field.kind == ScriptFieldKind::kSerializableClass)
+            {
+                if (field.isArray)
+                    TransferObjectArray(object, field);
+                else
+                    TransferNestedObject(object, field);
+                continue;
+            }
+            VisitCodec(field.kind,
+                       [&]<class Codec>(Codec)
+                       {
+                           if (field.isArray)
+                               TransferArrayField<Codec>(object, field);
+                           else
+                               TransferSingleField<Codec>(object, field);
+                       });
         }
     }
 
@@ -331,122 +517,61 @@ private:
     // Writing, remapping and reading by name start from the current values.
     static constexpr bool kUsesCurrentValues = !kStreamRead && !TransferFunction::IsBuildingTypeTree();
     static constexpr bool kRemapping = TransferFunction::IsRemappingPointers();
+    // Readers store every value; remapping, which passes by everything but
+    // references, stores those.
+    static constexpr bool kStoresValues = TransferFunction::IsReading() || kRemapping;
 
-    void TransferSingleField(MonoObject* object, const ScriptField& field)
+    template <class Codec> void TransferSingleField(MonoObject* object, const ScriptField& field)
     {
-        switch (field.kind)
-        {
-        case ScriptFieldKind::kEngineObject:
-            TransferReference(object, field);
+        if constexpr (kRemapping && !Codec::kReference)
             return;
-        case ScriptFieldKind::kSerializableClass:
-            TransferNestedObject(object, field);
-            return;
-        default:
-            break;
-        }
-        if constexpr (!kRemapping)
+        using Value = typename Codec::Single;
+        const ValueSlot slot = FieldSlot(object, field);
+        Value value{};
+        if constexpr (kUsesCurrentValues)
+            value = Codec::template Load<Value>(slot, field);
         {
-            switch (field.kind)
-            {
-            case ScriptFieldKind::kBool:
-            case ScriptFieldKind::kByte:
-                TransferOneByte(object, field);
-                break;
-            case ScriptFieldKind::kInt32:
-                TransferValue<int32_t>(object, field, "int");
-                break;
-            case ScriptFieldKind::kFloat:
-                TransferValue<float>(object, field, "float");
-                break;
-            case ScriptFieldKind::kDouble:
-                TransferValue<double>(object, field, "double");
-                break;
-            case ScriptFieldKind::kString:
-                TransferString(object, field);
-                break;
-            case ScriptFieldKind::kEnum:
-                TransferEnum(object, field);
-                break;
-            case ScriptFieldKind::kVector2:
-                TransferValue<Vector2f>(object, field, "Vector2f");
-                break;
-            case ScriptFieldKind::kVector3:
-                TransferValue<Vector3f>(object, field, "Vector3f");
-                break;
-            case ScriptFieldKind::kVector4:
-                TransferValue<Vector4f>(object, field, "Vector3f");
-                break;
-            case ScriptFieldKind::kQuaternion:
-                TransferValue<Quaternionf>(object, field, "Quaternionf");
-                break;
-            case ScriptFieldKind::kRect:
-                TransferValue<Rectf>(object, field, "Rectf");
-                break;
-            case ScriptFieldKind::kColor:
-                TransferValue<ColorRGBA>(object, field, "ColorRGBA");
-                break;
-            case ScriptFieldKind::kMatrix4x4:
-                TransferValue<Matrix4x4f>(object, field, "Matrix4x4f");
-                break;
-            case ScriptFieldKind::kLayerMask:
-                TransferValue<BitField>(object, field, "BitField");
-                break;
-            default:
-                break;
-            }
+            ScopedValue<const char*> typeName(s_Walk.pointerTypeName, field.typeName.c_str());
+            m_Transfer.TransferWithTypeName(value, field.name,
+                                            SerializeTraits<typename Codec::Element>::GetTypeString(),
+                                            Codec::kOneByte ? kScriptByteFieldFlags : kScriptFieldFlags);
         }
+        if constexpr (Codec::kOneByte)
+            m_Transfer.AlignTo4();
+        if constexpr (kStoresValues)
+            Codec::Store(slot, field, value);
     }
 
-    // Values whose memory layout is the managed field's.
-    template <class T> void TransferValue(MonoObject* object, const ScriptField& field, const char* typeName)
+    template <class Codec> void TransferArrayField(MonoObject* object, const ScriptField& field)
     {
-        static_assert(std::is_trivially_copyable_v<T>);
-        uint8_t* address = FieldAddress(object, field);
-        T value;
-        std::memcpy(&value, address, sizeof(T));
-        m_Transfer.TransferWithTypeName(value, field.name, typeName, kScriptFieldFlags);
-        if constexpr (TransferFunction::IsReading())
-            std::memcpy(address, &value, sizeof(T));
-    }
-
-    void TransferOneByte(MonoObject* object, const ScriptField& field)
-    {
-        uint8_t* address = FieldAddress(object, field);
-        uint8_t value = *address;
-        m_Transfer.TransferWithTypeName(value, field.name, "UInt8", kScriptByteFieldFlags);
-        m_Transfer.AlignTo4();
-        if constexpr (TransferFunction::IsReading())
-            *address = field.kind == ScriptFieldKind::kBool ? uint8_t(value != 0) : value;
-    }
-
-    void TransferEnum(MonoObject* object, const ScriptField& field)
-    {
-        uint8_t* address = FieldAddress(object, field);
-        int32_t value = LoadEnumValue(address, field);
-        m_Transfer.TransferWithTypeName(value, field.name, "int", kScriptFieldFlags);
-        if constexpr (TransferFunction::IsReading())
-            StoreEnumValue(address, field, value);
-    }
-
-    void TransferString(MonoObject* object, const ScriptField& field)
-    {
-        std::string text;
+        if constexpr (kRemapping && !Codec::kReference)
+            return;
+        using Element = typename Codec::Element;
+        const size_t elementSize = size_t(mono_class_array_element_size(field.klass));
+        if (Codec::kFixedSize && elementSize != sizeof(Element))
+            return;
+        auto* array = reinterpret_cast<MonoArray*>(LoadReference(object, field));
+        std::vector<Element> values;
         if constexpr (kUsesCurrentValues)
-            text = ManagedStringToString(reinterpret_cast<MonoString*>(LoadReference(object, field)));
-        m_Transfer.TransferWithTypeName(text, field.name, "string", kScriptFieldFlags);
-        if constexpr (TransferFunction::IsReading())
-            StoreReference(object, field, NewManagedStringFromString(text));
-    }
-
-    void TransferReference(MonoObject* object, const ScriptField& field)
-    {
-        ScriptReference reference;
-        if constexpr (kUsesCurrentValues)
-            reference.id = GetInstanceIDFromManagedWrapper(LoadReference(object, field));
-        m_Transfer.TransferWithTypeName(reference, field.name, field.typeName.c_str(), kScriptFieldFlags);
-        if constexpr (TransferFunction::IsReading() || kRemapping)
-            StoreReference(object, field, WrapperForField(reference.id, field.klass));
+        {
+            values.resize(GetManagedArrayLength(array));
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = Codec::template Load<Element>(ElementSlot(array, elementSize, i), field);
+        }
+        {
+            ScopedValue<const char*> typeName(s_Walk.pointerTypeName, field.typeName.c_str());
+            m_Transfer.TransferWithTypeName(values, field.name, "vector", kScriptFieldFlags);
+        }
+        if constexpr (Codec::kOneByte)
+            m_Transfer.AlignTo4();
+        if constexpr (kStoresValues)
+        {
+            array = ArrayForReadElements(object, field, array, values.size(), kStreamRead);
+            if (array == nullptr)
+                return;
+            for (size_t i = 0; i < values.size(); ++i)
+                Codec::Store(ElementSlot(array, elementSize, i), field, values[i]);
+        }
     }
 
     void TransferNestedObject(MonoObject* object, const ScriptField& field)
@@ -463,72 +588,6 @@ private:
         m_Transfer.TransferWithTypeName(record, field.name, field.typeName.c_str(), kScriptFieldFlags);
     }
 
-    void TransferArrayField(MonoObject* object, const ScriptField& field)
-    {
-        switch (field.kind)
-        {
-        case ScriptFieldKind::kEngineObject:
-            TransferReferenceArray(object, field);
-            return;
-        case ScriptFieldKind::kSerializableClass:
-            TransferObjectArray(object, field);
-            return;
-        default:
-            break;
-        }
-        if constexpr (!kRemapping)
-        {
-            switch (field.kind)
-            {
-            case ScriptFieldKind::kBool:
-                TransferValueArray<ScriptByte>(object, field, true,
-                                               [](ScriptByte& value) { value.value = value.value != 0; });
-                break;
-            case ScriptFieldKind::kByte:
-                TransferValueArray<ScriptByte>(object, field, true);
-                break;
-            case ScriptFieldKind::kInt32:
-                TransferValueArray<ScriptInt>(object, field);
-                break;
-            case ScriptFieldKind::kFloat:
-                TransferValueArray<float>(object, field);
-                break;
-            case ScriptFieldKind::kString:
-                TransferStringArray(object, field);
-                break;
-            case ScriptFieldKind::kEnum:
-                TransferEnumArray(object, field);
-                break;
-            case ScriptFieldKind::kVector2:
-                TransferValueArray<Vector2f>(object, field);
-                break;
-            case ScriptFieldKind::kVector3:
-                TransferValueArray<Vector3f>(object, field);
-                break;
-            case ScriptFieldKind::kVector4:
-                TransferValueArray<ScriptVector4>(object, field);
-                break;
-            case ScriptFieldKind::kQuaternion:
-                TransferValueArray<Quaternionf>(object, field);
-                break;
-            case ScriptFieldKind::kRect:
-                TransferValueArray<Rectf>(object, field);
-                break;
-            case ScriptFieldKind::kColor:
-                TransferValueArray<ColorRGBA>(object, field);
-                break;
-            case ScriptFieldKind::kMatrix4x4:
-                TransferValueArray<Matrix4x4f>(object, field);
-                break;
-            case ScriptFieldKind::kLayerMask:
-                TransferValueArray<BitField>(object, field);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
     // The array a reader stores its elements into: the field's own when it
     // may stay, else a new one of count elements stored into the field.
     // Null when the runtime refused the size.
@@ -541,114 +600,6 @@ private:
         if (array != nullptr)
             StoreReference(object, field, array);
         return array;
-    }
-
-    template <class Element> using ElementFixup = void (*)(Element&);
-
-    // Elements whose memory layout is the managed element's: read into a
-    // native array of exactly the stored count, then copied over.
-    template <class Element>
-    void TransferValueArray(MonoObject* object, const ScriptField& field, bool alignAfter = false,
-                            ElementFixup<Element> fixup = nullptr)
-    {
-        static_assert(std::is_trivially_copyable_v<Element>);
-        const size_t elementSize = size_t(mono_class_array_element_size(field.klass));
-        if (elementSize != sizeof(Element))
-            return;
-        auto* array = reinterpret_cast<MonoArray*>(LoadReference(object, field));
-        std::vector<Element> values;
-        if constexpr (kUsesCurrentValues)
-        {
-            values.resize(GetManagedArrayLength(array));
-            if (!values.empty())
-                std::memcpy(values.data(), GetManagedArrayElementAddress(array, elementSize, 0),
-                            values.size() * sizeof(Element));
-        }
-        m_Transfer.TransferWithTypeName(values, field.name, "vector", kScriptFieldFlags);
-        if (alignAfter)
-            m_Transfer.AlignTo4();
-        if constexpr (TransferFunction::IsReading())
-        {
-            array = ArrayForReadElements(object, field, array, values.size(), kStreamRead);
-            if (array == nullptr || values.empty())
-                return;
-            if (fixup != nullptr)
-            {
-                for (Element& value : values)
-                    fixup(value);
-            }
-            std::memcpy(GetManagedArrayElementAddress(array, elementSize, 0), values.data(),
-                        values.size() * sizeof(Element));
-        }
-    }
-
-    void TransferEnumArray(MonoObject* object, const ScriptField& field)
-    {
-        const size_t elementSize = size_t(mono_class_array_element_size(field.klass));
-        auto* array = reinterpret_cast<MonoArray*>(LoadReference(object, field));
-        std::vector<ScriptInt> values;
-        if constexpr (kUsesCurrentValues)
-        {
-            values.resize(GetManagedArrayLength(array));
-            for (size_t i = 0; i < values.size(); ++i)
-                values[i].value = LoadEnumValue(
-                    static_cast<const uint8_t*>(GetManagedArrayElementAddress(array, elementSize, i)), field);
-        }
-        m_Transfer.TransferWithTypeName(values, field.name, "vector", kScriptFieldFlags);
-        if constexpr (TransferFunction::IsReading())
-        {
-            array = ArrayForReadElements(object, field, array, values.size(), kStreamRead);
-            if (array == nullptr)
-                return;
-            for (size_t i = 0; i < values.size(); ++i)
-                StoreEnumValue(static_cast<uint8_t*>(GetManagedArrayElementAddress(array, elementSize, i)), field,
-                               values[i].value);
-        }
-    }
-
-    void TransferStringArray(MonoObject* object, const ScriptField& field)
-    {
-        auto* array = reinterpret_cast<MonoArray*>(LoadReference(object, field));
-        std::vector<std::string> values;
-        if constexpr (kUsesCurrentValues)
-        {
-            values.resize(GetManagedArrayLength(array));
-            for (size_t i = 0; i < values.size(); ++i)
-                values[i] = ManagedStringToString(reinterpret_cast<MonoString*>(GetManagedArrayElement(array, i)));
-        }
-        m_Transfer.TransferWithTypeName(values, field.name, "vector", kScriptFieldFlags);
-        if constexpr (TransferFunction::IsReading())
-        {
-            array = ArrayForReadElements(object, field, array, values.size(), kStreamRead);
-            if (array == nullptr)
-                return;
-            for (size_t i = 0; i < values.size(); ++i)
-                SetManagedArrayElement(array, i, reinterpret_cast<MonoObject*>(NewManagedStringFromString(values[i])));
-        }
-    }
-
-    void TransferReferenceArray(MonoObject* object, const ScriptField& field)
-    {
-        auto* array = reinterpret_cast<MonoArray*>(LoadReference(object, field));
-        std::vector<ScriptReference> references;
-        if constexpr (kUsesCurrentValues)
-        {
-            references.resize(GetManagedArrayLength(array));
-            for (size_t i = 0; i < references.size(); ++i)
-                references[i].id = GetInstanceIDFromManagedWrapper(GetManagedArrayElement(array, i));
-        }
-        {
-            ScopedValue<const char*> typeName(s_Walk.pointerTypeName, field.typeName.c_str());
-            m_Transfer.TransferWithTypeName(references, field.name, "vector", kScriptFieldFlags);
-        }
-        if constexpr (TransferFunction::IsReading() || kRemapping)
-        {
-            array = ArrayForReadElements(object, field, array, references.size(), kStreamRead);
-            if (array == nullptr)
-                return;
-            for (size_t i = 0; i < references.size(); ++i)
-                SetManagedArrayElement(array, i, WrapperForField(references[i].id, field.klass));
-        }
     }
 
     void TransferObjectArray(MonoObject* object, const ScriptField& field)
