@@ -637,10 +637,13 @@ int Transform::GetWorldScaleMatrix(Matrix4x4f& outMatrix)
     const int flags = GetLocalToWorldMatrixAndFlags(localToWorld);
     if (flags & (kUniformScale | kNonUniformScale))
     {
-        localToWorld.Get(0, 3) = 0.0f;
-        localToWorld.Get(1, 3) = 0.0f;
-        localToWorld.Get(2, 3) = 0.0f;
+        // Rotation and scale, turned back by the rotation alone: the world-
+        // to-local matrix's translation would move the result away from the
+        // object's origin.
         outMatrix = MultiplyMatrices4x4(GetWorldToLocalMatrixNoScale(), localToWorld);
+        outMatrix.Get(0, 3) = 0.0f;
+        outMatrix.Get(1, 3) = 0.0f;
+        outMatrix.Get(2, 3) = 0.0f;
     }
     else
     {

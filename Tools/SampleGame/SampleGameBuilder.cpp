@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -32,12 +33,14 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/BuiltinResources/DiffuseShader.h"
 #include "Tools/SampleGame/SceneDescription.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -359,13 +362,23 @@ public:
     {
         auto& material = *CreateObject<Material>();
         material.SetName(name);
-        material.SetShader(&StandIn<Shader>(kBuiltinDiffuseShader));
+        material.SetShader(&GetDiffuseShader());
         material.SetColor(FastPropertyName("_Color"), ColorRGBA{color.x, color.y, color.z, 1.0f});
         m_File.Add(material, m_File.NextLocalID());
         return material;
     }
 
 private:
+    // The stand-in has the built-in shader's text: a material stores the
+    // properties its shader declares, its colour among them.
+    Shader& GetDiffuseShader()
+    {
+        Shader& shader = StandIn<Shader>(kBuiltinDiffuseShader);
+        if (!m_DiffuseShaderParsed)
+            m_DiffuseShaderParsed = shader.SetScriptText(kBuiltinDiffuseShaderText);
+        return shader;
+    }
+
     template <class T> T& StandIn(int32_t localID)
     {
         Object*& object = m_ByLocalID[localID];
@@ -379,6 +392,7 @@ private:
     }
 
     FileContents& m_File;
+    bool m_DiffuseShaderParsed = false;
     std::map<int32_t, Object*> m_ByLocalID;
     std::vector<Object*> m_StandIns;
 };
@@ -399,6 +413,26 @@ bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, 
                              ? builtins.MakeColoredMaterial(description.name + " Material", description.color)
                              : builtins.GetDefaultMaterial();
     renderer->SetMaterial(material.GetInstanceID(), 0);
+    return true;
+}
+
+// A light of the described type; the object's rotation aims it.
+bool AddLight(GameObject& gameObject, const SceneObjectDescription& description)
+{
+    const std::pair<const char*, int32_t> kTypes[] = {
+        {"directional", Light::kDirectional}, {"point", Light::kPoint}, {"spot", Light::kSpot}};
+    std::string error;
+    auto* light = static_cast<Light*>(AddComponentByName(gameObject, "Light", &error));
+    if (light == nullptr)
+    {
+        std::fprintf(stderr, "line %d: %s\n", description.line, error.c_str());
+        return false;
+    }
+    for (const auto& [name, type] : kTypes)
+    {
+        if (description.light == name)
+            light->SetType(type);
+    }
     return true;
 }
 
@@ -426,6 +460,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             }
         }
         if (!description.mesh.empty() && !AddMesh(gameObject, description, builtins))
+            return false;
+        if (!description.light.empty() && !AddLight(gameObject, description))
             return false;
     }
     // Scripts may refer to objects described after theirs.

@@ -99,6 +99,14 @@ const Property kProperties[] = {
          o.hasColor = true;
          return ParseVectorProperty(line, o.color);
      }},
+    {"light",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         if (line.rest != "directional" && line.rest != "point" && line.rest != "spot")
+             return Problem(line, "light needs directional, point or spot");
+         o.light = line.rest;
+         return std::string();
+     }},
     {"field",
      [](const Line& line, SceneObjectDescription& o)
      {

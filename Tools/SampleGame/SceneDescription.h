@@ -46,6 +46,9 @@ struct SceneObjectDescription
     // the built-in default material.
     bool hasColor = false;
     Vector3f color{1.0f, 1.0f, 1.0f};
+    // Not empty: the object is a light of this type ("directional", "point",
+    // "spot"), white at full intensity, shining along its local +z.
+    std::string light;
 };
 
 struct SceneDescription

@@ -147,36 +147,6 @@ struct ClampCase
     float expectedObjectSizeBias;
 };
 
-class LightClampTest : public testing::TestWithParam<ClampCase>
-{
-};
-
-TEST_P(LightClampTest, OutOfRangeStoredValuesAreClampedOnLoad)
-{
-    const ClampCase& c = GetParam();
-    LightPtr layout = MakeUnregisteredLight();
-    TypeTree tree;
-    BuildObjectTypeTree(*layout, tree, kTransferBuildingForFile);
-    StoredBytes bytes;
-    bytes.Int(0).Int(0).Bool(true).Align();
-    bytes.Int(Light::kSpot).Float(1.0f).Float(0.5f).Float(0.25f).Float(1.0f).Bool(true).Align();
-    bytes.Float(1.0f).Float(c.range).Float(c.spotAngle);
-    bytes.Int(1).Int(-1).Float(0.8f).Int(1).Float(c.constantBias).Float(c.objectSizeBias);
-    bytes.Int(0).Int(0).Bool(false).Align().Int(0).Int(0).Int(0).Int(-1);
-    for (const bool bigEndian : {false, true})
-    {
-        ObjectPtr<Object> object = LoadStoredObject(Light::kClassID, tree, bytes.Get(), bigEndian);
-        Light* read = AsLight(object);
-        ASSERT_NE(read, nullptr) << c.what;
-        EXPECT_EQ(read->GetColor(), (ColorRGBA{1.0f, 0.5f, 0.25f, 1.0f})) << c.what;
-        EXPECT_EQ(read->GetRange(), c.expectedRange) << c.what;
-        EXPECT_EQ(read->GetSpotAngle(), c.expectedSpotAngle) << c.what;
-        EXPECT_EQ(read->GetShadows().m_ConstantBias, c.expectedConstantBias) << c.what;
-        EXPECT_EQ(read->GetShadows().m_ObjectSizeBias, c.expectedObjectSizeBias) << c.what;
-        EXPECT_EQ(read->GetCullingMask(), ~0u) << c.what;
-    }
-}
-
 const ClampCase kClampCases[] = {
     {"in range", 5.0f, 60.0f, 1.0f, 0.5f, 5.0f, 60.0f, 1.0f, 0.5f},
     {"spot angle 200", 5.0f, 200.0f, 1.0f, 0.5f, 5.0f, 179.0f, 1.0f, 0.5f},
@@ -186,7 +156,34 @@ const ClampCase kClampCases[] = {
     {"biases negative", 5.0f, 30.0f, -1.0f, -0.5f, 5.0f, 30.0f, 0.0f, 0.0f},
 };
 
-INSTANTIATE_TEST_SUITE_P(Light, LightClampTest, testing::ValuesIn(kClampCases));
+TEST(Light, OutOfRangeStoredValuesAreClampedOnLoad)
+{
+    LightPtr layout = MakeUnregisteredLight();
+    TypeTree tree;
+    BuildObjectTypeTree(*layout, tree, kTransferBuildingForFile);
+    for (const ClampCase& c : kClampCases)
+    {
+        SCOPED_TRACE(c.what);
+        StoredBytes bytes;
+        bytes.Int(0).Int(0).Bool(true).Align();
+        bytes.Int(Light::kSpot).Float(1.0f).Float(0.5f).Float(0.25f).Float(1.0f).Bool(true).Align();
+        bytes.Float(1.0f).Float(c.range).Float(c.spotAngle);
+        bytes.Int(1).Int(-1).Float(0.8f).Int(1).Float(c.constantBias).Float(c.objectSizeBias);
+        bytes.Int(0).Int(0).Bool(false).Align().Int(0).Int(0).Int(0).Int(-1);
+        for (const bool bigEndian : {false, true})
+        {
+            ObjectPtr<Object> object = LoadStoredObject(Light::kClassID, tree, bytes.Get(), bigEndian);
+            Light* read = AsLight(object);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->GetColor(), (ColorRGBA{1.0f, 0.5f, 0.25f, 1.0f}));
+            EXPECT_EQ(read->GetRange(), c.expectedRange);
+            EXPECT_EQ(read->GetSpotAngle(), c.expectedSpotAngle);
+            EXPECT_EQ(read->GetShadows().m_ConstantBias, c.expectedConstantBias);
+            EXPECT_EQ(read->GetShadows().m_ObjectSizeBias, c.expectedObjectSizeBias);
+            EXPECT_EQ(read->GetCullingMask(), ~0u);
+        }
+    }
+}
 
 // What a light of each kind draws with: its keyword, the kinds of its two
 // pixel-pass textures, whether device light 0 attenuates by itself, and its
@@ -212,43 +209,6 @@ struct RenderDataCase
     float importance;
     bool keepsCookie;
 };
-
-class LightRenderDataTest : public testing::TestWithParam<RenderDataCase>
-{
-protected:
-    void SetUp() override
-    {
-        // The radial and linear falloffs stand in where 3D textures are
-        // missing; this table checks that path.
-        m_Had3D = GetGraphicsCaps().has3DTextures;
-        GetGraphicsCaps().has3DTextures = false;
-    }
-    void TearDown() override { GetGraphicsCaps().has3DTextures = m_Had3D; }
-
-private:
-    bool m_Had3D = false;
-};
-
-TEST_P(LightRenderDataTest, EachKindOfLightChoosesItsTexturesAndKeyword)
-{
-    const RenderDataCase& c = GetParam();
-    LightingFixture lighting;
-    Light& light = lighting.AddLight(c.type, {0.0f, 0.0f, 0.0f});
-    light.SetAttenuate(c.attenuate);
-    ObjectPtr<Texture> cookie;
-    if (c.cookie == CookieKind::kSquare2D)
-        cookie.reset(MakeFakeTexture(kTexDim2D));
-    else if (c.cookie == CookieKind::kCube)
-        cookie.reset(CreateObject<Cubemap>());
-    light.SetCookie(cookie.get());
-    EXPECT_EQ(light.GetKeyword(), c.keyword) << c.what;
-    EXPECT_EQ(light.GetTextureKind(), c.kind0) << c.what;
-    EXPECT_EQ(light.GetTextureBKind(), c.kindB) << c.what;
-    EXPECT_EQ(light.GetFixedFunctionAttenuation(), c.fixedFunctionAttenuation) << c.what;
-    EXPECT_EQ(light.GetLightTextureCount(), c.textureCount) << c.what;
-    EXPECT_FLOAT_EQ(light.GetImportanceWeight(), c.importance) << c.what;
-    EXPECT_EQ(light.GetCookieID() != 0, c.keepsCookie) << c.what;
-}
 
 constexpr int32_t kUnknownType = 7;
 const RenderDataCase kRenderDataCases[] = {
@@ -276,7 +236,34 @@ const RenderDataCase kRenderDataCases[] = {
      kLightTextureNone, kLightTextureNone, 1, 0, 1.0f, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Light, LightRenderDataTest, testing::ValuesIn(kRenderDataCases));
+TEST(Light, EachKindOfLightChoosesItsTexturesAndKeyword)
+{
+    // The radial and linear falloffs stand in where 3D textures are missing;
+    // this table checks that path.
+    const bool had3D = GetGraphicsCaps().has3DTextures;
+    GetGraphicsCaps().has3DTextures = false;
+    for (const RenderDataCase& c : kRenderDataCases)
+    {
+        SCOPED_TRACE(c.what);
+        LightingFixture lighting;
+        Light& light = lighting.AddLight(c.type, {0.0f, 0.0f, 0.0f});
+        light.SetAttenuate(c.attenuate);
+        ObjectPtr<Texture> cookie;
+        if (c.cookie == CookieKind::kSquare2D)
+            cookie.reset(MakeFakeTexture(kTexDim2D));
+        else if (c.cookie == CookieKind::kCube)
+            cookie.reset(CreateObject<Cubemap>());
+        light.SetCookie(cookie.get());
+        EXPECT_EQ(light.GetKeyword(), c.keyword);
+        EXPECT_EQ(light.GetTextureKind(), c.kind0);
+        EXPECT_EQ(light.GetTextureBKind(), c.kindB);
+        EXPECT_EQ(light.GetFixedFunctionAttenuation(), c.fixedFunctionAttenuation);
+        EXPECT_EQ(light.GetLightTextureCount(), c.textureCount);
+        EXPECT_FLOAT_EQ(light.GetImportanceWeight(), c.importance);
+        EXPECT_EQ(light.GetCookieID() != 0, c.keepsCookie);
+    }
+    GetGraphicsCaps().has3DTextures = had3D;
+}
 
 TEST(Light, ANonSquareSpotCookieIsDroppedWithAnError)
 {
@@ -317,24 +304,6 @@ struct AttenuationCase
     float expected;
 };
 
-class LightAttenuationTest : public testing::TestWithParam<AttenuationCase>
-{
-};
-
-TEST_P(LightAttenuationTest, TheAttenuatedColourFallsOffWithDistance)
-{
-    const AttenuationCase& c = GetParam();
-    LightingFixture lighting;
-    Light& light = lighting.AddLight(c.type, {1.0f, 2.0f, 3.0f}, {1.0f, 0.5f, 0.25f, 1.0f}, 10.0f);
-    light.SetAttenuate(c.attenuate);
-    light.SetIntensity(2.0f);
-    const ColorRGBA color = light.GetAttenuatedColor({1.0f + c.distance, 2.0f, 3.0f});
-    EXPECT_FLOAT_EQ(color.r, 2.0f * c.expected) << c.what;
-    EXPECT_FLOAT_EQ(color.g, 1.0f * c.expected) << c.what;
-    EXPECT_FLOAT_EQ(color.b, 0.5f * c.expected) << c.what;
-    EXPECT_FLOAT_EQ(color.a, 2.0f * c.expected) << c.what;
-}
-
 const AttenuationCase kAttenuationCases[] = {
     {"point at its position", Light::kPoint, true, 0.0f, 1.0f},
     {"point at a fifth of its range", Light::kPoint, true, 2.0f, 0.5f},
@@ -344,7 +313,22 @@ const AttenuationCase kAttenuationCases[] = {
     {"unknown type", kUnknownType, true, 0.0f, 0.0f},
 };
 
-INSTANTIATE_TEST_SUITE_P(Light, LightAttenuationTest, testing::ValuesIn(kAttenuationCases));
+TEST(Light, TheAttenuatedColourFallsOffWithDistance)
+{
+    for (const AttenuationCase& c : kAttenuationCases)
+    {
+        SCOPED_TRACE(c.what);
+        LightingFixture lighting;
+        Light& light = lighting.AddLight(c.type, {1.0f, 2.0f, 3.0f}, {1.0f, 0.5f, 0.25f, 1.0f}, 10.0f);
+        light.SetAttenuate(c.attenuate);
+        light.SetIntensity(2.0f);
+        const ColorRGBA color = light.GetAttenuatedColor({1.0f + c.distance, 2.0f, 3.0f});
+        EXPECT_FLOAT_EQ(color.r, 2.0f * c.expected);
+        EXPECT_FLOAT_EQ(color.g, 1.0f * c.expected);
+        EXPECT_FLOAT_EQ(color.b, 0.5f * c.expected);
+        EXPECT_FLOAT_EQ(color.a, 2.0f * c.expected);
+    }
+}
 
 // Where light-space points land in a light texture.
 struct TextureMatrixCase
@@ -354,22 +338,6 @@ struct TextureMatrixCase
     Vector3f lightSpacePoint;
     Vector3f expected;
 };
-
-class LightTextureMatrixTest : public testing::TestWithParam<TextureMatrixCase>
-{
-};
-
-TEST_P(LightTextureMatrixTest, LightSpaceMapsIntoTheTexture)
-{
-    const TextureMatrixCase& c = GetParam();
-    LightPtr light = MakeUnregisteredLight();
-    light->SetRange(4.0f);
-    light->SetSpotAngle(8.0f);
-    const Vector3f p = light->GetLightTextureMatrix(c.kind, kIdentityMatrix4x4f).TransformPoint(c.lightSpacePoint);
-    EXPECT_FLOAT_EQ(p.x, c.expected.x) << c.what;
-    EXPECT_FLOAT_EQ(p.y, c.expected.y) << c.what;
-    EXPECT_FLOAT_EQ(p.z, c.expected.z) << c.what;
-}
 
 const TextureMatrixCase kTextureMatrixCases[] = {
     {"volume centre", kLightTexturePointAttenuationVolume, {0, 0, 0}, {0.5f, 0.5f, 0.5f}},
@@ -381,7 +349,20 @@ const TextureMatrixCase kTextureMatrixCases[] = {
     {"point cookie is light space", kLightTexturePointCookie, {1, 2, 3}, {1.0f, 2.0f, 3.0f}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Light, LightTextureMatrixTest, testing::ValuesIn(kTextureMatrixCases));
+TEST(Light, LightSpaceMapsIntoTheTexture)
+{
+    LightPtr light = MakeUnregisteredLight();
+    light->SetRange(4.0f);
+    light->SetSpotAngle(8.0f);
+    for (const TextureMatrixCase& c : kTextureMatrixCases)
+    {
+        SCOPED_TRACE(c.what);
+        const Vector3f p = light->GetLightTextureMatrix(c.kind, kIdentityMatrix4x4f).TransformPoint(c.lightSpacePoint);
+        EXPECT_FLOAT_EQ(p.x, c.expected.x);
+        EXPECT_FLOAT_EQ(p.y, c.expected.y);
+        EXPECT_FLOAT_EQ(p.z, c.expected.z);
+    }
+}
 
 TEST(Light, SettingsJoinAndLeaveTheLightSetInInstanceOrder)
 {

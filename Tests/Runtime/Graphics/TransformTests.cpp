@@ -140,6 +140,49 @@ TEST_F(TransformTest, WorldValuesWalkTheFathers)
     EXPECT_FALSE(root->IsChildOf(*child));
 }
 
+// The world scale matrix is the scale alone, in the object's own axes: a
+// mesh scaled by it and drawn with the unscaled local-to-world matrix lands
+// where the scaled object is, wherever the object stands.
+TEST_F(TransformTest, TheWorldScaleMatrixIsTheScaleAloneWhereverTheObjectStands)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f rootPosition;
+        Vector3f rootScale;
+        Vector3f childPosition;
+        Vector3f childScale;
+    };
+    const Case cases[] = {
+        {"uniform, at the origin", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}},
+        {"uniform, away from the origin", {0, 0, 0}, {1, 1, 1}, {3, 2.5f, 0}, {0.5f, 0.5f, 0.5f}},
+        {"non-uniform, away from the origin", {0, 0, 0}, {1, 1, 1}, {-5, 1, 3}, {4, 0.5f, 4}},
+        {"under a moved, turned and scaled father", {10, 0, 0}, {2, 3, 4}, {1, 2, 0}, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform* root = Make("Root");
+        root->SetLocalPosition(c.rootPosition);
+        root->SetLocalRotation(AxisAngleToQuaternion({0, 1, 0}, 0.6f));
+        root->SetLocalScale(c.rootScale);
+        Transform* child = Make("Child", root);
+        child->SetLocalPosition(c.childPosition);
+        child->SetLocalRotation(AxisAngleToQuaternion({1, 0, 0}, 0.3f));
+        child->SetLocalScale(c.childScale);
+
+        Matrix4x4f scale;
+        const int flags = child->GetWorldScaleMatrix(scale);
+        EXPECT_NE(flags & (kUniformScale | kNonUniformScale), 0);
+        ExpectNear(scale.TransformPoint({0, 0, 0}), {0, 0, 0});
+        const Matrix4x4f noScale = child->GetLocalToWorldMatrixNoScale();
+        const Matrix4x4f full = child->GetLocalToWorldMatrix();
+        for (const Vector3f& point : {Vector3f{0, 0, 0}, Vector3f{1, -2, 0.5f}, Vector3f{0.5f, 0.5f, 0.5f}})
+            ExpectNear(noScale.TransformPoint(scale.TransformPoint(point)), full.TransformPoint(point));
+        DestroyObject(&root->GetGameObject());
+    }
+}
+
 TEST_F(TransformTest, ReparentingKeepsTheWorldPose)
 {
     Transform* father = Make("Father");

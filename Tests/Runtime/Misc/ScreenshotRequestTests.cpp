@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Misc/ScreenshotRequest.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/ImageFixtures/DecodedImage.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -46,17 +47,6 @@ protected:
     ScopedRecordingDevice m_Device;
 };
 
-class DecodedPixels : public DecodedImageTarget
-{
-public:
-    ImageReference PrepareImage(int width, int height, TextureFormat format) override
-    {
-        image = Image(width, height, format);
-        return image;
-    }
-    Image image;
-};
-
 TEST_F(ScreenshotFrameTest, TheLastRequestOfAFrameIsWrittenIntoTheDataFolderFromTheRenderArea)
 {
     QueueScreenshot("first.png");
@@ -69,7 +59,7 @@ TEST_F(ScreenshotFrameTest, TheLastRequestOfAFrameIsWrittenIntoTheDataFolderFrom
     EXPECT_FALSE(IsFileCreated(m_DataFolder + "/first.png"));
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(bytes, m_DataFolder + "/second.png"));
-    DecodedPixels decoded;
+    DecodedImage decoded;
     ASSERT_TRUE(LoadPNGIntoImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, decoded));
     ASSERT_EQ(decoded.image.GetWidth(), 16);
     ASSERT_EQ(decoded.image.GetHeight(), 8);

@@ -25,13 +25,15 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  field target object Main Camera\n"
                        "object Pedestal\n"
                        "  mesh Cube\n"
-                       "  color 0.9 0.45 0.2\n";
+                       "  color 0.9 0.45 0.2\n"
+                       "object Sun\n"
+                       "  light directional\n";
     SceneDescription scene;
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
     EXPECT_EQ(scene.productName, "Korva   Sample");
     EXPECT_EQ(scene.resolutionDialog, 2);
-    ASSERT_EQ(scene.objects.size(), 3u);
+    ASSERT_EQ(scene.objects.size(), 4u);
 
     const SceneObjectDescription& camera = scene.objects[0];
     EXPECT_EQ(camera.name, "Main Camera");
@@ -59,6 +61,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(pedestal.mesh, "Cube");
     EXPECT_TRUE(pedestal.hasColor);
     EXPECT_EQ(pedestal.color, (Vector3f{0.9f, 0.45f, 0.2f}));
+    EXPECT_EQ(pedestal.light, "") << "no light unless asked for";
+
+    EXPECT_EQ(scene.objects[3].light, "directional");
 }
 
 TEST(SceneDescriptionTest, AMistakeNamesItsLine)
@@ -75,6 +80,8 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  colour red\n", "line 2: \"colour\" is no property of an object"},
         {"object A\n  color 1 0.5\n", "line 2: color needs three numbers"},
         {"object A\n  mesh\n", "line 2: mesh needs a name"},
+        {"object A\n  light\n", "line 2: light needs directional, point or spot"},
+        {"object A\n  light sun\n", "line 2: light needs directional, point or spot"},
         {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
         {"object\n", "line 1: object needs a name"},
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},

@@ -1,6 +1,6 @@
 #include "Tests/PlatformDependent/Player/Executable/SampleScreenshot.h"
 
-#include "Runtime/Graphics/ImageDecoding.h"
+#include "Tests/Support/ImageFixtures/DecodedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,6 @@
 
 namespace
 {
-class DecodedPixels : public DecodedImageTarget
-{
-public:
-    ImageReference PrepareImage(int width, int height, TextureFormat format) override
-    {
-        image = Image(width, height, format);
-        return image;
-    }
-    Image image;
-};
-
 // The sample camera's background colour.
 constexpr std::array<int, 3> kBackground{49, 77, 121};
 constexpr int kBackgroundTolerance = 3;
@@ -35,7 +24,7 @@ bool SampleScreenshot::Load(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    DecodedPixels decoded;
+    DecodedImage decoded;
     if (bytes.empty() || !LoadPNGIntoImage(bytes.data(), bytes.size(), true, decoded))
         return false;
     m_Width = decoded.image.GetWidth();
@@ -70,4 +59,16 @@ void ExpectWholeSampleScene(const SampleScreenshot& shot)
         EXPECT_TRUE(background) << "corner " << corner[0] << "," << corner[1] << " of " << width << "x" << height
                                 << " is " << Describe(color) << ", not the background " << Describe(kBackground);
     }
+
+    // The pedestal's top at the centre and its front face 40/480 of the
+    // height below, both its orange; the sun shines down on the top, so the
+    // top is clearly brighter than the front.
+    const std::array<int, 3> top = shot.At(width / 2, height / 2);
+    const std::array<int, 3> front = shot.At(width / 2, height / 2 + height * 40 / 480);
+    EXPECT_GT(top[0], top[2] + 20) << "the centre is " << Describe(top) << ", not orange";
+    EXPECT_GT(front[0], front[2] + 20) << "below the centre is " << Describe(front) << ", not orange";
+    const int topBrightness = top[0] + top[1] + top[2];
+    const int frontBrightness = front[0] + front[1] + front[2];
+    EXPECT_GT(topBrightness * 10, frontBrightness * 11)
+        << "the lit top " << Describe(top) << " is not brighter than the front face " << Describe(front);
 }

@@ -25,5 +25,6 @@ private:
 };
 
 // The sample level as the player shows it, over the whole picture: the
-// camera's background at the four corners.
+// camera's background at the four corners, the orange pedestal at the
+// centre, its top lit more than its front face.
 void ExpectWholeSampleScene(const SampleScreenshot& shot);

@@ -159,4 +159,24 @@ TEST_F(MeshRendererGLTest, TheCameraDrawsTheMeshWithItsMaterialAlsoUnderScale)
     EXPECT_EQ(ReadPixel(aside, middle), kBackground);
     EXPECT_TRUE(IsNear(ReadPixel(middle, middle), kOrange));
 }
+
+// A scaled object away from the origin is drawn where it stands, under
+// uniform and non-uniform scale alike.
+TEST_F(MeshRendererGLTest, AScaledMeshAwayFromTheOriginIsDrawnWhereItStands)
+{
+    Transform& quad = AddQuad({1, 1, 1});
+    const int middle = kWindowSize / 2;
+    const int aside = middle + kWindowSize / 4;
+    // The camera sees 5.2 units across at the quad's depth: 1.4 units to the
+    // right, the halved quad covers the column a quarter of the frame from
+    // the middle.
+    quad.SetLocalPosition({1.4f, 0.0f, 0.0f});
+    for (const Vector3f& scale : {Vector3f{0.5f, 0.5f, 0.5f}, Vector3f{0.6f, 0.5f, 0.7f}})
+    {
+        quad.SetLocalScale(scale);
+        RenderFrame();
+        EXPECT_TRUE(IsNear(ReadPixel(aside, middle), kOrange)) << scale.x << " " << scale.y << " " << scale.z;
+        EXPECT_EQ(ReadPixel(middle, middle), kBackground) << scale.x << " " << scale.y << " " << scale.z;
+    }
+}
 } // namespace
