@@ -6,6 +6,7 @@
 // Run: build/release/Benchmarks/Camera/CameraBenchmarks --benchmark_filter=Lit
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/RawGLMesh.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightingHooks.h"
@@ -191,12 +192,9 @@ struct LitLevel
 
 void BM_ForwardLoopDrawsLitObjects(benchmark::State& state)
 {
-    GfxDevice* device = GetBenchmarkDevice();
+    GfxDevice* device = GetBenchmarkDevice(state);
     if (device == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
         return;
-    }
     LitLevel level(*device);
     for (auto _ : state)
     {
@@ -212,12 +210,9 @@ BENCHMARK(BM_ForwardLoopDrawsLitObjects)->Unit(benchmark::kMillisecond);
 // from the same buffer with one light and one material colour per object.
 void BM_RawGLDrawsLitObjects(benchmark::State& state)
 {
-    GfxDevice* device = GetBenchmarkDevice();
+    GfxDevice* device = GetBenchmarkDevice(state);
     if (device == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
         return;
-    }
     const GLFunctions& gl = GetGLFunctions();
     LitQuad quad = MakeQuad();
     uint8_t interleaved[4 * 24];
@@ -226,14 +221,7 @@ void BM_RawGLDrawsLitObjects(benchmark::State& state)
         std::memcpy(interleaved + v * 24, quad.positions[v], 12);
         std::memcpy(interleaved + v * 24 + 12, quad.normals[v], 12);
     }
-    GLuint vertices = 0;
-    GLuint indices = 0;
-    gl.GenBuffersARB(1, &vertices);
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, vertices);
-    gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(interleaved), interleaved, GL_STATIC_DRAW);
-    gl.GenBuffersARB(1, &indices);
-    gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices);
-    gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(kQuadIndices), kQuadIndices, GL_STATIC_DRAW);
+    RawGLMesh mesh = CreateRawGLMesh(interleaved, sizeof(interleaved), kQuadIndices, 6);
 
     Matrix4x4f projection;
     projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
@@ -271,21 +259,17 @@ void BM_RawGLDrawsLitObjects(benchmark::State& state)
             gl.LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
             gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
             gl.LoadMatrixf(modelViews[size_t(i)].data);
-            gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, vertices);
+            BindRawGLMesh(mesh);
             gl.VertexPointer(3, GL_FLOAT, 24, nullptr);
             gl.NormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
-            gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indices);
-            gl.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            DrawRawGLMesh(mesh);
         }
         gl.DisableClientState(GL_VERTEX_ARRAY);
         gl.DisableClientState(GL_NORMAL_ARRAY);
         device->FinishRendering();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
-    gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    gl.DeleteBuffersARB(1, &vertices);
-    gl.DeleteBuffersARB(1, &indices);
+    DeleteRawGLMesh(mesh);
     device->InvalidateState();
 }
 BENCHMARK(BM_RawGLDrawsLitObjects)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,17 @@
-// A frame of the sample game's level grown to 5 000 cubes: mesh renderers
-// culled and drawn by a camera through the render manager, beside a raw
-// OpenGL loop drawing the same cubes from one buffer with the same pass
-// state, one matrix load and one indexed draw per cube.
+// A frame of the sample game's level grown to 5 000 cubes under its
+// directional sun: mesh renderers culled, lit and drawn by a camera through
+// the render manager and the forward render loop, beside a raw OpenGL loop
+// drawing the same cubes from one buffer with the same pass state and the
+// same light, one matrix load and one indexed draw per cube.
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/RawGLMesh.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -15,6 +19,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -38,8 +43,13 @@ Vector3f CubePosition(int i)
     return {float(i % kColumns) - 49.5f, float(i / kColumns) - 24.5f, 90.0f};
 }
 
-// The level: a render manager and a scene in their slots, a camera, and the
-// cubes, all sharing one cube mesh and one diffuse material.
+// The sample's sun: a white directional light turned down and to the side.
+const Vector3f kSunDegrees{50.0f, -30.0f, 0.0f};
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// The level: a render manager, a scene and the render settings in their
+// slots, the sun, a camera, and the cubes, all sharing one cube mesh and one
+// diffuse material.
 class CubeLevel
 {
 public:
@@ -50,11 +60,22 @@ public:
         m_Scene = CreateObject<Scene>();
         GetManagerTable().managers[kSceneSlot] = m_Scene;
         m_Manager->SetWindowRect(Rectf{0, 0, float(kFrameSize), float(kFrameSize)});
+        m_Settings = CreateObject<RenderSettings>();
+        m_Settings->ResetToDefaults();
+        GetManagerTable().managers[kRenderSettingsSlot] = m_Settings;
+        m_Settings->AfterLoad(kAfterLoadDefault);
 
         m_Material = Material::CreateMaterialFromShaderText(kBuiltinDiffuseShaderText, 0);
         m_Material->SetColor(FastPropertyName("_Color"), ColorRGBA{0.9f, 0.45f, 0.2f, 1.0f});
         m_Mesh = CreateObject<Mesh>();
         BuildPrimitiveMesh(PrimitiveShape::kCube, *m_Mesh);
+
+        m_SunObject = MakeGameObject({0, 10, 0});
+        m_SunObject->GetComponent<Transform>()->SetLocalRotation(EulerToQuaternion(kSunDegrees * kDegreesToRadians));
+        m_Sun = CreateObject<Light>();
+        m_Sun->ResetToDefaults();
+        m_Sun->SetType(Light::kDirectional);
+        m_SunObject->AttachComponent(*m_Sun);
 
         m_CameraObject = MakeGameObject({0, 0, 0});
         auto* camera = CreateObject<Camera>();
@@ -81,7 +102,10 @@ public:
         for (GameObject* cube : m_Cubes)
             DestroyObject(cube);
         DestroyObject(m_CameraObject);
+        DestroyObject(m_SunObject);
         Renderer::UpdateAllSceneNodes();
+        GetManagerTable().managers[kRenderSettingsSlot] = nullptr;
+        DestroyObject(m_Settings);
         GetManagerTable().managers[kSceneSlot] = nullptr;
         GetManagerTable().managers[kRenderManagerSlot] = nullptr;
         DestroyObject(m_Scene);
@@ -97,15 +121,14 @@ public:
     void RenderFrame()
     {
         Renderer::UpdateAllSceneNodes();
-        // The plain loop that stands in until the forward loop is installed
-        // draws with the pass it finds; the forward loop sets its own.
-        m_Material->SetPass(0);
         m_Manager->RenderCameras();
     }
 
     Mesh& GetMesh() { return *m_Mesh; }
     Camera& GetCamera() { return *m_Camera; }
     Material& GetMaterial() { return *m_Material; }
+    Light& GetSun() { return *m_Sun; }
+    const RenderSettings& GetSettings() const { return *m_Settings; }
 
 private:
     static GameObject* MakeGameObject(const Vector3f& position)
@@ -120,8 +143,11 @@ private:
 
     RenderManager* m_Manager = nullptr;
     Scene* m_Scene = nullptr;
+    RenderSettings* m_Settings = nullptr;
     Material* m_Material = nullptr;
     Mesh* m_Mesh = nullptr;
+    GameObject* m_SunObject = nullptr;
+    Light* m_Sun = nullptr;
     GameObject* m_CameraObject = nullptr;
     Camera* m_Camera = nullptr;
     std::vector<GameObject*> m_Cubes;
@@ -132,10 +158,7 @@ private:
 GfxDevice* StartEngine(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
-    GfxDevice* device = GetBenchmarkDevice();
-    if (device == nullptr)
-        state.SkipWithError("no OpenGL device");
-    return device;
+    return GetBenchmarkDevice(state);
 }
 
 void BM_MeshRenderersDrawTheCubeLevel(benchmark::State& state)
@@ -160,8 +183,8 @@ void BM_MeshRenderersDrawTheCubeLevel(benchmark::State& state)
 BENCHMARK(BM_MeshRenderersDrawTheCubeLevel)->Unit(benchmark::kMillisecond);
 
 // Reference: the cube's interleaved positions, normals and texture
-// coordinates in one buffer, the pass set up once, then per cube its
-// world-to-camera matrix and one draw.
+// coordinates in one buffer, the pass, the ambient and the sun set up once,
+// then per cube its world-to-camera matrix and one draw.
 void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
 {
     GfxDevice* device = StartEngine(state);
@@ -182,28 +205,34 @@ void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
             vertices.push_back(
                 {mesh.GetVertices()[size_t(i)], mesh.GetTangentSpace()[size_t(i)].normal, mesh.GetUV()[size_t(i)]});
         const std::vector<uint8_t>& indices = mesh.GetIndexBuffer();
-        GLuint buffers[2];
-        gl.GenBuffersARB(2, buffers);
-        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[0]);
-        gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(vertices.size() * sizeof(Vertex)), vertices.data(),
-                         GL_STATIC_DRAW);
-        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
-        gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(indices.size()), indices.data(), GL_STATIC_DRAW);
-        const GLsizei indexCount = GLsizei(indices.size() / 2);
+        RawGLMesh buffers = CreateRawGLMesh(vertices.data(), vertices.size() * sizeof(Vertex),
+                                            reinterpret_cast<const uint16_t*>(indices.data()), indices.size() / 2);
 
         // The camera's frame: the same viewport, matrices and clear.
         Camera& camera = level.GetCamera();
         camera.SetAspect(1.0f);
         const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
         const Matrix4x4f projection = camera.GetProjectionMatrix();
+        // Towards the sun, in world space (the modelview turns it).
+        const Vector3f forward = level.GetSun().GetForward();
+        const GLfloat sunDirection[4] = {-forward.x, -forward.y, -forward.z, 0.0f};
+        const ColorRGBA& color = level.GetSun().GetColor();
+        const float intensity = level.GetSun().GetIntensity();
+        const ColorRGBA sunColor{color.r * intensity, color.g * intensity, color.b * intensity, color.a};
         for (auto _ : state)
         {
             device->SetViewport(0, 0, kFrameSize, kFrameSize);
             device->Clear(true, true, camera.GetBackgroundColor(), 1.0f);
             device->SetProjectionMatrix(projection);
             level.GetMaterial().SetPass(0);
-            gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[0]);
-            gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
+            gl.MatrixMode(GL_MODELVIEW);
+            gl.LoadMatrixf(worldToCamera.data);
+            const ColorRGBA ambient = level.GetSettings().GetAmbientLight();
+            gl.LightModelfv(GL_LIGHT_MODEL_AMBIENT, &ambient.r);
+            gl.Lightfv(GL_LIGHT0, GL_POSITION, sunDirection);
+            gl.Lightfv(GL_LIGHT0, GL_DIFFUSE, &sunColor.r);
+            gl.Enable(GL_LIGHT0);
+            BindRawGLMesh(buffers);
             gl.EnableClientState(GL_VERTEX_ARRAY);
             gl.EnableClientState(GL_NORMAL_ARRAY);
             gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -216,14 +245,15 @@ void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
                 Matrix4x4f modelView = worldToCamera;
                 modelView.Translate(CubePosition(i));
                 gl.LoadMatrixf(modelView.data);
-                gl.DrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+                DrawRawGLMesh(buffers);
             }
             gl.Finish();
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * kCubeCount);
         gl.DisableClientState(GL_NORMAL_ARRAY);
         gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.DeleteBuffersARB(2, buffers);
+        gl.Disable(GL_LIGHT0);
+        DeleteRawGLMesh(buffers);
     }
     device->InvalidateState();
 }

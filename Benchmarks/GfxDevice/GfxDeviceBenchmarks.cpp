@@ -11,12 +11,9 @@ namespace
 // the common case while drawing many objects with one material.
 void BM_DeviceSetsUnchangedState(benchmark::State& state)
 {
-    GfxDevice* device = GetBenchmarkDevice();
+    GfxDevice* device = GetBenchmarkDevice(state);
     if (device == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
         return;
-    }
     for (auto _ : state)
     {
         device->SetBlendFactors(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
@@ -29,11 +26,8 @@ BENCHMARK(BM_DeviceSetsUnchangedState);
 // Reference: the same state sent straight to the driver every time.
 void BM_DriverSetsUnchangedState(benchmark::State& state)
 {
-    if (GetBenchmarkDevice() == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
+    if (GetBenchmarkDevice(state) == nullptr)
         return;
-    }
     const GLFunctions& gl = GetGLFunctions();
     for (auto _ : state)
     {
@@ -52,12 +46,9 @@ BENCHMARK(BM_DriverSetsUnchangedState);
 // only adds its compare to the driver's work.
 void BM_DeviceSetsAlternatingState(benchmark::State& state)
 {
-    GfxDevice* device = GetBenchmarkDevice();
+    GfxDevice* device = GetBenchmarkDevice(state);
     if (device == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
         return;
-    }
     bool flip = false;
     for (auto _ : state)
     {
@@ -70,11 +61,8 @@ BENCHMARK(BM_DeviceSetsAlternatingState);
 
 void BM_DriverSetsAlternatingState(benchmark::State& state)
 {
-    if (GetBenchmarkDevice() == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
+    if (GetBenchmarkDevice(state) == nullptr)
         return;
-    }
     const GLFunctions& gl = GetGLFunctions();
     bool flip = false;
     for (auto _ : state)

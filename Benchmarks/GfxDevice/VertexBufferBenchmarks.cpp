@@ -2,6 +2,7 @@
 // OpenGL loop issuing the same draws, and the interleaver beside plain copy
 // loops.
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
+#include "Benchmarks/Support/RawGLMesh.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexStreamInterleaver.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
@@ -61,12 +62,9 @@ void PrepareFrame(GfxDevice& device)
 
 void BM_DeviceDrawsSmallMeshes(benchmark::State& state)
 {
-    GfxDevice* device = GetBenchmarkDevice();
+    GfxDevice* device = GetBenchmarkDevice(state);
     if (device == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
         return;
-    }
     std::vector<VBO*> vbos;
     for (int i = 0; i < kMeshCount; ++i)
     {
@@ -97,19 +95,11 @@ BENCHMARK(BM_DeviceDrawsSmallMeshes)->Unit(benchmark::kMillisecond);
 // Reference: the same buffers drawn by the fewest driver calls that can draw them.
 void BM_RawGLDrawsSmallMeshes(benchmark::State& state)
 {
-    GfxDevice* device = GetBenchmarkDevice();
+    GfxDevice* device = GetBenchmarkDevice(state);
     if (device == nullptr)
-    {
-        state.SkipWithError("no OpenGL device");
         return;
-    }
     const GLFunctions& gl = GetGLFunctions();
-    struct Buffers
-    {
-        GLuint vertices;
-        GLuint indices;
-    };
-    std::vector<Buffers> buffers(kMeshCount);
+    std::vector<RawGLMesh> meshes;
     for (int i = 0; i < kMeshCount; ++i)
     {
         SmallQuad quad = MakeQuad(i);
@@ -119,34 +109,25 @@ void BM_RawGLDrawsSmallMeshes(benchmark::State& state)
             std::memcpy(interleaved + v * 16, quad.positions[v], 12);
             std::memcpy(interleaved + v * 16 + 12, &quad.colors[v], 4);
         }
-        gl.GenBuffersARB(1, &buffers[i].vertices);
-        gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[i].vertices);
-        gl.BufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(interleaved), interleaved, GL_STATIC_DRAW);
-        gl.GenBuffersARB(1, &buffers[i].indices);
-        gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[i].indices);
-        gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(kQuadIndices), kQuadIndices, GL_STATIC_DRAW);
+        meshes.push_back(CreateRawGLMesh(interleaved, sizeof(interleaved), kQuadIndices, 6));
     }
     PrepareFrame(*device);
     gl.EnableClientState(GL_VERTEX_ARRAY);
     gl.EnableClientState(GL_COLOR_ARRAY);
     for (auto _ : state)
     {
-        for (const Buffers& mesh : buffers)
+        for (const RawGLMesh& mesh : meshes)
         {
-            gl.BindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertices);
+            BindRawGLMesh(mesh);
             gl.VertexPointer(3, GL_FLOAT, 16, nullptr);
             gl.ColorPointer(4, GL_UNSIGNED_BYTE, 16, reinterpret_cast<const void*>(12));
-            gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.indices);
-            gl.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            DrawRawGLMesh(mesh);
         }
         gl.Finish();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kMeshCount);
-    for (Buffers& mesh : buffers)
-    {
-        gl.DeleteBuffersARB(1, &mesh.vertices);
-        gl.DeleteBuffersARB(1, &mesh.indices);
-    }
+    for (RawGLMesh& mesh : meshes)
+        DeleteRawGLMesh(mesh);
     device->InvalidateState();
 }
 BENCHMARK(BM_RawGLDrawsSmallMeshes)->Unit(benchmark::kMillisecond);

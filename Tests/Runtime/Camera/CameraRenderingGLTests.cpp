@@ -13,7 +13,7 @@
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Tests/Runtime/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
 
@@ -27,8 +27,6 @@
 
 namespace
 {
-constexpr int kWindowSize = 32;
-
 // An axis-aligned box of one colour, seen from every side; optionally
 // textured over each face.
 class BoxRenderer : public Renderer
@@ -87,26 +85,9 @@ const ColorRGBA32 kRed32{255, 0, 0, 255};
 const ColorRGBA32 kGreen32{0, 255, 0, 255};
 const ColorRGBA32 kBlue32{0, 0, 255, 255};
 
-class CameraGLTest : public testing::Test
+class CameraGLTest : public OffscreenGLTest
 {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-
-    void SetUp() override
-    {
-        LogCapture log;
-        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
-        m_Scene = CreateObject<Scene>();
-        GetManagerTable().managers[kSceneSlot] = m_Scene;
-        // One manager in the slot at a time.
-        fixture.reset();
-        fixture = std::make_unique<RenderManagerFixture>();
-        fixture->manager.SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
-        GetGfxDevice().SetActiveRenderTexture(RenderTextureHandle{}, -1);
-        GetGfxDevice().SetViewport(0, 0, kWindowSize, kWindowSize);
-        GetGfxDevice().Clear(true, true, {0, 0, 0, 1}, 1.0f);
-    }
-
     void TearDown() override
     {
         for (GameObject* box : m_Boxes)
@@ -117,11 +98,7 @@ protected:
             DestroyObject(m_Material->GetShader());
             DestroyObject(m_Material);
         }
-        fixture.reset();
-        GetManagerTable().managers[kSceneSlot] = nullptr;
-        DestroyObject(m_Scene);
-        CleanupShaderSystem();
-        DestroyGfxDevice();
+        OffscreenGLTest::TearDown();
     }
 
     // A camera at the origin looking down +z, clearing to a colour.
@@ -165,27 +142,13 @@ protected:
         return pixel;
     }
 
-    // One frame's camera steps as the player loop runs them.
-    void RenderFrame()
-    {
-        Renderer::UpdateAllSceneNodes();
-        fixture->manager.RenderOffscreenCameras();
-        fixture->manager.RenderCameras();
-        EXPECT_EQ(GetRenderDepth(), 0);
-    }
-
     ColorRGBA32 ReadWindowPixel(int x, int y)
     {
         RenderTexture::SetActive(nullptr);
-        ColorRGBA32 pixel{};
-        EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
-        return pixel;
+        return ReadPixel(x, y);
     }
 
-    std::unique_ptr<RenderManagerFixture> fixture;
-
 private:
-    Scene* m_Scene = nullptr;
     Material* m_Material = nullptr;
     std::vector<GameObject*> m_Boxes;
 };
@@ -195,10 +158,7 @@ TEST_F(CameraGLTest, SplitViewportCamerasEachClearOnlyTheirHalf)
     // Either camera may render last: neither may touch the other's half.
     for (const bool leftFirst : {true, false})
     {
-        // One manager in the slot at a time.
-        fixture.reset();
-        fixture = std::make_unique<RenderManagerFixture>();
-        fixture->manager.SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
+        ResetRenderManager();
         Camera& left = AddCamera("left", leftFirst ? 0.0f : 1.0f, Camera::kClearSolidColor, kRed);
         left.SetNormalizedViewportRect({0.0f, 0.0f, 0.5f, 1.0f});
         Camera& right = AddCamera("right", leftFirst ? 1.0f : 0.0f, Camera::kClearSkybox, kGreen);

@@ -10,7 +10,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
-#include "Tests/Runtime/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
 
@@ -23,8 +23,6 @@
 
 namespace
 {
-constexpr int kWindowSize = 32;
-
 // A square in its local x-y plane facing the camera (normal -z), without
 // vertex colours, so the pass decides its colour. Logs its name when drawn.
 class QuadRenderer : public Renderer
@@ -80,19 +78,14 @@ const char* const kTransparentShader =
     "SubShader { Tags { \"Queue\" = \"Transparent\" } "
     "Pass { Blend SrcAlpha OneMinusSrcAlpha ZWrite Off Cull Off Color [_Color] } } }";
 
-class ForwardLoopGLTest : public testing::Test
+class ForwardLoopGLTest : public OffscreenGLTest
 {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-
     void SetUp() override
     {
-        LogCapture log;
-        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
-        m_Scene = CreateObject<Scene>();
-        GetManagerTable().managers[kSceneSlot] = m_Scene;
-        fixture = std::make_unique<RenderManagerFixture>();
-        fixture->manager.SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
+        OffscreenGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         lighting = std::make_unique<LightingFixture>();
         lighting->settings->SetAmbientLight({0.0f, 0.0f, 0.0f, 0.0f});
         SetLightingHooks({&TwoPixelLights, nullptr});
@@ -110,11 +103,7 @@ protected:
             DestroyObject(object);
         SetLightingHooks({});
         lighting.reset();
-        fixture.reset();
-        GetManagerTable().managers[kSceneSlot] = nullptr;
-        DestroyObject(m_Scene);
-        CleanupShaderSystem();
-        DestroyGfxDevice();
+        OffscreenGLTest::TearDown();
     }
 
     Material& MakeMaterial(const char* shaderText, const ColorRGBA& color = {1.0f, 1.0f, 1.0f, 1.0f})
@@ -151,16 +140,7 @@ protected:
     void RenderFrame()
     {
         drawLog.clear();
-        Renderer::UpdateAllSceneNodes();
-        fixture->manager.RenderCameras();
-        EXPECT_EQ(GetRenderDepth(), 0);
-    }
-
-    ColorRGBA32 ReadPixel(int x, int y)
-    {
-        ColorRGBA32 pixel{};
-        EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
-        return pixel;
+        OffscreenGLTest::RenderFrame();
     }
 
     static void ExpectNear(const ColorRGBA32& expected, const ColorRGBA32& actual, const char* what)
@@ -170,13 +150,11 @@ protected:
             EXPECT_NEAR(channels[0][c], channels[1][c], 2) << what << " channel " << c;
     }
 
-    std::unique_ptr<RenderManagerFixture> fixture;
     std::unique_ptr<LightingFixture> lighting;
     Camera* camera = nullptr;
     std::vector<std::string> drawLog;
 
 private:
-    Scene* m_Scene = nullptr;
     std::vector<GameObject*> m_Objects;
     std::vector<Object*> m_Assets;
 };

@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/DrawingMatrices.h"
 #include "Runtime/Camera/SceneNode.h"
-#include "Tests/Runtime/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Runtime/Camera/CameraHost.h"
 #include "Runtime/Camera/RenderDepth.h"
 #include "Runtime/Camera/RenderLayerHook.h"
-#include "Tests/Runtime/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/GameCode/FakeGameClock.h"
 
 #include <gtest/gtest.h>

@@ -1,21 +1,16 @@
 // Mesh renderers drawn by a camera through a real OpenGL device with no
 // display (SDL's offscreen driver on Mesa's software renderer), checked by
 // reading pixels back.
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +21,6 @@
 
 namespace
 {
-constexpr int kWindowSize = 32;
 const ColorRGBA32 kBackground{0, 0, 255, 255};
 const ColorRGBA32 kOrange{255, 128, 0, 255};
 
@@ -37,30 +31,19 @@ bool IsNear(const ColorRGBA32& a, const ColorRGBA32& b)
     return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
 }
 
-class MeshRendererGLTest : public testing::Test
+class MeshRendererGLTest : public OffscreenGLTest
 {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-
     void SetUp() override
     {
-        LogCapture log;
-        ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
-        m_Scene = CreateObject<Scene>();
-        GetManagerTable().managers[kSceneSlot] = m_Scene;
-        m_Manager = CreateObject<RenderManager>();
-        GetManagerTable().managers[kRenderManagerSlot] = m_Manager;
-        m_Manager->SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
-        GetGfxDevice().SetActiveRenderTexture(RenderTextureHandle{}, -1);
-
+        OffscreenGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // A camera 5 units in front of the origin, looking at it.
-        GameObject* camera = Keep(MakeGameObjectWithTransform("Camera"));
-        camera->GetComponent<Transform>()->SetLocalPosition({0, 0, -5});
-        auto* component = CreateObject<Camera>();
-        component->ResetToDefaults();
-        component->SetClearFlags(Camera::kClearSolidColor);
-        component->SetBackgroundColor({0, 0, 1, 1});
-        camera->AttachComponent(*component);
+        RenderManagerFixture::Shot& shot = fixture->Add("camera");
+        shot.transform->SetLocalPosition({0, 0, -5});
+        shot.camera->SetClearFlags(Camera::kClearSolidColor);
+        shot.camera->SetBackgroundColor({0, 0, 1, 1});
 
         m_Material = Material::CreateMaterialFromShaderText(
             "Shader \"Orange\" { SubShader { Pass { Cull Back Color (1,0.5,0,1) } } }", 0);
@@ -79,16 +62,14 @@ protected:
             DestroyObject(gameObject);
         Renderer::UpdateAllSceneNodes();
         DestroyObject(m_Mesh);
-        Shader* shader = m_Material->GetShader();
-        DestroyObject(m_Material);
-        DestroyObject(shader);
+        if (m_Material != nullptr)
+        {
+            Shader* shader = m_Material->GetShader();
+            DestroyObject(m_Material);
+            DestroyObject(shader);
+        }
         SetCurrentShader(nullptr);
-        CleanupShaderSystem();
-        GetManagerTable().managers[kRenderManagerSlot] = nullptr;
-        GetManagerTable().managers[kSceneSlot] = nullptr;
-        DestroyObject(m_Manager);
-        DestroyObject(m_Scene);
-        DestroyGfxDevice();
+        OffscreenGLTest::TearDown();
     }
 
     GameObject* Keep(GameObject* gameObject)
@@ -113,22 +94,7 @@ protected:
         return transform;
     }
 
-    void RenderFrame()
-    {
-        Renderer::UpdateAllSceneNodes();
-        m_Manager->RenderCameras();
-    }
-
-    static ColorRGBA32 ReadPixel(int x, int y)
-    {
-        ColorRGBA32 pixel{};
-        EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
-        return pixel;
-    }
-
 private:
-    Scene* m_Scene = nullptr;
-    RenderManager* m_Manager = nullptr;
     Material* m_Material = nullptr;
     Mesh* m_Mesh = nullptr;
     std::vector<GameObject*> m_Objects;

@@ -1,4 +1,4 @@
-#include "Tests/Runtime/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/RenderManagerFixture.h"
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
