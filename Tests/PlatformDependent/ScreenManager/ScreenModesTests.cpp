@@ -157,6 +157,31 @@ TEST_F(ScreenModesTest, WindowsAreCentredAndClampedToTheVirtualScreen)
     }
 }
 
+// A display read before the video system started answers zeros: listing the
+// modes reads the desktop and the virtual screen again, so windows are cut
+// to the real screen and the player window can be made as large as it.
+TEST_F(ScreenModesTest, ListingTheModesReadsTheDesktopAndVirtualScreenAgain)
+{
+    FakeDisplay display;
+    display.desktop = {};
+    display.virtualScreen = {};
+    ScreenModes modes(display);
+    EXPECT_EQ(modes.GetVirtualScreen().width, 0);
+
+    display.desktop = {1280, 1024, 32, 60};
+    display.virtualScreen = {0, 0, 2560, 1024};
+    {
+        LogCapture quiet;
+        modes.Enumerate();
+    }
+    EXPECT_EQ(modes.GetDesktopWidth(), 1280);
+    EXPECT_EQ(modes.GetVirtualScreen().width, 2560);
+    EXPECT_EQ(modes.GetVirtualScreen().height, 1024);
+    modes.AttachWindow(&display);
+    modes.PlaceWindow(false, 4000, 900, true);
+    EXPECT_EQ(modes.GetWindowWidth(), 2432) << "95 % of the virtual screen";
+}
+
 TEST_F(ScreenModesTest, FullScreenFallsBackModeByModeThenToAWindow)
 {
     m_Modes.AttachWindow(m_Window);
