@@ -2,9 +2,13 @@
 // transforms through the serialized-file manager, beside a raw read of the
 // same file, and beside a bare loader: the fastest a loader of these objects
 // could be. Goals: the cost per game object at 500 000 within 1.3x of that
-// at 5 000 (loading in linear time), and every size within 3x of the bare
-// loader.
+// at 5 000 (loading in linear time), every size within 3x of the bare
+// loader, and at most 400 bytes of heap per game object with its transform
+// at the load's peak (peak_heap_bytes_per_game_object: the most the C++
+// allocations held during the load beyond what was held before it, the
+// caller's set of ids included; held_... is what stays once it returned).
 // Run: build/release/Benchmarks/LevelLoading/LevelLoadingBenchmarks
+#include "Benchmarks/LevelLoading/HeapCounter.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Graphics/Transform.h"
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -120,14 +125,20 @@ void LoadScene(benchmark::State& state)
     // Each game object is stored with its transform.
     const size_t storedObjectCount = static_cast<size_t>(gameObjectCount) * 2;
     LevelFolder(gameObjectCount);
+    size_t peakBytes = 0;
+    size_t heldBytes = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto fileManager = std::make_unique<PlayerFileManager>();
         std::set<InstanceID> objects;
+        const size_t heapBefore = HeapBytesHeld();
+        ResetHeapPeak();
         state.ResumeTiming();
         ::LoadScene(LevelName(gameObjectCount), objects, false);
         state.PauseTiming();
+        peakBytes = HeapBytesPeak() - heapBefore;
+        heldBytes = HeapBytesHeld() - heapBefore;
         if (objects.size() != storedObjectCount)
             state.SkipWithError("the level did not load whole");
         DestroyAllGameObjects();
@@ -135,6 +146,8 @@ void LoadScene(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * gameObjectCount);
+    state.counters["peak_heap_bytes_per_game_object"] = double(peakBytes) / gameObjectCount;
+    state.counters["held_heap_bytes_per_game_object"] = double(heldBytes) / gameObjectCount;
 }
 BENCHMARK(LoadScene)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
@@ -206,7 +219,7 @@ void BareLoadOfTheLevelFile(benchmark::State& state)
         file.OpenFromMemory(path, bytes.data(), int(bytes.size()), 0);
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
         const auto& table = file.GetObjects();
-        const int32_t lastLocalID = table.empty() ? 0 : table.rbegin()->first;
+        const int32_t lastLocalID = table.empty() ? 0 : std::prev(table.end())->first;
         std::vector<BareGameObject*> gameObjects(size_t(lastLocalID) + 1, nullptr);
         std::vector<BareTransform*> transforms(size_t(lastLocalID) + 1, nullptr);
         for (const auto& [localID, entry] : table)

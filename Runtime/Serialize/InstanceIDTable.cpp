@@ -2,46 +2,46 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 
+#include <algorithm>
+#include <vector>
+
 InstanceID InstanceIDTable::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
 {
-    LocalIDToID& ids = m_IDsByFile[fileIndex];
-    auto [it, inserted] = ids.try_emplace(localID, 0);
+    auto [id, inserted] = m_IDsByFile[fileIndex].TryEmplace(localID);
     if (!inserted)
-        return it->second;
+        return *id;
     m_Counter += 2;
-    it->second = static_cast<InstanceID>(m_Counter);
-    m_Locations.emplace(it->second, FileObjectLocation{fileIndex, localID});
-    return it->second;
+    *id = static_cast<InstanceID>(m_Counter);
+    *m_Locations.TryEmplace(*id).first = FileObjectLocation{fileIndex, localID};
+    return *id;
 }
 
 void InstanceIDTable::EraseMapping(InstanceID id)
 {
-    auto it = m_Locations.find(id);
-    if (it == m_Locations.end())
+    const FileObjectLocation* location = m_Locations.Find(id);
+    if (location == nullptr)
         return;
-    auto file = m_IDsByFile.find(it->second.fileIndex);
+    auto file = m_IDsByFile.find(location->fileIndex);
     if (file != m_IDsByFile.end())
-        file->second.erase(it->second.localID);
-    m_Locations.erase(it);
+        file->second.Erase(location->localID);
+    m_Locations.Erase(id);
 }
 
 void InstanceIDTable::SetMapping(InstanceID id, int32_t fileIndex, int32_t localID)
 {
     EraseMapping(id);
-    LocalIDToID& ids = m_IDsByFile[fileIndex];
-    auto previous = ids.find(localID);
-    if (previous != ids.end())
-        EraseMapping(previous->second);
-    ids[localID] = id;
-    m_Locations[id] = FileObjectLocation{fileIndex, localID};
+    if (const InstanceID* previous = m_IDsByFile[fileIndex].Find(localID))
+        EraseMapping(*previous);
+    *m_IDsByFile[fileIndex].TryEmplace(localID).first = id;
+    *m_Locations.TryEmplace(id).first = FileObjectLocation{fileIndex, localID};
 }
 
 bool InstanceIDTable::GetLocation(InstanceID id, FileObjectLocation& outLocation) const
 {
-    auto it = m_Locations.find(id);
-    if (it == m_Locations.end())
+    const FileObjectLocation* location = m_Locations.Find(id);
+    if (location == nullptr)
         return false;
-    outLocation = it->second;
+    outLocation = *location;
     return true;
 }
 
@@ -50,23 +50,30 @@ void InstanceIDTable::CollectLoadedOfFile(int32_t fileIndex, std::set<InstanceID
     auto file = m_IDsByFile.find(fileIndex);
     if (file == m_IDsByFile.end())
         return;
-    for (const auto& [localID, id] : file->second)
+    // In ascending order: the table's order is its hash's, and a level's
+    // ids met in that order would each land far from the last in the set
+    // and in the object map.
+    std::vector<InstanceID> ids;
+    ids.reserve(file->second.Size());
+    file->second.ForEach([&ids](int32_t, InstanceID id) { ids.push_back(id); });
+    std::sort(ids.begin(), ids.end());
+    for (InstanceID id : ids)
     {
         if (FindObjectByInstanceID(id) != nullptr)
-            out.insert(id);
+            out.insert(out.end(), id);
     }
 }
 
 void InstanceIDTable::Reserve(int32_t fileIndex, size_t objectCount)
 {
     LocalIDToID& ids = m_IDsByFile[fileIndex];
-    const size_t unseen = objectCount > ids.size() ? objectCount - ids.size() : 0;
-    ids.reserve(objectCount);
-    m_Locations.reserve(m_Locations.size() + unseen);
+    const size_t unseen = objectCount > ids.Size() ? objectCount - ids.Size() : 0;
+    ids.Reserve(objectCount);
+    m_Locations.Reserve(m_Locations.Size() + unseen);
 }
 
 void InstanceIDTable::Clear()
 {
     m_IDsByFile.clear();
-    m_Locations.clear();
+    m_Locations.Clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/IntHashMap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -16,8 +18,9 @@ struct FileObjectLocation
 
 // The two-way map between instance ids and (file, local id). Ids of file
 // objects are 2, 4, 6 ... in order of first sight, never reused. Both ways
-// are hash tables: a level load asks once or twice per object, so the cost
-// of each question must not grow with the number of objects known.
+// are flat hash tables: a level load asks once or twice per object, so the
+// cost of each question must not grow with the number of objects known, and
+// an entry per object must not cost an allocation.
 class InstanceIDTable
 {
 public:
@@ -34,14 +37,14 @@ public:
     void Reserve(int32_t fileIndex, size_t objectCount);
     void Clear();
 
-    size_t GetMappingCount() const { return m_Locations.size(); }
+    size_t GetMappingCount() const { return m_Locations.Size(); }
 
 private:
-    using LocalIDToID = std::unordered_map<int32_t, InstanceID>;
+    using LocalIDToID = IntHashMap<InstanceID>;
 
     // Per file, so the objects of one file are found without walking others'.
     std::unordered_map<int32_t, LocalIDToID> m_IDsByFile;
-    std::unordered_map<InstanceID, FileObjectLocation> m_Locations;
+    IntHashMap<FileObjectLocation> m_Locations;
     // The last id handed out; unsigned so the step never overflows.
     uint32_t m_Counter = 0;
 };

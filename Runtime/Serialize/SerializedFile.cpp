@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/TypeTreeSerialization.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -132,7 +133,7 @@ bool SerializedFile::Open(std::unique_ptr<BlockCache> cache)
         return true;
     // A refused file keeps nothing it half read.
     m_Types.clear();
-    m_Objects.clear();
+    m_Objects.Clear();
     m_ExternalRefs.clear();
     m_TrailingText.clear();
     m_Cache.reset();
@@ -194,18 +195,17 @@ SerializedFileRefusal SerializedFile::ReadMetadata(const uint8_t* begin, const u
     int32_t objectCount = 0;
     if (!cursor.Read(objectCount) || !cursor.Fits(objectCount, kObjectEntrySize))
         return SerializedFileRefusal::kMetadataTruncated;
-    for (int32_t i = 0; i < objectCount; ++i)
+    std::vector<ObjectTable::value_type> entries(size_t(std::max(objectCount, 0)));
+    for (auto& [localID, entry] : entries)
     {
-        int32_t localID = 0;
-        ObjectEntry entry;
         cursor.Read(localID);
         cursor.Read(entry.byteStart);
         cursor.Read(entry.byteSize);
         cursor.Read(entry.typeKey);
         cursor.Read(entry.classID);
         cursor.Read(entry.isDestroyed);
-        m_Objects[localID] = entry;
     }
+    m_Objects.Assign(std::move(entries));
 
     int32_t externalCount = 0;
     if (!cursor.Read(externalCount))
@@ -228,10 +228,10 @@ SerializedFileRefusal SerializedFile::ReadMetadata(const uint8_t* begin, const u
 
 Object* SerializedFile::ReadStoredObject(int32_t localID, InstanceID id, ObjectCreationMode mode)
 {
-    auto found = m_Objects.find(localID);
-    if (found == m_Objects.end() || found->second.isDestroyed != 0 || m_Cache == nullptr)
+    const ObjectEntry* found = m_Objects.Find(localID);
+    if (found == nullptr || found->isDestroyed != 0 || m_Cache == nullptr)
         return nullptr;
-    const ObjectEntry& entry = found->second;
+    const ObjectEntry& entry = *found;
     Object* object = CreateObjectOfClass(entry.classID, id, mode);
     if (object == nullptr)
         return nullptr;
@@ -309,20 +309,20 @@ void SerializedFile::ListObjectIDs(std::vector<int32_t>& out) const
 
 bool SerializedFile::HasObject(int32_t localID) const
 {
-    auto found = m_Objects.find(localID);
-    return found != m_Objects.end() && found->second.isDestroyed == 0;
+    const ObjectEntry* found = m_Objects.Find(localID);
+    return found != nullptr && found->isDestroyed == 0;
 }
 
 ClassID SerializedFile::StoredClassID(int32_t localID) const
 {
-    auto found = m_Objects.find(localID);
-    return found != m_Objects.end() ? found->second.classID : kNoClassID;
+    const ObjectEntry* found = m_Objects.Find(localID);
+    return found != nullptr ? found->classID : kNoClassID;
 }
 
 bool SerializedFile::MarkObjectDestroyed(int32_t localID)
 {
-    auto [entry, inserted] = m_Objects.try_emplace(localID);
-    entry->second.isDestroyed = 1;
+    auto [entry, inserted] = m_Objects.FindOrAdd(localID);
+    entry->isDestroyed = 1;
     return !inserted;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/BlockCache.h"
 #include "Runtime/Serialize/GUID.h"
 #include "Runtime/Serialize/PersistentPointerMapping.h"
+#include "Runtime/Serialize/SerializedObjectTable.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstdint>
@@ -19,17 +20,6 @@ class Object;
 constexpr int kNewestSerializedFileVersion = 6;
 // The block size files are read with.
 constexpr int kSerializedFileBlockSize = 16384;
-
-// One entry of a file's object table. byteStart is an absolute file
-// position.
-struct ObjectEntry
-{
-    int32_t byteStart = 0;
-    int32_t byteSize = 0;
-    int32_t typeKey = 0;
-    int16_t classID = 0;
-    int16_t isDestroyed = 0;
-};
 
 // Another file that stored pointers name: file id n is the n-th reference.
 // The player goes by the path name alone.
@@ -102,7 +92,7 @@ class SerializedFile
 {
 public:
     using TypeTable = std::map<int32_t, TypeEntry>;
-    using ObjectTable = std::map<int32_t, ObjectEntry>;
+    using ObjectTable = SerializedObjectTable;
 
     SerializedFile() = default;
     ~SerializedFile();

@@ -1,12 +1,15 @@
 #include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/DeferredIDSet.h"
 #include "Runtime/Utilities/DynamicBitSet.h"
+#include "Runtime/Utilities/IntHashMap.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 #include "Runtime/Utilities/SortedVectorSet.h"
 #include "Runtime/Utilities/VectorUtility.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
 #include <vector>
 
 namespace
@@ -181,4 +184,102 @@ TEST(BitUtility, HighestBit)
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(HighestBit(value), expected) << value;
 }
+// The map holds exactly what a std::map given the same operations holds.
+void ExpectSameContents(const IntHashMap<int64_t>& map, const std::map<int32_t, int64_t>& expected)
+{
+    ASSERT_EQ(map.Size(), expected.size());
+    std::map<int32_t, int64_t> visited;
+    map.ForEach([&visited](int32_t key, int64_t value) { EXPECT_TRUE(visited.emplace(key, value).second) << key; });
+    EXPECT_EQ(visited, expected);
+    for (const auto& [key, value] : expected)
+    {
+        const int64_t* found = map.Find(key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(*found, value) << key;
+    }
+}
+
+TEST(IntHashMap, MatchesAnOrderedMapOverKeyPatterns)
+{
+    // Runs of neighbours share blocks of the array, strides land on the same
+    // slot of every block, and the extremes test the key's sign and width.
+    struct Pattern
+    {
+        const char* name;
+        int32_t (*key)(int32_t i);
+    };
+    const Pattern patterns[] = {
+        {"ascending", [](int32_t i) { return i; }},
+        {"even ids", [](int32_t i) { return 2 * i + 2; }},
+        {"stride 1024", [](int32_t i) { return i * 1024; }},
+        {"descending negatives", [](int32_t i) { return -2 * i; }},
+        {"around the extremes", [](int32_t i) { return i % 2 == 0 ? INT32_MIN + i : INT32_MAX - i; }},
+    };
+    for (const Pattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        IntHashMap<int64_t> map;
+        std::map<int32_t, int64_t> expected;
+        EXPECT_EQ(map.Find(pattern.key(0)), nullptr);
+        EXPECT_FALSE(map.Erase(pattern.key(0)));
+        // Grow through several sizes, adding again finds the first value.
+        for (int32_t i = 0; i < 3000; ++i)
+        {
+            auto [value, added] = map.TryEmplace(pattern.key(i));
+            ASSERT_TRUE(added) << i;
+            EXPECT_EQ(*value, 0);
+            *value = int64_t(i) * 7;
+            expected[pattern.key(i)] = int64_t(i) * 7;
+        }
+        EXPECT_FALSE(map.TryEmplace(pattern.key(5)).second);
+        ExpectSameContents(map, expected);
+        // Erase every third entry, then all but a few: entries that moved
+        // back into holes and the shrunk array still find their keys.
+        for (int32_t i = 0; i < 3000; i += 3)
+        {
+            EXPECT_TRUE(map.Erase(pattern.key(i)));
+            expected.erase(pattern.key(i));
+        }
+        EXPECT_FALSE(map.Erase(pattern.key(0)));
+        ExpectSameContents(map, expected);
+        for (int32_t i = 1; i < 2990; ++i)
+        {
+            map.Erase(pattern.key(i));
+            expected.erase(pattern.key(i));
+        }
+        ExpectSameContents(map, expected);
+        // Added again after the shrink.
+        for (int32_t i = 0; i < 100; ++i)
+        {
+            *map.TryEmplace(pattern.key(i)).first = -i;
+            expected[pattern.key(i)] = -i;
+        }
+        ExpectSameContents(map, expected);
+    }
+}
+
+TEST(IntHashMap, ReserveKeepsEntriesAndClearEmpties)
+{
+    IntHashMap<int64_t> map;
+    map.Reserve(0);
+    *map.TryEmplace(7).first = 70;
+    map.Reserve(5000);
+    EXPECT_EQ(*map.Find(7), 70);
+    for (int32_t key = 100; key < 5100; ++key)
+        *map.TryEmplace(key).first = key;
+    ExpectSameContents(map,
+                       []
+                       {
+                           std::map<int32_t, int64_t> expected{{7, 70}};
+                           for (int32_t key = 100; key < 5100; ++key)
+                               expected[key] = key;
+                           return expected;
+                       }());
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+    EXPECT_EQ(map.Find(7), nullptr);
+    *map.TryEmplace(7).first = 1;
+    EXPECT_EQ(*map.Find(7), 1);
+}
+
 } // namespace

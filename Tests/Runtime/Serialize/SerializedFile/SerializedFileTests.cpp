@@ -107,13 +107,16 @@ protected:
         EXPECT_EQ(count->m_Index, c.version == 3 ? -1 : FindTypeTreeNodeByPath(current, "m_Count")->m_Index);
 
         ASSERT_EQ(file.GetObjects().size(), 2u);
-        const ObjectEntry& text = file.GetObjects().at(1);
+        const ObjectEntry* found = file.GetObjects().Find(1);
+        ASSERT_NE(found, nullptr);
+        const ObjectEntry& text = *found;
         EXPECT_EQ(text.classID, TextAsset::kClassID);
         EXPECT_EQ(text.typeKey, TextAsset::kClassID);
         EXPECT_EQ(text.byteStart, 12);
         EXPECT_EQ(text.isDestroyed, 0);
         EXPECT_EQ(file.StoredClassID(2), SerializedFileTestObject::kClassID);
-        EXPECT_EQ(file.GetObjects().at(2).byteStart % 4, 0);
+        ASSERT_NE(file.GetObjects().Find(2), nullptr);
+        EXPECT_EQ(file.GetObjects().Find(2)->byteStart % 4, 0);
 
         ASSERT_EQ(file.GetExternalRefCount(), 1u);
         const ExternalFileRef& reference = file.GetExternalRef(0);
@@ -283,8 +286,10 @@ TEST(SerializedFileGolden, HandWrittenFileEqualsTheWritersInBothByteOrders)
 
         SerializedFile file;
         ASSERT_TRUE(file.OpenFromMemory("", golden.data(), int(golden.size()), 0));
-        EXPECT_EQ(file.GetObjects().at(5).byteSize, 4);
-        EXPECT_EQ(file.GetObjects().at(5).classID, 77);
+        const ObjectEntry* entry = file.GetObjects().Find(5);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->byteSize, 4);
+        EXPECT_EQ(entry->classID, 77);
         EXPECT_TRUE(TypeTree::IsEqual(*file.GetTypes().at(77).GetStoredTree(), tree));
         EXPECT_EQ(file.GetExternalRef(0).guid.data[2], 3u);
         EXPECT_EQ(file.GetExternalRef(0).pathName, "level0");
@@ -408,12 +413,14 @@ protected:
             text->SetName(name);
             return WriteObjectBytes(*text, {});
         };
-        writer.AddObject(1, TextAsset::kClassID, TextAsset::kClassID, tree, named("one"));
-        writer.AddObject(2, TextAsset::kClassID, TextAsset::kClassID, tree, named("gone"), true);
-        writer.AddObject(3, 9999, TextAsset::kClassID, tree, named("unknown class"));
-        writer.AddObject(4, TextAsset::kClassID, TextAsset::kClassID, tree, named("first"));
-        writer.AddObject(4, TextAsset::kClassID, TextAsset::kClassID, tree, named("second"));
+        // Out of order, with id 4 listed twice apart: the table is the
+        // file's listing sorted by id, the later of two entries winning.
         writer.AddObject(5, NamedObject::kClassID, TextAsset::kClassID, tree, named("abstract"));
+        writer.AddObject(4, TextAsset::kClassID, TextAsset::kClassID, tree, named("first"));
+        writer.AddObject(2, TextAsset::kClassID, TextAsset::kClassID, tree, named("gone"), true);
+        writer.AddObject(1, TextAsset::kClassID, TextAsset::kClassID, tree, named("one"));
+        writer.AddObject(3, 9999, TextAsset::kClassID, tree, named("unknown class"));
+        writer.AddObject(4, TextAsset::kClassID, TextAsset::kClassID, tree, named("second"));
         m_Bytes = writer.Build();
         ASSERT_TRUE(m_File.OpenFromMemory("", m_Bytes.data(), int(m_Bytes.size()), 0));
     }
@@ -461,9 +468,18 @@ TEST_F(ObjectTable, MarkingDestroyedHidesTheObject)
     m_File.ListObjectIDs(ids);
     EXPECT_EQ(ids, (std::vector<int32_t>{4, 5}));
 
-    EXPECT_FALSE(m_File.MarkObjectDestroyed(77));
-    EXPECT_FALSE(m_File.HasObject(77));
-    EXPECT_EQ(m_File.StoredClassID(77), 0);
+    // Absent ids get destroyed entries in their place among the others.
+    for (int32_t absent : {77, 0})
+    {
+        EXPECT_FALSE(m_File.MarkObjectDestroyed(absent));
+        EXPECT_FALSE(m_File.HasObject(absent));
+        EXPECT_EQ(m_File.StoredClassID(absent), 0);
+    }
+    ids.clear();
+    m_File.ListObjectIDs(ids);
+    EXPECT_EQ(ids, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(ReadName(4), "second");
+    EXPECT_TRUE(m_File.MarkObjectDestroyed(0));
 }
 
 TEST(SerializedFileObjects, ByteRangeFaultsAreLoggedAndTheObjectKept)
