@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuiltinResources.h"

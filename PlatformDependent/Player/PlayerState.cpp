@@ -3,8 +3,8 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/TimeManager.h"
 

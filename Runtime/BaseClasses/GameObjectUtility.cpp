@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -11,19 +12,8 @@
 
 namespace
 {
-ScriptComponentHost* s_ScriptComponentHost = nullptr;
-PrimitiveResourceBinder* s_PrimitiveResourceBinder = nullptr;
-
 constexpr std::string_view kEngineNamespace = "KorvaEngine";
 constexpr std::string_view kEngineNamePrefix = "KorvaEngine.";
-
-constexpr PrimitiveDescription kPrimitives[kPrimitiveTypeCount] = {
-    {"Sphere", {"MeshFilter", "SphereCollider", "MeshRenderer"}, "New-Sphere.mb"},
-    {"Capsule", {"MeshFilter", "CapsuleCollider", "MeshRenderer"}, "New-Capsule.mb"},
-    {"Cylinder", {"MeshFilter", "CapsuleCollider", "MeshRenderer"}, "New-Cylinder.mb"},
-    {"Cube", {"MeshFilter", "BoxCollider", "MeshRenderer"}, "Cube.mb"},
-    {"Plane", {"MeshFilter", "MeshCollider", "MeshRenderer"}, "New-Plane.mb"},
-};
 
 // The components being added further up the stack. Requirements may form a
 // cycle (two scripts that require each other); a requirement that is already
@@ -160,22 +150,7 @@ void AppendListEntry(std::string& list, std::string_view entry)
         list += ", ";
     list += entry;
 }
-
-Component* FindComponentByClassName(GameObject& gameObject, std::string_view className)
-{
-    return gameObject.GetComponentOfClass(GetClassRegistry().ClassIDFromName(className));
-}
 } // namespace
-
-ScriptComponentHost* GetScriptComponentHost()
-{
-    return s_ScriptComponentHost;
-}
-
-void SetScriptComponentHost(ScriptComponentHost* host)
-{
-    s_ScriptComponentHost = host;
-}
 
 Component* AddComponent(GameObject& gameObject, ClassID classID, MonoScript* script, std::string* error)
 {
@@ -331,44 +306,6 @@ bool DestroyComponentChecked(Component& component)
     return detached;
 }
 
-GameObject* FindGameObjectWithTag(uint32_t tag)
-{
-    const IntrusiveList<GameObject>& list = GameObject::GetTaggedActiveList();
-    for (auto* node = list.First(); node != nullptr; node = list.Next(*node))
-    {
-        if (node->GetOwner()->GetTag() == tag)
-            return node->GetOwner();
-    }
-    return nullptr;
-}
-
-void FindGameObjectsWithTag(uint32_t tag, std::vector<GameObject*>& out)
-{
-    out.clear();
-    GameObject::GetTaggedActiveList().ForEach(
-        [&](GameObject& gameObject)
-        {
-            if (gameObject.GetTag() == tag)
-                out.push_back(&gameObject);
-        });
-}
-
-void SendMessageToAllGameObjects(const MessageIdentifier& message, MessageData data)
-{
-    // Receivers may destroy other game objects: hold ids, not pointers. The
-    // registry's order is a hash map's: ascending ids make the order the
-    // same on every run.
-    std::vector<InstanceID> gameObjects;
-    Object::FindAllDerivedObjects(GameObject::kClassID, &gameObjects);
-    std::sort(gameObjects.begin(), gameObjects.end());
-    for (InstanceID id : gameObjects)
-    {
-        GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
-        if (gameObject != nullptr && gameObject->IsActive())
-            gameObject->SendMessage(message, data);
-    }
-}
-
 Object* GetObjectOrComponentOfClass(Object* object, ClassID classID)
 {
     if (object == nullptr)
@@ -439,46 +376,4 @@ void InitializeNewObject(Object& object)
     object.ResetToDefaults();
     object.AfterLoad(kAfterLoadDefault);
     object.SetDirty();
-}
-
-const PrimitiveDescription* GetPrimitiveDescription(int primitive)
-{
-    if (primitive < 0 || primitive >= kPrimitiveTypeCount)
-        return nullptr;
-    return &kPrimitives[primitive];
-}
-
-PrimitiveResourceBinder* GetPrimitiveResourceBinder()
-{
-    return s_PrimitiveResourceBinder;
-}
-
-void SetPrimitiveResourceBinder(PrimitiveResourceBinder* binder)
-{
-    s_PrimitiveResourceBinder = binder;
-}
-
-GameObject* CreatePrimitive(int primitive)
-{
-    const PrimitiveDescription* description = GetPrimitiveDescription(primitive);
-    if (description == nullptr)
-        return nullptr;
-
-    const char* const* names = description->componentNames;
-    GameObject& gameObject = CreateGameObjectWithComponents(description->name, {names[0], names[1], names[2]});
-    PrimitiveResourceBinder* binder = GetPrimitiveResourceBinder();
-    if (binder != nullptr)
-    {
-        if (Component* meshFilter = FindComponentByClassName(gameObject, "MeshFilter"))
-            binder->SetSharedMesh(*meshFilter, description->meshName);
-    }
-    // The collider fits itself to the mesh just set.
-    if (Component* collider = FindComponentByClassName(gameObject, "Collider"))
-        collider->ResetToDefaults();
-    if (binder != nullptr)
-    {
-        if (Component* renderer = FindComponentByClassName(gameObject, "Renderer"))
-            binder->SetMaterial(*renderer, 0, kPrimitiveMaterialName);
-    }
-    return &gameObject;
 }

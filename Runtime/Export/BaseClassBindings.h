@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Primitives.h"
+#include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform.h"

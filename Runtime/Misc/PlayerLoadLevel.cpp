@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/PrimitiveResources.h"
 
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"

@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagedWrapperHost.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 

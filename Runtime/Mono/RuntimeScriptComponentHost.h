@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 
 // What adding, finding and removing script components asks of the
 // scripting host, answered from the loaded script classes and the script

@@ -2,7 +2,7 @@
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/ManagedTypeCodes.h"
 #include "Runtime/Mono/ManagedWrappers.h"

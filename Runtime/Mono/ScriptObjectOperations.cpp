@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"

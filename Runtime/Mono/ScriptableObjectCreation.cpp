@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"

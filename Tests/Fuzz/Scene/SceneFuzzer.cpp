@@ -6,7 +6,7 @@
 // which destroys everything. Nothing of it may crash, hang or leak.
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFileManager.h"

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
 #include "Tests/Support/LogCapture.h"

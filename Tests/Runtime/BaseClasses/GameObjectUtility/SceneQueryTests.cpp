@@ -1,6 +1,6 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/SceneQueries.h"
 #include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Tests/Runtime/BaseClasses/GameObjectUtility/FakeScriptComponentHost.h"
 #include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Misc/BuiltinResources.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/PrimitiveResources.h"

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Mono/ManagedWrappers.h"
