@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 
 namespace
@@ -58,7 +59,7 @@ bool ChannelBinding::ParseBinding(int source, int target)
 
 void ChannelBinding::Store(int source, int target)
 {
-    m_SourceByTarget[target] = source;
+    m_SourceByTarget[target] = static_cast<int8_t>(source);
     m_TargetMask |= 1u << target;
     m_SourceMask |= 1u << source;
 }
@@ -79,8 +80,9 @@ void ChannelBinding::Unbind(int target)
 
 void ChannelBinding::MergeFrom(const ChannelBinding& other)
 {
-    for (int target = 0; target < kBindTargetCount; ++target)
+    for (uint32_t targets = other.m_TargetMask; targets != 0; targets &= targets - 1)
     {
+        const int target = std::countr_zero(targets);
         const int source = other.m_SourceByTarget[target];
         if (source != kChannelSourceNone && IsValidPair(source, target))
             Store(source, target);

@@ -66,7 +66,8 @@ public:
 private:
     void Store(int source, int target);
 
-    int32_t m_SourceByTarget[kBindTargetCount];
+    // A bound target always has its bit in m_TargetMask.
+    int8_t m_SourceByTarget[kBindTargetCount];
     uint32_t m_TargetMask = 0;
     uint32_t m_SourceMask = 0;
 };

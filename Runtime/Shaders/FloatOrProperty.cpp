@@ -4,7 +4,7 @@
 
 float FloatOrProperty::Evaluate() const
 {
-    if (!m_IsProperty)
+    if (!IsProperty())
         return m_Value;
     if (GetCurrentPropertySheet() == nullptr)
         return 0.0f;

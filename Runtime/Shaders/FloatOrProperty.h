@@ -18,25 +18,20 @@ public:
     {
         m_Value = value;
         m_Property = FastPropertyName();
-        m_IsProperty = false;
     }
-    void SetProperty(std::string_view name)
-    {
-        m_Property.Init(name);
-        m_IsProperty = true;
-    }
+    void SetProperty(std::string_view name) { m_Property.Init(name); }
 
     // A property found nowhere, or any property while no shader is current, is 0.
     float Evaluate() const;
 
-    bool IsProperty() const { return m_IsProperty; }
+    // An interned name is always valid, so the name tells which it is.
+    bool IsProperty() const { return m_Property.IsValid(); }
     float GetValue() const { return m_Value; }
     FastPropertyName GetProperty() const { return m_Property; }
 
 private:
     float m_Value = 0.0f;
     FastPropertyName m_Property;
-    bool m_IsProperty = false;
 };
 
 // Four FloatOrProperty components, or one vector property that replaces them.

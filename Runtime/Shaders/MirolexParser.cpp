@@ -225,16 +225,16 @@ private:
         while (Is(Kind::kIdentifier) || Is(Kind::kString))
         {
             const Kind kind = m_Token.kind;
-            const std::string key(m_Token.text);
+            const std::string_view key = m_Token.text;
             Advance();
             std::string_view value;
             if (!ExpectChar('=') || !ExpectText(kind, value))
                 return false;
-            tags[key] = std::string(value);
+            tags.insert_or_assign(std::string(key), std::string(value));
         }
         if (!ExpectChar('}'))
             return false;
-        state.MergeTags(tags);
+        state.MergeTags(std::move(tags));
         return true;
     }
 

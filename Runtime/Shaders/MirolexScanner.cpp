@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
@@ -222,9 +223,9 @@ constexpr Keyword kKeywords[] = {
     {"#LINE", Kind::kLineDirective, 0, kCommon},
 };
 
-unsigned char Lower(char c)
+constexpr unsigned char Lower(char c)
 {
-    return static_cast<unsigned char>(ToLowerChar(c));
+    return static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
 }
 
 // Character classes by table: the scanner asks for every byte of the text.
@@ -251,12 +252,12 @@ constexpr std::array<uint8_t, 256> MakeCharClasses()
 
 constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
 
-bool IsIdentifierStart(char c)
+constexpr bool IsIdentifierStart(char c)
 {
     return (kCharClasses[static_cast<unsigned char>(c)] & kIdentifierStart) != 0;
 }
 
-bool IsIdentifierChar(char c)
+constexpr bool IsIdentifierChar(char c)
 {
     return (kCharClasses[static_cast<unsigned char>(c)] & kIdentifierChar) != 0;
 }
@@ -266,71 +267,209 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The keywords of each context, bucketed by their lower-case first letter.
+// The characters a number can start with.
+bool IsNumberStart(char c)
+{
+    return IsDigit(c) || c == '-' || c == '.';
+}
+
+// Made of identifier characters only, starting as identifiers do.
+constexpr bool IsPlainWord(std::string_view spelling)
+{
+    if (!IsIdentifierStart(spelling[0]))
+        return false;
+    for (char c : spelling)
+    {
+        if (!IsIdentifierChar(c))
+            return false;
+    }
+    return true;
+}
+
+constexpr bool EqualFolded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The longest plain keyword, and the most keywords sharing one spelling.
+constexpr size_t kLongestPlainWord = []
+{
+    size_t longest = 0;
+    for (const Keyword& keyword : kKeywords)
+        longest = IsPlainWord(keyword.spelling) ? std::max(longest, keyword.spelling.size()) : longest;
+    return longest;
+}();
+constexpr size_t kMostSpellingUses = []
+{
+    size_t most = 0;
+    for (const Keyword& keyword : kKeywords)
+    {
+        size_t uses = 0;
+        for (const Keyword& other : kKeywords)
+            uses += EqualFolded(keyword.spelling, other.spelling) ? 1 : 0;
+        most = std::max(most, uses);
+    }
+    return most;
+}();
+
+// The keywords of each context. Words made of identifier characters are
+// found by their lower-case spelling in a hash table (an identifier can only
+// be beaten by a keyword of its own length, or by a longer one with other
+// characters); every keyword is also bucketed by context and lower-case first
+// letter for the places where the word length is not known.
 class KeywordIndex
 {
 public:
-    // For Match: the length of the identifier at the start of the text is
-    // not known.
-    static constexpr size_t kUnknownWordLength = SIZE_MAX;
-
     KeywordIndex()
     {
         for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
         {
             for (const Keyword& keyword : kKeywords)
             {
-                if ((keyword.contexts >> context) & 1u)
-                    m_Buckets[context][Lower(keyword.spelling[0])].push_back({&keyword, IsPlainWord(keyword.spelling)});
+                if (((keyword.contexts >> context) & 1u) == 0)
+                    continue;
+                const unsigned char first = Lower(keyword.spelling[0]);
+                m_Buckets[context][first].push_back(&keyword);
+                if (!IsPlainWord(keyword.spelling))
+                    m_OtherWords[context][first].push_back(&keyword);
             }
+        }
+        for (const Keyword& keyword : kKeywords)
+        {
+            if (IsPlainWord(keyword.spelling))
+                AddPlainWord(keyword);
         }
     }
 
-    // The longest keyword at the start of text; the earlier one of equal
-    // length. With the length of the identifier there known, keywords that
-    // would lose to it are not tried: shorter ones, and plain words of
-    // another length (they cannot reach past the identifier's end).
-    const Keyword* Match(Context context, std::string_view text, size_t wordLength = kUnknownWordLength) const
+    // The longest keyword at the start of text, the earlier one of equal length.
+    const Keyword* Match(Context context, std::string_view text) const
     {
         const Keyword* best = nullptr;
-        for (const Entry& entry : m_Buckets[static_cast<size_t>(context)][Lower(text[0])])
+        for (const Keyword* keyword : m_Buckets[static_cast<size_t>(context)][Lower(text[0])])
         {
-            const std::string_view spelling = entry.keyword->spelling;
-            if (spelling.size() > text.size() || (best != nullptr && spelling.size() <= best->spelling.size()))
+            if (keyword->spelling.size() > text.size() ||
+                (best != nullptr && keyword->spelling.size() <= best->spelling.size()))
                 continue;
-            if (wordLength != kUnknownWordLength &&
-                (spelling.size() < wordLength || (entry.plain && spelling.size() != wordLength)))
+            if (StartsWithFolded(text, keyword->spelling))
+                best = keyword;
+        }
+        return best;
+    }
+
+    // The same answer as Match when the identifier at the start of text
+    // (possibly none) is wordLength long: keywords that would lose to the
+    // identifier are never tried.
+    const Keyword* MatchAtWord(Context context, std::string_view text, size_t wordLength) const
+    {
+        const Keyword* best = wordLength > 0 ? FindPlainWord(context, text.substr(0, wordLength)) : nullptr;
+        for (const Keyword* keyword : m_OtherWords[static_cast<size_t>(context)][Lower(text[0])])
+        {
+            const size_t length = keyword->spelling.size();
+            if (length > text.size() || length < wordLength || (best != nullptr && length <= best->spelling.size()))
                 continue;
-            bool equal = true;
-            for (size_t i = 1; i < spelling.size() && equal; ++i)
-                equal = Lower(text[i]) == Lower(spelling[i]);
-            if (equal)
-                best = entry.keyword;
+            if (StartsWithFolded(text, keyword->spelling))
+                best = keyword;
         }
         return best;
     }
 
 private:
-    struct Entry
+    static constexpr size_t kMaxPlainLength = kLongestPlainWord;
+    static constexpr size_t kMaxSpellingUses = kMostSpellingUses;
+    static constexpr size_t kSlotCount = 512;
+
+    // One lower-case spelling and the keywords spelled so, in table order.
+    struct PlainSlot
     {
-        const Keyword* keyword;
-        // Made of identifier characters only, starting as identifiers do.
-        bool plain;
+        char lower[kMaxPlainLength] = {};
+        uint8_t length = 0;
+        uint8_t count = 0;
+        const Keyword* keywords[kMaxSpellingUses] = {};
     };
 
-    static bool IsPlainWord(std::string_view spelling)
+    static bool StartsWithFolded(std::string_view text, std::string_view spelling)
     {
-        if (!IsIdentifierStart(spelling[0]))
-            return false;
-        for (char c : spelling)
+        for (size_t i = 1; i < spelling.size(); ++i)
         {
-            if (!IsIdentifierChar(c))
+            if (Lower(text[i]) != Lower(spelling[i]))
                 return false;
         }
         return true;
     }
 
-    std::array<std::vector<Entry>, 256> m_Buckets[static_cast<size_t>(Context::kCount)];
+    // Of the length and three letters: cheap, and apart enough for the
+    // keywords (the slot's spelling decides).
+    static size_t Slot(std::string_view word)
+    {
+        const size_t n = word.size();
+        uint32_t hash = static_cast<uint32_t>(n) * 0x9E3779B1u;
+        hash ^= Lower(word[0]) * 0x85EBCA77u;
+        hash ^= Lower(word[n / 2]) * 0xC2B2AE3Du;
+        hash ^= Lower(word[n - 1]) * 0x27D4EB2Fu;
+        return (hash ^ (hash >> 15)) % kSlotCount;
+    }
+
+    static bool EqualsFolded(const PlainSlot& slot, std::string_view word)
+    {
+        if (slot.length != word.size())
+            return false;
+        for (size_t i = 0; i < word.size(); ++i)
+        {
+            if (slot.lower[i] != static_cast<char>(Lower(word[i])))
+                return false;
+        }
+        return true;
+    }
+
+    void AddPlainWord(const Keyword& keyword)
+    {
+        for (size_t i = Slot(keyword.spelling);; i = (i + 1) % kSlotCount)
+        {
+            PlainSlot& slot = m_Plain[i];
+            if (slot.length == 0)
+            {
+                for (size_t k = 0; k < keyword.spelling.size(); ++k)
+                    slot.lower[k] = static_cast<char>(Lower(keyword.spelling[k]));
+                slot.length = static_cast<uint8_t>(keyword.spelling.size());
+            }
+            if (EqualsFolded(slot, keyword.spelling))
+            {
+                slot.keywords[slot.count++] = &keyword;
+                return;
+            }
+        }
+    }
+
+    const Keyword* FindPlainWord(Context context, std::string_view word) const
+    {
+        if (word.size() > kMaxPlainLength)
+            return nullptr;
+        for (size_t i = Slot(word); m_Plain[i].length != 0; i = (i + 1) % kSlotCount)
+        {
+            const PlainSlot& slot = m_Plain[i];
+            if (!EqualsFolded(slot, word))
+                continue;
+            for (size_t k = 0; k < slot.count; ++k)
+            {
+                if ((slot.keywords[k]->contexts >> static_cast<uint32_t>(context)) & 1u)
+                    return slot.keywords[k];
+            }
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    using Buckets = std::array<std::vector<const Keyword*>, 256>;
+    Buckets m_Buckets[static_cast<size_t>(Context::kCount)];
+    Buckets m_OtherWords[static_cast<size_t>(Context::kCount)];
+    std::array<PlainSlot, kSlotCount> m_Plain;
 };
 
 const KeywordIndex& GetKeywordIndex()
@@ -372,8 +511,37 @@ size_t NumberLength(std::string_view text)
     return hasInteger ? i : 0;
 }
 
+// A spelling NumberLength accepted. Up to nine digits with at most eight
+// after the point, the digits as an integer over a power of ten is exact in
+// a double and correctly rounded by the division; rounding that on to a
+// float gives what a direct rounding gives, because such a quotient never
+// lies close enough to a point halfway between two floats to be moved onto
+// it. Longer numbers go through strtof.
 float ParseNumber(std::string_view spelling)
 {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const bool negative = !spelling.empty() && spelling[0] == '-';
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    bool afterPoint = false;
+    for (size_t i = negative ? 1 : 0; i < spelling.size() && digits <= 9; ++i)
+    {
+        if (spelling[i] == '.')
+        {
+            afterPoint = true;
+            continue;
+        }
+        mantissa = mantissa * 10 + static_cast<uint64_t>(spelling[i] - '0');
+        ++digits;
+        fractionDigits += afterPoint ? 1 : 0;
+    }
+    if (digits <= 9 && fractionDigits <= 8)
+    {
+        const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+        return static_cast<float>(negative ? -value : value);
+    }
+
     // strtof needs a terminated copy; numbers are short but need not be.
     char buffer[64];
     if (spelling.size() < sizeof(buffer))
@@ -423,6 +591,28 @@ int ColorMaskValue(std::string_view run)
         }
     }
     return mask;
+}
+
+// The tokens after which the main context gives way to another.
+bool EntersContext(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::kAlphaTest:
+    case Kind::kZTest:
+    case Kind::kColorMask:
+    case Kind::kZWrite:
+    case Kind::kColorMaterial:
+    case Kind::kFog:
+    case Kind::kSetTexture:
+    case Kind::kTextureKind:
+    case Kind::kTexGen:
+    case Kind::kMatrix:
+    case Kind::kBind:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool EchoesUnknown(Context context)
@@ -475,7 +665,7 @@ void MirolexScanner::ReadLineDirective()
 
 void MirolexScanner::EchoSkipped(size_t length)
 {
-    PrintToConsole("%.*s", static_cast<int>(length), m_Text.data() + m_Position);
+    WriteToConsole(m_Text.substr(m_Position, length));
     m_Position += length;
 }
 
@@ -571,6 +761,8 @@ void MirolexScanner::EnterContextAfter(const MirolexToken& token)
 MirolexToken MirolexScanner::Next()
 {
     const KeywordIndex& keywords = GetKeywordIndex();
+    // Every path returns this one token, so it is built in the caller's place.
+    MirolexToken token;
     while (m_Position < m_Text.size())
     {
         const std::string_view rest = m_Text.substr(m_Position);
@@ -617,10 +809,9 @@ MirolexToken MirolexScanner::Next()
                 {
                     if (m_Position >= m_Text.size())
                     {
-                        MirolexToken unclosed;
-                        unclosed.kind = Kind::kUnclosedComment;
-                        unclosed.spelling = rest.substr(0, 2);
-                        return unclosed;
+                        token.kind = Kind::kUnclosedComment;
+                        token.spelling = rest.substr(0, 2);
+                        return token;
                     }
                     const char inside = m_Text[m_Position];
                     if (inside == '*' && m_Position + 1 < m_Text.size() && m_Text[m_Position + 1] == '/')
@@ -643,11 +834,11 @@ MirolexToken MirolexScanner::Next()
             // A keyword shorter than the identifier here loses to it, so only
             // the keywords at least that long are tried.
             identifier = IdentifierLength(rest, 0);
-            keyword = keywords.Match(m_Context, rest, identifier);
+            keyword = keywords.MatchAtWord(m_Context, rest, identifier);
         }
 
         // Every rule that matches here; the longest wins, the first listed on a tie.
-        MirolexToken token;
+        token = MirolexToken{};
         size_t length = 0;
         if (keyword != nullptr)
         {
@@ -677,7 +868,7 @@ MirolexToken MirolexScanner::Next()
                     token.text = rest.substr(1, name);
                 }
             }
-            const size_t number = NumberLength(rest);
+            const size_t number = IsNumberStart(c) ? NumberLength(rest) : 0;
             if (number > length)
             {
                 length = number;
@@ -715,10 +906,13 @@ MirolexToken MirolexScanner::Next()
             ReadLineDirective();
             continue;
         }
-        EnterContextAfter(token);
+        // Most tokens are read in the main context and leave it as it is.
+        if (m_Context != Context::kMain || EntersContext(token.kind))
+            EnterContextAfter(token);
         return token;
     }
-    return MirolexToken{};
+    token = MirolexToken{};
+    return token;
 }
 
 const char* GetMirolexTokenName(MirolexTokenKind kind)

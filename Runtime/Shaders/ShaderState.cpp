@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ProgramSet.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,12 +21,12 @@ GpuProgram* ChooseProgram(ProgramSet* set, int stage, ProgramInfo*& outInfo)
 }
 } // namespace
 
-bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
+bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const
 {
     return std::lexicographical_compare(
         a.begin(), a.end(), b.begin(), b.end(),
         [](char x, char y)
-        { return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y)); });
+        { return static_cast<unsigned char>(ToLowerChar(x)) < static_cast<unsigned char>(ToLowerChar(y)); });
 }
 
 void EnableAppliedStates(uint32_t bits)

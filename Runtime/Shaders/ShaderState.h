@@ -6,13 +6,16 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 class ProgramSet;
 
-// Orders tag keys without regard to letter case.
+// Orders tag keys without regard to (ASCII) letter case. Keys can be looked
+// up by any string view without making a string of them.
 struct CaseInsensitiveLess
 {
-    bool operator()(const std::string& a, const std::string& b) const;
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
 };
 using ShaderTagMap = std::map<std::string, std::string, CaseInsensitiveLess>;
 
@@ -57,6 +60,8 @@ public:
     const std::string& GetName() const { return m_Name; }
     // Adds the pairs whose key is not present yet.
     void MergeTags(const ShaderTagMap& tags);
+    // The same, moving the added pairs out of tags.
+    void MergeTags(ShaderTagMap&& tags) { m_Tags.merge(tags); }
     // Attaches a program block's set by the stages it supports; a set that
     // does not support all it asked for marks the state unsupported.
     void SetPrograms(ProgramSet* programs);

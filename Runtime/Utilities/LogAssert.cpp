@@ -32,10 +32,17 @@ void PrintToConsoleV(const char* format, va_list arguments)
         return;
     std::vector<char> text(static_cast<size_t>(length) + 1);
     vsnprintf(text.data(), text.size(), format, arguments);
-    std::lock_guard<std::mutex> lock(g_ConsoleMutex);
-    g_ConsoleWriter(text.data(), static_cast<size_t>(length));
+    WriteToConsole(std::string_view(text.data(), static_cast<size_t>(length)));
 }
 } // namespace
+
+void WriteToConsole(std::string_view text)
+{
+    if (text.empty())
+        return;
+    std::lock_guard<std::mutex> lock(g_ConsoleMutex);
+    g_ConsoleWriter(text.data(), text.size());
+}
 
 void SetLogCallback(LogCallback callback)
 {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Object;
 
@@ -42,6 +43,8 @@ void SetLogCallback(LogCallback callback);
 // printf-style output without file or line; one whole write per call,
 // serialised across threads, flushed at once.
 void PrintToConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same channel for text that needs no formatting; empty text writes nothing.
+void WriteToConsole(std::string_view text);
 
 // Where PrintToConsole writes. The default writes to standard output and
 // flushes; tests install their own to read what was printed.

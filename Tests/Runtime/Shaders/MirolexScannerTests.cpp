@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace
 {
 // Each token as Kind, "=value" for keyword families and "(text)" for
@@ -64,6 +70,10 @@ const ScanCase kCases[] = {
     {"a word reaching past every keyword it starts with is an identifier", "Bind \"a\", TexCoord0x Lighting2 Pass",
      "Bind String(a) Char(,) Identifier(TexCoord0x) Identifier(Lighting2) Pass @1"},
     {"keywords ignore case", "SUBSHADER subshader SubShader", "SubShader SubShader SubShader @1"},
+    {"a word longer than every keyword is an identifier", "oneminusconstantALPHA OneMinusConstantAlphaOrNot",
+     "BlendFactor=14 Identifier(OneMinusConstantAlphaOrNot) @1"},
+    {"one spelling means what its context says", "OFF Fog { mode oFf } ZWrite ofF",
+     "False Fog Char({) Mode FogModeValue=0 Char(}) ZWrite DepthWriteValue=0 @1"},
     {"2D beats the number 2", "2D 2 2.5 -.5 1.",
      "TextureKind=2 Number(2.000) Number(2.500) Number(-0.50) Number(1.000) @1"},
     {"the minus belongs to a number but stands alone before a word", "Offset -1, -1 One - Texture",
@@ -129,5 +139,41 @@ TEST(MirolexScannerTest, DepthWriteAndColorMaterialPrintWhatTheyDoNotKnowAndCoun
     EXPECT_EQ("ZWrite DepthWriteValue=1 ColorMaterial ColorMaterialValue=5 Identifier(x) @2",
               Scan("ZWrite \n On ColorMaterial\n foo AmbientAndDiffuse\nx"));
     EXPECT_EQ(" \n \n foo ", capture.GetText());
+}
+
+// Numbers are read to the float the C library reads, bit for bit: short
+// spellings take a quicker way there than long ones.
+TEST(MirolexScannerTest, NumbersAreReadToTheNearestFloat)
+{
+    std::vector<std::string> spellings = {"0",          "-0",         "0.1",        ".5",          "-.5",
+                                          "1.",         "16777217",   "16777219",   "123456789",   "999999999",
+                                          "0.33333334", "0.30000001", "1234567890", "0.123456789", "-8388608.5",
+                                          "3.4028235",  "0.00000001", "00000000.5"};
+    spellings.push_back("340282350000000000000000000000000000000");
+    // A fixed sequence of spellings around the nine-digit, eight-decimal
+    // bounds of the quicker way.
+    uint64_t state = 12345;
+    auto next = [&state]
+    {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return state >> 33;
+    };
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string digits = std::to_string(next() % 10000000000u);
+        const size_t point = next() % (digits.size() + 1);
+        digits.insert(point, ".");
+        if (digits == ".")
+            digits = "0";
+        spellings.push_back((next() % 2 ? "-" : "") + digits);
+    }
+    for (const std::string& spelling : spellings)
+    {
+        MirolexScanner scanner(spelling);
+        const MirolexToken token = scanner.Next();
+        ASSERT_EQ(MirolexTokenKind::kNumber, token.kind) << spelling;
+        const float expected = std::strtof(spelling.c_str(), nullptr);
+        EXPECT_EQ(std::bit_cast<uint32_t>(expected), std::bit_cast<uint32_t>(token.number)) << spelling;
+    }
 }
 } // namespace
