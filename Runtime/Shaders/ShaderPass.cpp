@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ProgramSet.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -152,10 +153,13 @@ void ShaderPass::BuildDefaultChannelBindings()
 bool ShaderPass::ApplyPass()
 {
     s_CurrentPass = this;
+    // The programs applied below publish how many texture units their
+    // texture parameters took; the fixed-function stages go above those.
+    GpuProgramCacheStats& stats = GetGpuProgramCacheStats();
+    stats.lastTextureUnitCount = 0;
     const bool result = Apply();
-    // Texture units taken by GPU program parameters are not published yet:
-    // the combiners start at unit 0.
-    GetGfxDevice().SetTextureCombiners(m_Combiners, 0);
+    GfxDevice& device = GetGfxDevice();
+    device.SetTextureCombiners(m_Combiners, device.IsShaderActive(2) ? stats.lastTextureUnitCount : 0);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/MirolexParser.h"
 #include "Runtime/Shaders/ShaderPass.h"
@@ -214,6 +215,63 @@ TEST_F(IntShaderTest, ApplyingAPassSendsItsStateThenItsCombiners)
     EXPECT_EQ("SetTextureCombiners 1 0", calls.back());
     shader.reset();
     EXPECT_EQ(nullptr, GetCurrentShaderPass());
+}
+
+// A program that binds one texture unit per texture parameter and publishes
+// the count while applying, as the device's programs do.
+class UnitTakingProgram final : public GpuProgram
+{
+public:
+    explicit UnitTakingProgram(GpuProgramKind kind)
+        : GpuProgram(kind)
+    {
+    }
+    void ApplyParameters(const GpuProgramParameters& parameters) override
+    {
+        GetGpuProgramCacheStats().lastTextureUnitCount = static_cast<int>(parameters.GetTextureParams().size());
+    }
+};
+
+GpuProgram* MakeUnitTakingProgram(GpuProgramKind kind, const std::string&, GpuProgramParameters*, ChannelBinding*)
+{
+    return new UnitTakingProgram(kind);
+}
+
+TEST_F(IntShaderTest, FixedFunctionStagesStartAboveTheUnitsOfAnActiveFragmentProgram)
+{
+    GetGraphicsCaps().hasVertexPrograms = true;
+    GetGraphicsCaps().hasFragmentPrograms = true;
+    const GpuProgramFactory previous = SetGpuProgramFactory(m_Device->GetRenderer(), MakeUnitTakingProgram);
+    std::unique_ptr<IntShader> shader = ParseMirolexShader(
+        "Shader \"Units\" { SubShader {"
+        " Pass { Program \"\" { \"!!ARBfp1.0 units-a\" SetTexture [_A] { 2D } SetTexture [_B] { 2D } }"
+        " SetTexture [_C] }"
+        " Pass { Program \"\" { \"!!ARBvp1.0 units-b\" SetTexture [_A] { 2D } } SetTexture [_C] }"
+        " Pass { SetTexture [_C] } } }");
+    SetGpuProgramFactory(m_Device->GetRenderer(), previous);
+    ASSERT_NE(nullptr, shader);
+    const std::vector<ShaderPass*>& passes = shader->GetSubShaders()[0]->GetPasses();
+    ASSERT_EQ(3u, passes.size());
+
+    struct Case
+    {
+        const char* what;
+        size_t pass;
+        const char* combiners;
+    };
+    const Case cases[] = {
+        {"a fragment program's two textures", 0, "SetTextureCombiners 1 2"},
+        {"a vertex program only", 1, "SetTextureCombiners 1 0"},
+        {"no program, whatever the last program published", 2, "SetTextureCombiners 1 0"},
+    };
+    for (const Case& c : cases)
+    {
+        GetGpuProgramCacheStats().lastTextureUnitCount = 5;
+        m_Device->ClearCalls();
+        passes[c.pass]->ApplyPass();
+        ASSERT_FALSE(m_Device->GetCalls().empty()) << c.what;
+        EXPECT_EQ(c.combiners, m_Device->GetCalls().back()) << c.what;
+    }
 }
 
 TEST_F(IntShaderTest, DefaultBindingsFollowLightingColourMaterialAndTexGen)
