@@ -30,7 +30,7 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Rect
+    public partial struct Rect
     {
         public float x, y, width, height;
     }
@@ -46,7 +46,7 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Color
+    public partial struct Color
     {
         public float r, g, b, a;
     }

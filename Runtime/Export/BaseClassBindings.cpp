@@ -4,6 +4,7 @@
 #include "Runtime/Export/BaseClassBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/RotationBuilders.h"
@@ -489,6 +490,14 @@ void Application_CommitSuicide(int mode)
     default:
         break;
     }
+}
+
+// ---- SystemInfo
+
+// RenderTexture.enabled registers this function too.
+ScriptingBool SystemInfo_get_supportsRenderTextures()
+{
+    return ToScriptingBool(RenderTexture::IsSupported());
 }
 
 // ---- Debug

@@ -28,3 +28,12 @@ constexpr RenderTextureDepthFormat DepthBitsToFormat(int bits)
         return kRTDepthNone;
     return bits <= 16 ? kRTDepth16 : kRTDepth24;
 }
+
+// The bits of a depth format's buffer: 0, 16 or 24 (anything unknown counts
+// as none).
+constexpr int DepthFormatToBits(int format)
+{
+    if (format == kRTDepth16)
+        return 16;
+    return format == kRTDepth24 ? 24 : 0;
+}

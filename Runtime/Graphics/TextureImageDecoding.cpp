@@ -33,47 +33,43 @@ void MakeFallbackPicture(Texture2D& texture)
         }
 }
 
-// Fits the texture to the decoded picture and hands out where its pixels go:
-// the texture's own level 0, or an RGBA32 scratch chain that is compressed
-// into it afterwards.
-class TextureTarget final : public DecodedImageTarget
+// Holds the decoded picture until it is known to be whole, so a texture
+// never shows half a decode: the picture as decoded, or, when it is to be
+// compressed, RGBA32 with room for the mip chain the compression fills.
+class ScratchTarget final : public DecodedImageTarget
 {
 public:
-    TextureTarget(Texture2D& texture, bool compress, TextureFormat compressedFormat)
-        : m_Texture(texture)
-        , m_Compress(compress)
-        , m_CompressedFormat(compressedFormat)
+    ScratchTarget(bool compress, bool mipMaps)
+        : m_Compress(compress)
+        , m_MipMaps(mipMaps)
     {
     }
 
     ImageReference PrepareImage(int width, int height, TextureFormat format) override
     {
-        const TextureFormat target = m_Compress ? m_CompressedFormat : format;
-        if (m_Texture.GetDataWidth() != width || m_Texture.GetDataHeight() != height ||
-            m_Texture.GetTextureFormat() != target || m_Texture.GetRawImageData() == nullptr)
-        {
-            if (!m_Texture.InitTexture(width, height, target, m_Texture.HasMipMap(), 1))
-                return ImageReference();
-        }
-        if (m_Compress)
-        {
-            const int64_t bytes = m_Texture.HasMipMap() ? ComputeImageSizeWithMips(width, height, kTexFormatRGBA32)
-                                                        : ComputeImageSize(width, height, kTexFormatRGBA32);
-            m_Scratch.assign(size_t(bytes) + 4, 0);
-            return ImageReference(width, height, width * 4, kTexFormatRGBA32, m_Scratch.data());
-        }
-        ImageReference level;
-        m_Texture.GetImageReference(level, 0, 0);
-        return level;
+        m_Format = m_Compress ? kTexFormatRGBA32 : format;
+        const int64_t bytes = m_Compress && m_MipMaps ? ComputeImageSizeWithMips(width, height, m_Format)
+                                                      : ComputeImageSize(width, height, m_Format);
+        m_Pixels.assign(size_t(bytes) + 4, 0);
+        m_Width = width;
+        m_Height = height;
+        m_DecodedFormat = format;
+        return ImageReference(width, height, width * GetBytesPerPixel(m_Format), m_Format, m_Pixels.data());
     }
 
-    uint8_t* GetScratch() { return m_Scratch.empty() ? nullptr : m_Scratch.data(); }
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    TextureFormat GetDecodedFormat() const { return m_DecodedFormat; }
+    uint8_t* GetPixels() { return m_Pixels.data(); }
 
 private:
-    Texture2D& m_Texture;
     bool m_Compress;
-    TextureFormat m_CompressedFormat;
-    std::vector<uint8_t> m_Scratch;
+    bool m_MipMaps;
+    int m_Width = 0;
+    int m_Height = 0;
+    TextureFormat m_Format = kTexFormatNone;
+    TextureFormat m_DecodedFormat = kTexFormatNone;
+    std::vector<uint8_t> m_Pixels;
 };
 
 // Compresses the decoded RGBA32 chain into the texture's DXT levels.
@@ -92,36 +88,55 @@ void CompressInto(Texture2D& texture, uint8_t* pixels, bool dither)
                          pixels + ComputeMipChainSize(width, height, kTexFormatRGBA32, level),
                          texture.GetRawImageData() + ComputeMipChainSize(width, height, format, level), alpha, dither);
 }
+
+// Fits the texture to the decoded picture and moves the picture into level
+// 0, compressing it when asked; false when the texture refuses the size.
+bool StoreDecodedPicture(Texture2D& texture, ScratchTarget& scratch, bool compress, TextureFormat compressedFormat,
+                         bool dither)
+{
+    const int width = scratch.GetWidth();
+    const int height = scratch.GetHeight();
+    const TextureFormat format = compress ? compressedFormat : scratch.GetDecodedFormat();
+    if (texture.GetDataWidth() != width || texture.GetDataHeight() != height || texture.GetTextureFormat() != format ||
+        texture.GetRawImageData() == nullptr)
+    {
+        if (!texture.InitTexture(width, height, format, texture.HasMipMap(), 1))
+            return false;
+    }
+    if (compress)
+        CompressInto(texture, scratch.GetPixels(), dither);
+    else
+        std::memcpy(texture.GetRawImageData(), scratch.GetPixels(), size_t(ComputeImageSize(width, height, format)));
+    return true;
+}
 } // namespace
 
-bool DecodeImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compression)
+bool DecodeImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compression,
+                            UndecodableImage onFailure)
 {
     if (!GetGraphicsCaps().hasS3TC)
         compression = 0;
     const bool compress = compression != 0;
+    const bool dither = compression == 2;
 
     bool decoded = false;
     {
-        TextureTarget jpeg(texture, compress, kTexFormatDXT1);
+        ScratchTarget jpeg(compress, texture.HasMipMap());
         if (LoadJPEGIntoImage(data, size, compress, jpeg))
-        {
-            decoded = true;
-            if (compress)
-                CompressInto(texture, jpeg.GetScratch(), compression == 2);
-        }
+            decoded = StoreDecodedPicture(texture, jpeg, compress, kTexFormatDXT1, dither);
     }
     if (!decoded)
     {
-        TextureTarget png(texture, compress, kTexFormatDXT5);
+        ScratchTarget png(compress, texture.HasMipMap());
         if (LoadPNGIntoImage(data, size, compress, png))
-        {
-            decoded = true;
-            if (compress)
-                CompressInto(texture, png.GetScratch(), compression == 2);
-        }
+            decoded = StoreDecodedPicture(texture, png, compress, kTexFormatDXT5, dither);
     }
     if (!decoded)
+    {
+        if (onFailure == UndecodableImage::kKeepPicture)
+            return false;
         MakeFallbackPicture(texture);
+    }
 
     if (IsCompressedTextureFormat(texture.GetTextureFormat()))
         texture.ApplyNoMipRebuild();

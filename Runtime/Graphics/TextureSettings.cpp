@@ -21,6 +21,9 @@ int GLTextureSettings::GetAppliedAnisotropy(bool noAnisotropy) const
 
 void GLTextureSettings::Apply(TextureID texture, TextureDimension dimension, bool hasMipMaps, bool noAnisotropy) const
 {
+    // Without a device (headless tools) there is nothing to apply to.
+    if (!IsGfxDevice())
+        return;
     GfxDevice& device = GetGfxDevice();
     if (!device.IsTexture(texture))
         return;

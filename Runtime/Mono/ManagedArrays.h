@@ -22,7 +22,8 @@ MonoArray* NewManagedArrayFromStridedData(const void* data, size_t count, MonoCl
 // Multi-dimensional arrays, every element zero.
 MonoArray* NewManaged2DArray(size_t length0, size_t length1, MonoClass* elementClass);
 MonoArray* NewManaged3DArray(size_t length0, size_t length1, size_t length2, MonoClass* elementClass);
-// A one-dimensional array of references, every element null.
+// A one-dimensional array, every element null (references) or zero (value
+// types).
 MonoArray* NewManagedObjectArray(MonoClass* elementClass, size_t count);
 
 // The total element count (all dimensions).

@@ -262,6 +262,11 @@ def read_rows(path, classes):
         if target is None or target.alias_of is not None:
             raise TableError(f"{row.where}: alias target {row.alias_of} is no row with a function of its own")
         row.alias_target = target
+        # Another table's generated bodies are private to its source; what it
+        # writes by hand is declared in its header.
+        if target.table != row.table and target.body in EXPRESSION_BODIES:
+            raise TableError(f"{row.where}: alias target {row.alias_of} is a generated body of table "
+                             f"{target.table}; an alias from another table needs a custom one")
         if target.native_signature != row.native_signature and \
                 strip_names(target.native_signature) != strip_names(row.native_signature):
             raise TableError(f"{row.where}: alias target {row.alias_of} has another native signature")
@@ -468,6 +473,9 @@ def write_cpp(directory, rows):
         if generated:
             # The engine headers and helpers the expressions use.
             source.append(f'#include "Runtime/Export/{table}Bindings.h"')
+        for other in sorted({row.alias_target.table for row in table_rows
+                             if row.alias_target is not None and row.alias_target.table != table}):
+            source.append(f'#include "Runtime/Export/{other}Bindings.gen.h"')
         source += ['#include "Runtime/Export/ScriptBindingFrame.h"', '#include "Runtime/Mono/ManagedStrings.h"',
                    '#include "Runtime/Mono/ScriptBindingRegistry.h"', "", "#include <string>", "", "namespace", "{"]
         for row in generated:

@@ -55,6 +55,11 @@ CASES = [
                  "BaseClass | KorvaEngine.Application::DontDestroyOnLoad | static void (Object target) | "
                  "void (MonoObject* target) | alias KorvaEngine.Object::Vanished"),
      "alias target KorvaEngine.Object::Vanished is no row"),
+    ("an alias of another table's generated body",
+     replace_row("KorvaEngine.SystemInfo::get_supportsRenderTextures",
+                 "BaseClass | KorvaEngine.SystemInfo::get_supportsRenderTextures | static bool () | "
+                 "ScriptingBool () | getter true"),
+     "alias target KorvaEngine.SystemInfo::get_supportsRenderTextures is a generated body of table BaseClass"),
     ("accessors of one property with different types",
      replace_row("KorvaEngine.Time::set_timeScale",
                  "BaseClass | KorvaEngine.Time::set_timeScale | static void (int value) | void (int value) | none"),
