@@ -148,6 +148,13 @@ public:
     virtual void SetActiveRenderTexture(RenderTextureHandle renderTexture, int cubeFace) = 0;
     virtual RenderTextureHandle GetActiveRenderTexture() const = 0;
     virtual int GetActiveCubeFace() const = 0;
+    // Copies a rectangle of the window's picture into the colour texture of
+    // a render texture, unscaled, to the texture's bottom-left corner: the
+    // window cannot be sampled, a copy can. The window must be the current
+    // target. False, logged, with nothing copied when it is not, or when the
+    // texture holds no colour picture of its own (depth, cube map) or the
+    // rectangle is empty or larger than the texture.
+    virtual bool CopyWindowToRenderTexture(RenderTextureHandle destination, int x, int y, int width, int height) = 0;
 
     // The pixel data is read during the call only.
     virtual void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width,

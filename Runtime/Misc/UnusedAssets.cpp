@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagedWrapperHost.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
+#include "Runtime/Shaders/ShaderPassKinds.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <utility>
@@ -233,4 +234,6 @@ void GarbageCollectUnusedAssets(bool loadMissing, bool keepScripted)
     UnloadObjectsNotKept(ListLiveObjectsOfClass(GetClassRegistry().ClassIDFromName("TerrainData")), kept);
     UnloadObjectsNotKept(ListLiveObjectsOfClass(ClassIDs::kMaterial), kept);
     UnloadObjectsNotKept(ListLiveObjectsOfClass(Object::kClassID), kept);
+    // Passes take their textures from the pool again when next drawn.
+    ClearShaderPassList();
 }

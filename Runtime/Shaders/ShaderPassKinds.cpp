@@ -80,6 +80,27 @@ std::pair<int, int> GetTargetSize()
     return {screen.width, screen.height};
 }
 
+// The window cannot be sampled: the part the camera draws into (the
+// viewport, which the camera's projection maps the object to) is copied
+// into a pooled texture of its size, which the copy then draws from. Null
+// when the device cannot copy it.
+RenderTexture* CopyWindowPart(const RectInt& viewport)
+{
+    if (viewport.width < 1 || viewport.height < 1)
+        return nullptr;
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* window =
+        pool.GetTempBuffer(viewport.width, viewport.height, kRTDepthNone, kRTFormatARGB32, false, false);
+    if (window == nullptr)
+        return nullptr;
+    if ((window->IsCreated() || window->Create()) &&
+        GetGfxDevice().CopyWindowToRenderTexture(window->GetRenderTarget(), viewport.x, viewport.y, viewport.width,
+                                                 viewport.height))
+        return window;
+    pool.ReleaseTempBuffer(window);
+    return nullptr;
+}
+
 // Draws the current target (the remembered one) into the grab texture.
 void CopyTargetInto(RenderTexture& grab, IntShader& copyShader, PassRenderHost& host)
 {
@@ -88,13 +109,14 @@ void CopyTargetInto(RenderTexture& grab, IntShader& copyShader, PassRenderHost& 
     RenderTexture* previous = RenderTexture::GetActive();
     const int previousFace = RenderTexture::GetActiveCubeFace();
     const RectInt previousViewport = device.GetViewport();
+    RenderTexture* window = previous == nullptr ? CopyWindowPart(previousViewport) : nullptr;
     RenderTexture::SetActive(&grab, -1);
     device.Clear(true, false, ColorRGBA{0.0f, 1.0f, 0.0f, 0.0f}, 1.0f);
 
     const FastPropertyName grabName = GrabTextureName();
-    if (previous != nullptr)
+    if (RenderTexture* source = previous != nullptr ? previous : window)
     {
-        previous->SetGlobalShaderProperty(grabName);
+        source->SetGlobalShaderProperty(grabName);
     }
     else if (PropertySheet* globals = GetGlobalPropertySheet(0))
     {
@@ -118,6 +140,8 @@ void CopyTargetInto(RenderTexture& grab, IntShader& copyShader, PassRenderHost& 
     }
     device.ImmediateEnd();
     SetCurrentPropertySheet(drawingSheet);
+    if (window != nullptr)
+        GetRenderBufferManager().ReleaseTempBuffer(window);
 
     RenderTexture::SetActive(previous, previousFace);
     // Making the screen the target again sets the whole window's viewport; a
@@ -160,6 +184,12 @@ void PublishPassTexture(RenderTexture& texture, FastPropertyName name)
 
 void ClearShaderPassList()
 {
+    // The pool still counts the slots' textures as borrowed; given back, its
+    // collection frees them once they stay unused.
+    RenderBufferManager& pool = GetRenderBufferManager();
+    for (InstanceID id : s_PassTextureList)
+        if (id != 0 && pool.IsBorrowed(id))
+            pool.ReleaseTempBuffer(ResolveRenderTexture(id));
     s_PassTextureList.clear();
 }
 

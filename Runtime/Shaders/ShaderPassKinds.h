@@ -117,7 +117,8 @@ private:
 // where they land on the target (0..1), and object-linear texture
 // coordinates. Nothing while no object is being drawn.
 void PublishPassTexture(RenderTexture& texture, FastPropertyName name);
-// Forgets the textures of the pass slots (they stay with the pool).
+// Forgets the textures of the pass slots and gives them back to the pool,
+// which owns them. Asset unloading and the player's clean-up call it.
 void ClearShaderPassList();
 // Frees the grab copy shader and forgets the slots and the last copy; the
 // shader system's clean-up calls it.

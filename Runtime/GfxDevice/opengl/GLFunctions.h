@@ -47,6 +47,7 @@
     X(GenTextures)                                                                                                     \
     X(TexImage2D)                                                                                                      \
     X(TexSubImage2D)                                                                                                   \
+    X(CopyTexSubImage2D)                                                                                               \
     X(TexParameteri)                                                                                                   \
     X(TexParameterf)                                                                                                   \
     X(TexParameterfv)                                                                                                  \

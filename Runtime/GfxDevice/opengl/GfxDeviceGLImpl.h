@@ -94,6 +94,7 @@ public:
     int GetRenderTextureMemorySize(int width, int height, int depthFormat, bool cubeMap, bool mipMaps,
                                    int colorFormat) const override;
     void SetActiveRenderTexture(RenderTextureHandle renderTexture, int cubeFace) override;
+    bool CopyWindowToRenderTexture(RenderTextureHandle destination, int x, int y, int width, int height) override;
     RenderTextureHandle GetActiveRenderTexture() const override { return m_ActiveRenderTexture; }
     int GetActiveCubeFace() const override { return m_ActiveCubeFace; }
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width, int height,

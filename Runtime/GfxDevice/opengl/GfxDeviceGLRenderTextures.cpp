@@ -352,3 +352,28 @@ void GfxDeviceGL::SetActiveRenderTexture(RenderTextureHandle handle, int cubeFac
     m_ActiveRenderTexture = handle;
     m_ActiveCubeFace = cubeFace;
 }
+
+bool GfxDeviceGL::CopyWindowToRenderTexture(RenderTextureHandle destination, int x, int y, int width, int height)
+{
+    const RenderTextureGL* renderTexture = RenderTextureGL::FromHandle(destination);
+    if (renderTexture == nullptr || renderTexture->cubeMap || renderTexture->colorFormat != kRTFormatARGB32)
+    {
+        ErrorString("Graphics device: the window can only be copied into a two-dimensional colour render texture");
+        return false;
+    }
+    if (m_ActiveRenderTexture.IsValid())
+    {
+        ErrorString("Graphics device: the window is copied while it is the target");
+        return false;
+    }
+    if (width < 1 || height < 1 || width > renderTexture->width || height > renderTexture->height)
+    {
+        ErrorString(FormatString("Graphics device: a copy of %d x %d window pixels does not fit a %d x %d texture",
+                                 width, height, renderTexture->width, renderTexture->height));
+        return false;
+    }
+    SetTexture(0, renderTexture->texture, renderTexture->GetDimension(), false);
+    m_GL.CopyTexSubImage2D(renderTexture->powerOfTwo ? GL_TEXTURE_2D : GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, x, y, width,
+                           height);
+    return true;
+}

@@ -1,6 +1,7 @@
 // The forward render loop drawing through a real OpenGL device with no
 // display (SDL's offscreen driver on Mesa's software renderer): draw order
 // from the renderers' own log, pictures by reading pixels back.
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/LightingHooks.h"
 #include "Runtime/Camera/RenderDepth.h"
@@ -8,6 +9,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassRenderHost.h"
+#include "Runtime/Shaders/ScriptPassHost.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
 #include "Tests/Support/Camera/OffscreenGLTest.h"
@@ -18,7 +21,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -287,5 +292,54 @@ TEST_F(ForwardLoopGLTest, AReplacementTagTheMaterialLacksDrawsNothing)
     // The replacement's sub-shader with the matching value draws it.
     ExpectNear({0, 255, 0, 255}, ReadPixel(9, 16), "replaced");
     ExpectNear({0, 0, 0, 255}, ReadPixel(23, 16), "not drawn");
+}
+} // namespace
+
+namespace
+{
+// Script passes whose OnApply declines to draw; every call is logged with the
+// object being drawn at the time.
+class DecliningScriptHost final : public ScriptPassHost
+{
+public:
+    InstanceID CreateScriptObject(std::string_view /*className*/) override
+    {
+        return CreateObject<TextAsset>()->GetInstanceID();
+    }
+    bool PrepareScriptObject(InstanceID /*scriptObject*/) override { return true; }
+    std::optional<bool> CallScriptMethod(InstanceID /*scriptObject*/, const char* methodName) override
+    {
+        const PassRenderHost* host = GetPassRenderHost();
+        const auto* drawn = static_cast<const QuadRenderer*>(host->GetDrawnRendererComponent());
+        log->push_back(std::string(methodName) + " while " + (drawn != nullptr ? drawn->name : "none"));
+        if (std::string_view(methodName) == "OnApply")
+            return false;
+        return std::nullopt;
+    }
+
+    std::vector<std::string>* log = nullptr;
+};
+
+// A pass that declines to draw may still leave work for after its object
+// (a script's OnCleanup): it runs while that object is still the one drawn,
+// not once the next object is set up.
+TEST_F(ForwardLoopGLTest, WorkOfAPassThatDeclinedRunsRightAfterItsObject)
+{
+    DecliningScriptHost host;
+    host.log = &drawLog;
+    SetScriptPassHost(&host);
+    Material& scripted = MakeMaterial("Shader \"Scripted\" { SubShader { ScriptPass { ScriptName \"Blink\" } } }");
+    // Drawn later, in the transparent queue.
+    Material& plain = MakeMaterial(kTransparentShader);
+    AddQuad("first", {0.0f, 0.0f, 3.0f}, {&scripted});
+    AddQuad("second", {0.0f, 0.0f, 6.0f}, {&plain});
+    RenderFrame();
+    SetScriptPassHost(nullptr);
+    const std::vector<std::string> expected = {"OnApply while first", "OnCleanup while first", "second"};
+    std::vector<std::string> calls;
+    for (const std::string& entry : drawLog)
+        if (entry.find("OnIsSupported") == std::string::npos && entry.find("Visible") == std::string::npos)
+            calls.push_back(entry);
+    EXPECT_EQ(expected, calls);
 }
 } // namespace

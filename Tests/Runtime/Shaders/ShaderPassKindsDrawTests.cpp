@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderTextureHost.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassRenderHost.h"
@@ -150,6 +151,41 @@ TEST_F(ShaderPassKindsDrawTest, AGrabPassCopiesTheTargetForLaterPassesOncePerFra
     }
 }
 
+// The window as the screen: 32 x 32 pixels, drawn upright.
+class WindowHost final : public RenderTextureHost
+{
+public:
+    std::optional<Rectf> GetCurrentCameraPixelRect() const override { return std::nullopt; }
+    RectInt GetScreenViewport() const override { return {0, 0, 32, 32}; }
+    bool GetScreenInvertProjection() const override { return false; }
+};
+
+// The window cannot be sampled; the grab copies its picture, so a later pass
+// shows the red left half and the blue right half where they were although
+// the window was cleared black in between.
+TEST_F(ShaderPassKindsDrawTest, AGrabPassCopiesTheWindowWhenTheWindowIsTheTarget)
+{
+    WindowHost window;
+    SetRenderTextureHost(&window);
+    Material& material = MakeMaterial(kGrabShader);
+    RenderTexture::SetActive(nullptr);
+    m_Device->SetViewport(0, 0, 32, 32);
+    m_Device->Clear(true, true, kBlue, 1.0f);
+    m_Device->SetScissorRect(0, 0, 16, 32);
+    m_Device->SetScissorEnabled(true);
+    m_Device->Clear(true, false, kRed, 1.0f);
+    m_Device->SetScissorEnabled(false);
+
+    EXPECT_FALSE(material.SetPass(0));
+    EXPECT_EQ(nullptr, RenderTexture::GetActive()) << "the window is the target again";
+    EXPECT_EQ((RectInt{0, 0, 32, 32}), m_Device->GetViewport());
+    m_Device->Clear(true, true, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+    ASSERT_TRUE(material.SetPass(1));
+    ExpectColorNear(kRed32, DrawObject(1.0f, 8, 16), "left half");
+    ExpectColorNear(kBlue32, ReadPixel(24, 16), "right half");
+    SetRenderTextureHost(nullptr);
+}
+
 TEST_F(ShaderPassKindsDrawTest, AGrabPassOutsideAnObjectsDrawNeitherCopiesNorPublishes)
 {
     Material& material = MakeMaterial(kGrabShader);
@@ -231,6 +267,8 @@ TEST_F(ShaderPassKindsDrawTest, PassTexturesFollowTheTargetSizeOrTheirOwnAndGoBa
         EXPECT_EQ(texture, pass->GetTexture()) << "the same size keeps the slot's texture";
         previous = texture->GetInstanceID();
     }
+    ClearShaderPassList();
+    EXPECT_TRUE(GetRenderBufferManager().IsFree(previous)) << "forgetting the slots gives their textures back";
     pass->Release();
 }
 

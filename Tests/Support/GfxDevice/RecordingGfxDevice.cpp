@@ -408,6 +408,12 @@ void RecordingGfxDevice::SetActiveRenderTexture(RenderTextureHandle renderTextur
     m_LightCache.ClearAll();
 }
 
+bool RecordingGfxDevice::CopyWindowToRenderTexture(RenderTextureHandle destination, int x, int y, int width, int height)
+{
+    Record(FormatString("CopyWindowToRenderTexture %d %d %d %d %d", destination.IsValid(), x, y, width, height));
+    return destination.IsValid() && !m_ActiveRenderTexture.IsValid();
+}
+
 void RecordingGfxDevice::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t*, int width,
                                          int height, TextureFormat textureFormat, int mipCount, bool allocateStorage,
                                          int skipMipLevels)

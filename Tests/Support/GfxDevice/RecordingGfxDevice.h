@@ -109,6 +109,7 @@ public:
                                    int colorFormat) const override;
     void SetActiveRenderTexture(RenderTextureHandle renderTexture, int cubeFace) override;
     RenderTextureHandle GetActiveRenderTexture() const override { return m_ActiveRenderTexture; }
+    bool CopyWindowToRenderTexture(RenderTextureHandle destination, int x, int y, int width, int height) override;
     int GetActiveCubeFace() const override { return m_ActiveCubeFace; }
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width, int height,
                          TextureFormat textureFormat, int mipCount, bool allocateStorage, int skipMipLevels) override;

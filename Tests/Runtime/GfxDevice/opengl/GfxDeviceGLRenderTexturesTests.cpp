@@ -124,6 +124,68 @@ TEST_F(RenderTextureGLTest, ColourTargetRendersAndIsSampledAfterwards)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), std::vector<uint8_t>(pixels.end() - 4, pixels.end()));
 }
 
+// The window's left half red, the right half blue; a copy of the part from
+// x 4 takes red columns 4..7 and blue from column 8, unscaled, to the
+// texture's corner.
+TEST_F(RenderTextureGLTest, APartOfTheWindowIsCopiedIntoATextureUnscaled)
+{
+    Target& target = Create(kSize, kSize, kRTDepthNone, false, false, kRTFormatARGB32, false);
+    ASSERT_TRUE(target.handle.IsValid());
+    ClearTarget(target.handle, kGreen);
+    ClearTarget(RenderTextureHandle{}, kBlue);
+    DrawLeftHalf(kRed);
+
+    ASSERT_TRUE(m_Device->CopyWindowToRenderTexture(target.handle, 4, 2, 8, 8));
+    EXPECT_EQ(kBlue32, ReadPixel(kSize - 2, 8)) << "the window keeps its picture";
+    struct Columns
+    {
+        int first;
+        int last;
+        ColorRGBA32 colour;
+    };
+    const Columns expected[] = {{0, 3, kRed32}, {4, 7, kBlue32}, {8, kSize - 1, kGreen32}};
+    m_Device->SetActiveRenderTexture(target.handle, -1);
+    for (const Columns& columns : expected)
+    {
+        EXPECT_EQ(columns.colour, ReadPixel(columns.first, 0)) << "column " << columns.first;
+        EXPECT_EQ(columns.colour, ReadPixel(columns.last, 7)) << "column " << columns.last;
+    }
+    EXPECT_EQ(kGreen32, ReadPixel(2, 9)) << "above the copy";
+}
+
+TEST_F(RenderTextureGLTest, WindowCopiesThatCannotLandAreRefused)
+{
+    Target& colour = Create(kSize, kSize, kRTDepthNone);
+    Target& depth = Create(kSize, kSize, kRTDepth24, false, false, kRTFormatDepth);
+    Target& cube = Create(kSize, kSize, kRTDepthNone, true);
+    ASSERT_TRUE(colour.handle.IsValid() && cube.handle.IsValid());
+    struct Case
+    {
+        const char* what;
+        RenderTextureHandle destination;
+        int width;
+        int height;
+        bool windowActive;
+    };
+    const Case cases[] = {
+        {"no texture", RenderTextureHandle{}, 4, 4, true},
+        {"a depth texture", depth.handle, 4, 4, true},
+        {"a cube map", cube.handle, 4, 4, true},
+        {"wider than the texture", colour.handle, kSize + 1, 4, true},
+        {"empty", colour.handle, 0, 4, true},
+        {"while a texture is the target", colour.handle, 4, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.what == std::string("a depth texture") && !depth.handle.IsValid())
+            continue;
+        m_Device->SetActiveRenderTexture(c.windowActive ? RenderTextureHandle{} : colour.handle, -1);
+        LogCapture log;
+        EXPECT_FALSE(m_Device->CopyWindowToRenderTexture(c.destination, 0, 0, c.width, c.height)) << c.what;
+        EXPECT_TRUE(log.Contains("Graphics device:")) << c.what << ": " << log.GetText();
+    }
+}
+
 TEST_F(RenderTextureGLTest, TwoTargetsAndTheScreenKeepTheirContentsAcrossSwitches)
 {
     Target& first = Create(kSize, kSize, kRTDepthNone);

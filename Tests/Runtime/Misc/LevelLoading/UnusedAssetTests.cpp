@@ -1,6 +1,9 @@
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/UnusedAssets.h"
+#include "Runtime/Shaders/ShaderPassKinds.h"
 #include "Tests/Runtime/Misc/LevelLoading/LevelTestClasses.h"
 #include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
 #include "Tests/Support/FakeManagedWrapperHost.h"
@@ -185,5 +188,21 @@ TEST_F(UnusedAssetTest, MarkedObjectsAreReportedInsteadOfUnloaded)
     EXPECT_TRUE(capture.Contains("Unloading temp: 'Temp' class: LevelTestAsset")) << capture.GetText();
     EXPECT_NE(FindObjectByInstanceID(marked->GetInstanceID()), nullptr);
     EXPECT_EQ(FindObjectByInstanceID(plainID), nullptr);
+}
+// A texture a pass borrowed from the pool is given back by the collection:
+// otherwise the pool would count it as borrowed for ever.
+TEST_F(UnusedAssetTest, TheCollectionGivesPassTexturesBackToThePool)
+{
+    GrabPass* pass = new GrabPass();
+    pass->m_TextureSize = 16;
+    const RenderTexture* texture = pass->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    const InstanceID id = texture->GetInstanceID();
+    ASSERT_TRUE(GetRenderBufferManager().IsBorrowed(id));
+
+    GarbageCollectUnusedAssets(false, true);
+    EXPECT_TRUE(GetRenderBufferManager().IsFree(id));
+    pass->Release();
+    GetRenderBufferManager().Cleanup();
 }
 } // namespace
