@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Color.h"
@@ -170,6 +171,7 @@ public:
     IntermediateRendererList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     Culler& GetCuller() { return *m_Culler; }
     ForwardRenderLoop& GetForwardRenderLoop() { return *m_RenderLoop; }
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
     VisibleSlotList& GetVisibleList() { return m_VisibleList; }
 
     const Vector3f& GetVelocity() const { return m_Velocity; }
@@ -231,6 +233,7 @@ private:
     ColorRGBA m_BackGroundColor{};
     Rectf m_NormalizedViewPortRect{0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<RenderLayerHook*> m_RenderLayers;
+    ImageFilters m_ImageFilters;
     IntermediateRendererList m_IntermediateRenderers;
     BitField m_CullingMask{~0u};
     float m_Depth = 0.0f;

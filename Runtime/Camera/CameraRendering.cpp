@@ -182,6 +182,14 @@ void Camera::Render(int flags, InstanceID replacementShader, const std::string& 
         RenderLayersAfterScene(shader, tag);
     // Image filters end in the target texture; without them the render
     // already did.
+    if (afterScene && !explicitRender && IsAlive(id))
+        m_ImageFilters.Render(ObjectCast<RenderTexture>(m_TargetTexture.Dereference()));
+    if (!IsAlive(id))
+    {
+        ChangeRenderDepth(false);
+        return;
+    }
+    m_ImageFilters.ReleaseTemporaries();
     m_CurrentTarget = m_TargetTexture.GetInstanceID();
     ChangeRenderDepth(false);
     DeleteIntermediateRenderers();
@@ -189,7 +197,11 @@ void Camera::Render(int flags, InstanceID replacementShader, const std::string& 
 
 void Camera::SetupRender(int flags)
 {
-    m_CurrentTarget = m_TargetTexture.GetInstanceID();
+    auto* target = ObjectCast<RenderTexture>(m_TargetTexture.Dereference());
+    if ((flags & kRenderFlagImageFilters) != 0)
+        m_ImageFilters.Prepare(target);
+    RenderTexture* first = m_ImageFilters.GetTarget(0, target);
+    m_CurrentTarget = first != nullptr ? first->GetInstanceID() : 0;
     const RectInt viewport = ToRectInt(GetRenderRect());
     if (RenderManager* manager = GetRenderManager())
         manager->SetCurrentViewport(viewport);
@@ -199,10 +211,9 @@ void Camera::SetupRender(int flags)
     if ((flags & kRenderFlagSetupTarget) != 0)
     {
         RectInt rect = viewport;
-        RenderTexture* target = ObjectCast<RenderTexture>(FindObjectByInstanceID(m_CurrentTarget));
-        RenderTexture::SetActive(target, target != nullptr && target->GetIsCubemap() ? m_CubemapFace : -1);
+        RenderTexture::SetActive(first, first != nullptr && first->GetIsCubemap() ? m_CubemapFace : -1);
         // A target that could not be made leaves the screen active.
-        if (target != nullptr && RenderTexture::GetActive() == target)
+        if (first != nullptr && RenderTexture::GetActive() == first)
             rect = ToRectInt(GetCurrentTargetRect());
         rect = FlipViewportRectForDevice(device, rect);
         device.SetViewport(rect.x, rect.y, rect.width, rect.height);

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/ScriptRenderHooks.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
 
@@ -9,16 +12,21 @@
 
 namespace
 {
-// The render-queue hook of one script component. It lives as long as the
-// component, so the render loop never reaches a component that is gone.
-class ScriptRenderHooks final : public ScriptRenderAttachment, public RenderQueueHook
+// The render-queue hook and the image filter of one script component. They
+// live as long as the component, so neither the render loop nor a camera
+// reaches a component that is gone.
+class ScriptRenderHooks final : public ScriptRenderAttachment, public RenderQueueHook, public ImageFilter
 {
 public:
     explicit ScriptRenderHooks(MonoBehaviour& behaviour)
         : m_Behaviour(behaviour)
     {
     }
-    ~ScriptRenderHooks() override { RemoveQueueCallbacks(); }
+    ~ScriptRenderHooks() override
+    {
+        RemoveQueueCallbacks();
+        RemoveImageFilter();
+    }
 
     void AddQueueCallback(int queue) override
     {
@@ -30,8 +38,22 @@ public:
         if (RenderManager* manager = GetRenderManager())
             manager->RemoveQueueCallbacks(*this);
     }
-    void AddImageFilter() override {}
-    void RemoveImageFilter() override {}
+    void AddImageFilter() override
+    {
+        GameObject* gameObject = m_Behaviour.GetGameObjectOrNull();
+        Camera* camera = gameObject != nullptr ? gameObject->GetComponent<Camera>() : nullptr;
+        if (camera == nullptr || m_FilteredCamera != 0)
+            return;
+        camera->GetImageFilters().AddFilter(*this);
+        m_FilteredCamera = camera->GetInstanceID();
+    }
+    void RemoveImageFilter() override
+    {
+        // The camera may have gone first, taking its chain with it.
+        if (auto* camera = ObjectCast<Camera>(FindObjectByInstanceID(m_FilteredCamera)))
+            camera->GetImageFilters().RemoveFilter(*this);
+        m_FilteredCamera = 0;
+    }
 
     void RenderQueue(int queue, InstanceID /*replacementShader*/, const std::string& /*replacementTag*/) override
     {
@@ -39,8 +61,16 @@ public:
     }
     void PreCull() override { m_Behaviour.CallOnPreCullObject(); }
 
+    void RenderImage(RenderTexture* source, RenderTexture* destination) override
+    {
+        m_Behaviour.CallOnRenderImage(source, destination);
+    }
+    int GetFilterOrder() const override { return m_Behaviour.GetFilterOrder(); }
+
 private:
     MonoBehaviour& m_Behaviour;
+    // The camera whose chain holds the filter, 0 for none.
+    InstanceID m_FilteredCamera = 0;
 };
 
 std::unique_ptr<ScriptRenderAttachment> CreateScriptRenderHooks(MonoBehaviour& behaviour)

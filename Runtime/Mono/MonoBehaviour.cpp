@@ -520,6 +520,24 @@ void MonoBehaviour::CallOnRenderObject(int queue)
     InvokeLogged(method, takesQueue ? arguments : nullptr);
 }
 
+void MonoBehaviour::CallOnRenderImage(Object* source, Object* destination)
+{
+    if (m_Instance == nullptr)
+        return;
+    CallStartIfNeeded();
+    MonoMethod* method = GetMethod(kOnRenderImageMethod);
+    if (method == nullptr)
+        return;
+    void* arguments[] = {GetOrCreateManagedWrapper(source), GetOrCreateManagedWrapper(destination)};
+    InvokeLogged(method, arguments);
+}
+
+int MonoBehaviour::GetFilterOrder() const
+{
+    GameObject* gameObject = GetGameObjectOrNull();
+    return gameObject != nullptr ? gameObject->GetComponentIndex(this) : -1;
+}
+
 void MonoBehaviour::CallOnPreCullObject()
 {
     CallAfterStart(kOnPreCullObjectMethod);

@@ -106,6 +106,12 @@ public:
     // with the queue number, on an active game object.
     void CallOnRenderObject(int queue);
     void CallOnPreCullObject();
+    // As the camera's image filter: "OnRenderImage" with the wrappers of
+    // the two render textures (null for the window).
+    void CallOnRenderImage(Object* source, Object* destination);
+    // The filter's place in the camera's chain: the component's index on its
+    // game object, -1 without one.
+    int GetFilterOrder() const;
     void CallPreRender();
     void CallPostRender();
     // The render queues "OnRenderObject" asks for through its

@@ -1,8 +1,10 @@
 // Cameras drawing through a real OpenGL device with no display (SDL's
 // offscreen driver on Mesa's software renderer), checked by reading pixels
 // back.
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderDepth.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererMaterialHooks.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -401,5 +403,111 @@ TEST_F(CubeRenderTest, CubeMapTexturesAreFilledThroughOneTemporaryThatGoesBack)
         EXPECT_FALSE(camera.RenderToCubemap(refusal.cubemap, 0x3F)) << refusal.what;
         EXPECT_TRUE(log.Contains(refusal.message)) << refusal.what;
     }
+}
+// An image filter that notes what it draws from and into, then copies the
+// picture on unchanged.
+class CopyingFilter : public ImageFilter
+{
+public:
+    explicit CopyingFilter(int order)
+        : m_Order(order)
+    {
+    }
+    void RenderImage(RenderTexture* source, RenderTexture* destination) override
+    {
+        calls.push_back({source, destination});
+        GetFinalCopyFilter().RenderImage(source, destination);
+    }
+    int GetFilterOrder() const override { return m_Order; }
+
+    std::vector<std::pair<RenderTexture*, RenderTexture*>> calls;
+
+private:
+    int m_Order;
+};
+
+TEST_F(CameraGLTest, FiltersDrawTheSceneThroughTemporariesIntoTheWindowAndGiveThemBack)
+{
+    for (const int filterCount : {1, 2})
+    {
+        SCOPED_TRACE(filterCount);
+        ResetRenderManager();
+        Camera& camera = AddCamera("screen", 0.0f, Camera::kClearSolidColor, kRed);
+        AddBox({0.0f, 0.0f, 5.0f}, 1.0f, kGreen);
+        CopyingFilter second(2);
+        CopyingFilter first(1);
+        if (filterCount == 2)
+            camera.GetImageFilters().AddFilter(second);
+        camera.GetImageFilters().AddFilter(first);
+        RenderFrame();
+
+        // The picture went through every filter unchanged.
+        EXPECT_EQ(ReadWindowPixel(16, 16), kGreen32);
+        EXPECT_EQ(ReadWindowPixel(1, 1), kRed32);
+        ASSERT_EQ(first.calls.size(), 1u);
+        RenderTexture* scene = first.calls[0].first;
+        ASSERT_NE(scene, nullptr);
+        // The scene's target has the depth buffer, at the camera's size.
+        EXPECT_EQ(scene->GetDepthFormat(), 2);
+        EXPECT_EQ(scene->GetDataWidth(), kWindowSize);
+        if (filterCount == 1)
+        {
+            EXPECT_EQ(first.calls[0].second, nullptr);
+        }
+        else
+        {
+            RenderTexture* between = first.calls[0].second;
+            ASSERT_NE(between, nullptr);
+            EXPECT_NE(between, scene);
+            EXPECT_EQ(between->GetDepthFormat(), 0);
+            ASSERT_EQ(second.calls.size(), 1u);
+            EXPECT_EQ(second.calls[0].first, between);
+            EXPECT_EQ(second.calls[0].second, nullptr);
+            EXPECT_TRUE(GetRenderBufferManager().IsFree(between->GetInstanceID()));
+        }
+        EXPECT_TRUE(GetRenderBufferManager().IsFree(scene->GetInstanceID()));
+        camera.GetImageFilters().RemoveFilter(first);
+        camera.GetImageFilters().RemoveFilter(second);
+    }
+}
+
+TEST_F(CameraGLTest, AFilteredCameraWithATargetEndsItsChainInTheTarget)
+{
+    RenderTexture& target = MakeTarget(16, false);
+    Camera& camera = AddCamera("offscreen", 0.0f, Camera::kClearSolidColor, kBlue);
+    camera.SetTargetTexture(target.GetInstanceID());
+    CopyingFilter filter(0);
+    camera.GetImageFilters().AddFilter(filter);
+    RenderFrame();
+    ASSERT_EQ(filter.calls.size(), 1u);
+    EXPECT_NE(filter.calls[0].first, &target);
+    EXPECT_EQ(filter.calls[0].second, &target);
+    EXPECT_EQ(ReadTargetPixel(target, -1, 8, 8), kBlue32);
+    // Set up outside a render, the camera draws into its own target again.
+    camera.SetupCurrent();
+    EXPECT_EQ(RenderTexture::GetActive(), &target);
+    camera.GetImageFilters().RemoveFilter(filter);
+}
+
+TEST_F(CameraGLTest, TheCopyFlagClosesOnlyAWindowCamerasEmptyChainWithTheFinalCopy)
+{
+    RenderTexture& target = MakeTarget(16, false);
+    Camera& offscreen = AddCamera("offscreen", 0.0f, Camera::kClearSolidColor, kBlue);
+    offscreen.SetTargetTexture(target.GetInstanceID());
+    Camera& screen = AddCamera("screen", 0.0f, Camera::kClearSolidColor, kRed);
+    AddBox({0.0f, 0.0f, 5.0f}, 1.0f, kGreen);
+    SetImageFilterCopyFlag(true);
+    RenderFrame();
+    SetImageFilterCopyFlag(false);
+    ASSERT_EQ(screen.GetImageFilters().GetFilters().size(), 1u);
+    EXPECT_EQ(screen.GetImageFilters().GetFilters()[0], &GetFinalCopyFilter());
+    EXPECT_TRUE(offscreen.GetImageFilters().GetFilters().empty());
+    // The picture reached the window through the copy.
+    EXPECT_EQ(ReadWindowPixel(16, 16), kGreen32);
+    EXPECT_EQ(ReadWindowPixel(1, 1), kRed32);
+    // Without the flag the lone copy goes again.
+    RenderFrame();
+    EXPECT_TRUE(screen.GetImageFilters().GetFilters().empty());
+    EXPECT_EQ(ReadWindowPixel(16, 16), kGreen32);
 }
 } // namespace

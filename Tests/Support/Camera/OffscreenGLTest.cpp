@@ -1,11 +1,13 @@
 #include "Tests/Support/Camera/OffscreenGLTest.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderDepth.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -36,6 +38,9 @@ void OffscreenGLTest::TearDown()
     GetManagerTable().managers[kSceneSlot] = nullptr;
     DestroyObject(m_Scene);
     m_Scene = nullptr;
+    // Both hold device objects, which go with the device.
+    GetRenderBufferManager().Cleanup();
+    ReleaseFinalCopyMaterial();
     CleanupShaderSystem();
     DestroyGfxDevice();
 }

@@ -1,7 +1,10 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -268,6 +271,35 @@ const Scenario kScenarios[] = {
      // after those registered at its queue meanwhile.
      "render ThrowingDraw.OnRenderObject render ThrowingDraw.OnRenderObject DrawsWithoutQueue.OnRenderObject",
      "InvalidOperationException: draw failed"},
+    {"ImageFilterScripts",
+     [](ScriptLevel& level)
+     {
+         GameObject& gameObject = CreateGameObjectWithComponents("Filtered", {"Transform", "Camera"});
+         for (const char* script : {"AlsoFiltersImage", "FiltersImage"})
+         {
+             level.Script(script);
+             std::string error;
+             EXPECT_NE(AddComponentByName(gameObject, script, &error), nullptr) << error;
+         }
+         auto* source = CreateObject<RenderTexture>();
+         source->SetName("scene");
+         auto* destination = CreateObject<RenderTexture>();
+         destination->SetName("target");
+         const auto runChain = [&]
+         {
+             for (ImageFilter* filter : gameObject.GetComponent<Camera>()->GetImageFilters().GetFilters())
+                 filter->RenderImage(source, filter->GetFilterOrder() == 2 ? destination : nullptr);
+         };
+         runChain();
+         static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(2))->SetEnabled(false);
+         level.Frame();
+         runChain();
+         DestroyObject(source);
+         DestroyObject(destination);
+     },
+     // Filters run in the order of their components; Start comes first.
+     "AlsoFiltersImage.Start AlsoFiltersImage.OnRenderImage(scene,target) FiltersImage.Start "
+     "FiltersImage.OnRenderImage(scene,window) | FiltersImage.OnRenderImage(scene,window)"},
     {"ScriptableObjects",
      [](ScriptLevel& level)
      {

@@ -30,3 +30,16 @@ public class ThrowingDraw : MonoBehaviour
         throw new InvalidOperationException("draw failed");
     }
 }
+
+public class FiltersImage : MonoBehaviour
+{
+    void Start() { Trace.Add(GetType().Name + ".Start"); }
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        Trace.Add(GetType().Name + ".OnRenderImage(" + source.name + "," + (destination == null ? "window" : destination.name) + ")");
+    }
+}
+
+public class AlsoFiltersImage : FiltersImage
+{
+}

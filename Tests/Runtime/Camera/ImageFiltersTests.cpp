@@ -1,0 +1,84 @@
+#include "Runtime/Camera/ImageFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+class NamedFilter : public ImageFilter
+{
+public:
+    NamedFilter(std::string name, int order)
+        : name(std::move(name))
+        , order(order)
+    {
+    }
+    void RenderImage(RenderTexture* /*source*/, RenderTexture* /*destination*/) override {}
+    int GetFilterOrder() const override { return order; }
+
+    std::string name;
+    int order;
+};
+
+std::string Names(const ImageFilters& filters)
+{
+    std::string names;
+    for (const ImageFilter* filter : filters.GetFilters())
+        names += (names.empty() ? "" : " ") + static_cast<const NamedFilter*>(filter)->name;
+    return names;
+}
+
+TEST(ImageFilters, FiltersRunByOrderAndEqualOrdersKeepTheOrderTheyCameIn)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, int>> added;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ascending", {{"a", 1}, {"b", 2}, {"c", 3}}, "a b c"},
+        {"descending", {{"c", 3}, {"b", 2}, {"a", 1}}, "a b c"},
+        {"equal orders", {{"first", 5}, {"second", 5}, {"third", 5}}, "first second third"},
+        {"between equals", {{"x1", 2}, {"y", 4}, {"x2", 2}, {"low", 0}}, "low x1 x2 y"},
+        {"negative order", {{"on", 0}, {"none", -1}}, "none on"},
+    };
+    for (const Case& testCase : cases)
+    {
+        std::vector<NamedFilter> filters;
+        filters.reserve(testCase.added.size());
+        ImageFilters chain;
+        for (const auto& [name, order] : testCase.added)
+            chain.AddFilter(filters.emplace_back(name, order));
+        EXPECT_EQ(Names(chain), testCase.expected) << testCase.what;
+    }
+}
+
+TEST(ImageFilters, RemovingTakesOnlyThatFilterAndAnUnknownOneChangesNothing)
+{
+    NamedFilter a("a", 1);
+    NamedFilter b("b", 2);
+    NamedFilter stranger("stranger", 1);
+    ImageFilters chain;
+    chain.AddFilter(a);
+    chain.AddFilter(b);
+    chain.RemoveFilter(stranger);
+    EXPECT_EQ(Names(chain), "a b");
+    chain.RemoveFilter(a);
+    EXPECT_EQ(Names(chain), "b");
+}
+
+TEST(ImageFilters, AFilterOrderedLikeTheFinalCopyRunsAfterIt)
+{
+    NamedFilter late("late", GetFinalCopyFilter().GetFilterOrder());
+    ImageFilters chain;
+    chain.AddFilter(GetFinalCopyFilter());
+    chain.AddFilter(late);
+    ASSERT_EQ(chain.GetFilters().size(), 2u);
+    EXPECT_EQ(chain.GetFilters()[0], &GetFinalCopyFilter());
+    EXPECT_EQ(chain.GetFilters()[1], &late);
+}
+
+} // namespace
