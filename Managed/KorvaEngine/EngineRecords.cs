@@ -110,11 +110,6 @@ namespace KorvaEngine
         IntPtr m_Ptr;
     }
 
-    public sealed partial class Event
-    {
-        IntPtr m_Ptr;
-    }
-
     public sealed partial class GUIStyle
     {
         IntPtr m_Ptr;
@@ -128,17 +123,6 @@ namespace KorvaEngine
         public IDList(IntPtr nativeList)
         {
             m_Ptr = nativeList;
-        }
-    }
-
-    public sealed partial class GUIUtility
-    {
-        public static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
-        {
-        }
-
-        public static void EndGUI(int layoutType)
-        {
         }
     }
 

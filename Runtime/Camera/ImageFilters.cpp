@@ -98,7 +98,6 @@ private:
     InstanceID m_Material = 0;
 };
 
-
 FinalCopyFilter& GetCopyFilter()
 {
     static FinalCopyFilter filter;

@@ -2,6 +2,21 @@
 
 #include "PlatformDependent/SystemInfo/Timer.h"
 
+namespace
+{
+GUIReceiverCall s_ReceiverCall = nullptr;
+} // namespace
+
+void SetGUIReceiverCall(GUIReceiverCall call)
+{
+    s_ReceiverCall = call;
+}
+
+bool GUIEventDispatcher::CallReceiver(int32_t receiver, GUIEvent& event, bool windowsFlag)
+{
+    return s_ReceiverCall != nullptr && s_ReceiverCall(receiver, event, true, windowsFlag, 0);
+}
+
 void GUIEventDispatcher::QueueEvent(const GUIEvent& event)
 {
     if (event.type == GUIEvent::kIgnore)
@@ -14,6 +29,7 @@ void GUIEventDispatcher::QueueEvent(const GUIEvent& event)
 
 void GUIEventDispatcher::DispatchQueuedEvents()
 {
+    m_Receivers.ApplyPending();
     m_Queue.clear();
 }
 

@@ -73,6 +73,7 @@ struct CommonScriptingClasses
 
     MonoMethod* beginGUI = nullptr;
     MonoMethod* endGUI = nullptr;
+    MonoMethod* endGUIFromException = nullptr;
     MonoMethod* beginWindows = nullptr;
     MonoMethod* endWindows = nullptr;
     MonoMethod* cullAllTerrains = nullptr;

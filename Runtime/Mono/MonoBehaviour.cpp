@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedCalls.h"
@@ -93,6 +94,7 @@ void MonoBehaviour::InitializeClass()
 {
     GetMessageHandler().RegisterCatchAllHandler(kClassID, &MonoBehaviour::HandleEngineMessage,
                                                 &MonoBehaviour::CanHandleEngineMessage);
+    SetGUIReceiverCall(&MonoBehaviour::CallGUIReceiver);
 }
 
 MonoBehaviour::~MonoBehaviour()
@@ -285,6 +287,11 @@ void MonoBehaviour::ReleaseInstance()
         DisconnectManagedWrapper(m_Instance);
         SetScriptObject(nullptr);
     }
+    if (m_GUIIDList != nullptr && m_GUIIDList->handle != 0)
+    {
+        mono_gchandle_free(m_GUIIDList->handle);
+        m_GUIIDList->handle = 0;
+    }
     m_Instance = nullptr;
     m_Class = nullptr;
     m_Methods = nullptr;
@@ -380,6 +387,8 @@ void MonoBehaviour::AddToManager()
         if (ScriptRenderAttachment* attachment = GetRenderAttachment())
             attachment->AddImageFilter();
     }
+    if (GetMethod(kOnGUIMethod) != nullptr)
+        GetGUIEventDispatcher().AddScript(GetInstanceID());
 }
 
 ScriptRenderAttachment* MonoBehaviour::GetRenderAttachment()
@@ -429,6 +438,7 @@ void MonoBehaviour::RemoveFromManager()
         // Also without an instance: a release may have come between.
         m_RenderAttachment->RemoveImageFilter();
     }
+    GetGUIEventDispatcher().RemoveScript(GetInstanceID());
     if (m_Instance == nullptr)
         return;
     if (m_AwakeCalled)

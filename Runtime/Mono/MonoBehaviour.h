@@ -4,6 +4,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,10 +12,21 @@
 
 struct Collision;
 struct Coroutine;
+struct GUIEvent;
 struct MonoClass;
 struct MonoMethod;
 struct MonoObject;
 class ScriptRenderAttachment;
+
+// The GUI's list of control ids of one script component, which its managed
+// IDList reaches by address: an index and the ids. The component owns it.
+struct GUIIDList
+{
+    int32_t index = 0;
+    std::vector<int32_t> ids;
+    // Of the managed IDList, 0 for none.
+    uint32_t handle = 0;
+};
 
 // The component that attaches one instance of a script class to a game
 // object. It owns the managed instance (which is also its wrapper, so
@@ -114,6 +126,12 @@ public:
     int GetFilterOrder() const;
     void CallPreRender();
     void CallPostRender();
+    // One GUI pass: "OnGUI" between the GUI's begin and end with the event
+    // as a managed Event. True when the script used the event. Runs Start
+    // first when it has not run.
+    bool DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int value);
+    // The managed IDList of the component, made on first use.
+    MonoObject* GetGUIIDList();
     // The render queues "OnRenderObject" asks for through its
     // RenderBeforeQueues attribute, else the one after the opaque queues.
     std::vector<int> GetRenderQueues() const;
@@ -145,6 +163,7 @@ private:
     static bool CanHandleEngineMessage(Object* receiver, int messageID, MessageData& data);
     static void DelayedAwakeCallback(Object* object, void* userData);
     static void DelayedStartCallback(Object* object, void* userData);
+    static bool CallGUIReceiver(int32_t receiver, GUIEvent& event, bool firstFlag, bool windowsFlag, int value);
 
     // With an instance: "Start" when due, then the cached method on an
     // active game object.
@@ -164,6 +183,7 @@ private:
     const MonoScript* m_Methods = nullptr;
     std::string m_Name;
     std::vector<Coroutine*> m_Coroutines;
+    std::unique_ptr<GUIIDList> m_GUIIDList;
     // Made on first need; its registrations go with it.
     std::unique_ptr<ScriptRenderAttachment> m_RenderAttachment;
     ScriptKind m_Kind = kScriptNotCompiled;
@@ -181,3 +201,7 @@ int32_t GetScriptContentVersion();
 using CollisionToScriptConverter = MonoObject* (*)(Collision* collision);
 void SetCollisionToScriptConverter(CollisionToScriptConverter converter);
 MonoObject* ConvertCollisionForScripts(Collision* collision);
+
+// A new managed Event holding a copy of the event record; null when the
+// engine assembly's Event does not have the record's layout (logged once).
+MonoObject* CreateManagedEvent(const GUIEvent& event);

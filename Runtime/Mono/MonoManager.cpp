@@ -458,6 +458,7 @@ void MonoManager::CacheCommonClasses()
 
     c.beginGUI = FindMethodSilently(*this, "GUIUtility", "BeginGUI");
     c.endGUI = FindMethodSilently(*this, "GUIUtility", "EndGUI");
+    c.endGUIFromException = FindMethodSilently(*this, "GUIUtility", "EndGUIFromException");
     c.beginWindows = FindMethodSilently(*this, "GUI", "BeginWindows");
     c.endWindows = FindMethodSilently(*this, "GUI", "EndWindows");
     c.cullAllTerrains = FindMethodSilently(*this, "Terrain", "CullAllTerrains");

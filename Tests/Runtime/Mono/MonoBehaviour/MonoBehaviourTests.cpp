@@ -5,6 +5,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -27,7 +28,8 @@ struct Scenario
     const char* name;
     std::function<void(ScriptLevel&)> run;
     const char* expectedTrace;
-    const char* expectedLog = ""; // a text the log must contain
+    const char* expectedLog = "";  // a text the log must contain
+    const char* forbiddenLog = ""; // a text it must not contain
 };
 
 const Scenario kScenarios[] = {
@@ -300,6 +302,37 @@ const Scenario kScenarios[] = {
      // Filters run in the order of their components; Start comes first.
      "AlsoFiltersImage.Start AlsoFiltersImage.OnRenderImage(scene,target) FiltersImage.Start "
      "FiltersImage.OnRenderImage(scene,window) | FiltersImage.OnRenderImage(scene,window)"},
+    {"GUIPasses",
+     [](ScriptLevel& level)
+     {
+         GUIEventDispatcher& dispatcher = GetGUIEventDispatcher();
+         const InstanceID clicks = level.Load("TakesClicks").GetInstanceID();
+         MonoBehaviour& early = level.Load("LeavesGUIEarly");
+         MonoBehaviour& failing = level.Load("ThrowingGUI");
+         dispatcher.DispatchQueuedEvents();
+         level.Mark(dispatcher.GetReceivers().Contains(clicks) ? "receiver" : "no receiver");
+
+         GUIEvent down;
+         down.type = GUIEvent::kMouseDown;
+         down.mouseX = 5.0f;
+         down.button = 1;
+         level.Mark(dispatcher.CallReceiver(clicks, down, false) ? "used" : "unused");
+         GUIEvent repaint;
+         repaint.type = GUIEvent::kRepaint;
+         level.Mark(dispatcher.CallReceiver(clicks, repaint, true) ? "used" : "unused");
+         level.Mark(early.DoGUI(repaint, true, false, 0) ? "used" : "unused");
+         level.Mark(failing.DoGUI(repaint, true, false, 0) ? "used" : "unused");
+
+         static_cast<MonoBehaviour*>(FindObjectByInstanceID(clicks))->SetEnabled(false);
+         dispatcher.DispatchQueuedEvents();
+         level.Mark(dispatcher.GetReceivers().Contains(clicks) ? "receiver" : "no receiver");
+     },
+     // Start runs before the first GUI pass; the script sees the event and
+     // using it is reported; the exception that only ends a pass early is
+     // not logged, any other is.
+     "receiver TakesClicks.Start TakesClicks.OnGUI(MouseDown,5,1) used TakesClicks.OnGUI(Repaint,0,0) unused "
+     "LeavesGUIEarly.OnGUI unused ThrowingGUI.OnGUI unused no receiver",
+     "InvalidOperationException: gui failed", "ExitGUIException"},
     {"ScriptableObjects",
      [](ScriptLevel& level)
      {
@@ -363,6 +396,10 @@ TEST(MonoBehaviour, ScenariosSeeTheExpectedCalls)
                 scenario.run(level);
                 EXPECT_EQ(level.TakeTrace(), scenario.expectedTrace) << level.Log().GetText();
                 EXPECT_TRUE(level.Log().Contains(scenario.expectedLog)) << level.Log().GetText();
+                if (*scenario.forbiddenLog != '\0')
+                {
+                    EXPECT_FALSE(level.Log().Contains(scenario.forbiddenLog)) << level.Log().GetText();
+                }
             }
             StopScriptTestRuntime();
         });

@@ -148,8 +148,7 @@ public:
     // One frame of the player loop's script passes, marked "|" in the trace.
     void Frame(float seconds = 0.25f, int fixedSteps = 1)
     {
-        void* mark[] = {MonoAPI::mono_string_new_wrapper("|")};
-        CallTrace("Add", mark);
+        Mark("|");
         ++m_Clock.frame;
         m_Clock.time += seconds;
         DelayedCallManager& calls = *GetDelayedCallManager();
@@ -171,8 +170,7 @@ public:
     // queue order as the render loop reaches it.
     void RenderQueueHooks()
     {
-        void* mark[] = {MonoAPI::mono_string_new_wrapper("render")};
-        CallTrace("Add", mark);
+        Mark("render");
         RenderManager& manager = *GetRenderManager();
         manager.CallPreCullHooks();
         const RenderManager::QueueCallbacks callbacks = manager.GetQueueCallbacks();
@@ -181,6 +179,13 @@ public:
             if (manager.HasQueueCallback(hook))
                 hook->RenderQueue(queue, 0, std::string());
         }
+    }
+
+    // An entry of the test's own in the trace.
+    void Mark(const std::string& entry)
+    {
+        void* arguments[] = {MonoAPI::mono_string_new_wrapper(entry.c_str())};
+        CallTrace("Add", arguments);
     }
 
     std::string TakeTrace() { return ManagedStringToString(reinterpret_cast<MonoString*>(CallTrace("Take", nullptr))); }

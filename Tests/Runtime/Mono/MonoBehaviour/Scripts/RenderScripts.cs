@@ -43,3 +43,33 @@ public class FiltersImage : MonoBehaviour
 public class AlsoFiltersImage : FiltersImage
 {
 }
+
+public class TakesClicks : MonoBehaviour
+{
+    void Start() { Trace.Add(GetType().Name + ".Start"); }
+    void OnGUI()
+    {
+        Event current = Event.current;
+        Trace.Add(GetType().Name + ".OnGUI(" + current.type + "," + current.mousePosition.x + "," + current.button + ")");
+        if (current.type == EventType.MouseDown)
+            current.Use();
+    }
+}
+
+public class LeavesGUIEarly : MonoBehaviour
+{
+    void OnGUI()
+    {
+        Trace.Add(GetType().Name + ".OnGUI");
+        throw new ExitGUIException();
+    }
+}
+
+public class ThrowingGUI : MonoBehaviour
+{
+    void OnGUI()
+    {
+        Trace.Add(GetType().Name + ".OnGUI");
+        throw new InvalidOperationException("gui failed");
+    }
+}

@@ -1,0 +1,140 @@
+// A script component's GUI pass: its "OnGUI" between the managed GUI's begin
+// and end, with the event as a managed Event and the component's id list.
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Gui/GUIEvent.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
+#include "Runtime/Mono/ManagedCalls.h"
+#include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedTypeCodes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstddef>
+#include <cstring>
+
+using namespace MonoAPI;
+
+namespace
+{
+// The part of the record a managed Event holds: every field before the
+// attached text, which stays with the engine's record.
+constexpr size_t kEventBlockSize = offsetof(GUIEvent, keyCode) + sizeof(GUIEvent::keyCode);
+static_assert(offsetof(GUIEvent, mouseX) == 4 && offsetof(GUIEvent, button) == 68 &&
+                  offsetof(GUIEvent, character) == 88 && kEventBlockSize == 92,
+              "the managed Event mirrors this layout");
+
+// Where the record starts inside a managed Event, -1 when the class does
+// not lay its fields out as the record.
+int EventBlockOffset(MonoClass* eventClass)
+{
+    MonoClassField* first = mono_class_get_field_from_name(eventClass, "m_Type");
+    MonoClassField* last = mono_class_get_field_from_name(eventClass, "m_KeyCode");
+    if (first == nullptr || last == nullptr)
+        return -1;
+    const auto start = static_cast<int>(mono_field_get_offset(first));
+    const auto keyCode = static_cast<int>(mono_field_get_offset(last));
+    return keyCode - start == static_cast<int>(offsetof(GUIEvent, keyCode)) ? start : -1;
+}
+
+bool IsBoxedTrue(MonoObject* value)
+{
+    if (value == nullptr ||
+        mono_type_get_type(mono_class_get_type(mono_object_get_class(value))) != kManagedTypeBoolean)
+        return false;
+    bool result = false;
+    std::memcpy(&result, mono_object_unbox(value), 1);
+    return result;
+}
+} // namespace
+
+MonoObject* CreateManagedEvent(const GUIEvent& event)
+{
+    const MonoManager* manager = GetMonoManager();
+    MonoClass* eventClass = manager != nullptr ? manager->GetCommonClasses().event : nullptr;
+    if (eventClass == nullptr)
+        return nullptr;
+    const int offset = EventBlockOffset(eventClass);
+    if (offset < 0)
+    {
+        static bool s_Logged = false;
+        if (!s_Logged)
+            ErrorString("The engine assembly's Event does not hold the event record; scripts get no GUI events");
+        s_Logged = true;
+        return nullptr;
+    }
+    MonoObject* managed = mono_object_new(mono_domain_get(), eventClass);
+    if (managed != nullptr)
+        std::memcpy(reinterpret_cast<uint8_t*>(managed) + offset, &event, kEventBlockSize);
+    return managed;
+}
+
+MonoObject* MonoBehaviour::GetGUIIDList()
+{
+    MonoClass* idListClass = GetMonoManager()->GetCommonClasses().idList;
+    if (idListClass == nullptr)
+        return nullptr;
+    if (m_GUIIDList == nullptr)
+        m_GUIIDList = std::make_unique<GUIIDList>();
+    if (m_GUIIDList->handle == 0)
+        m_GUIIDList->handle = NewObjectWithNativePointer(m_GUIIDList.get(), idListClass);
+    return mono_gchandle_get_target(m_GUIIDList->handle);
+}
+
+bool MonoBehaviour::DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int value)
+{
+    if (m_Instance == nullptr || GetMethod(kOnGUIMethod) == nullptr)
+        return false;
+    CallStartIfNeeded();
+    // Start may have released the instance.
+    MonoMethod* onGUI = GetMethod(kOnGUIMethod);
+    if (onGUI == nullptr)
+        return false;
+    if (mono_signature_get_param_count(mono_method_signature(onGUI)) != 0)
+    {
+        ErrorStringObject("Trying to call input method with no parameters but method requires parameters", this);
+        return false;
+    }
+    const CommonScriptingClasses& common = GetMonoManager()->GetCommonClasses();
+    MonoObject* idList = GetGUIIDList();
+    MonoObject* managedEvent = CreateManagedEvent(event);
+    if (managedEvent == nullptr || common.beginGUI == nullptr || common.endGUI == nullptr)
+        return false;
+
+    int32_t skin = value;
+    int32_t instanceID = GetInstanceID();
+    void* beginArguments[] = {managedEvent, &skin, &instanceID, idList};
+    InvokeStaticMethod(common.beginGUI, beginArguments);
+
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(onGUI, m_Instance, nullptr, &exception);
+    if (exception != nullptr)
+    {
+        void* endArguments[] = {exception};
+        MonoObject* handled = common.endGUIFromException != nullptr
+                                  ? InvokeStaticMethod(common.endGUIFromException, endArguments)
+                                  : nullptr;
+        if (!IsBoxedTrue(handled))
+        {
+            LogManagedException(exception, this);
+            return false;
+        }
+    }
+    else
+    {
+        int32_t first = firstFlag ? 1 : 0;
+        int32_t windows = windowsFlag ? 1 : 0;
+        void* endArguments[] = {&first, &windows, idList};
+        InvokeStaticMethod(common.endGUI, endArguments);
+    }
+    int32_t type = 0;
+    std::memcpy(&type, reinterpret_cast<const uint8_t*>(managedEvent) + EventBlockOffset(common.event), sizeof(type));
+    return type == GUIEvent::kUsed;
+}
+
+bool MonoBehaviour::CallGUIReceiver(int32_t receiver, GUIEvent& event, bool firstFlag, bool windowsFlag, int value)
+{
+    auto* behaviour = ObjectCast<MonoBehaviour>(LoadObjectByInstanceID(receiver));
+    return behaviour != nullptr && behaviour->DoGUI(event, firstFlag, windowsFlag, value);
+}
