@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -49,8 +50,18 @@ void ReloadIncorrectlyUnloadedBehaviours()
         behaviour->ReleaseInstance();
         if (behaviour->IsPersistent())
         {
+            // Unloaded, not destroyed: the file must keep the object for it
+            // to be read again. Its game object then finds it by id.
             const InstanceID id = behaviour->GetInstanceID();
-            DestroyObject(behaviour);
+            if (GameObject* gameObject = behaviour->GetGameObjectOrNull())
+            {
+                for (auto& entry : gameObject->GetComponentContainerInternal())
+                {
+                    if (entry.second.GetInstanceID() == id)
+                        entry.second.SetUnresolved(id);
+                }
+            }
+            delete behaviour;
             LoadObjectByInstanceID(id);
         }
         else

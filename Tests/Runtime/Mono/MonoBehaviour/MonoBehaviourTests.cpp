@@ -111,6 +111,25 @@ const Scenario kScenarios[] = {
      // old one is never called again, and Start does not run twice.
      "| WideUpdate.Update(1) | WideUpdate.Update(2) | WideUpdate.Update(1)",
      "Incorrectly unloaded behaviour, forcing reload: WideUpdate"},
+    {"ChangedWrapperIsAdoptedAfterALevelLoad",
+     [](ScriptLevel& level)
+     {
+         MonoBehaviour& behaviour = level.Load("WideUpdate");
+         level.Frame();
+         level.Frame();
+         // As when the collector's pass handed the object its wrapper back as
+         // another reference: the object caches a wrapper that is not the
+         // instance the component remembers.
+         MonoObject* other = MonoAPI::mono_object_new(MonoAPI::mono_domain_get(), behaviour.GetScriptClass());
+         behaviour.SetScriptObject(nullptr);
+         behaviour.SetScriptObject(reinterpret_cast<ManagedObject*>(other));
+         Pending::ReloadIncorrectlyUnloadedBehaviours();
+         level.Mark(behaviour.GetInstance() == other ? "adopted" : "kept");
+         level.Frame();
+     },
+     // The cached wrapper becomes the instance and is called from then on;
+     // nothing is reloaded.
+     "| WideUpdate.Update(1) | WideUpdate.Update(2) adopted | WideUpdate.Update(1)", "", "Incorrectly unloaded"},
     {"YieldKinds",
      [](ScriptLevel& level)
      {

@@ -1,5 +1,6 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -362,6 +363,62 @@ void CheckLevelLoad(ScriptLevel& level)
     }
 }
 
+// A component read from a level file whose wrapper the collector took is
+// destroyed and read again from its file: it starts over from what was
+// stored, and the lost instance is never called again.
+void CheckLostInstanceReadAgain(ScriptLevel& level)
+{
+    TemporaryFolder folder;
+    PlayerFileManager files;
+    MonoBehaviour& keeper = NewScriptComponent(level, "StoredCounter", "Keeper");
+    MonoClassField* stored = MonoAPI::mono_class_get_field_from_name(keeper.GetScriptClass(), "stored");
+    ASSERT_NE(stored, nullptr);
+    int32_t value = 40;
+    MonoAPI::mono_field_set_value(keeper.GetInstance(), stored, &value);
+    SerializedFileWriter writer(6, false);
+    Object* objects[] = {&keeper.GetGameObject(), keeper.GetGameObject().GetComponent<Transform>(), &keeper,
+                         keeper.GetScript()};
+    for (int32_t i = 0; i < 4; ++i)
+        writer.MapInstanceID(objects[i]->GetInstanceID(), {0, i + 1});
+    for (int32_t i = 0; i < 4; ++i)
+        writer.AddEngineObject(i + 1, *objects[i]);
+    const std::string path = folder.GetPath() + "/level0";
+    ASSERT_TRUE(writer.WriteFile(path));
+    DestroyObject(&keeper.GetGameObject());
+    level.TakeTrace();
+
+    ASSERT_EQ(files.LoadObjectsOfFile(path, nullptr), 0);
+    std::vector<Object*> found;
+    Object::FindAllDerivedObjectPointers(MonoBehaviour::kClassID, &found);
+    ASSERT_EQ(found.size(), 1u);
+    auto* loaded = static_cast<MonoBehaviour*>(found[0]);
+    ASSERT_TRUE(loaded->IsPersistent());
+    const InstanceID id = loaded->GetInstanceID();
+    level.Frame();
+    level.Frame();
+    // As when the collector took the wrapper while assets were unloaded.
+    loaded->SetScriptObject(nullptr);
+    Pending::ReloadIncorrectlyUnloadedBehaviours();
+    auto* reread = ObjectCast<MonoBehaviour>(FindObjectByInstanceID(id));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread->GetInstance(), nullptr);
+    EXPECT_EQ(reinterpret_cast<MonoObject*>(reread->GetScriptObject()), reread->GetInstance());
+    level.Frame();
+    EXPECT_EQ(level.TakeTrace(), "| StoredCounter.Awake(40) StoredCounter.Update(50,1) | StoredCounter.Update(60,2) | "
+                                 "StoredCounter.Awake(40) StoredCounter.Update(50,1)");
+    EXPECT_TRUE(level.Log().Contains("Incorrectly unloaded behaviour, forcing reload: Keeper"))
+        << level.Log().GetText();
+
+    std::vector<Object*> gameObjects;
+    Object::FindAllDerivedObjectPointers(GameObject::kClassID, &gameObjects);
+    Object::FindAllDerivedObjectPointers(MonoScript::kClassID, &gameObjects);
+    for (Object* object : gameObjects)
+    {
+        if (object != &level.Script("StoredCounter"))
+            DestroyObject(object);
+    }
+}
+
 TEST(ScriptFields, OtherLayoutsAndTheStoredTypeTree)
 {
     RunInChildProcess(
@@ -389,6 +446,10 @@ TEST(ScriptFields, WriterMadeLevelLoadsAndAwakeSeesTheStoredFields)
             {
                 ScriptLevel level;
                 CheckLevelLoad(level);
+            }
+            {
+                ScriptLevel level;
+                CheckLostInstanceReadAgain(level);
             }
             StopScriptTestRuntime();
         });

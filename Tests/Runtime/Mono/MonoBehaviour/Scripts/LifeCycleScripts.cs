@@ -382,3 +382,19 @@ public class MakesScriptableObjects : MonoBehaviour
         }
     }
 }
+
+// A stored field and a count that lives only in the instance: a component
+// read again from its file gets the stored value back and a new count.
+public class StoredCounter : MonoBehaviour
+{
+    public int stored = 1;
+    int updates;
+
+    void Awake() { Trace.Add(GetType().Name + ".Awake(" + stored + ")"); }
+    void Update()
+    {
+        updates += 1;
+        stored += 10;
+        Trace.Add(GetType().Name + ".Update(" + stored + "," + updates + ")");
+    }
+}
