@@ -3,7 +3,8 @@ using KorvaEngine;
 // The sample game's one script: it circles its game object about the
 // target, turns it, speeds up while Space is held (saying so in the log when
 // the boost starts and ends) and quits on Escape. The speeds and the target
-// are stored with the scene.
+// are stored with the scene. It also says in the log when the first picture
+// has drawn its opaque objects.
 //
 // With the environment variable KORVA_SAMPLE_FRAMES set to a number, the
 // script takes a screenshot after that many frames and quits: a way to run
@@ -17,6 +18,7 @@ public class SampleMover : MonoBehaviour
     public Transform target;
 
     int framesLeft = -1;
+    bool drawn;
 
     void Start()
     {
@@ -50,6 +52,16 @@ public class SampleMover : MonoBehaviour
             Application.CaptureScreenshot("sample-screenshot.png");
             Application.Quit();
         }
+    }
+
+    // Every camera calls this once it has drawn the render queues before the
+    // given one.
+    void OnRenderObject(int queue)
+    {
+        if (drawn)
+            return;
+        drawn = true;
+        Debug.Log("SampleMover: first picture drawn up to render queue " + queue + " at frame " + Time.frameCount);
     }
 
     // Turns the offset from the target about the world's up axis.
