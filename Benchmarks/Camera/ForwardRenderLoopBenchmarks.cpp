@@ -14,10 +14,10 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Shaders/ChannelBinding.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 

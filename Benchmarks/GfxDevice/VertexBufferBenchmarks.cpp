@@ -3,12 +3,12 @@
 // loops.
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/RawGLMesh.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexStreamInterleaver.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Shaders/ChannelBinding.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Image decoding beside the simplest code doing the same job: PNG decoding
 // beside libpng's own simplified reader on the same file, and DXT decoding
 // beside a plain loop that decodes one pixel at a time.
-#include "Runtime/Graphics/DXTCompression.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/DXTCompression.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Graphics/ImageDecoding.h"
-#include "Runtime/Graphics/ImageSize.h"
 #include "Runtime/Graphics/PNGEncoding.h"
 
 #include <benchmark/benchmark.h>

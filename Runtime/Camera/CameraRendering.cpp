@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GameCode/GameClock.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -3,13 +3,13 @@
 // What the generated bodies of the Graphics bindings reach: the engine
 // headers of the classes they forward to and a few helpers of their own.
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/RenderTextureFormats.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 
 // Hands the device the border colour of the texture; nothing without a
 // device.

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/ImageUtilities.h"
 
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 
 #include <algorithm>
 #include <cstring>

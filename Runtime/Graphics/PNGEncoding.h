@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 
 #include <string_view>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderTextureFormats.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 

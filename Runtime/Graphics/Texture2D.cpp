@@ -1,10 +1,10 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include "Runtime/GfxDevice/DXTCompression.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/DXTCompression.h"
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Graphics/ImageUtilities.h"
 #include "Runtime/Graphics/PNGEncoding.h"
 #include "Runtime/Serialize/SerializedClass.h"

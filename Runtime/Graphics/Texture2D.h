@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/LogAssert.h"

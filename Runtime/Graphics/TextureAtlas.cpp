@@ -1,8 +1,8 @@
 #include "Runtime/Graphics/TextureAtlas.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Graphics/ImageUtilities.h"
 #include "Runtime/Graphics/RectanglePacker.h"
 #include "Runtime/Graphics/Texture2D.h"

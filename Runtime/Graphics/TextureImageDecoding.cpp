@@ -1,9 +1,9 @@
 #include "Runtime/Graphics/TextureImageDecoding.h"
 
+#include "Runtime/GfxDevice/DXTCompression.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/DXTCompression.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Graphics/ImageDecoding.h"
-#include "Runtime/Graphics/ImageSize.h"
 #include "Runtime/Graphics/ImageUtilities.h"
 #include "Runtime/Graphics/Texture2D.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/CameraHost.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/PNGEncoding.h"
 #include "Runtime/Utilities/LogAssert.h"
 

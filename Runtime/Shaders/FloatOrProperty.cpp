@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/FloatOrProperty.h"
+#include "Runtime/GfxDevice/FloatOrProperty.h"
 
 #include "Runtime/Shaders/PropertySheet.h"
 

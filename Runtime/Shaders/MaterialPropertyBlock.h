@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Runtime/Shaders/IntShader.h"
-#include "Runtime/Shaders/MirolexErrors.h"
 #include "Runtime/Shaders/MirolexScanner.h"
 #include "Runtime/Shaders/ProgramSet.h"
 #include "Runtime/Shaders/PropertyDefinition.h"

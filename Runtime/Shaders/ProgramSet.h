@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Shaders/ChannelBinding.h"
-#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "Runtime/BaseClasses/LazyObjectRef.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/Shaders/ShaderState.h"
-#include "Runtime/Shaders/ShaderTextureStage.h"
 
 #include <cstdint>
 #include <vector>

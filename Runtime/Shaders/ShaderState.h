@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/FloatOrProperty.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Shaders/ChannelBinding.h"
-#include "Runtime/Shaders/FloatOrProperty.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ShaderTextureStage.h"
+#include "Runtime/GfxDevice/ShaderTextureStage.h"
 
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/UsePass.h"
 
+#include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Runtime/Shaders/IntShader.h"
-#include "Runtime/Shaders/MirolexErrors.h"
 #include "Runtime/Shaders/SubShader.h"
 
 bool UsePassEntry::ResolveUsePass(std::vector<ShaderPass*>& outPasses, std::vector<InstanceID>& dependencies)

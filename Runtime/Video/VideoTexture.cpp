@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Utilities/BitUtility.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"

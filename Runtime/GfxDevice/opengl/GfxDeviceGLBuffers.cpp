@@ -1,10 +1,10 @@
 // Vertex buffers of the OpenGL device: buffer objects where the driver has
 // them, client memory otherwise, and the array set-up both share. The
 // client-array switches and buffer bindings are cached like any other state.
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
 #include "Runtime/GfxDevice/opengl/VBOGL.h"
-#include "Runtime/Shaders/ChannelBinding.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // three-argument operations through the combine3 operations where the driver
 // has them and through combine4 otherwise.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
-#include "Runtime/Shaders/ShaderTextureStage.h"
 #include "Runtime/Shaders/TexEnv.h"
 
 #include <algorithm>

@@ -2,13 +2,13 @@
 // format mapped to OpenGL formats, formats the hardware lacks converted or
 // decompressed, top levels dropped or the picture scaled down to fit, and
 // the existing storage replaced in place when it can be.
+#include "Runtime/GfxDevice/DXTCompression.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/ImageBlitter.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
 #include "Runtime/GfxDevice/opengl/TextureUploadGL.h"
-#include "Runtime/Graphics/DXTCompression.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageSize.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>

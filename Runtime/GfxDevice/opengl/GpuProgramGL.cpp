@@ -1,11 +1,11 @@
 #include "Runtime/GfxDevice/opengl/GpuProgramGL.h"
 
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
-#include "Runtime/Shaders/ChannelBinding.h"
-#include "Runtime/Shaders/GpuProgramParameters.h"
-#include "Runtime/Shaders/MirolexErrors.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
-#include "Runtime/Shaders/ChannelBinding.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Graphics/ImageSize.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureRect.h"
 #include "Runtime/Utilities/LogAssert.h"

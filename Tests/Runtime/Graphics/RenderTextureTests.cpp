@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTextureHost.h"
 #include "Runtime/Shaders/PropertySheet.h"

@@ -1,6 +1,6 @@
+#include "Runtime/GfxDevice/DXTCompression.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/DXTCompression.h"
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureImageDecoding.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"

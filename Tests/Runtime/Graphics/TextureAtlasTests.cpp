@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/Graphics/RectanglePacker.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureAtlas.h"

@@ -1,5 +1,5 @@
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureFormat.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Graphics/FakeTexture.h"
 #include "Tests/Support/LogCapture.h"

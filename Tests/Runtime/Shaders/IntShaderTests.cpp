@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/GpuProgramParameters.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/MirolexParser.h"
 #include "Runtime/Shaders/ShaderPass.h"

@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ProgramSet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"

@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Video/YUVToARGB.h"
 #include "Tests/Runtime/Video/MovieFakes.h"

@@ -1,6 +1,6 @@
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/GfxDevice/RecordingVBO.h"

@@ -1,10 +1,10 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/ChannelBinding.h"
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"

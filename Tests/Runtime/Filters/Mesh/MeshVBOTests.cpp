@@ -1,6 +1,6 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 
-#include "Runtime/Shaders/ChannelBinding.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
 #include "Tests/Support/GfxDevice/RecordingVBO.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"

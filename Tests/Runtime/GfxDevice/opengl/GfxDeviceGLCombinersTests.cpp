@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ShaderTextureStage.h"
+#include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLCallCounter.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLDrawFixture.h"
 

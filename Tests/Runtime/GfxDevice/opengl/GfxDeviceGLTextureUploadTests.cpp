@@ -1,8 +1,8 @@
+#include "Runtime/GfxDevice/DXTCompression.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/GfxDevice/opengl/TextureUploadGL.h"
-#include "Runtime/Graphics/DXTCompression.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageSize.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/opengl/GpuProgramGL.h"
 
-#include "Runtime/Shaders/ChannelBinding.h"
-#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLCallCounter.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLDrawFixture.h"
 #include "Tests/Support/LogCapture.h"

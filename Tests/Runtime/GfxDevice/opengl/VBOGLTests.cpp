@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/opengl/VBOGL.h"
 
-#include "Runtime/Shaders/ChannelBinding.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLDrawFixture.h"
 #include "Tests/Support/LogCapture.h"
 

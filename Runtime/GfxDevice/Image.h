@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/ImageBlitter.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 
 #include "Runtime/Utilities/BitUtility.h"
 

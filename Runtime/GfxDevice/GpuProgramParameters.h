@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/FloatOrProperty.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/FloatOrProperty.h"
 
 #include <string_view>
 #include <vector>

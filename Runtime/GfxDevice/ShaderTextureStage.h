@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/FloatOrProperty.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/FloatOrProperty.h"
 
 // One texture stage of a fixed-function pass: the texture property it
 // samples, an optional matrix property that replaces the texture's own

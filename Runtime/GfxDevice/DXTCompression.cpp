@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/DXTCompression.h"
+#include "Runtime/GfxDevice/DXTCompression.h"
 
 #include <stb_dxt.h>
 

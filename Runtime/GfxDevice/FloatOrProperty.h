@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 
 #include <string_view>
 

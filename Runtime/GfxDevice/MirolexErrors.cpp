@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/MirolexErrors.h"
+#include "Runtime/GfxDevice/MirolexErrors.h"
 
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,5 +1,5 @@
-#include "Runtime/Graphics/DXTCompression.h"
-#include "Runtime/Graphics/ImageSize.h"
+#include "Runtime/GfxDevice/DXTCompression.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 
 #include <gtest/gtest.h>
 

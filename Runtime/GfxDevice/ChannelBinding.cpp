@@ -1,6 +1,6 @@
-#include "Runtime/Shaders/ChannelBinding.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
 
-#include "Runtime/Shaders/MirolexErrors.h"
+#include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 void GpuProgramParameters::AddVectorParam(int index, int componentCount, std::string_view name,
                                           const VectorOrProperty& value)

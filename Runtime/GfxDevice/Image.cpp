@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "Runtime/Shaders/ChannelBinding.h"
-#include "Runtime/Shaders/MirolexErrors.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
