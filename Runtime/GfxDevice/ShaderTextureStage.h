@@ -23,18 +23,12 @@ struct ShaderTextureStage
     bool hasConstantColor = false;
 };
 
-class TexEnv;
-
-// The TexEnv a stage's texture property resolves to in the current scopes;
-// a stage with a matrix property points that TexEnv's matrix at it.
-TexEnv& GetTexEnvForStage(const ShaderTextureStage& stage);
-
 struct TexturePropertyInfo
 {
     // -1 when the property is found in no scope.
     int dimension = -1;
     int texGen = -1;
 };
-// The bind dimension and texgen mode of a texture property in the current
-// sheet, global scope 1 or global scope 0.
-TexturePropertyInfo GetTexturePropertyInfo(FastPropertyName name);
+
+// False for a property the hardware cannot sample with this dimension.
+bool IsTexturePropertySupported(FastPropertyName name, TextureDimension dimension);

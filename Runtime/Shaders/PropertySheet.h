@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -165,6 +166,10 @@ void SetGlobalPropertySheet(int scope, PropertySheet* sheet);
 // parsed shader installs its current sheet when it is made current.
 PropertySheet* GetCurrentPropertySheet();
 void SetCurrentPropertySheet(PropertySheet* sheet);
+
+// The bind dimension and texgen mode of a texture property in the current
+// sheet, global scope 1 or global scope 0.
+TexturePropertyInfo GetTexturePropertyInfo(FastPropertyName name);
 
 // "2D", "cubemap", "2D rectangle", ... for messages.
 const char* GetTextureDimensionName(TextureDimension dimension);

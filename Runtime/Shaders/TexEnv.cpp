@@ -2,7 +2,6 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/PropertySheet.h"
 
@@ -344,22 +343,6 @@ Texture* FindTextureByInstanceID(InstanceID instance)
     if (instance == 0)
         return nullptr;
     return ObjectCast<Texture>(LoadObjectByInstanceID(instance));
-}
-
-bool IsTexturePropertySupported(FastPropertyName name, TextureDimension dimension)
-{
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (dimension == kTexDim3D && !caps.has3DTextures)
-        return false;
-    if (dimension == kTexDimCube && !caps.hasCubeMaps)
-        return false;
-    if (dimension == kTexDimRect && !caps.hasRectTextures)
-        return false;
-    if (caps.hasProjectedTexcoords)
-        return true;
-    static const FastPropertyName kLightTexture0("_LightTexture0");
-    static const FastPropertyName kLightTextureB0("_LightTextureB0");
-    return name != kLightTexture0 && name != kLightTextureB0;
 }
 
 void SetDefaultTextureForDimension(TextureDimension dimension, TextureID texture)

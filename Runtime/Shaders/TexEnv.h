@@ -141,8 +141,6 @@ private:
 TextureID GetDefaultTextureID(FastPropertyName name);
 // The texture of that id, in memory or loaded; null for 0 or a non-texture.
 Texture* FindTextureByInstanceID(InstanceID instance);
-// False for a property the hardware cannot sample with this dimension.
-bool IsTexturePropertySupported(FastPropertyName name, TextureDimension dimension);
 
 // The texture a TexEnv binds when it has none, per dimension. Set by the
 // built-in textures; 0 until then.

@@ -3,9 +3,9 @@
 // three-argument operations through the combine3 operations where the driver
 // has them and through combine4 otherwise.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyScopes.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
-#include "Runtime/Shaders/TexEnv.h"
 
 #include <algorithm>
 
@@ -183,7 +183,7 @@ TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int stageCount, const
         if (!IsCombinerWordSupported(stage.colorCombiner, combine4Mode, m_Caps) ||
             !IsCombinerWordSupported(stage.alphaCombiner, combine4Mode, m_Caps))
             return TextureCombinersHandle{};
-        const TexturePropertyInfo info = GetTexturePropertyInfo(stage.texture);
+        const TexturePropertyInfo info = GetShaderPropertyScopes().GetTexturePropertyInfo(stage.texture);
         if (!IsTexturePropertySupported(stage.texture, TextureDimension(info.dimension)))
             return TextureCombinersHandle{};
     }
@@ -203,6 +203,7 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle combiners, int firs
     const TextureCombinersGL& chain = *static_cast<const TextureCombinersGL*>(combiners.m_Object);
     // A fragment program replaces the combiners; only the textures matter then.
     const bool fragmentProgram = IsShaderActive(2);
+    const ShaderPropertyScopes& scopes = GetShaderPropertyScopes();
     for (int unit = std::max(firstUnit, 0); unit < m_Caps.maxTexUnits; ++unit)
     {
         if (unit >= chain.stageCount)
@@ -212,7 +213,7 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle combiners, int firs
             break;
         }
         const ShaderTextureStage& stage = chain.stages[unit];
-        GetTexEnvForStage(stage).ApplyToUnit(unit, stage.texture.index);
+        scopes.ApplyTexture(stage.texture, stage.matrix, unit);
         if (fragmentProgram)
             continue;
         GLTextureUnitState& state = m_State.units[unit];

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MirolexErrors.h"
+#include "Runtime/GfxDevice/ShaderPropertyScopes.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
-#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -108,12 +108,13 @@ void ApplyVectorParameters(const GpuProgramParameters& parameters, GpuProgramKin
 void ApplyTextureParameters(const GpuProgramParameters& parameters, void (*beforeUnit)(int unit, int location))
 {
     const std::vector<GpuProgramParameters::TextureParam>& textures = parameters.GetTextureParams();
+    const ShaderPropertyScopes& scopes = GetShaderPropertyScopes();
     const int count = std::min(int(textures.size()), GetTextureParameterLimit());
     for (int unit = 0; unit < count; ++unit)
     {
         if (beforeUnit != nullptr)
             beforeUnit(unit, textures[unit].location);
-        PropertySheet::FindTextureInScopes(textures[unit].property).ApplyToUnit(unit, textures[unit].property.index);
+        scopes.ApplyTexture(textures[unit].property, FastPropertyName(), unit);
     }
     GetGpuProgramCacheStats().lastTextureUnitCount = count;
 }
@@ -258,9 +259,10 @@ void ArbProgram::ApplyParameters(const GpuProgramParameters& parameters)
     ApplyVectorParameters(parameters, m_Kind,
                           [&](const GpuProgramParameters::VectorParam& param, const Vector4f& value)
                           { gl.ProgramLocalParameter4fvARB(target, GLuint(param.index), value.GetPtr()); });
+    const ShaderPropertyScopes& scopes = GetShaderPropertyScopes();
     for (const GpuProgramParameters::MatrixParam& param : parameters.GetMatrixParams())
     {
-        const Matrix4x4f& matrix = PropertySheet::FindMatrixInScopes(param.property);
+        const Matrix4x4f& matrix = scopes.FindMatrix(param.property);
         for (int row = 0; row < 4; ++row)
         {
             const float values[4] = {matrix.data[row], matrix.data[4 + row], matrix.data[8 + row],
@@ -438,8 +440,9 @@ void GLSLProgram::ApplyParameters(const GpuProgramParameters& parameters)
                                   break;
                               }
                           });
+    const ShaderPropertyScopes& scopes = GetShaderPropertyScopes();
     for (const GpuProgramParameters::MatrixParam& param : parameters.GetMatrixParams())
-        gl.UniformMatrix4fvARB(param.index, 1, GL_FALSE, PropertySheet::FindMatrixInScopes(param.property).data);
+        gl.UniformMatrix4fvARB(param.index, 1, GL_FALSE, scopes.FindMatrix(param.property).data);
     ApplyTextureParameters(parameters, [](int unit, int location) { GetGLFunctions().Uniform1iARB(location, unit); });
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
+#include "Tests/Runtime/GfxDevice/FakeShaderPropertyScopes.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLCallCounter.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLDrawFixture.h"
 
@@ -303,5 +304,27 @@ TEST_F(GfxDeviceGLCombinersTest, UnitsPastTheChainAreDisabled)
     // Starting past the units a program's textures took.
     m_Device->SetTextureCombiners(one, 1);
     EXPECT_EQ(kTexDimNone, m_Device->GetStateCache().units[1].dimension);
+}
+
+TEST_F(GfxDeviceGLCombinersTest, EachStageBindsItsTexturePropertyWithItsMatrixPropertyOnItsUnit)
+{
+    FakeShaderPropertyScopes scopes;
+    ShaderTextureStage projected;
+    projected.texture = FastPropertyName("_ShadowTex");
+    projected.matrix = FastPropertyName("_Projector");
+    ShaderTextureStage plain;
+    plain.texture = FastPropertyName("_MainTex");
+    const TextureCombinersHandle chain = Create({projected, plain});
+    ASSERT_TRUE(chain.IsValid());
+
+    m_Device->SetTextureCombiners(chain, 0);
+    using Applied = FakeShaderPropertyScopes::AppliedTexture;
+    EXPECT_EQ((std::vector<Applied>{{projected.texture, projected.matrix, 0}, {plain.texture, FastPropertyName(), 1}}),
+              scopes.applied);
+
+    // Units below the first one belong to a program's textures.
+    scopes.applied.clear();
+    m_Device->SetTextureCombiners(chain, 1);
+    EXPECT_EQ((std::vector<Applied>{{plain.texture, FastPropertyName(), 1}}), scopes.applied);
 }
 } // namespace

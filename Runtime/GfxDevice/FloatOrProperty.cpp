@@ -1,14 +1,15 @@
 #include "Runtime/GfxDevice/FloatOrProperty.h"
 
-#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertyScopes.h"
 
 float FloatOrProperty::Evaluate() const
 {
     if (!IsProperty())
         return m_Value;
-    if (GetCurrentPropertySheet() == nullptr)
+    const ShaderPropertyScopes& scopes = GetShaderPropertyScopes();
+    if (!scopes.HasCurrentSheet())
         return 0.0f;
-    return PropertySheet::FindFloatInScopes(m_Property);
+    return scopes.FindFloat(m_Property);
 }
 
 void VectorOrProperty::SetValues(float x, float y, float z, float w)
@@ -24,9 +25,10 @@ Vector4f VectorOrProperty::Evaluate() const
 {
     if (m_VectorProperty.IsValid())
     {
-        if (GetCurrentPropertySheet() == nullptr)
+        const ShaderPropertyScopes& scopes = GetShaderPropertyScopes();
+        if (!scopes.HasCurrentSheet())
             return Vector4f{0.0f, 0.0f, 0.0f, 0.0f};
-        return PropertySheet::FindVectorInScopes(m_VectorProperty);
+        return scopes.FindVector(m_VectorProperty);
     }
     return Vector4f{m_Components[0].Evaluate(), m_Components[1].Evaluate(), m_Components[2].Evaluate(),
                     m_Components[3].Evaluate()};
