@@ -6,7 +6,7 @@
 // loader, and at most 400 bytes of heap per game object with its transform
 // at the load's peak (peak_heap_bytes_per_game_object: the most the C++
 // allocations held during the load beyond what was held before it, the
-// caller's set of ids included; held_... is what stays once it returned).
+// caller's list of ids included; held_... is what stays once it returned).
 // Run: build/release/Benchmarks/LevelLoading/LevelLoadingBenchmarks
 #include "Benchmarks/LevelLoading/HeapCounter.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
@@ -117,6 +117,19 @@ const std::string& LevelFolder(int gameObjectCount)
     return folder;
 }
 
+std::string LevelPath(int gameObjectCount)
+{
+    return LevelFolder(gameObjectCount) + "/" + LevelName(gameObjectCount);
+}
+
+// The level file's bytes into bytes; the benchmark is skipped when it
+// cannot be read.
+void ReadLevelFile(const std::string& path, std::string& bytes, benchmark::State& state)
+{
+    if (!ReadWholeFile(bytes, path))
+        state.SkipWithError("the level file cannot be read");
+}
+
 // The scene load of a level: its managers take their slots, every object is
 // read with its after-load steps, then unbound from the file.
 void LoadScene(benchmark::State& state)
@@ -131,11 +144,10 @@ void LoadScene(benchmark::State& state)
     {
         state.PauseTiming();
         auto fileManager = std::make_unique<PlayerFileManager>();
-        std::set<InstanceID> objects;
         const size_t heapBefore = HeapBytesHeld();
         ResetHeapPeak();
         state.ResumeTiming();
-        ::LoadScene(LevelName(gameObjectCount), objects, false);
+        const std::vector<InstanceID> objects = ::LoadScene(LevelName(gameObjectCount), false);
         state.PauseTiming();
         peakBytes = HeapBytesPeak() - heapBefore;
         heldBytes = HeapBytesHeld() - heapBefore;
@@ -209,12 +221,11 @@ private:
 void BareLoadOfTheLevelFile(benchmark::State& state)
 {
     const int gameObjectCount = static_cast<int>(state.range(0));
-    const std::string path = LevelFolder(gameObjectCount) + "/" + LevelName(gameObjectCount);
+    const std::string path = LevelPath(gameObjectCount);
     std::string bytes;
     for (auto _ : state)
     {
-        if (!ReadWholeFile(bytes, path))
-            state.SkipWithError("the level file cannot be read");
+        ReadLevelFile(path, bytes, state);
         SerializedFile file;
         file.OpenFromMemory(path, bytes.data(), int(bytes.size()), 0);
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -282,12 +293,11 @@ BENCHMARK(BareLoadOfTheLevelFile)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benc
 void RawReadOfTheLevelFile(benchmark::State& state)
 {
     const int gameObjectCount = static_cast<int>(state.range(0));
-    const std::string path = LevelFolder(gameObjectCount) + "/" + LevelName(gameObjectCount);
+    const std::string path = LevelPath(gameObjectCount);
     std::string bytes;
     for (auto _ : state)
     {
-        if (!ReadWholeFile(bytes, path))
-            state.SkipWithError("the level file cannot be read");
+        ReadLevelFile(path, bytes, state);
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetItemsProcessed(state.iterations() * gameObjectCount);

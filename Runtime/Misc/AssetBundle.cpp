@@ -7,8 +7,6 @@
 #include "Runtime/Streaming/WebStreamDecompressor.h"
 #include "Runtime/Utilities/Word.h"
 
-#include <set>
-
 KORVA_IMPLEMENT_CLASS(AssetBundle);
 
 // The tables are not followed by the unused-asset collection: a bundle keeps
@@ -98,9 +96,7 @@ void AssetBundle::UnloadWebStream()
         {
             // Objects of the file that stay in memory are no longer bound
             // to it.
-            std::set<InstanceID> loaded;
-            manager->CollectLoadedObjectsOfFile(name, loaded);
-            for (InstanceID id : loaded)
+            for (InstanceID id : manager->CollectLoadedObjectsOfFile(name))
                 manager->ForgetObject(id, 0);
             manager->UnloadFile(name);
         }

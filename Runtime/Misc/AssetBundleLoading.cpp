@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -90,7 +91,10 @@ void UnloadAssetBundle(InstanceID bundleID, bool unloadAllLoadedObjects)
     {
         std::set<InstanceID> loaded;
         for (const auto& [name, file] : stream->GetDecompressor()->GetFiles())
-            manager->CollectLoadedObjectsOfFile(name, loaded);
+        {
+            const std::vector<InstanceID> ofFile = manager->CollectLoadedObjectsOfFile(name);
+            loaded.insert(ofFile.begin(), ofFile.end());
+        }
         // The bundle goes last: it takes the files with it.
         loaded.erase(bundleID);
         DestroyLoadedObjects(loaded);

@@ -200,8 +200,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
     // The marks stay through the scene load, so the unused-asset collection
     // counts the kept objects among its roots: a kept asset that nothing
     // else references is not unloaded under the script that kept it.
-    std::set<InstanceID> objects;
-    LoadScene(path, objects, true);
+    LoadScene(path, true);
     for (InstanceID id : markedByThisLoad)
     {
         if (Object* object = FindObjectByInstanceID(id))
@@ -277,8 +276,7 @@ void DontDestroyOnLoad(Object* object)
 void LoadFirstScene()
 {
     GetPlayer().Reset(0);
-    std::set<InstanceID> objects;
-    LoadScene(kMainDataPath, objects, false);
+    LoadScene(kMainDataPath, false);
     if (TimeManager* time = GetTimeManager())
         time->ResetTime();
 }
@@ -294,9 +292,7 @@ void LoadLevelAdditive(std::string_view path)
     const std::vector<int32_t> sceneIDs(localIDs.begin() + static_cast<std::ptrdiff_t>(managerCount), localIDs.end());
     fileManager->LoadObjectsOfFile(path, &sceneIDs);
 
-    std::set<InstanceID> ids;
-    fileManager->CollectInstanceIDsOfFile(path, ids);
-    for (InstanceID id : ids)
+    for (InstanceID id : fileManager->CollectInstanceIDsOfFile(path))
     {
         // Loading "mainData" beside the scene must leave its global managers
         // bound: a later load of that file would read them a second time.
@@ -305,15 +301,16 @@ void LoadLevelAdditive(std::string_view path)
     }
 }
 
-void LoadScene(std::string_view path, std::set<InstanceID>& outObjects, bool collectUnused)
+std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
 {
     if (LoadLevelGameManagers(path) != 0)
         ErrorString("couldn't load scene: " + std::string(path));
 
+    std::vector<InstanceID> objects;
     if (SerializedFileManager* fileManager = GetSerializedFileManager())
     {
-        fileManager->CollectInstanceIDsOfFile(path, outObjects);
-        for (InstanceID id : outObjects)
+        objects = fileManager->CollectInstanceIDsOfFile(path);
+        for (InstanceID id : objects)
         {
             if (ObjectCast<GlobalGameManager>(LoadObjectByInstanceID(id)) == nullptr)
                 fileManager->ForgetObject(id, 0);
@@ -338,6 +335,7 @@ void LoadScene(std::string_view path, std::set<InstanceID>& outObjects, bool col
         delayedCalls->Update(kDelayedCallLevelLoadPass);
     if (const QualitySettings* quality = GetQualitySettings())
         quality->ApplyTextureSettings();
+    return objects;
 }
 
 void DestroyLevelObjects()

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The player's level-loading state: one queued request (a level by index or
 // a streamed level by path) taken at the start of the next frame, the index
@@ -81,10 +82,10 @@ void LoadFirstScene();
 void LoadLevelAdditive(std::string_view path);
 // The level's managers take their slots, every object of the file loads and
 // becomes a scene object (no longer bound to the file, so the level can load
-// again as fresh copies); outObjects receives the file's ids. With
-// collectUnused, assets nothing uses any more are unloaded. Then the calls
-// waiting for a level load run.
-void LoadScene(std::string_view path, std::set<InstanceID>& outObjects, bool collectUnused);
+// again as fresh copies). With collectUnused, assets nothing uses any more
+// are unloaded. Then the calls waiting for a level load run. Returns the
+// file's ids, ascending.
+std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused);
 // Destroys every scene object that is not marked to survive and is not
 // reachable from one that is, then the level managers.
 void DestroyLevelObjects();

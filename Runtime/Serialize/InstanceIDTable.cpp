@@ -5,9 +5,19 @@
 #include <algorithm>
 #include <vector>
 
+InstanceIDTable::LocalIDToID& InstanceIDTable::IDsOfFile(int32_t fileIndex)
+{
+    if (m_LastFile == nullptr || m_LastFileIndex != fileIndex)
+    {
+        m_LastFile = &m_IDsByFile[fileIndex];
+        m_LastFileIndex = fileIndex;
+    }
+    return *m_LastFile;
+}
+
 InstanceID InstanceIDTable::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
 {
-    auto [id, inserted] = m_IDsByFile[fileIndex].TryEmplace(localID);
+    auto [id, inserted] = IDsOfFile(fileIndex).TryEmplace(localID);
     if (!inserted)
         return *id;
     m_Counter += 2;
@@ -21,18 +31,16 @@ void InstanceIDTable::EraseMapping(InstanceID id)
     const FileObjectLocation* location = m_Locations.Find(id);
     if (location == nullptr)
         return;
-    auto file = m_IDsByFile.find(location->fileIndex);
-    if (file != m_IDsByFile.end())
-        file->second.Erase(location->localID);
+    IDsOfFile(location->fileIndex).Erase(location->localID);
     m_Locations.Erase(id);
 }
 
 void InstanceIDTable::SetMapping(InstanceID id, int32_t fileIndex, int32_t localID)
 {
     EraseMapping(id);
-    if (const InstanceID* previous = m_IDsByFile[fileIndex].Find(localID))
+    if (const InstanceID* previous = IDsOfFile(fileIndex).Find(localID))
         EraseMapping(*previous);
-    *m_IDsByFile[fileIndex].TryEmplace(localID).first = id;
+    *IDsOfFile(fileIndex).TryEmplace(localID).first = id;
     *m_Locations.TryEmplace(id).first = FileObjectLocation{fileIndex, localID};
 }
 
@@ -45,35 +53,27 @@ bool InstanceIDTable::GetLocation(InstanceID id, FileObjectLocation& outLocation
     return true;
 }
 
-void InstanceIDTable::CollectLoadedOfFile(int32_t fileIndex, std::set<InstanceID>& out) const
+std::vector<InstanceID> InstanceIDTable::CollectLoadedOfFile(int32_t fileIndex) const
 {
-    auto file = m_IDsByFile.find(fileIndex);
-    if (file == m_IDsByFile.end())
-        return;
-    // In ascending order: the table's order is its hash's, and a level's
-    // ids met in that order would each land far from the last in the set
-    // and in the object map.
     std::vector<InstanceID> ids;
-    ids.reserve(file->second.Size());
-    file->second.ForEach([&ids](int32_t, InstanceID id) { ids.push_back(id); });
+    ForEachOfFile(fileIndex,
+                  [&ids](int32_t, InstanceID id)
+                  {
+                      if (FindObjectByInstanceID(id) != nullptr)
+                          ids.push_back(id);
+                  });
     std::sort(ids.begin(), ids.end());
-    for (InstanceID id : ids)
-    {
-        if (FindObjectByInstanceID(id) != nullptr)
-            out.insert(out.end(), id);
-    }
+    return ids;
 }
 
 void InstanceIDTable::Reserve(int32_t fileIndex, size_t objectCount)
 {
-    LocalIDToID& ids = m_IDsByFile[fileIndex];
-    const size_t unseen = objectCount > ids.Size() ? objectCount - ids.Size() : 0;
-    ids.Reserve(objectCount);
-    m_Locations.Reserve(m_Locations.Size() + unseen);
+    IDsOfFile(fileIndex).Reserve(objectCount);
 }
 
 void InstanceIDTable::Clear()
 {
     m_IDsByFile.clear();
+    m_LastFile = nullptr;
     m_Locations.Clear();
 }

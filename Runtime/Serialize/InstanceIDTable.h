@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Runtime/Utilities/IntHashMap.h"
+#include "Runtime/Utilities/PagedIntMap.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <unordered_map>
+#include <vector>
 
 using InstanceID = int32_t;
 
@@ -17,23 +18,37 @@ struct FileObjectLocation
 };
 
 // The two-way map between instance ids and (file, local id). Ids of file
-// objects are 2, 4, 6 ... in order of first sight, never reused. Both ways
-// are flat hash tables: a level load asks once or twice per object, so the
-// cost of each question must not grow with the number of objects known, and
-// an entry per object must not cost an allocation.
+// objects are 2, 4, 6 ... in order of first sight, never reused. A level load
+// asks once or twice per object, so the cost of each question must not grow
+// with the number of objects known, and an entry per object must not cost an
+// allocation: local ids (numbers from the file, maybe far apart) go through
+// a flat hash table per file, ids (handed out in runs) through pages.
 class InstanceIDTable
 {
 public:
+    InstanceIDTable() = default;
+    // It keeps a pointer into itself.
+    InstanceIDTable(const InstanceIDTable&) = delete;
+    InstanceIDTable& operator=(const InstanceIDTable&) = delete;
+
     InstanceID GetOrCreateInstanceID(int32_t fileIndex, int32_t localID);
     // Re-binds id to the location, dropping whatever either was bound to.
     void SetMapping(InstanceID id, int32_t fileIndex, int32_t localID);
     // False when the id has no location.
     bool GetLocation(InstanceID id, FileObjectLocation& outLocation) const;
     void EraseMapping(InstanceID id);
-    // Inserts the ids of the file's objects that are alive in memory.
-    void CollectLoadedOfFile(int32_t fileIndex, std::set<InstanceID>& out) const;
+    // The ids of the file's objects that are alive in memory, ascending.
+    std::vector<InstanceID> CollectLoadedOfFile(int32_t fileIndex) const;
+    // f(localID, id) for every id bound to the file, in no fixed order; f
+    // must not change the table.
+    template <class F> void ForEachOfFile(int32_t fileIndex, F&& f) const
+    {
+        auto file = m_IDsByFile.find(fileIndex);
+        if (file != m_IDsByFile.end())
+            file->second.ForEach(f);
+    }
     // Room for the file's objectCount objects, so a load of many objects
-    // grows each table once.
+    // grows the file's table once.
     void Reserve(int32_t fileIndex, size_t objectCount);
     void Clear();
 
@@ -42,9 +57,15 @@ public:
 private:
     using LocalIDToID = IntHashMap<InstanceID>;
 
+    // A level load asks for the same file again and again: the last file's
+    // table is kept at hand (the map's nodes never move).
+    LocalIDToID& IDsOfFile(int32_t fileIndex);
+
     // Per file, so the objects of one file are found without walking others'.
     std::unordered_map<int32_t, LocalIDToID> m_IDsByFile;
-    IntHashMap<FileObjectLocation> m_Locations;
+    PagedIntMap<FileObjectLocation> m_Locations;
+    int32_t m_LastFileIndex = 0;
+    LocalIDToID* m_LastFile = nullptr;
     // The last id handed out; unsigned so the step never overflows.
     uint32_t m_Counter = 0;
 };

@@ -8,11 +8,24 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
+
 namespace
 {
 SerializedFileManager* g_SerializedFileManager = nullptr;
 
 constexpr int kFileBlockSize = 16384;
+
+// Local ids are mostly 1, 2, 3 ...: the id's place is tried before a search.
+bool IsInAscending(const std::vector<int32_t>& ascending, int32_t value)
+{
+    if (ascending.empty())
+        return false;
+    const int64_t guess = int64_t(value) - ascending.front();
+    if (guess >= 0 && guess < int64_t(ascending.size()) && ascending[size_t(guess)] == value)
+        return true;
+    return std::binary_search(ascending.begin(), ascending.end(), value);
+}
 
 } // namespace
 
@@ -304,33 +317,42 @@ void SerializedFileManager::ListLocalIDsOfFile(std::string_view path, std::vecto
         file->ListObjectIDs(out);
 }
 
-void SerializedFileManager::CollectInstanceIDsOfFile(std::string_view path, std::set<InstanceID>& out)
+std::vector<InstanceID> SerializedFileManager::CollectInstanceIDsOfFile(std::string_view path)
 {
     std::vector<int32_t> localIDs;
     ListLocalIDsOfFile(path, localIDs);
     const int index = PathToIndex(path, true);
     m_InstanceIDTable.Reserve(index, localIDs.size());
+    std::vector<InstanceID> ids;
+    ids.reserve(localIDs.size());
     for (int32_t localID : localIDs)
     {
-        // Ids seen for the first time here ascend: the hint makes each
-        // insertion constant time.
-        const InstanceID id = m_InstanceIDTable.GetOrCreateInstanceID(index, localID);
-        if (id != 0)
-            out.insert(out.end(), id);
+        if (const InstanceID id = m_InstanceIDTable.GetOrCreateInstanceID(index, localID); id != 0)
+            ids.push_back(id);
     }
-    CollectLoadedObjectsOfFile(path, out);
+    // Live objects bound to the file under an id it does not list (bound by
+    // hand, or listed as destroyed): usually none.
+    m_InstanceIDTable.ForEachOfFile(index,
+                                    [&](int32_t localID, InstanceID id)
+                                    {
+                                        if (!IsInAscending(localIDs, localID) && FindObjectByInstanceID(id) != nullptr)
+                                            ids.push_back(id);
+                                    });
+    // The listed ids are mostly ascending already (the file's order), but a
+    // reference read earlier may have named a later object first.
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 size_t SerializedFileManager::CountObjectsOfFile(std::string_view path)
 {
-    std::set<InstanceID> ids;
-    CollectInstanceIDsOfFile(path, ids);
-    return ids.size();
+    return CollectInstanceIDsOfFile(path).size();
 }
 
-void SerializedFileManager::CollectLoadedObjectsOfFile(std::string_view path, std::set<InstanceID>& out)
+std::vector<InstanceID> SerializedFileManager::CollectLoadedObjectsOfFile(std::string_view path)
 {
-    m_InstanceIDTable.CollectLoadedOfFile(PathToIndex(path, true), out);
+    return m_InstanceIDTable.CollectLoadedOfFile(PathToIndex(path, true));
 }
 
 void SerializedFileManager::MarkDestroyedInFile(InstanceID id)

@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +56,12 @@ public:
     // localIDs null: every object of the file. 0 done, 1 the file cannot be opened.
     int LoadObjectsOfFile(std::string_view path, const std::vector<int32_t>* localIDs);
     void ListLocalIDsOfFile(std::string_view path, std::vector<int32_t>& out);
-    void CollectInstanceIDsOfFile(std::string_view path, std::set<InstanceID>& out);
+    // The ids of every object the file lists (given ids now where they have
+    // none yet) and of every live object bound to it; ascending, each once.
+    std::vector<InstanceID> CollectInstanceIDsOfFile(std::string_view path);
     size_t CountObjectsOfFile(std::string_view path);
-    void CollectLoadedObjectsOfFile(std::string_view path, std::set<InstanceID>& out);
+    // The live objects bound to the file, ascending.
+    std::vector<InstanceID> CollectLoadedObjectsOfFile(std::string_view path);
 
     // Forgetting and binding. Mode 1 (destruction) also marks the object
     // destroyed in its open file so it is never loaded again from it.

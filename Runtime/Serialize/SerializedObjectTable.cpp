@@ -41,6 +41,14 @@ void SerializedObjectTable::Assign(std::vector<value_type> entries)
 
 const ObjectEntry* SerializedObjectTable::Find(int32_t localID) const
 {
+    // Files number their objects 1, 2, 3 ...: the id's own place is tried
+    // before the search.
+    if (!m_Entries.empty())
+    {
+        const int64_t guess = int64_t(localID) - m_Entries.front().first;
+        if (guess >= 0 && guess < int64_t(m_Entries.size()) && m_Entries[size_t(guess)].first == localID)
+            return &m_Entries[size_t(guess)].second;
+    }
     auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), value_type{localID, {}}, ByLocalID);
     return found != m_Entries.end() && found->first == localID ? &found->second : nullptr;
 }

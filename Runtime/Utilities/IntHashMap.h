@@ -16,13 +16,23 @@ template <class V> class IntHashMap
 public:
     std::pair<V*, bool> TryEmplace(int32_t key)
     {
-        if (V* found = Find(key))
-            return {found, false};
+        // One probe finds the key or the free slot it would take.
+        size_t at = 0;
+        if (!m_Slots.empty())
+        {
+            for (at = Home(key); m_Used[at] != 0; at = (at + 1) & m_Mask)
+            {
+                if (m_Slots[at].key == key)
+                    return {&m_Slots[at].value, false};
+            }
+        }
         if ((m_Size + 1) * kLoadDenominator > m_Slots.size() * kLoadNumerator)
+        {
             Rehash(m_Size + 1);
-        size_t at = Home(key);
-        while (m_Used[at] != 0)
-            at = (at + 1) & m_Mask;
+            at = Home(key);
+            while (m_Used[at] != 0)
+                at = (at + 1) & m_Mask;
+        }
         m_Used[at] = 1;
         m_Slots[at] = Slot{key, V()};
         ++m_Size;
@@ -63,6 +73,8 @@ public:
             m_Slots[hole] = std::move(m_Slots[at]);
             hole = at;
         }
+        // The freed slot lets go of its value now, not when it is reused.
+        m_Slots[hole].value = V();
         m_Used[hole] = 0;
         --m_Size;
         // A table emptied after a level's load gives its room back; shrinking

@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 namespace
@@ -107,9 +106,7 @@ void LoadLevel(const uint8_t* data, size_t size)
     fileManager.LoadObjectsOfFile(kLevelPath, nullptr);
     // A loaded level's objects are scene objects: no longer bound to the
     // file, so destroying a game object destroys what it owns.
-    std::set<InstanceID> ids;
-    fileManager.CollectInstanceIDsOfFile(kLevelPath, ids);
-    for (InstanceID id : ids)
+    for (InstanceID id : fileManager.CollectInstanceIDsOfFile(kLevelPath))
         fileManager.ForgetObject(id, 0);
     QueryScene();
     UseMeshes(*g_Device);

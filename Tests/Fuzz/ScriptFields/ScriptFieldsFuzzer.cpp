@@ -89,9 +89,7 @@ void LoadLevel(const uint8_t* data, size_t size)
         if (file == nullptr || !HoldsOnlySceneClasses(*file))
             return;
         fileManager.LoadObjectsOfFile(kLevelPath, nullptr);
-        std::set<InstanceID> ids;
-        fileManager.CollectInstanceIDsOfFile(kLevelPath, ids);
-        for (InstanceID id : ids)
+        for (InstanceID id : fileManager.CollectInstanceIDsOfFile(kLevelPath))
             fileManager.ForgetObject(id, 0);
         for (InstanceID id : LiveObjects(MonoBehaviour::kClassID))
         {

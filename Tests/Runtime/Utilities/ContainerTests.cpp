@@ -3,13 +3,16 @@
 #include "Runtime/Utilities/DynamicBitSet.h"
 #include "Runtime/Utilities/IntHashMap.h"
 #include "Runtime/Utilities/IntrusiveList.h"
+#include "Runtime/Utilities/PagedIntMap.h"
 #include "Runtime/Utilities/SortedVectorSet.h"
 #include "Runtime/Utilities/VectorUtility.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace
@@ -185,7 +188,7 @@ TEST(BitUtility, HighestBit)
         EXPECT_EQ(HighestBit(value), expected) << value;
 }
 // The map holds exactly what a std::map given the same operations holds.
-void ExpectSameContents(const IntHashMap<int64_t>& map, const std::map<int32_t, int64_t>& expected)
+template <class Map> void ExpectSameContents(const Map& map, const std::map<int32_t, int64_t>& expected)
 {
     ASSERT_EQ(map.Size(), expected.size());
     std::map<int32_t, int64_t> visited;
@@ -199,10 +202,11 @@ void ExpectSameContents(const IntHashMap<int64_t>& map, const std::map<int32_t, 
     }
 }
 
-TEST(IntHashMap, MatchesAnOrderedMapOverKeyPatterns)
+// Runs of neighbours share blocks or pages, strides land on the same slot of
+// every block or take a page each, and the extremes test the key's sign and
+// width.
+template <class Map> void ExpectSameAsAnOrderedMapOverKeyPatterns()
 {
-    // Runs of neighbours share blocks of the array, strides land on the same
-    // slot of every block, and the extremes test the key's sign and width.
     struct Pattern
     {
         const char* name;
@@ -218,7 +222,7 @@ TEST(IntHashMap, MatchesAnOrderedMapOverKeyPatterns)
     for (const Pattern& pattern : patterns)
     {
         SCOPED_TRACE(pattern.name);
-        IntHashMap<int64_t> map;
+        Map map;
         std::map<int32_t, int64_t> expected;
         EXPECT_EQ(map.Find(pattern.key(0)), nullptr);
         EXPECT_FALSE(map.Erase(pattern.key(0)));
@@ -234,7 +238,8 @@ TEST(IntHashMap, MatchesAnOrderedMapOverKeyPatterns)
         EXPECT_FALSE(map.TryEmplace(pattern.key(5)).second);
         ExpectSameContents(map, expected);
         // Erase every third entry, then all but a few: entries that moved
-        // back into holes and the shrunk array still find their keys.
+        // back into holes, the shrunk array and the pages left still find
+        // their keys.
         for (int32_t i = 0; i < 3000; i += 3)
         {
             EXPECT_TRUE(map.Erase(pattern.key(i)));
@@ -248,14 +253,77 @@ TEST(IntHashMap, MatchesAnOrderedMapOverKeyPatterns)
             expected.erase(pattern.key(i));
         }
         ExpectSameContents(map, expected);
-        // Added again after the shrink.
+        // Added again after the shrink: the values start from zero again.
         for (int32_t i = 0; i < 100; ++i)
         {
-            *map.TryEmplace(pattern.key(i)).first = -i;
+            auto [value, added] = map.TryEmplace(pattern.key(i));
+            if (added)
+            {
+                EXPECT_EQ(*value, 0) << i;
+            }
+            *value = -i;
             expected[pattern.key(i)] = -i;
         }
         ExpectSameContents(map, expected);
+        // Emptied by erasing, then filled again.
+        for (const auto& [key, value] : expected)
+            EXPECT_TRUE(map.Erase(key));
+        expected.clear();
+        ExpectSameContents(map, expected);
+        for (int32_t i = 0; i < 20; ++i)
+        {
+            *map.TryEmplace(pattern.key(i)).first = i;
+            expected[pattern.key(i)] = i;
+        }
+        ExpectSameContents(map, expected);
     }
+}
+
+TEST(IntHashMap, MatchesAnOrderedMapOverKeyPatterns)
+{
+    ExpectSameAsAnOrderedMapOverKeyPatterns<IntHashMap<int64_t>>();
+}
+
+TEST(PagedIntMap, MatchesAnOrderedMapOverKeyPatterns)
+{
+    ExpectSameAsAnOrderedMapOverKeyPatterns<PagedIntMap<int64_t>>();
+}
+
+TEST(PagedIntMap, KeysOfOneParityAreVisitedInAscendingOrder)
+{
+    PagedIntMap<int64_t> map;
+    // Run-time ids count down from -2, file ids up from 2, across pages.
+    std::vector<int32_t> even;
+    for (int32_t id = 2000; id >= -2000; id -= 2)
+    {
+        if (id != 0)
+            even.push_back(id);
+    }
+    for (int32_t id : even)
+        map.TryEmplace(id);
+    map.TryEmplace(7);
+    map.TryEmplace(-7);
+    std::vector<int32_t> visitedEven;
+    std::vector<int32_t> visitedOdd;
+    map.ForEach([&](int32_t key, int64_t) { (key % 2 == 0 ? visitedEven : visitedOdd).push_back(key); });
+    std::sort(even.begin(), even.end());
+    EXPECT_EQ(visitedEven, even);
+    EXPECT_EQ(visitedOdd, (std::vector<int32_t>{-7, 7}));
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+    EXPECT_EQ(map.Find(2), nullptr);
+}
+
+TEST(IntHashMap, ErasingReleasesTheValue)
+{
+    // A value left behind in a freed slot would keep what it owns alive.
+    const auto owned = std::make_shared<int>(1);
+    IntHashMap<std::shared_ptr<int>> map;
+    for (int32_t key = 0; key < 40; ++key)
+        *map.TryEmplace(key).first = owned;
+    for (int32_t key = 39; key >= 0; --key)
+        EXPECT_TRUE(map.Erase(key));
+    EXPECT_EQ(owned.use_count(), 1);
 }
 
 TEST(IntHashMap, ReserveKeepsEntriesAndClearEmpties)

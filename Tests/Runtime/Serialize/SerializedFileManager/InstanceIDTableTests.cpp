@@ -47,9 +47,7 @@ TEST(InstanceIDTable, CollectsOnlyLiveObjectsOfOneFile)
     table.GetOrCreateInstanceID(2, 2); // stored, not loaded
     Object* elsewhere = CreateObjectOfClass(EditorExtension::kClassID);
     table.SetMapping(elsewhere->GetInstanceID(), 3, 1);
-    std::set<InstanceID> loaded;
-    table.CollectLoadedOfFile(2, loaded);
-    EXPECT_EQ(loaded, std::set<InstanceID>{live->GetInstanceID()});
+    EXPECT_EQ(table.CollectLoadedOfFile(2), std::vector<InstanceID>{live->GetInstanceID()});
     DestroyObject(live);
     DestroyObject(elsewhere);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -132,6 +133,32 @@ TEST_F(SerializedFileManagerTest, LoadingAWholeFileFinishesEachObjectInLocalIDOr
         EXPECT_NE(FindObjectByInstanceID(id), nullptr) << id;
     EXPECT_EQ(m_Manager->CountObjectsOfFile("level0"), 4u);
     EXPECT_EQ(m_Manager->LoadObjectsOfFile("missing", nullptr), 1);
+}
+
+TEST_F(SerializedFileManagerTest, CollectedIDsAreTheListedAndTheBoundLiveOnesAscendingEachOnce)
+{
+    // Ids in order of first sight, against the file's order: local 4 gets 2,
+    // local 3 gets 4; loading the gun loads its transform, which names its
+    // father (local 2 gets 6); listing the file gives local 1 the id 8.
+    EXPECT_EQ(m_Manager->PathAndLocalIDToInstanceID("level0", 4), 2);
+    EXPECT_EQ(m_Manager->PathAndLocalIDToInstanceID("level0", 3), 4);
+    ASSERT_NE(LoadObjectByInstanceID(4), nullptr);
+    // A run-time object bound under a local id the file does not list, and
+    // one bound to another file.
+    Object* bound = CreateObjectOfClass(EditorExtension::kClassID);
+    Object* elsewhere = CreateObjectOfClass(EditorExtension::kClassID);
+    m_Manager->BindObjectToFile(bound->GetInstanceID(), 9, "level0");
+    m_Manager->BindObjectToFile(elsewhere->GetInstanceID(), 1, "other");
+    ASSERT_LT(bound->GetInstanceID(), 0);
+
+    const std::vector<InstanceID> expected{bound->GetInstanceID(), 2, 4, 6, 8};
+    EXPECT_EQ(m_Manager->CollectInstanceIDsOfFile("level0"), expected);
+    EXPECT_EQ(m_Manager->CountObjectsOfFile("level0"), expected.size());
+    // Only the live ones: the game object at local 3 loaded its transform.
+    EXPECT_EQ(m_Manager->CollectLoadedObjectsOfFile("level0"), (std::vector<InstanceID>{bound->GetInstanceID(), 2, 4}));
+    DestroyObject(bound);
+    DestroyObject(elsewhere);
+    EXPECT_EQ(m_Manager->CollectInstanceIDsOfFile("level0"), (std::vector<InstanceID>{2, 4, 6, 8}));
 }
 
 TEST_F(SerializedFileManagerTest, DestroyedObjectsStayDestroyedUntilTheFileIsOpenedAgain)

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Runtime/Utilities/IntHashMap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A map from 32-bit integer keys to small values, for keys a counter hands
+// out (instance ids): neighbouring keys share a page of 256 slots held in one
+// array, so a run of keys costs little more than its values and a look-up is
+// a probe of the small page table plus an index. Even and odd keys sit on
+// pages of their own, so keys that step by two fill their pages. A page is
+// freed with its last key. Keys far apart take a page each: keys read from a
+// file belong in IntHashMap instead. Values stay where they are until their
+// key is erased or the map cleared.
+template <class V> class PagedIntMap
+{
+public:
+    std::pair<V*, bool> TryEmplace(int32_t key)
+    {
+        auto [page, created] = m_Pages.TryEmplace(PageKey(key));
+        if (created)
+            *page = std::make_unique<Page>();
+        Page& found = **page;
+        const uint32_t slot = Slot(key);
+        if (found.IsUsed(slot))
+            return {&found.values[slot], false};
+        found.MarkUsed(slot);
+        ++m_Size;
+        return {&found.values[slot], true};
+    }
+
+    V* Find(int32_t key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
+    const V* Find(int32_t key) const
+    {
+        const std::unique_ptr<Page>* page = m_Pages.Find(PageKey(key));
+        if (page == nullptr || !(*page)->IsUsed(Slot(key)))
+            return nullptr;
+        return &(*page)->values[Slot(key)];
+    }
+
+    // False when the key was absent.
+    bool Erase(int32_t key)
+    {
+        std::unique_ptr<Page>* page = m_Pages.Find(PageKey(key));
+        const uint32_t slot = Slot(key);
+        if (page == nullptr || !(*page)->IsUsed(slot))
+            return false;
+        Page& found = **page;
+        found.MarkFree(slot);
+        found.values[slot] = V();
+        --m_Size;
+        if (found.count == 0)
+            m_Pages.Erase(PageKey(key));
+        return true;
+    }
+
+    void Clear()
+    {
+        m_Pages.Clear();
+        m_Size = 0;
+    }
+
+    size_t Size() const { return m_Size; }
+    bool Empty() const { return m_Size == 0; }
+
+    // f(key, value) for every entry, pages in ascending order and keys
+    // ascending within a page (so keys of one parity ascend); f must not add
+    // or erase.
+    template <class F> void ForEach(F&& f) const
+    {
+        std::vector<std::pair<int32_t, const Page*>> pages;
+        pages.reserve(m_Pages.Size());
+        m_Pages.ForEach([&pages](int32_t pageKey, const std::unique_ptr<Page>& page)
+                        { pages.emplace_back(pageKey, page.get()); });
+        std::sort(pages.begin(), pages.end());
+        for (const auto& [pageKey, page] : pages)
+        {
+            for (uint32_t word = 0; word < kWords; ++word)
+            {
+                for (uint64_t bits = page->used[word]; bits != 0; bits &= bits - 1)
+                {
+                    const uint32_t slot = word * 64 + uint32_t(std::countr_zero(bits));
+                    f(KeyOf(pageKey, slot), page->values[slot]);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int kSlotBits = 8;
+    static constexpr uint32_t kSlots = 1u << kSlotBits;
+    static constexpr uint32_t kWords = kSlots / 64;
+
+    struct Page
+    {
+        uint64_t used[kWords] = {};
+        uint32_t count = 0;
+        V values[kSlots] = {};
+
+        bool IsUsed(uint32_t slot) const { return (used[slot / 64] >> (slot % 64) & 1u) != 0; }
+        void MarkUsed(uint32_t slot)
+        {
+            used[slot / 64] |= uint64_t(1) << (slot % 64);
+            ++count;
+        }
+        void MarkFree(uint32_t slot)
+        {
+            used[slot / 64] &= ~(uint64_t(1) << (slot % 64));
+            --count;
+        }
+    };
+
+    // The key's bits above the slot, twice, plus its parity: two pages per
+    // 512 neighbouring keys, one for each parity. The shift keeps the sign.
+    static int32_t PageKey(int32_t key) { return (key >> (kSlotBits + 1)) * 2 + (key & 1); }
+    static uint32_t Slot(int32_t key) { return (uint32_t(key) >> 1) & (kSlots - 1); }
+    static int32_t KeyOf(int32_t pageKey, uint32_t slot)
+    {
+        const int32_t parity = pageKey & 1;
+        const int32_t high = (pageKey - parity) / 2;
+        return int32_t(uint32_t(high) << (kSlotBits + 1) | slot << 1 | uint32_t(parity));
+    }
+
+    IntHashMap<std::unique_ptr<Page>> m_Pages;
+    size_t m_Size = 0;
+};
