@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -32,76 +33,79 @@ std::vector<Vector3f> MakePoints(size_t count)
     return points;
 }
 
-void BM_MultiplyMatrices4x4(benchmark::State& state)
+// The timing loop of the single-value benchmarks: the input is hidden from
+// the optimiser each time, so the work cannot be hoisted out of the loop, and
+// the result is kept.
+template <class Input, class Operation>
+void TimeOnOpaqueInput(benchmark::State& state, Input input, const Operation& operation)
 {
-    Matrix4x4f a = MakeTransform(0.1f);
-    const Matrix4x4f b = MakeTransform(0.2f);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(a);
-        Matrix4x4f product = MultiplyMatrices4x4(a, b);
-        benchmark::DoNotOptimize(product);
+        benchmark::DoNotOptimize(input);
+        auto result = operation(input);
+        benchmark::DoNotOptimize(result);
     }
+}
+
+void BM_MultiplyMatrices4x4(benchmark::State& state)
+{
+    const Matrix4x4f b = MakeTransform(0.2f);
+    TimeOnOpaqueInput(state, MakeTransform(0.1f), [&](const Matrix4x4f& a) { return MultiplyMatrices4x4(a, b); });
 }
 BENCHMARK(BM_MultiplyMatrices4x4);
 
 void BM_MultiplyMatrices4x4_PlainLoop(benchmark::State& state)
 {
-    Matrix4x4f a = MakeTransform(0.1f);
     const Matrix4x4f b = MakeTransform(0.2f);
-    for (auto _ : state)
+    const auto work = [&](const Matrix4x4f& a)
     {
-        benchmark::DoNotOptimize(a);
-        float product[16];
+        std::array<float, 16> product;
         for (int column = 0; column < 4; ++column)
             for (int row = 0; row < 4; ++row)
             {
                 float sum = 0.0f;
                 for (int k = 0; k < 4; ++k)
                     sum += a.data[k * 4 + row] * b.data[column * 4 + k];
-                product[column * 4 + row] = sum;
+                product[static_cast<size_t>(column * 4 + row)] = sum;
             }
-        benchmark::DoNotOptimize(product);
-    }
+        return product;
+    };
+    TimeOnOpaqueInput(state, MakeTransform(0.1f), work);
 }
 BENCHMARK(BM_MultiplyMatrices4x4_PlainLoop);
 
 // Goal: no slower than the plain cofactor inverse below.
 void BM_InvertMatrix4x4(benchmark::State& state)
 {
-    Matrix4x4f m = MakeTransform(0.3f);
-    for (auto _ : state)
+    const auto work = [](const Matrix4x4f& m)
     {
-        benchmark::DoNotOptimize(m);
         Matrix4x4f inverse;
         benchmark::DoNotOptimize(InvertMatrix4x4(m, inverse));
-        benchmark::DoNotOptimize(inverse);
-    }
+        return inverse;
+    };
+    TimeOnOpaqueInput(state, MakeTransform(0.3f), work);
 }
 BENCHMARK(BM_InvertMatrix4x4);
 
 void BM_InvertAffineMatrix(benchmark::State& state)
 {
-    Matrix4x4f m = MakeTransform(0.3f);
-    for (auto _ : state)
+    const auto work = [](const Matrix4x4f& m)
     {
-        benchmark::DoNotOptimize(m);
         Matrix4x4f inverse;
         benchmark::DoNotOptimize(InvertAffineMatrix(m, inverse));
-        benchmark::DoNotOptimize(inverse);
-    }
+        return inverse;
+    };
+    TimeOnOpaqueInput(state, MakeTransform(0.3f), work);
 }
 BENCHMARK(BM_InvertAffineMatrix);
 
 // Reference: the textbook cofactor inverse of the full 4x4 (no pivoting).
 void BM_Invert4x4_PlainCofactors(benchmark::State& state)
 {
-    Matrix4x4f source = MakeTransform(0.3f);
-    for (auto _ : state)
+    const auto work = [](const Matrix4x4f& source)
     {
-        benchmark::DoNotOptimize(source);
         const float* m = source.data;
-        float inv[16];
+        std::array<float, 16> inv;
         inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
                  m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
         inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
@@ -138,13 +142,15 @@ void BM_Invert4x4_PlainCofactors(benchmark::State& state)
         const float reciprocal = 1.0f / determinant;
         for (float& element : inv)
             element *= reciprocal;
-        benchmark::DoNotOptimize(inv);
-    }
+        return inv;
+    };
+    TimeOnOpaqueInput(state, MakeTransform(0.3f), work);
 }
 BENCHMARK(BM_Invert4x4_PlainCofactors);
 
-// Goal: no slower than the plain loops below.
-void BM_TransformPoints3x4(benchmark::State& state)
+// The timing loop of the point benchmarks: transformAll(m, in, out, count)
+// over state.range(0) random points.
+template <class TransformAll> void TimePointTransforms(benchmark::State& state, const TransformAll& transformAll)
 {
     const size_t count = static_cast<size_t>(state.range(0));
     const std::vector<Vector3f> in = MakePoints(count);
@@ -152,20 +158,22 @@ void BM_TransformPoints3x4(benchmark::State& state)
     const Matrix4x4f m = MakeTransform(0.4f);
     for (auto _ : state)
     {
-        TransformPoints3x4(m, in.data(), out.data(), count);
+        transformAll(m, in.data(), out.data(), count);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Goal: no slower than the plain loops below.
+void BM_TransformPoints3x4(benchmark::State& state)
+{
+    TimePointTransforms(state, TransformPoints3x4);
 }
 BENCHMARK(BM_TransformPoints3x4)->Arg(1024)->Arg(65536);
 
 void BM_TransformPoints_PlainLoop(benchmark::State& state)
 {
-    const size_t count = static_cast<size_t>(state.range(0));
-    const std::vector<Vector3f> in = MakePoints(count);
-    std::vector<Vector3f> out(count);
-    const Matrix4x4f m = MakeTransform(0.4f);
-    for (auto _ : state)
+    const auto work = [](const Matrix4x4f& m, const Vector3f* in, Vector3f* out, size_t count)
     {
         for (size_t i = 0; i < count; ++i)
         {
@@ -175,9 +183,8 @@ void BM_TransformPoints_PlainLoop(benchmark::State& state)
                 r[row] = m.data[row] * p[0] + m.data[4 + row] * p[1] + m.data[8 + row] * p[2] + m.data[12 + row] * p[3];
             out[i] = {r[0], r[1], r[2]};
         }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    };
+    TimePointTransforms(state, work);
 }
 BENCHMARK(BM_TransformPoints_PlainLoop)->Arg(1024)->Arg(65536);
 
@@ -185,52 +192,38 @@ BENCHMARK(BM_TransformPoints_PlainLoop)->Arg(1024)->Arg(65536);
 // locals, the fastest plain form (the compiler need not reload them).
 void BM_TransformPoints_PlainLoopMatrixInLocals(benchmark::State& state)
 {
-    const size_t count = static_cast<size_t>(state.range(0));
-    const std::vector<Vector3f> in = MakePoints(count);
-    std::vector<Vector3f> out(count);
-    const Matrix4x4f m = MakeTransform(0.4f);
-    for (auto _ : state)
+    const auto work = [](const Matrix4x4f& m, const Vector3f* in, Vector3f* out, size_t count)
     {
         const float m0 = m.data[0], m1 = m.data[1], m2 = m.data[2], m4 = m.data[4], m5 = m.data[5], m6 = m.data[6],
                     m8 = m.data[8], m9 = m.data[9], m10 = m.data[10], m12 = m.data[12], m13 = m.data[13],
                     m14 = m.data[14];
-        const Vector3f* source = in.data();
-        Vector3f* target = out.data();
         for (size_t i = 0; i < count; ++i)
         {
-            const float x = source[i].x, y = source[i].y, z = source[i].z;
-            target[i] = {m0 * x + m4 * y + m8 * z + m12, m1 * x + m5 * y + m9 * z + m13,
-                         m2 * x + m6 * y + m10 * z + m14};
+            const float x = in[i].x, y = in[i].y, z = in[i].z;
+            out[i] = {m0 * x + m4 * y + m8 * z + m12, m1 * x + m5 * y + m9 * z + m13, m2 * x + m6 * y + m10 * z + m14};
         }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    };
+    TimePointTransforms(state, work);
 }
 BENCHMARK(BM_TransformPoints_PlainLoopMatrixInLocals)->Arg(1024)->Arg(65536);
+
+const Quaternionf kSomeRotation = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
 
 // Goal: no slower than the closed-form reference below.
 void BM_QuaternionToMatrix4x4(benchmark::State& state)
 {
-    Quaternionf q = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(q);
-        Matrix4x4f m = QuaternionToMatrix4x4(q);
-        benchmark::DoNotOptimize(m);
-    }
+    TimeOnOpaqueInput(state, kSomeRotation, [](const Quaternionf& q) { return QuaternionToMatrix4x4(q); });
 }
 BENCHMARK(BM_QuaternionToMatrix4x4);
 
 // Reference: the rotation built by rotating the three unit axes with q·v·q*.
 void BM_QuaternionToMatrix4x4_PlainAxisRotation(benchmark::State& state)
 {
-    Quaternionf q = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
-    for (auto _ : state)
+    const auto work = [](const Quaternionf& q)
     {
-        benchmark::DoNotOptimize(q);
-        float m[16] = {};
+        std::array<float, 16> m = {};
         const Quaternionf conjugate = Conjugate(q);
-        for (int axis = 0; axis < 3; ++axis)
+        for (size_t axis = 0; axis < 3; ++axis)
         {
             const Quaternionf v{axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f, 0.0f};
             const Quaternionf r = q * v * conjugate;
@@ -239,40 +232,29 @@ void BM_QuaternionToMatrix4x4_PlainAxisRotation(benchmark::State& state)
             m[axis * 4 + 2] = r.z;
         }
         m[15] = 1.0f;
-        benchmark::DoNotOptimize(m);
-    }
+        return m;
+    };
+    TimeOnOpaqueInput(state, kSomeRotation, work);
 }
 BENCHMARK(BM_QuaternionToMatrix4x4_PlainAxisRotation);
 
 // Reference: the closed form written out into the sixteen floats.
 void BM_QuaternionToMatrix4x4_PlainClosedForm(benchmark::State& state)
 {
-    Quaternionf q = Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f});
-    for (auto _ : state)
+    const auto work = [](const Quaternionf& q)
     {
-        benchmark::DoNotOptimize(q);
         const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
         const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
         const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
         const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-        float m[16] = {1.0f - (yy + zz),
-                       xy + wz,
-                       xz - wy,
-                       0.0f,
-                       xy - wz,
-                       1.0f - (xx + zz),
-                       yz + wx,
-                       0.0f,
-                       xz + wy,
-                       yz - wx,
-                       1.0f - (xx + yy),
-                       0.0f,
-                       0.0f,
-                       0.0f,
-                       0.0f,
-                       1.0f};
-        benchmark::DoNotOptimize(m);
-    }
+        // clang-format off
+        return std::array<float, 16>{1.0f - (yy + zz), xy + wz, xz - wy, 0.0f,
+                                     xy - wz, 1.0f - (xx + zz), yz + wx, 0.0f,
+                                     xz + wy, yz - wx, 1.0f - (xx + yy), 0.0f,
+                                     0.0f, 0.0f, 0.0f, 1.0f};
+        // clang-format on
+    };
+    TimeOnOpaqueInput(state, kSomeRotation, work);
 }
 BENCHMARK(BM_QuaternionToMatrix4x4_PlainClosedForm);
 
@@ -293,8 +275,9 @@ FrustumPlanes MakeCameraPlanes()
     return ExtractProjectionPlanes(MultiplyMatrices4x4(projection, view));
 }
 
-// Goal: within 1.2 of the plain centre-extent loop below.
-void BM_IntersectAABBFrustum(benchmark::State& state)
+// The timing loop of the culling benchmarks: counts the boxes isVisible(box,
+// planes) keeps, over 4096 boxes and a camera's six planes.
+template <class IsVisible> void TimeBoxCulling(benchmark::State& state, const IsVisible& isVisible)
 {
     const std::vector<AABB> boxes = MakeBoxes(4096);
     const FrustumPlanes planes = MakeCameraPlanes();
@@ -302,75 +285,71 @@ void BM_IntersectAABBFrustum(benchmark::State& state)
     {
         int visible = 0;
         for (const AABB& box : boxes)
-            visible += IntersectAABBPlaneMask(box, planes.data(), 63);
+            visible += isVisible(box, planes) ? 1 : 0;
         benchmark::DoNotOptimize(visible);
     }
     state.SetItemsProcessed(state.iterations() * 4096);
+}
+
+// Goal: within 1.2 of the plain centre-extent loop below.
+void BM_IntersectAABBFrustum(benchmark::State& state)
+{
+    const auto isVisible = [](const AABB& box, const FrustumPlanes& planes)
+    { return IntersectAABBPlaneMask(box, planes.data(), 63); };
+    TimeBoxCulling(state, isVisible);
 }
 BENCHMARK(BM_IntersectAABBFrustum);
 
 // Reference: a box is culled when all eight corners lie behind one plane.
 void BM_IntersectAABBFrustum_PlainCorners(benchmark::State& state)
 {
-    const std::vector<AABB> boxes = MakeBoxes(4096);
-    const FrustumPlanes planes = MakeCameraPlanes();
-    for (auto _ : state)
+    const auto isVisible = [](const AABB& box, const FrustumPlanes& planes)
     {
-        int visible = 0;
-        for (const AABB& box : boxes)
+        const std::array<Vector3f, 8> corners = box.GetCorners();
+        bool culled = false;
+        for (const Plane& plane : planes)
         {
-            const std::array<Vector3f, 8> corners = box.GetCorners();
-            bool culled = false;
-            for (const Plane& plane : planes)
-            {
-                bool allBehind = true;
-                for (const Vector3f& corner : corners)
-                    allBehind = allBehind && plane.GetDistanceToPoint(corner) < 0.0f;
-                culled = culled || allBehind;
-            }
-            visible += culled ? 0 : 1;
+            bool allBehind = true;
+            for (const Vector3f& corner : corners)
+                allBehind = allBehind && plane.GetDistanceToPoint(corner) < 0.0f;
+            culled = culled || allBehind;
         }
-        benchmark::DoNotOptimize(visible);
-    }
-    state.SetItemsProcessed(state.iterations() * 4096);
+        return !culled;
+    };
+    TimeBoxCulling(state, isVisible);
 }
 BENCHMARK(BM_IntersectAABBFrustum_PlainCorners);
+
 // Reference: the centre-extent test of each box against the six planes in a
 // plain loop, the cheapest exact test of a box against planes.
 void BM_IntersectAABBFrustum_PlainCenterExtent(benchmark::State& state)
 {
-    const std::vector<AABB> boxes = MakeBoxes(4096);
-    const FrustumPlanes planes = MakeCameraPlanes();
+    const FrustumPlanes cameraPlanes = MakeCameraPlanes();
     float normals[6][3], absNormals[6][3], distances[6];
     for (int i = 0; i < 6; ++i)
     {
-        const float n[3] = {planes[i].normal.x, planes[i].normal.y, planes[i].normal.z};
+        const float n[3] = {cameraPlanes[i].normal.x, cameraPlanes[i].normal.y, cameraPlanes[i].normal.z};
         for (int axis = 0; axis < 3; ++axis)
         {
             normals[i][axis] = n[axis];
             absNormals[i][axis] = std::fabs(n[axis]);
         }
-        distances[i] = planes[i].d;
+        distances[i] = cameraPlanes[i].d;
     }
-    for (auto _ : state)
+    const auto isVisible = [&](const AABB& box, const FrustumPlanes&)
     {
-        int visible = 0;
-        for (const AABB& box : boxes)
+        const float cx = box.m_Center.x, cy = box.m_Center.y, cz = box.m_Center.z;
+        const float ex = box.m_Extent.x, ey = box.m_Extent.y, ez = box.m_Extent.z;
+        bool inside = true;
+        for (int i = 0; i < 6 && inside; ++i)
         {
-            const float cx = box.m_Center.x, cy = box.m_Center.y, cz = box.m_Center.z;
-            const float ex = box.m_Extent.x, ey = box.m_Extent.y, ez = box.m_Extent.z;
-            bool inside = true;
-            for (int i = 0; i < 6 && inside; ++i)
-            {
-                const float distance = normals[i][0] * cx + normals[i][1] * cy + normals[i][2] * cz + distances[i];
-                const float reach = absNormals[i][0] * ex + absNormals[i][1] * ey + absNormals[i][2] * ez;
-                inside = distance + reach >= 0.0f;
-            }
-            visible += inside ? 1 : 0;
+            const float distance = normals[i][0] * cx + normals[i][1] * cy + normals[i][2] * cz + distances[i];
+            const float reach = absNormals[i][0] * ex + absNormals[i][1] * ey + absNormals[i][2] * ez;
+            inside = distance + reach >= 0.0f;
         }
-        benchmark::DoNotOptimize(visible);
-    }
-    state.SetItemsProcessed(state.iterations() * 4096);
+        return inside;
+    };
+    TimeBoxCulling(state, isVisible);
 }
 BENCHMARK(BM_IntersectAABBFrustum_PlainCenterExtent);
 } // namespace

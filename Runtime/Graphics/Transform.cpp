@@ -544,34 +544,43 @@ Vector3f Transform::GetWorldScale()
     return Vector3f{m.Get(0, 0), m.Get(1, 1), m.Get(2, 2)};
 }
 
-const Matrix4x4f& Transform::GetLocalMatrix() const
+const Matrix3x4f& Transform::BuildLocalMatrix() const
 {
-    if (!m_LocalMatrixValid)
-    {
-        if (m_ScaleFlags & (kUniformScale | kNonUniformScale))
-            m_LocalMatrix.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
-        else
-            m_LocalMatrix.SetTR(m_LocalPosition, m_LocalRotation);
-        m_LocalMatrixValid = true;
-    }
+    if (m_ScaleFlags & (kUniformScale | kNonUniformScale))
+        m_LocalMatrix.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+    else
+        m_LocalMatrix.SetTR(m_LocalPosition, m_LocalRotation);
+    m_LocalMatrixValid = true;
     return m_LocalMatrix;
 }
 
 int Transform::GetLocalToWorldMatrixAndType(Matrix4x4f& outMatrix)
 {
-    // Each father contributes its world matrix and its flags with the mirror
-    // bit kept only for an odd number of mirrored axes.
     const AncestorChain ancestors(GetFather());
-    Matrix4x4f matrix;
-    int fatherFlags = 0;
-    for (size_t i = ancestors.Size(); i-- > 0;)
+    if (ancestors.Size() == 0)
+    {
+        outMatrix = GetLocalMatrix().ToMatrix4x4();
+        return m_ScaleFlags;
+    }
+    // Folded from the root down in affine form: the same sums as the full
+    // products minus their bottom-row terms, so the values are the same. Each
+    // father adds its flags with the mirror bit kept only for an odd number of
+    // mirrored axes; without a mirror anywhere that is a plain OR.
+    // The walk up loaded each father's link; the rest of its matrix may sit
+    // on the next cache line, asked for here all at once instead of one after
+    // the other in the fold.
+    for (size_t i = 0; i < ancestors.Size(); ++i)
+        __builtin_prefetch(&ancestors[i]->m_LocalMatrix.data[11]);
+    Transform& root = *ancestors[ancestors.Size() - 1];
+    Matrix3x4f matrix = root.GetLocalMatrix();
+    int fatherFlags = KeepOddMirror(root, root.m_ScaleFlags);
+    for (size_t i = ancestors.Size() - 1; i-- > 0;)
     {
         Transform& ancestor = *ancestors[i];
-        matrix = i + 1 == ancestors.Size() ? ancestor.GetLocalMatrix()
-                                           : MultiplyMatrices4x4(matrix, ancestor.GetLocalMatrix());
+        matrix = MultiplyAffine(matrix, ancestor.GetLocalMatrix());
         fatherFlags = KeepOddMirror(ancestor, ancestor.m_ScaleFlags | fatherFlags);
     }
-    outMatrix = ancestors.Size() == 0 ? GetLocalMatrix() : MultiplyMatrices4x4(matrix, GetLocalMatrix());
+    outMatrix = MultiplyAffine(matrix, GetLocalMatrix()).ToMatrix4x4();
     return m_ScaleFlags | fatherFlags;
 }
 

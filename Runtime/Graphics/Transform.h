@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix3x4.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -143,7 +144,8 @@ public:
 private:
     Vector3f InverseScale() const;
     // T·R, or T·R·S with a scale; built on first use after a change.
-    const Matrix4x4f& GetLocalMatrix() const;
+    const Matrix3x4f& GetLocalMatrix() const { return m_LocalMatrixValid ? m_LocalMatrix : BuildLocalMatrix(); }
+    const Matrix3x4f& BuildLocalMatrix() const;
     // Every write of a local value ends here.
     void LocalValuesChanged() { m_LocalMatrixValid = false; }
     void DestroyChildren();
@@ -161,14 +163,16 @@ private:
     // most limit + 1.
     int LoadedHeightBelow(int limit);
 
+    TransformList m_Children;
+    // What a world-matrix walk reads of each father, side by side in 64 bytes
+    // (one cache line when the transform starts on one).
+    LazyObjectRef<Transform> m_Father;
+    int m_ScaleFlags = kUnitScale;
+    mutable bool m_LocalMatrixValid = false;
+    mutable Matrix3x4f m_LocalMatrix{};
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
-    int m_ScaleFlags = kUnitScale;
-    mutable bool m_LocalMatrixValid = false;
-    mutable Matrix4x4f m_LocalMatrix{};
-    TransformList m_Children;
-    LazyObjectRef<Transform> m_Father;
 
     static std::vector<InstanceID>* s_PendingDestructions;
 };

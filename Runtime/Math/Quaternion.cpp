@@ -30,47 +30,6 @@ Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle)
     return {axis.x * s, axis.y * s, axis.z * s, std::cos(halfAngle)};
 }
 
-Matrix3x3f QuaternionToMatrix3x3(const Quaternionf& q)
-{
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    Matrix3x3f m;
-    m.Get(0, 0) = 1.0f - 2.0f * (y * y + z * z);
-    m.Get(0, 1) = 2.0f * (x * y - z * w);
-    m.Get(0, 2) = 2.0f * (x * z + y * w);
-    m.Get(1, 0) = 2.0f * (x * y + z * w);
-    m.Get(1, 1) = 1.0f - 2.0f * (x * x + z * z);
-    m.Get(1, 2) = 2.0f * (y * z - x * w);
-    m.Get(2, 0) = 2.0f * (x * z - y * w);
-    m.Get(2, 1) = 2.0f * (y * z + x * w);
-    m.Get(2, 2) = 1.0f - 2.0f * (x * x + y * y);
-    return m;
-}
-
-Matrix4x4f QuaternionToMatrix4x4(const Quaternionf& q)
-{
-    // The same expressions as the 3x3 form, so both agree bit for bit, written
-    // straight into the 4x4 instead of through a copy.
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    Matrix4x4f m;
-    m.data[0] = 1.0f - 2.0f * (y * y + z * z);
-    m.data[1] = 2.0f * (x * y + z * w);
-    m.data[2] = 2.0f * (x * z - y * w);
-    m.data[3] = 0.0f;
-    m.data[4] = 2.0f * (x * y - z * w);
-    m.data[5] = 1.0f - 2.0f * (x * x + z * z);
-    m.data[6] = 2.0f * (y * z + x * w);
-    m.data[7] = 0.0f;
-    m.data[8] = 2.0f * (x * z + y * w);
-    m.data[9] = 2.0f * (y * z - x * w);
-    m.data[10] = 1.0f - 2.0f * (x * x + y * y);
-    m.data[11] = 0.0f;
-    m.data[12] = 0.0f;
-    m.data[13] = 0.0f;
-    m.data[14] = 0.0f;
-    m.data[15] = 1.0f;
-    return m;
-}
-
 Quaternionf Matrix3x3ToQuaternion(const Matrix3x3f& m)
 {
     Quaternionf q;

@@ -100,10 +100,29 @@ Quaternionf Slerp(const Quaternionf& a, const Quaternionf& b, float t);
 // The axis is expected to be of unit length; angle in radians.
 Quaternionf AxisAngleToQuaternion(const Vector3f& axis, float angle);
 
-// The rotation matrix of a unit quaternion.
-Matrix3x3f QuaternionToMatrix3x3(const Quaternionf& q);
-// The same 3x3 with no translation and bottom row (0, 0, 0, 1).
-Matrix4x4f QuaternionToMatrix4x4(const Quaternionf& q);
+// The rotation matrix of a unit quaternion. Inline, as every matrix built
+// from a rotation starts here and a call would cost as much as the work. The
+// doubled components make each product do the work of 2·(a·b) with the same
+// result: doubling is exact.
+inline Matrix3x3f QuaternionToMatrix3x3(const Quaternionf& q)
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    return {
+        {1.0f - (yy + zz), xy + wz, xz - wy, xy - wz, 1.0f - (xx + zz), yz + wx, xz + wy, yz - wx, 1.0f - (xx + yy)}};
+}
+
+// The same 3x3 with no translation and bottom row (0, 0, 0, 1); both agree bit
+// for bit.
+inline Matrix4x4f QuaternionToMatrix4x4(const Quaternionf& q)
+{
+    const Matrix3x3f r = QuaternionToMatrix3x3(q);
+    return {{r.data[0], r.data[1], r.data[2], 0.0f, r.data[3], r.data[4], r.data[5], 0.0f, r.data[6], r.data[7],
+             r.data[8], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+}
+
 // The normalised quaternion of a rotation matrix.
 Quaternionf Matrix3x3ToQuaternion(const Matrix3x3f& m);
 

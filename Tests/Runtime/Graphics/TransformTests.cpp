@@ -140,6 +140,43 @@ TEST_F(TransformTest, WorldValuesWalkTheFathers)
     EXPECT_FALSE(root->IsChildOf(*child));
 }
 
+// Every level's world matrix is the product of the local T·R·S matrices from
+// the root down, to the last bit, whatever mix of plain, scaled and mirrored
+// levels the chain has; the flags gather each level's scale kind.
+TEST_F(TransformTest, WorldMatricesAreTheLocalMatricesMultipliedFromTheRootDown)
+{
+    struct Level
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    } levels[] = {
+        {{10, -4, 2.5f}, Normalize(Quaternionf{0.3f, -0.5f, 0.2f, 0.8f}), {1, 1, 1}},
+        {{-1.25f, 3, 0.5f}, Normalize(Quaternionf{-0.7f, 0.1f, 0.6f, -0.2f}), {2, 2, 2}},
+        {{0.1f, 0.2f, -7}, kIdentityQuaternionf, {1, 1, 1}},
+        {{4, 0, -0.75f}, Normalize(Quaternionf{0.1f, 0.9f, -0.3f, 0.3f}), {1, 3, 0.5f}},
+        {{-2, 6, 1}, Normalize(Quaternionf{0.5f, 0.5f, -0.5f, 0.5f}), {1, -1, 1}},
+    };
+    Transform* father = nullptr;
+    Matrix4x4f expected = kIdentityMatrix4x4f;
+    int expectedFlags = 0;
+    for (const Level& level : levels)
+    {
+        Transform* transform = Make("Level", father);
+        transform->SetLocalPositionRotationScale(level.position, level.rotation, level.scale);
+        Matrix4x4f local;
+        local.SetTRS(level.position, level.rotation, level.scale);
+        expected = father == nullptr ? local : MultiplyMatrices4x4(expected, local);
+        expectedFlags |= transform->GetScaleFlags();
+
+        Matrix4x4f actual;
+        EXPECT_EQ(transform->GetLocalToWorldMatrixAndType(actual), expectedFlags);
+        EXPECT_EQ(expected, actual) << "depth " << transform->GetDepth();
+        father = transform;
+    }
+    EXPECT_EQ(expectedFlags, kUniformScale | kNonUniformScale | kMirrorScale);
+}
+
 // The world scale matrix is the scale alone, in the object's own axes: a
 // mesh scaled by it and drawn with the unscaled local-to-world matrix lands
 // where the scaled object is, wherever the object stands.

@@ -43,6 +43,25 @@ TEST(Quaternion, MatrixRoundTripCoversEveryBranch)
     EXPECT_EQ(kIdentityMatrix4x4f, QuaternionToMatrix4x4(kIdentityQuaternionf));
 }
 
+// The matrix forms are built from doubled components; doubling is exact, so
+// every element must equal the textbook 2·(a·b) expression bit for bit, also
+// for quaternions that are not of unit length.
+TEST(Quaternion, MatrixElementsEqualTheTextbookExpressions)
+{
+    const Quaternionf quaternions[] = {kSomeRotation, Quaternionf{-0.7f, 0.1f, 0.6f, -0.2f},
+                                       Quaternionf{3.0f, -1.5f, 0.25f, 7.0f}, Quaternionf{1e-3f, 0, -1e-4f, 1}};
+    for (const Quaternionf& q : quaternions)
+    {
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        const Matrix3x3f expected{{1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w),
+                                   2.0f * (x * y - z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + x * w),
+                                   2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y)}};
+        EXPECT_EQ(expected, QuaternionToMatrix3x3(q));
+        Matrix4x4f expected4x4;
+        EXPECT_EQ(expected4x4.SetFromMatrix3x3(expected), QuaternionToMatrix4x4(q));
+    }
+}
+
 TEST(Quaternion, NormalizeSafe)
 {
     EXPECT_EQ(kIdentityQuaternionf, NormalizeSafe({0, 0, 0, 0}));
