@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/PropertySheet.h"
 
 // Hands the device the border colour of the texture; nothing without a
 // device.

@@ -5,8 +5,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTextureHost.h"
 #include "Runtime/Serialize/SerializedClass.h"
-#include "Runtime/Shaders/PropertySheet.h"
-#include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -161,7 +159,7 @@ void RenderTexture::ApplySettings()
     // Depth textures are compared, not filtered: no anisotropy.
     m_TextureSettings.Apply(TextureID{GetInstanceID()}, GetDimension(), m_MipMap, m_ColorFormat == kRTFormatDepth);
     const float mipBias = m_TextureSettings.m_MipBias;
-    GetTexEnvUsers().ForEach([mipBias](TexEnv& texEnv) { texEnv.OnTextureMipBiasChanged(mipBias); });
+    GetTextureUsers().ForEach([mipBias](TextureUser& user) { user.OnTextureMipBiasChanged(mipBias); });
 }
 
 bool RenderTexture::IsSupported()
@@ -378,13 +376,4 @@ void RenderTexture::SetIsPowerOfTwo(bool powerOfTwo)
         Release();
         Create();
     }
-}
-
-void RenderTexture::SetGlobalShaderProperty(FastPropertyName name)
-{
-    PropertySheet* sheet = GetGlobalPropertySheet(0);
-    if (sheet == nullptr)
-        return;
-    sheet->SetTexture(name, this);
-    sheet->GetOrCreateTexEnv(name).ResetMatrix();
 }

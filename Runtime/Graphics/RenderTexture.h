@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderTextureFormats.h"
 #include "Runtime/Graphics/Texture.h"
@@ -64,9 +63,6 @@ public:
     bool GetIsCubemap() const { return m_IsCubemap; }
     bool GetIsPowerOfTwo() const { return m_IsPowerOfTwo; }
 
-    // Shows the texture under that texture property of the engine-wide
-    // (scope 0) property sheet, with an identity texture matrix.
-    void SetGlobalShaderProperty(FastPropertyName name);
     // UV scale and texel size from the size and the device's addressing.
     void UpdateTexelSizes();
 

@@ -1,7 +1,5 @@
 #include "Runtime/Graphics/Texture.h"
 
-#include "Runtime/Shaders/TexEnv.h"
-
 #include <vector>
 
 KORVA_IMPLEMENT_ABSTRACT_CLASS(Texture);
@@ -36,7 +34,7 @@ void Texture::ApplySettings()
 {
     m_TextureSettings.Apply(TextureID{GetInstanceID()}, GetDimension(), HasMipMap(), false);
     const float mipBias = m_TextureSettings.m_MipBias;
-    m_TexEnvUsers.ForEach([mipBias](TexEnv& texEnv) { texEnv.OnTextureMipBiasChanged(mipBias); });
+    m_TextureUsers.ForEach([mipBias](TextureUser& user) { user.OnTextureMipBiasChanged(mipBias); });
 }
 
 void Texture::SetFilterMode(int mode)
@@ -77,7 +75,7 @@ void Texture::NotifyUVScaleChanged()
 {
     const float x = m_UVScaleX;
     const float y = m_UVScaleY;
-    m_TexEnvUsers.ForEach([x, y](TexEnv& texEnv) { texEnv.OnTextureUVScaleChanged(x, y); });
+    m_TextureUsers.ForEach([x, y](TextureUser& user) { user.OnTextureUVScaleChanged(x, y); });
 }
 
 int Texture::GetMasterTextureLimit()

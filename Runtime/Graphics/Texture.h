@@ -4,15 +4,15 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Graphics/TextureUser.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class ImageReference;
-class TexEnv;
 
 // The abstract base of every texture asset. It owns the sampling settings,
-// the UV scale and texel size of the device texture, and the list of texture
-// property values (TexEnv) that show the texture, so that a change of the
-// texture reaches them. Also the home of the process-wide texture settings:
+// the UV scale and texel size of the device texture, and the list of users
+// (the shader's texture property values) that show the texture, so that a
+// change of the texture reaches them. Also the home of the process-wide texture settings:
 // the master texture limit and the anisotropic filtering mode.
 //
 // The device texture is named by the instance id (GetTextureID); a subclass
@@ -24,7 +24,7 @@ class Texture : public NamedObject
     KORVA_CLASS(Texture, NamedObject)
 public:
     explicit Texture(ObjectCreationMode mode);
-    // Unlinks every TexEnv still showing the texture; subclasses delete
+    // Unlinks every user still showing the texture; subclasses delete
     // their device textures first.
     ~Texture() override;
 
@@ -39,7 +39,7 @@ public:
     virtual int GetGLWidth() const { return GetDataWidth(); }
     virtual int GetGLHeight() const { return GetDataHeight(); }
     // Sends the sampling settings to the device texture and the mip bias to
-    // every TexEnv showing the texture.
+    // every user showing the texture.
     virtual void ApplySettings();
     virtual bool HasMipMap() const { return false; }
     // Deletes and uploads the device texture again.
@@ -67,8 +67,8 @@ public:
     float GetTexelSizeX() const { return m_TexelSizeX; }
     float GetTexelSizeY() const { return m_TexelSizeY; }
 
-    // The TexEnv values showing this texture; TexEnv links and unlinks itself.
-    IntrusiveList<TexEnv>& GetTexEnvUsers() { return m_TexEnvUsers; }
+    // The users showing this texture; each links and unlinks itself.
+    IntrusiveList<TextureUser>& GetTextureUsers() { return m_TextureUsers; }
     // Copies the UV scale into every user and bumps its version.
     void NotifyUVScaleChanged();
 
@@ -103,5 +103,5 @@ private:
     float m_UVScaleY = 1.0f;
     float m_TexelSizeX = 1.0f;
     float m_TexelSizeY = 1.0f;
-    IntrusiveList<TexEnv> m_TexEnvUsers;
+    IntrusiveList<TextureUser> m_TextureUsers;
 };

@@ -435,6 +435,15 @@ void SetGlobalPropertySheet(int scope, PropertySheet* sheet)
         s_GlobalSheets[scope] = sheet;
 }
 
+void SetGlobalShaderTexture(FastPropertyName name, Texture& texture)
+{
+    PropertySheet* sheet = GetGlobalPropertySheet(0);
+    if (sheet == nullptr)
+        return;
+    sheet->SetTexture(name, &texture);
+    sheet->GetOrCreateTexEnv(name).ResetMatrix();
+}
+
 PropertySheet* GetCurrentPropertySheet()
 {
     return s_CurrentSheet;

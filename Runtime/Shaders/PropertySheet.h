@@ -161,6 +161,9 @@ private:
 // scope 1 installed by the render loop for each rendering.
 PropertySheet* GetGlobalPropertySheet(int scope);
 void SetGlobalPropertySheet(int scope, PropertySheet* sheet);
+// Shows the texture under that texture property of the scope-0 sheet, with an
+// identity texture matrix; nothing while there is no scope-0 sheet.
+void SetGlobalShaderTexture(FastPropertyName name, Texture& texture);
 
 // The sheet of the shader being set up (null: no shader is current). The
 // parsed shader installs its current sheet when it is made current.

@@ -116,7 +116,7 @@ void CopyTargetInto(RenderTexture& grab, IntShader& copyShader, PassRenderHost& 
     const FastPropertyName grabName = GrabTextureName();
     if (RenderTexture* source = previous != nullptr ? previous : window)
     {
-        source->SetGlobalShaderProperty(grabName);
+        SetGlobalShaderTexture(grabName, *source);
     }
     else if (PropertySheet* globals = GetGlobalPropertySheet(0))
     {
@@ -165,7 +165,7 @@ void PublishPassTexture(RenderTexture& texture, FastPropertyName name)
     PropertySheet* globals = GetGlobalPropertySheet(0);
     if (!objectMatrix || globals == nullptr || !name.IsValid())
         return;
-    texture.SetGlobalShaderProperty(name);
+    SetGlobalShaderTexture(name, texture);
     TexEnv& texEnv = globals->GetOrCreateTexEnv(name);
 
     const PassCamera camera = host->GetDrawingCamera().value_or(PassCamera{});

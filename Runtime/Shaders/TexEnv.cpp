@@ -55,7 +55,7 @@ TexEnv::TexEnv(const TexEnv& other)
     std::copy(other.m_ScaleOffset, other.m_ScaleOffset + 4, m_ScaleOffset);
     std::copy(other.m_LastScaleOffset, other.m_LastScaleOffset + 4, m_LastScaleOffset);
     // Into the source's texture's user list, right after the source.
-    m_UserNode.LinkAfter(const_cast<ListNode<TexEnv>&>(other.m_UserNode));
+    m_UserNode.LinkAfter(const_cast<ListNode<TextureUser>&>(other.m_UserNode));
 }
 
 TexEnv::TexEnv(const TexturePropertyDefault& initial)
@@ -105,7 +105,7 @@ void TexEnv::AssignTexture(InstanceID instance, TextureID deviceTexture, Texture
         m_UVScale[0] = texture->GetUVScaleX();
         m_UVScale[1] = texture->GetUVScaleY();
         m_MipBias = texture->GetMipMapBias();
-        texture->GetTexEnvUsers().PushBack(m_UserNode);
+        texture->GetTextureUsers().PushBack(m_UserNode);
     }
     ++m_Version;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/TextureUser.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
@@ -35,7 +36,7 @@ struct TexturePropertyDefault
 // unit, so re-applying an unchanged TexEnv costs one comparison. A TexEnv
 // showing a Texture is linked into that texture's user list, through which
 // the texture pushes its UV scale and mip bias. Main thread only.
-class TexEnv
+class TexEnv final : public TextureUser
 {
 public:
     TexEnv();
@@ -82,8 +83,8 @@ public:
     void ApplyToUnit(int unit, int builtinID);
 
     // Called by the shown texture.
-    void OnTextureMipBiasChanged(float mipBias);
-    void OnTextureUVScaleChanged(float x, float y);
+    void OnTextureMipBiasChanged(float mipBias) override;
+    void OnTextureUVScaleChanged(float x, float y) override;
 
     uint32_t GetIdentity() const { return m_Identity; }
     uint32_t GetVersion() const { return m_Version; }
@@ -120,7 +121,7 @@ private:
     TextureDimension m_DeclaredDimension = kTexDimAny;
     InstanceID m_TextureInstance = 0;
     TextureID m_DeviceTexture;
-    ListNode<TexEnv> m_UserNode{this};
+    ListNode<TextureUser> m_UserNode{this};
     float m_UVScale[2] = {1.0f, 1.0f};
     float m_MipBias = 0.0f;
     FastPropertyName m_MatrixProperty;

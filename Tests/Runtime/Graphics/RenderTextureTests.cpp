@@ -2,8 +2,7 @@
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTextureHost.h"
-#include "Runtime/Shaders/PropertySheet.h"
-#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Graphics/TextureUser.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -25,6 +24,27 @@ public:
     std::optional<Rectf> GetCurrentCameraPixelRect() const override { return std::nullopt; }
     RectInt GetScreenViewport() const override { return {3, 4, 640, 480}; }
     bool GetScreenInvertProjection() const override { return true; }
+};
+
+// Records what a texture tells the users showing it.
+class RecordingTextureUser final : public TextureUser
+{
+public:
+    explicit RecordingTextureUser(Texture& texture) { texture.GetTextureUsers().PushBack(m_Node); }
+
+    void OnTextureMipBiasChanged(float bias) override { mipBias = bias; }
+    void OnTextureUVScaleChanged(float x, float y) override
+    {
+        uvScaleX = x;
+        uvScaleY = y;
+    }
+
+    float mipBias = -1.0f;
+    float uvScaleX = 0.0f;
+    float uvScaleY = 0.0f;
+
+private:
+    ListNode<TextureUser> m_Node{this};
 };
 
 class RenderTextureTest : public testing::Test
@@ -305,11 +325,13 @@ TEST_F(RenderTextureTest, RectangleTexturesAreAddressedInPixelsOnThisDevice)
     EXPECT_EQ(1.0f / 256.0f, square->GetTexelSizeX());
     EXPECT_EQ(1.0f / 64.0f, square->GetTexelSizeY());
 
-    // A texture property showing the rectangle follows a change of its size.
-    TexEnv texEnv;
-    texEnv.AssignTexture(rectangle->GetInstanceID(), TextureID{}, kTexDimRect);
+    // A user showing the rectangle follows a change of its size and of its mip bias.
+    RecordingTextureUser user(*rectangle);
     rectangle->SetWidth(100);
-    EXPECT_EQ(100.0f, texEnv.GetUVScaleX());
+    EXPECT_EQ(100.0f, user.uvScaleX);
+    EXPECT_EQ(200.0f, user.uvScaleY);
+    rectangle->SetMipMapBias(0.5f);
+    EXPECT_EQ(0.5f, user.mipBias);
 }
 
 TEST_F(RenderTextureTest, SetActiveCreatesTheTargetAndSetsTheViewport)
@@ -389,22 +411,6 @@ TEST_F(RenderTextureTest, DestroyingATextureReleasesItsTarget)
     EXPECT_EQ(0, m_Device->GetRenderTextureBytes());
     // The destroyed texture is no longer in the set ReleaseAll walks.
     RenderTexture::ReleaseAll();
-}
-
-TEST_F(RenderTextureTest, AGlobalShaderPropertyShowsTheTextureWithAnIdentityMatrix)
-{
-    PropertySheet globals;
-    SetGlobalPropertySheet(0, &globals);
-    RenderTexturePtr texture = MakeTexture(64, 64, true);
-    const FastPropertyName name("_ReflectionTex");
-    globals.SetTextureScale(name, 2.0f, 3.0f);
-    texture->SetGlobalShaderProperty(name);
-    const TexEnv* texEnv = globals.FindTexEnv(name);
-    ASSERT_NE(nullptr, texEnv);
-    EXPECT_EQ(texture->GetInstanceID(), texEnv->GetTextureInstance());
-    EXPECT_TRUE(texEnv->IsMatrixIdentity());
-    EXPECT_EQ(1.0f, texEnv->GetScaleOffset()[0]);
-    SetGlobalPropertySheet(0, nullptr);
 }
 
 TEST(CameraRelativeSize, CodesGiveFractionsOfTheCameraSize)

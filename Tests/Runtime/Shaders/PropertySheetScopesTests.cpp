@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/ShaderPropertyScopes.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
+#include "Tests/Support/Graphics/FakeTexture.h"
 
 #include <algorithm>
 #include <string>
@@ -43,5 +44,24 @@ TEST_F(ShaderTest, TheDeviceReadsThePropertySheetsThroughTheInstalledReader)
     const auto& calls = m_Device->GetCalls();
     EXPECT_NE(calls.end(), std::find_if(calls.begin(), calls.end(),
                                         [](const std::string& call) { return call.starts_with("SetTexture 3 8"); }));
+}
+
+TEST_F(ShaderTest, AGlobalShaderTextureShowsTheTextureWithAnIdentityMatrix)
+{
+    FakeTexture* texture = MakeFakeTexture();
+    const FastPropertyName name("_ReflectionTex");
+    // Without a scope-0 sheet there is nowhere to publish.
+    SetGlobalShaderTexture(name, *texture);
+
+    PropertySheet globals;
+    SetGlobalPropertySheet(0, &globals);
+    globals.SetTextureScale(name, 2.0f, 3.0f);
+    SetGlobalShaderTexture(name, *texture);
+    const TexEnv* texEnv = globals.FindTexEnv(name);
+    ASSERT_NE(nullptr, texEnv);
+    EXPECT_EQ(texture->GetInstanceID(), texEnv->GetTextureInstance());
+    EXPECT_TRUE(texEnv->IsMatrixIdentity());
+    EXPECT_EQ(1.0f, texEnv->GetScaleOffset()[0]);
+    DestroyObject(texture);
 }
 } // namespace

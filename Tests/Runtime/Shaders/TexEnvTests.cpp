@@ -162,7 +162,7 @@ TEST_F(TexEnvTest, TexturesReachTheTexEnvsShowingThem)
     // A raw device texture leaves the texture's list.
     texEnv.SetTexture(TextureID{90}, 1.0f, 1.0f);
     EXPECT_FALSE(texEnv.IsLinkedToTexture());
-    EXPECT_TRUE(texture->GetTexEnvUsers().IsEmpty());
+    EXPECT_TRUE(texture->GetTextureUsers().IsEmpty());
 
     // A texture dying first unlinks the TexEnvs showing it.
     texEnv.AssignTexture(texture->GetInstanceID(), TextureID{texture->GetInstanceID()}, kTexDim2D);

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Shaders/BuiltinTextures.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextureFill.h"
