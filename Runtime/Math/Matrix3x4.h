@@ -19,7 +19,7 @@ struct Matrix3x4f
     float& Get(int row, int column) { return data[column * 3 + row]; }
     float Get(int row, int column) const { return data[column * 3 + row]; }
 
-    // T·R and T·R·S, element for element the values Matrix4x4f's builders give.
+    // T·R and T·R·S; Matrix4x4f's builders are these with the bottom row added.
     inline Matrix3x4f& SetTR(const Vector3f& position, const Quaternionf& rotation);
     inline Matrix3x4f& SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
 

@@ -1,5 +1,6 @@
 #include "Runtime/Math/Matrix4x4.h"
 
+#include "Runtime/Math/Matrix3x4.h"
 #include "Runtime/Math/Quaternion.h"
 
 #include <cmath>
@@ -54,20 +55,15 @@ Matrix4x4f& Matrix4x4f::SetOriginAndAxes(const Vector3f& origin, const Vector3f&
 
 Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
 {
-    *this = QuaternionToMatrix4x4(rotation);
-    data[12] = position.x;
-    data[13] = position.y;
-    data[14] = position.z;
+    Matrix3x4f affine;
+    *this = affine.SetTR(position, rotation).ToMatrix4x4();
     return *this;
 }
 
 Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
 {
-    SetTR(position, rotation);
-    const float factors[3] = {scale.x, scale.y, scale.z};
-    for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row)
-            Get(row, column) *= factors[column];
+    Matrix3x4f affine;
+    *this = affine.SetTRS(position, rotation, scale).ToMatrix4x4();
     return *this;
 }
 

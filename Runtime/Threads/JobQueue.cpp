@@ -11,18 +11,6 @@ namespace
 constexpr int kGrowableInitialCapacity = 32;
 }
 
-JobQueue::JobQueue()
-    : m_WaitingPoppers(0)
-    , m_WaitingPushers(0)
-    , m_Head(0)
-    , m_Tail(0)
-    , m_Capacity(0)
-    , m_ElementSize(0)
-    , m_Growable(false)
-    , m_Buffer(nullptr)
-{
-}
-
 JobQueue::~JobQueue()
 {
     free(m_Buffer);
@@ -30,6 +18,7 @@ JobQueue::~JobQueue()
 
 bool JobQueue::Init(size_t elementSize, int capacity)
 {
+    std::lock_guard<std::mutex> lock(m_Lock);
     if (m_ElementSize != 0)
     {
         ErrorString("JobQueue is already initialized");
@@ -64,30 +53,25 @@ bool JobQueue::Init(size_t elementSize, int capacity)
 
 bool JobQueue::Push(const void* element, bool wait)
 {
-    // The element size is set once by Init; the buffer pointer moves when
-    // the queue grows and is only read under a lock.
+    std::unique_lock<std::mutex> lock(m_Lock);
     if (m_ElementSize == 0)
         return false;
-
-    Mutex::AutoLock pushLock(m_PushLock);
     for (;;)
     {
         const int tail = m_Tail.load(std::memory_order_relaxed);
-        const int next = tail + 1 == m_Capacity ? 0 : tail + 1;
-        // Acquire: the consumer that freed the slot has finished copying it.
-        if (next != m_Head.load(std::memory_order_acquire))
+        const int next = Next(tail);
+        if (next != m_Head.load(std::memory_order_relaxed))
         {
-            memcpy(m_Buffer + static_cast<size_t>(tail) * m_ElementSize, element, m_ElementSize);
-            // A consumer that sees the new tail sees the element; sequentially
-            // consistent with the read of the sleepers below.
-            m_Tail.store(next, std::memory_order_seq_cst);
-            if (m_WaitingPoppers.load(std::memory_order_seq_cst) > 0)
-                m_Items.Release();
-            if (m_WaitingPushers > 0)
-                m_Space.Release();
+            memcpy(Slot(tail), element, m_ElementSize);
+            m_Tail.store(next, std::memory_order_relaxed);
+            const bool wake = TakeConsumerWakeUp();
+            // Woken after the lock is left, so the sleeper does not wake
+            // into a held lock.
+            lock.unlock();
+            if (wake)
+                m_ItemPushed.notify_one();
             return true;
         }
-
         if (m_Growable)
         {
             if (!Grow())
@@ -96,56 +80,52 @@ bool JobQueue::Push(const void* element, bool wait)
         }
         if (!wait)
             return false;
-
-        ++m_WaitingPushers;
-        m_PushLock.Unlock();
-        m_Space.Wait();
-        m_PushLock.Lock();
-        --m_WaitingPushers;
+        ++m_SleepingProducers;
+        m_SlotFreed.wait(lock);
+        --m_SleepingProducers;
     }
-}
-
-void JobQueue::TakeFront(void* outElement)
-{
-    const int head = m_Head.load(std::memory_order_relaxed);
-    memcpy(outElement, m_Buffer + static_cast<size_t>(head) * m_ElementSize, m_ElementSize);
-    // Release: a producer that sees the slot free sees that it was read.
-    m_Head.store(head + 1 == m_Capacity ? 0 : head + 1, std::memory_order_release);
-    // Producers of a growable queue never wait for room.
-    if (!m_Growable)
-        m_Space.Release();
-    // Each semaphore holds one wake-up at most: hand it on to the next
-    // waiting consumer, which finds out for itself whether work is left.
-    if (m_WaitingPoppers.load(std::memory_order_relaxed) > 0)
-        m_Items.Release();
 }
 
 bool JobQueue::Pop(void* outElement, bool wait)
 {
-    if (m_ElementSize == 0)
-        return false;
-    if (!wait && m_Head.load(std::memory_order_acquire) == m_Tail.load(std::memory_order_acquire))
+    // Without waiting, an empty queue is answered without the lock: the
+    // helping thread polls it while workers take from it.
+    if (!wait && m_Head.load(std::memory_order_relaxed) == m_Tail.load(std::memory_order_relaxed))
         return false;
 
-    Mutex::AutoLock popLock(m_PopLock);
-    while (m_Head.load(std::memory_order_relaxed) == m_Tail.load(std::memory_order_acquire))
+    std::unique_lock<std::mutex> lock(m_Lock);
+    if (m_ElementSize == 0)
+        return false;
+    int head = m_Head.load(std::memory_order_relaxed);
+    while (head == m_Tail.load(std::memory_order_relaxed))
     {
         if (!wait)
             return false;
-        m_WaitingPoppers.fetch_add(1, std::memory_order_seq_cst);
-        // The last look, after counting: an element pushed before the count
-        // was seen is found here; one pushed after it comes with a wake-up.
-        if (m_Head.load(std::memory_order_relaxed) != m_Tail.load(std::memory_order_seq_cst))
-        {
-            m_WaitingPoppers.fetch_sub(1, std::memory_order_relaxed);
-            break;
-        }
-        m_PopLock.Unlock();
-        m_Items.Wait();
-        m_PopLock.Lock();
-        m_WaitingPoppers.fetch_sub(1, std::memory_order_relaxed);
+        ++m_SleepingConsumers;
+        m_ItemPushed.wait(lock);
+        --m_SleepingConsumers;
+        m_ConsumerWakeUpPending = false;
+        head = m_Head.load(std::memory_order_relaxed);
     }
-    TakeFront(outElement);
+    memcpy(outElement, Slot(head), m_ElementSize);
+    const int next = Next(head);
+    m_Head.store(next, std::memory_order_relaxed);
+    // Work left behind is handed on to one more sleeper.
+    const bool wakeConsumer = next != m_Tail.load(std::memory_order_relaxed) && TakeConsumerWakeUp();
+    const bool wakeProducer = m_SleepingProducers > 0;
+    lock.unlock();
+    if (wakeConsumer)
+        m_ItemPushed.notify_one();
+    if (wakeProducer)
+        m_SlotFreed.notify_one();
+    return true;
+}
+
+bool JobQueue::TakeConsumerWakeUp()
+{
+    if (m_SleepingConsumers == 0 || m_ConsumerWakeUpPending)
+        return false;
+    m_ConsumerWakeUpPending = true;
     return true;
 }
 
@@ -156,23 +136,21 @@ bool JobQueue::TryPop(void* outElement)
 
 int JobQueue::Count() const
 {
-    Mutex::AutoLock pushLock(m_PushLock);
-    const int head = m_Head.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const int head = m_Head.load(std::memory_order_relaxed);
     const int tail = m_Tail.load(std::memory_order_relaxed);
     return tail >= head ? tail - head : tail - head + m_Capacity;
 }
 
 int JobQueue::GetCapacity() const
 {
-    Mutex::AutoLock pushLock(m_PushLock);
+    std::lock_guard<std::mutex> lock(m_Lock);
     return m_Capacity;
 }
 
 bool JobQueue::Grow()
 {
-    // The push lock is held by the caller; consumers stay out while the
-    // buffer moves.
-    Mutex::AutoLock popLock(m_PopLock);
+    // The caller holds the lock.
     const int oldCapacity = m_Capacity;
     if (oldCapacity > INT_MAX / 2)
         return false;

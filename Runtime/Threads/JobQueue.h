@@ -1,21 +1,23 @@
 #pragma once
 
-#include "Runtime/Threads/Mutex.h"
-#include "Runtime/Threads/Semaphore.h"
-
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 // A ring buffer of fixed-size, trivially copyable elements shared by several
-// producers and consumers. Producers serialise on the push lock, consumers on
-// the pop lock; the two sides meet only through the head and tail indices.
+// producers and consumers. One lock guards the ring: a push or a pop holds it
+// for a copy of one element. Sleeping consumers are woken one at a time: a
+// push wakes one unless a wake-up is still on its way, and the woken consumer
+// wakes the next when it leaves work behind, so a burst of pushes does not
+// wake every sleeper to fight over the lock.
 // One slot always stays free, so a queue of n slots holds n - 1 elements.
 // A growable queue doubles its slots when full instead of refusing a push.
 class JobQueue
 {
 public:
-    JobQueue();
+    JobQueue() = default;
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -37,7 +39,7 @@ public:
     // Pop without waiting.
     bool TryPop(void* outElement);
 
-    // The number of queued elements, read under the push lock.
+    // The number of queued elements.
     int Count() const;
     // The number of slots (one more than the elements the queue can hold).
     int GetCapacity() const;
@@ -45,24 +47,24 @@ public:
 
 private:
     bool Grow();
-    void TakeFront(void* outElement);
+    // Under the lock: whether to wake a sleeping consumer, marking the
+    // wake-up as on its way.
+    bool TakeConsumerWakeUp();
+    int Next(int slot) const { return slot + 1 == m_Capacity ? 0 : slot + 1; }
+    uint8_t* Slot(int slot) const { return m_Buffer + static_cast<size_t>(slot) * m_ElementSize; }
 
-    mutable Mutex m_PushLock;
-    mutable Mutex m_PopLock;
-    Semaphore m_Items;
-    Semaphore m_Space;
-    // Consumers about to sleep on m_Items: changed under the pop lock, read
-    // by producers without it. A consumer counts itself before it looks at
-    // the tail a last time and a producer stores the tail before it reads
-    // the count (both sequentially consistent), so either the consumer sees
-    // the element or the producer sees the sleeper and wakes it; a producer
-    // with no sleeper to wake skips the semaphore.
-    std::atomic<int> m_WaitingPoppers;
-    int m_WaitingPushers;    // under the push lock
-    std::atomic<int> m_Head; // next slot to take; written by consumers
-    std::atomic<int> m_Tail; // next free slot; written by producers
-    int m_Capacity;          // slots; changes only with both locks held
-    size_t m_ElementSize;
-    bool m_Growable;
-    uint8_t* m_Buffer;
+    mutable std::mutex m_Lock;
+    std::condition_variable m_ItemPushed; // consumers sleep on it
+    std::condition_variable m_SlotFreed;  // producers of a full fixed queue sleep on it
+    int m_SleepingConsumers = 0;          // under the lock
+    bool m_ConsumerWakeUpPending = false; // under the lock: notified, not yet awake
+    int m_SleepingProducers = 0;          // under the lock
+    // Written under the lock; read without it only for a quick look whether
+    // there is anything to take.
+    std::atomic<int> m_Head{0}; // next slot to take
+    std::atomic<int> m_Tail{0}; // next free slot
+    int m_Capacity = 0;         // slots
+    size_t m_ElementSize = 0;
+    bool m_Growable = false;
+    uint8_t* m_Buffer = nullptr;
 };

@@ -6,13 +6,17 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <atomic>
+#include <thread>
 #include <type_traits>
 
 struct JobScheduler::Group
 {
-    std::atomic<int> tasks{0}; // jobs queued for the group
-    std::atomic<int> done{0};  // jobs of the group finished
-    std::atomic<bool> free{true};
+    // Main thread only: groups are begun, fed and waited on there.
+    int tasks = 0; // jobs queued for the group
+    bool free = true;
+    // Raised by whichever thread ran a job; on a cache line of its own, so
+    // the workers' writes do not keep taking the submitter's line away.
+    alignas(64) std::atomic<int> done{0};
 };
 
 // Four machine words, copied into the queue's ring buffer. A job without a
@@ -28,6 +32,7 @@ struct JobScheduler::Job
 namespace
 {
 constexpr int kJobGroupCount = 4;
+constexpr int kSpinsBeforeYielding = 64;
 
 std::unique_ptr<JobScheduler> g_JobScheduler;
 
@@ -86,11 +91,11 @@ int JobScheduler::BeginGroup()
     for (int i = 0; i < m_GroupCount; ++i)
     {
         Group& group = m_Groups[i];
-        if (!group.free.load(std::memory_order_acquire))
+        if (!group.free)
             continue;
-        group.tasks.store(0, std::memory_order_relaxed);
+        group.tasks = 0;
         group.done.store(0, std::memory_order_relaxed);
-        group.free.store(false, std::memory_order_relaxed);
+        group.free = false;
         return i;
     }
     ErrorString("JobScheduler: too many job groups");
@@ -117,7 +122,7 @@ bool JobScheduler::SubmitJob(int group, JobFunction function, void* argument, in
     // Counted only once queued, so a refused job never holds up the wait.
     // A worker may finish the job first; the wait only starts after the
     // last submission, when the count is complete.
-    target.tasks.fetch_add(1, std::memory_order_relaxed);
+    ++target.tasks;
     return true;
 }
 
@@ -171,11 +176,19 @@ void JobScheduler::WaitForGroup(int group)
         Job job;
         while (m_Queue->TryPop(&job))
             ExecuteJob(job);
-        // Only jobs already running on workers remain; they are short.
-        while (target.done.load(std::memory_order_acquire) < target.tasks.load(std::memory_order_relaxed))
-            SpinPause();
+        // Only jobs already running on workers remain. They are short, so a
+        // few pauses usually see them end; after that the processor is
+        // given up each round, as a worker that lost its processor cannot
+        // finish while this thread spins on it.
+        for (int round = 0; target.done.load(std::memory_order_acquire) < target.tasks; ++round)
+        {
+            if (round < kSpinsBeforeYielding)
+                SpinPause();
+            else
+                std::this_thread::yield();
+        }
     }
-    target.free.store(true, std::memory_order_release);
+    target.free = true;
 }
 
 void JobScheduler::Shutdown()
