@@ -37,23 +37,23 @@ struct LeadingManagers
 LeadingManagers WalkLeadingManagers(SerializedFileManager& fileManager, std::string_view path)
 {
     LeadingManagers leading;
-    std::vector<int32_t> localIDs;
-    fileManager.ListLocalIDsOfFile(path, localIDs);
+    const SerializedFile* file = fileManager.GetFileByPath(path);
+    if (file == nullptr)
+        return leading;
+    // Only the first entries are walked: a level lists its managers first.
     const ClassRegistry& registry = GetClassRegistry();
-    for (int32_t localID : localIDs)
-    {
-        const InstanceID id = fileManager.PathAndLocalIDToInstanceID(path, localID);
-        const ClassID classID = fileManager.GetStoredClassID(id);
-        if (registry.GetClassInfo(classID) == nullptr)
+    file->VisitListedObjects(
+        [&](int32_t localID, ClassID classID)
         {
+            // The first other object gets its id here too, as it always did:
+            // ids are handed out in order of first sight.
+            const InstanceID id = fileManager.PathAndLocalIDToInstanceID(path, localID);
+            if (!registry.IsKnownAndDerivesFrom(classID, GameManager::kClassID))
+                return false;
+            leading.managers.push_back({id, classID});
             ++leading.entryCount;
-            continue;
-        }
-        if (!registry.IsKnownAndDerivesFrom(classID, GameManager::kClassID))
-            break;
-        leading.managers.push_back({id, classID});
-        ++leading.entryCount;
-    }
+            return true;
+        });
     return leading;
 }
 

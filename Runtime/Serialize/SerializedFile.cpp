@@ -298,13 +298,12 @@ bool SerializedFile::ReadObjectBytes(Object& object, const ObjectEntry& entry, c
 
 void SerializedFile::ListObjectIDs(std::vector<int32_t>& out) const
 {
-    const ClassRegistry& registry = GetClassRegistry();
-    for (const auto& [localID, entry] : m_Objects)
-    {
-        const ClassInfo* info = registry.GetClassInfo(entry.classID);
-        if (entry.isDestroyed == 0 && info != nullptr && info->factory != nullptr)
+    VisitListedObjects(
+        [&out](int32_t localID, ClassID)
+        {
             out.push_back(localID);
-    }
+            return true;
+        });
 }
 
 bool SerializedFile::HasObject(int32_t localID) const

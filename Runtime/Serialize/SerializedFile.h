@@ -120,6 +120,19 @@ public:
     // Appends, ascending, every entry that is not destroyed and whose class
     // is registered.
     void ListObjectIDs(std::vector<int32_t>& out) const;
+    // Visits the same entries in the same order, as f(localID, classID),
+    // while f returns true: a walk of a file's first few objects does not
+    // cost a list of all of them.
+    template <class F> void VisitListedObjects(F&& f) const
+    {
+        const ClassRegistry& registry = GetClassRegistry();
+        for (const auto& [localID, entry] : m_Objects)
+        {
+            const ClassInfo* info = registry.GetClassInfo(entry.classID);
+            if (entry.isDestroyed == 0 && info != nullptr && info->factory != nullptr && !f(localID, entry.classID))
+                return;
+        }
+    }
     bool HasObject(int32_t localID) const;
     // The entry's class; call HasObject first (kNoClassID when absent).
     ClassID StoredClassID(int32_t localID) const;
