@@ -77,7 +77,8 @@ bool ParseRenderQueue(std::string_view text, int& outValue)
 }
 
 IntShader::IntShader()
-    : m_PropertySheet(std::make_unique<PropertySheet>())
+    : m_Storage(new ShaderStorage())
+    , m_PropertySheet(std::make_unique<PropertySheet>())
     , m_StaticPropertySheet(std::make_unique<PropertySheet>())
     , m_CurrentSheet(m_PropertySheet.get())
 {
@@ -90,9 +91,15 @@ IntShader::~IntShader()
     // Passes release their combiners and programs before the sets go.
     m_SubShaders.clear();
     m_ProgramSets.clear();
+    m_Storage->Release();
 }
 
-void IntShader::AddSubShader(std::unique_ptr<SubShader> subShader)
+SubShaderPtr IntShader::MakeSubShader(const ShaderState& state)
+{
+    return SubShaderPtr(m_Storage->New<SubShader>(state));
+}
+
+void IntShader::AddSubShader(SubShaderPtr subShader)
 {
     m_SubShaders.push_back(std::move(subShader));
 }
@@ -166,7 +173,7 @@ void IntShader::ChooseSubShader()
     SubShader& chosen = *m_SubShaders[m_ActiveSubShader];
     // A replacement shader draws with whichever sub-shader matches a tag, so
     // the passes of the others need their light modes and options too.
-    for (const std::unique_ptr<SubShader>& other : m_SubShaders)
+    for (const SubShaderPtr& other : m_SubShaders)
     {
         if (other.get() == &chosen)
             continue;
@@ -203,8 +210,8 @@ bool IntShader::ResolveFallbacks()
         // A shader cannot fall back on itself, however the lookup found it.
         if (fallback.shader != nullptr && fallback.shader != this)
         {
-            for (const std::unique_ptr<SubShader>& subShader : fallback.shader->m_SubShaders)
-                m_SubShaders.push_back(std::make_unique<SubShader>(*subShader));
+            for (const SubShaderPtr& subShader : fallback.shader->m_SubShaders)
+                m_SubShaders.emplace_back(m_Storage->New<SubShader>(*subShader));
         }
         else
         {
@@ -214,25 +221,27 @@ bool IntShader::ResolveFallbacks()
             m_FallbackDependencies.push_back(fallback.instance);
     }
 
-    for (std::unique_ptr<SubShader>& subShader : m_SubShaders)
+    for (SubShaderPtr& subShader : m_SubShaders)
         subShader->ExpandUsePasses(m_FallbackDependencies);
 
     RebuildSheets();
     m_CurrentSheet = m_PropertySheet.get();
     SetCurrentShader(this);
 
+    // One walk: a sub-shader's bindings depend on nothing but its own passes
+    // and the sheets, so they are collected as soon as it is known usable.
+    m_HasGrabPass = false;
     for (size_t i = m_SubShaders.size(); i-- > 0;)
     {
-        if (!m_SubShaders[i]->IsUsable())
+        SubShader& subShader = *m_SubShaders[i];
+        if (!subShader.IsUsable())
+        {
             m_SubShaders.erase(m_SubShaders.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-
-    m_HasGrabPass = false;
-    for (std::unique_ptr<SubShader>& subShader : m_SubShaders)
-    {
+            continue;
+        }
         ChannelBinding unused;
-        subShader->CollectChannelBindings(unused, false);
-        for (const ShaderPass* pass : subShader->GetPasses())
+        subShader.CollectChannelBindings(unused, false);
+        for (const ShaderPass* pass : subShader.GetPasses())
             m_HasGrabPass |= dynamic_cast<const GrabPass*>(pass) != nullptr;
     }
     return true;
@@ -245,7 +254,7 @@ std::unique_ptr<PropertySheet> IntShader::CopyPropertySheet() const
 
 std::string IntShader::GetTag(const std::string& key, bool firstSubShaderOnly, const std::string& defaultValue) const
 {
-    for (const std::unique_ptr<SubShader>& subShader : m_SubShaders)
+    for (const SubShaderPtr& subShader : m_SubShaders)
     {
         const ShaderTagMap& tags = subShader->GetTags();
         if (auto it = tags.find(key); it != tags.end())

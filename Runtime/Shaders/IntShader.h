@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/LazyObjectRef.h"
+#include "Runtime/Shaders/ShaderStorage.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +11,11 @@
 class ProgramSet;
 class PropertyDefinitionList;
 class PropertySheet;
+class ShaderState;
 class SubShader;
+
+// A sub-shader lives in its shader's storage; the pointer runs its destructor.
+using SubShaderPtr = std::unique_ptr<SubShader, ShaderStorageDestroy>;
 
 // A parsed shader text: its name, property definitions and the sheets built
 // from them, its sub-shaders (from the most demanding to the most
@@ -27,7 +32,11 @@ public:
     IntShader(const IntShader&) = delete;
     IntShader& operator=(const IntShader&) = delete;
 
-    void AddSubShader(std::unique_ptr<SubShader> subShader);
+    // A sub-shader in this shader's storage, starting as a copy of state.
+    SubShaderPtr MakeSubShader(const ShaderState& state);
+    void AddSubShader(SubShaderPtr subShader);
+    // Where the parser makes this shader's passes.
+    ShaderStorage& GetStorage() const { return *m_Storage; }
     void AddProgramSet(std::unique_ptr<ProgramSet> programs);
     // Merges the lists into the shader's own and rebuilds both sheets.
     void SetPropertyDefinitions(const PropertyDefinitionList& definitions,
@@ -58,7 +67,7 @@ public:
     void SetFallbackOff(bool off) { m_FallbackOff = off; }
     bool IsFallbackOff() const { return m_FallbackOff; }
 
-    const std::vector<std::unique_ptr<SubShader>>& GetSubShaders() const { return m_SubShaders; }
+    const std::vector<SubShaderPtr>& GetSubShaders() const { return m_SubShaders; }
     const std::vector<std::unique_ptr<ProgramSet>>& GetProgramSets() const { return m_ProgramSets; }
     SubShader& GetActiveSubShader() const { return *m_SubShaders[m_ActiveSubShader]; }
     int GetActiveSubShaderIndex() const { return m_ActiveSubShader; }
@@ -82,12 +91,14 @@ public:
 private:
     void RebuildSheets();
 
+    // Released last: the sub-shaders below live in it.
+    ShaderStorage* m_Storage;
     std::unique_ptr<PropertySheet> m_PropertySheet;
     std::unique_ptr<PropertySheet> m_StaticPropertySheet;
     PropertySheet* m_CurrentSheet = nullptr;
     std::unique_ptr<PropertyDefinitionList> m_Definitions;
     std::unique_ptr<PropertyDefinitionList> m_StaticDefinitions;
-    std::vector<std::unique_ptr<SubShader>> m_SubShaders;
+    std::vector<SubShaderPtr> m_SubShaders;
     std::string m_Name;
     std::string m_FallbackName;
     std::vector<std::unique_ptr<ProgramSet>> m_ProgramSets;

@@ -479,7 +479,7 @@ private:
         Advance();
         if (!ExpectChar('{'))
             return false;
-        auto subShader = std::make_unique<SubShader>(Top());
+        SubShaderPtr subShader = m_Shader.MakeSubShader(Top());
         m_States.push_back(subShader.get());
         bool ok = ParseStateCommands(*subShader);
         int passes = 0;
@@ -514,26 +514,27 @@ private:
             std::string_view text;
             if (!ExpectText(Kind::kString, text))
                 return false;
-            subShader.AddPass(new UsePassEntry(std::string(text)));
+            subShader.AddUsePassEntry(new UsePassEntry(std::string(text)));
             return true;
         }
         if (!ExpectChar('{'))
             return false;
 
+        ShaderStorage& storage = m_Shader.GetStorage();
         PassPtr pass;
         switch (kind)
         {
         case Kind::kGrabPass:
-            pass.reset(new GrabPass(Top()));
+            pass.reset(ShaderPass::Create<GrabPass>(storage, Top()));
             break;
         case Kind::kOffscreenPass:
-            pass.reset(new OffscreenPass(Top()));
+            pass.reset(ShaderPass::Create<OffscreenPass>(storage, Top()));
             break;
         case Kind::kScriptPass:
-            pass.reset(new ScriptPass(Top()));
+            pass.reset(ShaderPass::Create<ScriptPass>(storage, Top()));
             break;
         default:
-            pass.reset(new ShaderPass(Top()));
+            pass.reset(ShaderPass::Create<ShaderPass>(storage, Top()));
             break;
         }
         m_States.push_back(pass.get());
@@ -952,7 +953,9 @@ private:
 
     bool ParseTextureStages(ShaderPass& pass)
     {
-        std::vector<ShaderTextureStage> stages;
+        // Reused from pass to pass; the pass keeps a copy of its own.
+        std::vector<ShaderTextureStage>& stages = m_Stages;
+        stages.clear();
         while (Is(Kind::kSetTexture))
         {
             Advance();
@@ -965,7 +968,7 @@ private:
                 return false;
             stages.push_back(stage);
         }
-        pass.SetStages(std::move(stages));
+        pass.SetStages(stages);
         return true;
     }
 
@@ -1235,6 +1238,7 @@ private:
     // Enclosing state blocks; the base state at the bottom is not owned.
     std::vector<ShaderState*> m_States;
     GfxDeviceRenderer m_Renderer;
+    std::vector<ShaderTextureStage> m_Stages;
     bool m_SkipSubProgram = false;
     int m_Depth = 0;
 };

@@ -8,6 +8,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <memory>
+#include <type_traits>
+
 namespace
 {
 ShaderPass* s_CurrentPass = nullptr;
@@ -58,8 +61,38 @@ ShaderPass::~ShaderPass()
 
 void ShaderPass::Release()
 {
-    if (--m_ReferenceCount == 0)
+    if (--m_ReferenceCount != 0)
+        return;
+    ShaderStorage* const storage = m_Storage;
+    if (storage == nullptr)
+    {
         delete this;
+        return;
+    }
+    // The destructor is virtual: the pass kind's own runs first.
+    this->~ShaderPass();
+    storage->Release();
+}
+
+void ShaderPass::SetStages(std::span<const ShaderTextureStage> stages)
+{
+    // Stages hold names and numbers only, so their bytes can be copied and
+    // dropped with the storage.
+    static_assert(std::is_trivially_destructible_v<ShaderTextureStage>);
+    // The source may be this pass's own stages: copied before they go.
+    std::unique_ptr<ShaderTextureStage[]> owned;
+    ShaderTextureStage* target = nullptr;
+    if (stages.empty())
+        target = nullptr;
+    else if (m_Storage != nullptr)
+        target =
+            static_cast<ShaderTextureStage*>(m_Storage->Allocate(stages.size_bytes(), alignof(ShaderTextureStage)));
+    else
+        target = (owned = std::make_unique<ShaderTextureStage[]>(stages.size())).get();
+    std::uninitialized_copy(stages.begin(), stages.end(), target);
+    m_OwnedStages = std::move(owned);
+    m_Stages = target;
+    m_StageCount = static_cast<uint32_t>(stages.size());
 }
 
 void ShaderPass::ReadTags()
@@ -113,7 +146,7 @@ void ShaderPass::CollectChannelBindings(ChannelBinding& target, bool flag)
         if (m_VertexPrograms == nullptr && generic >= 0)
         {
             const PropertySheet* sheet = GetCurrentPropertySheet();
-            for (size_t i = 0; i < m_Stages.size() && kBindTargetTexCoord0 + i <= kBindTargetTexCoord7; ++i)
+            for (size_t i = 0; i < m_StageCount && kBindTargetTexCoord0 + i <= kBindTargetTexCoord7; ++i)
             {
                 const TexEnv* texEnv = sheet != nullptr ? sheet->FindTexEnv(m_Stages[i].texture) : nullptr;
                 if (texEnv != nullptr && texEnv->GetTexGenMode() == kTexGenNone)
@@ -136,7 +169,7 @@ void ShaderPass::BuildDefaultChannelBindings()
         m_Channels.Bind(kChannelSourceNormal, kBindTargetNormal);
     if (m_ColorMaterial != kColorMaterialOff)
         m_Channels.Bind(kChannelSourceColor, kBindTargetColor);
-    for (size_t i = 0; i < m_Stages.size(); ++i)
+    for (size_t i = 0; i < m_StageCount; ++i)
         BindTextureCoordinate(m_Channels, m_Stages[i].texture, static_cast<int>(i));
     ProgramSet* fragment = m_FragmentPrograms;
     if (fragment != nullptr && fragment->GetBothStagePrograms().empty() && fragment->GetVertexPrograms().empty())
@@ -172,8 +205,8 @@ bool ShaderPass::IsPassSupported()
     GfxDevice& device = GetGfxDevice();
     if (m_Combiners.IsValid())
         device.DeleteTextureCombiners(m_Combiners);
-    m_Combiners = device.CreateTextureCombiners(static_cast<int>(m_Stages.size()), m_Stages.data(), needsColor,
-                                                m_SeparateSpecular);
+    m_Combiners =
+        device.CreateTextureCombiners(static_cast<int>(m_StageCount), m_Stages, needsColor, m_SeparateSpecular);
     return m_Combiners.IsValid();
 }
 

@@ -4,8 +4,12 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/Shaders/ShaderState.h"
+#include "Runtime/Shaders/ShaderStorage.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 // Values of a pass's "LIGHTMODE" tag: in which lighting passes of the render
@@ -33,8 +37,9 @@ const char* GetLightModeName(int mode);
 // One pass of a sub-shader: its state, its texture stages and the combiners
 // the device made for them. Passes are shared between sub-shaders (use-pass
 // references), so they are reference counted: a new pass holds one
-// reference, Release at the last one deletes it. Special pass kinds derive
-// from it and answer the virtual operations their own way.
+// reference, Release at the last one destroys it. The parser makes passes in
+// its shader's storage (Create); others are made with new. Special pass
+// kinds derive from it and answer the virtual operations their own way.
 class ShaderPass : public ShaderState
 {
 public:
@@ -53,11 +58,22 @@ public:
     }
     ShaderPass(const ShaderPass&) = delete;
 
+    // A pass of kind T in storage, holding a reference on it until the pass
+    // is destroyed.
+    template <class T, class... Args> static T* Create(ShaderStorage& storage, Args&&... args)
+    {
+        T* pass = storage.New<T>(std::forward<Args>(args)...);
+        static_cast<ShaderPass*>(pass)->m_Storage = &storage;
+        storage.AddRef();
+        return pass;
+    }
+
     void AddRef() { ++m_ReferenceCount; }
     void Release();
 
-    void SetStages(std::vector<ShaderTextureStage> stages) { m_Stages = std::move(stages); }
-    const std::vector<ShaderTextureStage>& GetStages() const { return m_Stages; }
+    // Copies the stages (into the pass's storage when it has one).
+    void SetStages(std::span<const ShaderTextureStage> stages);
+    std::span<const ShaderTextureStage> GetStages() const { return {m_Stages, m_StageCount}; }
     TextureCombinersHandle GetCombiners() const { return m_Combiners; }
 
     // Reads "LIGHTMODE", "REQUIREOPTIONS" and "LIGHTTEXCOUNT" into the flags;
@@ -98,10 +114,15 @@ public:
 protected:
     // Use Release.
     ~ShaderPass() override;
-    void CopyPassPart(const ShaderPass& source) { m_Stages = source.m_Stages; }
+    void CopyPassPart(const ShaderPass& source) { SetStages(source.GetStages()); }
 
 private:
-    std::vector<ShaderTextureStage> m_Stages;
+    // Null for a pass made with new.
+    ShaderStorage* m_Storage = nullptr;
+    const ShaderTextureStage* m_Stages = nullptr;
+    uint32_t m_StageCount = 0;
+    // Where the stages of a pass made with new live.
+    std::unique_ptr<ShaderTextureStage[]> m_OwnedStages;
     TextureCombinersHandle m_Combiners;
     int32_t m_ReferenceCount = 1;
     uint32_t m_Flags = 0;

@@ -29,6 +29,31 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
         { return static_cast<unsigned char>(ToLowerChar(x)) < static_cast<unsigned char>(ToLowerChar(y)); });
 }
 
+const ShaderTagMap& SharedShaderTags::Empty()
+{
+    static const ShaderTagMap empty;
+    return empty;
+}
+
+ShaderTagMap& SharedShaderTags::Edit()
+{
+    if (m_Map == nullptr)
+        m_Map = std::make_shared<ShaderTagMap>();
+    else if (m_Map.use_count() > 1)
+        m_Map = std::make_shared<ShaderTagMap>(*m_Map);
+    return *m_Map;
+}
+
+void SharedShaderTags::Merge(ShaderTagMap&& tags)
+{
+    if (tags.empty())
+        return;
+    if (m_Map == nullptr)
+        m_Map = std::make_shared<ShaderTagMap>(std::move(tags));
+    else
+        Edit().merge(tags);
+}
+
 void EnableAppliedStates(uint32_t bits)
 {
     s_AppliedStateMask |= bits;
@@ -75,10 +100,10 @@ ShaderState::ShaderState(const ShaderState& parent)
     , m_Channels(parent.m_Channels)
     , m_VertexPrograms(parent.m_VertexPrograms)
     , m_FragmentPrograms(parent.m_FragmentPrograms)
-    , m_Tags(parent.m_Tags)
     , m_ColorMaterial(parent.m_ColorMaterial)
     , m_LOD(parent.m_LOD)
     , m_ProgramError(parent.m_ProgramError)
+    , m_Tags(parent.m_Tags)
 {
 }
 
@@ -140,12 +165,6 @@ void ShaderState::SetName(const std::string& name)
     m_Name = name;
     std::transform(m_Name.begin(), m_Name.end(), m_Name.begin(),
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-}
-
-void ShaderState::MergeTags(const ShaderTagMap& tags)
-{
-    for (const auto& [key, value] : tags)
-        m_Tags.try_emplace(key, value);
 }
 
 void ShaderState::SetPrograms(ProgramSet* programs)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,24 @@ struct CaseInsensitiveLess
     bool operator()(std::string_view a, std::string_view b) const;
 };
 using ShaderTagMap = std::map<std::string, std::string, CaseInsensitiveLess>;
+
+// The tags of a state block. A nested block shares the table of the block it
+// inherits from until it adds tags of its own: most passes add none, and a
+// copy per pass was a good part of the cost of parsing.
+class SharedShaderTags
+{
+public:
+    const ShaderTagMap& Get() const { return m_Map != nullptr ? *m_Map : Empty(); }
+    // Adds the pairs whose key is not present yet, moving them out of tags.
+    void Merge(ShaderTagMap&& tags);
+
+private:
+    static const ShaderTagMap& Empty();
+    // A table of its own, copied first when it is shared.
+    ShaderTagMap& Edit();
+
+    std::shared_ptr<ShaderTagMap> m_Map;
+};
 
 // Which parts of a state apply may reach the device; all allowed at start.
 // The shadow caster rendering masks the colour mask while it draws.
@@ -46,7 +65,7 @@ public:
     ShaderState& operator=(const ShaderState&) = delete;
     virtual ~ShaderState() = default;
 
-    virtual const ShaderTagMap& GetTags() const { return m_Tags; }
+    virtual const ShaderTagMap& GetTags() const { return m_Tags.Get(); }
     // This block's contribution to a draw's channel table. The flag is
     // handed on unchanged (the grab pass sets it).
     virtual void CollectChannelBindings(ChannelBinding& target, bool flag);
@@ -59,9 +78,9 @@ public:
     void SetName(const std::string& name);
     const std::string& GetName() const { return m_Name; }
     // Adds the pairs whose key is not present yet.
-    void MergeTags(const ShaderTagMap& tags);
+    void MergeTags(const ShaderTagMap& tags) { m_Tags.Merge(ShaderTagMap(tags)); }
     // The same, moving the added pairs out of tags.
-    void MergeTags(ShaderTagMap&& tags) { m_Tags.merge(tags); }
+    void MergeTags(ShaderTagMap&& tags) { m_Tags.Merge(std::move(tags)); }
     // Attaches a program block's set by the stages it supports; a set that
     // does not support all it asked for marks the state unsupported.
     void SetPrograms(ProgramSet* programs);
@@ -108,8 +127,10 @@ public:
     ChannelBinding m_Channels;
     ProgramSet* m_VertexPrograms = nullptr;
     ProgramSet* m_FragmentPrograms = nullptr;
-    ShaderTagMap m_Tags;
     ColorMaterialMode m_ColorMaterial = kColorMaterialOff;
     int m_LOD = 0;
     bool m_ProgramError = false;
+
+private:
+    SharedShaderTags m_Tags;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/SubShader.h"
 
 #include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/UsePass.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -17,6 +18,7 @@ bool IsShadowPass(const ShaderPass& pass)
 
 SubShader::SubShader(const SubShader& other)
     : ShaderState(other)
+    , m_HasUsePassEntries(other.m_HasUsePassEntries)
 {
     m_Passes.reserve(other.m_Passes.size());
     for (const ShaderPass* pass : other.m_Passes)
@@ -34,6 +36,12 @@ void SubShader::AddPass(ShaderPass* pass)
 {
     m_Passes.push_back(pass);
     ++m_PassCount;
+}
+
+void SubShader::AddUsePassEntry(UsePassEntry* entry)
+{
+    AddPass(entry);
+    m_HasUsePassEntries = true;
 }
 
 void SubShader::CollectChannelBindings(ChannelBinding& target, bool flag)
@@ -59,6 +67,8 @@ bool SubShader::IsUsable()
 
 void SubShader::ExpandUsePasses(std::vector<InstanceID>& dependencies)
 {
+    if (!m_HasUsePassEntries)
+        return;
     for (size_t i = 0; i < m_Passes.size(); ++i)
     {
         std::vector<ShaderPass*> resolved;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class ShaderPass;
+class UsePassEntry;
 
 // One alternative of a shader: the state of its body and its passes. The
 // sub-shader holds one reference on each pass.
@@ -23,6 +24,8 @@ public:
 
     // Takes over the caller's reference.
     void AddPass(ShaderPass* pass);
+    // The same for an entry ExpandUsePasses will replace.
+    void AddUsePassEntry(UsePassEntry* entry);
     const std::vector<ShaderPass*>& GetPasses() const { return m_Passes; }
     // May be less than the passes held: unsupported shadow passes are not counted.
     int GetPassCount() const { return m_PassCount; }
@@ -40,4 +43,6 @@ public:
 private:
     std::vector<ShaderPass*> m_Passes;
     int m_PassCount = 0;
+    // Most sub-shaders have no use-pass entries; their passes need no walk.
+    bool m_HasUsePassEntries = false;
 };

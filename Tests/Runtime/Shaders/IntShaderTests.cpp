@@ -6,9 +6,11 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/SubShader.h"
 #include "Runtime/Shaders/UsePass.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -58,6 +60,8 @@ public:
 
     static void Add(const std::string& name, const std::string& text) { s_Texts[name] = text; }
     static IntShader* Find(std::string_view name) { return Lookup(name).shader; }
+    // Destroys the parsed shader, as unloading its asset would.
+    static void Unload(const std::string& name) { s_Parsed.erase(name); }
 
 private:
     static ShaderLookupResult Lookup(std::string_view name)
@@ -168,6 +172,45 @@ TEST_F(IntShaderTest, UsePassTakesEveryUpperCaseNamedPassOfTheFirstSubShader)
     EXPECT_EQ(kCullFront, first->GetReferencedPass().m_Cull);
     EXPECT_EQ(kCullOff, second->GetReferencedPass().m_Cull);
     EXPECT_EQ(std::vector<InstanceID>({100, 100}), shader->GetFallbackDependencies());
+}
+
+// A use-pass shares the other shader's pass, a fallback copies it: either way
+// the pass stays whole, stages and tags included, when that shader is gone.
+TEST_F(IntShaderTest, PassesTakenFromAnotherShaderOutliveIt)
+{
+    ShaderLibrary library;
+    ShaderLibrary::Add("Other", "Shader \"Other\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Name "
+                                "\"BASE\" Cull Front SetTexture [_MainTex] { combine texture * primary } SetTexture "
+                                "[_Detail] } } }");
+    std::unique_ptr<IntShader> shared =
+        ParseMirolexShader("Shader \"Shared\" { SubShader { UsePass \"Other/BASE\" } }");
+    std::unique_ptr<IntShader> copied =
+        ParseMirolexShader("Shader \"Copied\" { SubShader { Pass { ColorMask 0 } } Fallback \"Other\" }");
+    ASSERT_NE(nullptr, shared);
+    ASSERT_NE(nullptr, copied);
+    ASSERT_EQ(2u, copied->GetSubShaders().size());
+    ShaderLibrary::Unload("Other");
+
+    for (ShaderPass* pass : {shared->GetSubShaders()[0]->GetPasses()[0], copied->GetSubShaders()[1]->GetPasses()[0]})
+    {
+        EXPECT_EQ("Opaque", pass->GetTags().at("RenderType"));
+        m_Device->ClearCalls();
+        EXPECT_TRUE(pass->ApplyPass());
+        const std::vector<std::string>& calls = m_Device->GetCalls();
+        EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), FormatString("SetCullMode %d", kCullFront)));
+        EXPECT_EQ("SetTextureCombiners 1 0", calls.back());
+    }
+    const auto* reference = dynamic_cast<const PassReference*>(shared->GetSubShaders()[0]->GetPasses()[0]);
+    ASSERT_NE(nullptr, reference);
+    const ShaderPass& original = reference->GetReferencedPass();
+    const ShaderPass& copy = *copied->GetSubShaders()[1]->GetPasses()[0];
+    for (const ShaderPass* pass : {&original, &copy})
+    {
+        ASSERT_EQ(2u, pass->GetStages().size());
+        EXPECT_EQ(FastPropertyName("_MainTex"), pass->GetStages()[0].texture);
+        EXPECT_EQ(FastPropertyName("_Detail"), pass->GetStages()[1].texture);
+        EXPECT_NE(ShaderTextureStage::kDefaultColorCombiner, pass->GetStages()[0].colorCombiner);
+    }
 }
 
 TEST_F(IntShaderTest, UnsupportedShadowPassesOnlyLowerThePassCount)

@@ -149,7 +149,7 @@ TEST(ShaderState, AnInheritedBlockStartsWithoutTheNameAndResetKeepsBindingsAndTa
     ShaderState parent;
     parent.SetName("Base");
     parent.m_Lighting = true;
-    parent.m_Tags["Queue"] = "Transparent";
+    parent.MergeTags(ShaderTagMap{{"Queue", "Transparent"}});
     parent.m_Channels.Bind(kChannelSourceVertex, kBindTargetVertex);
     EXPECT_EQ("BASE", parent.GetName());
 
@@ -162,6 +162,10 @@ TEST(ShaderState, AnInheritedBlockStartsWithoutTheNameAndResetKeepsBindingsAndTa
     child.MergeTags(more);
     EXPECT_EQ("Transparent", child.GetTags().at("Queue"));
     EXPECT_EQ("Opaque", child.GetTags().at("rendertype"));
+    // The child's own tags never reach the block it inherited from.
+    EXPECT_EQ(1u, parent.GetTags().size());
+    parent.MergeTags(ShaderTagMap{{"LightMode", "Pixel"}});
+    EXPECT_EQ(0u, child.GetTags().count("LIGHTMODE"));
 
     child.Reset();
     EXPECT_FALSE(child.m_Lighting);
