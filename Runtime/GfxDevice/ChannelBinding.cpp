@@ -2,10 +2,10 @@
 
 #include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 
 namespace
 {
@@ -18,7 +18,7 @@ int ParseVertexChannelName(std::string_view name)
     {
         std::string_view candidate = kSourceNames[source];
         if (std::equal(name.begin(), name.end(), candidate.begin(), candidate.end(),
-                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+                       [](char a, char b) { return ToUpperChar(a) == b; }))
             return source;
     }
     return kChannelSourceNone;

@@ -338,7 +338,11 @@ public:
                 const unsigned char first = Lower(keyword.spelling[0]);
                 m_Buckets[context][first].push_back(&keyword);
                 if (!IsPlainWord(keyword.spelling))
-                    m_OtherWords[context][first].push_back(&keyword);
+                {
+                    m_OtherWords[context].push_back(&keyword);
+                    for (const unsigned char letter : {first, static_cast<unsigned char>(ToUpperChar(first))})
+                        m_OtherFirstBytes[context][letter / 64] |= uint64_t{1} << (letter % 64);
+                }
             }
         }
         for (const Keyword& keyword : kKeywords)
@@ -369,9 +373,16 @@ public:
     const Keyword* MatchAtWord(Context context, std::string_view text, size_t wordLength) const
     {
         const Keyword* best = wordLength > 0 ? FindPlainWord(context, text.substr(0, wordLength)) : nullptr;
-        for (const Keyword* keyword : m_OtherWords[static_cast<size_t>(context)][Lower(text[0])])
+        const size_t index = static_cast<size_t>(context);
+        const unsigned char byte = static_cast<unsigned char>(text[0]);
+        if (((m_OtherFirstBytes[index][byte / 64] >> (byte % 64)) & 1u) == 0)
+            return best;
+        const unsigned char first = Lower(text[0]);
+        for (const Keyword* keyword : m_OtherWords[index])
         {
             const size_t length = keyword->spelling.size();
+            if (Lower(keyword->spelling[0]) != first)
+                continue;
             if (length > text.size() || length < wordLength || (best != nullptr && length <= best->spelling.size()))
                 continue;
             if (StartsWithFolded(text, keyword->spelling))
@@ -385,14 +396,24 @@ private:
     static constexpr size_t kMaxSpellingUses = kMostSpellingUses;
     static constexpr size_t kSlotCount = 512;
 
-    // One lower-case spelling and the keywords spelled so, in table order.
+    static_assert(std::size(kKeywords) <= 256, "keyword indices are bytes");
+
+    // One folded spelling (FoldPlain) and the keywords spelled so (their
+    // indices in the table, in table order). Kept small: every word of the
+    // text probes here.
     struct PlainSlot
     {
-        char lower[kMaxPlainLength] = {};
         uint8_t length = 0;
         uint8_t count = 0;
-        const Keyword* keywords[kMaxSpellingUses] = {};
+        uint8_t keywords[kMaxSpellingUses] = {};
+        char folded[kMaxPlainLength] = {};
     };
+
+    // Folds the letter case of identifier characters without a branch:
+    // setting bit 5 lowers A-Z, keeps a-z, digits and '#', and moves '_' to
+    // 0x7F, which no other identifier character reaches. Two identifiers are
+    // equal without regard to case exactly when their folds are.
+    static constexpr char FoldPlain(char c) { return static_cast<char>(c | 0x20); }
 
     static bool StartsWithFolded(std::string_view text, std::string_view spelling)
     {
@@ -410,9 +431,9 @@ private:
     {
         const size_t n = word.size();
         uint32_t hash = static_cast<uint32_t>(n) * 0x9E3779B1u;
-        hash ^= Lower(word[0]) * 0x85EBCA77u;
-        hash ^= Lower(word[n / 2]) * 0xC2B2AE3Du;
-        hash ^= Lower(word[n - 1]) * 0x27D4EB2Fu;
+        hash ^= static_cast<unsigned char>(FoldPlain(word[0])) * 0x85EBCA77u;
+        hash ^= static_cast<unsigned char>(FoldPlain(word[n / 2])) * 0xC2B2AE3Du;
+        hash ^= static_cast<unsigned char>(FoldPlain(word[n - 1])) * 0x27D4EB2Fu;
         return (hash ^ (hash >> 15)) % kSlotCount;
     }
 
@@ -422,7 +443,7 @@ private:
             return false;
         for (size_t i = 0; i < word.size(); ++i)
         {
-            if (slot.lower[i] != static_cast<char>(Lower(word[i])))
+            if (slot.folded[i] != FoldPlain(word[i]))
                 return false;
         }
         return true;
@@ -436,12 +457,12 @@ private:
             if (slot.length == 0)
             {
                 for (size_t k = 0; k < keyword.spelling.size(); ++k)
-                    slot.lower[k] = static_cast<char>(Lower(keyword.spelling[k]));
+                    slot.folded[k] = FoldPlain(keyword.spelling[k]);
                 slot.length = static_cast<uint8_t>(keyword.spelling.size());
             }
             if (EqualsFolded(slot, keyword.spelling))
             {
-                slot.keywords[slot.count++] = &keyword;
+                slot.keywords[slot.count++] = static_cast<uint8_t>(&keyword - kKeywords);
                 return;
             }
         }
@@ -458,8 +479,9 @@ private:
                 continue;
             for (size_t k = 0; k < slot.count; ++k)
             {
-                if ((slot.keywords[k]->contexts >> static_cast<uint32_t>(context)) & 1u)
-                    return slot.keywords[k];
+                const Keyword& keyword = kKeywords[slot.keywords[k]];
+                if ((keyword.contexts >> static_cast<uint32_t>(context)) & 1u)
+                    return &keyword;
             }
             return nullptr;
         }
@@ -468,7 +490,10 @@ private:
 
     using Buckets = std::array<std::vector<const Keyword*>, 256>;
     Buckets m_Buckets[static_cast<size_t>(Context::kCount)];
-    Buckets m_OtherWords[static_cast<size_t>(Context::kCount)];
+    // The few keywords with other characters, per context in table order,
+    // and the bytes they can start with (either letter case).
+    std::vector<const Keyword*> m_OtherWords[static_cast<size_t>(Context::kCount)];
+    std::array<uint64_t, 4> m_OtherFirstBytes[static_cast<size_t>(Context::kCount)] = {};
     std::array<PlainSlot, kSlotCount> m_Plain;
 };
 
@@ -478,7 +503,7 @@ const KeywordIndex& GetKeywordIndex()
     return index;
 }
 
-size_t IdentifierLength(std::string_view text, size_t start)
+inline __attribute__((always_inline)) size_t IdentifierLength(std::string_view text, size_t start)
 {
     if (start >= text.size() || !IsIdentifierStart(text[start]))
         return 0;
@@ -787,7 +812,10 @@ MirolexToken MirolexScanner::Next()
         {
             if (c == ' ' || c == '\t')
             {
-                ++m_Position;
+                // Indentation comes in runs.
+                do
+                    ++m_Position;
+                while (m_Position < m_Text.size() && (m_Text[m_Position] == ' ' || m_Text[m_Position] == '\t'));
                 continue;
             }
             if (c == '\r' || c == '\n')
@@ -838,7 +866,7 @@ MirolexToken MirolexScanner::Next()
         }
 
         // Every rule that matches here; the longest wins, the first listed on a tie.
-        token = MirolexToken{};
+        // The token is still fresh: only a line directive fills it and goes on.
         size_t length = 0;
         if (keyword != nullptr)
         {
@@ -904,6 +932,7 @@ MirolexToken MirolexScanner::Next()
         if (token.kind == Kind::kLineDirective)
         {
             ReadLineDirective();
+            token = MirolexToken{};
             continue;
         }
         // Most tokens are read in the main context and leave it as it is.

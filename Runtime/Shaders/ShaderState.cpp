@@ -8,7 +8,6 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace
 {
@@ -163,8 +162,7 @@ void ShaderState::Reset()
 void ShaderState::SetName(const std::string& name)
 {
     m_Name = name;
-    std::transform(m_Name.begin(), m_Name.end(), m_Name.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    ToUpperInPlace(m_Name);
 }
 
 void ShaderState::SetPrograms(ProgramSet* programs)

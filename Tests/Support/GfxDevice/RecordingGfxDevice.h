@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RecordingDynamicVBO;
@@ -143,7 +144,7 @@ private:
     friend class RecordingDynamicVBO;
     friend class RecordingVBO;
 
-    void Record(const std::string& line) { m_Calls.push_back(line); }
+    void Record(std::string line) { m_Calls.push_back(std::move(line)); }
     void RecordVBOCall(const std::string& line) { Record(line); }
     void ForgetVBO(RecordingVBO& vbo);
 
