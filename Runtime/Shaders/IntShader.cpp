@@ -101,6 +101,7 @@ SubShaderPtr IntShader::MakeSubShader(const ShaderState& state)
 
 void IntShader::AddSubShader(SubShaderPtr subShader)
 {
+    m_HasUsePassEntries |= subShader->HasUsePassEntries();
     m_SubShaders.push_back(std::move(subShader));
 }
 
@@ -211,7 +212,7 @@ bool IntShader::ResolveFallbacks()
         if (fallback.shader != nullptr && fallback.shader != this)
         {
             for (const SubShaderPtr& subShader : fallback.shader->m_SubShaders)
-                m_SubShaders.emplace_back(m_Storage->New<SubShader>(*subShader));
+                AddSubShader(SubShaderPtr(m_Storage->New<SubShader>(*subShader)));
         }
         else
         {
@@ -221,8 +222,11 @@ bool IntShader::ResolveFallbacks()
             m_FallbackDependencies.push_back(fallback.instance);
     }
 
-    for (SubShaderPtr& subShader : m_SubShaders)
-        subShader->ExpandUsePasses(m_FallbackDependencies);
+    if (m_HasUsePassEntries)
+    {
+        for (SubShaderPtr& subShader : m_SubShaders)
+            subShader->ExpandUsePasses(m_FallbackDependencies);
+    }
 
     RebuildSheets();
     m_CurrentSheet = m_PropertySheet.get();

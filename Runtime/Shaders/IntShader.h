@@ -111,6 +111,9 @@ private:
     bool m_HasPixelLitPass = false;
     bool m_HasScriptPass = false;
     bool m_HasGrabPass = false;
+    // Whether a sub-shader holds use-pass entries: without any, resolving
+    // skips a walk over every sub-shader.
+    bool m_HasUsePassEntries = false;
     std::vector<InstanceID> m_FallbackDependencies;
 };
 

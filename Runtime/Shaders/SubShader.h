@@ -26,6 +26,7 @@ public:
     void AddPass(ShaderPass* pass);
     // The same for an entry ExpandUsePasses will replace.
     void AddUsePassEntry(UsePassEntry* entry);
+    bool HasUsePassEntries() const { return m_HasUsePassEntries; }
     const std::vector<ShaderPass*>& GetPasses() const { return m_Passes; }
     // May be less than the passes held: unsupported shadow passes are not counted.
     int GetPassCount() const { return m_PassCount; }
