@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 
 // The base of every persistent engine class; adds nothing of its own.
 class EditorExtension : public Object

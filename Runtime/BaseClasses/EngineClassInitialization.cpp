@@ -1,9 +1,9 @@
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Objects/ClassRegistry.h"
 
 void RegisterEngineClasses()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/BaseClasses/LazyObjectRef.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Objects/LazyObjectRef.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>

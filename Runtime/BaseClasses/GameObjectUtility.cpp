@@ -1,9 +1,9 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Utilities/DynamicBitSet.h"
 
 #include <map>

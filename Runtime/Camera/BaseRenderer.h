@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <cstdint>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Scene.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/BitField.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/GrowableBuffer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <array>
 #include <cstddef>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/BitField.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 #include <vector>

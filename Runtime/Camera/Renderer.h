@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 // What renderers ask of their materials, answered by the materials subsystem
 // once it is installed at start-up. Every call takes a material's instance id

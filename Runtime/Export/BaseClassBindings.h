@@ -7,7 +7,6 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/Player/OpenURL.h"
 #include "PlatformDependent/Player/PlayerState.h"
-#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Primitives.h"
@@ -24,6 +23,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedAssets.h"
 #include "Runtime/Misc/VersionNumber.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <string_view>

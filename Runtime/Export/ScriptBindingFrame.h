@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/ScriptBindingTypes.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/Objects/BaseObject.h"
 
 #include <cstdint>
 #include <span>

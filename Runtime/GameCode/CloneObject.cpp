@@ -1,10 +1,10 @@
 #include "Runtime/GameCode/CloneObject.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/LoadSteps.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/ObjectMemoryCopy.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Objects/LoadSteps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdint>

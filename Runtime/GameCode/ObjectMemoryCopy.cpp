@@ -1,7 +1,7 @@
 #include "Runtime/GameCode/ObjectMemoryCopy.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/LoadSteps.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/LoadSteps.h"
 #include "Runtime/Serialize/MemoryBlockCache.h"
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/TransferFunctions/StreamReadTransfer.h"

@@ -1,6 +1,6 @@
 #include "Runtime/GameCode/RemapPointers.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 
 InstanceID OwnedObjectCollector::Remap(InstanceID id, uint32_t metaFlags)
 {

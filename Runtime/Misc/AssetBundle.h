@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Streaming/WebStreamReader.h"
 
 #include <map>

@@ -1,9 +1,9 @@
 #include "Runtime/Misc/BuiltinResources.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <map>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagedWrapperHost.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PendingLevelLoadCalls.h"
+#include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Shaders/ShaderPassKinds.h"
 #include "Runtime/Utilities/LogAssert.h"
 

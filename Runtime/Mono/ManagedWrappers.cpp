@@ -1,10 +1,10 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
-#include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/ManagedTypeCodes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/ManagedWrapperHost.h"
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagedWrapperHost.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,6 @@
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
-#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/ManagedTypeCodes.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptableObjectCreation.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -3,7 +3,6 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/InstanceIDTable.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 
 #include <algorithm>
 #include <vector>

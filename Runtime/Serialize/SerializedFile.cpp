@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/MemoryBlockCache.h"
 #include "Runtime/Serialize/MetadataCursor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BlockCache.h"
 #include "Runtime/Serialize/GUID.h"
 #include "Runtime/Serialize/PersistentPointerMapping.h"

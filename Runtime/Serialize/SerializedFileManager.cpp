@@ -1,8 +1,8 @@
 #include "Runtime/Serialize/SerializedFileManager.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/LoadSteps.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/LoadSteps.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/Serialize/InstanceIDTable.h"
 #include "Runtime/Serialize/PersistentPointerMapping.h"
 #include "Runtime/Serialize/SerializedFile.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/SerializedFileTypeTreeRead.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/BlockCache.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Objects/BaseObject.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Runtime/BaseClasses/LazyObjectRef.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
+#include "Runtime/Objects/LazyObjectRef.h"
 #include "Runtime/Shaders/ShaderState.h"
 #include "Runtime/Shaders/ShaderStorage.h"
 

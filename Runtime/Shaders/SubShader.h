@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/LazyObjectRef.h"
+#include "Runtime/Objects/LazyObjectRef.h"
 #include "Runtime/Shaders/ShaderState.h"
 
 #include <string>

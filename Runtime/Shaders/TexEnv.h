@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/TextureUser.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Video/VideoTexture.h"
 

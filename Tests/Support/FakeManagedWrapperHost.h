@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ManagedWrapperHost.h"
+#include "Runtime/Objects/ManagedWrapperHost.h"
 
 #include <map>
 #include <memory>

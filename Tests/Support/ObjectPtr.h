@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 
 #include <memory>
 

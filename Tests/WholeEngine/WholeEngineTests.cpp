@@ -1,5 +1,5 @@
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Tests/Support/EngineMessageNames.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Tools/serdump/SerializedFileDump.h"
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFieldWalk.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Objects/PPtr.h"
 
 class Mesh;
 

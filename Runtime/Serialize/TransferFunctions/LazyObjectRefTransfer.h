@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/BaseClasses/LazyObjectRef.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Objects/LazyObjectRef.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
 // An ownership link is stored exactly like a PPtr of its target class. Every

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace

@@ -2,9 +2,9 @@
 // line: small levels of game objects, transforms and components, sound ones
 // and ones with every kind of bad link the loader cuts, and a mesh with
 // every channel, stored sound and with an index past its vertices.
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
 
 #include <cstdio>

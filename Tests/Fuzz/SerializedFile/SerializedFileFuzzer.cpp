@@ -1,5 +1,5 @@
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileFieldWalk.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"

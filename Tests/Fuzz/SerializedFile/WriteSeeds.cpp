@@ -1,5 +1,5 @@
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 

@@ -2,11 +2,11 @@
 
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"

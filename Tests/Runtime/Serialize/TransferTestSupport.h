@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/LazyObjectRef.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/LazyObjectRef.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/BitField.h"
 #include "Runtime/Serialize/GUID.h"
 #include "Runtime/Serialize/MemoryBlockCache.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <cstdint>

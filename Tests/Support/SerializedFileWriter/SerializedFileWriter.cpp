@@ -1,6 +1,6 @@
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/SerializedFileFieldWalk.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"

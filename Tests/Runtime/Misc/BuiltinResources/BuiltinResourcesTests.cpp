@@ -1,12 +1,12 @@
 #include "Runtime/Misc/BuiltinResources.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/PrimitiveResources.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/Material.h"
 
 #include <string>

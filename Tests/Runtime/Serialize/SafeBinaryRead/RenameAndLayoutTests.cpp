@@ -1,5 +1,5 @@
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/GUID.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/Support/ObjectPtr.h"

@@ -1,6 +1,6 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/LoadSteps/LoadStepRecorder.h"
 #include "Tests/Support/LogCapture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/ClassRegistry.h"
 
 #include <cstdint>
 

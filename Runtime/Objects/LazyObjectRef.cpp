@@ -1,6 +1,6 @@
-#include "Runtime/BaseClasses/LazyObjectRef.h"
+#include "Runtime/Objects/LazyObjectRef.h"
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 InstanceID LazyObjectRefBase::GetInstanceID() const

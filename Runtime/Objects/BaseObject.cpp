@@ -1,6 +1,6 @@
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Objects/BaseObject.h"
 
-#include "Runtime/BaseClasses/ManagedWrapperHost.h"
+#include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <unordered_map>

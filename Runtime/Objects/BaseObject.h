@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +30,7 @@ enum AfterLoadMode : int
 //   KORVA_CLASS(CloneProbe, Behaviour, 1703)  a test-only class, with its id
 // It names the base (Super) and inherits the base's constructors, so a class
 // declares a constructor of its own only when it does more than forward.
-// A class of the class table (Runtime/BaseClasses/ClassIDs.h) takes its id
+// A class of the class table (Runtime/Objects/ClassIDs.h) takes its id
 // from its row. It does not compile when the base is not the direct base, when
 // it differs from the table's, or when the id is missing or belongs to the
 // table. Pair it with KORVA_IMPLEMENT_CLASS or KORVA_IMPLEMENT_ABSTRACT_CLASS

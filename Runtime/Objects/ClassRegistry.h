@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Utilities/DynamicBitSet.h"
 
 #include <cstddef>

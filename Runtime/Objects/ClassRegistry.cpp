@@ -1,4 +1,4 @@
-#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/ClassRegistry.h"
 
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/BaseClasses/LoadSteps.h"
+#include "Runtime/Objects/LoadSteps.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Tests/Support/FakeManagedWrapperHost.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
