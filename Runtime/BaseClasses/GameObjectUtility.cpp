@@ -46,11 +46,9 @@ bool IsScriptComponentClass(ClassID classID)
     return GetClassRegistry().IsKnownAndDerivesFrom(classID, ClassIDs::kMonoBehaviour);
 }
 
-Component* Refuse(std::string* error, std::string reason)
+Result<Component*> Refuse(std::string reason)
 {
-    if (error != nullptr)
-        *error = std::move(reason);
-    return nullptr;
+    return Result<Component*>::Failure(std::move(reason));
 }
 
 // Adds a component that another one needs; its refusal is reported here
@@ -59,9 +57,9 @@ void AddRequiredComponent(GameObject& gameObject, ClassID classID, MonoScript* s
 {
     if (IsPending(classID, script))
         return;
-    std::string error;
-    if (AddComponent(gameObject, classID, script, &error) == nullptr)
-        ErrorStringObject(error, &gameObject);
+    const Result<Component*> added = AddComponent(gameObject, classID, script);
+    if (!added)
+        ErrorStringObject(added.Error(), &gameObject);
 }
 
 // The reason a script cannot be attached; empty when it can.
@@ -152,19 +150,19 @@ void AppendListEntry(std::string& list, std::string_view entry)
 }
 } // namespace
 
-Component* AddComponent(GameObject& gameObject, ClassID classID, MonoScript* script, std::string* error)
+Result<Component*> AddComponent(GameObject& gameObject, ClassID classID, MonoScript* script)
 {
     const ClassRegistry& registry = GetClassRegistry();
     const std::string& className = registry.ClassIDToName(classID);
     if (!registry.IsKnownAndDerivesFrom(classID, Component::kClassID))
         return Refuse(
-            error, FormatString("Can't add component because '%s' is not derived from Component.", className.c_str()));
+            FormatString("Can't add component because '%s' is not derived from Component.", className.c_str()));
 
     const ComponentRequirementTable& table = GetComponentRequirementTable();
     if (gameObject.CountComponentsOfClass(classID) > 0 && !table.AllowsMultiple(classID))
-        return Refuse(error, FormatString("Can't add component '%s' to %s because such a component is already "
-                                          "added to the game object!",
-                                          className.c_str(), gameObject.GetName().c_str()));
+        return Refuse(FormatString("Can't add component '%s' to %s because such a component is already added to the "
+                                   "game object!",
+                                   className.c_str(), gameObject.GetName().c_str()));
 
     const PendingAdditionScope pending(classID, script);
     for (ClassID required : table.GetRequirements(classID).GetValues())
@@ -179,14 +177,14 @@ Component* AddComponent(GameObject& gameObject, ClassID classID, MonoScript* scr
     {
         std::string reason = CheckScriptCanBeAttached(host, script);
         if (!reason.empty())
-            return Refuse(error, std::move(reason));
+            return Refuse(std::move(reason));
         AddScriptRequirements(*host, gameObject, host->DescribeScript(*script).managedClass);
     }
 
     Component* component = ObjectCast<Component>(CreateObjectOfClass(classID));
     if (component == nullptr)
-        return Refuse(error, FormatString("Can't add component because the component '%s' can't be produced.",
-                                          className.c_str()));
+        return Refuse(
+            FormatString("Can't add component because the component '%s' can't be produced.", className.c_str()));
 
     component->ResetToDefaults();
     gameObject.AttachComponent(*component);
@@ -203,10 +201,10 @@ Component* AddComponent(GameObject& gameObject, ClassID classID, MonoScript* scr
         component->ResetToDefaults();
     }
     component->SetDirty();
-    return component;
+    return Result<Component*>::Success(component);
 }
 
-Component* AddComponentByName(GameObject& gameObject, std::string_view className, std::string* error)
+Result<Component*> AddComponentByName(GameObject& gameObject, std::string_view className)
 {
     if (className.substr(0, kEngineNamePrefix.size()) == kEngineNamePrefix)
         className.remove_prefix(kEngineNamePrefix.size());
@@ -214,18 +212,18 @@ Component* AddComponentByName(GameObject& gameObject, std::string_view className
     const ClassRegistry& registry = GetClassRegistry();
     const ClassID classID = registry.ClassIDFromName(className);
     if (registry.IsKnownAndDerivesFrom(classID, Component::kClassID))
-        return AddComponent(gameObject, classID, nullptr, error);
+        return AddComponent(gameObject, classID, nullptr);
 
     if (ScriptComponentHost* host = GetScriptComponentHost())
     {
         if (MonoScript* script = host->FindScriptByClassName(className))
-            return AddComponent(gameObject, ClassIDs::kMonoBehaviour, script, error);
+            return AddComponent(gameObject, ClassIDs::kMonoBehaviour, script);
     }
 
     const std::string name(className);
     if (classID == kNoClassID)
-        return Refuse(error, FormatString("Can't add component because class '%s' doesn't exist!", name.c_str()));
-    return Refuse(error, FormatString("Can't add component because '%s' is not derived from Component.", name.c_str()));
+        return Refuse(FormatString("Can't add component because class '%s' doesn't exist!", name.c_str()));
+    return Refuse(FormatString("Can't add component because '%s' is not derived from Component.", name.c_str()));
 }
 
 GameObject& CreateGameObjectWithComponents(std::string_view name,
@@ -236,18 +234,18 @@ GameObject& CreateGameObjectWithComponents(std::string_view name,
     gameObject.SetName(name);
     for (std::string_view componentName : componentNames)
     {
-        std::string error;
-        if (AddComponentByName(gameObject, componentName, &error) == nullptr)
-            ErrorStringObject(error, &gameObject);
+        const Result<Component*> added = AddComponentByName(gameObject, componentName);
+        if (!added)
+            ErrorStringObject(added.Error(), &gameObject);
     }
     return gameObject;
 }
 
-bool DetachComponentChecked(Component& component, std::string& error)
+Result<> DetachComponentChecked(Component& component)
 {
     GameObject* gameObject = component.GetGameObjectOrNull();
     if (gameObject == nullptr)
-        return true;
+        return Result<>::Success();
 
     const ClassRegistry& registry = GetClassRegistry();
     const ComponentRequirementTable& table = GetComponentRequirementTable();
@@ -285,25 +283,22 @@ bool DetachComponentChecked(Component& component, std::string& error)
     }
 
     if (!dependents.empty() && sameKind <= 1)
-    {
-        error = FormatString("Can't remove %s because %s depends on it", GetComponentDisplayName(component).c_str(),
-                             dependents.c_str());
-        return false;
-    }
-    error.clear();
+        return Result<>::Failure(FormatString("Can't remove %s because %s depends on it",
+                                              GetComponentDisplayName(component).c_str(), dependents.c_str()));
     gameObject->DetachComponent(component);
-    return true;
+    return Result<>::Success();
 }
 
 bool DestroyComponentChecked(Component& component)
 {
-    std::string error;
-    const bool detached = DetachComponentChecked(component, error);
-    if (!error.empty())
-        LogStringMessage("Can't remove component.\n" + error, 0, __FILE__, __LINE__, kLogNotice, &component);
-    if (detached)
-        DestroyObject(&component);
-    return detached;
+    const Result<> detached = DetachComponentChecked(component);
+    if (!detached)
+    {
+        LogStringMessage("Can't remove component.\n" + detached.Error(), 0, __FILE__, __LINE__, kLogNotice, &component);
+        return false;
+    }
+    DestroyObject(&component);
+    return true;
 }
 
 Object* GetObjectOrComponentOfClass(Object* object, ClassID classID)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Utilities/Result.h"
 
 #include <initializer_list>
 #include <string>
@@ -19,26 +20,24 @@ struct MonoClass;
 
 // Adds a component of classID (a script component when classID is
 // MonoBehaviour, with `script`), first adding every class it requires that
-// the game object lacks. Returns the new component, owned by the game
-// object; on refusal returns null, creates no component of classID and, when
-// `error` is given, puts the reason there. Requirements added before a
-// refusal stay; a requirement that cannot be added is logged and the
-// requested component is added anyway.
-Component* AddComponent(GameObject& gameObject, ClassID classID, MonoScript* script = nullptr,
-                        std::string* error = nullptr);
+// the game object lacks. Gives the new component, owned by the game object,
+// or the reason it was refused; a refusal creates no component of classID.
+// Requirements added before a refusal stay; a requirement that cannot be
+// added is logged and the requested component is added anyway.
+Result<Component*> AddComponent(GameObject& gameObject, ClassID classID, MonoScript* script = nullptr);
 // By engine class name (with or without the "KorvaEngine." prefix) or by
 // script class name.
-Component* AddComponentByName(GameObject& gameObject, std::string_view className, std::string* error = nullptr);
+Result<Component*> AddComponentByName(GameObject& gameObject, std::string_view className);
 // A new active game object with the named components in order; each refusal
 // is logged. Never fails.
 GameObject& CreateGameObjectWithComponents(std::string_view name,
                                            std::initializer_list<std::string_view> componentNames);
 
 // Detaches the component from its game object when no other component there
-// depends on it (the caller destroys it then). On refusal returns false with
-// the reason in `error` and changes nothing; on success `error` is emptied.
-// A component without a game object is left alone and gives true.
-bool DetachComponentChecked(Component& component, std::string& error);
+// depends on it (the caller destroys it then); a refusal gives the reason and
+// changes nothing. A component without a game object is left alone and
+// counts as detached.
+Result<> DetachComponentChecked(Component& component);
 // Detaches and destroys the component unless others depend on it; a refusal
 // is logged. True when it was destroyed.
 bool DestroyComponentChecked(Component& component);

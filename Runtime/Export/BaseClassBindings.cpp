@@ -244,14 +244,13 @@ MonoObject* GameObject_AddComponent(MonoObject* self, MonoString* className)
     GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
     if (gameObject == nullptr)
         return nullptr;
-    std::string error;
-    Component* component = AddComponentByName(*gameObject, ManagedStringToString(className), &error);
-    if (component == nullptr)
+    const Result<Component*> added = AddComponentByName(*gameObject, ManagedStringToString(className));
+    if (!added)
     {
-        LogStringMessage(error, 0, kSourceFile, 0, kLogError, gameObject);
+        LogStringMessage(added.Error(), 0, kSourceFile, 0, kLogError, gameObject);
         return nullptr;
     }
-    return GetOrCreateManagedWrapper(component);
+    return GetOrCreateManagedWrapper(added.Value());
 }
 
 MonoString* GameObject_get_tag(MonoObject* self)

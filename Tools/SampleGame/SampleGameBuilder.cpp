@@ -40,6 +40,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -397,6 +398,16 @@ private:
     std::vector<Object*> m_StandIns;
 };
 
+// The named component, or null after saying on which description line it
+// was refused.
+Component* AddNamedComponent(GameObject& gameObject, std::string_view className, int line)
+{
+    const Result<Component*> added = AddComponentByName(gameObject, className);
+    if (!added)
+        std::fprintf(stderr, "line %d: %s\n", line, added.Error().c_str());
+    return added.Value();
+}
+
 // A mesh filter showing the built-in mesh and a renderer drawing it.
 bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
 {
@@ -406,8 +417,12 @@ bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, 
         std::fprintf(stderr, "line %d: %s is no built-in mesh\n", description.line, description.mesh.c_str());
         return false;
     }
-    auto* filter = static_cast<MeshFilter*>(AddComponentByName(gameObject, "MeshFilter"));
-    auto* renderer = static_cast<Renderer*>(AddComponentByName(gameObject, "MeshRenderer"));
+    auto* filter = static_cast<MeshFilter*>(AddNamedComponent(gameObject, "MeshFilter", description.line));
+    if (filter == nullptr)
+        return false;
+    auto* renderer = static_cast<Renderer*>(AddNamedComponent(gameObject, "MeshRenderer", description.line));
+    if (renderer == nullptr)
+        return false;
     filter->SetMesh(mesh);
     Material& material = description.hasColor
                              ? builtins.MakeColoredMaterial(description.name + " Material", description.color)
@@ -421,13 +436,9 @@ bool AddLight(GameObject& gameObject, const SceneObjectDescription& description)
 {
     const std::pair<const char*, int32_t> kTypes[] = {
         {"directional", Light::kDirectional}, {"point", Light::kPoint}, {"spot", Light::kSpot}};
-    std::string error;
-    auto* light = static_cast<Light*>(AddComponentByName(gameObject, "Light", &error));
+    auto* light = static_cast<Light*>(AddNamedComponent(gameObject, "Light", description.line));
     if (light == nullptr)
-    {
-        std::fprintf(stderr, "line %d: %s\n", description.line, error.c_str());
         return false;
-    }
     for (const auto& [name, type] : kTypes)
     {
         if (description.light == name)
@@ -452,12 +463,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             description.position, EulerToQuaternion(description.rotation * kDegreesToRadians), description.scale);
         for (const std::string& className : description.components)
         {
-            std::string error;
-            if (AddComponentByName(gameObject, className, &error) == nullptr)
-            {
-                std::fprintf(stderr, "line %d: %s\n", description.line, error.c_str());
+            if (AddNamedComponent(gameObject, className, description.line) == nullptr)
                 return false;
-            }
         }
         if (!description.mesh.empty() && !AddMesh(gameObject, description, builtins))
             return false;

@@ -60,15 +60,14 @@ TEST(ComponentRequirementTableTest, UnknownNamesLeaveTheTableUnchanged)
 TEST_F(GameObjectUtilityTest, HingeJointBringsTransformThenRigidbodyThenTheJoint)
 {
     GameObject& gameObject = NewGameObject("Door");
-    std::string error;
-    Component* joint = AddComponent(gameObject, StandIn::HingeJoint::kClassID, nullptr, &error);
-    ASSERT_NE(joint, nullptr);
-    EXPECT_EQ(error, "");
+    const Result<Component*> joint = AddComponent(gameObject, StandIn::HingeJoint::kClassID);
+    ASSERT_TRUE(joint) << joint.Error();
+    EXPECT_EQ(joint.Error(), "");
     EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody", "HingeJoint"}));
-    EXPECT_EQ(joint->GetGameObjectOrNull(), &gameObject);
+    EXPECT_EQ(joint.Value()->GetGameObjectOrNull(), &gameObject);
 
     // Requirements already present are not added again.
-    ASSERT_NE(AddComponent(gameObject, StandIn::FixedJoint::kClassID), nullptr);
+    ASSERT_TRUE(AddComponent(gameObject, StandIn::FixedJoint::kClassID));
     EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody", "HingeJoint", "FixedJoint"}));
 }
 
@@ -98,22 +97,22 @@ TEST_F(GameObjectUtilityTest, MultiplicityRules)
     {
         SCOPED_TRACE(c.existing + std::string(" + ") + GetClassRegistry().ClassIDToName(c.added));
         GameObject& gameObject = NewGameObject("Crate");
-        ASSERT_NE(AddComponentByName(gameObject, c.existing), nullptr);
+        ASSERT_TRUE(AddComponentByName(gameObject, c.existing));
         const int before = gameObject.GetComponentCount();
         const size_t liveBefore = CountLiveObjects(Component::kClassID);
 
-        std::string error = "untouched";
-        Component* added = AddComponent(gameObject, c.added, nullptr, &error);
+        const Result<Component*> added = AddComponent(gameObject, c.added);
         if (c.refusal == nullptr)
         {
-            EXPECT_NE(added, nullptr);
-            EXPECT_EQ(error, "untouched");
+            EXPECT_TRUE(added) << added.Error();
+            EXPECT_NE(added.Value(), nullptr);
             EXPECT_EQ(gameObject.GetComponentCount(), before + 1);
         }
         else
         {
-            EXPECT_EQ(added, nullptr);
-            EXPECT_EQ(error, c.refusal);
+            EXPECT_FALSE(added);
+            EXPECT_EQ(added.Value(), nullptr);
+            EXPECT_EQ(added.Error(), c.refusal);
             EXPECT_EQ(gameObject.GetComponentCount(), before);
             EXPECT_EQ(CountLiveObjects(Component::kClassID), liveBefore);
         }
@@ -135,14 +134,13 @@ TEST_F(GameObjectUtilityTest, ClassesThatAreNotComponentsAreRefused)
     };
     for (const auto& c : cases)
     {
-        std::string error;
-        EXPECT_EQ(AddComponent(gameObject, c.classID, nullptr, &error), nullptr);
-        EXPECT_EQ(error, c.refusal);
+        LogCapture log;
+        const Result<Component*> added = AddComponent(gameObject, c.classID);
+        EXPECT_FALSE(added);
+        EXPECT_EQ(added.Error(), c.refusal);
+        // The caller has the reason; nothing is logged for it.
+        EXPECT_EQ(log.GetText(), "");
     }
-    // Without an error text the refusal is silent.
-    LogCapture log;
-    EXPECT_EQ(AddComponent(gameObject, StandIn::Material::kClassID), nullptr);
-    EXPECT_EQ(log.GetText(), "");
     EXPECT_EQ(gameObject.GetComponentCount(), 0);
 }
 
@@ -167,17 +165,16 @@ TEST_F(GameObjectUtilityTest, AddingByName)
     {
         SCOPED_TRACE(c.name);
         GameObject& gameObject = NewGameObject("Thing");
-        std::string error;
-        Component* added = AddComponentByName(gameObject, c.name, &error);
+        const Result<Component*> added = AddComponentByName(gameObject, c.name);
         if (c.addedClass != nullptr)
         {
-            ASSERT_NE(added, nullptr);
-            EXPECT_EQ(added->GetClassName(), c.addedClass);
+            ASSERT_TRUE(added) << added.Error();
+            EXPECT_EQ(added.Value()->GetClassName(), c.addedClass);
         }
         else
         {
-            EXPECT_EQ(added, nullptr);
-            EXPECT_EQ(error, c.refusal);
+            EXPECT_FALSE(added);
+            EXPECT_EQ(added.Error(), c.refusal);
         }
     }
 }
@@ -185,8 +182,9 @@ TEST_F(GameObjectUtilityTest, AddingByName)
 TEST_F(GameObjectUtilityTest, ComponentIsResetBeforeAndAfterItJoinsItsGameObject)
 {
     GameObject& gameObject = NewGameObject("Box");
-    auto* collider = static_cast<StandIn::BoxCollider*>(AddComponent(gameObject, StandIn::BoxCollider::kClassID));
-    ASSERT_NE(collider, nullptr);
+    const Result<Component*> added = AddComponent(gameObject, StandIn::BoxCollider::kClassID);
+    ASSERT_TRUE(added) << added.Error();
+    auto* collider = static_cast<StandIn::BoxCollider*>(added.Value());
     EXPECT_EQ(collider->resetsWithGameObject, (std::vector<bool>{false, true}));
 }
 
@@ -194,10 +192,9 @@ TEST_F(GameObjectUtilityTest, FailedRequirementIsLoggedAndTheComponentStillAdded
 {
     GameObject& gameObject = NewGameObject("Overlay");
     LogCapture log;
-    std::string error;
-    Component* layer = AddComponent(gameObject, StandIn::GUILayer::kClassID, nullptr, &error);
-    ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(error, "");
+    const Result<Component*> layer = AddComponent(gameObject, StandIn::GUILayer::kClassID);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer.Error(), "");
     EXPECT_TRUE(log.Contains("Can't add component because the component 'Camera' can't be produced."));
     // The camera's own transform came before the camera failed.
     EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "GUILayer"}));
@@ -208,9 +205,9 @@ TEST_F(GameObjectUtilityTest, RefusalAfterRequirementsKeepsTheRequirements)
     // The abstract joint class cannot be produced, but its rigid body (and
     // that one's transform) were added first.
     GameObject& gameObject = NewGameObject("Half");
-    std::string error;
-    EXPECT_EQ(AddComponent(gameObject, StandIn::Joint::kClassID, nullptr, &error), nullptr);
-    EXPECT_EQ(error, "Can't add component because the component 'Joint' can't be produced.");
+    const Result<Component*> joint = AddComponent(gameObject, StandIn::Joint::kClassID);
+    EXPECT_FALSE(joint);
+    EXPECT_EQ(joint.Error(), "Can't add component because the component 'Joint' can't be produced.");
     EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody"}));
 }
 

@@ -62,19 +62,18 @@ TEST_F(GameObjectUtilityTest, RemovalCheck)
         const Names before = ComponentNames(gameObject);
         Component& removed = *gameObject.GetComponentAtIndex(c.removed);
 
-        std::string error = "stale";
-        const bool detached = DetachComponentChecked(removed, error);
+        const Result<> detached = DetachComponentChecked(removed);
         if (c.refusal != nullptr)
         {
             EXPECT_FALSE(detached);
-            EXPECT_EQ(error, c.refusal);
+            EXPECT_EQ(detached.Error(), c.refusal);
             EXPECT_EQ(ComponentNames(gameObject), before);
             EXPECT_EQ(removed.GetGameObjectOrNull(), &gameObject);
         }
         else
         {
-            EXPECT_TRUE(detached);
-            EXPECT_EQ(error, "");
+            EXPECT_TRUE(detached) << detached.Error();
+            EXPECT_EQ(detached.Error(), "");
             EXPECT_EQ(gameObject.GetComponentCount(), static_cast<int>(before.size()) - 1);
             EXPECT_EQ(removed.GetGameObjectOrNull(), nullptr);
             DestroyObject(&removed);
@@ -85,17 +84,16 @@ TEST_F(GameObjectUtilityTest, RemovalCheck)
 TEST_F(GameObjectUtilityTest, ComponentWithoutGameObjectIsLeftAlone)
 {
     Component& loose = *CreateObject<StandIn::Rigidbody>();
-    std::string error = "stale";
-    EXPECT_TRUE(DetachComponentChecked(loose, error));
-    EXPECT_EQ(error, "stale");
+    EXPECT_TRUE(DetachComponentChecked(loose));
     DestroyObject(&loose);
 }
 
 TEST_F(GameObjectUtilityTest, CheckedDestructionLogsTheRefusalAndKeepsTheComponent)
 {
     GameObject& gameObject = NewGameObject("Cart");
-    Component* joint = AddComponent(gameObject, StandIn::FixedJoint::kClassID);
-    ASSERT_NE(joint, nullptr);
+    const Result<Component*> added = AddComponent(gameObject, StandIn::FixedJoint::kClassID);
+    ASSERT_TRUE(added) << added.Error();
+    Component* joint = added.Value();
     Component& rigidbody = *gameObject.GetComponentAtIndex(1);
     const InstanceID rigidbodyID = rigidbody.GetInstanceID();
     const InstanceID jointID = joint->GetInstanceID();

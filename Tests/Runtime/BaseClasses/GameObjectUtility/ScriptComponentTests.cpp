@@ -36,10 +36,9 @@ protected:
 
     MonoBehaviour* AddScript(GameObject& gameObject, MonoScript* script)
     {
-        std::string error;
-        Component* component = AddComponent(gameObject, MonoBehaviour::kClassID, script, &error);
-        EXPECT_EQ(error, "");
-        return static_cast<MonoBehaviour*>(component);
+        const Result<Component*> added = AddComponent(gameObject, MonoBehaviour::kClassID, script);
+        EXPECT_TRUE(added) << added.Error();
+        return static_cast<MonoBehaviour*>(added.Value());
     }
 
     // Script names in list order; "-" for engine components.
@@ -137,18 +136,17 @@ TEST_F(ScriptComponentTest, ScriptsThatCannotBeAttachedAreRefusedWithTheirReason
         GameObject& gameObject = NewGameObject("Scripted");
         const size_t liveBefore = CountLiveObjects(Component::kClassID);
 
-        std::string error;
-        Component* added = AddComponent(gameObject, MonoBehaviour::kClassID, script, &error);
+        const Result<Component*> added = AddComponent(gameObject, MonoBehaviour::kClassID, script);
         if (c.refusal != nullptr)
         {
-            EXPECT_EQ(added, nullptr);
-            EXPECT_EQ(error, c.refusal);
+            EXPECT_FALSE(added);
+            EXPECT_EQ(added.Error(), c.refusal);
             EXPECT_EQ(CountLiveObjects(Component::kClassID), liveBefore);
         }
         else
         {
-            ASSERT_NE(added, nullptr);
-            EXPECT_EQ(static_cast<MonoBehaviour*>(added)->script, script);
+            ASSERT_TRUE(added) << added.Error();
+            EXPECT_EQ(static_cast<MonoBehaviour*>(added.Value())->script, script);
         }
     }
 }
@@ -206,14 +204,13 @@ TEST_F(ScriptComponentTest, ScriptsRequiringEachOtherAreAddedOnce)
 TEST_F(ScriptComponentTest, AddingByScriptClassName)
 {
     GameObject& gameObject = NewGameObject("Named");
-    std::string error;
-    Component* leader = AddComponentByName(gameObject, "Leader", &error);
-    ASSERT_NE(leader, nullptr);
-    EXPECT_EQ(GetComponentDisplayName(*leader), "Leader (Script)");
-    EXPECT_EQ(AddComponentByName(gameObject, "leader", &error), nullptr);
-    EXPECT_EQ(error, "Can't add component because class 'leader' doesn't exist!");
-    EXPECT_EQ(AddComponentByName(gameObject, "MonoBehaviour", &error), nullptr);
-    EXPECT_EQ(error, "Can't add script behaviour because the script couldn't be found.");
+    const Result<Component*> leader = AddComponentByName(gameObject, "Leader");
+    ASSERT_TRUE(leader) << leader.Error();
+    EXPECT_EQ(GetComponentDisplayName(*leader.Value()), "Leader (Script)");
+    EXPECT_EQ(AddComponentByName(gameObject, "leader").Error(),
+              "Can't add component because class 'leader' doesn't exist!");
+    EXPECT_EQ(AddComponentByName(gameObject, "MonoBehaviour").Error(),
+              "Can't add script behaviour because the script couldn't be found.");
 }
 
 TEST_F(ScriptComponentTest, RemovalCheckWithScripts)
@@ -250,10 +247,9 @@ TEST_F(ScriptComponentTest, RemovalCheckWithScripts)
         const int before = gameObject.GetComponentCount();
         Component& removed = *gameObject.GetComponentAtIndex(c.removed);
 
-        std::string error;
-        const bool detached = DetachComponentChecked(removed, error);
-        EXPECT_EQ(detached, c.refusal == nullptr);
-        EXPECT_EQ(error, c.refusal != nullptr ? c.refusal : "");
+        const Result<> detached = DetachComponentChecked(removed);
+        EXPECT_EQ(detached.Ok(), c.refusal == nullptr);
+        EXPECT_EQ(detached.Error(), c.refusal != nullptr ? c.refusal : "");
         EXPECT_EQ(gameObject.GetComponentCount(), detached ? before - 1 : before);
         if (detached)
             DestroyObject(&removed);
@@ -267,7 +263,7 @@ TEST_F(ScriptComponentTest, FindingAScriptComponentByItsScriptClass)
     withoutInstance->hasInstance = false;
     MonoBehaviour* follower = AddScript(gameObject, m_FollowerScript);
     MonoBehaviour* subLeader = AddScript(gameObject, m_SubLeaderScript);
-    Component* rigidbody = AddComponent(gameObject, StandIn::Rigidbody::kClassID);
+    Component* rigidbody = AddComponent(gameObject, StandIn::Rigidbody::kClassID).Value();
 
     MonoScript* uncompiled = m_Host.AddScript({kScriptBehaviour, false, nullptr, "Uncompiled"});
     EXPECT_EQ(GetComponentOfClassOrScript(gameObject, MonoBehaviour::kClassID, m_LeaderScript), subLeader);

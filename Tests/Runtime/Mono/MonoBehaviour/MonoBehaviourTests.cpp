@@ -299,8 +299,8 @@ const Scenario kScenarios[] = {
          for (const char* script : {"AlsoFiltersImage", "FiltersImage"})
          {
              level.Script(script);
-             std::string error;
-             EXPECT_NE(AddComponentByName(gameObject, script, &error), nullptr) << error;
+             const Result<Component*> added = AddComponentByName(gameObject, script);
+             EXPECT_TRUE(added) << added.Error();
          }
          auto* source = CreateObject<RenderTexture>();
          source->SetName("scene");

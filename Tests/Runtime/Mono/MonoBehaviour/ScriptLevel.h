@@ -120,10 +120,9 @@ public:
     {
         Script(className);
         GameObject& gameObject = CreateGameObjectWithComponents(className, {});
-        std::string error;
-        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentByName(gameObject, className, &error));
-        EXPECT_NE(behaviour, nullptr) << error;
-        return *behaviour;
+        const Result<Component*> added = AddComponentByName(gameObject, className);
+        EXPECT_TRUE(added) << added.Error();
+        return *static_cast<MonoBehaviour*>(added.Value());
     }
 
     // A game object with a transform (under parent when given) and the
@@ -137,8 +136,8 @@ public:
         for (const char* className : scripts)
         {
             Script(className);
-            std::string error;
-            EXPECT_NE(AddComponentByName(gameObject, className, &error), nullptr) << error;
+            const Result<Component*> added = AddComponentByName(gameObject, className);
+            EXPECT_TRUE(added) << added.Error();
         }
         if (!active)
             gameObject.Deactivate();
