@@ -1,8 +1,5 @@
 #include "Tests/Runtime/Camera/CameraFixture.h"
 
-KORVA_IMPLEMENT_ABSTRACT_CLASS(RenderLayer);
-KORVA_IMPLEMENT_CLASS(Skybox);
-
 CameraFixture::CameraFixture()
 {
     SetCameraHost(&host);

@@ -37,19 +37,3 @@ public:
     Transform* transform;
     Camera* camera;
 };
-
-// Stand-ins of the skybox component's class and its base, for the clear-flag
-// rule that looks for an enabled skybox.
-class RenderLayer : public Behaviour
-{
-    KORVA_CLASS(RenderLayer, Behaviour)
-
-protected:
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-class Skybox : public RenderLayer
-{
-    KORVA_CLASS(Skybox, RenderLayer)
-};

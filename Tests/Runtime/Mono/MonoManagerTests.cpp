@@ -3,6 +3,7 @@
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -21,19 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <type_traits>
-
-namespace
-{
-// Engine classes of this test program with and without a managed class of
-// their own: a texture kind the engine assembly has no class for (Texture3D)
-// maps to the managed class of its base.
-class Texture3D : public Texture2D
-{
-    KORVA_CLASS(Texture3D, Texture2D)
-};
-} // namespace
-
-KORVA_IMPLEMENT_CLASS(Texture3D);
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/GameObjectUtilityTest.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

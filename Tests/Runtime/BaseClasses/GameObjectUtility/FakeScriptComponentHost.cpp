@@ -1,6 +1,6 @@
 #include "Tests/Runtime/BaseClasses/GameObjectUtility/FakeScriptComponentHost.h"
 
-#include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/GameObjectUtilityTest.h"
 
 namespace
 {

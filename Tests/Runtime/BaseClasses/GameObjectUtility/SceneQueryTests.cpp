@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
-#include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/GameObjectUtilityTest.h"
 
 #include <gtest/gtest.h>
 

@@ -66,7 +66,7 @@ protected:
             DestroyObject(object);
     }
 
-    // A stand-in texture named name; destroyed with the test.
+    // A 2D texture named name; destroyed with the test.
     Object& MakeTexture(const char* name)
     {
         Object* texture = CreateObjectOfClass(StandIn::Texture2D::kClassID);

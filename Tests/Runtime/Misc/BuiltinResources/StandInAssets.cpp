@@ -2,6 +2,5 @@
 
 namespace StandIn
 {
-KORVA_IMPLEMENT_CLASS(Texture2D);
 KORVA_IMPLEMENT_CLASS(Font);
 } // namespace StandIn

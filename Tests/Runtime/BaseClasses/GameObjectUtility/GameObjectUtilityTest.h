@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Support/StandIns/StandInComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -12,56 +13,12 @@
 
 class MonoScript;
 
-// Small classes registered under the ids and names of engine classes that
-// are not built yet (physics, rendering, audio, scripting), so the
-// requirement rules can be tested against the classes they name. They exist
-// only in this test program and carry no behaviour of the real ones.
+// Stand-ins of engine classes that exist but live in libraries this test
+// program does not link (rendering, scripting), so the requirement rules can
+// be tested against the classes they name. They carry no behaviour of the
+// real ones.
 namespace StandIn
 {
-class Rigidbody : public Component
-{
-    KORVA_CLASS(Rigidbody, Component)
-};
-
-class Collider : public Component
-{
-    KORVA_CLASS(Collider, Component)
-};
-
-// Remembers each reset and whether it had a game object then.
-class BoxCollider : public Collider
-{
-    KORVA_CLASS(BoxCollider, Collider)
-public:
-    void ResetToDefaults() override { resetsWithGameObject.push_back(GetGameObjectOrNull() != nullptr); }
-    std::vector<bool> resetsWithGameObject;
-};
-
-class SphereCollider : public Collider
-{
-    KORVA_CLASS(SphereCollider, Collider)
-};
-
-class Joint : public Component
-{
-    KORVA_CLASS(Joint, Component)
-};
-
-class HingeJoint : public Joint
-{
-    KORVA_CLASS(HingeJoint, Joint)
-};
-
-class FixedJoint : public Joint
-{
-    KORVA_CLASS(FixedJoint, Joint)
-};
-
-class SpringJoint : public Joint
-{
-    KORVA_CLASS(SpringJoint, Joint)
-};
-
 class Renderer : public Component
 {
     KORVA_CLASS(Renderer, Component)
@@ -72,13 +29,6 @@ class MeshRenderer : public Renderer
     KORVA_CLASS(MeshRenderer, Renderer)
 };
 
-class AudioSource : public Behaviour
-{
-    KORVA_CLASS(AudioSource, Behaviour)
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
 // Registered abstract here, so a requirement that cannot be produced can be
 // shown.
 class Camera : public Behaviour
@@ -86,18 +36,6 @@ class Camera : public Behaviour
     KORVA_CLASS(Camera, Behaviour)
     void AddToManager() override {}
     void RemoveFromManager() override {}
-};
-
-class RenderLayer : public Behaviour
-{
-    KORVA_CLASS(RenderLayer, Behaviour)
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-class GUILayer : public RenderLayer
-{
-    KORVA_CLASS(GUILayer, RenderLayer)
 };
 
 // A script component as the fake scripting host sees it.

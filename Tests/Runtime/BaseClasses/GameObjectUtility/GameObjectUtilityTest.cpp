@@ -1,21 +1,10 @@
-#include "Tests/Runtime/BaseClasses/GameObjectUtility/StandInComponents.h"
+#include "Tests/Runtime/BaseClasses/GameObjectUtility/GameObjectUtilityTest.h"
 
 namespace StandIn
 {
-KORVA_IMPLEMENT_CLASS(Rigidbody);
-KORVA_IMPLEMENT_ABSTRACT_CLASS(Collider);
-KORVA_IMPLEMENT_CLASS(BoxCollider);
-KORVA_IMPLEMENT_CLASS(SphereCollider);
-KORVA_IMPLEMENT_ABSTRACT_CLASS(Joint);
-KORVA_IMPLEMENT_CLASS(HingeJoint);
-KORVA_IMPLEMENT_CLASS(FixedJoint);
-KORVA_IMPLEMENT_CLASS(SpringJoint);
 KORVA_IMPLEMENT_ABSTRACT_CLASS(Renderer);
 KORVA_IMPLEMENT_CLASS(MeshRenderer);
-KORVA_IMPLEMENT_CLASS(AudioSource);
 KORVA_IMPLEMENT_ABSTRACT_CLASS(Camera);
-KORVA_IMPLEMENT_ABSTRACT_CLASS(RenderLayer);
-KORVA_IMPLEMENT_CLASS(GUILayer);
 KORVA_IMPLEMENT_CLASS(MonoBehaviour);
 } // namespace StandIn
 
