@@ -189,32 +189,33 @@ bool Object::MakeScriptObjectStrong()
     return m_ScriptHandle != 0;
 }
 
-size_t Object::FindAllDerivedObjects(ClassID classID, std::vector<InstanceID>* out)
+namespace
+{
+// Walks every live object of the class or a class derived from it; `add` takes
+// each one found, when the caller asked for them and not only for their number.
+template <typename Add> size_t VisitDerivedObjects(ClassID classID, bool wanted, Add add)
 {
     size_t count = 0;
     for (const auto& [id, object] : GetInstanceIDMap())
     {
         if (!object->IsDerivedFromClass(classID))
             continue;
-        if (out != nullptr)
-            out->push_back(id);
+        if (wanted)
+            add(id, object);
         ++count;
     }
     return count;
 }
+} // namespace
+
+size_t Object::FindAllDerivedObjects(ClassID classID, std::vector<InstanceID>* out)
+{
+    return VisitDerivedObjects(classID, out != nullptr, [out](InstanceID id, Object*) { out->push_back(id); });
+}
 
 size_t Object::FindAllDerivedObjectPointers(ClassID classID, std::vector<Object*>* out)
 {
-    size_t count = 0;
-    for (const auto& [id, object] : GetInstanceIDMap())
-    {
-        if (!object->IsDerivedFromClass(classID))
-            continue;
-        if (out != nullptr)
-            out->push_back(object);
-        ++count;
-    }
-    return count;
+    return VisitDerivedObjects(classID, out != nullptr, [out](InstanceID, Object* object) { out->push_back(object); });
 }
 
 void ReserveObjectsInMemory(size_t count)
