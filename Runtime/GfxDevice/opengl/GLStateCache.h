@@ -21,6 +21,22 @@ struct GLTextureUnitState
     float bias = 1000000.0f;
 };
 
+// Where one vertex input's array pointer was last pointed: the buffer bound
+// to the array target at the time (0 for client memory, -1 unknown), the
+// offset or address, the stride and the vertex channel (which gives the
+// format). Pointing an input again at the same place makes the driver
+// re-check its whole vertex set-up, so an equal record skips the call.
+struct GLVertexArrayState
+{
+    int64_t buffer = -1;
+    const void* data = nullptr;
+    int32_t stride = -1;
+    int32_t channel = -1;
+};
+
+// One record per vertex input number, as in the client-array bit masks.
+constexpr int kGLVertexInputCount = 32;
+
 struct GLLightState
 {
     int32_t enabled = -1;
@@ -89,6 +105,7 @@ struct GLStateCache
     // Buffer names bound to the array and element targets; -1 unknown.
     int64_t arrayBuffer = -1;
     int64_t elementBuffer = -1;
+    GLVertexArrayState arrays[kGLVertexInputCount];
 
     GLTextureUnitState units[kMaxSupportedTextureUnits];
     GLLightState lights[kMaxSupportedVertexLights];

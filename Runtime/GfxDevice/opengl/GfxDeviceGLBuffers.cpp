@@ -77,17 +77,33 @@ void GfxDeviceGL::UnbindGLBuffers()
 
 void GfxDeviceGL::ForgetBuffer(unsigned buffer)
 {
-    // Deleting a bound buffer binds 0 in its place.
+    // Deleting a bound buffer binds 0 in its place, also in the array
+    // pointers that read from it; a new buffer may get the same name.
     if (m_State.arrayBuffer == int64_t(buffer))
         m_State.arrayBuffer = 0;
     if (m_State.elementBuffer == int64_t(buffer))
         m_State.elementBuffer = 0;
+    for (GLVertexArrayState& array : m_State.arrays)
+    {
+        if (array.buffer == int64_t(buffer))
+            array = GLVertexArrayState{};
+    }
 }
 
 void GfxDeviceGL::SetupVertexArray(int input, int channel, const void* data, int stride, uint32_t& inputMask)
 {
     if (data == nullptr)
         return;
+    if (input >= 0 && input < kGLVertexInputCount)
+    {
+        GLVertexArrayState& array = m_State.arrays[input];
+        if (array.buffer == m_State.arrayBuffer && array.buffer >= 0 && array.data == data && array.stride == stride &&
+            array.channel == channel)
+        {
+            inputMask |= 1u << input;
+            return;
+        }
+    }
     const ChannelArrayFormat format = kChannelFormats[channel];
     if (input == kInputPosition)
     {
@@ -126,6 +142,8 @@ void GfxDeviceGL::SetupVertexArray(int input, int channel, const void* data, int
     {
         return;
     }
+    if (input >= 0 && input < kGLVertexInputCount)
+        m_State.arrays[input] = GLVertexArrayState{m_State.arrayBuffer, data, stride, channel};
     inputMask |= 1u << input;
 }
 

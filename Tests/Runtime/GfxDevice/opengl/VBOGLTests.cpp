@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -282,5 +283,52 @@ TEST_F(VBOGLTest, ClientArraySwitchesAreCachedAcrossDraws)
     DrawQuad({0, 255, 0, 255});
     EXPECT_EQ(0, GetInteger(GL_VERTEX_ARRAY));
     EXPECT_EQ((Halves{kRed, kBlue}), DrawVBO(*vbo));
+}
+
+// The device skips pointing an array again at the place it already reads
+// from; every draw must still read its own buffer, layout and memory.
+TEST_F(VBOGLTest, EachDrawReadsItsOwnVerticesWhateverWasDrawnBefore)
+{
+    TwoQuadMesh plain;
+    TwoQuadMesh swapped;
+    for (ColorRGBA32& color : swapped.colors)
+        color = color == kRed ? kBlue : kRed;
+    // The same quads with normals between position and colour: the colours
+    // sit at another offset, with another stride.
+    TwoQuadMesh widened;
+    float normals[8][3] = {};
+    VertexStreams widenedStreams = widened.Streams(2);
+    widenedStreams.channels[kVertexChannelNormal] = normals;
+
+    VBO* first = MakeFilledVBO(plain.Streams(2));
+    VBO* second = MakeFilledVBO(swapped.Streams(2));
+    GetGraphicsCaps().hasVBO = false;
+    VBO* client = MakeFilledVBO(swapped.Streams(2));
+    GetGraphicsCaps().hasVBO = m_SavedCaps.hasVBO;
+
+    struct Step
+    {
+        const char* what;
+        VBO* vbo;
+        Halves expected;
+    };
+    const Step steps[] = {
+        {"first buffer", first, {kRed, kBlue}},
+        {"second buffer", second, {kBlue, kRed}},
+        {"first buffer again", first, {kRed, kBlue}},
+        {"client memory", client, {kBlue, kRed}},
+        {"first buffer after client memory", first, {kRed, kBlue}},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(step.expected, DrawVBO(*step.vbo)) << step.what;
+
+    // A buffer made after a deletion (a driver may hand the deleted name out
+    // again), then refilled with another layout.
+    m_VBOs.erase(std::find(m_VBOs.begin(), m_VBOs.end(), first));
+    m_Device->DeleteVBO(first);
+    VBO* remade = MakeFilledVBO(swapped.Streams(2));
+    EXPECT_EQ((Halves{kBlue, kRed}), DrawVBO(*remade)) << "buffer made after a deletion";
+    remade->UpdateVertexData(widenedStreams);
+    EXPECT_EQ((Halves{kRed, kBlue}), DrawVBO(*remade)) << "same buffer refilled with a wider layout";
 }
 } // namespace
