@@ -95,6 +95,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_Objects.clear();
     m_Draws.clear();
     m_Entries.clear();
+    m_AppliedPassNote.Forget();
     m_Lights.Clear();
     m_LightScratch.Clear();
 
@@ -326,12 +327,29 @@ void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw,
     if (material == nullptr || shader == nullptr || renderer == nullptr)
         return;
     SetupFirstPassState(firstPass, draw.color);
-    if (material->SetPassWithShader(pass, *shader, draw.subShader))
+    if (SetPass(*material, *shader, draw.subShader, pass))
     {
         SetupObjectMatrix(GetGfxDevice(), draw.slot->worldMatrix, draw.slot->scaleFlag);
         renderer->Render(object.materialIndex);
     }
     RunPendingPassCallback();
+}
+
+bool ForwardRenderLoop::SetPass(Material& material, Shader& shader, int subShader, int pass)
+{
+    // Opaque objects come sorted by material and pass: setting the pass up
+    // again for each of them would send nothing new but cost the lookups
+    // and evaluations of a whole set-up.
+    const AppliedPass wanted{material.GetInstanceID(), shader.GetInstanceID(), subShader, pass};
+    if (wanted == m_AppliedPass && m_AppliedPassNote.Holds())
+        return true;
+    m_AppliedPass = wanted;
+    const bool draws = material.SetPassWithShader(pass, shader, subShader);
+    if (draws)
+        m_AppliedPassNote.Take();
+    else
+        m_AppliedPassNote.Forget();
+    return draws;
 }
 
 void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer)

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
+#include "Runtime/Shaders/PassSetupNote.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class Camera;
+class Material;
 class RenderQueueHook;
 class Shader;
 
@@ -84,6 +86,9 @@ private:
     // Sets the pass up and draws the object once; false when it was not
     // drawn.
     void DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass);
+    // Sets the pass up unless it is the one set up last and that still
+    // stands; answers whether the object is to be drawn.
+    bool SetPass(Material& material, Shader& shader, int subShader, int pass);
     void SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer);
 
     std::vector<ObjectData> m_Objects;
@@ -99,6 +104,18 @@ private:
     std::string m_ReplacementTag;
     int m_PixelLightBudget = 0;
     uint32_t m_AvailableOptions = 0;
+
+    // The pass set up last, and whether it still stands.
+    struct AppliedPass
+    {
+        InstanceID material = 0;
+        InstanceID shader = 0;
+        int32_t subShader = -1;
+        int32_t pass = -1;
+        bool operator==(const AppliedPass&) const = default;
+    };
+    AppliedPass m_AppliedPass;
+    PassSetupNote m_AppliedPassNote;
 };
 
 // The loop cameras draw with unless a caller brings its own.

@@ -214,13 +214,29 @@ public:
     // Offsets the shadow code sets from the capabilities; SetDepthBias adds them.
     void SetEngineDepthBiasOffsets(float factor, float units)
     {
+        if (m_EngineDepthBiasFactor == factor && m_EngineDepthBiasUnits == units)
+            return;
         m_EngineDepthBiasFactor = factor;
         m_EngineDepthBiasUnits = units;
+        TouchPassState();
     }
     float GetEngineDepthBiasFactor() const { return m_EngineDepthBiasFactor; }
     float GetEngineDepthBiasUnits() const { return m_EngineDepthBiasUnits; }
 
+    // Grows whenever anything may have changed the state that setting a
+    // shader pass up sends: programs, depth, alpha test, culling, blending,
+    // colour mask, depth bias, lighting and material, current colour, fog,
+    // texture units and combiners, the engine blend, depth-write and bias
+    // settings those resolve, and when the caches are forgotten. Back ends
+    // grow it in each such operation whether or not it reaches the hardware
+    // (the engine settings only when their value changes). Code that set a
+    // pass up and later finds the same number knows that the device still
+    // holds what the pass sent.
+    uint64_t GetPassStateVersion() const { return m_PassStateVersion; }
+
 protected:
+    void TouchPassState() { ++m_PassStateVersion; }
+
     explicit GfxDevice(GfxDeviceRenderer renderer);
 
     // Counter-clockwise front faces when invert equals (oddNegativeScale equals userBackface).
@@ -244,4 +260,5 @@ protected:
     int64_t m_RenderTextureBytes = 0;
     float m_EngineDepthBiasFactor = 0.0f;
     float m_EngineDepthBiasUnits = 0.0f;
+    uint64_t m_PassStateVersion = 0;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/ShaderInputVersion.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <string>
@@ -104,10 +105,31 @@ FastPropertyName GetLightVectorName(int slot)
     return s_Names[slot];
 }
 
-PropertySheet::PropertySheet() = default;
+bool IsPerObjectPropertyName(FastPropertyName name)
+{
+    for (int slot = 0; slot < kLightMatrixCount; ++slot)
+    {
+        if (GetLightMatrixName(slot) == name)
+            return true;
+    }
+    for (int slot = 0; slot < kLightVectorCount; ++slot)
+    {
+        if (GetLightVectorName(slot) == name)
+            return true;
+    }
+    return false;
+}
+
+// A new sheet may take the address of one destroyed since a pass was set
+// up with it.
+PropertySheet::PropertySheet()
+{
+    NoteShaderInputChange();
+}
 
 PropertySheet::PropertySheet(const PropertySheet& other)
 {
+    NoteShaderInputChange();
     AddFrom(other, true);
 }
 
@@ -128,16 +150,24 @@ PropertySheet::~PropertySheet()
     Clear();
 }
 
+// The value setters count a change only when the stored value differs (or
+// the entry is new): the render loop sets the same values for object after
+// object.
 float& PropertySheet::SetFloat(FastPropertyName name, float value)
 {
-    float& stored = m_Floats[name];
-    stored = value;
-    return stored;
+    auto [it, inserted] = m_Floats.try_emplace(name, value);
+    if (inserted || it->second != value)
+        NoteShaderInputChange();
+    it->second = value;
+    return it->second;
 }
 
 void PropertySheet::SetVector(FastPropertyName name, const Vector4f& value)
 {
-    m_Vectors[name] = value;
+    auto [it, inserted] = m_Vectors.try_emplace(name, value);
+    if (inserted || !(it->second == value))
+        NoteShaderInputChange();
+    it->second = value;
 }
 
 void PropertySheet::SetVectorComponent(FastPropertyName name, int component, float value)
@@ -145,11 +175,15 @@ void PropertySheet::SetVectorComponent(FastPropertyName name, int component, flo
     if (component < 0 || component > 3)
         return;
     // A new entry is value-initialised to (0, 0, 0, 0).
-    m_Vectors[name][component] = value;
+    auto [it, inserted] = m_Vectors.try_emplace(name);
+    if (inserted || it->second[component] != value)
+        NoteShaderInputChange();
+    it->second[component] = value;
 }
 
 void PropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
 {
+    NoteShaderInputChange();
     m_Matrices[name] = value;
     const MatrixRowNames& rows = MakeMatrixRowNames(name);
     for (int row = 0; row < 4; ++row)
@@ -163,7 +197,9 @@ void PropertySheet::CacheLightVectors(int slot)
         m_LightVectors = std::make_unique<std::array<Vector4f*, kLightVectorCount>>();
         m_LightVectors->fill(nullptr);
     }
-    auto it = m_Vectors.try_emplace(GetLightVectorName(slot), Vector4f{1.0f, 0.0f, 0.0f, 0.0f}).first;
+    auto [it, inserted] = m_Vectors.try_emplace(GetLightVectorName(slot), Vector4f{1.0f, 0.0f, 0.0f, 0.0f});
+    if (inserted)
+        NoteShaderInputChange();
     (*m_LightVectors)[slot] = &it->second;
 }
 
@@ -174,7 +210,9 @@ void PropertySheet::CacheLightTextures(int matrixSlot)
         m_LightMatrices = std::make_unique<std::array<Matrix4x4f*, kLightMatrixCount>>();
         m_LightMatrices->fill(nullptr);
     }
-    auto it = m_Matrices.try_emplace(GetLightMatrixName(matrixSlot), kIdentityMatrix4x4f).first;
+    auto [it, inserted] = m_Matrices.try_emplace(GetLightMatrixName(matrixSlot), kIdentityMatrix4x4f);
+    if (inserted)
+        NoteShaderInputChange();
     (*m_LightMatrices)[matrixSlot] = &it->second;
     for (int row = 0; row < 4; ++row)
         CacheLightVectors(matrixSlot * 4 + row);
@@ -191,7 +229,10 @@ PropertySheet::TextureEntry& PropertySheet::GetOrCreateTextureEntry(FastProperty
 {
     TextureEntry& entry = m_Textures[name];
     if (!entry.texEnv)
+    {
         entry.texEnv = std::make_unique<TexEnv>();
+        NoteShaderInputChange();
+    }
     return entry;
 }
 
@@ -202,6 +243,7 @@ TexEnv& PropertySheet::GetOrCreateTexEnv(FastPropertyName name)
 
 void PropertySheet::ReplaceTexEnv(FastPropertyName name, std::unique_ptr<TexEnv> texEnv)
 {
+    NoteShaderInputChange();
     TextureEntry& entry = m_Textures[name];
     entry.texEnv = std::move(texEnv);
     entry.texelSize = nullptr;
@@ -231,6 +273,7 @@ void PropertySheet::SetTextureWithScaleOffset(FastPropertyName name, Texture* te
 
 void PropertySheet::AssignTexture(FastPropertyName name, Texture* texture, const float* scaleOffset)
 {
+    NoteShaderInputChange();
     TextureEntry& entry = GetOrCreateTextureEntry(name);
     TexEnv& texEnv = *entry.texEnv;
     const TextureDimension dimension = texture != nullptr ? texture->GetDimension() : kTexDimNone;
@@ -320,6 +363,7 @@ void PropertySheet::CopyTextureEntry(FastPropertyName name, const TextureEntry& 
 
 void PropertySheet::AddFrom(const PropertySheet& other, bool overwrite)
 {
+    NoteShaderInputChange();
     for (const auto& [name, value] : other.m_Floats)
     {
         if (overwrite)
@@ -351,6 +395,7 @@ void PropertySheet::AddFrom(const PropertySheet& other, bool overwrite)
 
 void PropertySheet::Lerp(const PropertySheet& a, const PropertySheet& b, float t)
 {
+    NoteShaderInputChange();
     for (const auto& [name, value] : a.m_Floats)
     {
         const float* other = b.FindFloat(name);
@@ -368,6 +413,7 @@ void PropertySheet::Lerp(const PropertySheet& a, const PropertySheet& b, float t
 
 void PropertySheet::Clear()
 {
+    NoteShaderInputChange();
     // Each TexEnv unlinks itself from its texture as it dies.
     m_Textures.clear();
     m_Floats.clear();
@@ -431,8 +477,11 @@ PropertySheet* GetGlobalPropertySheet(int scope)
 
 void SetGlobalPropertySheet(int scope, PropertySheet* sheet)
 {
-    if (scope == 0 || scope == 1)
+    if ((scope == 0 || scope == 1) && s_GlobalSheets[scope] != sheet)
+    {
         s_GlobalSheets[scope] = sheet;
+        NoteShaderInputChange();
+    }
 }
 
 void SetGlobalShaderTexture(FastPropertyName name, Texture& texture)

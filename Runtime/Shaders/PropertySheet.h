@@ -46,6 +46,9 @@ enum LightVectorSlot
 
 FastPropertyName GetLightMatrixName(int slot);
 FastPropertyName GetLightVectorName(int slot);
+// Whether the name is one of the light matrices or light vectors (matrix
+// rows included): the values written for each drawn object and light.
+bool IsPerObjectPropertyName(FastPropertyName name);
 
 // Shader property values by interned name, in four typed maps: floats,
 // vectors (colours too), matrices and textures. Sheets exist per shader, per

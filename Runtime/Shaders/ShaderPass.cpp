@@ -39,6 +39,52 @@ void BindTextureCoordinate(ChannelBinding& channels, FastPropertyName texture, i
     }
 }
 
+bool NamesPerObjectValue(const FloatOrProperty& value)
+{
+    return value.IsProperty() && IsPerObjectPropertyName(value.GetProperty());
+}
+
+bool NamesPerObjectValue(const VectorOrProperty& value)
+{
+    if (value.GetVectorProperty().IsValid())
+        return IsPerObjectPropertyName(value.GetVectorProperty());
+    for (int i = 0; i < 4; ++i)
+    {
+        if (NamesPerObjectValue(value.Component(i)))
+            return true;
+    }
+    return false;
+}
+
+// Every value ShaderState::Apply and the stages resolve by name.
+bool FindsPerObjectValues(const ShaderState& state, std::span<const ShaderTextureStage> stages)
+{
+    if (state.m_VertexPrograms != nullptr || state.m_FragmentPrograms != nullptr)
+        return true;
+    const FloatOrProperty* floats[] = {
+        &state.m_AlphaTestReference, &state.m_Shininess,    &state.m_FogStart,        &state.m_FogEnd,
+        &state.m_FogDensity,         &state.m_FogModeValue, &state.m_DepthBiasFactor, &state.m_DepthBiasUnits};
+    const VectorOrProperty* vectors[] = {&state.m_Color,   &state.m_BlendConstantColor, &state.m_Diffuse,
+                                         &state.m_Ambient, &state.m_Specular,           &state.m_Emission,
+                                         &state.m_FogColor};
+    for (const FloatOrProperty* value : floats)
+    {
+        if (NamesPerObjectValue(*value))
+            return true;
+    }
+    for (const VectorOrProperty* value : vectors)
+    {
+        if (NamesPerObjectValue(*value))
+            return true;
+    }
+    for (const ShaderTextureStage& stage : stages)
+    {
+        if (NamesPerObjectValue(stage.constantColor) ||
+            (stage.matrix.IsValid() && IsPerObjectPropertyName(stage.matrix)))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 const char* GetLightModeName(int mode)
@@ -198,6 +244,7 @@ bool ShaderPass::ApplyPass()
 
 bool ShaderPass::IsPassSupported()
 {
+    m_ReadsPerObjectValues = FindsPerObjectValues(*this, GetStages());
     if (!IsSupported())
         return false;
     const bool needsColor = m_Lighting || m_VertexPrograms != nullptr || m_Channels.GetSource(kBindTargetColor) >= 0 ||

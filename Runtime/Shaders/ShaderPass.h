@@ -99,8 +99,17 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
     // Whether the state can run here and the device can make the combiners
-    // of the stages (kept for drawing).
+    // of the stages (kept for drawing). Also works out ReadsPerObjectValues.
     virtual bool IsPassSupported();
+    // Whether what applying this pass sends may differ between two objects
+    // drawn one after the other with the same material although no sheet,
+    // TexEnv or device state changed through their own operations: the pass
+    // has GPU programs (their parameters and the variant chosen follow the
+    // object and its lights), or a value of its state or of its stages names
+    // a per-object property (IsPerObjectPropertyName). True until
+    // IsPassSupported has looked; pass kinds with work of their own in
+    // ApplyPass always answer true.
+    virtual bool ReadsPerObjectValues() const { return m_ReadsPerObjectValues; }
     // A use-pass entry replaces itself by the passes it names; other passes
     // have nothing to resolve.
     virtual bool ResolveUsePass(std::vector<ShaderPass*>& /*outPasses*/, std::vector<InstanceID>& /*dependencies*/)
@@ -126,6 +135,7 @@ private:
     TextureCombinersHandle m_Combiners;
     int32_t m_ReferenceCount = 1;
     uint32_t m_Flags = 0;
+    bool m_ReadsPerObjectValues = true;
 };
 
 // The pass applied last; null when none or when it was destroyed.

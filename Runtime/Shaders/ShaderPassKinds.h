@@ -18,6 +18,7 @@ public:
     // False without render textures or without rendering into rectangle
     // textures; otherwise the ordinary pass's test.
     bool IsPassSupported() override;
+    bool ReadsPerObjectValues() const override { return true; }
     // The slot's texture at the wanted size: m_TextureSize square, else the
     // active target's (or the screen's) size times m_TextureScale. Null when
     // the pool has none to give.
@@ -86,6 +87,7 @@ class ScriptPass : public ShaderPass
 public:
     using ShaderPass::ShaderPass;
     bool IsScriptPass() const override { return true; }
+    bool ReadsPerObjectValues() const override { return true; }
     ShaderPass* Clone() const override;
     // False when the script object cannot be made; true when the script has
     // no "OnIsSupported"; else its answer. Without a scripting host, the

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ProgramSet.h"
+#include "Runtime/Shaders/ShaderInputVersion.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -55,12 +56,18 @@ void SharedShaderTags::Merge(ShaderTagMap&& tags)
 
 void EnableAppliedStates(uint32_t bits)
 {
+    if ((s_AppliedStateMask | bits) == s_AppliedStateMask)
+        return;
     s_AppliedStateMask |= bits;
+    NoteShaderInputChange();
 }
 
 void DisableAppliedStates(uint32_t bits)
 {
+    if ((s_AppliedStateMask & ~bits) == s_AppliedStateMask)
+        return;
     s_AppliedStateMask &= ~bits;
+    NoteShaderInputChange();
 }
 
 uint32_t GetAppliedStateMask()

@@ -89,7 +89,7 @@ void TexEnv::Reset()
     TexturePropertyDefault fresh;
     fresh.bindDimension = kTexDimNone;
     SetFields(fresh);
-    m_Version += 2;
+    Changed(2);
 }
 
 void TexEnv::AssignTexture(InstanceID instance, TextureID deviceTexture, TextureDimension dimension)
@@ -107,7 +107,7 @@ void TexEnv::AssignTexture(InstanceID instance, TextureID deviceTexture, Texture
         m_MipBias = texture->GetMipMapBias();
         texture->GetTextureUsers().PushBack(m_UserNode);
     }
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetTexture(TextureID deviceTexture, float uvScaleX, float uvScaleY)
@@ -117,19 +117,19 @@ void TexEnv::SetTexture(TextureID deviceTexture, float uvScaleX, float uvScaleY)
     m_UserNode.RemoveFromList();
     m_UVScale[0] = uvScaleX;
     m_UVScale[1] = uvScaleY;
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetTexGenMode(TexGenMode mode)
 {
     m_TexGen = mode;
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetLightmapMode(bool lightmapMode)
 {
     m_LightmapMode = lightmapMode;
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetMatrix(const Matrix4x4f& matrix)
@@ -137,7 +137,7 @@ void TexEnv::SetMatrix(const Matrix4x4f& matrix)
     m_Matrix = matrix;
     m_MatrixProperty = FastPropertyName();
     m_MatrixIsIdentity = false;
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::ResetMatrix()
@@ -148,7 +148,7 @@ void TexEnv::ResetMatrix()
     m_Rotation = 0.0f;
     m_MatrixProperty = FastPropertyName();
     m_MatrixIsIdentity = true;
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetTextureScale(float x, float y)
@@ -164,7 +164,7 @@ void TexEnv::SetTextureScale(float x, float y)
         m_MatrixIsIdentity = false;
     }
     UpdateMatrixFromScaleOffset();
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetTextureOffset(float x, float y)
@@ -180,7 +180,7 @@ void TexEnv::SetTextureOffset(float x, float y)
         m_MatrixIsIdentity = false;
     }
     UpdateMatrixFromScaleOffset();
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetScaleOffsetComponent(int component, float value)
@@ -190,7 +190,7 @@ void TexEnv::SetScaleOffsetComponent(int component, float value)
     m_ScaleOffset[component] = value;
     m_MatrixIsIdentity = false;
     UpdateMatrixFromScaleOffset();
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::SetRotation(float degrees)
@@ -198,7 +198,7 @@ void TexEnv::SetRotation(float degrees)
     m_Rotation = degrees;
     m_MatrixIsIdentity = false;
     BuildMatrix();
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::UpdateMatrixFromScaleOffset()
@@ -240,14 +240,14 @@ void TexEnv::BuildMatrix()
 void TexEnv::OnTextureMipBiasChanged(float mipBias)
 {
     m_MipBias = mipBias;
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::OnTextureUVScaleChanged(float x, float y)
 {
     m_UVScale[0] = x;
     m_UVScale[1] = y;
-    ++m_Version;
+    Changed();
 }
 
 void TexEnv::ApplyToUnit(int unit, int builtinID)
@@ -256,7 +256,7 @@ void TexEnv::ApplyToUnit(int unit, int builtinID)
     if (!m_DeviceTexture.IsValid())
     {
         m_DeviceTexture = GetDefaultTextureForDimension(m_DeclaredDimension);
-        ++m_Version;
+        Changed();
     }
     // A raw device texture or a default carries no dimension of its own.
     if (m_BindDimension == kTexDimNone || m_BindDimension == kTexDimAny)
@@ -279,7 +279,7 @@ void TexEnv::ApplyToUnit(int unit, int builtinID)
         matrix = PropertySheet::FindMatrixInScopes(m_MatrixProperty);
         identity = false;
         // Read again at every apply.
-        ++m_Version;
+        Changed();
     }
 
     float scaleOffset[4] = {m_ScaleOffset[0], m_ScaleOffset[1], m_ScaleOffset[2], m_ScaleOffset[3]};
@@ -320,7 +320,7 @@ void TexEnv::ApplyToUnit(int unit, int builtinID)
         if (s_Override.texture.IsValid())
             texture = s_Override.texture;
         // The override may change before the next apply.
-        ++m_Version;
+        Changed();
     }
 
     device.SetTexture(unit, texture, m_BindDimension, true);
@@ -360,11 +360,16 @@ TextureID GetDefaultTextureForDimension(TextureDimension dimension)
 
 void SetTextureScaleOffsetOverride(const float scaleOffset[4], TextureID texture)
 {
+    // Set for every drawn object, mostly to what it already is.
+    if (std::equal(scaleOffset, scaleOffset + 4, s_Override.scaleOffset) && s_Override.texture == texture)
+        return;
     std::copy(scaleOffset, scaleOffset + 4, s_Override.scaleOffset);
     s_Override.texture = texture;
+    NoteShaderInputChange();
 }
 
 void ResetTextureScaleOffsetOverride()
 {
-    s_Override = ScaleOffsetOverride();
+    const ScaleOffsetOverride none;
+    SetTextureScaleOffsetOverride(none.scaleOffset, none.texture);
 }

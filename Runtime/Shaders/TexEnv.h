@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/TextureUser.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
+#include "Runtime/Shaders/ShaderInputVersion.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ public:
     {
         m_MatrixProperty = name;
         m_MatrixIsIdentity = false;
-        ++m_Version;
+        Changed();
     }
     // Identity matrix, unit scale, no offset, no rotation, no matrix property.
     void ResetMatrix();
@@ -110,6 +111,13 @@ public:
     bool IsLinkedToTexture() const { return m_UserNode.IsInList(); }
 
 private:
+    // Every change shows in this TexEnv's version (the device's unit cache)
+    // and in the shader input version (passes already set up).
+    void Changed(uint32_t step = 1)
+    {
+        m_Version += step;
+        NoteShaderInputChange();
+    }
     void SetFields(const TexturePropertyDefault& initial);
     // Scale, offset and rotation into the own matrix.
     void BuildMatrix();

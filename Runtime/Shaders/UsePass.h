@@ -46,6 +46,7 @@ public:
     const ChannelBinding& GetChannels() const override { return m_Pass.GetChannels(); }
     int GetShadowVariantFlags() const override { return m_Pass.GetShadowVariantFlags(); }
     bool ApplyPass() override { return m_Pass.ApplyPass(); }
+    bool ReadsPerObjectValues() const override { return m_Pass.ReadsPerObjectValues(); }
     // The support test runs on the reference's own fresh state.
     ShaderPass* Clone() const override { return new PassReference(m_Pass); }
 

@@ -117,6 +117,7 @@ void GfxDeviceGL::ResetStateCache()
 
 void GfxDeviceGL::InvalidateState()
 {
+    TouchPassState();
     ResetStateCache();
     m_TexEnvUnitCache.ClearAll();
     m_LightCache.ClearAll();
@@ -142,6 +143,7 @@ void GfxDeviceGL::Clear(bool clearColor, bool clearDepth, const ColorRGBA& color
 
 void GfxDeviceGL::SetCullMode(CullMode mode)
 {
+    TouchPassState();
     if (m_State.culling == mode)
         return;
     if (mode == kCullOff)
@@ -289,6 +291,7 @@ void GfxDeviceGL::SetNormalizationMode(NormalizationMode mode)
 
 void GfxDeviceGL::SetDepthState(CompareFunction test, DepthWriteMode write)
 {
+    TouchPassState();
     if (m_State.depthFunc != test)
     {
         if (test == kFuncDisabled)
@@ -312,6 +315,7 @@ void GfxDeviceGL::SetDepthState(CompareFunction test, DepthWriteMode write)
 
 void GfxDeviceGL::SetAlphaTest(CompareFunction function, float reference, bool alphaToCoverage)
 {
+    TouchPassState();
     if (m_State.alphaFunc != function || m_State.alphaValue != reference)
     {
         if (function == kFuncDisabled)
@@ -335,6 +339,7 @@ void GfxDeviceGL::SetAlphaTest(CompareFunction function, float reference, bool a
 
 void GfxDeviceGL::SetBlendFactors(BlendFactor source, BlendFactor destination)
 {
+    TouchPassState();
     if (source < 0 || source >= kBlendFactorCount || destination < 0 || destination >= kBlendFactorCount)
     {
         ErrorString(FormatString("SetBlendFactors: the blend factors %d and %d must both lie in 0 to %d", int(source),
@@ -367,6 +372,7 @@ void GfxDeviceGL::SetBlendFactors(BlendFactor source, BlendFactor destination)
 
 void GfxDeviceGL::SetColorMask(int mask)
 {
+    TouchPassState();
     if (m_State.colorMask == mask)
         return;
     m_GL.ColorMask((mask & kColorWriteR) ? GL_TRUE : GL_FALSE, (mask & kColorWriteG) ? GL_TRUE : GL_FALSE,
@@ -376,6 +382,7 @@ void GfxDeviceGL::SetColorMask(int mask)
 
 void GfxDeviceGL::SetDepthBias(float factor, float units)
 {
+    TouchPassState();
     factor += m_EngineDepthBiasFactor;
     units += m_EngineDepthBiasUnits;
     if (m_State.depthBiasFactor == factor && m_State.depthBiasUnits == units)
@@ -391,16 +398,19 @@ void GfxDeviceGL::SetDepthBias(float factor, float units)
 
 void GfxDeviceGL::SetColor(const float color[4])
 {
+    TouchPassState();
     m_GL.Color4fv(color);
 }
 
 void GfxDeviceGL::SetColorBytes(const uint8_t color[4])
 {
+    TouchPassState();
     m_GL.Color4ubv(color);
 }
 
 void GfxDeviceGL::SetBlendConstantColor(const ColorRGBA& color)
 {
+    TouchPassState();
     if (!m_Caps.hasBlendConstantColor || m_GL.BlendColor == nullptr || m_State.blendColor == color)
         return;
     m_GL.BlendColor(color.r, color.g, color.b, color.a);
@@ -440,13 +450,20 @@ void GfxDeviceGL::SetEngineBlendFactors(BlendFactor source, BlendFactor destinat
         ErrorString("SetEngineBlendFactors: the engine factors cannot refer to themselves");
         return;
     }
+    if (m_BlendFactors[kBlendEngineSource] == m_BlendFactors[source] &&
+        m_BlendFactors[kBlendEngineDestination] == m_BlendFactors[destination])
+        return;
     m_BlendFactors[kBlendEngineSource] = m_BlendFactors[source];
     m_BlendFactors[kBlendEngineDestination] = m_BlendFactors[destination];
+    TouchPassState();
 }
 
 void GfxDeviceGL::SetEngineDepthWrite(bool enable)
 {
+    if (m_DepthWrites[kDepthWriteEngine] == enable)
+        return;
     m_DepthWrites[kDepthWriteEngine] = enable;
+    TouchPassState();
 }
 
 bool GfxDeviceGL::IsShaderActive(int stage) const
@@ -463,6 +480,7 @@ bool GfxDeviceGL::IsTexture(TextureID texture) const
 
 void GfxDeviceGL::DeleteTexture(TextureID texture)
 {
+    TouchPassState();
     const GLuint name = GLuint(texture.m_ID);
     m_GL.DeleteTextures(1, &name);
     for (GLTextureUnitState& unit : m_State.units)
@@ -496,6 +514,7 @@ void GfxDeviceGL::ImmediateNormal(float x, float y, float z)
 
 void GfxDeviceGL::ImmediateColor(float r, float g, float b, float a)
 {
+    TouchPassState();
     m_GL.Color4f(r, g, b, a);
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace
 {
@@ -207,27 +208,19 @@ void GfxDeviceGL::ApplyClientArrays(uint32_t inputMask)
     // The arrays this driver has, by input number.
     uint32_t present = (1u << kInputPosition) | (1u << kInputColor) | (1u << kInputNormal);
     const int texCoordSets = std::clamp(m_Caps.maxTexCoords, 0, kInputLastTexCoord - kInputFirstTexCoord + 1);
-    for (int set = 0; set < texCoordSets; ++set)
-        present |= 1u << (kInputFirstTexCoord + set);
+    present |= ((1u << texCoordSets) - 1u) << kInputFirstTexCoord;
     if (m_Caps.hasVertexPrograms && m_GL.EnableVertexAttribArrayARB != nullptr)
     {
         const int attributes = std::clamp(m_Caps.maxVertexAttribs, 0, kInputLastAttribute - kInputFirstAttribute + 1);
-        for (int attribute = 0; attribute < attributes; ++attribute)
-            present |= 1u << (kInputFirstAttribute + attribute);
+        present |= uint32_t((uint64_t(1) << attributes) - 1u) << kInputFirstAttribute;
     }
 
     const uint32_t knownOff = m_State.clientArraysKnown & ~m_State.clientArraysOn;
     const uint32_t knownOn = m_State.clientArraysKnown & m_State.clientArraysOn;
     const uint32_t toDisable = present & ~inputMask & ~knownOff;
     const uint32_t toEnable = present & inputMask & ~knownOn;
-    for (int input = kInputPosition; input <= kInputLastAttribute; ++input)
-    {
-        if ((toDisable & (1u << input)) != 0)
-            SetClientArray(input, false);
-    }
-    for (int input = kInputPosition; input <= kInputLastAttribute; ++input)
-    {
-        if ((toEnable & (1u << input)) != 0)
-            SetClientArray(input, true);
-    }
+    for (uint32_t bits = toDisable; bits != 0; bits &= bits - 1u)
+        SetClientArray(std::countr_zero(bits), false);
+    for (uint32_t bits = toEnable; bits != 0; bits &= bits - 1u)
+        SetClientArray(std::countr_zero(bits), true);
 }

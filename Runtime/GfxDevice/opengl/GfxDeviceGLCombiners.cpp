@@ -192,12 +192,14 @@ TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int stageCount, const
 
 void GfxDeviceGL::DeleteTextureCombiners(TextureCombinersHandle& combiners)
 {
+    TouchPassState();
     delete static_cast<TextureCombinersGL*>(combiners.m_Object);
     combiners = TextureCombinersHandle{};
 }
 
 void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle combiners, int firstUnit)
 {
+    TouchPassState();
     if (!combiners.IsValid())
         return;
     const TextureCombinersGL& chain = *static_cast<const TextureCombinersGL*>(combiners.m_Object);

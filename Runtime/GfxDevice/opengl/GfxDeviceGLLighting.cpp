@@ -18,6 +18,7 @@ const GLfloat* ColorData(const ColorRGBA& color)
 
 void GfxDeviceGL::SetColorMaterial(ColorMaterialMode mode)
 {
+    TouchPassState();
     if (m_State.colorMaterial == mode)
         return;
     if (mode == kColorMaterialOff)
@@ -34,6 +35,7 @@ void GfxDeviceGL::SetColorMaterial(ColorMaterialMode mode)
 
 void GfxDeviceGL::SetLighting(bool lighting, bool separateSpecular)
 {
+    TouchPassState();
     if (m_State.lighting != int32_t(lighting))
     {
         SetEnabled(GL_LIGHTING, lighting);
@@ -58,6 +60,7 @@ void GfxDeviceGL::SetLighting(bool lighting, bool separateSpecular)
 void GfxDeviceGL::SetMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse, const ColorRGBA& specular,
                               const ColorRGBA& emissive, float shininess)
 {
+    TouchPassState();
     struct MaterialColor
     {
         GLenum name;
@@ -193,6 +196,7 @@ void GfxDeviceGL::SetAmbient(const ColorRGBA& color)
 
 void GfxDeviceGL::EnableFog(FogMode mode, float start, float end, float density, const ColorRGBA& color)
 {
+    TouchPassState();
     if (mode <= kFogOff || mode >= kFogModeCount)
     {
         DisableFog();
@@ -228,6 +232,7 @@ void GfxDeviceGL::EnableFog(FogMode mode, float start, float end, float density,
 
 void GfxDeviceGL::DisableFog()
 {
+    TouchPassState();
     if (m_State.fogMode == kFogOff)
         return;
     m_GL.Fogf(GL_FOG_DENSITY, 0.0f);

@@ -31,6 +31,7 @@ int64_t GetProgramObject(const GpuProgram* program)
 void GfxDeviceGL::SetShaders(GpuProgramKind vertexKind, GpuProgram* vertexProgram, GpuProgramKind fragmentKind,
                              GpuProgram* fragmentProgram)
 {
+    TouchPassState();
     if (vertexProgram == nullptr)
         vertexKind = kGpuProgramNone;
     if (fragmentProgram == nullptr)

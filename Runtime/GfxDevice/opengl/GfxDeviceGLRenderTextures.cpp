@@ -278,6 +278,7 @@ bool GfxDeviceGL::AttachColorTexture(RenderTextureGL& renderTexture, GLenum targ
 
 void GfxDeviceGL::DestroyRenderTexture(RenderTextureHandle& handle, int byteSize)
 {
+    TouchPassState();
     RenderTextureGL* renderTexture = RenderTextureGL::FromHandle(handle);
     if (renderTexture == nullptr)
         return;
@@ -304,6 +305,7 @@ void GfxDeviceGL::DestroyRenderTexture(RenderTextureHandle& handle, int byteSize
 
 void GfxDeviceGL::SetActiveRenderTexture(RenderTextureHandle handle, int cubeFace)
 {
+    TouchPassState();
     RenderTextureGL* renderTexture = RenderTextureGL::FromHandle(handle);
     if (renderTexture != nullptr && renderTexture->cubeMap && (cubeFace < 0 || cubeFace >= kCubeFaceCount))
     {
@@ -355,6 +357,7 @@ void GfxDeviceGL::SetActiveRenderTexture(RenderTextureHandle handle, int cubeFac
 
 bool GfxDeviceGL::CopyWindowToRenderTexture(RenderTextureHandle destination, int x, int y, int width, int height)
 {
+    TouchPassState();
     const RenderTextureGL* renderTexture = RenderTextureGL::FromHandle(destination);
     if (renderTexture == nullptr || renderTexture->cubeMap || renderTexture->colorFormat != kRTFormatARGB32)
     {

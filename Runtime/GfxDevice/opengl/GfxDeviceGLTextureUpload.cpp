@@ -159,6 +159,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
                                   int height, TextureFormat format, int mipCount, bool allocateStorage,
                                   int skipMipLevels)
 {
+    TouchPassState();
     if (dimension != kTexDim2D)
     {
         ErrorString("Incorrect texture dimension!");
@@ -223,6 +224,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
 void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
                                          int height, TextureFormat format)
 {
+    TouchPassState();
     const TextureFormat uploadFormat = m_Caps.hasPackedPixelFormats ? format : GetGLTextureFormat(format).fallback;
     const GLTextureFormat gl = GetGLTextureFormat(uploadFormat);
     if (gl.pixelFormat == 0 || data == nullptr || width < 1 || height < 1)
@@ -241,6 +243,7 @@ void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const uint8_t* data,
 void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, int bytesPerFace, int faceSize,
                                     TextureFormat format, int mipCount)
 {
+    TouchPassState();
     const TextureFormat uploadFormat = ChooseUploadFormat(format, m_Caps);
     const GLTextureFormat gl = GetGLTextureFormat(uploadFormat);
     if (gl.internalFormat == 0 || data == nullptr || faceSize < 1 || !m_Caps.hasCubeMaps)
@@ -275,6 +278,7 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, int 
 void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
                                   TextureFormat format, int mipCount)
 {
+    TouchPassState();
     const GLTextureFormat gl = GetGLTextureFormat(format);
     if (gl.pixelFormat == 0 || data == nullptr || !m_Caps.has3DTextures || m_GL.TexImage3D == nullptr)
     {
@@ -297,6 +301,7 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, int wi
 
 void GfxDeviceGL::UploadTextureRect(TextureID texture, const uint8_t* data, int width, int height, TextureFormat format)
 {
+    TouchPassState();
     const GLTextureFormat gl = GetGLTextureFormat(format);
     if (gl.pixelFormat == 0 || data == nullptr || !m_Caps.hasRectTextures)
     {
@@ -312,6 +317,7 @@ void GfxDeviceGL::UploadTextureRect(TextureID texture, const uint8_t* data, int 
 
 bool GfxDeviceGL::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    TouchPassState();
     const TextureFormat format = image.GetFormat();
     if (format != kTexFormatAlpha8 && format != kTexFormatRGB24 && format != kTexFormatARGB32)
         return false;

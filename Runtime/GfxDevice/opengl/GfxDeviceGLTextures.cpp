@@ -61,6 +61,7 @@ void GfxDeviceGL::DisableTextureTargets(int keepDimension)
 
 void GfxDeviceGL::SetTexture(int unit, TextureID texture, TextureDimension dimension, bool keepClientCache)
 {
+    TouchPassState();
     if (!IsTextureUnitInRange(unit, "SetTexture") || dimension <= kTexDimNone || dimension > kTexDimRect)
         return;
     GLTextureUnitState& state = m_State.units[unit];
@@ -90,6 +91,7 @@ void GfxDeviceGL::SetTexture(int unit, TextureID texture, TextureDimension dimen
 
 void GfxDeviceGL::DisableTextureUnit(int unit)
 {
+    TouchPassState();
     if (!IsTextureUnitInRange(unit, "DisableTextureUnit"))
         return;
     GLTextureUnitState& state = m_State.units[unit];
@@ -116,6 +118,7 @@ void GfxDeviceGL::ActivateTextureUnit(int unit)
 void GfxDeviceGL::SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
                                    TextureWrapMode wrap, int anisoLevel, bool hasMipMaps)
 {
+    TouchPassState();
     if (dimension <= kTexDimNone || dimension > kTexDimRect)
         return;
     SetTexture(0, texture, dimension, false);
@@ -141,6 +144,7 @@ void GfxDeviceGL::SetTextureParams(TextureID texture, TextureDimension dimension
 
 void GfxDeviceGL::SetTextureBias(int unit, float bias)
 {
+    TouchPassState();
     if (!IsTextureUnitInRange(unit, "SetTextureBias"))
         return;
     GLTextureUnitState& state = m_State.units[unit];
@@ -153,6 +157,7 @@ void GfxDeviceGL::SetTextureBias(int unit, float bias)
 
 void GfxDeviceGL::SetTextureBorderColor(TextureID texture, TextureDimension dimension, const ColorRGBA& color)
 {
+    TouchPassState();
     if (!m_Caps.hasBorderClamp || dimension <= kTexDimNone || dimension > kTexDimRect)
         return;
     SetTexture(0, texture, dimension, false);
@@ -166,6 +171,7 @@ void GfxDeviceGL::SetTextureBorderColor(TextureID texture, TextureDimension dime
 void GfxDeviceGL::SetTextureTransform(int unit, TextureDimension dimension, TexGenMode texGen, bool identity,
                                       const Matrix4x4f& matrix, int builtinID, const float value[4])
 {
+    TouchPassState();
     (void)dimension;
     (void)identity;
     if (!IsTextureUnitInRange(unit, "SetTextureTransform"))

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@
 namespace
 {
 // A square in its local x-y plane facing the camera (normal -z), without
-// vertex colours, so the pass decides its colour. Logs its name when drawn.
+// vertex colours, so the pass decides its colour. Logs its name when drawn,
+// then runs its hook.
 class QuadRenderer : public Renderer
 {
     KORVA_CLASS(QuadRenderer, Renderer, 1964)
@@ -48,10 +50,13 @@ public:
             device.ImmediateVertex(corner[0], corner[1], 0.0f);
         }
         device.ImmediateEnd();
+        if (afterDraw)
+            afterDraw();
     }
     AABB GetLocalAABB() override { return {{0.0f, 0.0f, 0.0f}, {halfSize, halfSize, 0.01f}}; }
 
     float halfSize = 1.0f;
+    std::function<void()> afterDraw;
     std::string name;
     std::vector<std::string>* log = nullptr;
 };
@@ -254,6 +259,56 @@ TEST_F(ForwardLoopGLTest, OpaqueObjectsAreGroupedByMaterialAndPassWhateverTheirD
     // its newest renderer first), first passes of index 1, then the second
     // passes.
     EXPECT_EQ(drawLog, (std::vector<std::string>{"near", "far", "near 1", "far 1", "near", "far"}));
+}
+
+// Objects of one material follow each other without their pass being set
+// up again; whatever changes in between must still show on the next one.
+TEST_F(ForwardLoopGLTest, AChangeBetweenTwoObjectsOfOneMaterialShowsOnTheSecond)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Material&)> between;
+        ColorRGBA32 second;
+    };
+    const Case cases[] = {
+        {"nothing", [](Material&) {}, {255, 0, 0, 255}},
+        {"the material's colour",
+         [](Material& material) {
+             material.SetColor(FastPropertyName("_Color"), {0.0f, 1.0f, 0.0f, 1.0f});
+         },
+         {0, 255, 0, 255}},
+        {"the device's colour mask", [](Material&) { GetGfxDevice().SetColorMask(0); }, {255, 0, 0, 255}},
+        {"the device's blending",
+         [](Material&) { GetGfxDevice().SetBlendFactors(kBlendZero, kBlendZero); },
+         {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material& material = MakeMaterial("Shader \"Flat\" { Properties { _Color (\"Colour\", Color) = (1,1,1,1) } "
+                                          "SubShader { Pass { Color [_Color] } } }",
+                                          {1.0f, 0.0f, 0.0f, 1.0f});
+        QuadRenderer& a = AddQuad("a", {-1.0f, 0.0f, 4.0f}, {&material}, 0.5f);
+        QuadRenderer& b = AddQuad("b", {1.0f, 0.0f, 4.0f}, {&material}, 0.5f);
+        bool done = false;
+        auto once = [&]
+        {
+            if (!done)
+                c.between(material);
+            done = true;
+        };
+        a.afterDraw = once;
+        b.afterDraw = once;
+        RenderFrame();
+        ASSERT_EQ(drawLog.size(), 2u);
+        // Which is drawn first is the scene's visiting order; "a" stands left.
+        auto pixelOf = [](const std::string& name) { return ReadPixel(name == "a" ? 9 : 23, 16); };
+        ExpectNear({255, 0, 0, 255}, pixelOf(drawLog[0]), "first object");
+        ExpectNear(c.second, pixelOf(drawLog[1]), "second object");
+        a.GetGameObject().Deactivate();
+        b.GetGameObject().Deactivate();
+    }
 }
 
 TEST_F(ForwardLoopGLTest, PassesThatDoNotApplyToTheLightingYieldNoEntry)

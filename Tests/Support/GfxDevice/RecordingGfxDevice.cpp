@@ -49,6 +49,7 @@ void RecordingGfxDevice::ForgetVBO(RecordingVBO& vbo)
 
 void RecordingGfxDevice::InvalidateState()
 {
+    TouchPassState();
     Record("InvalidateState");
     m_TexEnvUnitCache.ClearAll();
     m_LightCache.ClearAll();
@@ -61,6 +62,7 @@ void RecordingGfxDevice::Clear(bool clearColor, bool clearDepth, const ColorRGBA
 
 void RecordingGfxDevice::SetCullMode(CullMode mode)
 {
+    TouchPassState();
     Record(FormatString("SetCullMode %d", mode));
 }
 
@@ -148,58 +150,69 @@ void RecordingGfxDevice::SetNormalizationMode(NormalizationMode mode)
 
 void RecordingGfxDevice::SetDepthState(CompareFunction test, DepthWriteMode write)
 {
+    TouchPassState();
     Record(FormatString("SetDepthState %d %d", test, write));
 }
 
 void RecordingGfxDevice::SetAlphaTest(CompareFunction function, float reference, bool alphaToCoverage)
 {
+    TouchPassState();
     Record(FormatString("SetAlphaTest %d %g %d", function, reference, alphaToCoverage));
 }
 
 void RecordingGfxDevice::SetBlendFactors(BlendFactor source, BlendFactor destination)
 {
+    TouchPassState();
     Record(FormatString("SetBlendFactors %d %d", source, destination));
 }
 
 void RecordingGfxDevice::SetColorMask(int mask)
 {
+    TouchPassState();
     Record(FormatString("SetColorMask %d", mask));
 }
 
 void RecordingGfxDevice::SetDepthBias(float factor, float units)
 {
+    TouchPassState();
     Record(FormatString("SetDepthBias %g %g", factor, units));
 }
 
 void RecordingGfxDevice::SetColorMaterial(ColorMaterialMode mode)
 {
+    TouchPassState();
     Record(FormatString("SetColorMaterial %d", mode));
 }
 
 void RecordingGfxDevice::SetLighting(bool lighting, bool separateSpecular)
 {
+    TouchPassState();
     Record(FormatString("SetLighting %d %d", lighting, separateSpecular));
 }
 
 void RecordingGfxDevice::SetMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse, const ColorRGBA& specular,
                                      const ColorRGBA& emissive, float shininess)
 {
+    TouchPassState();
     Record(FormatString("SetMaterial %s %s %s %s %g", Color(ambient).c_str(), Color(diffuse).c_str(),
                         Color(specular).c_str(), Color(emissive).c_str(), shininess));
 }
 
 void RecordingGfxDevice::SetColor(const float color[4])
 {
+    TouchPassState();
     Record(FormatString("SetColor (%g %g %g %g)", color[0], color[1], color[2], color[3]));
 }
 
 void RecordingGfxDevice::SetColorBytes(const uint8_t color[4])
 {
+    TouchPassState();
     Record(FormatString("SetColorBytes (%d %d %d %d)", color[0], color[1], color[2], color[3]));
 }
 
 void RecordingGfxDevice::SetBlendConstantColor(const ColorRGBA& color)
 {
+    TouchPassState();
     Record("SetBlendConstantColor " + Color(color));
 }
 
@@ -232,17 +245,20 @@ TextureCombinersHandle RecordingGfxDevice::CreateTextureCombiners(int stageCount
 
 void RecordingGfxDevice::DeleteTextureCombiners(TextureCombinersHandle& combiners)
 {
+    TouchPassState();
     Record("DeleteTextureCombiners");
     combiners = TextureCombinersHandle{};
 }
 
 void RecordingGfxDevice::SetTextureCombiners(TextureCombinersHandle combiners, int firstUnit)
 {
+    TouchPassState();
     Record(FormatString("SetTextureCombiners %d %d", combiners.IsValid(), firstUnit));
 }
 
 void RecordingGfxDevice::SetTexture(int unit, TextureID texture, TextureDimension dimension, bool keepClientCache)
 {
+    TouchPassState();
     Record(FormatString("SetTexture %d %d %d %d", unit, texture.m_ID, dimension, keepClientCache));
     if (!keepClientCache)
         m_TexEnvUnitCache.Clear(unit);
@@ -250,6 +266,7 @@ void RecordingGfxDevice::SetTexture(int unit, TextureID texture, TextureDimensio
 
 void RecordingGfxDevice::DisableTextureUnit(int unit)
 {
+    TouchPassState();
     Record(FormatString("DisableTextureUnit %d", unit));
     m_TexEnvUnitCache.Clear(unit);
 }
@@ -262,23 +279,27 @@ void RecordingGfxDevice::ActivateTextureUnit(int unit)
 void RecordingGfxDevice::SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
                                           TextureWrapMode wrap, int anisoLevel, bool hasMipMaps)
 {
+    TouchPassState();
     Record(FormatString("SetTextureParams %d %d %d %d %d %d", texture.m_ID, dimension, filter, wrap, anisoLevel,
                         hasMipMaps));
 }
 
 void RecordingGfxDevice::SetTextureBias(int unit, float bias)
 {
+    TouchPassState();
     Record(FormatString("SetTextureBias %d %g", unit, bias));
 }
 
 void RecordingGfxDevice::SetTextureBorderColor(TextureID texture, TextureDimension dimension, const ColorRGBA& color)
 {
+    TouchPassState();
     Record(FormatString("SetTextureBorderColor %d %d %s", texture.m_ID, dimension, Color(color).c_str()));
 }
 
 void RecordingGfxDevice::SetTextureTransform(int unit, TextureDimension dimension, TexGenMode texGen, bool identity,
                                              const Matrix4x4f&, int builtinID, const float value[4])
 {
+    TouchPassState();
     Record(FormatString("SetTextureTransform %d %d %d %d %d", unit, dimension, texGen, identity, builtinID));
     m_BuiltinParams.SetVector(builtinID, value);
     m_TexGen[unit] = texGen;
@@ -287,15 +308,25 @@ void RecordingGfxDevice::SetTextureTransform(int unit, TextureDimension dimensio
 void RecordingGfxDevice::SetEngineBlendFactors(BlendFactor source, BlendFactor destination)
 {
     Record(FormatString("SetEngineBlendFactors %d %d", source, destination));
+    if (m_EngineBlend[0] == source && m_EngineBlend[1] == destination)
+        return;
+    m_EngineBlend[0] = source;
+    m_EngineBlend[1] = destination;
+    TouchPassState();
 }
 
 void RecordingGfxDevice::SetEngineDepthWrite(bool enable)
 {
     Record(FormatString("SetEngineDepthWrite %d", enable));
+    if (m_EngineDepthWrite == int(enable))
+        return;
+    m_EngineDepthWrite = int(enable);
+    TouchPassState();
 }
 
 void RecordingGfxDevice::SetShaders(GpuProgramKind vertexKind, GpuProgram*, GpuProgramKind fragmentKind, GpuProgram*)
 {
+    TouchPassState();
     Record(FormatString("SetShaders %d %d", vertexKind, fragmentKind));
     m_ShaderKinds[0] = vertexKind;
     m_ShaderKinds[1] = fragmentKind;
@@ -338,11 +369,13 @@ void RecordingGfxDevice::SetAmbient(const ColorRGBA& color)
 
 void RecordingGfxDevice::EnableFog(FogMode mode, float start, float end, float density, const ColorRGBA& color)
 {
+    TouchPassState();
     Record(FormatString("EnableFog %d %g %g %g %s", mode, start, end, density, Color(color).c_str()));
 }
 
 void RecordingGfxDevice::DisableFog()
 {
+    TouchPassState();
     Record("DisableFog");
 }
 
@@ -382,6 +415,7 @@ RenderTextureHandle RecordingGfxDevice::CreateRenderTexture(TextureID texture, i
 
 void RecordingGfxDevice::DestroyRenderTexture(RenderTextureHandle& renderTexture, int byteSize)
 {
+    TouchPassState();
     Record(FormatString("DestroyRenderTexture %d", byteSize));
     if (renderTexture == m_ActiveRenderTexture)
         m_ActiveRenderTexture = RenderTextureHandle{};
@@ -402,6 +436,7 @@ int RecordingGfxDevice::GetRenderTextureMemorySize(int width, int height, int de
 
 void RecordingGfxDevice::SetActiveRenderTexture(RenderTextureHandle renderTexture, int cubeFace)
 {
+    TouchPassState();
     Record(FormatString("SetActiveRenderTexture %d %d", renderTexture.IsValid(), cubeFace));
     m_ActiveRenderTexture = renderTexture;
     m_ActiveCubeFace = renderTexture.IsValid() ? cubeFace : -1;
@@ -410,6 +445,7 @@ void RecordingGfxDevice::SetActiveRenderTexture(RenderTextureHandle renderTextur
 
 bool RecordingGfxDevice::CopyWindowToRenderTexture(RenderTextureHandle destination, int x, int y, int width, int height)
 {
+    TouchPassState();
     Record(FormatString("CopyWindowToRenderTexture %d %d %d %d %d", destination.IsValid(), x, y, width, height));
     return destination.IsValid() && !m_ActiveRenderTexture.IsValid();
 }
@@ -418,6 +454,7 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, TextureDimension dim
                                          int height, TextureFormat textureFormat, int mipCount, bool allocateStorage,
                                          int skipMipLevels)
 {
+    TouchPassState();
     Record(FormatString("UploadTexture2D %d %d %d %d %d %d %d %d", texture.m_ID, dimension, width, height,
                         textureFormat, mipCount, allocateStorage, skipMipLevels));
     if (!IsTexture(texture))
@@ -427,6 +464,7 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, TextureDimension dim
 void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t*, int mipLevel, int x, int y,
                                                 int width, int height, TextureFormat textureFormat)
 {
+    TouchPassState();
     Record(FormatString("UploadTextureSubData2D %d %d %d %d %d %d %d", texture.m_ID, mipLevel, x, y, width, height,
                         textureFormat));
 }
@@ -434,6 +472,7 @@ void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t
 void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, int bytesPerFace, int faceSize,
                                            TextureFormat textureFormat, int mipCount)
 {
+    TouchPassState();
     Record(FormatString("UploadTextureCube %d %d %d %d %d", texture.m_ID, bytesPerFace, faceSize, textureFormat,
                         mipCount));
     if (!IsTexture(texture))
@@ -443,6 +482,7 @@ void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, in
 void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, int width, int height, int depth,
                                          TextureFormat textureFormat, int mipCount)
 {
+    TouchPassState();
     Record(
         FormatString("UploadTexture3D %d %d %d %d %d %d", texture.m_ID, width, height, depth, textureFormat, mipCount));
     if (!IsTexture(texture))
@@ -452,6 +492,7 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, int 
 void RecordingGfxDevice::UploadTextureRect(TextureID texture, const uint8_t*, int width, int height,
                                            TextureFormat textureFormat)
 {
+    TouchPassState();
     Record(FormatString("UploadTextureRect %d %d %d %d", texture.m_ID, width, height, textureFormat));
     if (!IsTexture(texture))
         m_Textures.push_back(texture.m_ID);
@@ -464,6 +505,7 @@ bool RecordingGfxDevice::IsTexture(TextureID texture) const
 
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
 {
+    TouchPassState();
     Record(FormatString("DeleteTexture %d", texture.m_ID));
     m_Textures.erase(std::remove(m_Textures.begin(), m_Textures.end(), texture.m_ID), m_Textures.end());
 }
@@ -501,6 +543,7 @@ void RecordingGfxDevice::ImmediateNormal(float x, float y, float z)
 
 void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
 {
+    TouchPassState();
     Record(FormatString("ImmediateColor %g %g %g %g", r, g, b, a));
 }
 
@@ -535,6 +578,7 @@ bool RecordingGfxDevice::ReadPixels(int x, int y, int width, int height, void* o
 
 bool RecordingGfxDevice::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    TouchPassState();
     Record(FormatString("ReadbackImage %d %d %d %d %d %d", x, y, width, height, destX, destY));
     if (!m_ReadbackImageResult || image.GetFormat() != kTexFormatARGB32)
         return false;

@@ -163,6 +163,10 @@ private:
     RectInt m_ScissorRect = {0, 0, 0, 0};
     bool m_ScissorEnabled = false;
     GpuProgramKind m_ShaderKinds[2] = {kGpuProgramNone, kGpuProgramNone};
+    // The engine settings as last set (-1 unset), so that only a change
+    // counts as touching the pass state, as on a real device.
+    int m_EngineBlend[2] = {-1, -1};
+    int m_EngineDepthWrite = -1;
     TexGenMode m_TexGen[kMaxSupportedTextureUnits] = {};
     std::vector<int32_t> m_Textures;
     RenderTextureHandle m_ActiveRenderTexture;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+class PropertySheet;
+class ShaderPass;
+
+// Tells whether the pass set up last still stands, so that a caller about
+// to set the same pass up with the same sheet again can leave it. Taken
+// right after a pass was applied, the note holds while that pass and sheet
+// are still current, no value a pass may read changed since
+// (GetShaderInputVersion) and nothing touched the device state a pass sets
+// (GfxDevice::GetPassStateVersion). A pass that reads per-object values
+// gives no note: those change between objects without anyone saying so.
+// Main thread only.
+class PassSetupNote
+{
+public:
+    // Notes the current pass and sheet as set up now.
+    void Take();
+    void Forget() { m_Pass = nullptr; }
+    bool Holds() const;
+
+private:
+    const ShaderPass* m_Pass = nullptr;
+    const PropertySheet* m_Sheet = nullptr;
+    uint64_t m_InputVersion = 0;
+    uint64_t m_DeviceVersion = 0;
+};

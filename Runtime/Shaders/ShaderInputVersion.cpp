@@ -1,0 +1,16 @@
+#include "Runtime/Shaders/ShaderInputVersion.h"
+
+namespace
+{
+uint64_t s_Version = 0;
+} // namespace
+
+uint64_t GetShaderInputVersion()
+{
+    return s_Version;
+}
+
+void NoteShaderInputChange()
+{
+    ++s_Version;
+}

@@ -1,0 +1,198 @@
+// The forward render loop on the recording device: what it asks of the
+// device when objects follow each other with the same material and pass.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Camera/LightingFixture.h"
+#include "Tests/Support/Camera/RenderManagerFixture.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A square facing the camera; runs its hook once it has drawn.
+class HookedQuadRenderer : public Renderer
+{
+    KORVA_CLASS(HookedQuadRenderer, Renderer, 1965)
+public:
+    void Render(int /*subMeshIndex*/) override
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.ImmediateBegin(kPrimitiveQuads);
+        for (const auto& corner : {Vector3f{-0.5f, -0.5f, 0.0f}, Vector3f{-0.5f, 0.5f, 0.0f},
+                                   Vector3f{0.5f, 0.5f, 0.0f}, Vector3f{0.5f, -0.5f, 0.0f}})
+            device.ImmediateVertex(corner.x, corner.y, corner.z);
+        device.ImmediateEnd();
+        if (afterDraw)
+            afterDraw();
+    }
+    AABB GetLocalAABB() override { return {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.01f}}; }
+
+    std::function<void()> afterDraw;
+};
+
+KORVA_IMPLEMENT_CLASS(HookedQuadRenderer);
+
+const char* const kPlainShader = "Shader \"Plain\" { Properties { _Color (\"Colour\", Color) = (1,1,1,1) } "
+                                 "SubShader { Pass { Color [_Color] } } }";
+// Its colour is the drawn object's own position as the loop publishes it.
+const char* const kPerObjectShader = "Shader \"Position\" { SubShader { Pass { Color [_ObjectSpaceCameraPos] } } }";
+
+class ForwardLoopRecordingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Scene = CreateObject<Scene>();
+        GetManagerTable().managers[kSceneSlot] = m_Scene;
+        fixture = std::make_unique<RenderManagerFixture>();
+        fixture->manager.SetWindowRect({0.0f, 0.0f, 32.0f, 32.0f});
+        lighting = std::make_unique<LightingFixture>();
+        fixture->Add("camera");
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* object : m_Objects)
+            DestroyObject(object);
+        Renderer::UpdateAllSceneNodes();
+        for (Object* object : m_Assets)
+            DestroyObject(object);
+        lighting.reset();
+        fixture.reset();
+        GetManagerTable().managers[kSceneSlot] = nullptr;
+        DestroyObject(m_Scene);
+        CleanupShaderSystem();
+    }
+
+    Material& MakeMaterial(const char* shaderText)
+    {
+        Material* material = Material::CreateMaterialFromShaderText(shaderText, 0);
+        m_Assets.push_back(material);
+        m_Assets.push_back(material->GetShader());
+        return *material;
+    }
+
+    HookedQuadRenderer& AddQuad(float x, Material& material)
+    {
+        GameObject* gameObject = CreateObject<GameObject>();
+        Transform* transform = CreateObject<Transform>();
+        transform->ResetToDefaults();
+        transform->SetLocalPosition({x, 0.0f, 5.0f});
+        gameObject->AttachComponent(*transform);
+        HookedQuadRenderer* quad = CreateObject<HookedQuadRenderer>();
+        quad->SetMaterial(material.GetInstanceID(), 0);
+        gameObject->AttachComponent(*quad);
+        m_Objects.push_back(gameObject);
+        return *quad;
+    }
+
+    // Draws a frame and answers how many passes were set up.
+    int RenderFrameCountingSetups()
+    {
+        Renderer::UpdateAllSceneNodes();
+        device->ClearCalls();
+        fixture->manager.RenderCameras();
+        // Every pass set-up starts by choosing the programs.
+        return device->CountCalls("SetShaders");
+    }
+
+    std::vector<std::string> CallsStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : device->GetCalls())
+        {
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    ScopedRecordingDevice device;
+    std::unique_ptr<RenderManagerFixture> fixture;
+    std::unique_ptr<LightingFixture> lighting;
+
+private:
+    Scene* m_Scene = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Object*> m_Assets;
+};
+
+TEST_F(ForwardLoopRecordingTest, ThePassIsSetUpAgainOnlyWhenSomethingItSendsMayHaveChanged)
+{
+    struct Case
+    {
+        const char* what;
+        // Run once, right after the first object was drawn.
+        std::function<void(Material& shared, Material& other)> between;
+        int expectedSetups;
+    };
+    const FastPropertyName color("_Color");
+    const Case cases[] = {
+        {"nothing", [](Material&, Material&) {}, 1},
+        {"the material's colour",
+         [&](Material& shared, Material&) {
+             shared.SetColor(color, {0, 1, 0, 1});
+         },
+         2},
+        {"an engine-wide property",
+         [](Material&, Material&) { GetGlobalPropertySheet(0)->SetFloat(FastPropertyName("_Wind"), 2.0f); }, 2},
+        {"another material's pass", [](Material&, Material& other) { other.SetPass(0); }, 3},
+        {"device state a pass sets", [](Material&, Material&) { GetGfxDevice().SetCullMode(kCullOff); }, 2},
+        {"the engine blend factors",
+         [](Material&, Material&) { GetGfxDevice().SetEngineBlendFactors(kBlendOne, kBlendOne); }, 2},
+        {"the same values written again",
+         [&](Material& shared, Material&)
+         {
+             shared.SetColor(color, {1, 1, 1, 1});
+             GetGfxDevice().SetEngineBlendFactors(kBlendOne, kBlendZero);
+         },
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material& shared = MakeMaterial(kPlainShader);
+        Material& other = MakeMaterial(kPlainShader);
+        HookedQuadRenderer& left = AddQuad(-1.0f, shared);
+        HookedQuadRenderer& right = AddQuad(1.0f, shared);
+        bool done = false;
+        auto once = [&]
+        {
+            if (!done)
+                c.between(shared, other);
+            done = true;
+        };
+        left.afterDraw = once;
+        right.afterDraw = once;
+
+        EXPECT_EQ(c.expectedSetups, RenderFrameCountingSetups());
+        EXPECT_EQ(2, device->CountCalls("ImmediateBegin"));
+        left.GetGameObject().Deactivate();
+        right.GetGameObject().Deactivate();
+    }
+}
+
+TEST_F(ForwardLoopRecordingTest, APassReadingPerObjectValuesIsSetUpForEveryObject)
+{
+    Material& material = MakeMaterial(kPerObjectShader);
+    AddQuad(-1.0f, material);
+    AddQuad(1.0f, material);
+
+    EXPECT_EQ(2, RenderFrameCountingSetups());
+    // Each object's own camera position in its space reaches the device.
+    const std::vector<std::string> colors = CallsStartingWith("SetColor ");
+    ASSERT_EQ(2u, colors.size());
+    EXPECT_NE(colors[0], colors[1]);
+}
+} // namespace
