@@ -56,6 +56,18 @@ bool HasPixelLitPass(const SubShader& subShader)
     return false;
 }
 
+// Whether a pass of the sub-shader reads the values published for each
+// drawn object (its matrices, its lights).
+bool SubShaderReadsPerObjectValues(const SubShader& subShader)
+{
+    for (const ShaderPass* pass : subShader.GetPasses())
+    {
+        if (pass->ReadsPerObjectValues())
+            return true;
+    }
+    return false;
+}
+
 const SubShader* FindSubShader(const Shader& shader, int index)
 {
     const IntShader* parsed = shader.GetParsedShader();
@@ -168,10 +180,16 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, Camera& camera, Shader* repl
         {
             draw.lightRecordOffset = m_Lights.Append(kNoLights);
         }
-        const WorldMatrixAndInverse matrices = renderer.GetWorldMatrixAndInverse();
-        draw.objectToWorld = matrices.matrix;
-        draw.worldToObject = matrices.inverse;
-        draw.objectSpaceCameraPosition = matrices.inverse.TransformPoint(m_CameraPosition);
+        // Only the passes that say so read the object's matrices; working
+        // out the inverse for every object is a large part of a frame.
+        draw.publishesMatrices = SubShaderReadsPerObjectValues(*subShader);
+        if (draw.publishesMatrices)
+        {
+            const WorldMatrixAndInverse matrices = renderer.GetWorldMatrixAndInverse();
+            draw.objectToWorld = matrices.matrix;
+            draw.worldToObject = matrices.inverse;
+            draw.objectSpaceCameraPosition = matrices.inverse.TransformPoint(m_CameraPosition);
+        }
         m_Draws.push_back(draw);
 
         const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
@@ -273,13 +291,16 @@ void ForwardRenderLoop::Execute()
             SetupObjectAmbient(*settings, lights.ambient, draw.color);
         SetupObjectProperties(draw, *renderer);
         renderer->ApplyCustomProperties(object.materialIndex);
-        device.SetWorldMatrix(m_ViewMatrix);
 
+        // Each draw loads its own view-times-object matrix; the view alone
+        // is loaded only for lights to be programmed in eye space.
         const int pass = static_cast<int>(entry.key & kQueueKeyPassMask);
         const bool firstPass = (entry.key & kQueueKeyFirstPass) != 0;
         switch (static_cast<PassKind>((entry.key >> kQueueKeyKindShift) & 0xFFu))
         {
         case kPassOnce:
+            if (!AreVertexLightsSetUp(lights))
+                device.SetWorldMatrix(m_ViewMatrix);
             SetupVertexLights(lights);
             DrawOnce(object, draw, pass, firstPass);
             break;
@@ -329,7 +350,7 @@ void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw,
     SetupFirstPassState(firstPass, draw.color);
     if (SetPass(*material, *shader, draw.subShader, pass))
     {
-        SetupObjectMatrix(GetGfxDevice(), draw.slot->worldMatrix, draw.slot->scaleFlag);
+        SetupObjectMatrix(GetGfxDevice(), m_ViewMatrix, draw.slot->worldMatrix, draw.slot->scaleFlag);
         renderer->Render(object.materialIndex);
     }
     RunPendingPassCallback();
@@ -354,7 +375,8 @@ bool ForwardRenderLoop::SetPass(Material& material, Shader& shader, int subShade
 
 void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer)
 {
-    if (PropertySheet* globals = GetGlobalPropertySheet(0))
+    PropertySheet* globals = GetGlobalPropertySheet(0);
+    if (globals != nullptr && draw.publishesMatrices)
     {
         globals->SetMatrixRows(kLightMatrixObject2World, draw.objectToWorld);
         globals->SetMatrixRows(kLightMatrixWorld2Object, draw.worldToObject);

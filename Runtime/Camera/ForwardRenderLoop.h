@@ -78,6 +78,9 @@ private:
         InstanceID shader;
         int32_t subShader;
         size_t lightRecordOffset;
+        // Whether the matrices above are set and published while the
+        // object is drawn.
+        bool publishesMatrices;
     };
 
     void AddObjects(SceneSlot& slot, Camera& camera, Shader* replacement);

@@ -542,16 +542,23 @@ Matrix4x4f Light::GetLightTextureMatrix(LightTextureKind kind, const Matrix4x4f&
     }
 }
 
+bool Light::IsVertexLightSetUp(int deviceLight, float weight) const
+{
+    const LightCacheEntry& cached = GetGfxDevice().GetLightCache().Get(deviceLight);
+    return cached.key == static_cast<uintptr_t>(GetInstanceID()) && cached.version == m_ChangeCount &&
+           weight == m_LastVertexWeight;
+}
+
 void Light::SetupVertexLight(int deviceLight, float weight)
 {
     GfxDevice& device = GetGfxDevice();
-    LightCacheEntry& cached = device.GetLightCache().Get(deviceLight);
-    const auto key = static_cast<uintptr_t>(GetInstanceID());
-    if (cached.key == key && cached.version == m_ChangeCount && weight == m_LastVertexWeight)
+    if (IsVertexLightSetUp(deviceLight, weight))
     {
         device.EnableLight(deviceLight);
         return;
     }
+    LightCacheEntry& cached = device.GetLightCache().Get(deviceLight);
+    const auto key = static_cast<uintptr_t>(GetInstanceID());
     if (!IsKnownType())
     {
         ErrorStringObject("Unsupported light type", this);

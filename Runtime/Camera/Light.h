@@ -150,6 +150,9 @@ public:
     // Programs one fixed-function device light; skipped when the device
     // light already holds this light, unchanged, with the same weight.
     void SetupVertexLight(int deviceLight, float weight);
+    // Whether that skip applies: SetupVertexLight would only switch the
+    // device light on, so the current world matrix does not matter.
+    bool IsVertexLightSetUp(int deviceLight, float weight) const;
 
     // A known type draws; any other stored value is no light at all.
     bool IsKnownType() const { return m_Type >= kSpot && m_Type <= kPoint; }

@@ -343,6 +343,18 @@ void SetupVertexLights(const ObjectLightRecord& record)
         device.DisableLight(j);
 }
 
+bool AreVertexLightsSetUp(const ObjectLightRecord& record)
+{
+    const int count = std::min(GetVertexLightBudget(), static_cast<int>(record.vertexLightCount));
+    const ObjectLightEntry* entries = record.GetVertexEntries();
+    for (int j = 0; j < count; ++j)
+    {
+        if (!entries[j].light->IsVertexLightSetUp(j, entries[j].weight))
+            return false;
+    }
+    return true;
+}
+
 void DisableVertexLights()
 {
     GfxDevice& device = GetGfxDevice();

@@ -85,8 +85,13 @@ size_t SetupObjectLighting(const RenderSettings& settings, const SceneSlot& slot
 void SetupObjectAmbient(const RenderSettings& settings, const ColorRGBA& accumulated, const ColorRGBA& materialColor);
 
 // Programs device lights 0.. from the record's vertex entries and turns the
-// other device lights off.
+// other device lights off. A light is programmed in the eye space of the
+// world matrix current at the time.
 void SetupVertexLights(const ObjectLightRecord& record);
+// Whether every device light of the record already holds its light, so
+// that SetupVertexLights would program none and the world matrix does not
+// matter.
+bool AreVertexLightsSetUp(const ObjectLightRecord& record);
 // Turns off every fixed-function device light.
 void DisableVertexLights();
 

@@ -11,9 +11,10 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 
-void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& matrix, int typeFlags)
+namespace
 {
-    device.MultWorldMatrix(matrix);
+void SetupNormalsAndWinding(GfxDevice& device, int typeFlags)
+{
     NormalizationMode mode = kNormalizationNone;
     if ((typeFlags & kUniformScaleMatrix) != 0)
         mode = kNormalizationRescale;
@@ -21,6 +22,19 @@ void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& matrix, int typeFlag
         mode = kNormalizationNormalize;
     device.SetNormalizationMode(mode);
     device.SetOddNegativeScale((typeFlags & kNegativeScaleMatrix) != 0);
+}
+} // namespace
+
+void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& matrix, int typeFlags)
+{
+    device.MultWorldMatrix(matrix);
+    SetupNormalsAndWinding(device, typeFlags);
+}
+
+void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& viewMatrix, const Matrix4x4f& matrix, int typeFlags)
+{
+    device.SetWorldMatrix(MultiplyMatrices4x4(viewMatrix, matrix));
+    SetupNormalsAndWinding(device, typeFlags);
 }
 
 void SetupObjectMatrixNow(Transform& transform)

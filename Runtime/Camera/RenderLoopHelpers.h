@@ -19,6 +19,9 @@ struct SceneNode;
 // call for: rescaled normals under uniform scale, renormalised ones under
 // non-uniform scale only, and the winding flip under odd negative scale.
 void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& matrix, int typeFlags);
+// The same, loading the product of the view matrix and the object's matrix
+// in place of whatever world matrix the device holds.
+void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& viewMatrix, const Matrix4x4f& matrix, int typeFlags);
 // The same with the transform's local-to-world matrix, on the global device.
 void SetupObjectMatrixNow(Transform& transform);
 

@@ -2,7 +2,9 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderInputVersion.h"
 #include "Runtime/Shaders/ShaderPass.h"
 
@@ -16,6 +18,9 @@ void PassSetupNote::Take()
     }
     m_Pass = pass;
     m_Sheet = GetCurrentPropertySheet();
+    m_Shader = GetLastSetShader();
+    m_SubShader = GetLastSetSubShaderIndex();
+    m_Material = GetLastSetPass().material;
     m_InputVersion = GetShaderInputVersion();
     m_DeviceVersion = GetGfxDevice().GetPassStateVersion();
 }
@@ -23,6 +28,7 @@ void PassSetupNote::Take()
 bool PassSetupNote::Holds() const
 {
     return m_Pass != nullptr && m_Pass == GetCurrentShaderPass() && m_Sheet == GetCurrentPropertySheet() &&
-           m_InputVersion == GetShaderInputVersion() && IsGfxDevice() &&
+           m_Shader == GetLastSetShader() && m_SubShader == GetLastSetSubShaderIndex() &&
+           m_Material == GetLastSetPass().material && m_InputVersion == GetShaderInputVersion() && IsGfxDevice() &&
            m_DeviceVersion == GetGfxDevice().GetPassStateVersion();
 }

@@ -2,13 +2,16 @@
 
 #include <cstdint>
 
+class Material;
 class PropertySheet;
+class Shader;
 class ShaderPass;
 
 // Tells whether the pass set up last still stands, so that a caller about
 // to set the same pass up with the same sheet again can leave it. Taken
 // right after a pass was applied, the note holds while that pass and sheet
-// are still current, no value a pass may read changed since
+// (and the shader, sub-shader and material last set) are still current, no
+// value a pass may read changed since
 // (GetShaderInputVersion) and nothing touched the device state a pass sets
 // (GfxDevice::GetPassStateVersion). A pass that reads per-object values
 // gives no note: those change between objects without anyone saying so.
@@ -24,6 +27,10 @@ public:
 private:
     const ShaderPass* m_Pass = nullptr;
     const PropertySheet* m_Sheet = nullptr;
+    // What the pass's drawing code reads of the set-up besides the pass.
+    const Shader* m_Shader = nullptr;
+    int m_SubShader = 0;
+    const Material* m_Material = nullptr;
     uint64_t m_InputVersion = 0;
     uint64_t m_DeviceVersion = 0;
 };

@@ -311,6 +311,32 @@ TEST_F(ForwardLoopGLTest, AChangeBetweenTwoObjectsOfOneMaterialShowsOnTheSecond)
     }
 }
 
+// Vertex lights are programmed in eye space: when an object needs other
+// lights than the one drawn before it, they must not be turned by that
+// object's matrix. Both quads are turned 45 degrees about y, each lit by
+// its own directional light shining along +z.
+TEST_F(ForwardLoopGLTest, AVertexLightProgrammedAfterAnotherObjectKeepsItsDirection)
+{
+    Material& lit = MakeMaterial("Shader \"Lit\" { SubShader { Pass { Lighting On "
+                                 "Material { Diffuse (1,1,1,1) Ambient (0,0,0,0) } } } }");
+    Light& red = lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    Light& green = lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    red.SetCullingMask(1u << 8);
+    green.SetCullingMask(1u << 9);
+    QuadRenderer& a = AddQuad("a", {-1.0f, 0.0f, 4.0f}, {&lit}, 0.5f);
+    QuadRenderer& b = AddQuad("b", {1.0f, 0.0f, 4.0f}, {&lit}, 0.5f);
+    const Quaternionf turned = AxisAngleToQuaternion({0.0f, 1.0f, 0.0f}, 0.785398163f);
+    for (QuadRenderer* quad : {&a, &b})
+        quad->GetGameObject().GetComponent<Transform>()->SetLocalRotation(turned);
+    a.GetGameObject().SetLayer(8);
+    b.GetGameObject().SetLayer(9);
+    RenderFrame();
+    ASSERT_EQ(drawLog.size(), 2u);
+    // cos 45 degrees of full light on each.
+    ExpectNear({180, 0, 0, 255}, ReadPixel(9, 16), "left quad, red light");
+    ExpectNear({0, 180, 0, 255}, ReadPixel(23, 16), "right quad, green light");
+}
+
 TEST_F(ForwardLoopGLTest, PassesThatDoNotApplyToTheLightingYieldNoEntry)
 {
     // Without pixel lights the pixel pass is skipped and the first-pass
