@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ScriptPassHost.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
+#include "Tests/Runtime/Camera/MadeObjects.h"
 #include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
@@ -106,11 +107,7 @@ protected:
 
     void TearDown() override
     {
-        for (GameObject* object : m_Objects)
-            DestroyObject(object);
-        Renderer::UpdateAllSceneNodes();
-        for (Object* object : m_Assets)
-            DestroyObject(object);
+        m_Made.DestroyAll();
         SetLightingHooks({});
         lighting.reset();
         OffscreenGLTest::TearDown();
@@ -118,12 +115,10 @@ protected:
 
     Material& MakeMaterial(const char* shaderText, const ColorRGBA& color = {1.0f, 1.0f, 1.0f, 1.0f})
     {
-        Material* material = Material::CreateMaterialFromShaderText(shaderText, 0);
-        m_Assets.push_back(material);
-        m_Assets.push_back(material->GetShader());
-        EXPECT_TRUE(material->GetShader()->IsSupported()) << shaderText;
-        material->SetColor(FastPropertyName("_Color"), color);
-        return *material;
+        Material& material = m_Made.MakeMaterial(shaderText);
+        EXPECT_TRUE(material.GetShader()->IsSupported()) << shaderText;
+        material.SetColor(FastPropertyName("_Color"), color);
+        return material;
     }
 
     // A quad at a distance in front of the camera, drawn with the materials.
@@ -143,7 +138,7 @@ protected:
         for (size_t i = 0; i < materials.size(); ++i)
             quad->SetMaterial(materials[i] != nullptr ? materials[i]->GetInstanceID() : 0, static_cast<int>(i));
         gameObject->AttachComponent(*quad);
-        m_Objects.push_back(gameObject);
+        m_Made.AddGameObject(*gameObject);
         return *quad;
     }
 
@@ -165,8 +160,7 @@ protected:
     std::vector<std::string> drawLog;
 
 private:
-    std::vector<GameObject*> m_Objects;
-    std::vector<Object*> m_Assets;
+    MadeObjects m_Made;
 };
 
 TEST_F(ForwardLoopGLTest, TransparentObjectsCompositeFarthestFirst)

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
+#include "Tests/Runtime/Camera/MadeObjects.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 
@@ -63,11 +64,7 @@ protected:
 
     void TearDown() override
     {
-        for (GameObject* object : m_Objects)
-            DestroyObject(object);
-        Renderer::UpdateAllSceneNodes();
-        for (Object* object : m_Assets)
-            DestroyObject(object);
+        m_Made.DestroyAll();
         lighting.reset();
         fixture.reset();
         GetManagerTable().managers[kSceneSlot] = nullptr;
@@ -75,13 +72,7 @@ protected:
         CleanupShaderSystem();
     }
 
-    Material& MakeMaterial(const char* shaderText)
-    {
-        Material* material = Material::CreateMaterialFromShaderText(shaderText, 0);
-        m_Assets.push_back(material);
-        m_Assets.push_back(material->GetShader());
-        return *material;
-    }
+    Material& MakeMaterial(const char* shaderText) { return m_Made.MakeMaterial(shaderText); }
 
     HookedQuadRenderer& AddQuad(float x, Material& material)
     {
@@ -93,7 +84,7 @@ protected:
         HookedQuadRenderer* quad = CreateObject<HookedQuadRenderer>();
         quad->SetMaterial(material.GetInstanceID(), 0);
         gameObject->AttachComponent(*quad);
-        m_Objects.push_back(gameObject);
+        m_Made.AddGameObject(*gameObject);
         return *quad;
     }
 
@@ -124,8 +115,7 @@ protected:
 
 private:
     Scene* m_Scene = nullptr;
-    std::vector<GameObject*> m_Objects;
-    std::vector<Object*> m_Assets;
+    MadeObjects m_Made;
 };
 
 TEST_F(ForwardLoopRecordingTest, ThePassIsSetUpAgainOnlyWhenSomethingItSendsMayHaveChanged)
