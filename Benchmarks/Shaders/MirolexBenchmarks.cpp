@@ -13,6 +13,10 @@
 #include <cctype>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 // The "SubShader { ... }" blocks of a shader text.
@@ -60,16 +64,32 @@ void BM_ParseLargeShaderText(benchmark::State& state)
 {
     // The blanks after "ZWrite" are printed; they need not reach the terminal.
     const ConsoleWriter previous = SetConsoleWriter(DiscardConsole);
+    // The parser asks the device for the combiners of every pass. The device
+    // answers as in the tests but writes no line per call: formatting and
+    // keeping those lines is work of the test double, not of the parser, and
+    // the word count beside it does no device work either.
     ScopedRecordingDevice device;
+    device->SetRecording(false);
+#if defined(__GLIBC__)
+    // Each parse frees everything it made. In an otherwise empty process the
+    // C library would then hand the top of its heap back to the system and
+    // fault it in again in the next parse, which costs more than the parse
+    // itself under load; a running game's heap holds other objects. The
+    // heap is kept for the measurement (the recording device's kept lines
+    // used to hold it by accident).
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     InitializeMirolex();
     const std::string& text = LargeShaderText();
     for (auto _ : state)
     {
         std::unique_ptr<IntShader> shader = ParseMirolexShader(text);
         benchmark::DoNotOptimize(shader.get());
-        device->ClearCalls();
     }
     CleanupMirolex();
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+#endif
     SetConsoleWriter(previous);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -82,8 +102,9 @@ void BM_ScanLargeShaderText(benchmark::State& state)
     for (auto _ : state)
     {
         MirolexScanner scanner(text);
+        MirolexToken token;
         int tokens = 0;
-        while (scanner.Next().kind != MirolexTokenKind::kEnd)
+        for (scanner.Read(token); token.kind != MirolexTokenKind::kEnd; scanner.Read(token))
             ++tokens;
         benchmark::DoNotOptimize(tokens);
     }

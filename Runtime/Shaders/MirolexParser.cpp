@@ -89,12 +89,12 @@ private:
 
     void Advance()
     {
-        m_Token = m_Scanner.Next();
+        m_Scanner.Read(m_Token);
         if (m_Token.kind == Kind::kUnclosedComment)
         {
             // Reported with "/*" as the token; the text ends here.
             SyntaxError();
-            m_Token = m_Scanner.Next();
+            m_Scanner.Read(m_Token);
         }
     }
 

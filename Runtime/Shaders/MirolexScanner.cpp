@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -252,6 +254,41 @@ constexpr std::array<uint8_t, 256> MakeCharClasses()
 
 constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
 
+// What a token's first byte says about it.
+enum class FirstByte : uint8_t
+{
+    kOther,
+    kBlank,
+    kLineBreak,
+    kSlash,
+    kWord,
+    kNumber,
+    kQuote,
+    kBracket,
+};
+
+constexpr std::array<FirstByte, 256> MakeFirstBytes()
+{
+    std::array<FirstByte, 256> first{};
+    for (int c = 0; c < 256; ++c)
+    {
+        if ((kCharClasses[c] & kIdentifierStart) != 0)
+            first[c] = FirstByte::kWord;
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            first[c] = FirstByte::kNumber;
+    }
+    first[' '] = FirstByte::kBlank;
+    first['\t'] = FirstByte::kBlank;
+    first['\r'] = FirstByte::kLineBreak;
+    first['\n'] = FirstByte::kLineBreak;
+    first['/'] = FirstByte::kSlash;
+    first['"'] = FirstByte::kQuote;
+    first['['] = FirstByte::kBracket;
+    return first;
+}
+
+constexpr std::array<FirstByte, 256> kFirstBytes = MakeFirstBytes();
+
 constexpr bool IsIdentifierStart(char c)
 {
     return (kCharClasses[static_cast<unsigned char>(c)] & kIdentifierStart) != 0;
@@ -286,19 +323,7 @@ constexpr bool IsPlainWord(std::string_view spelling)
     return true;
 }
 
-constexpr bool EqualFolded(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-// The longest plain keyword, and the most keywords sharing one spelling.
+// The longest plain keyword.
 constexpr size_t kLongestPlainWord = []
 {
     size_t longest = 0;
@@ -306,28 +331,19 @@ constexpr size_t kLongestPlainWord = []
         longest = IsPlainWord(keyword.spelling) ? std::max(longest, keyword.spelling.size()) : longest;
     return longest;
 }();
-constexpr size_t kMostSpellingUses = []
-{
-    size_t most = 0;
-    for (const Keyword& keyword : kKeywords)
-    {
-        size_t uses = 0;
-        for (const Keyword& other : kKeywords)
-            uses += EqualFolded(keyword.spelling, other.spelling) ? 1 : 0;
-        most = std::max(most, uses);
-    }
-    return most;
-}();
+
+} // namespace
 
 // The keywords of each context. Words made of identifier characters are
-// found by their lower-case spelling in a hash table (an identifier can only
-// be beaten by a keyword of its own length, or by a longer one with other
-// characters); every keyword is also bucketed by context and lower-case first
-// letter for the places where the word length is not known.
-class KeywordIndex
+// found by their folded spelling in a hash table (an identifier can only be
+// beaten by a keyword of its own length, or by a longer one with other
+// characters, which are few and listed apart); every keyword is also
+// bucketed by context and lower-case first letter for the places where the
+// word length is not known.
+class MirolexKeywordIndex
 {
 public:
-    KeywordIndex()
+    MirolexKeywordIndex()
     {
         for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
         {
@@ -350,6 +366,15 @@ public:
             if (IsPlainWord(keyword.spelling))
                 AddPlainWord(keyword);
         }
+        for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
+        {
+            for (size_t byte = 0; byte < 256; ++byte)
+                m_EveryRule[context][byte] =
+                    HasOtherWords(static_cast<Context>(context), static_cast<unsigned char>(byte)) &&
+                    !IsIdentifierStart(static_cast<char>(byte));
+        }
+        for (const char c : std::string_view("RGBArgba0"))
+            m_EveryRule[static_cast<size_t>(Context::kColorMask)][static_cast<unsigned char>(c)] = 1;
     }
 
     // The longest keyword at the start of text, the earlier one of equal length.
@@ -372,13 +397,26 @@ public:
     // identifier are never tried.
     const Keyword* MatchAtWord(Context context, std::string_view text, size_t wordLength) const
     {
-        const Keyword* best = wordLength > 0 ? FindPlainWord(context, text.substr(0, wordLength)) : nullptr;
-        const size_t index = static_cast<size_t>(context);
+        const Keyword* best = wordLength > 0 ? FindPlainWord(context, text.data(), wordLength, text.size()) : nullptr;
+        return MatchOtherWord(context, text, wordLength, best);
+    }
+
+    // Whether a keyword with other characters than an identifier's may start
+    // with this byte.
+    bool HasOtherWords(Context context, unsigned char byte) const
+    {
+        return ((m_OtherFirstBytes[static_cast<size_t>(context)][byte / 64] >> (byte % 64)) & 1u) != 0;
+    }
+
+    // The longest keyword with other characters at the start of text that is
+    // not shorter than wordLength and longer than best; else best.
+    const Keyword* MatchOtherWord(Context context, std::string_view text, size_t wordLength, const Keyword* best) const
+    {
         const unsigned char byte = static_cast<unsigned char>(text[0]);
-        if (((m_OtherFirstBytes[index][byte / 64] >> (byte % 64)) & 1u) == 0)
+        if (!HasOtherWords(context, byte))
             return best;
         const unsigned char first = Lower(text[0]);
-        for (const Keyword* keyword : m_OtherWords[index])
+        for (const Keyword* keyword : m_OtherWords[static_cast<size_t>(context)])
         {
             const size_t length = keyword->spelling.size();
             if (Lower(keyword->spelling[0]) != first)
@@ -391,29 +429,126 @@ public:
         return best;
     }
 
+    // Whether a token starting with this byte needs every rule tried: a
+    // keyword with other characters may start here (but not at an
+    // identifier, which reads such keywords itself), or (in the colour mask
+    // context) a mask run. Elsewhere the first byte alone tells which rules
+    // can match.
+    bool NeedsEveryRule(Context context, unsigned char byte) const
+    {
+        return m_EveryRule[static_cast<size_t>(context)][byte] != 0;
+    }
+
+    // The keyword of the context spelled as the identifier word[0, length)
+    // (any letter case), or null. available: the bytes readable from word
+    // on, at least length.
+    const Keyword* FindPlainWord(Context context, const char* word, size_t length, size_t available) const
+    {
+        if (length > kMaxPlainLength)
+            return nullptr;
+        PlainChunks chunks;
+        FoldChunks(word, length, available, chunks);
+        for (size_t i = Slot(chunks, length);; i = (i + 1) % kSlotCount)
+        {
+            const PlainSlot& slot = m_Plain[i];
+            if (slot.length == 0)
+                return nullptr;
+            if (slot.length == length && slot.chunks == chunks)
+            {
+                const uint8_t index = slot.byContext[static_cast<size_t>(context)];
+                return index != 0 ? &kKeywords[index - 1] : nullptr;
+            }
+        }
+    }
+
 private:
+    static constexpr size_t kChunkCount = 3;
     static constexpr size_t kMaxPlainLength = kLongestPlainWord;
-    static constexpr size_t kMaxSpellingUses = kMostSpellingUses;
     static constexpr size_t kSlotCount = 512;
 
-    static_assert(std::size(kKeywords) <= 256, "keyword indices are bytes");
+    static_assert(kMaxPlainLength <= kChunkCount * 8, "a plain keyword fits the chunks");
+    static_assert(std::size(kKeywords) < 255, "keyword indices are bytes");
 
-    // One folded spelling (FoldPlain) and the keywords spelled so (their
-    // indices in the table, in table order). Kept small: every word of the
-    // text probes here.
+    // A word's folded spelling, eight bytes at a time, zero after its end.
+    using PlainChunks = std::array<uint64_t, kChunkCount>;
+
+    // One folded spelling and, per context, the first keyword spelled so
+    // that the context knows (its index in the table plus one; 0 none).
+    // Every word of the text probes here.
     struct PlainSlot
     {
+        PlainChunks chunks = {};
         uint8_t length = 0;
-        uint8_t count = 0;
-        uint8_t keywords[kMaxSpellingUses] = {};
-        char folded[kMaxPlainLength] = {};
+        uint8_t byContext[static_cast<size_t>(Context::kCount)] = {};
     };
 
     // Folds the letter case of identifier characters without a branch:
     // setting bit 5 lowers A-Z, keeps a-z, digits and '#', and moves '_' to
     // 0x7F, which no other identifier character reaches. Two identifiers are
-    // equal without regard to case exactly when their folds are.
-    static constexpr char FoldPlain(char c) { return static_cast<char>(c | 0x20); }
+    // equal without regard to case exactly when their folds are, and no
+    // folded character is zero.
+    static void FoldChunks(const char* word, size_t length, size_t available, PlainChunks& out)
+    {
+        out = {};
+        const size_t count = (length + 7) / 8;
+        if (available >= count * 8)
+        {
+            // Whole chunks can be read where the word is.
+            for (size_t i = 0; i < count; ++i)
+                std::memcpy(&out[i], word + i * 8, 8);
+        }
+        else
+        {
+            char bytes[kChunkCount * 8] = {};
+            for (size_t i = 0; i < length; ++i)
+                bytes[i] = word[i];
+            std::memcpy(out.data(), bytes, sizeof(bytes));
+        }
+        for (size_t i = 0; i < count; ++i)
+            out[i] |= 0x2020202020202020u;
+        const size_t tail = length % 8;
+        if (tail != 0)
+        {
+            // Only the word's own bytes count.
+            const uint64_t keep = std::endian::native == std::endian::little ? (uint64_t{1} << (8 * tail)) - 1
+                                                                             : ~(~uint64_t{0} >> (8 * tail));
+            out[count - 1] &= keep;
+        }
+    }
+
+    static size_t Slot(const PlainChunks& chunks, size_t length)
+    {
+        uint64_t hash = length;
+        for (uint64_t chunk : chunks)
+            hash = (hash ^ chunk) * 0x9E3779B97F4A7C15u;
+        return static_cast<size_t>(hash >> 55) % kSlotCount;
+    }
+
+    void AddPlainWord(const Keyword& keyword)
+    {
+        const size_t length = keyword.spelling.size();
+        PlainChunks chunks;
+        FoldChunks(keyword.spelling.data(), length, length, chunks);
+        for (size_t i = Slot(chunks, length);; i = (i + 1) % kSlotCount)
+        {
+            PlainSlot& slot = m_Plain[i];
+            if (slot.length == 0)
+            {
+                slot.chunks = chunks;
+                slot.length = static_cast<uint8_t>(length);
+            }
+            if (slot.length == length && slot.chunks == chunks)
+            {
+                // Table order decides between keywords of one spelling.
+                for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
+                {
+                    if (slot.byContext[context] == 0 && ((keyword.contexts >> context) & 1u) != 0)
+                        slot.byContext[context] = static_cast<uint8_t>(&keyword - kKeywords + 1);
+                }
+                return;
+            }
+        }
+    }
 
     static bool StartsWithFolded(std::string_view text, std::string_view spelling)
     {
@@ -425,81 +560,21 @@ private:
         return true;
     }
 
-    // Of the length and three letters: cheap, and apart enough for the
-    // keywords (the slot's spelling decides).
-    static size_t Slot(std::string_view word)
-    {
-        const size_t n = word.size();
-        uint32_t hash = static_cast<uint32_t>(n) * 0x9E3779B1u;
-        hash ^= static_cast<unsigned char>(FoldPlain(word[0])) * 0x85EBCA77u;
-        hash ^= static_cast<unsigned char>(FoldPlain(word[n / 2])) * 0xC2B2AE3Du;
-        hash ^= static_cast<unsigned char>(FoldPlain(word[n - 1])) * 0x27D4EB2Fu;
-        return (hash ^ (hash >> 15)) % kSlotCount;
-    }
-
-    static bool EqualsFolded(const PlainSlot& slot, std::string_view word)
-    {
-        if (slot.length != word.size())
-            return false;
-        for (size_t i = 0; i < word.size(); ++i)
-        {
-            if (slot.folded[i] != FoldPlain(word[i]))
-                return false;
-        }
-        return true;
-    }
-
-    void AddPlainWord(const Keyword& keyword)
-    {
-        for (size_t i = Slot(keyword.spelling);; i = (i + 1) % kSlotCount)
-        {
-            PlainSlot& slot = m_Plain[i];
-            if (slot.length == 0)
-            {
-                for (size_t k = 0; k < keyword.spelling.size(); ++k)
-                    slot.folded[k] = FoldPlain(keyword.spelling[k]);
-                slot.length = static_cast<uint8_t>(keyword.spelling.size());
-            }
-            if (EqualsFolded(slot, keyword.spelling))
-            {
-                slot.keywords[slot.count++] = static_cast<uint8_t>(&keyword - kKeywords);
-                return;
-            }
-        }
-    }
-
-    const Keyword* FindPlainWord(Context context, std::string_view word) const
-    {
-        if (word.size() > kMaxPlainLength)
-            return nullptr;
-        for (size_t i = Slot(word); m_Plain[i].length != 0; i = (i + 1) % kSlotCount)
-        {
-            const PlainSlot& slot = m_Plain[i];
-            if (!EqualsFolded(slot, word))
-                continue;
-            for (size_t k = 0; k < slot.count; ++k)
-            {
-                const Keyword& keyword = kKeywords[slot.keywords[k]];
-                if ((keyword.contexts >> static_cast<uint32_t>(context)) & 1u)
-                    return &keyword;
-            }
-            return nullptr;
-        }
-        return nullptr;
-    }
-
     using Buckets = std::array<std::vector<const Keyword*>, 256>;
     Buckets m_Buckets[static_cast<size_t>(Context::kCount)];
     // The few keywords with other characters, per context in table order,
     // and the bytes they can start with (either letter case).
     std::vector<const Keyword*> m_OtherWords[static_cast<size_t>(Context::kCount)];
     std::array<uint64_t, 4> m_OtherFirstBytes[static_cast<size_t>(Context::kCount)] = {};
+    std::array<uint8_t, 256> m_EveryRule[static_cast<size_t>(Context::kCount)] = {};
     std::array<PlainSlot, kSlotCount> m_Plain;
 };
 
-const KeywordIndex& GetKeywordIndex()
+namespace
 {
-    static const KeywordIndex index;
+const MirolexKeywordIndex& GetKeywordIndex()
+{
+    static const MirolexKeywordIndex index;
     return index;
 }
 
@@ -646,6 +721,12 @@ bool EchoesUnknown(Context context)
 }
 } // namespace
 
+MirolexScanner::MirolexScanner(std::string_view text)
+    : m_Text(text)
+    , m_Keywords(&GetKeywordIndex())
+{
+}
+
 void MirolexScanner::SkipLineBreak()
 {
     const char first = m_Text[m_Position++];
@@ -655,6 +736,37 @@ void MirolexScanner::SkipLineBreak()
         if ((first == '\r' && second == '\n') || (first == '\n' && second == '\r'))
             ++m_Position;
     }
+}
+
+bool MirolexScanner::SkipComment()
+{
+    const bool block = m_Text[m_Position + 1] == '*';
+    m_Position += 2;
+    if (!block)
+    {
+        while (m_Position < m_Text.size() && m_Text[m_Position] != '\n' && m_Text[m_Position] != '\r')
+            ++m_Position;
+        return true;
+    }
+    while (m_Position < m_Text.size())
+    {
+        const char inside = m_Text[m_Position];
+        if (inside == '*' && m_Position + 1 < m_Text.size() && m_Text[m_Position + 1] == '/')
+        {
+            m_Position += 2;
+            return true;
+        }
+        if (inside == '\r' || inside == '\n')
+        {
+            SkipLineBreak();
+            ++m_Line;
+        }
+        else
+        {
+            ++m_Position;
+        }
+    }
+    return false;
 }
 
 void MirolexScanner::ReadLineDirective()
@@ -783,165 +895,266 @@ void MirolexScanner::EnterContextAfter(const MirolexToken& token)
     }
 }
 
-MirolexToken MirolexScanner::Next()
+bool MirolexScanner::ReadEchoed(MirolexToken& token)
 {
-    const KeywordIndex& keywords = GetKeywordIndex();
-    // Every path returns this one token, so it is built in the caller's place.
-    MirolexToken token;
+    const MirolexKeywordIndex& keywords = *m_Keywords;
+    const Keyword* keyword = keywords.Match(m_Context, m_Text.substr(m_Position));
+    if (keyword == nullptr)
+    {
+        size_t length = 1;
+        while (m_Position + length < m_Text.size() &&
+               keywords.Match(m_Context, m_Text.substr(m_Position + length)) == nullptr)
+            ++length;
+        EchoSkipped(length);
+        return false;
+    }
+    token.kind = keyword->kind;
+    token.value = keyword->value;
+    token.spelling = m_Text.substr(m_Position, keyword->spelling.size());
+    m_Position += keyword->spelling.size();
+    return true;
+}
+
+bool MirolexScanner::ReadByEveryRule(MirolexToken& token)
+{
+    const std::string_view rest = m_Text.substr(m_Position);
+    const char c = rest[0];
+    // A keyword shorter than the identifier here loses to it, so only the
+    // keywords at least that long are tried.
+    const size_t identifier = IdentifierLength(rest, 0);
+    const Keyword* keyword = m_Keywords->MatchAtWord(m_Context, rest, identifier);
+
+    // Every rule that matches here; the longest wins, the first listed on a tie.
+    size_t length = 0;
+    if (keyword != nullptr)
+    {
+        length = keyword->spelling.size();
+        token.kind = keyword->kind;
+        token.value = keyword->value;
+    }
+    if (m_Context == Context::kColorMask)
+    {
+        const size_t run = ColorMaskLength(rest);
+        if (run > length)
+        {
+            length = run;
+            token.kind = Kind::kColorMaskRun;
+            token.value = ColorMaskValue(rest.substr(0, run));
+        }
+    }
+    if (c == '[')
+    {
+        const size_t name = IdentifierLength(rest, 1);
+        if (name > 0 && name + 1 < rest.size() && rest[name + 1] == ']' && name + 2 > length)
+        {
+            length = name + 2;
+            token.kind = Kind::kPropertyRef;
+            token.text = rest.substr(1, name);
+        }
+    }
+    const size_t number = IsNumberStart(c) ? NumberLength(rest) : 0;
+    if (number > length)
+    {
+        length = number;
+        token.kind = Kind::kNumber;
+        token.number = ParseNumber(rest.substr(0, number));
+    }
+    if (identifier > length)
+    {
+        length = identifier;
+        token.kind = Kind::kIdentifier;
+        token.text = rest.substr(0, identifier);
+    }
+    if (c == '"')
+    {
+        const size_t close = rest.find('"', 1);
+        if (close != std::string_view::npos && close + 1 > length)
+        {
+            length = close + 1;
+            token.kind = Kind::kString;
+            token.text = rest.substr(1, close - 1);
+        }
+    }
+    if (length == 0)
+    {
+        length = 1;
+        token.kind = Kind::kChar;
+        token.value = static_cast<unsigned char>(c);
+    }
+    token.spelling = rest.substr(0, length);
+    m_Position += length;
+    if (token.kind != Kind::kLineDirective)
+        return true;
+    ReadLineDirective();
+    token = MirolexToken{};
+    return false;
+}
+
+// Most tokens are read in the main context and leave it as it is.
+inline void MirolexScanner::AfterToken(const MirolexToken& token)
+{
+    if (m_Context != Context::kMain || EntersContext(token.kind))
+        EnterContextAfter(token);
+}
+
+void MirolexScanner::ReadInEchoContext(MirolexToken& token)
+{
     while (m_Position < m_Text.size())
     {
-        const std::string_view rest = m_Text.substr(m_Position);
-        const char c = rest[0];
-        const Keyword* keyword = nullptr;
-        size_t identifier = 0;
+        if (ReadEchoed(token))
+        {
+            AfterToken(token);
+            return;
+        }
+    }
+}
 
-        if (EchoesUnknown(m_Context))
-        {
-            keyword = keywords.Match(m_Context, rest);
-            if (keyword == nullptr)
-            {
-                size_t length = 1;
-                while (m_Position + length < m_Text.size() &&
-                       keywords.Match(m_Context, m_Text.substr(m_Position + length)) == nullptr)
-                    ++length;
-                EchoSkipped(length);
-                continue;
-            }
-        }
-        else
-        {
-            if (c == ' ' || c == '\t')
-            {
-                // Indentation comes in runs.
-                do
-                    ++m_Position;
-                while (m_Position < m_Text.size() && (m_Text[m_Position] == ' ' || m_Text[m_Position] == '\t'));
-                continue;
-            }
-            if (c == '\r' || c == '\n')
-            {
-                SkipLineBreak();
-                ++m_Line;
-                continue;
-            }
-            if (c == '/' && rest.size() > 1 && rest[1] == '/')
-            {
-                while (m_Position < m_Text.size() && m_Text[m_Position] != '\n' && m_Text[m_Position] != '\r')
-                    ++m_Position;
-                continue;
-            }
-            if (c == '/' && rest.size() > 1 && rest[1] == '*')
-            {
-                m_Position += 2;
-                while (true)
-                {
-                    if (m_Position >= m_Text.size())
-                    {
-                        token.kind = Kind::kUnclosedComment;
-                        token.spelling = rest.substr(0, 2);
-                        return token;
-                    }
-                    const char inside = m_Text[m_Position];
-                    if (inside == '*' && m_Position + 1 < m_Text.size() && m_Text[m_Position + 1] == '/')
-                    {
-                        m_Position += 2;
-                        break;
-                    }
-                    if (inside == '\r' || inside == '\n')
-                    {
-                        SkipLineBreak();
-                        ++m_Line;
-                    }
-                    else
-                    {
-                        ++m_Position;
-                    }
-                }
-                continue;
-            }
-            // A keyword shorter than the identifier here loses to it, so only
-            // the keywords at least that long are tried.
-            identifier = IdentifierLength(rest, 0);
-            keyword = keywords.MatchAtWord(m_Context, rest, identifier);
-        }
+void MirolexScanner::Read(MirolexToken& token)
+{
+    token = MirolexToken{};
+    if (EchoesUnknown(m_Context))
+    {
+        ReadInEchoContext(token);
+        return;
+    }
 
-        // Every rule that matches here; the longest wins, the first listed on a tie.
-        // The token is still fresh: only a line directive fills it and goes on.
-        size_t length = 0;
-        if (keyword != nullptr)
+    const MirolexKeywordIndex& keywords = *m_Keywords;
+    const char* const text = m_Text.data();
+    const size_t size = m_Text.size();
+    // Kept in a local: the token's stores could otherwise alias it.
+    size_t start = m_Position;
+    while (true)
+    {
+        // Indentation comes in runs.
+        while (start < size && kFirstBytes[static_cast<unsigned char>(text[start])] == FirstByte::kBlank)
+            ++start;
+        if (start >= size)
         {
-            length = keyword->spelling.size();
-            token.kind = keyword->kind;
-            token.value = keyword->value;
+            m_Position = start;
+            return;
         }
-        if (!EchoesUnknown(m_Context))
+        const unsigned char c = static_cast<unsigned char>(text[start]);
+        const FirstByte first = kFirstBytes[c];
+        if (first == FirstByte::kLineBreak)
         {
-            if (m_Context == Context::kColorMask)
-            {
-                const size_t run = ColorMaskLength(rest);
-                if (run > length)
-                {
-                    length = run;
-                    token.kind = Kind::kColorMaskRun;
-                    token.value = ColorMaskValue(rest.substr(0, run));
-                }
-            }
-            if (c == '[')
-            {
-                const size_t name = IdentifierLength(rest, 1);
-                if (name > 0 && name + 1 < rest.size() && rest[name + 1] == ']' && name + 2 > length)
-                {
-                    length = name + 2;
-                    token.kind = Kind::kPropertyRef;
-                    token.text = rest.substr(1, name);
-                }
-            }
-            const size_t number = IsNumberStart(c) ? NumberLength(rest) : 0;
-            if (number > length)
-            {
-                length = number;
-                token.kind = Kind::kNumber;
-                token.number = ParseNumber(rest.substr(0, number));
-            }
-            if (identifier > length)
-            {
-                length = identifier;
-                token.kind = Kind::kIdentifier;
-                token.text = rest.substr(0, identifier);
-            }
-            if (c == '"')
-            {
-                const size_t close = rest.find('"', 1);
-                if (close != std::string_view::npos && close + 1 > length)
-                {
-                    length = close + 1;
-                    token.kind = Kind::kString;
-                    token.text = rest.substr(1, close - 1);
-                }
-            }
-            if (length == 0)
-            {
-                length = 1;
-                token.kind = Kind::kChar;
-                token.value = static_cast<unsigned char>(c);
-            }
-        }
-
-        token.spelling = rest.substr(0, length);
-        m_Position += length;
-        if (token.kind == Kind::kLineDirective)
-        {
-            ReadLineDirective();
-            token = MirolexToken{};
+            const char second = start + 1 < size ? text[start + 1] : '\0';
+            start += (c == '\r' && second == '\n') || (c == '\n' && second == '\r') ? 2 : 1;
+            ++m_Line;
             continue;
         }
-        // Most tokens are read in the main context and leave it as it is.
-        if (m_Context != Context::kMain || EntersContext(token.kind))
-            EnterContextAfter(token);
-        return token;
+        if (first == FirstByte::kSlash && start + 1 < size && (text[start + 1] == '/' || text[start + 1] == '*'))
+        {
+            m_Position = start;
+            if (!SkipComment())
+            {
+                token.kind = Kind::kUnclosedComment;
+                token.spelling = m_Text.substr(start, 2);
+                return;
+            }
+            start = m_Position;
+            continue;
+        }
+        if (keywords.NeedsEveryRule(m_Context, c))
+        {
+            m_Position = start;
+            if (!ReadByEveryRule(token))
+            {
+                start = m_Position;
+                continue;
+            }
+            AfterToken(token);
+            return;
+        }
+
+        // Only the rules this first byte can start are tried.
+        size_t end = start + 1;
+        switch (first)
+        {
+        case FirstByte::kWord:
+        {
+            while (end < size && IsIdentifierChar(text[end]))
+                ++end;
+            const Keyword* keyword = keywords.FindPlainWord(m_Context, text + start, end - start, size - start);
+            if (keywords.HasOtherWords(m_Context, c))
+            {
+                // Such a keyword holds a character no identifier has, so one
+                // that matches here is longer than the identifier.
+                const Keyword* other = keywords.MatchOtherWord(m_Context, m_Text.substr(start), end - start, nullptr);
+                if (other != nullptr)
+                {
+                    keyword = other;
+                    end = start + other->spelling.size();
+                }
+            }
+            if (keyword == nullptr)
+            {
+                token.kind = Kind::kIdentifier;
+                token.text = std::string_view(text + start, end - start);
+                break;
+            }
+            if (keyword->kind == Kind::kLineDirective)
+            {
+                m_Position = end;
+                ReadLineDirective();
+                start = m_Position;
+                continue;
+            }
+            token.kind = keyword->kind;
+            token.value = keyword->value;
+            break;
+        }
+        case FirstByte::kNumber:
+        {
+            const size_t number = NumberLength(std::string_view(text + start, size - start));
+            if (number == 0)
+            {
+                token.kind = Kind::kChar;
+                token.value = c;
+                break;
+            }
+            end = start + number;
+            token.kind = Kind::kNumber;
+            token.number = ParseNumber(std::string_view(text + start, number));
+            break;
+        }
+        case FirstByte::kQuote:
+        {
+            const void* close = std::memchr(text + start + 1, '"', size - start - 1);
+            if (close == nullptr)
+            {
+                token.kind = Kind::kChar;
+                token.value = c;
+                break;
+            }
+            end = static_cast<size_t>(static_cast<const char*>(close) - text) + 1;
+            token.kind = Kind::kString;
+            token.text = std::string_view(text + start + 1, end - start - 2);
+            break;
+        }
+        case FirstByte::kBracket:
+        {
+            const size_t name = IdentifierLength(m_Text, start + 1);
+            if (name > 0 && start + name + 1 < size && text[start + name + 1] == ']')
+            {
+                end = start + name + 2;
+                token.kind = Kind::kPropertyRef;
+                token.text = std::string_view(text + start + 1, name);
+                break;
+            }
+            token.kind = Kind::kChar;
+            token.value = c;
+            break;
+        }
+        default:
+            token.kind = Kind::kChar;
+            token.value = c;
+            break;
+        }
+        token.spelling = std::string_view(text + start, end - start);
+        m_Position = end;
+        AfterToken(token);
+        return;
     }
-    token = MirolexToken{};
-    return token;
 }
 
 const char* GetMirolexTokenName(MirolexTokenKind kind)

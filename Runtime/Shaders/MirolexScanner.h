@@ -139,6 +139,8 @@ struct MirolexToken
     std::string_view spelling;
 };
 
+class MirolexKeywordIndex;
+
 // Splits shader text into tokens. A word is a keyword only as a whole word
 // and only in the contexts that know it, matched in any letter case; the
 // longest match wins, a tie goes to the keyword. Counts line breaks ("\r\n",
@@ -147,17 +149,32 @@ struct MirolexToken
 class MirolexScanner
 {
 public:
-    explicit MirolexScanner(std::string_view text)
-        : m_Text(text)
-    {
-    }
+    explicit MirolexScanner(std::string_view text);
 
-    MirolexToken Next();
+    // The next token into token (kEnd at the end of the text).
+    void Read(MirolexToken& token);
+    MirolexToken Next()
+    {
+        MirolexToken token;
+        Read(token);
+        return token;
+    }
     int GetLine() const { return m_Line; }
     MirolexContext GetContext() const { return m_Context; }
 
 private:
     void SkipLineBreak();
+    // At "//" or "/*": skips the comment. False when a block comment is not
+    // closed (the text is then used up).
+    bool SkipComment();
+    // In the contexts that print what they do not know: false after
+    // printing characters, true with the keyword that follows them.
+    bool ReadEchoed(MirolexToken& token);
+    // Read in those contexts: prints up to the next keyword and reads it.
+    void ReadInEchoContext(MirolexToken& token);
+    // The longest match of every rule at the position; false after a line
+    // directive, which makes no token.
+    bool ReadByEveryRule(MirolexToken& token);
     // After "#LINE": blanks and digits up to the first other character,
     // which is consumed (a whole line break when it starts one).
     void ReadLineDirective();
@@ -165,8 +182,11 @@ private:
     // printed and skipped.
     void EchoSkipped(size_t length);
     void EnterContextAfter(const MirolexToken& token);
+    // The context after a token read.
+    void AfterToken(const MirolexToken& token);
 
     std::string_view m_Text;
+    const MirolexKeywordIndex* m_Keywords;
     size_t m_Position = 0;
     int m_Line = 1;
     MirolexContext m_Context = MirolexContext::kMain;

@@ -72,6 +72,7 @@ const ScanCase kCases[] = {
     {"keywords ignore case", "SUBSHADER subshader SubShader", "SubShader SubShader SubShader @1"},
     {"a word longer than every keyword is an identifier", "oneminusconstantALPHA OneMinusConstantAlphaOrNot",
      "BlendFactor=14 Identifier(OneMinusConstantAlphaOrNot) @1"},
+    {"a long keyword ending the text", "Blend One SRCALPHASATURATE", "Blend BlendFactor=1 BlendFactor=9 @1"},
     {"one spelling means what its context says", "OFF Fog { mode oFf } ZWrite ofF",
      "False Fog Char({) Mode FogModeValue=0 Char(}) ZWrite DepthWriteValue=0 @1"},
     {"2D beats the number 2", "2D 2 2.5 -.5 1.",

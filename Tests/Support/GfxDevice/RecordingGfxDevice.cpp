@@ -237,7 +237,10 @@ void RecordingGfxDevice::SetScissorRect(int x, int y, int width, int height)
 TextureCombinersHandle RecordingGfxDevice::CreateTextureCombiners(int stageCount, const ShaderTextureStage*,
                                                                   bool vertexColorAvailable, bool addSpecular)
 {
-    Record(FormatString("CreateTextureCombiners %d %d %d", stageCount, vertexColorAvailable, addSpecular));
+    // Shader parsing makes combiners for every pass: no line is formatted
+    // that would not be kept.
+    if (m_Recording)
+        Record(FormatString("CreateTextureCombiners %d %d %d", stageCount, vertexColorAvailable, addSpecular));
     if (!m_CombinersSupported)
         return TextureCombinersHandle{};
     return TextureCombinersHandle{&m_HandleStorage[m_NextHandle++ % sizeof(m_HandleStorage)]};
@@ -246,7 +249,8 @@ TextureCombinersHandle RecordingGfxDevice::CreateTextureCombiners(int stageCount
 void RecordingGfxDevice::DeleteTextureCombiners(TextureCombinersHandle& combiners)
 {
     TouchPassState();
-    Record("DeleteTextureCombiners");
+    if (m_Recording)
+        Record("DeleteTextureCombiners");
     combiners = TextureCombinersHandle{};
 }
 

@@ -22,6 +22,10 @@ public:
 
     const std::vector<std::string>& GetCalls() const { return m_Calls; }
     void ClearCalls() { m_Calls.clear(); }
+    // While off, calls are carried out and answered as always but leave no
+    // line (for measuring code that talks to the device without paying for
+    // the lines).
+    void SetRecording(bool recording) { m_Recording = recording; }
     // Recorded calls that begin with prefix.
     int CountCalls(const std::string& prefix) const;
     // True when some recorded line begins with prefix.
@@ -144,11 +148,16 @@ private:
     friend class RecordingDynamicVBO;
     friend class RecordingVBO;
 
-    void Record(std::string line) { m_Calls.push_back(std::move(line)); }
+    void Record(std::string line)
+    {
+        if (m_Recording)
+            m_Calls.push_back(std::move(line));
+    }
     void RecordVBOCall(const std::string& line) { Record(line); }
     void ForgetVBO(RecordingVBO& vbo);
 
     std::vector<std::string> m_Calls;
+    bool m_Recording = true;
     bool m_ReadbackImageResult = false;
     bool m_BeginFrameResult = true;
     bool m_CombinersSupported = true;
