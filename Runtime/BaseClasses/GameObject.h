@@ -147,8 +147,9 @@ private:
     Component* ResolveComponentAt(size_t index);
     Component* RefuseComponentEntry(size_t index, Component& component, const char* reason);
 
-    Container m_Components;
+    // First, so it takes the padding at the end of Object.
     uint32_t m_Layer = 0;
+    Container m_Components;
     uint16_t m_Tag = 0;
     bool m_IsActive = true;
     bool m_IsBeingDestroyed = false;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectMemory.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -111,6 +114,18 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    // Objects live in pooled blocks (ObjectMemory.h). Deleting through any
+    // base pointer gives the block back with the size of the whole object:
+    // the destructor is virtual.
+    static void* operator new(size_t size) { return AllocateObjectMemory(size); }
+    static void operator delete(void* memory, size_t size) { ReleaseObjectMemory(memory, size); }
+    // A class aligned beyond the heap's default keeps the heap's aligned form.
+    static void* operator new(size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* memory, size_t size, std::align_val_t alignment)
+    {
+        ::operator delete(memory, size, alignment);
+    }
+
     // Life-cycle hooks, called in this order after a load, a clone or a
     // bundle load: CheckConsistency clamps stored values, AfterLoad does the
     // class's after-load work, PostLoad the work that needs every object of
@@ -184,10 +199,12 @@ private:
 
     void ReleaseScriptObject();
 
+    // The pointer first: the 4 bytes of padding then fall at the end, where
+    // a derived class's first 4-byte field can take them.
+    ManagedObject* m_ManagedWrapper = nullptr;
     InstanceID m_InstanceID = 0;
     uint32_t m_Flags = 0;
     uint32_t m_ScriptHandle = 0;
-    ManagedObject* m_ManagedWrapper = nullptr;
 };
 
 // The object registered under id, or null; never loads.
