@@ -9,14 +9,16 @@
 
 namespace
 {
-const char* const kSourceNames[kChannelSourceCount] = {"VERTEX", "NORMAL", "COLOR", "TEXCOORD", "TEXCOORD1", "TANGENT"};
+// Views of literals: each ends in a terminating zero, so data() is a C string.
+constexpr std::string_view kSourceNames[kChannelSourceCount] = {"VERTEX",   "NORMAL",    "COLOR",
+                                                                "TEXCOORD", "TEXCOORD1", "TANGENT"};
 } // namespace
 
 int ParseVertexChannelName(std::string_view name)
 {
     for (int source = 0; source < kChannelSourceCount; ++source)
     {
-        std::string_view candidate = kSourceNames[source];
+        const std::string_view candidate = kSourceNames[source];
         if (std::equal(name.begin(), name.end(), candidate.begin(), candidate.end(),
                        [](char a, char b) { return ToUpperChar(a) == b; }))
             return source;
@@ -52,7 +54,7 @@ bool ChannelBinding::ParseBinding(int source, int target)
 {
     if (IsValidPair(source, target))
         return true;
-    const char* name = source >= 0 && source < kChannelSourceCount ? kSourceNames[source] : "<none>";
+    const char* name = source >= 0 && source < kChannelSourceCount ? kSourceNames[source].data() : "<none>";
     ReportMirolexError(FormatString("Invalid channel binding (%s to %d)", name, target));
     return false;
 }

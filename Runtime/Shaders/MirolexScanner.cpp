@@ -254,7 +254,7 @@ constexpr std::array<uint8_t, 256> MakeCharClasses()
 
 constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
 
-// What a token's first byte says about it.
+// What a token's first byte says about it: which rules can match there.
 enum class FirstByte : uint8_t
 {
     kOther,
@@ -265,6 +265,12 @@ enum class FirstByte : uint8_t
     kNumber,
     kQuote,
     kBracket,
+    // Per context (see MirolexKeywordIndex::GetFirstBytes): an identifier
+    // that a keyword with other characters may extend; a byte where every
+    // rule has to be tried; the contexts that print what they do not know.
+    kWordOrLonger,
+    kEveryRule,
+    kEcho,
 };
 
 constexpr std::array<FirstByte, 256> MakeFirstBytes()
@@ -355,7 +361,7 @@ public:
                 m_Buckets[context][first].push_back(&keyword);
                 if (!IsPlainWord(keyword.spelling))
                 {
-                    m_OtherWords[context].push_back(&keyword);
+                    m_OtherWords[context].push_back({&keyword, first});
                     for (const unsigned char letter : {first, static_cast<unsigned char>(ToUpperChar(first))})
                         m_OtherFirstBytes[context][letter / 64] |= uint64_t{1} << (letter % 64);
                 }
@@ -368,13 +374,25 @@ public:
         }
         for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
         {
+            std::array<FirstByte, 256>& firstBytes = m_FirstBytes[context];
             for (size_t byte = 0; byte < 256; ++byte)
-                m_EveryRule[context][byte] =
-                    HasOtherWords(static_cast<Context>(context), static_cast<unsigned char>(byte)) &&
-                    !IsIdentifierStart(static_cast<char>(byte));
+            {
+                FirstByte& first = firstBytes[byte];
+                first = kFirstBytes[byte];
+                if (context == static_cast<size_t>(Context::kDepthWrite) ||
+                    context == static_cast<size_t>(Context::kColorMaterial))
+                    first = FirstByte::kEcho;
+                else if (!HasOtherWords(static_cast<Context>(context), static_cast<unsigned char>(byte)))
+                    continue;
+                else if (first == FirstByte::kWord)
+                    first = FirstByte::kWordOrLonger;
+                else if (first != FirstByte::kBlank && first != FirstByte::kLineBreak && first != FirstByte::kSlash)
+                    first = FirstByte::kEveryRule;
+            }
         }
         for (const char c : std::string_view("RGBArgba0"))
-            m_EveryRule[static_cast<size_t>(Context::kColorMask)][static_cast<unsigned char>(c)] = 1;
+            m_FirstBytes[static_cast<size_t>(Context::kColorMask)][static_cast<unsigned char>(c)] =
+                FirstByte::kEveryRule;
     }
 
     // The longest keyword at the start of text, the earlier one of equal length.
@@ -416,11 +434,12 @@ public:
         if (!HasOtherWords(context, byte))
             return best;
         const unsigned char first = Lower(text[0]);
-        for (const Keyword* keyword : m_OtherWords[static_cast<size_t>(context)])
+        for (const OtherWord& other : m_OtherWords[static_cast<size_t>(context)])
         {
-            const size_t length = keyword->spelling.size();
-            if (Lower(keyword->spelling[0]) != first)
+            if (other.first != first)
                 continue;
+            const Keyword* keyword = other.keyword;
+            const size_t length = keyword->spelling.size();
             if (length > text.size() || length < wordLength || (best != nullptr && length <= best->spelling.size()))
                 continue;
             if (StartsWithFolded(text, keyword->spelling))
@@ -429,35 +448,42 @@ public:
         return best;
     }
 
-    // Whether a token starting with this byte needs every rule tried: a
-    // keyword with other characters may start here (but not at an
-    // identifier, which reads such keywords itself), or (in the colour mask
-    // context) a mask run. Elsewhere the first byte alone tells which rules
-    // can match.
-    bool NeedsEveryRule(Context context, unsigned char byte) const
-    {
-        return m_EveryRule[static_cast<size_t>(context)][byte] != 0;
-    }
+    // What a first byte says in a context: where a keyword with other
+    // characters may start, at an identifier it may extend it, elsewhere
+    // every rule is tried, as at the start of a colour mask run.
+    const FirstByte* GetFirstBytes(Context context) const { return m_FirstBytes[static_cast<size_t>(context)].data(); }
 
     // The keyword of the context spelled as the identifier word[0, length)
     // (any letter case), or null. available: the bytes readable from word
     // on, at least length.
-    const Keyword* FindPlainWord(Context context, const char* word, size_t length, size_t available) const
+    inline __attribute__((always_inline)) const Keyword* FindPlainWord(Context context, const char* word, size_t length,
+                                                                       size_t available) const
     {
         if (length > kMaxPlainLength)
             return nullptr;
         PlainChunks chunks;
-        FoldChunks(word, length, available, chunks);
+        if (length <= 8 && available >= 8)
+        {
+            // Most words: one chunk, read where the word is.
+            uint64_t chunk;
+            std::memcpy(&chunk, word, 8);
+            chunks = {(chunk | 0x2020202020202020u) & KeepMask(length), 0, 0};
+        }
+        else
+        {
+            FoldChunks(word, length, available, chunks);
+        }
+        // Folded characters are never zero, so equal chunks are equal words.
         for (size_t i = Slot(chunks, length);; i = (i + 1) % kSlotCount)
         {
             const PlainSlot& slot = m_Plain[i];
-            if (slot.length == 0)
-                return nullptr;
-            if (slot.length == length && slot.chunks == chunks)
+            if (slot.chunks[0] == chunks[0] && slot.chunks[1] == chunks[1] && slot.chunks[2] == chunks[2])
             {
                 const uint8_t index = slot.byContext[static_cast<size_t>(context)];
                 return index != 0 ? &kKeywords[index - 1] : nullptr;
             }
+            if (slot.chunks[0] == 0)
+                return nullptr;
         }
     }
 
@@ -472,13 +498,12 @@ private:
     // A word's folded spelling, eight bytes at a time, zero after its end.
     using PlainChunks = std::array<uint64_t, kChunkCount>;
 
-    // One folded spelling and, per context, the first keyword spelled so
-    // that the context knows (its index in the table plus one; 0 none).
-    // Every word of the text probes here.
+    // One folded spelling (all zero in a free slot) and, per context, the
+    // first keyword spelled so that the context knows (its index in the
+    // table plus one; 0 none). Every word of the text probes here.
     struct PlainSlot
     {
         PlainChunks chunks = {};
-        uint8_t length = 0;
         uint8_t byContext[static_cast<size_t>(Context::kCount)] = {};
     };
 
@@ -506,21 +531,24 @@ private:
         }
         for (size_t i = 0; i < count; ++i)
             out[i] |= 0x2020202020202020u;
-        const size_t tail = length % 8;
-        if (tail != 0)
-        {
-            // Only the word's own bytes count.
-            const uint64_t keep = std::endian::native == std::endian::little ? (uint64_t{1} << (8 * tail)) - 1
-                                                                             : ~(~uint64_t{0} >> (8 * tail));
-            out[count - 1] &= keep;
-        }
+        out[count - 1] &= KeepMask(length);
     }
 
+    // The bytes of a word's last chunk that are the word's own.
+    static uint64_t KeepMask(size_t length)
+    {
+        const size_t tail = length % 8;
+        if (tail == 0)
+            return ~uint64_t{0};
+        return std::endian::native == std::endian::little ? (uint64_t{1} << (8 * tail)) - 1
+                                                          : ~(~uint64_t{0} >> (8 * tail));
+    }
+
+    // Of the length and the first sixteen characters: the keywords that
+    // share those are few.
     static size_t Slot(const PlainChunks& chunks, size_t length)
     {
-        uint64_t hash = length;
-        for (uint64_t chunk : chunks)
-            hash = (hash ^ chunk) * 0x9E3779B97F4A7C15u;
+        const uint64_t hash = ((chunks[0] ^ length) * 0x9E3779B97F4A7C15u) ^ (chunks[1] * 0xC2B2AE3D27D4EB4Fu);
         return static_cast<size_t>(hash >> 55) % kSlotCount;
     }
 
@@ -532,12 +560,9 @@ private:
         for (size_t i = Slot(chunks, length);; i = (i + 1) % kSlotCount)
         {
             PlainSlot& slot = m_Plain[i];
-            if (slot.length == 0)
-            {
+            if (slot.chunks[0] == 0)
                 slot.chunks = chunks;
-                slot.length = static_cast<uint8_t>(length);
-            }
-            if (slot.length == length && slot.chunks == chunks)
+            if (slot.chunks == chunks)
             {
                 // Table order decides between keywords of one spelling.
                 for (size_t context = 0; context < static_cast<size_t>(Context::kCount); ++context)
@@ -564,9 +589,15 @@ private:
     Buckets m_Buckets[static_cast<size_t>(Context::kCount)];
     // The few keywords with other characters, per context in table order,
     // and the bytes they can start with (either letter case).
-    std::vector<const Keyword*> m_OtherWords[static_cast<size_t>(Context::kCount)];
+    struct OtherWord
+    {
+        const Keyword* keyword;
+        // Its first character in lower case.
+        unsigned char first;
+    };
+    std::vector<OtherWord> m_OtherWords[static_cast<size_t>(Context::kCount)];
     std::array<uint64_t, 4> m_OtherFirstBytes[static_cast<size_t>(Context::kCount)] = {};
-    std::array<uint8_t, 256> m_EveryRule[static_cast<size_t>(Context::kCount)] = {};
+    std::array<FirstByte, 256> m_FirstBytes[static_cast<size_t>(Context::kCount)] = {};
     std::array<PlainSlot, kSlotCount> m_Plain;
 };
 
@@ -715,10 +746,6 @@ bool EntersContext(Kind kind)
     }
 }
 
-bool EchoesUnknown(Context context)
-{
-    return context == Context::kDepthWrite || context == Context::kColorMaterial;
-}
 } // namespace
 
 MirolexScanner::MirolexScanner(std::string_view text)
@@ -1012,13 +1039,8 @@ void MirolexScanner::ReadInEchoContext(MirolexToken& token)
 void MirolexScanner::Read(MirolexToken& token)
 {
     token = MirolexToken{};
-    if (EchoesUnknown(m_Context))
-    {
-        ReadInEchoContext(token);
-        return;
-    }
-
     const MirolexKeywordIndex& keywords = *m_Keywords;
+    const FirstByte* const firstBytes = keywords.GetFirstBytes(m_Context);
     const char* const text = m_Text.data();
     const size_t size = m_Text.size();
     // Kept in a local: the token's stores could otherwise alias it.
@@ -1026,7 +1048,7 @@ void MirolexScanner::Read(MirolexToken& token)
     while (true)
     {
         // Indentation comes in runs.
-        while (start < size && kFirstBytes[static_cast<unsigned char>(text[start])] == FirstByte::kBlank)
+        while (start < size && firstBytes[static_cast<unsigned char>(text[start])] == FirstByte::kBlank)
             ++start;
         if (start >= size)
         {
@@ -1034,7 +1056,7 @@ void MirolexScanner::Read(MirolexToken& token)
             return;
         }
         const unsigned char c = static_cast<unsigned char>(text[start]);
-        const FirstByte first = kFirstBytes[c];
+        FirstByte first = firstBytes[c];
         if (first == FirstByte::kLineBreak)
         {
             const char second = start + 1 < size ? text[start + 1] : '\0';
@@ -1042,19 +1064,30 @@ void MirolexScanner::Read(MirolexToken& token)
             ++m_Line;
             continue;
         }
-        if (first == FirstByte::kSlash && start + 1 < size && (text[start + 1] == '/' || text[start + 1] == '*'))
+        if (first == FirstByte::kSlash)
+        {
+            if (start + 1 < size && (text[start + 1] == '/' || text[start + 1] == '*'))
+            {
+                m_Position = start;
+                if (!SkipComment())
+                {
+                    token.kind = Kind::kUnclosedComment;
+                    token.spelling = m_Text.substr(start, 2);
+                    return;
+                }
+                start = m_Position;
+                continue;
+            }
+            if (keywords.HasOtherWords(m_Context, c))
+                first = FirstByte::kEveryRule;
+        }
+        if (first == FirstByte::kEcho)
         {
             m_Position = start;
-            if (!SkipComment())
-            {
-                token.kind = Kind::kUnclosedComment;
-                token.spelling = m_Text.substr(start, 2);
-                return;
-            }
-            start = m_Position;
-            continue;
+            ReadInEchoContext(token);
+            return;
         }
-        if (keywords.NeedsEveryRule(m_Context, c))
+        if (first == FirstByte::kEveryRule)
         {
             m_Position = start;
             if (!ReadByEveryRule(token))
@@ -1071,11 +1104,12 @@ void MirolexScanner::Read(MirolexToken& token)
         switch (first)
         {
         case FirstByte::kWord:
+        case FirstByte::kWordOrLonger:
         {
             while (end < size && IsIdentifierChar(text[end]))
                 ++end;
             const Keyword* keyword = keywords.FindPlainWord(m_Context, text + start, end - start, size - start);
-            if (keywords.HasOtherWords(m_Context, c))
+            if (first == FirstByte::kWordOrLonger)
             {
                 // Such a keyword holds a character no identifier has, so one
                 // that matches here is longer than the identifier.

@@ -4,6 +4,7 @@
 #include "Runtime/Shaders/ShaderInputVersion.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -107,17 +108,28 @@ FastPropertyName GetLightVectorName(int slot)
 
 bool IsPerObjectPropertyName(FastPropertyName name)
 {
-    for (int slot = 0; slot < kLightMatrixCount; ++slot)
+    // Asked for every value each parsed pass names: the names' indices are
+    // gathered once, and most names fall outside their range.
+    struct Indices
     {
-        if (GetLightMatrixName(slot) == name)
-            return true;
-    }
-    for (int slot = 0; slot < kLightVectorCount; ++slot)
+        std::array<int32_t, size_t{kLightMatrixCount} + size_t{kLightVectorCount}> all;
+        int32_t lowest;
+        int32_t highest;
+    };
+    static const Indices s_Indices = []
     {
-        if (GetLightVectorName(slot) == name)
-            return true;
-    }
-    return false;
+        Indices indices;
+        for (int slot = 0; slot < kLightMatrixCount; ++slot)
+            indices.all[static_cast<size_t>(slot)] = GetLightMatrixName(slot).index;
+        for (int slot = 0; slot < kLightVectorCount; ++slot)
+            indices.all[static_cast<size_t>(kLightMatrixCount + slot)] = GetLightVectorName(slot).index;
+        indices.lowest = *std::min_element(indices.all.begin(), indices.all.end());
+        indices.highest = *std::max_element(indices.all.begin(), indices.all.end());
+        return indices;
+    }();
+    if (name.index < s_Indices.lowest || name.index > s_Indices.highest)
+        return false;
+    return std::find(s_Indices.all.begin(), s_Indices.all.end(), name.index) != s_Indices.all.end();
 }
 
 // A new sheet may take the address of one destroyed since a pass was set
