@@ -23,7 +23,9 @@
 #include "Runtime/Shaders/TexEnv.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <tuple>
 
 namespace
 {
@@ -33,6 +35,53 @@ constexpr int kOpaqueQueueLast = 2500;
 // Passes beyond this index do not fit the entry key.
 constexpr int kMaxPassesPerSubShader = 256;
 const ColorRGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+// The float's bits turned so that unsigned order is the float's order
+// (minus zero counts as zero). NaNs sort past the infinities of their sign
+// instead of breaking the sort.
+uint32_t OrderedBits(float value)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value == 0.0f ? 0.0f : value);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Material slots past this share one place in the order.
+constexpr uint32_t kMaxOrderedMaterialIndex = 0x7FFF;
+
+bool IsOpaqueQueue(int queue)
+{
+    return queue >= kOpaqueQueueFirst && queue <= kOpaqueQueueLast;
+}
+
+uint64_t EntryOrder(int renderQueue, float sortDepth)
+{
+    const uint32_t queue = static_cast<uint32_t>(renderQueue) ^ 0x80000000u;
+    const uint32_t depth = IsOpaqueQueue(renderQueue) ? 0u : OrderedBits(sortDepth);
+    return static_cast<uint64_t>(queue) << 32 | depth;
+}
+
+uint64_t EntryGrouping(bool firstPass, int materialIndex, InstanceID material, uint32_t pass)
+{
+    const uint64_t slot = std::min(static_cast<uint32_t>(materialIndex), kMaxOrderedMaterialIndex);
+    const uint64_t id = static_cast<uint32_t>(material) ^ 0x80000000u;
+    return static_cast<uint64_t>(firstPass ? 0 : 1) << 63 | slot << 48 | id << 16 | (pass & kQueueKeyPassMask);
+}
+
+// An object's slot, node and renderer lie apart on the heap, and the
+// driver's work for the objects drawn before it evicts them: they are
+// fetched this many entries ahead.
+constexpr size_t kPrefetchDistance = 2;
+
+void PrefetchLines(const void* address, int lines)
+{
+    for (int line = 0; line < lines; ++line)
+        __builtin_prefetch(static_cast<const char*>(address) + line * 64);
+}
+
+bool DrawsBefore(const RenderQueueEntry& a, const RenderQueueEntry& b)
+{
+    return std::tie(a.order, a.grouping, a.objectIndex) < std::tie(b.order, b.grouping, b.objectIndex);
+}
 
 ColorRGBA ColorProperty(Material& material, FastPropertyName name)
 {
@@ -130,13 +179,21 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     // Device lights hold their positions in the eye space of the view they
     // were set under: a new view programs its vertex lights afresh.
     GetGfxDevice().GetLightCache().ClearAll();
-    for (SceneSlot* slot : visible)
+    for (size_t i = 0; i < visible.size(); ++i)
     {
+        // The cull has just read the slots and nodes; the renderers are
+        // what is still far away.
+        if (i + kPrefetchDistance < visible.size())
+        {
+            const SceneNode* ahead = visible[i + kPrefetchDistance]->node;
+            if (ahead != nullptr)
+                PrefetchLines(ahead->renderer, 3);
+        }
+        SceneSlot* slot = visible[i];
         if (slot->node != nullptr && slot->node->renderer != nullptr)
             AddObjects(*slot, camera, replacement);
     }
-    std::sort(m_Entries.begin(), m_Entries.end(),
-              [this](const RenderQueueEntry& a, const RenderQueueEntry& b) { return CompareEntries(a, b); });
+    std::sort(m_Entries.begin(), m_Entries.end(), DrawsBefore);
     SelectNoShadows();
     Execute();
     ResetTextureScaleOffsetOverride();
@@ -161,13 +218,16 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, Camera& camera, Shader* repl
             continue;
 
         const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
-        m_Objects.push_back({material->GetInstanceID(), material->GetRenderQueue(), i, depth.sortKey});
+        const ObjectData& object =
+            m_Objects.emplace_back(material->GetInstanceID(), material->GetRenderQueue(), i, depth.sortKey);
         static const FastPropertyName colorName("_Color");
         static const FastPropertyName specularName("_SpecColor");
         DrawData draw{};
         draw.color = ColorProperty(*material, colorName);
         draw.specularColor = ColorProperty(*material, specularName);
         draw.slot = &slot;
+        draw.node = slot.node;
+        draw.renderer = &renderer;
         draw.shader = resolved.shader->GetInstanceID();
         draw.subShader = resolved.subShader;
         const bool hasPixelPasses = HasPixelLitPass(*subShader);
@@ -220,32 +280,12 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, Camera& camera, Shader* repl
                            textureCounts << kQueueKeyTextureCountShift;
             if (firstPass)
                 key |= kQueueKeyFirstPass;
-            m_Entries.push_back({objectIndex, key});
+            m_Entries.push_back({EntryOrder(object.renderQueue, depth.sortKey),
+                                 EntryGrouping(firstPass, i, object.material, static_cast<uint32_t>(j)), objectIndex,
+                                 key});
             firstPass = false;
         }
     }
-}
-
-bool ForwardRenderLoop::CompareEntries(const RenderQueueEntry& a, const RenderQueueEntry& b) const
-{
-    if (a.objectIndex == b.objectIndex && a.key == b.key)
-        return false;
-    const ObjectData& objectA = m_Objects[static_cast<size_t>(a.objectIndex)];
-    const ObjectData& objectB = m_Objects[static_cast<size_t>(b.objectIndex)];
-    if (objectA.renderQueue != objectB.renderQueue)
-        return objectA.renderQueue < objectB.renderQueue;
-    const bool opaque = objectA.renderQueue >= kOpaqueQueueFirst && objectA.renderQueue <= kOpaqueQueueLast;
-    if (!opaque && objectA.sortDepth != objectB.sortDepth)
-        return objectA.sortDepth < objectB.sortDepth;
-    if ((a.key & kQueueKeyFirstPass) != (b.key & kQueueKeyFirstPass))
-        return (a.key & kQueueKeyFirstPass) != 0;
-    if (objectA.materialIndex != objectB.materialIndex)
-        return objectA.materialIndex < objectB.materialIndex;
-    if (objectA.material != objectB.material)
-        return objectA.material < objectB.material;
-    if ((a.key & kQueueKeyPassMask) != (b.key & kQueueKeyPassMask))
-        return (a.key & kQueueKeyPassMask) < (b.key & kQueueKeyPassMask);
-    return a.objectIndex < b.objectIndex;
 }
 
 void ForwardRenderLoop::CallQueueCallbacksUpTo(int queue)
@@ -270,8 +310,11 @@ void ForwardRenderLoop::Execute()
     const RenderSettings* settings = GetRenderSettings();
     int currentQueue = INT_MIN;
 
-    for (const RenderQueueEntry& entry : m_Entries)
+    for (size_t i = 0; i < m_Entries.size(); ++i)
     {
+        if (i + kPrefetchDistance < m_Entries.size())
+            PrefetchObject(m_Draws[static_cast<size_t>(m_Entries[i + kPrefetchDistance].objectIndex)]);
+        const RenderQueueEntry& entry = m_Entries[i];
         const ObjectData& object = m_Objects[static_cast<size_t>(entry.objectIndex)];
         const DrawData& draw = m_Draws[static_cast<size_t>(entry.objectIndex)];
         if (object.renderQueue > currentQueue)
@@ -371,6 +414,14 @@ bool ForwardRenderLoop::SetPass(Material& material, Shader& shader, int subShade
     else
         m_AppliedPassNote.Forget();
     return draws;
+}
+
+inline void ForwardRenderLoop::PrefetchObject(const DrawData& draw)
+{
+    PrefetchLines(draw.slot, 2);
+    PrefetchLines(draw.node, 1);
+    // A renderer's drawing fields follow its own base part.
+    PrefetchLines(draw.renderer, 3);
 }
 
 void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer)

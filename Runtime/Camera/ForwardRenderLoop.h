@@ -28,9 +28,15 @@ enum RenderQueueKey : uint32_t
     kQueueKeyFirstPass = 1u << 24,
 };
 
-// One pass of one drawn object.
+// One pass of one drawn object. Entries are drawn in the order of
+// (order, grouping, objectIndex), worked out once when the entry is made:
+// order is the render queue, then (outside the opaque queues) the sort
+// depth; grouping is first passes before later ones, then the renderer's
+// material slot, the material and the pass.
 struct RenderQueueEntry
 {
+    uint64_t order;
+    uint64_t grouping;
     int32_t objectIndex;
     uint32_t key;
 };
@@ -56,9 +62,6 @@ public:
     void Run(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
              const std::string& replacementTag);
 
-    // The strict order the entries are drawn in.
-    bool CompareEntries(const RenderQueueEntry& a, const RenderQueueEntry& b) const;
-
 private:
     struct ObjectData
     {
@@ -75,6 +78,11 @@ private:
         ColorRGBA color;
         ColorRGBA specularColor;
         SceneSlot* slot;
+        // Where the slot's node and renderer were when the object was
+        // added; only fetched ahead into the cache, never dereferenced
+        // (a callback may remove either before the object is drawn).
+        const void* node;
+        const void* renderer;
         InstanceID shader;
         int32_t subShader;
         size_t lightRecordOffset;
@@ -93,6 +101,9 @@ private:
     // stands; answers whether the object is to be drawn.
     bool SetPass(Material& material, Shader& shader, int subShader, int pass);
     void SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer);
+    // Starts fetching what drawing the object reads of its slot, node and
+    // renderer into the cache.
+    static void PrefetchObject(const DrawData& draw);
 
     std::vector<ObjectData> m_Objects;
     std::vector<DrawData> m_Draws;
