@@ -18,6 +18,8 @@
 namespace
 {
 constexpr float kFadeEpsilon = 0.001f;
+// Up to this many candidate lights are ordered in place.
+constexpr int kInsertionSortLights = 16;
 
 ColorRGBA Scale(const ColorRGBA& c, float s)
 {
@@ -179,14 +181,30 @@ int ChooseLightsForObject(const RenderSettings& settings, const SceneSlot& slot,
     }
     // Stable, so lights of equal class and importance keep the set's order
     // and pictures do not change from run to run.
+    auto before = [](const ObjectLightEntry& a, const ObjectLightEntry& b)
+    {
+        if (a.renderModeClass != b.renderModeClass)
+            return a.renderModeClass < b.renderModeClass;
+        return a.importance > b.importance;
+    };
     ObjectLightEntry* entries = &EntryAt(scratch, first, 0);
-    std::stable_sort(entries, entries + count,
-                     [](const ObjectLightEntry& a, const ObjectLightEntry& b)
-                     {
-                         if (a.renderModeClass != b.renderModeClass)
-                             return a.renderModeClass < b.renderModeClass;
-                         return a.importance > b.importance;
-                     });
+    if (count <= kInsertionSortLights)
+    {
+        // An object has a handful of lights; the library's stable sort
+        // would take a heap buffer for every object of every frame.
+        for (int i = 1; i < count; ++i)
+        {
+            const ObjectLightEntry entry = entries[i];
+            int j = i;
+            for (; j > 0 && before(entry, entries[j - 1]); --j)
+                entries[j] = entries[j - 1];
+            entries[j] = entry;
+        }
+    }
+    else
+    {
+        std::stable_sort(entries, entries + count, before);
+    }
     return count;
 }
 

@@ -242,18 +242,54 @@ TEST_F(ObjectLightingTest, WithOneDeviceLightTheVertexLightFadesAgainstItsSucces
     EXPECT_NEAR(lit.Vertex(0).weight, g, kEpsilon);
 }
 
-TEST_F(ObjectLightingTest, LightsOfEqualImportanceKeepTheOrderOfTheLightSet)
+TEST_F(ObjectLightingTest, CandidatesGoByClassThenImportanceAndTiesKeepTheOrderOfTheLightSet)
 {
-    std::vector<Light*> made;
-    for (int i = 0; i < 5; ++i)
-        made.push_back(&AddDirectional(1.0f));
-    // The set is ordered by instance id.
-    std::sort(made.begin(), made.end(),
-              [](const Light* a, const Light* b) { return a->GetInstanceID() < b->GetInstanceID(); });
-    const Lighting lit = LightObject(ObjectAt({0.0f, 0.0f, 0.0f}), 8);
-    ASSERT_EQ(lit.pixelCount, 5);
-    for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(lit.Pixel(k).light, made[size_t(k)]) << k;
+    struct Made
+    {
+        Light* light;
+        int32_t renderModeClass;
+        float importance;
+    };
+    std::vector<Made> made;
+    // Few lights, then more than an object usually has: both are ordered
+    // the same way.
+    for (const int count : {5, 23})
+    {
+        SCOPED_TRACE(count);
+        for (int i = static_cast<int>(made.size()); i < count; ++i)
+        {
+            // Importances 1..3 in a repeating pattern, so most have equals;
+            // every fifth light is forced to pixel lighting, every seventh
+            // to vertex lighting.
+            const float importance = float(1 + (i * 2) % 3);
+            const bool pixel = i % 5 == 4;
+            const bool vertex = !pixel && i % 7 == 6;
+            Light& light = AddDirectional(importance, pixel    ? Light::kRenderModeForcePixel
+                                                      : vertex ? Light::kRenderModeForceVertex
+                                                               : Light::kRenderModeByImportance);
+            made.push_back({&light, pixel ? 0 : vertex ? 2 : 1, importance});
+        }
+        // The set is ordered by instance id.
+        std::vector<Made> expected = made;
+        std::sort(expected.begin(), expected.end(),
+                  [](const Made& a, const Made& b)
+                  {
+                      if (a.renderModeClass != b.renderModeClass)
+                          return a.renderModeClass < b.renderModeClass;
+                      if (a.importance != b.importance)
+                          return a.importance > b.importance;
+                      return a.light->GetInstanceID() < b.light->GetInstanceID();
+                  });
+
+        const ObjectAt object({0.0f, 0.0f, 0.0f});
+        GrowableBuffer candidates{16};
+        ASSERT_EQ(ChooseLightsForObject(*lighting.settings, object.slot, 1, candidates), count);
+        for (int k = 0; k < count; ++k)
+        {
+            const ObjectLightEntry& entry = candidates.At<ObjectLightEntry>(size_t(k) * sizeof(ObjectLightEntry));
+            EXPECT_EQ(entry.light, expected[size_t(k)].light) << k;
+        }
+    }
 }
 
 TEST_F(ObjectLightingTest, VertexLightsProgramTheDeviceAndSwitchTheRestOff)
