@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <tuple>
 
 namespace
 {
@@ -80,7 +79,11 @@ void PrefetchLines(const void* address, int lines)
 
 bool DrawsBefore(const RenderQueueEntry& a, const RenderQueueEntry& b)
 {
-    return std::tie(a.order, a.grouping, a.objectIndex) < std::tie(b.order, b.grouping, b.objectIndex);
+    if (a.order != b.order)
+        return a.order < b.order;
+    if (a.grouping != b.grouping)
+        return a.grouping < b.grouping;
+    return a.objectIndex < b.objectIndex;
 }
 
 ColorRGBA ColorProperty(Material& material, FastPropertyName name)
@@ -193,7 +196,8 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
         if (slot->node != nullptr && slot->node->renderer != nullptr)
             AddObjects(*slot, camera, replacement);
     }
-    std::sort(m_Entries.begin(), m_Entries.end(), DrawsBefore);
+    std::sort(m_Entries.begin(), m_Entries.end(),
+              [](const RenderQueueEntry& a, const RenderQueueEntry& b) { return DrawsBefore(a, b); });
     SelectNoShadows();
     Execute();
     ResetTextureScaleOffsetOverride();
@@ -385,13 +389,11 @@ void ForwardRenderLoop::Execute()
 
 void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass)
 {
-    Material* material = PPtr<Material>(object.material).Dereference();
-    Shader* shader = PPtr<Shader>(draw.shader).Dereference();
     BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
-    if (material == nullptr || shader == nullptr || renderer == nullptr)
+    if (renderer == nullptr)
         return;
     SetupFirstPassState(firstPass, draw.color);
-    if (SetPass(*material, *shader, draw.subShader, pass))
+    if (SetPass(object.material, draw.shader, draw.subShader, pass))
     {
         SetupObjectMatrix(GetGfxDevice(), m_ViewMatrix, draw.slot->worldMatrix, draw.slot->scaleFlag);
         renderer->Render(object.materialIndex);
@@ -399,16 +401,20 @@ void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw,
     RunPendingPassCallback();
 }
 
-bool ForwardRenderLoop::SetPass(Material& material, Shader& shader, int subShader, int pass)
+bool ForwardRenderLoop::SetPass(InstanceID materialID, InstanceID shaderID, int subShader, int pass)
 {
     // Opaque objects come sorted by material and pass: setting the pass up
     // again for each of them would send nothing new but cost the lookups
-    // and evaluations of a whole set-up.
-    const AppliedPass wanted{material.GetInstanceID(), shader.GetInstanceID(), subShader, pass};
+    // and evaluations of a whole set-up. A note that holds also means the
+    // material and shader are still there: destroying either ends it.
+    const AppliedPass wanted{materialID, shaderID, subShader, pass};
     if (wanted == m_AppliedPass && m_AppliedPassNote.Holds())
         return true;
     m_AppliedPass = wanted;
-    const bool draws = material.SetPassWithShader(pass, shader, subShader);
+    Material* material = PPtr<Material>(materialID).Dereference();
+    Shader* shader = PPtr<Shader>(shaderID).Dereference();
+    const bool draws =
+        material != nullptr && shader != nullptr && material->SetPassWithShader(pass, *shader, subShader);
     if (draws)
         m_AppliedPassNote.Take();
     else

@@ -15,7 +15,6 @@
 #include <vector>
 
 class Camera;
-class Material;
 class RenderQueueHook;
 class Shader;
 
@@ -98,8 +97,9 @@ private:
     // drawn.
     void DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass);
     // Sets the pass up unless it is the one set up last and that still
-    // stands; answers whether the object is to be drawn.
-    bool SetPass(Material& material, Shader& shader, int subShader, int pass);
+    // stands; answers whether the object is to be drawn (not when the
+    // material or shader is gone).
+    bool SetPass(InstanceID material, InstanceID shader, int subShader, int pass);
     void SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer);
     // Starts fetching what drawing the object reads of its slot, node and
     // renderer into the cache.

@@ -173,6 +173,35 @@ TEST_F(ForwardLoopRecordingTest, ThePassIsSetUpAgainOnlyWhenSomethingItSendsMayH
     }
 }
 
+// A renderer's hook may destroy what the objects after it are drawn with;
+// those are then left out rather than drawn with a pass kept from before.
+TEST_F(ForwardLoopRecordingTest, ObjectsWhoseMaterialOrShaderWentAwayWhileDrawingAreLeftOut)
+{
+    for (const bool destroyShader : {false, true})
+    {
+        SCOPED_TRACE(destroyShader ? "shader destroyed" : "material destroyed");
+        Material* material = Material::CreateMaterialFromShaderText(kPlainShader, 0);
+        Shader* shader = material->GetShader();
+        HookedQuadRenderer& left = AddQuad(-1.0f, *material);
+        HookedQuadRenderer& right = AddQuad(1.0f, *material);
+        bool done = false;
+        auto destroyOnce = [&]
+        {
+            if (!done)
+                DestroyObject(destroyShader ? static_cast<Object*>(shader) : material);
+            done = true;
+        };
+        left.afterDraw = destroyOnce;
+        right.afterDraw = destroyOnce;
+
+        EXPECT_EQ(1, RenderFrameCountingSetups());
+        EXPECT_EQ(1, device->CountCalls("ImmediateBegin"));
+        left.GetGameObject().Deactivate();
+        right.GetGameObject().Deactivate();
+        DestroyObject(destroyShader ? static_cast<Object*>(material) : shader);
+    }
+}
+
 TEST_F(ForwardLoopRecordingTest, APassReadingPerObjectValuesIsSetUpForEveryObject)
 {
     Material& material = MakeMaterial(kPerObjectShader);
