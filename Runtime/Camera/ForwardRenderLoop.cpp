@@ -162,9 +162,11 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_AppliedPassNote.Forget();
     m_Lights.Clear();
     m_LightScratch.Clear();
+    m_LastMaterial = {};
 
-    m_CameraPosition = camera.GetPosition();
-    m_ViewMatrix = camera.GetWorldToCameraMatrix();
+    m_SortView = GetSortDepthView(camera);
+    m_CameraPosition = m_SortView.position;
+    m_ViewMatrix = m_SortView.worldToCamera;
     m_ReplacementShader = replacementShader;
     m_ReplacementTag = replacementTag;
     Shader* replacement = replacementShader != 0 ? PPtr<Shader>(replacementShader).Dereference() : nullptr;
@@ -182,6 +184,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     // Device lights hold their positions in the eye space of the view they
     // were set under: a new view programs its vertex lights afresh.
     GetGfxDevice().GetLightCache().ClearAll();
+    const RenderSettings* settings = GetRenderSettings();
     for (size_t i = 0; i < visible.size(); ++i)
     {
         // The cull has just read the slots and nodes; the renderers are
@@ -194,7 +197,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
         }
         SceneSlot* slot = visible[i];
         if (slot->node != nullptr && slot->node->renderer != nullptr)
-            AddObjects(*slot, camera, replacement);
+            AddObjects(*slot, settings, replacement);
     }
     std::sort(m_Entries.begin(), m_Entries.end(),
               [](const RenderQueueEntry& a, const RenderQueueEntry& b) { return DrawsBefore(a, b); });
@@ -203,50 +206,70 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     ResetTextureScaleOffsetOverride();
 }
 
-void ForwardRenderLoop::AddObjects(SceneSlot& slot, Camera& camera, Shader* replacement)
+const ForwardRenderLoop::ResolvedMaterial& ForwardRenderLoop::ResolveMaterial(InstanceID reference, Shader* replacement)
+{
+    // Renderers sharing a material usually follow each other.
+    if (m_LastMaterial.known && m_LastMaterial.reference == reference)
+        return m_LastMaterial;
+    ResolvedMaterial& resolved = m_LastMaterial;
+    resolved = {};
+    resolved.known = true;
+    resolved.reference = reference;
+    Material* material = PPtr<Material>(reference).Dereference();
+    if (material == nullptr)
+        material = Material::GetDefaultMaterial();
+    const ResolvedShader shader = ResolveReplacementShader(*material->GetShader(), replacement, m_ReplacementTag);
+    resolved.subShader = shader.shader != nullptr ? FindSubShader(*shader.shader, shader.subShader) : nullptr;
+    if (resolved.subShader == nullptr)
+        return resolved;
+    resolved.material = material->GetInstanceID();
+    resolved.renderQueue = material->GetRenderQueue();
+    resolved.shader = shader.shader->GetInstanceID();
+    resolved.subShaderIndex = shader.subShader;
+    static const FastPropertyName colorName("_Color");
+    static const FastPropertyName specularName("_SpecColor");
+    resolved.color = ColorProperty(*material, colorName);
+    resolved.specularColor = ColorProperty(*material, specularName);
+    resolved.hasPixelPasses = HasPixelLitPass(*resolved.subShader);
+    // Only the passes that say so read the object's matrices; working out
+    // the inverse for every object is a large part of a frame.
+    resolved.publishesMatrices = SubShaderReadsPerObjectValues(*resolved.subShader);
+    return resolved;
+}
+
+void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settings, Shader* replacement)
 {
     BaseRenderer& renderer = *slot.node->renderer;
-    const SortDepth depth = CalculateSortDepth(camera, *slot.node);
-    const RenderSettings* settings = GetRenderSettings();
+    const SortDepth depth = CalculateSortDepth(m_SortView, *slot.node);
     const uint32_t layerMask = renderer.GetLayerMask();
     const int materialCount = renderer.GetMaterialCount();
     for (int i = 0; i < materialCount; ++i)
     {
-        Material* material = PPtr<Material>(renderer.GetMaterial(i)).Dereference();
-        if (material == nullptr)
-            material = Material::GetDefaultMaterial();
-        const ResolvedShader resolved = ResolveReplacementShader(*material->GetShader(), replacement, m_ReplacementTag);
-        const SubShader* subShader =
-            resolved.shader != nullptr ? FindSubShader(*resolved.shader, resolved.subShader) : nullptr;
+        const ResolvedMaterial& resolved = ResolveMaterial(renderer.GetMaterial(i), replacement);
+        const SubShader* subShader = resolved.subShader;
         if (subShader == nullptr)
             continue;
 
         const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
-        const ObjectData& object =
-            m_Objects.emplace_back(material->GetInstanceID(), material->GetRenderQueue(), i, depth.sortKey);
-        static const FastPropertyName colorName("_Color");
-        static const FastPropertyName specularName("_SpecColor");
+        const ObjectData& object = m_Objects.emplace_back(resolved.material, resolved.renderQueue, i, depth.sortKey);
         DrawData draw{};
-        draw.color = ColorProperty(*material, colorName);
-        draw.specularColor = ColorProperty(*material, specularName);
+        draw.color = resolved.color;
+        draw.specularColor = resolved.specularColor;
         draw.slot = &slot;
         draw.node = slot.node;
         draw.renderer = &renderer;
-        draw.shader = resolved.shader->GetInstanceID();
-        draw.subShader = resolved.subShader;
-        const bool hasPixelPasses = HasPixelLitPass(*subShader);
+        draw.shader = resolved.shader;
+        draw.subShader = resolved.subShaderIndex;
         if (settings != nullptr)
         {
-            draw.lightRecordOffset = SetupObjectLighting(*settings, slot, layerMask, m_PixelLightBudget, hasPixelPasses,
-                                                         m_Lights, m_LightScratch);
+            draw.lightRecordOffset = SetupObjectLighting(*settings, slot, layerMask, m_PixelLightBudget,
+                                                         resolved.hasPixelPasses, m_Lights, m_LightScratch);
         }
         else
         {
             draw.lightRecordOffset = m_Lights.Append(kNoLights);
         }
-        // Only the passes that say so read the object's matrices; working
-        // out the inverse for every object is a large part of a frame.
-        draw.publishesMatrices = SubShaderReadsPerObjectValues(*subShader);
+        draw.publishesMatrices = resolved.publishesMatrices;
         if (draw.publishesMatrices)
         {
             const WorldMatrixAndInverse matrices = renderer.GetWorldMatrixAndInverse();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/GrowableBuffer.h"
+#include "Runtime/Camera/RenderLoopHelpers.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -15,6 +16,8 @@
 #include <vector>
 
 class Camera;
+class RenderSettings;
+class SubShader;
 class RenderQueueHook;
 class Shader;
 
@@ -90,7 +93,28 @@ private:
         bool publishesMatrices;
     };
 
-    void AddObjects(SceneSlot& slot, Camera& camera, Shader* replacement);
+    // What adding an object works out of its material and the shader the
+    // material draws with. Nothing that runs while objects are added can
+    // change it, so it is kept for the next object with the same material.
+    struct ResolvedMaterial
+    {
+        bool known = false;
+        // The renderer's reference it was worked out for.
+        InstanceID reference = 0;
+        InstanceID material = 0;
+        int32_t renderQueue = 0;
+        InstanceID shader = 0;
+        int32_t subShaderIndex = 0;
+        // Null when the object is not drawn.
+        const SubShader* subShader = nullptr;
+        ColorRGBA color;
+        ColorRGBA specularColor;
+        bool hasPixelPasses = false;
+        bool publishesMatrices = false;
+    };
+
+    void AddObjects(SceneSlot& slot, const RenderSettings* settings, Shader* replacement);
+    const ResolvedMaterial& ResolveMaterial(InstanceID reference, Shader* replacement);
     void Execute();
     void CallQueueCallbacksUpTo(int queue);
     // Sets the pass up and draws the object once; false when it was not
@@ -106,6 +130,8 @@ private:
     static void PrefetchObject(const DrawData& draw);
 
     std::vector<ObjectData> m_Objects;
+    ResolvedMaterial m_LastMaterial;
+    SortDepthView m_SortView{};
     std::vector<DrawData> m_Draws;
     GrowableBuffer m_Lights;
     GrowableBuffer m_LightScratch;

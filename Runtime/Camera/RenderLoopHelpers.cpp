@@ -48,11 +48,21 @@ void SetupObjectMatrixNow(Transform& transform)
 
 SortDepth CalculateSortDepth(Camera& camera, const SceneNode& node)
 {
+    return CalculateSortDepth(GetSortDepthView(camera), node);
+}
+
+SortDepthView GetSortDepthView(Camera& camera)
+{
+    return {camera.GetWorldToCameraMatrix(), camera.GetPosition(), camera.GetOrthographic()};
+}
+
+SortDepth CalculateSortDepth(const SortDepthView& view, const SceneNode& node)
+{
     const Vector3f centre = node.worldAABB.m_Center;
-    const float depth = camera.GetWorldToCameraMatrix().TransformPoint(centre).z;
-    if (camera.GetOrthographic())
+    const float depth = view.worldToCamera.TransformPoint(centre).z;
+    if (view.orthographic)
         return {depth, depth};
-    return {-SqrMagnitude(camera.GetPosition() - centre), depth};
+    return {-SqrMagnitude(view.position - centre), depth};
 }
 
 PassKind GetPassKind(bool vertexLit, int pixelLightCount, int lightMode)

@@ -34,6 +34,15 @@ struct SortDepth
     float depth;
 };
 SortDepth CalculateSortDepth(Camera& camera, const SceneNode& node);
+// What the sort depth reads of a camera, taken once for a frame's objects.
+struct SortDepthView
+{
+    Matrix4x4f worldToCamera;
+    Vector3f position;
+    bool orthographic;
+};
+SortDepthView GetSortDepthView(Camera& camera);
+SortDepth CalculateSortDepth(const SortDepthView& view, const SceneNode& node);
 
 // What a pass of a given light mode does for an object lit by vertex lights
 // (or not) and by pixelLightCount pixel lights.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -171,6 +172,32 @@ TEST_F(ForwardLoopRecordingTest, ThePassIsSetUpAgainOnlyWhenSomethingItSendsMayH
         left.GetGameObject().Deactivate();
         right.GetGameObject().Deactivate();
     }
+}
+
+// Renderers of two materials, visited in turn; a material changed between
+// frames shows in the next frame.
+TEST_F(ForwardLoopRecordingTest, EachObjectDrawsWithItsOwnMaterialAsItIsThisFrame)
+{
+    const FastPropertyName color("_Color");
+    Material& first = MakeMaterial(kPlainShader);
+    Material& second = MakeMaterial(kPlainShader);
+    first.SetColor(color, {1, 0, 0, 1});
+    second.SetColor(color, {0, 1, 0, 1});
+    AddQuad(-1.0f, first);
+    AddQuad(0.0f, second);
+    AddQuad(1.0f, first);
+
+    EXPECT_EQ(2, RenderFrameCountingSetups());
+    EXPECT_EQ(3, device->CountCalls("ImmediateBegin"));
+    std::vector<std::string> colors = CallsStartingWith("SetColor (");
+    std::sort(colors.begin(), colors.end());
+    EXPECT_EQ(colors, (std::vector<std::string>{"SetColor (0 1 0 1)", "SetColor (1 0 0 1)"}));
+
+    first.SetColor(color, {0, 0, 1, 1});
+    EXPECT_EQ(2, RenderFrameCountingSetups());
+    colors = CallsStartingWith("SetColor (");
+    std::sort(colors.begin(), colors.end());
+    EXPECT_EQ(colors, (std::vector<std::string>{"SetColor (0 0 1 1)", "SetColor (0 1 0 1)"}));
 }
 
 // A renderer's hook may destroy what the objects after it are drawn with;
