@@ -11,7 +11,9 @@
 // handed out again before a new one is carved, and a page goes back to the
 // heap as soon as its last block is freed, so an unloaded level leaves
 // nothing behind. Pages grow with the pool, from a few blocks to about
-// kMaxPageBytes.
+// kMaxPageBytes: small enough that the unused rest of the last page costs
+// little, large enough that a page's head and its place in the page list
+// do not.
 //
 // A block is aligned to the largest power of two, up to 16, that divides the
 // block size: every type whose size is the block size fits its alignment.
@@ -41,7 +43,7 @@ public:
     size_t GetLiveBlockCount() const { return m_LiveBlocks; }
     size_t GetPageCount() const { return m_Pages.size(); }
 
-    static constexpr size_t kMaxPageBytes = 64 * 1024;
+    static constexpr size_t kMaxPageBytes = 16 * 1024;
     static constexpr size_t kMinBlocksPerPage = 4;
 
 private:

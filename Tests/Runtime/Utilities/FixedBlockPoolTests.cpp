@@ -49,11 +49,11 @@ TEST(FixedBlockPool, BlocksAreDistinctWholeAndAlignedForTheirSize)
         size_t blockSize;
         size_t alignment;
     };
-    // 40 000: fewer blocks than the smallest page's count fit in a page;
+    // 5 000: fewer blocks than the smallest page's count fit in a page;
     // 70 000: larger than a whole page.
     const Case cases[] = {
-        {1, 8, 8},     {8, 8, 8},       {20, 24, 8},      {32, 32, 16},       {120, 120, 8},      {128, 128, 16},
-        {168, 168, 8}, {1000, 1000, 8}, {1024, 1024, 16}, {40000, 40000, 16}, {70000, 70000, 16},
+        {1, 8, 8},     {8, 8, 8},       {20, 24, 8},      {32, 32, 16},    {120, 120, 8},      {128, 128, 16},
+        {168, 168, 8}, {1000, 1000, 8}, {1024, 1024, 16}, {5000, 5000, 8}, {70000, 70000, 16},
     };
     for (const Case& c : cases)
     {
@@ -112,9 +112,9 @@ TEST(FixedBlockPool, PagesGrowWithThePoolAndGoBackWhenEmpty)
         blocks.push_back({pool.Allocate(), static_cast<unsigned char>(i * 7 + 1)});
         Fill(blocks.back(), kBlockSize);
     }
-    // Pages hold up to about 64 KiB: many pages, but far fewer than blocks.
+    // Full pages hold about kMaxPageBytes; the small first pages add a few.
     EXPECT_GT(pool.GetPageCount(), kCount * kBlockSize / FixedBlockPool::kMaxPageBytes);
-    EXPECT_LT(pool.GetPageCount(), 100u);
+    EXPECT_LT(pool.GetPageCount(), 2 * kCount * kBlockSize / FixedBlockPool::kMaxPageBytes);
 
     // Odd blocks first, then the even ones from the end: pages empty in an
     // order unlike the one they were made in, and the rest stays intact.
