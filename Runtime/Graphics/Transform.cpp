@@ -80,7 +80,9 @@ public:
     }
 
 private:
-    std::array<Transform*, 32> m_Inline{};
+    // Left unset: only the first m_Size entries are ever read, and a walk
+    // runs for every world value asked for.
+    std::array<Transform*, 32> m_Inline;
     std::vector<Transform*> m_Overflow;
     size_t m_Size = 0;
 };
