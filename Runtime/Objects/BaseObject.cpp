@@ -2,12 +2,14 @@
 
 #include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-#include <unordered_map>
+#include "Runtime/Utilities/PagedIntMap.h"
 
 namespace
 {
-using InstanceIDMap = std::unordered_map<InstanceID, Object*>;
+// Ids are handed out in runs (a level's objects, the run-time counter), so
+// pages of neighbouring ids hold about a pointer per object, with no
+// allocation of its own.
+using InstanceIDMap = PagedIntMap<Object*>;
 
 InstanceIDMap& GetInstanceIDMap()
 {
@@ -66,8 +68,12 @@ Object::Object(ObjectCreationMode mode)
             g_NextRuntimeInstanceID = static_cast<InstanceID>(static_cast<uint32_t>(g_NextRuntimeInstanceID) - 2u);
             m_InstanceID = g_NextRuntimeInstanceID;
         }
-        InstanceIDMap& map = GetInstanceIDMap();
-        if (!map.emplace(m_InstanceID, this).second)
+        auto [slot, added] = GetInstanceIDMap().TryEmplace(m_InstanceID);
+        if (added)
+        {
+            *slot = this;
+        }
+        else
         {
             ErrorString(FormatString("Instance id %d is already taken by another object", m_InstanceID));
             m_InstanceID = 0;
@@ -83,9 +89,9 @@ Object::~Object()
     if (m_InstanceID != 0)
     {
         InstanceIDMap& map = GetInstanceIDMap();
-        auto it = map.find(m_InstanceID);
-        if (it != map.end() && it->second == this)
-            map.erase(it);
+        Object* const* registered = map.Find(m_InstanceID);
+        if (registered != nullptr && *registered == this)
+            map.Erase(m_InstanceID);
     }
     ReleaseScriptObject();
     m_InstanceID = 0;
@@ -196,14 +202,15 @@ namespace
 template <typename Add> size_t VisitDerivedObjects(ClassID classID, bool wanted, Add add)
 {
     size_t count = 0;
-    for (const auto& [id, object] : GetInstanceIDMap())
-    {
-        if (!object->IsDerivedFromClass(classID))
-            continue;
-        if (wanted)
-            add(id, object);
-        ++count;
-    }
+    GetInstanceIDMap().ForEach(
+        [&](InstanceID id, Object* object)
+        {
+            if (!object->IsDerivedFromClass(classID))
+                return;
+            if (wanted)
+                add(id, object);
+            ++count;
+        });
     return count;
 }
 } // namespace
@@ -218,19 +225,12 @@ size_t Object::FindAllDerivedObjectPointers(ClassID classID, std::vector<Object*
     return VisitDerivedObjects(classID, out != nullptr, [out](InstanceID, Object* object) { out->push_back(object); });
 }
 
-void ReserveObjectsInMemory(size_t count)
-{
-    InstanceIDMap& map = GetInstanceIDMap();
-    map.reserve(map.size() + count);
-}
-
 Object* FindObjectByInstanceID(InstanceID id)
 {
     if (id == 0)
         return nullptr;
-    const InstanceIDMap& map = GetInstanceIDMap();
-    auto it = map.find(id);
-    return it != map.end() ? it->second : nullptr;
+    Object* const* found = GetInstanceIDMap().Find(id);
+    return found != nullptr ? *found : nullptr;
 }
 
 Object* LoadObjectByInstanceID(InstanceID id)

@@ -183,7 +183,8 @@ public:
     // True when the wrapper survived and is bound strongly again.
     bool MakeScriptObjectStrong();
 
-    // Every live object whose class derives from classID; map order.
+    // Every live object whose class derives from classID, in ascending id
+    // order (run-time objects, with negative ids, first).
     static size_t FindAllDerivedObjects(ClassID classID, std::vector<InstanceID>* out);
     static size_t FindAllDerivedObjectPointers(ClassID classID, std::vector<Object*>* out);
 
@@ -209,9 +210,6 @@ private:
 
 // The object registered under id, or null; never loads.
 Object* FindObjectByInstanceID(InstanceID id);
-// Room for count more objects in memory, so a load of many objects grows the
-// id table once.
-void ReserveObjectsInMemory(size_t count);
 // The live object, else the stored one loaded by the serialized-file manager;
 // null for 0 and for ids nobody can provide.
 Object* LoadObjectByInstanceID(InstanceID id);

@@ -298,7 +298,6 @@ int SerializedFileManager::LoadObjectsOfFile(std::string_view path, const std::v
         localIDs = &allIDs;
     }
     m_InstanceIDTable.Reserve(index, localIDs->size());
-    ReserveObjectsInMemory(localIDs->size());
     m_ReadStack.push_back(index);
     for (int32_t localID : *localIDs)
     {
