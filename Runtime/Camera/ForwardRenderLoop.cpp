@@ -163,6 +163,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_Lights.Clear();
     m_LightScratch.Clear();
     m_LastMaterial = {};
+    m_LastLights = {};
 
     m_SortView = GetSortDepthView(camera);
     m_CameraPosition = m_SortView.position;
@@ -185,6 +186,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     // were set under: a new view programs its vertex lights afresh.
     GetGfxDevice().GetLightCache().ClearAll();
     const RenderSettings* settings = GetRenderSettings();
+    m_LightsIgnorePosition = settings != nullptr && LightsIgnoreObjectPosition(*settings);
     for (size_t i = 0; i < visible.size(); ++i)
     {
         // The cull has just read the slots and nodes; the renderers are
@@ -237,6 +239,21 @@ const ForwardRenderLoop::ResolvedMaterial& ForwardRenderLoop::ResolveMaterial(In
     return resolved;
 }
 
+size_t ForwardRenderLoop::LightRecordFor(const SceneSlot& slot, const RenderSettings& settings, uint32_t layerMask,
+                                         bool hasPixelPasses)
+{
+    // Under directional lights alone every object of a layer is lit alike:
+    // choosing and fading the lights again for each would give the same
+    // record.
+    if (m_LightsIgnorePosition && m_LastLights.known && m_LastLights.layerMask == layerMask &&
+        m_LastLights.hasPixelPasses == hasPixelPasses)
+        return m_LastLights.offset;
+    const size_t offset =
+        SetupObjectLighting(settings, slot, layerMask, m_PixelLightBudget, hasPixelPasses, m_Lights, m_LightScratch);
+    m_LastLights = {true, layerMask, hasPixelPasses, offset};
+    return offset;
+}
+
 void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settings, Shader* replacement)
 {
     BaseRenderer& renderer = *slot.node->renderer;
@@ -262,8 +279,7 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
         draw.subShader = resolved.subShaderIndex;
         if (settings != nullptr)
         {
-            draw.lightRecordOffset = SetupObjectLighting(*settings, slot, layerMask, m_PixelLightBudget,
-                                                         resolved.hasPixelPasses, m_Lights, m_LightScratch);
+            draw.lightRecordOffset = LightRecordFor(slot, *settings, layerMask, resolved.hasPixelPasses);
         }
         else
         {
@@ -445,7 +461,7 @@ bool ForwardRenderLoop::SetPass(InstanceID materialID, InstanceID shaderID, int 
     return draws;
 }
 
-inline void ForwardRenderLoop::PrefetchObject(const DrawData& draw)
+void ForwardRenderLoop::PrefetchObject(const DrawData& draw)
 {
     PrefetchLines(draw.slot, 2);
     PrefetchLines(draw.node, 1);

@@ -115,6 +115,11 @@ private:
 
     void AddObjects(SceneSlot& slot, const RenderSettings* settings, Shader* replacement);
     const ResolvedMaterial& ResolveMaterial(InstanceID reference, Shader* replacement);
+    // The offset of the object's light record: the last object's when the
+    // lights ignore where objects stand and it was made for the same layers
+    // and pixel-lit passes, else a new one.
+    size_t LightRecordFor(const SceneSlot& slot, const RenderSettings& settings, uint32_t layerMask,
+                          bool hasPixelPasses);
     void Execute();
     void CallQueueCallbacksUpTo(int queue);
     // Sets the pass up and draws the object once; false when it was not
@@ -131,6 +136,15 @@ private:
 
     std::vector<ObjectData> m_Objects;
     ResolvedMaterial m_LastMaterial;
+    struct LastLightRecord
+    {
+        bool known = false;
+        uint32_t layerMask = 0;
+        bool hasPixelPasses = false;
+        size_t offset = 0;
+    };
+    LastLightRecord m_LastLights;
+    bool m_LightsIgnorePosition = false;
     SortDepthView m_SortView{};
     std::vector<DrawData> m_Draws;
     GrowableBuffer m_Lights;

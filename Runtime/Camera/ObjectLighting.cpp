@@ -208,6 +208,17 @@ int ChooseLightsForObject(const RenderSettings& settings, const SceneSlot& slot,
     return count;
 }
 
+bool LightsIgnoreObjectPosition(const RenderSettings& settings)
+{
+    // Kinds ChooseLightsForObject does not know are never chosen.
+    return std::none_of(settings.GetLights().begin(), settings.GetLights().end(),
+                        [](const RenderSettings::LightEntry& entry)
+                        {
+                            const int32_t type = entry.light->GetType();
+                            return type == Light::kPoint || type == Light::kSpot;
+                        });
+}
+
 size_t SetupObjectLighting(const RenderSettings& settings, const SceneSlot& slot, uint32_t layerMask,
                            int pixelLightBudget, bool hasPixelPasses, GrowableBuffer& lights, GrowableBuffer& scratch)
 {

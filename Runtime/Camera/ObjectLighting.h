@@ -74,6 +74,11 @@ int GetVertexLightBudget();
 int ChooseLightsForObject(const RenderSettings& settings, const SceneSlot& slot, uint32_t layerMask,
                           GrowableBuffer& scratch);
 
+// Whether the lights of the set reach every object alike wherever it stands
+// (directional lights only): an object's record then depends only on its
+// layers and on whether its shader has a pixel-lit pass.
+bool LightsIgnoreObjectPosition(const RenderSettings& settings);
+
 // Appends the object's record to lights and answers its offset there;
 // scratch is used while choosing and left as it was found. Shaders without a
 // pixel-lit pass get a pixel budget of 0.

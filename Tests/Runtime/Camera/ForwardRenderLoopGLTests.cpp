@@ -331,6 +331,22 @@ TEST_F(ForwardLoopGLTest, AVertexLightProgrammedAfterAnotherObjectKeepsItsDirect
     ExpectNear({0, 180, 0, 255}, ReadPixel(23, 16), "right quad, green light");
 }
 
+// Objects of one material and layer share their lights only while no light
+// depends on where they stand: a point light reaching one of them lights
+// that one alone.
+TEST_F(ForwardLoopGLTest, APointLightLightsOnlyTheObjectsItReaches)
+{
+    Material& lit = MakeMaterial("Shader \"Lit\" { SubShader { Pass { Lighting On "
+                                 "Material { Diffuse (1,1,1,1) Ambient (0,0,0,0) } } } }");
+    lighting->AddLight(Light::kPoint, {-1.0f, 0.0f, 3.5f}, {4.0f, 0.0f, 0.0f, 1.0f}, 1.5f);
+    AddQuad("a", {-1.0f, 0.0f, 4.0f}, {&lit}, 0.5f);
+    AddQuad("b", {1.0f, 0.0f, 4.0f}, {&lit}, 0.5f);
+    RenderFrame();
+    ASSERT_EQ(drawLog.size(), 2u);
+    EXPECT_GT(ReadPixel(9, 16).r, 30) << "the quad the light reaches";
+    ExpectNear({0, 0, 0, 255}, ReadPixel(23, 16), "the quad out of its range");
+}
+
 TEST_F(ForwardLoopGLTest, PassesThatDoNotApplyToTheLightingYieldNoEntry)
 {
     // Without pixel lights the pixel pass is skipped and the first-pass

@@ -292,6 +292,20 @@ TEST_F(ObjectLightingTest, CandidatesGoByClassThenImportanceAndTiesKeepTheOrderO
     }
 }
 
+TEST_F(ObjectLightingTest, OnlyDirectionalLightsIgnoreWhereTheObjectStands)
+{
+    EXPECT_TRUE(LightsIgnoreObjectPosition(*lighting.settings)) << "no lights";
+    AddDirectional(1.0f);
+    EXPECT_TRUE(LightsIgnoreObjectPosition(*lighting.settings)) << "a directional light";
+    for (const int32_t type : {Light::kPoint, Light::kSpot})
+    {
+        Light& light = lighting.AddLight(type, {0.0f, 0.0f, 0.0f});
+        EXPECT_FALSE(LightsIgnoreObjectPosition(*lighting.settings)) << type;
+        light.GetGameObject().Deactivate();
+        EXPECT_TRUE(LightsIgnoreObjectPosition(*lighting.settings)) << type << " switched off";
+    }
+}
+
 TEST_F(ObjectLightingTest, VertexLightsProgramTheDeviceAndSwitchTheRestOff)
 {
     GetGraphicsCaps().maxLights = 3;
