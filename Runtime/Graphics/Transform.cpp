@@ -291,11 +291,14 @@ void Transform::CheckConsistency()
     }
 }
 
-bool Transform::ListsChild(InstanceID id) const
+bool Transform::ListsChild(const Transform& child) const
 {
+    // Siblings already linked are compared by pointer: reading each one's id
+    // would touch every sibling, and a level's children load one by one.
+    const InstanceID id = child.GetInstanceID();
     for (const LazyObjectRef<Transform>& link : m_Children)
     {
-        if (link.GetInstanceID() == id)
+        if (link.Names(&child, id))
             return true;
     }
     return false;
@@ -306,7 +309,7 @@ Transform* Transform::LoadedFather()
     if (m_Father.IsResolved())
         return m_Father.Get();
     auto* father = ObjectCast<Transform>(FindLoadedTarget(m_Father));
-    if (father == nullptr || father == this || !father->ListsChild(GetInstanceID()))
+    if (father == nullptr || father == this || !father->ListsChild(*this))
         return nullptr;
     m_Father.Set(father);
     return father;
@@ -332,7 +335,7 @@ Transform* Transform::ResolveFather()
     Transform* father = link.Get();
     if (m_Father.IsResolved())
         return m_Father.Get();
-    if (father != nullptr && GetInstanceID() != 0 && (father == this || !father->ListsChild(GetInstanceID())))
+    if (father != nullptr && GetInstanceID() != 0 && (father == this || !father->ListsChild(*this)))
     {
         CutFatherLink("its father does not list it as a child");
         return nullptr;

@@ -156,7 +156,7 @@ private:
     // back, the link stored resolved then; null otherwise. Never loads.
     Transform* LoadedFather();
     Transform* LoadedChild(size_t index);
-    bool ListsChild(InstanceID id) const;
+    bool ListsChild(const Transform& child) const;
     void CutFatherLink(const char* reason);
     void CutChildLink(size_t index, const char* reason);
     // Levels below this transform among transforms in memory, counting at

@@ -3,12 +3,8 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-InstanceID LazyObjectRefBase::GetInstanceID() const
+InstanceID LazyObjectRefBase::ResolvedInstanceID() const
 {
-    if (m_Word <= 1u)
-        return 0;
-    if (!IsResolved())
-        return static_cast<InstanceID>(static_cast<intptr_t>(m_Word - 1u));
     return GetResolvedPointer()->GetInstanceID();
 }
 

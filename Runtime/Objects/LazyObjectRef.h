@@ -18,7 +18,18 @@ public:
     bool IsResolved() const { return (m_Word & 1u) == 0; }
     bool IsNull() const { return m_Word <= 1u; }
     // The target's id in either form (0 for null).
-    InstanceID GetInstanceID() const;
+    InstanceID GetInstanceID() const
+    {
+        if (!IsResolved())
+            return static_cast<InstanceID>(static_cast<intptr_t>(m_Word - 1u));
+        return m_Word == 0 ? 0 : ResolvedInstanceID();
+    }
+    // True when the link names target, whose id is targetID: by pointer once
+    // resolved, so nothing is read through the link.
+    bool Names(const Object* target, InstanceID targetID) const
+    {
+        return IsResolved() ? GetResolvedPointer() == target : GetInstanceID() == targetID;
+    }
 
     void SetUnresolved(InstanceID id) { m_Word = static_cast<uintptr_t>(static_cast<intptr_t>(id)) | 1u; }
     void SetResolved(Object* object) { m_Word = reinterpret_cast<uintptr_t>(object); }
@@ -30,6 +41,7 @@ protected:
     // reported and becomes null. A failed resolve stores null for good.
     Object* Resolve(ClassID expectedClass);
     Object* GetResolvedPointer() const { return reinterpret_cast<Object*>(m_Word); }
+    InstanceID ResolvedInstanceID() const;
 
     uintptr_t m_Word = 0;
 };
