@@ -43,6 +43,12 @@ void ClassRegistry::AddClass(ClassID classID, ClassID baseClassID, std::string_v
     info.typeName = typeName;
     info.size = size;
     info.isAbstract = isAbstract;
+    if (classID >= 0)
+    {
+        if (m_InfoByID.size() <= static_cast<size_t>(classID))
+            m_InfoByID.resize(static_cast<size_t>(classID) + 1, nullptr);
+        m_InfoByID[static_cast<size_t>(classID)] = &info;
+    }
     m_ClassIDByName.emplace(info.name, classID);
     m_ClassIDByTypeName.emplace(info.typeName, classID);
 }
@@ -101,6 +107,10 @@ bool ClassRegistry::IsKnownAndDerivesFrom(ClassID derived, ClassID base) const
 
 const ClassInfo* ClassRegistry::GetClassInfo(ClassID classID) const
 {
+    if (classID >= 0 && static_cast<size_t>(classID) < m_InfoByID.size())
+        return m_InfoByID[static_cast<size_t>(classID)];
+    if (classID >= 0)
+        return nullptr;
     auto it = m_Classes.find(classID);
     return it != m_Classes.end() ? &it->second : nullptr;
 }

@@ -87,6 +87,9 @@ public:
 
 private:
     std::map<ClassID, ClassInfo> m_Classes;
+    // Indexed by class id (ids are small and dense): a load asks for a class
+    // once or twice per object. The map's entries never move.
+    std::vector<const ClassInfo*> m_InfoByID;
     std::map<std::string, ClassID, std::less<>> m_ClassIDByName;
     std::map<std::string, ClassID, std::less<>> m_ClassIDByTypeName;
     std::unique_ptr<std::vector<ClassCallbacks>> m_Callbacks;
