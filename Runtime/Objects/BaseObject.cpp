@@ -11,10 +11,12 @@ namespace
 // allocation of its own.
 using InstanceIDMap = PagedIntMap<Object*>;
 
+// Built at compile time, so objects made by static initialisers find it.
+constinit InstanceIDMap g_InstanceIDMap;
+
 InstanceIDMap& GetInstanceIDMap()
 {
-    static InstanceIDMap map;
-    return map;
+    return g_InstanceIDMap;
 }
 
 // Run-time ids count down from 0 in steps of 2; never reused.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Utilities/IntHashMap.h"
+#include "Runtime/Utilities/DenseIntMap.h"
 #include "Runtime/Utilities/PagedIntMap.h"
 
 #include <cstddef>
@@ -21,8 +21,9 @@ struct FileObjectLocation
 // objects are 2, 4, 6 ... in order of first sight, never reused. A level load
 // asks once or twice per object, so the cost of each question must not grow
 // with the number of objects known, and an entry per object must not cost an
-// allocation: local ids (numbers from the file, maybe far apart) go through
-// a flat hash table per file, ids (handed out in runs) through pages.
+// allocation: local ids (numbered 1, 2, 3 ... by a file, but maybe far apart
+// in a damaged one) go through an array per file with a hash table beside it,
+// ids (handed out in runs) through pages.
 class InstanceIDTable
 {
 public:
@@ -55,7 +56,7 @@ public:
     size_t GetMappingCount() const { return m_Locations.Size(); }
 
 private:
-    using LocalIDToID = IntHashMap<InstanceID>;
+    using LocalIDToID = DenseIntMap<InstanceID>;
 
     // A level load asks for the same file again and again: the last file's
     // table is kept at hand (the map's nodes never move).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Utilities/IntHashMap.h"
+#include "Runtime/Utilities/DenseIntMap.h"
 
 #include <algorithm>
 #include <bit>
@@ -127,6 +127,8 @@ private:
         return int32_t(uint32_t(high) << (kSlotBits + 1) | slot << 1 | uint32_t(parity));
     }
 
-    IntHashMap<std::unique_ptr<Page>> m_Pages;
+    // Pages of ids counted up from 0 are found by index, the others (run-time
+    // ids count down) by hash.
+    DenseIntMap<std::unique_ptr<Page>> m_Pages;
     size_t m_Size = 0;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/DeferredIDSet.h"
+#include "Runtime/Utilities/DenseIntMap.h"
 #include "Runtime/Utilities/DynamicBitSet.h"
 #include "Runtime/Utilities/IntHashMap.h"
 #include "Runtime/Utilities/IntrusiveList.h"
@@ -202,9 +203,9 @@ template <class Map> void ExpectSameContents(const Map& map, const std::map<int3
     }
 }
 
-// Runs of neighbours share blocks or pages, strides land on the same slot of
-// every block or take a page each, and the extremes test the key's sign and
-// width.
+// Runs of neighbours share blocks, pages or an array, strides land on the
+// same slot of every block or take a page each (or stay out of the array),
+// and the extremes test the key's sign and width.
 template <class Map> void ExpectSameAsAnOrderedMapOverKeyPatterns()
 {
     struct Pattern
@@ -218,6 +219,8 @@ template <class Map> void ExpectSameAsAnOrderedMapOverKeyPatterns()
         {"stride 1024", [](int32_t i) { return i * 1024; }},
         {"descending negatives", [](int32_t i) { return -2 * i; }},
         {"around the extremes", [](int32_t i) { return i % 2 == 0 ? INT32_MIN + i : INT32_MAX - i; }},
+        // A key met long before its neighbours, then the run up to it.
+        {"one far key, then ascending", [](int32_t i) { return i == 0 ? 2999 : i - 1; }},
     };
     for (const Pattern& pattern : patterns)
     {
@@ -284,6 +287,11 @@ TEST(IntHashMap, MatchesAnOrderedMapOverKeyPatterns)
     ExpectSameAsAnOrderedMapOverKeyPatterns<IntHashMap<int64_t>>();
 }
 
+TEST(DenseIntMap, MatchesAnOrderedMapOverKeyPatterns)
+{
+    ExpectSameAsAnOrderedMapOverKeyPatterns<DenseIntMap<int64_t>>();
+}
+
 TEST(PagedIntMap, MatchesAnOrderedMapOverKeyPatterns)
 {
     ExpectSameAsAnOrderedMapOverKeyPatterns<PagedIntMap<int64_t>>();
@@ -326,13 +334,16 @@ TEST(IntHashMap, ErasingReleasesTheValue)
     EXPECT_EQ(owned.use_count(), 1);
 }
 
-TEST(IntHashMap, ReserveKeepsEntriesAndClearEmpties)
+// A key added before the room it falls into is made keeps its value.
+template <class Map> void ExpectReserveKeepsEntriesAndClearEmpties()
 {
-    IntHashMap<int64_t> map;
+    Map map;
     map.Reserve(0);
     *map.TryEmplace(7).first = 70;
+    *map.TryEmplace(4000).first = 400;
     map.Reserve(5000);
     EXPECT_EQ(*map.Find(7), 70);
+    EXPECT_EQ(*map.Find(4000), 400);
     for (int32_t key = 100; key < 5100; ++key)
         *map.TryEmplace(key).first = key;
     ExpectSameContents(map,
@@ -348,6 +359,16 @@ TEST(IntHashMap, ReserveKeepsEntriesAndClearEmpties)
     EXPECT_EQ(map.Find(7), nullptr);
     *map.TryEmplace(7).first = 1;
     EXPECT_EQ(*map.Find(7), 1);
+}
+
+TEST(IntHashMap, ReserveKeepsEntriesAndClearEmpties)
+{
+    ExpectReserveKeepsEntriesAndClearEmpties<IntHashMap<int64_t>>();
+}
+
+TEST(DenseIntMap, ReserveKeepsEntriesAndClearEmpties)
+{
+    ExpectReserveKeepsEntriesAndClearEmpties<DenseIntMap<int64_t>>();
 }
 
 } // namespace
