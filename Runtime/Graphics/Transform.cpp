@@ -55,6 +55,20 @@ Object* FindLoadedTarget(const LazyObjectRef<Transform>& link)
     return FindObjectByInstanceID(link.GetInstanceID());
 }
 
+// True when two links name the same id. A level's roots may have thousands
+// of children: the ids are compared through a sorted copy, not pair by pair.
+bool AnyIDListedTwice(const Transform::TransformList& links)
+{
+    if (links.size() < 2)
+        return false;
+    std::vector<InstanceID> ids;
+    ids.reserve(links.size());
+    for (const LazyObjectRef<Transform>& link : links)
+        ids.push_back(link.GetInstanceID());
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+}
+
 // The fathers of a transform from its own up to the root: world values are
 // folded from the root down, in the order the matrices were always
 // multiplied, so results keep every bit. Short chains stay on the stack.
@@ -215,12 +229,22 @@ void Transform::CheckConsistency()
     if (self == 0)
         return;
 
-    // Links that are wrong on their own.
+    // Links that are wrong on their own. What the father link names in
+    // memory is looked up once: a level's transforms all come through here.
     Object* namedFather = FindLoadedTarget(m_Father);
     if (m_Father.GetInstanceID() == self)
+    {
         CutFatherLink("it is its own father");
+        namedFather = nullptr;
+    }
     else if (namedFather != nullptr && ObjectCast<Transform>(namedFather) == nullptr)
+    {
         CutFatherLink("its father is not a transform");
+        namedFather = nullptr;
+    }
+    // Cutting links never adds a repeat, so the pairs are compared only when
+    // the list as read has one.
+    const bool anyListedTwice = AnyIDListedTwice(m_Children);
     for (size_t i = 0; i < m_Children.size();)
     {
         const InstanceID id = m_Children[i].GetInstanceID();
@@ -232,7 +256,7 @@ void Transform::CheckConsistency()
             reason = "it is its own child";
         else if (namedChild != nullptr && ObjectCast<Transform>(namedChild) == nullptr)
             reason = "a child is not a transform";
-        for (size_t earlier = 0; reason == nullptr && earlier < i; ++earlier)
+        for (size_t earlier = 0; anyListedTwice && reason == nullptr && earlier < i; ++earlier)
         {
             if (m_Children[earlier].GetInstanceID() == id)
                 reason = "a child is listed twice";
@@ -248,7 +272,8 @@ void Transform::CheckConsistency()
     // Links to transforms in memory must be named back; those that are stay
     // resolved. Links to transforms not loaded yet are checked when those
     // load, or when the link is resolved.
-    if (ObjectCast<Transform>(FindLoadedTarget(m_Father)) != nullptr && LoadedFather() == nullptr)
+    if (namedFather != nullptr && !m_Father.IsResolved() &&
+        AcceptFather(static_cast<Transform*>(namedFather)) == nullptr)
         CutFatherLink("its father does not list it as a child");
     for (size_t i = 0; i < m_Children.size();)
     {
@@ -295,20 +320,18 @@ bool Transform::ListsChild(const Transform& child) const
 {
     // Siblings already linked are compared by pointer: reading each one's id
     // would touch every sibling, and a level's children load one by one.
-    const InstanceID id = child.GetInstanceID();
-    for (const LazyObjectRef<Transform>& link : m_Children)
-    {
-        if (link.Names(&child, id))
-            return true;
-    }
-    return false;
+    return LazyObjectRefBase::AnyNames(m_Children, &child, child.GetInstanceID());
 }
 
 Transform* Transform::LoadedFather()
 {
     if (m_Father.IsResolved())
         return m_Father.Get();
-    auto* father = ObjectCast<Transform>(FindLoadedTarget(m_Father));
+    return AcceptFather(ObjectCast<Transform>(FindLoadedTarget(m_Father)));
+}
+
+Transform* Transform::AcceptFather(Transform* father)
+{
     if (father == nullptr || father == this || !father->ListsChild(*this))
         return nullptr;
     m_Father.Set(father);

@@ -155,6 +155,9 @@ private:
     // The father or a child when it is in memory and names this transform
     // back, the link stored resolved then; null otherwise. Never loads.
     Transform* LoadedFather();
+    // The unresolved father link's target in memory, kept (and returned) when
+    // it lists this transform back; null otherwise.
+    Transform* AcceptFather(Transform* father);
     Transform* LoadedChild(size_t index);
     bool ListsChild(const Transform& child) const;
     void CutFatherLink(const char* reason);

@@ -2,7 +2,10 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 class Object;
 using InstanceID = int32_t;
@@ -24,11 +27,32 @@ public:
             return static_cast<InstanceID>(static_cast<intptr_t>(m_Word - 1u));
         return m_Word == 0 ? 0 : ResolvedInstanceID();
     }
-    // True when the link names target, whose id is targetID: by pointer once
-    // resolved, so nothing is read through the link.
-    bool Names(const Object* target, InstanceID targetID) const
+    // True when any of links names target, whose id is targetID: a resolved
+    // link by its pointer, so nothing is read through the links. Both forms
+    // are compared word by word, four links per branch: long lists (a
+    // father's children) are scanned quickly.
+    template <class T> static bool AnyNames(const std::vector<T>& links, const Object* target, InstanceID targetID)
     {
-        return IsResolved() ? GetResolvedPointer() == target : GetInstanceID() == targetID;
+        static_assert(std::is_base_of_v<LazyObjectRefBase, T> && sizeof(T) == sizeof(LazyObjectRefBase));
+        const uintptr_t resolved = reinterpret_cast<uintptr_t>(target);
+        const uintptr_t unresolved = static_cast<uintptr_t>(static_cast<intptr_t>(targetID)) | 1u;
+        const auto names = [&](size_t at)
+        {
+            const uintptr_t word = links[at].m_Word;
+            return (word == resolved) | (word == unresolved);
+        };
+        size_t at = 0;
+        for (; at + 4 <= links.size(); at += 4)
+        {
+            if (names(at) | names(at + 1) | names(at + 2) | names(at + 3))
+                return true;
+        }
+        for (; at < links.size(); ++at)
+        {
+            if (names(at))
+                return true;
+        }
+        return false;
     }
 
     void SetUnresolved(InstanceID id) { m_Word = static_cast<uintptr_t>(static_cast<intptr_t>(id)) | 1u; }

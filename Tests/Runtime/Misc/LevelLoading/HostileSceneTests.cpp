@@ -152,6 +152,39 @@ const HostileScene kHostileScenes[] = {
      },
      "its father does not list it as a child",
      [] { EXPECT_EQ(TransformOf(OnlyGameObject("Child")).GetFather(), nullptr); }},
+    {"a father that lists a sibling but not this child",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Father", {{Transform::kClassID, 2}});
+         w.AddTransform(2, 1, 0, {4});
+         w.AddGameObject(3, "Listed", {{Transform::kClassID, 4}});
+         w.AddTransform(4, 3, 2, {});
+         w.AddGameObject(5, "Unlisted", {{Transform::kClassID, 6}});
+         w.AddTransform(6, 5, 2, {});
+     },
+     "its father does not list it as a child",
+     []
+     {
+         EXPECT_EQ(TransformOf(OnlyGameObject("Listed")).GetFather(), &TransformOf(OnlyGameObject("Father")));
+         EXPECT_EQ(TransformOf(OnlyGameObject("Unlisted")).GetFather(), nullptr);
+         EXPECT_EQ(TransformOf(OnlyGameObject("Father")).GetChildrenCount(), 1);
+     }},
+    {"a father that lists one child twice among others",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Father", {{Transform::kClassID, 2}});
+         w.AddTransform(2, 1, 0, {4, 6, 4});
+         w.AddGameObject(3, "Twice", {{Transform::kClassID, 4}});
+         w.AddTransform(4, 3, 2, {});
+         w.AddGameObject(5, "Once", {{Transform::kClassID, 6}});
+         w.AddTransform(6, 5, 2, {});
+     },
+     "a child is listed twice",
+     []
+     {
+         EXPECT_EQ(TransformOf(OnlyGameObject("Father")).GetChildrenCount(), 2);
+         EXPECT_EQ(TransformOf(OnlyGameObject("Once")).GetFather(), &TransformOf(OnlyGameObject("Father")));
+     }},
 };
 
 TEST_F(HostileSceneTest, BadLinksAreCutWithTheirReasonAndTheSceneQueriesAndUnloadsCleanly)
