@@ -115,11 +115,6 @@ void Object::SetHideFlags(uint32_t flags)
     m_Flags = (m_Flags & ~kHideFlagsMask) | ((flags & 0xFu) << kHideFlagsShift);
 }
 
-bool Object::IsDerivedFromClass(ClassID classID) const
-{
-    return GetClassRegistry().DerivesFrom(QueryClassID(), classID);
-}
-
 const std::string& Object::GetClassName() const
 {
     return GetClassRegistry().ClassIDToName(QueryClassID());

@@ -160,7 +160,7 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& /*transfer*/) {}
 
     InstanceID GetInstanceID() const { return m_InstanceID; }
-    bool IsDerivedFromClass(ClassID classID) const;
+    bool IsDerivedFromClass(ClassID classID) const { return GetClassRegistry().DerivesFrom(QueryClassID(), classID); }
     const std::string& GetClassName() const;
 
     // Marks a serialized value as changed; every setter of one calls it.

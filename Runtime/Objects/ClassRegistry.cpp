@@ -4,12 +4,6 @@
 
 #include <memory>
 
-ClassRegistry& GetClassRegistry()
-{
-    static ClassRegistry registry;
-    return registry;
-}
-
 void ClassRegistry::AddClassCallbacks(ClassID classID, ClassCallback registerClass, ClassCallback initClass,
                                       ClassCallback cleanupClass)
 {

@@ -98,5 +98,9 @@ private:
 };
 
 // The process-wide registry, created on first use so static initialisers of
-// any translation unit may reach it.
-ClassRegistry& GetClassRegistry();
+// any translation unit may reach it. Inline: every is-a test asks for it.
+inline ClassRegistry& GetClassRegistry()
+{
+    static ClassRegistry registry;
+    return registry;
+}
