@@ -1,8 +1,8 @@
 #include "Runtime/Serialize/InstanceIDTable.h"
 
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Utilities/VectorUtility.h"
 
-#include <algorithm>
 #include <vector>
 
 InstanceIDTable::LocalIDToID& InstanceIDTable::IDsOfFile(int32_t fileIndex)
@@ -62,7 +62,7 @@ std::vector<InstanceID> InstanceIDTable::CollectLoadedOfFile(int32_t fileIndex) 
                       if (FindObjectByInstanceID(id) != nullptr)
                           ids.push_back(id);
                   });
-    std::sort(ids.begin(), ids.end());
+    SortIntegers(ids);
     return ids;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/VectorUtility.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -337,10 +338,10 @@ std::vector<InstanceID> SerializedFileManager::CollectInstanceIDsOfFile(std::str
                                         if (!IsInAscending(localIDs, localID) && FindObjectByInstanceID(id) != nullptr)
                                             ids.push_back(id);
                                     });
-    // The listed ids are mostly ascending already (the file's order), but a
-    // reference read earlier may have named a later object first.
+    // The listed ids are not in the file's order where a reference read
+    // earlier named a later object first (a father names its children).
     if (!std::is_sorted(ids.begin(), ids.end()))
-        std::sort(ids.begin(), ids.end());
+        SortIntegers(ids);
     return ids;
 }
 

@@ -159,6 +159,50 @@ TEST(VectorUtility, ResizeTrimmedLeavesExactCapacity)
     EXPECT_EQ(values.capacity(), 0u);
 }
 
+TEST(VectorUtility, SortIntegersMatchesStdSort)
+{
+    // Ids of a load shuffled (the span the bits take), with the run-time ids
+    // below zero, a repeat (which the bits would drop), a wide span, the
+    // int32 extremes and a list too short for bits.
+    const auto shuffled = [](std::vector<int32_t> values)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            std::swap(values[i], values[(i * 7919 + 13) % values.size()]);
+        return values;
+    };
+    const auto evenRun = [](int32_t first, int32_t count)
+    {
+        std::vector<int32_t> values;
+        for (int32_t i = 0; i < count; ++i)
+            values.push_back(first + 2 * i);
+        return values;
+    };
+    std::vector<int32_t> withRepeat = evenRun(2, 500);
+    withRepeat[100] = withRepeat[300];
+    std::vector<int32_t> wide = evenRun(2, 500);
+    wide.push_back(1 << 30);
+    std::vector<int32_t> extremes = evenRun(-400, 500);
+    extremes.push_back(INT32_MIN);
+    extremes.push_back(INT32_MAX);
+    const std::pair<const char*, std::vector<int32_t>> cases[] = {
+        {"empty", {}},
+        {"short", {5, -3, 9, 0}},
+        {"ids of a load", shuffled(evenRun(2, 5000))},
+        {"around zero", shuffled(evenRun(-2000, 2000))},
+        {"a repeat", shuffled(withRepeat)},
+        {"wide span", shuffled(wide)},
+        {"extremes", shuffled(extremes)},
+    };
+    for (const auto& [name, values] : cases)
+    {
+        std::vector<int32_t> sorted = values;
+        SortIntegers(sorted);
+        std::vector<int32_t> expected = values;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted, expected) << name;
+    }
+}
+
 TEST(DynamicBitSet, ResizeFillsNewBitsAndClearsBitsPastTheEnd)
 {
     DynamicBitSet bits;
