@@ -310,8 +310,15 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
     if (SerializedFileManager* fileManager = GetSerializedFileManager())
     {
         objects = fileManager->CollectInstanceIDsOfFile(path);
-        for (InstanceID id : objects)
+        // The walk reads every object once, in id order, which is not quite
+        // their order in memory: the objects a few places ahead are fetched
+        // early so their reads overlap.
+        constexpr size_t kFetchAhead = 8;
+        for (size_t k = 0; k < objects.size(); ++k)
         {
+            if (k + kFetchAhead < objects.size())
+                __builtin_prefetch(FindObjectByInstanceID(objects[k + kFetchAhead]));
+            const InstanceID id = objects[k];
             if (ObjectCast<GlobalGameManager>(LoadObjectByInstanceID(id)) == nullptr)
                 fileManager->ForgetObject(id, 0);
         }
