@@ -125,13 +125,17 @@ public:
     // cost a list of all of them.
     template <class F> void VisitListedObjects(F&& f) const
     {
-        const ClassRegistry& registry = GetClassRegistry();
         for (const auto& [localID, entry] : m_Objects)
         {
-            const ClassInfo* info = registry.GetClassInfo(entry.classID);
-            if (entry.isDestroyed == 0 && info != nullptr && info->factory != nullptr && !f(localID, entry.classID))
+            if (IsListed(entry) && !f(localID, entry.classID))
                 return;
         }
+    }
+    // True when ListObjectIDs would list the id.
+    bool ListsObject(int32_t localID) const
+    {
+        const ObjectEntry* found = m_Objects.Find(localID);
+        return found != nullptr && IsListed(*found);
     }
     bool HasObject(int32_t localID) const;
     // The entry's class; call HasObject first (kNoClassID when absent).
@@ -160,6 +164,12 @@ public:
     const std::string& GetRefusalDetail() const { return m_RefusalDetail; }
 
 private:
+    static bool IsListed(const ObjectEntry& entry)
+    {
+        const ClassInfo* info = GetClassRegistry().GetClassInfo(entry.classID);
+        return entry.isDestroyed == 0 && info != nullptr && info->factory != nullptr;
+    }
+
     bool Open(std::unique_ptr<BlockCache> cache);
     SerializedFileRefusal ReadHeaderAndMetadata();
     SerializedFileRefusal ReadMetadata(const uint8_t* begin, const uint8_t* end);

@@ -16,18 +16,6 @@ namespace
 SerializedFileManager* g_SerializedFileManager = nullptr;
 
 constexpr int kFileBlockSize = 16384;
-
-// Local ids are mostly 1, 2, 3 ...: the id's place is tried before a search.
-bool IsInAscending(const std::vector<int32_t>& ascending, int32_t value)
-{
-    if (ascending.empty())
-        return false;
-    const int64_t guess = int64_t(value) - ascending.front();
-    if (guess >= 0 && guess < int64_t(ascending.size()) && ascending[size_t(guess)] == value)
-        return true;
-    return std::binary_search(ascending.begin(), ascending.end(), value);
-}
-
 } // namespace
 
 bool IsReferencePathInsideDataFolder(std::string_view path)
@@ -319,23 +307,30 @@ void SerializedFileManager::ListLocalIDsOfFile(std::string_view path, std::vecto
 
 std::vector<InstanceID> SerializedFileManager::CollectInstanceIDsOfFile(std::string_view path)
 {
-    std::vector<int32_t> localIDs;
-    ListLocalIDsOfFile(path, localIDs);
+    const SerializedFile* file = GetFileByPath(path);
     const int index = PathToIndex(path, true);
-    m_InstanceIDTable.Reserve(index, localIDs.size());
     std::vector<InstanceID> ids;
-    ids.reserve(localIDs.size());
-    for (int32_t localID : localIDs)
+    if (file != nullptr)
     {
-        if (const InstanceID id = m_InstanceIDTable.GetOrCreateInstanceID(index, localID); id != 0)
-            ids.push_back(id);
+        // The file's table is walked in place: a copy of its local ids would
+        // cost 4 bytes per object at the load's peak.
+        m_InstanceIDTable.Reserve(index, file->GetObjects().size());
+        ids.reserve(file->GetObjects().size());
+        file->VisitListedObjects(
+            [&](int32_t localID, ClassID)
+            {
+                if (const InstanceID id = m_InstanceIDTable.GetOrCreateInstanceID(index, localID); id != 0)
+                    ids.push_back(id);
+                return true;
+            });
     }
     // Live objects bound to the file under an id it does not list (bound by
     // hand, or listed as destroyed): usually none.
     m_InstanceIDTable.ForEachOfFile(index,
                                     [&](int32_t localID, InstanceID id)
                                     {
-                                        if (!IsInAscending(localIDs, localID) && FindObjectByInstanceID(id) != nullptr)
+                                        const bool listed = file != nullptr && file->ListsObject(localID);
+                                        if (!listed && FindObjectByInstanceID(id) != nullptr)
                                             ids.push_back(id);
                                     });
     // The listed ids are not in the file's order where a reference read
