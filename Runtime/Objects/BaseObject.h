@@ -1,12 +1,9 @@
 #pragma once
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ObjectMemory.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -113,18 +110,6 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-
-    // Objects live in pooled blocks (ObjectMemory.h). Deleting through any
-    // base pointer gives the block back with the size of the whole object:
-    // the destructor is virtual.
-    static void* operator new(size_t size) { return AllocateObjectMemory(size); }
-    static void operator delete(void* memory, size_t size) { ReleaseObjectMemory(memory, size); }
-    // A class aligned beyond the heap's default keeps the heap's aligned form.
-    static void* operator new(size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
-    static void operator delete(void* memory, size_t size, std::align_val_t alignment)
-    {
-        ::operator delete(memory, size, alignment);
-    }
 
     // Life-cycle hooks, called in this order after a load, a clone or a
     // bundle load: CheckConsistency clamps stored values, AfterLoad does the
