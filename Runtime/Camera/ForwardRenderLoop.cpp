@@ -268,7 +268,8 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
             continue;
 
         const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
-        const ObjectData& object = m_Objects.emplace_back(resolved.material, resolved.renderQueue, i, depth.sortKey);
+        const ObjectData& object =
+            m_Objects.emplace_back(ObjectData{resolved.material, resolved.renderQueue, i, depth.sortKey});
         DrawData draw{};
         draw.color = resolved.color;
         draw.specularColor = resolved.specularColor;
