@@ -47,15 +47,22 @@ void ClassRegistry::AddClass(ClassID classID, ClassID baseClassID, std::string_v
     m_ClassIDByTypeName.emplace(info.typeName, classID);
 }
 
-void ClassRegistry::RegisterAllClasses()
+void ClassRegistry::CallEachClass(ClassCallback ClassCallbacks::*which) const
 {
     if (m_Callbacks == nullptr)
         return;
     for (const ClassCallbacks& callbacks : *m_Callbacks)
     {
-        if (callbacks.registerClass != nullptr)
-            callbacks.registerClass();
+        if (callbacks.*which != nullptr)
+            (callbacks.*which)();
     }
+}
+
+void ClassRegistry::RegisterAllClasses()
+{
+    CallEachClass(&ClassCallbacks::registerClass);
+    if (m_Callbacks == nullptr)
+        return;
 
     m_ClassCount = m_Classes.empty() ? 0 : static_cast<size_t>(m_Classes.rbegin()->first) + 1;
     m_DerivationMatrix.Resize(0, false);
@@ -70,24 +77,12 @@ void ClassRegistry::RegisterAllClasses()
 
 void ClassRegistry::InitAllClasses()
 {
-    if (m_Callbacks == nullptr)
-        return;
-    for (const ClassCallbacks& callbacks : *m_Callbacks)
-    {
-        if (callbacks.initClass != nullptr)
-            callbacks.initClass();
-    }
+    CallEachClass(&ClassCallbacks::initClass);
 }
 
 void ClassRegistry::CleanupAllClasses()
 {
-    if (m_Callbacks == nullptr)
-        return;
-    for (const ClassCallbacks& callbacks : *m_Callbacks)
-    {
-        if (callbacks.cleanupClass != nullptr)
-            callbacks.cleanupClass();
-    }
+    CallEachClass(&ClassCallbacks::cleanupClass);
     m_Callbacks.reset();
 }
 

@@ -86,6 +86,9 @@ public:
     Object* CreateObject(ClassID classID, ObjectCreationMode mode) const;
 
 private:
+    // Calls one of the callbacks of every class that registered callbacks, in class-id order.
+    void CallEachClass(ClassCallback ClassCallbacks::*which) const;
+
     std::map<ClassID, ClassInfo> m_Classes;
     // Indexed by class id (ids are small and dense): a load asks for a class
     // once or twice per object. The map's entries never move.
