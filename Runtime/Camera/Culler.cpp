@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderDepth.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Math/Frustum.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -68,7 +69,9 @@ void Culler::CullCallback(void* userData, SceneNode& node, bool intermediate)
     {
         // Another holder may need the fresh data even when this mask skips it.
         RefreshSceneSlot(*slot);
-        if ((culler.m_CullingMask & renderer.GetLayerMask()) == 0)
+        const uint32_t layerMask =
+            (slot->flags & kSceneSlotHasRendererSettings) != 0 ? slot->layerMask : renderer.GetLayerMask();
+        if ((culler.m_CullingMask & layerMask) == 0)
             return;
     }
     else

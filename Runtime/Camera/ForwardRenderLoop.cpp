@@ -201,8 +201,10 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
         if (slot->node != nullptr && slot->node->renderer != nullptr)
             AddObjects(*slot, settings, replacement);
     }
-    std::sort(m_Entries.begin(), m_Entries.end(),
-              [](const RenderQueueEntry& a, const RenderQueueEntry& b) { return DrawsBefore(a, b); });
+    // Objects sharing one material and pass come in the order they are
+    // drawn in already.
+    if (!std::is_sorted(m_Entries.begin(), m_Entries.end(), DrawsBefore))
+        std::sort(m_Entries.begin(), m_Entries.end(), DrawsBefore);
     SelectNoShadows();
     Execute();
     ResetTextureScaleOffsetOverride();
@@ -258,11 +260,15 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
 {
     BaseRenderer& renderer = *slot.node->renderer;
     const SortDepth depth = CalculateSortDepth(m_SortView, *slot.node);
-    const uint32_t layerMask = renderer.GetLayerMask();
-    const int materialCount = renderer.GetMaterialCount();
+    // A renderer that keeps its settings in the slot is not visited here:
+    // it lies apart on the heap, and so does its material list.
+    const bool slotKeepsSettings = (slot.flags & kSceneSlotHasRendererSettings) != 0;
+    const uint32_t layerMask = slotKeepsSettings ? slot.layerMask : renderer.GetLayerMask();
+    const int materialCount = slotKeepsSettings ? slot.materialCount : renderer.GetMaterialCount();
     for (int i = 0; i < materialCount; ++i)
     {
-        const ResolvedMaterial& resolved = ResolveMaterial(renderer.GetMaterial(i), replacement);
+        const InstanceID reference = slotKeepsSettings && i == 0 ? slot.firstMaterial : renderer.GetMaterial(i);
+        const ResolvedMaterial& resolved = ResolveMaterial(reference, replacement);
         const SubShader* subShader = resolved.subShader;
         if (subShader == nullptr)
             continue;

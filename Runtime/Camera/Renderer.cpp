@@ -40,6 +40,7 @@ IntrusiveList<Renderer>& GetUpdateList()
 void Renderer::InitClass()
 {
     RegisterMessage<&Renderer::OnTransformChanged>(EngineMessages::kOnTransformChanged);
+    RegisterMessage<&Renderer::OnLayersChanged>(EngineMessages::kOnLayersChanged);
 }
 
 Renderer::~Renderer()
@@ -84,6 +85,8 @@ void Renderer::AfterLoad(AfterLoadMode mode)
     if ((mode & kAfterLoadFromFile) == 0)
         UpdateVisibility(m_Drawable);
     CheckMaterialsForGrabPass();
+    // The materials may have been read anew.
+    RefreshSlotSettings();
     SetInUpdateList(IsActive());
 }
 
@@ -191,6 +194,7 @@ void Renderer::SetMaterial(InstanceID material, int index)
     RendererMaterialHooks* hooks = GetRendererMaterialHooks();
     if (material != 0 && hooks != nullptr && hooks->HasGrabPass(material))
         SetImageFilterCopyFlag(true);
+    RefreshSlotSettings();
     SetDirty();
 }
 
@@ -199,6 +203,7 @@ void Renderer::SetMaterialCount(int count)
     if (count < 0 || static_cast<size_t>(count) == m_Materials.size())
         return;
     m_Materials.resize(static_cast<size_t>(count));
+    RefreshSlotSettings();
     SetDirty();
 }
 
@@ -206,6 +211,7 @@ void Renderer::SetMaterialsVector(const MaterialList& materials)
 {
     m_Materials = materials;
     CheckMaterialsForGrabPass();
+    RefreshSlotSettings();
 }
 
 void Renderer::CheckMaterialsForGrabPass() const
@@ -242,6 +248,7 @@ void Renderer::FillSceneSlot(SceneNode& node, SceneSlot& slot, int flags)
 {
     m_SceneNode = &node;
     slot.willRender = (GetGameObject().GetSupportedFeatureMask() & kFeatureWillRenderObject) != 0 ? 1 : 0;
+    FillSlotSettings(slot);
     Transform& transform = GetTransform();
     if ((flags & kFillSlotMatrix) != 0)
     {
@@ -259,6 +266,20 @@ void Renderer::FillSceneSlot(SceneNode& node, SceneSlot& slot, int flags)
             bounds = TransformAABB(bounds, worldScale, scaleFlags);
         slot.bounds = bounds;
     }
+}
+
+void Renderer::FillSlotSettings(SceneSlot& slot)
+{
+    slot.layerMask = GetLayerMask();
+    slot.materialCount = static_cast<int32_t>(m_Materials.size());
+    slot.firstMaterial = m_Materials.empty() ? 0 : m_Materials[0].GetInstanceID();
+    slot.flags |= kSceneSlotHasRendererSettings;
+}
+
+void Renderer::RefreshSlotSettings()
+{
+    if (m_SceneNode != nullptr && m_SceneNode->slot != nullptr)
+        FillSlotSettings(*m_SceneNode->slot);
 }
 
 void Renderer::BecameVisible()

@@ -80,6 +80,12 @@ protected:
 
 private:
     bool ShouldBeInScene() const;
+    // Copies the layer mask and materials into the slot the cull and the
+    // render loop read them from; RefreshSlotSettings does it for the slot
+    // held now, if any, after they changed.
+    void FillSlotSettings(SceneSlot& slot);
+    void RefreshSlotSettings();
+    void OnLayersChanged() { RefreshSlotSettings(); }
 
     ListNode<Renderer> m_UpdateListNode{this};
     MaterialList m_Materials = MaterialList(1);

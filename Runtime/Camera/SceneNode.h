@@ -2,6 +2,7 @@
 
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct SceneNode
 // Bits of SceneSlot::flags.
 enum SceneSlotFlags : uint16_t
 {
+    // The layer mask and materials below are the renderer's own and kept
+    // current by it; without this bit the renderer is asked.
+    kSceneSlotHasRendererSettings = 1,
     kSceneSlotNodeRemoved = 2,
     kSceneSlotMatrixStale = 4,
     kSceneSlotBoundsStale = 8,
@@ -39,15 +43,23 @@ struct SceneSlot
 {
     // Local-to-world without scale.
     Matrix4x4f worldMatrix;
-    // The local bounds with the world scale applied, in worldMatrix's frame.
-    AABB bounds;
+    // What the cull and the render loop read for every object lies
+    // together here, so that they need not visit the renderer and its game
+    // object (which lie apart on the heap) to find it.
     SceneNode* node;
+    // The renderer's layer mask, its material count and first material,
+    // valid with kSceneSlotHasRendererSettings.
+    uint32_t layerMask;
+    int32_t materialCount;
+    InstanceID firstMaterial;
     uint16_t flags;
     int16_t holdCount;
     // 1 when a component of the game object handles "OnWillRenderObject".
     uint8_t willRender;
     // kNegativeScaleMatrix when the world matrix mirrors an odd number of axes.
     uint8_t scaleFlag;
+    // The local bounds with the world scale applied, in worldMatrix's frame.
+    AABB bounds;
 };
 
 static_assert(std::is_trivially_copyable_v<SceneSlot>);

@@ -16,7 +16,7 @@ namespace
 constexpr uint32_t kAllLayers = ~0u;
 
 // One step of a culling story: a camera culls with a mask, a renderer is
-// disabled or destroyed, or a renderer moves.
+// disabled or destroyed, or a renderer moves or changes layer.
 struct Step
 {
     enum Kind
@@ -26,7 +26,9 @@ struct Step
         kDisable,
         kDestroy,
         kMove,
+        kSetLayer,
     } kind;
+    // The culling mask; the new layer for kSetLayer.
     uint32_t mask = kAllLayers;
     std::string label = {};
     Vector3f position = {0.0f, 0.0f, 0.0f};
@@ -51,6 +53,10 @@ Step Destroy(const std::string& label)
 Step Move(const std::string& label, const Vector3f& position)
 {
     return {Step::kMove, 0, label, position};
+}
+Step SetLayer(const std::string& label, uint32_t layer)
+{
+    return {Step::kSetLayer, layer, label};
 }
 
 // The scene holds "near" (layer 0, inside the box), "far" (layer 0,
@@ -91,6 +97,14 @@ const HoldCase kHoldCases[] = {
      {CullA(), CullB(), Disable("near"), CullA(), CullB()},
      {{"near Visible", "other Visible"}, {}, {"near Invisible"}, {}, {}},
      0},
+    {"a held renderer moved to a layer outside the mask becomes invisible at the next cull",
+     {CullA(1u << 0), SetLayer("near", 5), CullA(1u << 0)},
+     {{"near Visible"}, {}, {"near Invisible"}},
+     0},
+    {"a renderer held by one camera and moved into another's layer is held by both",
+     {CullA(1u << 3), CullB(), SetLayer("near", 3), CullA(1u << 3)},
+     {{"other Visible"}, {"near Visible"}, {}, {}},
+     2},
     {"a slot outlives its destroyed renderer and its release tells nobody",
      {CullA(), Destroy("near"), CullA(0)},
      {{"near Visible", "other Visible"}, {}, {"other Invisible"}},
@@ -138,6 +152,9 @@ TEST_P(HoldTest, MessagesAndHoldCountsFollowTheHolders)
                 break;
             case Step::kMove:
                 scene.Get(step.label).transform->SetLocalPosition(step.position);
+                break;
+            case Step::kSetLayer:
+                scene.Get(step.label).gameObject->SetLayer(step.mask);
                 break;
             }
             std::vector<std::string> heard = scene.log;

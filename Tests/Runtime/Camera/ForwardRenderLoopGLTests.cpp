@@ -142,6 +142,19 @@ protected:
         return *quad;
     }
 
+    // A vertex-lit white material, a red directional light for layer 8 and
+    // a green one for layer 9, both shining along +z.
+    Material& AddLayerLights()
+    {
+        Material& lit = MakeMaterial("Shader \"Lit\" { SubShader { Pass { Lighting On "
+                                     "Material { Diffuse (1,1,1,1) Ambient (0,0,0,0) } } } }");
+        Light& red = lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+        Light& green = lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+        red.SetCullingMask(1u << 8);
+        green.SetCullingMask(1u << 9);
+        return lit;
+    }
+
     void RenderFrame()
     {
         drawLog.clear();
@@ -311,12 +324,7 @@ TEST_F(ForwardLoopGLTest, AChangeBetweenTwoObjectsOfOneMaterialShowsOnTheSecond)
 // its own directional light shining along +z.
 TEST_F(ForwardLoopGLTest, AVertexLightProgrammedAfterAnotherObjectKeepsItsDirection)
 {
-    Material& lit = MakeMaterial("Shader \"Lit\" { SubShader { Pass { Lighting On "
-                                 "Material { Diffuse (1,1,1,1) Ambient (0,0,0,0) } } } }");
-    Light& red = lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
-    Light& green = lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
-    red.SetCullingMask(1u << 8);
-    green.SetCullingMask(1u << 9);
+    Material& lit = AddLayerLights();
     QuadRenderer& a = AddQuad("a", {-1.0f, 0.0f, 4.0f}, {&lit}, 0.5f);
     QuadRenderer& b = AddQuad("b", {1.0f, 0.0f, 4.0f}, {&lit}, 0.5f);
     const Quaternionf turned = AxisAngleToQuaternion({0.0f, 1.0f, 0.0f}, 0.785398163f);
@@ -329,6 +337,31 @@ TEST_F(ForwardLoopGLTest, AVertexLightProgrammedAfterAnotherObjectKeepsItsDirect
     // cos 45 degrees of full light on each.
     ExpectNear({180, 0, 0, 255}, ReadPixel(9, 16), "left quad, red light");
     ExpectNear({0, 180, 0, 255}, ReadPixel(23, 16), "right quad, green light");
+}
+
+// A renderer that changes layer between frames is lit and culled by its new
+// layer from the next frame on.
+TEST_F(ForwardLoopGLTest, ARendererMovedToAnotherLayerIsLitAndCulledByItsNewLayer)
+{
+    Material& lit = AddLayerLights();
+    camera->SetCullingMask((1u << 8) | (1u << 9));
+    QuadRenderer& quad = AddQuad("quad", {0.0f, 0.0f, 4.0f}, {&lit});
+    struct Case
+    {
+        uint32_t layer;
+        size_t draws;
+        ColorRGBA32 centre;
+    };
+    const Case cases[] = {
+        {8, 1, {255, 0, 0, 255}}, {9, 1, {0, 255, 0, 255}}, {10, 0, {0, 0, 0, 255}}, {8, 1, {255, 0, 0, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.layer);
+        quad.GetGameObject().SetLayer(c.layer);
+        RenderFrame();
+        EXPECT_EQ(drawLog.size(), c.draws);
+        ExpectNear(c.centre, ReadPixel(16, 16), "the quad's centre");
+    }
 }
 
 // Objects of one material and layer share their lights only while no light

@@ -200,6 +200,56 @@ TEST_F(ForwardLoopRecordingTest, EachObjectDrawsWithItsOwnMaterialAsItIsThisFram
     EXPECT_EQ(colors, (std::vector<std::string>{"SetColor (0 0 1 1)", "SetColor (0 1 0 1)"}));
 }
 
+// A renderer seen in one frame whose materials change before the next draws
+// with what it has then.
+TEST_F(ForwardLoopRecordingTest, MaterialsChangedBetweenFramesShowInTheNextFrame)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Renderer& renderer, InstanceID second)> change;
+        std::vector<std::string> colors;
+    };
+    const std::string red = "SetColor (1 0 0 1)";
+    const std::string green = "SetColor (0 1 0 1)";
+    const Case cases[] = {
+        {"nothing", [](Renderer&, InstanceID) {}, {red}},
+        {"another material in its slot",
+         [](Renderer& renderer, InstanceID second) { renderer.SetMaterial(second, 0); },
+         {green}},
+        {"a new list",
+         [](Renderer& renderer, InstanceID second)
+         { renderer.SetMaterialsVector(Renderer::MaterialList{Renderer::MaterialPPtr(second)}); },
+         {green}},
+        {"a second material",
+         [](Renderer& renderer, InstanceID second)
+         {
+             renderer.SetMaterialCount(2);
+             renderer.SetMaterial(second, 1);
+         },
+         {green, red}},
+        {"no material left", [](Renderer& renderer, InstanceID) { renderer.SetMaterialCount(0); }, {}},
+    };
+    const FastPropertyName color("_Color");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material& first = MakeMaterial(kPlainShader);
+        Material& second = MakeMaterial(kPlainShader);
+        first.SetColor(color, {1, 0, 0, 1});
+        second.SetColor(color, {0, 1, 0, 1});
+        HookedQuadRenderer& quad = AddQuad(0.0f, first);
+        RenderFrameCountingSetups();
+
+        c.change(quad, second.GetInstanceID());
+        RenderFrameCountingSetups();
+        std::vector<std::string> colors = CallsStartingWith("SetColor (");
+        std::sort(colors.begin(), colors.end());
+        EXPECT_EQ(colors, c.colors);
+        quad.GetGameObject().Deactivate();
+    }
+}
+
 // A renderer's hook may destroy what the objects after it are drawn with;
 // those are then left out rather than drawn with a pass kept from before.
 TEST_F(ForwardLoopRecordingTest, ObjectsWhoseMaterialOrShaderWentAwayWhileDrawingAreLeftOut)
