@@ -76,9 +76,15 @@ class AncestorChain
 {
 public:
     explicit AncestorChain(Transform* father)
+        : AncestorChain(father, [](const Transform&) {})
+    {
+    }
+    // found is called with each father as soon as its address is known.
+    template <class Found> AncestorChain(Transform* father, const Found& found)
     {
         for (Transform* each = father; each != nullptr; each = each->GetFather())
         {
+            found(*each);
             if (m_Size < m_Inline.size())
                 m_Inline[m_Size] = each;
             else
@@ -584,31 +590,44 @@ const Matrix3x4f& Transform::BuildLocalMatrix() const
 
 int Transform::GetLocalToWorldMatrixAndType(Matrix4x4f& outMatrix)
 {
-    const AncestorChain ancestors(GetFather());
-    if (ancestors.Size() == 0)
+    Transform* father = GetFather();
+    if (father == nullptr)
     {
         outMatrix = GetLocalMatrix().ToMatrix4x4();
         return m_ScaleFlags;
     }
-    // Folded from the root down in affine form: the same sums as the full
-    // products minus their bottom-row terms, so the values are the same. Each
-    // father adds its flags with the mirror bit kept only for an odd number of
-    // mirrored axes; without a mirror anywhere that is a plain OR.
-    // The walk up loaded each father's link; the rest of its matrix may sit
-    // on the next cache line, asked for here all at once instead of one after
-    // the other in the fold.
-    for (size_t i = 0; i < ancestors.Size(); ++i)
-        __builtin_prefetch(&ancestors[i]->m_LocalMatrix.data[11]);
-    Transform& root = *ancestors[ancestors.Size() - 1];
-    Matrix3x4f matrix = root.GetLocalMatrix();
-    int fatherFlags = KeepOddMirror(root, root.m_ScaleFlags);
-    for (size_t i = ancestors.Size() - 1; i-- > 0;)
+    // The end of each father's matrix may sit on the cache line after its
+    // link: asked for as soon as the father is known, it arrives while the
+    // walk goes on up. Matrices are built here, so the fold below makes no
+    // call and keeps the product in registers.
+    const AncestorChain ancestors(father,
+                                  [](const Transform& each)
+                                  {
+                                      __builtin_prefetch(&each.m_LocalMatrix.data[11]);
+                                      each.GetLocalMatrix();
+                                  });
+    const Matrix3x4f& local = GetLocalMatrix();
+    // Folded from the root down, in the order the matrices were always
+    // multiplied, so the values keep every bit.
+    const size_t rootIndex = ancestors.Size() - 1;
+    const Transform& root = *ancestors[rootIndex];
+    AffineProduct matrix(root.m_LocalMatrix);
+    int anyFatherFlags = root.m_ScaleFlags;
+    for (size_t i = rootIndex; i-- > 0;)
     {
-        Transform& ancestor = *ancestors[i];
-        matrix = MultiplyAffine(matrix, ancestor.GetLocalMatrix());
-        fatherFlags = KeepOddMirror(ancestor, ancestor.m_ScaleFlags | fatherFlags);
+        const Transform& ancestor = *ancestors[i];
+        matrix.MultiplyBy(ancestor.m_LocalMatrix);
+        anyFatherFlags |= ancestor.m_ScaleFlags;
     }
-    outMatrix = MultiplyAffine(matrix, GetLocalMatrix()).ToMatrix4x4();
+    matrix.MultiplyBy(local);
+    matrix.Store(outMatrix);
+    // Each father adds its flags with the mirror bit kept only for an odd
+    // number of mirrored axes; without a mirror anywhere that is a plain OR.
+    if ((anyFatherFlags & kMirrorScale) == 0)
+        return m_ScaleFlags | anyFatherFlags;
+    int fatherFlags = KeepOddMirror(*ancestors[rootIndex], ancestors[rootIndex]->m_ScaleFlags);
+    for (size_t i = rootIndex; i-- > 0;)
+        fatherFlags = KeepOddMirror(*ancestors[i], ancestors[i]->m_ScaleFlags | fatherFlags);
     return m_ScaleFlags | fatherFlags;
 }
 

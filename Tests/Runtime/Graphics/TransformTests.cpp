@@ -118,6 +118,37 @@ TEST_F(TransformTest, MirrorBitSurvivesOnlyAnOddNumberOfMirroredAxes)
     }
 }
 
+// A father's mirror bit reaches the world flags below it only while the
+// father's own world axes are mirrored an odd number of times.
+TEST_F(TransformTest, FathersPassOnTheMirrorBitOnlyForAnOddNumberOfMirroredWorldAxes)
+{
+    struct Case
+    {
+        Vector3f rootScale;
+        Vector3f middleScale;
+        bool mirrored;
+    } cases[] = {
+        {{1, 1, 1}, {1, 1, 1}, false},   {{-1, 1, 1}, {1, 1, 1}, true},   {{-1, -1, 1}, {1, 1, 1}, false},
+        {{-1, 1, 1}, {1, -1, 1}, false}, {{1, 1, 1}, {1, 1, -1}, true},   {{-1, 1, 1}, {-1, -1, -1}, false},
+        {{2, -1, 3}, {-1, -1, 1}, true}, {{-2, -2, -2}, {1, 1, 1}, true},
+    };
+    Transform* root = Make("Root");
+    Transform* middle = Make("Middle", root);
+    Transform* leaf = Make("Leaf", middle);
+    for (const Case& c : cases)
+    {
+        root->SetLocalScale(c.rootScale);
+        middle->SetLocalScale(c.middleScale);
+        Matrix4x4f byType, byFlags;
+        const int type = leaf->GetLocalToWorldMatrixAndType(byType);
+        const int flags = leaf->GetLocalToWorldMatrixAndFlags(byFlags);
+        EXPECT_EQ((type & kMirrorScale) != 0, c.mirrored) << c.rootScale.x << " " << c.middleScale.x;
+        EXPECT_EQ((flags & kMirrorScale) != 0, c.mirrored) << c.rootScale.x << " " << c.middleScale.x;
+        EXPECT_EQ(type & ~kMirrorScale, (root->GetScaleFlags() | middle->GetScaleFlags()) & ~kMirrorScale);
+        EXPECT_EQ(byType, byFlags);
+    }
+}
+
 TEST_F(TransformTest, WorldValuesWalkTheFathers)
 {
     Transform* root = Make("Root");

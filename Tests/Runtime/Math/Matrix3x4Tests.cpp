@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace
 {
 struct Placement
@@ -46,5 +48,27 @@ TEST(Matrix3x4, AffineProductEqualsTheFullProduct)
             const Matrix4x4f full = MultiplyMatrices4x4(affineA.ToMatrix4x4(), affineB.ToMatrix4x4());
             EXPECT_EQ(full, MultiplyAffine(affineA, affineB).ToMatrix4x4());
         }
+}
+
+// A running product carries its translation column from one factor to the
+// next: every prefix of a long chain equals the full products to the bit.
+TEST(Matrix3x4, RunningProductEqualsTheFullProductsAtEveryStep)
+{
+    Matrix3x4f first;
+    first.SetTRS(kPlacements[1].position, kPlacements[1].rotation, kPlacements[1].scale);
+    AffineProduct product(first);
+    Matrix4x4f full = first.ToMatrix4x4();
+    for (int step = 0; step < 12; ++step)
+    {
+        const Placement& p = kPlacements[step % std::size(kPlacements)];
+        Matrix3x4f next;
+        next.SetTRS(p.position, p.rotation, p.scale);
+        product.MultiplyBy(next);
+        full = MultiplyMatrices4x4(full, next.ToMatrix4x4());
+        Matrix4x4f stored;
+        product.Store(stored);
+        EXPECT_EQ(full, stored) << "step " << step;
+        EXPECT_EQ(full, product.Get().ToMatrix4x4()) << "step " << step;
+    }
 }
 } // namespace
