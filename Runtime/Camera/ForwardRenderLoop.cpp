@@ -158,12 +158,14 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
 {
     m_Objects.clear();
     m_Draws.clear();
+    m_ObjectMatrices.clear();
     m_Entries.clear();
     m_AppliedPassNote.Forget();
     m_Lights.Clear();
     m_LightScratch.Clear();
-    m_LastMaterial = {};
+    m_LastMaterial.known = false;
     m_LastLights = {};
+    m_PassKeysOwner = {};
 
     m_SortView = GetSortDepthView(camera);
     m_CameraPosition = m_SortView.position;
@@ -216,8 +218,10 @@ const ForwardRenderLoop::ResolvedMaterial& ForwardRenderLoop::ResolveMaterial(In
     if (m_LastMaterial.known && m_LastMaterial.reference == reference)
         return m_LastMaterial;
     ResolvedMaterial& resolved = m_LastMaterial;
+    const uint32_t resolveCount = resolved.resolveCount + 1;
     resolved = {};
     resolved.known = true;
+    resolved.resolveCount = resolveCount;
     resolved.reference = reference;
     Material* material = PPtr<Material>(reference).Dereference();
     if (material == nullptr)
@@ -276,66 +280,68 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
         const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
         const ObjectData& object =
             m_Objects.emplace_back(ObjectData{resolved.material, resolved.renderQueue, i, depth.sortKey});
-        DrawData draw{};
-        draw.color = resolved.color;
-        draw.specularColor = resolved.specularColor;
-        draw.slot = &slot;
-        draw.node = slot.node;
-        draw.renderer = &renderer;
-        draw.shader = resolved.shader;
-        draw.subShader = resolved.subShaderIndex;
-        if (settings != nullptr)
-        {
-            draw.lightRecordOffset = LightRecordFor(slot, *settings, layerMask, resolved.hasPixelPasses);
-        }
-        else
-        {
-            draw.lightRecordOffset = m_Lights.Append(kNoLights);
-        }
-        draw.publishesMatrices = resolved.publishesMatrices;
-        if (draw.publishesMatrices)
+        const size_t lightRecordOffset = settings != nullptr
+                                             ? LightRecordFor(slot, *settings, layerMask, resolved.hasPixelPasses)
+                                             : m_Lights.Append(kNoLights);
+        int32_t matricesIndex = -1;
+        if (resolved.publishesMatrices)
         {
             const WorldMatrixAndInverse matrices = renderer.GetWorldMatrixAndInverse();
-            draw.objectToWorld = matrices.matrix;
-            draw.worldToObject = matrices.inverse;
-            draw.objectSpaceCameraPosition = matrices.inverse.TransformPoint(m_CameraPosition);
+            matricesIndex = static_cast<int32_t>(m_ObjectMatrices.size());
+            m_ObjectMatrices.push_back(
+                {matrices.inverse, matrices.matrix, matrices.inverse.TransformPoint(m_CameraPosition)});
         }
-        m_Draws.push_back(draw);
+        m_Draws.push_back({resolved.color, resolved.specularColor, &slot, slot.node, &renderer, lightRecordOffset,
+                           resolved.shader, resolved.subShaderIndex, matricesIndex});
 
-        const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
-        const std::vector<ShaderPass*>& passes = subShader->GetPasses();
-        const int passCount =
-            std::min({subShader->GetPassCount(), static_cast<int>(passes.size()), kMaxPassesPerSubShader});
-        bool firstPass = true;
-        for (int j = 0; j < passCount; ++j)
-        {
-            const uint32_t flags = passes[static_cast<size_t>(j)]->GetFlags();
-            const uint32_t required = flags & 0xFFFFu;
-            if ((required & ~m_AvailableOptions) != 0)
-                continue;
-            const int lightMode = static_cast<int>((flags >> ShaderPass::kLightModeShift) & 0xFFu);
-            const PassKind kind = GetPassKind(lights.vertexLightCount > 0, lights.pixelLightCount, lightMode);
-            if (kind == kPassSkip)
-                continue;
-            const uint32_t textureCounts = (flags >> ShaderPass::kLightTexCountShift) & 0x7u;
-            if (kind == kPassPerPixelLight)
-            {
-                bool served = false;
-                for (int k = 0; k < lights.pixelLightCount; ++k)
-                    served |= (textureCounts & (1u << lights.GetEntries()[k].light->GetLightTextureCount())) != 0;
-                if (!served)
-                    continue;
-            }
-            uint32_t key = static_cast<uint32_t>(j) | static_cast<uint32_t>(kind) << kQueueKeyKindShift |
-                           textureCounts << kQueueKeyTextureCountShift;
-            if (firstPass)
-                key |= kQueueKeyFirstPass;
-            m_Entries.push_back({EntryOrder(object.renderQueue, depth.sortKey),
-                                 EntryGrouping(firstPass, i, object.material, static_cast<uint32_t>(j)), objectIndex,
-                                 key});
-            firstPass = false;
-        }
+        const uint64_t order = EntryOrder(object.renderQueue, depth.sortKey);
+        for (const PassKeys& keys : PassKeysFor(resolved, lightRecordOffset, i))
+            m_Entries.push_back({order, keys.grouping, objectIndex, keys.key});
     }
+}
+
+const std::vector<ForwardRenderLoop::PassKeys>&
+ForwardRenderLoop::PassKeysFor(const ResolvedMaterial& resolved, size_t lightRecordOffset, int materialIndex)
+{
+    // Objects of one material under the same lights follow each other.
+    const PassKeysOwner owner{true, resolved.resolveCount, lightRecordOffset, materialIndex};
+    if (owner == m_PassKeysOwner)
+        return m_PassKeys;
+    m_PassKeysOwner = owner;
+    m_PassKeys.clear();
+    const SubShader& subShader = *resolved.subShader;
+    const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(lightRecordOffset);
+    const std::vector<ShaderPass*>& passes = subShader.GetPasses();
+    const int passCount = std::min({subShader.GetPassCount(), static_cast<int>(passes.size()), kMaxPassesPerSubShader});
+    bool firstPass = true;
+    for (int j = 0; j < passCount; ++j)
+    {
+        const uint32_t flags = passes[static_cast<size_t>(j)]->GetFlags();
+        const uint32_t required = flags & 0xFFFFu;
+        if ((required & ~m_AvailableOptions) != 0)
+            continue;
+        const int lightMode = static_cast<int>((flags >> ShaderPass::kLightModeShift) & 0xFFu);
+        const PassKind kind = GetPassKind(lights.vertexLightCount > 0, lights.pixelLightCount, lightMode);
+        if (kind == kPassSkip)
+            continue;
+        const uint32_t textureCounts = (flags >> ShaderPass::kLightTexCountShift) & 0x7u;
+        if (kind == kPassPerPixelLight)
+        {
+            bool served = false;
+            for (int k = 0; k < lights.pixelLightCount; ++k)
+                served |= (textureCounts & (1u << lights.GetEntries()[k].light->GetLightTextureCount())) != 0;
+            if (!served)
+                continue;
+        }
+        uint32_t key = static_cast<uint32_t>(j) | static_cast<uint32_t>(kind) << kQueueKeyKindShift |
+                       textureCounts << kQueueKeyTextureCountShift;
+        if (firstPass)
+            key |= kQueueKeyFirstPass;
+        m_PassKeys.push_back(
+            {EntryGrouping(firstPass, materialIndex, resolved.material, static_cast<uint32_t>(j)), key});
+        firstPass = false;
+    }
+    return m_PassKeys;
 }
 
 void ForwardRenderLoop::CallQueueCallbacksUpTo(int queue)
@@ -479,11 +485,12 @@ void ForwardRenderLoop::PrefetchObject(const DrawData& draw)
 void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer)
 {
     PropertySheet* globals = GetGlobalPropertySheet(0);
-    if (globals != nullptr && draw.publishesMatrices)
+    if (globals != nullptr && draw.matricesIndex >= 0)
     {
-        globals->SetMatrixRows(kLightMatrixObject2World, draw.objectToWorld);
-        globals->SetMatrixRows(kLightMatrixWorld2Object, draw.worldToObject);
-        const Vector3f& p = draw.objectSpaceCameraPosition;
+        const ObjectMatrices& matrices = m_ObjectMatrices[static_cast<size_t>(draw.matricesIndex)];
+        globals->SetMatrixRows(kLightMatrixObject2World, matrices.objectToWorld);
+        globals->SetMatrixRows(kLightMatrixWorld2Object, matrices.worldToObject);
+        const Vector3f& p = matrices.objectSpaceCameraPosition;
         globals->GetCachedLightVector(kLightVectorObjectSpaceCameraPos) = {p.x, p.y, p.z, 1.0f};
     }
     const int index = renderer.GetLightmapIndex();

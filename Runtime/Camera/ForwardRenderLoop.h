@@ -74,9 +74,6 @@ private:
     };
     struct DrawData
     {
-        Matrix4x4f worldToObject;
-        Matrix4x4f objectToWorld;
-        Vector3f objectSpaceCameraPosition;
         ColorRGBA color;
         ColorRGBA specularColor;
         SceneSlot* slot;
@@ -85,12 +82,18 @@ private:
         // (a callback may remove either before the object is drawn).
         const void* node;
         const void* renderer;
+        size_t lightRecordOffset;
         InstanceID shader;
         int32_t subShader;
-        size_t lightRecordOffset;
-        // Whether the matrices above are set and published while the
-        // object is drawn.
-        bool publishesMatrices;
+        // The index of the object's matrices in m_ObjectMatrices, published
+        // while it is drawn; -1 when its passes do not read them.
+        int32_t matricesIndex;
+    };
+    struct ObjectMatrices
+    {
+        Matrix4x4f worldToObject;
+        Matrix4x4f objectToWorld;
+        Vector3f objectSpaceCameraPosition;
     };
 
     // What adding an object works out of its material and the shader the
@@ -111,6 +114,15 @@ private:
         ColorRGBA specularColor;
         bool hasPixelPasses = false;
         bool publishesMatrices = false;
+        // Grows whenever a material is worked out anew: what was derived
+        // from the last one is known by it.
+        uint32_t resolveCount = 0;
+    };
+    // The queue keys of one pass of an object, all but its order.
+    struct PassKeys
+    {
+        uint64_t grouping;
+        uint32_t key;
     };
 
     void AddObjects(SceneSlot& slot, const RenderSettings* settings, Shader* replacement);
@@ -120,6 +132,11 @@ private:
     // and pixel-lit passes, else a new one.
     size_t LightRecordFor(const SceneSlot& slot, const RenderSettings& settings, uint32_t layerMask,
                           bool hasPixelPasses);
+    // The keys of the passes drawn for an object with the material under
+    // the lights of the record, in pass order; kept for the next object with
+    // the same.
+    const std::vector<PassKeys>& PassKeysFor(const ResolvedMaterial& resolved, size_t lightRecordOffset,
+                                             int materialIndex);
     void Execute();
     void CallQueueCallbacksUpTo(int queue);
     // Sets the pass up and draws the object once; false when it was not
@@ -144,9 +161,20 @@ private:
         size_t offset = 0;
     };
     LastLightRecord m_LastLights;
+    struct PassKeysOwner
+    {
+        bool known = false;
+        uint32_t resolveCount = 0;
+        size_t lightRecordOffset = 0;
+        int32_t materialIndex = 0;
+        bool operator==(const PassKeysOwner&) const = default;
+    };
+    PassKeysOwner m_PassKeysOwner;
+    std::vector<PassKeys> m_PassKeys;
     bool m_LightsIgnorePosition = false;
     SortDepthView m_SortView{};
     std::vector<DrawData> m_Draws;
+    std::vector<ObjectMatrices> m_ObjectMatrices;
     GrowableBuffer m_Lights;
     GrowableBuffer m_LightScratch;
     std::vector<RenderQueueEntry> m_Entries;

@@ -91,7 +91,7 @@ void GfxDeviceGL::ForgetBuffer(unsigned buffer)
     }
 }
 
-void GfxDeviceGL::SetupVertexArray(int input, int channel, const void* data, int stride, uint32_t& inputMask)
+inline void GfxDeviceGL::SetupVertexArray(int input, int channel, const void* data, int stride, uint32_t& inputMask)
 {
     if (data == nullptr)
         return;
@@ -105,6 +105,11 @@ void GfxDeviceGL::SetupVertexArray(int input, int channel, const void* data, int
             return;
         }
     }
+    SendVertexArray(input, channel, data, stride, inputMask);
+}
+
+void GfxDeviceGL::SendVertexArray(int input, int channel, const void* data, int stride, uint32_t& inputMask)
+{
     const ChannelArrayFormat format = kChannelFormats[channel];
     if (input == kInputPosition)
     {
@@ -152,11 +157,11 @@ void GfxDeviceGL::SetupVertexArrays(const ChannelBinding& binding, const VertexL
                                     VertexChannelMask channels)
 {
     uint32_t inputMask = 0;
-    const uint32_t targets = binding.GetTargetMask();
-    for (int input = kInputPosition; input <= kInputLastAttribute; ++input)
+    // Only the bound inputs, in input order: a mesh feeds a few of them.
+    constexpr uint32_t kInputs = ((2u << kInputLastAttribute) - 1u) & ~((1u << kInputPosition) - 1u);
+    for (uint32_t targets = binding.GetTargetMask() & kInputs; targets != 0; targets &= targets - 1u)
     {
-        if ((targets & (1u << input)) == 0)
-            continue;
+        const int input = std::countr_zero(targets);
         const int channel = binding.GetSource(input);
         if (channel < 0 || channel >= kVertexChannelCount || (channels & (1u << channel)) == 0 ||
             layout.offsets[channel] == 0)

@@ -170,6 +170,8 @@ private:
 
     // Vertex arrays: one input at a time, then the enable switches of all.
     void SetupVertexArray(int input, int channel, const void* data, int stride, uint32_t& inputMask);
+    // The driver call of SetupVertexArray for an input set up otherwise.
+    void SendVertexArray(int input, int channel, const void* data, int stride, uint32_t& inputMask);
     void ApplyClientArrays(uint32_t inputMask);
     void SetClientArray(int input, bool enable);
     void LeaveProgramKind(GpuProgramKind kind, bool skipGLSL);
