@@ -177,7 +177,7 @@ void GameObject::CheckConsistency()
     EditorExtension::CheckConsistency();
     for (size_t i = 0; i < m_Components.size(); ++i)
         ResolveComponentAt(i);
-    std::erase_if(m_Components, [](const ComponentPair& entry) { return entry.second.IsNull(); });
+    erase_if(m_Components, [](const ComponentPair& entry) { return entry.second.IsNull(); });
 }
 
 void GameObject::AfterLoad(AfterLoadMode mode)

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/Objects/LazyObjectRef.h"
+#include "Runtime/Utilities/InlineVector.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>
@@ -80,7 +81,9 @@ class GameObject : public EditorExtension
     KORVA_SERIALIZED_CLASS(GameObject, EditorExtension)
 public:
     using ComponentPair = std::pair<ClassID, LazyObjectRef<Component>>;
-    using Container = std::vector<ComponentPair>;
+    // Most game objects have one or two components: the first entry is kept
+    // inside the game object, so a game object with one takes no block.
+    using Container = InlineVector<ComponentPair, 1>;
 
     explicit GameObject(ObjectCreationMode mode);
     ~GameObject() override;

@@ -31,8 +31,9 @@ public:
     // link by its pointer, so nothing is read through the links. Both forms
     // are compared word by word, four links per branch: long lists (a
     // father's children) are scanned quickly.
-    template <class T> static bool AnyNames(const std::vector<T>& links, const Object* target, InstanceID targetID)
+    template <class Links> static bool AnyNames(const Links& links, const Object* target, InstanceID targetID)
     {
+        using T = typename Links::value_type;
         static_assert(std::is_base_of_v<LazyObjectRefBase, T> && sizeof(T) == sizeof(LazyObjectRefBase));
         const uintptr_t resolved = reinterpret_cast<uintptr_t>(target);
         const uintptr_t unresolved = static_cast<uintptr_t>(static_cast<intptr_t>(targetID)) | 1u;

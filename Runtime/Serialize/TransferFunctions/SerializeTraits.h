@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Utilities/InlineVector.h"
 
 #include <cstdint>
 #include <map>
@@ -110,6 +111,13 @@ template <class Container> struct ContainerSerializeTraits
 
 template <class T, class Allocator>
 struct SerializeTraits<std::vector<T, Allocator>> : ContainerSerializeTraits<std::vector<T, Allocator>>
+{
+    static const char* GetTypeString() { return "vector"; }
+};
+
+// Stored exactly as a std::vector of the same elements.
+template <class T, uint32_t InlineCount>
+struct SerializeTraits<InlineVector<T, InlineCount>> : ContainerSerializeTraits<InlineVector<T, InlineCount>>
 {
     static const char* GetTypeString() { return "vector"; }
 };

@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/DeferredIDSet.h"
 #include "Runtime/Utilities/DenseIntMap.h"
 #include "Runtime/Utilities/DynamicBitSet.h"
+#include "Runtime/Utilities/InlineVector.h"
 #include "Runtime/Utilities/IntHashMap.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 #include "Runtime/Utilities/PagedIntMap.h"
@@ -132,6 +133,125 @@ TEST(DeferredIDSet, TheLastChangeOfAnIDDecidesAndStayingMembersKeepTheirSlot)
     set.ForgetObject(4);
     EXPECT_EQ(set.GetMembers()[2].object, nullptr);
     EXPECT_EQ(set.GetMembers()[1].object, &one);
+}
+
+// Each sequence of edits, applied to an inline vector and to a std::vector,
+// leaves both with the same elements; the edits cross from the inline
+// elements to a block and back through every operation.
+TEST(InlineVector, EditsMatchAStdVector)
+{
+    using Small = InlineVector<std::pair<int, int64_t>, 1>;
+    using Model = std::vector<std::pair<int, int64_t>>;
+    const auto check = [](const char* name, auto edit)
+    {
+        SCOPED_TRACE(name);
+        Small small;
+        Model model;
+        edit(small);
+        edit(model);
+        ASSERT_EQ(small.size(), model.size());
+        EXPECT_TRUE(std::equal(small.begin(), small.end(), model.begin()));
+    };
+    check("one element stays inline", [](auto& v) { v.push_back({1, 10}); });
+    check("growing past the inline element",
+          [](auto& v)
+          {
+              for (int i = 0; i < 9; ++i)
+                  v.push_back({i, i * 10});
+          });
+    // The element pushed is one of those that move when the vector grows.
+    check("pushing its own element while growing",
+          [](auto& v)
+          {
+              v.push_back({1, 10});
+              v.push_back(v[0]);
+              v.push_back(v.back());
+              v.push_back(v.front());
+          });
+    check("insert at the front, middle and end",
+          [](auto& v)
+          {
+              v.insert(v.begin(), {1, 1});
+              v.insert(v.begin(), {2, 2});
+              v.insert(v.begin() + 1, {3, 3});
+              v.insert(v.end(), {4, 4});
+          });
+    check("erase single, range and all",
+          [](auto& v)
+          {
+              for (int i = 0; i < 6; ++i)
+                  v.push_back({i, i});
+              v.erase(v.begin());
+              v.erase(v.begin() + 1, v.begin() + 3);
+              v.erase(v.end() - 1);
+              v.erase(v.begin(), v.begin());
+          });
+    check("erase_if keeps the order of the rest",
+          [](auto& v)
+          {
+              for (int i = 0; i < 7; ++i)
+                  v.push_back({i, i});
+              erase_if(v, [](const std::pair<int, int64_t>& e) { return e.first % 3 == 0; });
+          });
+    check("resize grows value-initialised and shrinks",
+          [](auto& v)
+          {
+              v.push_back({5, 5});
+              v.resize(4);
+              v[3] = {7, 7};
+              v.resize(2);
+              v.resize(3);
+          });
+    check("clear, pop_back and refill",
+          [](auto& v)
+          {
+              for (int i = 0; i < 3; ++i)
+                  v.push_back({i, i});
+              v.pop_back();
+              v.clear();
+              v.push_back({9, 9});
+          });
+}
+
+TEST(InlineVector, CopiesAndMovesInlineAndBlockElements)
+{
+    using Small = InlineVector<int64_t, 2>;
+    const auto elements = [](const Small& v) { return std::vector<int64_t>(v.begin(), v.end()); };
+    for (const std::vector<int64_t>& values : {std::vector<int64_t>{}, {1}, {1, 2}, {1, 2, 3, 4, 5}})
+    {
+        SCOPED_TRACE(values.size());
+        Small source;
+        for (int64_t value : values)
+            source.push_back(value);
+        Small copy(source);
+        EXPECT_EQ(elements(copy), values);
+        Small assigned{9, 9, 9};
+        assigned = source;
+        EXPECT_EQ(elements(assigned), values);
+        Small moved(std::move(copy));
+        EXPECT_EQ(elements(moved), values);
+        EXPECT_TRUE(copy.empty() && copy.IsInline());
+        Small moveAssigned{7, 7, 7, 7};
+        moveAssigned = std::move(moved);
+        EXPECT_EQ(elements(moveAssigned), values);
+        EXPECT_TRUE(moved.empty() && moved.IsInline());
+        // The source is unchanged and independent of its copies.
+        moveAssigned.push_back(6);
+        EXPECT_EQ(elements(source), values);
+    }
+}
+
+// A stored list is read by one resize from empty: exactly its elements are
+// allocated, and a list that fits inline takes no block.
+TEST(InlineVector, ResizeFromEmptyTakesExactlyTheStoredCount)
+{
+    InlineVector<int32_t, 1> links;
+    links.resize(1);
+    EXPECT_TRUE(links.IsInline());
+    links.clear();
+    links.resize(49);
+    EXPECT_EQ(links.capacity(), 49u);
+    static_assert(sizeof(InlineVector<int64_t, 1>) == 16 && sizeof(InlineVector<std::pair<int32_t, int64_t>, 1>) == 24);
 }
 
 TEST(SortedVectorSet, InsertReportsPositionAndWhetherInserted)
