@@ -18,7 +18,10 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", kFieldFlagSetting);
-    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kFieldFlagSetting);
+    Vector3f position = LocalPosition();
+    transfer.Transfer(position, "m_LocalPosition", kFieldFlagSetting);
+    if constexpr (TransferFunction::IsReading())
+        StoreLocalPosition(position);
     transfer.Transfer(m_LocalScale, "m_LocalScale", kFieldFlagSetting);
     if (TransferFunction::IsRemappingPointers() || !transfer.HasOption(kTransferSkipHierarchyLinks))
     {
@@ -156,7 +159,6 @@ template <class Visit> void VisitDescendants(Transform& top, const Visit& visit)
 Transform::Transform(ObjectCreationMode mode)
     : Component(mode)
     , m_LocalRotation(kIdentityQuaternionf)
-    , m_LocalPosition(Vector3f{0.0f, 0.0f, 0.0f})
     , m_LocalScale(Vector3f{1.0f, 1.0f, 1.0f})
 {
 }
@@ -214,7 +216,7 @@ void Transform::DestroyChildren()
 void Transform::ResetToDefaults()
 {
     m_LocalRotation = kIdentityQuaternionf;
-    m_LocalPosition = Vector3f{0.0f, 0.0f, 0.0f};
+    StoreLocalPosition(Vector3f{0.0f, 0.0f, 0.0f});
     m_LocalScale = Vector3f{1.0f, 1.0f, 1.0f};
     UpdateScaleFlags();
 }
@@ -405,8 +407,8 @@ void Transform::CutFatherLink(const char* reason)
     if (father != nullptr && father != this)
     {
         const InstanceID self = GetInstanceID();
-        std::erase_if(father->m_Children,
-                      [self](const LazyObjectRef<Transform>& link) { return link.GetInstanceID() == self; });
+        erase_if(father->m_Children,
+                 [self](const LazyObjectRef<Transform>& link) { return link.GetInstanceID() == self; });
     }
     m_Father.Clear();
 }
@@ -486,8 +488,7 @@ Vector3f Transform::InverseScale() const
 
 void Transform::SetLocalPosition(const Vector3f& position)
 {
-    m_LocalPosition = position;
-    LocalValuesChanged();
+    StoreLocalPosition(position);
     SetDirty();
     SendTransformChanged(kPositionChanged);
 }
@@ -511,7 +512,7 @@ void Transform::SetLocalScale(const Vector3f& scale)
 void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation,
                                               const Vector3f& scale)
 {
-    m_LocalPosition = position;
+    StoreLocalPosition(position);
     m_LocalRotation = NormalizeSafe(rotation);
     m_LocalScale = scale;
     UpdateScaleFlags();
@@ -522,10 +523,10 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 
 Vector3f Transform::GetPosition()
 {
-    Vector3f position = m_LocalPosition;
+    Vector3f position = LocalPosition();
     for (Transform* ancestor = GetFather(); ancestor != nullptr; ancestor = ancestor->GetFather())
         position = RotateVector(ancestor->m_LocalRotation, Scale(position, ancestor->m_LocalScale)) +
-                   ancestor->m_LocalPosition;
+                   ancestor->LocalPosition();
     return position;
 }
 
@@ -539,12 +540,12 @@ Quaternionf Transform::GetRotation()
 
 void Transform::GetPositionAndRotation(Vector3f& outPosition, Quaternionf& outRotation)
 {
-    Vector3f position = m_LocalPosition;
+    Vector3f position = LocalPosition();
     Quaternionf rotation = m_LocalRotation;
     for (Transform* ancestor = GetFather(); ancestor != nullptr; ancestor = ancestor->GetFather())
     {
         position = RotateVector(ancestor->m_LocalRotation, Scale(position, ancestor->m_LocalScale)) +
-                   ancestor->m_LocalPosition;
+                   ancestor->LocalPosition();
         rotation = ancestor->m_LocalRotation * rotation;
     }
     outPosition = position;
@@ -581,9 +582,9 @@ Vector3f Transform::GetWorldScale()
 const Matrix3x4f& Transform::BuildLocalMatrix() const
 {
     if (m_ScaleFlags & (kUniformScale | kNonUniformScale))
-        m_LocalMatrix.SetTRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
+        m_LocalMatrix.SetTRS(LocalPosition(), m_LocalRotation, m_LocalScale);
     else
-        m_LocalMatrix.SetTR(m_LocalPosition, m_LocalRotation);
+        m_LocalMatrix.SetTR(LocalPosition(), m_LocalRotation);
     m_LocalMatrixValid = true;
     return m_LocalMatrix;
 }
@@ -646,7 +647,7 @@ Matrix4x4f Transform::GetLocalToWorldMatrix()
 Matrix4x4f Transform::GetInverseLocalMatrix() const
 {
     Matrix4x4f matrix;
-    matrix.SetTRInverse(m_LocalPosition, m_LocalRotation);
+    matrix.SetTRInverse(LocalPosition(), m_LocalRotation);
     if (m_ScaleFlags & (kUniformScale | kNonUniformScale))
     {
         Matrix4x4f scale;
@@ -722,7 +723,7 @@ Vector3f Transform::TransformPoint(const Vector3f& point)
 {
     Vector3f result = point;
     for (Transform* each = this; each != nullptr; each = each->GetFather())
-        result = RotateVector(each->m_LocalRotation, Scale(result, each->m_LocalScale)) + each->m_LocalPosition;
+        result = RotateVector(each->m_LocalRotation, Scale(result, each->m_LocalScale)) + each->LocalPosition();
     return result;
 }
 
@@ -731,7 +732,7 @@ Vector3f Transform::InverseTransformPoint(const Vector3f& point)
     // From the root down to this transform, each undoing its local values.
     auto undoLocal = [](const Transform& each, const Vector3f& value)
     {
-        Vector3f result = RotateVector(Conjugate(each.m_LocalRotation), value - each.m_LocalPosition);
+        Vector3f result = RotateVector(Conjugate(each.m_LocalRotation), value - each.LocalPosition());
         if (each.m_ScaleFlags != kUnitScale)
             result = Scale(result, each.InverseScale());
         return result;
@@ -748,8 +749,7 @@ Vector3f Transform::InverseTransformPoint(const Vector3f& point)
 void Transform::SetPositionSilently(const Vector3f& position)
 {
     Transform* father = GetFather();
-    m_LocalPosition = father != nullptr ? father->InverseTransformPoint(position) : position;
-    LocalValuesChanged();
+    StoreLocalPosition(father != nullptr ? father->InverseTransformPoint(position) : position);
 }
 
 void Transform::SetPosition(const Vector3f& position)
@@ -782,12 +782,12 @@ void Transform::SetPositionAndRotationSilently(const Vector3f& position, const Q
     Transform* father = GetFather();
     if (father != nullptr)
     {
-        m_LocalPosition = father->InverseTransformPoint(position);
+        StoreLocalPosition(father->InverseTransformPoint(position));
         m_LocalRotation = NormalizeSafe(Conjugate(father->GetRotation()) * rotation);
     }
     else
     {
-        m_LocalPosition = position;
+        StoreLocalPosition(position);
         m_LocalRotation = NormalizeSafe(rotation);
     }
     LocalValuesChanged();

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/InlineVector.h"
 
 #include <string_view>
 #include <vector>
@@ -40,7 +41,9 @@ class Transform : public Component
 {
     KORVA_SERIALIZED_CLASS(Transform, Component)
 public:
-    using TransformList = std::vector<LazyObjectRef<Transform>>;
+    // Most transforms have no child or one: a single child is kept inside
+    // the transform, more take a heap block.
+    using TransformList = InlineVector<LazyObjectRef<Transform>, 1>;
 
     // Most ancestors a transform read from a file may have; a deeper link is
     // cut when it is loaded, so walks up and down stay short.
@@ -64,7 +67,7 @@ public:
 
     // Local values.
     const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
-    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
+    Vector3f GetLocalPosition() const { return LocalPosition(); }
     const Vector3f& GetLocalScale() const { return m_LocalScale; }
     int GetScaleFlags() const { return m_ScaleFlags; }
     void SetLocalPosition(const Vector3f& position);
@@ -146,8 +149,19 @@ private:
     // T·R, or T·R·S with a scale; built on first use after a change.
     const Matrix3x4f& GetLocalMatrix() const { return m_LocalMatrixValid ? m_LocalMatrix : BuildLocalMatrix(); }
     const Matrix3x4f& BuildLocalMatrix() const;
-    // Every write of a local value ends here.
+    // Every write of the local rotation or scale ends here.
     void LocalValuesChanged() { m_LocalMatrixValid = false; }
+    // The local position is the kept matrix's translation column.
+    Vector3f LocalPosition() const
+    {
+        return Vector3f{m_LocalMatrix.data[9], m_LocalMatrix.data[10], m_LocalMatrix.data[11]};
+    }
+    void StoreLocalPosition(const Vector3f& position)
+    {
+        m_LocalMatrix.data[9] = position.x;
+        m_LocalMatrix.data[10] = position.y;
+        m_LocalMatrix.data[11] = position.z;
+    }
     void DestroyChildren();
     Matrix4x4f GetInverseLocalMatrix() const;
     Transform* ResolveFather();
@@ -166,15 +180,18 @@ private:
     // most limit + 1.
     int LoadedHeightBelow(int limit);
 
-    TransformList m_Children;
-    // What a world-matrix walk reads of each father, side by side in 64 bytes
-    // (one cache line when the transform starts on one).
+    // What a world-matrix walk reads of each father, side by side in 64 bytes.
     LazyObjectRef<Transform> m_Father;
     int m_ScaleFlags = kUnitScale;
     mutable bool m_LocalMatrixValid = false;
+    // T·R, or T·R·S with a scale. The translation column is where the local
+    // position lives, always current; the valid flag covers the rotation and
+    // scale columns only. Keeping the position once, with the small children
+    // list, brings the transform to 152 bytes: the heap's size class below
+    // 168.
     mutable Matrix3x4f m_LocalMatrix{};
+    TransformList m_Children;
     Quaternionf m_LocalRotation;
-    Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
 
     static std::vector<InstanceID>* s_PendingDestructions;
