@@ -175,6 +175,16 @@ void GameObject::RelinkActiveList()
 void GameObject::CheckConsistency()
 {
     EditorExtension::CheckConsistency();
+    // A stored layer past the last one would shift the layer mask out of
+    // its 32 bits; such an object goes to the default layer.
+    if (m_Layer > 31)
+    {
+        ErrorStringObject(FormatString("The game object's stored layer %u is not in the range [0...31]; it is "
+                                       "put in layer 0",
+                                       m_Layer),
+                          this);
+        m_Layer = 0;
+    }
     for (size_t i = 0; i < m_Components.size(); ++i)
         ResolveComponentAt(i);
     erase_if(m_Components, [](const ComponentPair& entry) { return entry.second.IsNull(); });

@@ -5,11 +5,13 @@
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneTestSupport.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +139,41 @@ TEST(SceneTransfer, GameObjectAndTransformRoundTripKeepIDsWithoutFileReferences)
     // Unbind before the copy dies: it is not really in the hierarchy.
     transformCopy->GetFatherInternal().Clear();
     transformCopy->SetPersistent(true);
+}
+
+// A damaged or hostile file can store any layer; the layer mask is one bit
+// of 32, so a stored layer past 31 goes to layer 0 with an error when the
+// loaded object is checked.
+TEST(SceneTransfer, StoredLayerOutOfRangeIsPutInTheDefaultLayer)
+{
+    const struct
+    {
+        uint8_t storedLayer;
+        uint32_t expectedLayer;
+        bool logged;
+    } cases[] = {{31, 31, false}, {32, 0, true}, {200, 0, true}};
+    for (const auto& c : cases)
+    {
+        GameObject* original = CreateObject<GameObject>();
+        original->SetName("Layered");
+        original->SetLayer(29);
+        Bytes bytes = WriteObject(*original);
+        DestroyObject(original);
+        // Without components the layer is the first 29 stored.
+        const uint8_t stored[] = {29, 0, 0, 0};
+        const auto layer = std::search(bytes.begin(), bytes.end(), std::begin(stored), std::end(stored));
+        ASSERT_NE(layer, bytes.end());
+        *layer = c.storedLayer;
+
+        std::unique_ptr<GameObject> copy(new GameObject(kCreateObjectUnregistered));
+        ReadObject(*copy, bytes);
+        LogCapture capture;
+        copy->CheckConsistency();
+        EXPECT_EQ(copy->GetLayer(), c.expectedLayer) << int(c.storedLayer);
+        EXPECT_EQ(copy->GetLayerMask(), 1u << c.expectedLayer) << int(c.storedLayer);
+        EXPECT_EQ(capture.Contains("is not in the range [0...31]; it is put in layer 0"), c.logged)
+            << int(c.storedLayer);
+    }
 }
 
 TEST(SceneTransfer, TagManagerRoundTripReplacesProjectTagsAndLayers)
