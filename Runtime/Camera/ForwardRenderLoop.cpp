@@ -158,7 +158,6 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
 {
     m_Objects.clear();
     m_Draws.clear();
-    m_ObjectMatrices.clear();
     m_Entries.clear();
     m_AppliedPassNote.Forget();
     m_Lights.Clear();
@@ -280,22 +279,34 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
         const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
         const ObjectData& object =
             m_Objects.emplace_back(ObjectData{resolved.material, resolved.renderQueue, i, depth.sortKey});
-        const size_t lightRecordOffset = settings != nullptr
-                                             ? LightRecordFor(slot, *settings, layerMask, resolved.hasPixelPasses)
-                                             : m_Lights.Append(kNoLights);
-        int32_t matricesIndex = -1;
-        if (resolved.publishesMatrices)
+        DrawData draw{};
+        draw.color = resolved.color;
+        draw.specularColor = resolved.specularColor;
+        draw.slot = &slot;
+        draw.node = slot.node;
+        draw.renderer = &renderer;
+        draw.shader = resolved.shader;
+        draw.subShader = resolved.subShaderIndex;
+        if (settings != nullptr)
+        {
+            draw.lightRecordOffset = LightRecordFor(slot, *settings, layerMask, resolved.hasPixelPasses);
+        }
+        else
+        {
+            draw.lightRecordOffset = m_Lights.Append(kNoLights);
+        }
+        draw.publishesMatrices = resolved.publishesMatrices;
+        if (draw.publishesMatrices)
         {
             const WorldMatrixAndInverse matrices = renderer.GetWorldMatrixAndInverse();
-            matricesIndex = static_cast<int32_t>(m_ObjectMatrices.size());
-            m_ObjectMatrices.push_back(
-                {matrices.inverse, matrices.matrix, matrices.inverse.TransformPoint(m_CameraPosition)});
+            draw.objectToWorld = matrices.matrix;
+            draw.worldToObject = matrices.inverse;
+            draw.objectSpaceCameraPosition = matrices.inverse.TransformPoint(m_CameraPosition);
         }
-        m_Draws.push_back({resolved.color, resolved.specularColor, &slot, slot.node, &renderer, lightRecordOffset,
-                           resolved.shader, resolved.subShaderIndex, matricesIndex});
+        m_Draws.push_back(draw);
 
         const uint64_t order = EntryOrder(object.renderQueue, depth.sortKey);
-        for (const PassKeys& keys : PassKeysFor(resolved, lightRecordOffset, i))
+        for (const PassKeys& keys : PassKeysFor(resolved, draw.lightRecordOffset, i))
             m_Entries.push_back({order, keys.grouping, objectIndex, keys.key});
     }
 }
@@ -485,12 +496,11 @@ void ForwardRenderLoop::PrefetchObject(const DrawData& draw)
 void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer)
 {
     PropertySheet* globals = GetGlobalPropertySheet(0);
-    if (globals != nullptr && draw.matricesIndex >= 0)
+    if (globals != nullptr && draw.publishesMatrices)
     {
-        const ObjectMatrices& matrices = m_ObjectMatrices[static_cast<size_t>(draw.matricesIndex)];
-        globals->SetMatrixRows(kLightMatrixObject2World, matrices.objectToWorld);
-        globals->SetMatrixRows(kLightMatrixWorld2Object, matrices.worldToObject);
-        const Vector3f& p = matrices.objectSpaceCameraPosition;
+        globals->SetMatrixRows(kLightMatrixObject2World, draw.objectToWorld);
+        globals->SetMatrixRows(kLightMatrixWorld2Object, draw.worldToObject);
+        const Vector3f& p = draw.objectSpaceCameraPosition;
         globals->GetCachedLightVector(kLightVectorObjectSpaceCameraPos) = {p.x, p.y, p.z, 1.0f};
     }
     const int index = renderer.GetLightmapIndex();

@@ -74,6 +74,9 @@ private:
     };
     struct DrawData
     {
+        Matrix4x4f worldToObject;
+        Matrix4x4f objectToWorld;
+        Vector3f objectSpaceCameraPosition;
         ColorRGBA color;
         ColorRGBA specularColor;
         SceneSlot* slot;
@@ -82,18 +85,12 @@ private:
         // (a callback may remove either before the object is drawn).
         const void* node;
         const void* renderer;
-        size_t lightRecordOffset;
         InstanceID shader;
         int32_t subShader;
-        // The index of the object's matrices in m_ObjectMatrices, published
-        // while it is drawn; -1 when its passes do not read them.
-        int32_t matricesIndex;
-    };
-    struct ObjectMatrices
-    {
-        Matrix4x4f worldToObject;
-        Matrix4x4f objectToWorld;
-        Vector3f objectSpaceCameraPosition;
+        size_t lightRecordOffset;
+        // Whether the matrices above are set and published while the
+        // object is drawn.
+        bool publishesMatrices;
     };
 
     // What adding an object works out of its material and the shader the
@@ -174,7 +171,6 @@ private:
     bool m_LightsIgnorePosition = false;
     SortDepthView m_SortView{};
     std::vector<DrawData> m_Draws;
-    std::vector<ObjectMatrices> m_ObjectMatrices;
     GrowableBuffer m_Lights;
     GrowableBuffer m_LightScratch;
     std::vector<RenderQueueEntry> m_Entries;
