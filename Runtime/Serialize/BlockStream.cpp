@@ -32,6 +32,16 @@ void BlockStream::Bind(BlockCache& cache, int start, bool reading, int rangeStar
     m_BlockSize = cache.GetBlockSize();
     m_RangeStart = rangeStart;
     m_RangeEnd = rangeEnd;
+    if (reading)
+    {
+        m_PassingStart = std::max(rangeStart, 0);
+        m_PassingEnd = std::min<int64_t>(rangeEnd, cache.GetSize());
+    }
+    else
+    {
+        m_PassingStart = 0;
+        m_PassingEnd = INT64_MAX;
+    }
     m_Failed = false;
     m_Detached = false;
     m_BlockIndex = -1;
@@ -46,6 +56,8 @@ void BlockStream::LockBlockAt(int blockIndex)
     m_BlockBegin = block.begin;
     m_BlockCapacityEnd = block.capacityEnd;
     m_BlockDataEnd = std::max(block.dataEnd, block.begin);
+    m_LockedDataEnd = m_BlockDataEnd;
+    m_LockedCapacityEnd = m_BlockCapacityEnd;
     if (m_Reading)
     {
         // Clip every block, not only the first, so a value read through the
@@ -87,7 +99,7 @@ int BlockStream::GetPosition() const
     return static_cast<int>(int64_t(m_BlockIndex) * m_BlockSize + (m_Cursor - m_BlockBegin));
 }
 
-bool BlockStream::CheckRange(int64_t position, int64_t size)
+bool BlockStream::CheckRangeSlow(int64_t position, int64_t size)
 {
     if (m_Failed)
         return false;
@@ -156,6 +168,7 @@ int BlockStream::End()
         m_Cache->Resize(position);
     Unlock();
     m_Cache = nullptr;
+    m_PassingStart = m_PassingEnd = 0;
     return position;
 }
 
@@ -163,6 +176,36 @@ void BlockStreamReader::BeginRead(BlockCache& cache, int start, int size)
 {
     const int64_t end = int64_t(start) + size;
     Bind(cache, start, true, start, static_cast<int>(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX)));
+}
+
+void BlockStreamReader::BeginNextRead(BlockCache& cache, int start, int size)
+{
+    const int64_t end = int64_t(start) + size;
+    if (m_Cache != &cache || !m_Reading || m_BlockIndex < 0 || m_Detached || start < 0 || size < 0 ||
+        end > cache.GetSize() || start / m_BlockSize != m_BlockIndex)
+    {
+        BeginRead(cache, start, size);
+        return;
+    }
+    // What Bind would set for this range, without the unlock and lock.
+    m_RangeStart = start;
+    m_RangeEnd = static_cast<int>(end);
+    m_PassingStart = start;
+    m_PassingEnd = end;
+    m_Failed = false;
+    const int64_t blockStart = int64_t(m_BlockIndex) * m_BlockSize;
+    m_BlockDataEnd = m_BlockBegin + std::clamp<int64_t>(end - blockStart, 0, m_LockedDataEnd - m_BlockBegin);
+    m_BlockCapacityEnd = m_LockedCapacityEnd;
+    m_Cursor = m_BlockBegin + (start - blockStart);
+}
+
+int BlockStreamReader::EndKeepingBlock()
+{
+    if (m_Cache == nullptr)
+        return 0;
+    const int position = GetPosition();
+    CheckRange(position, 0);
+    return position;
 }
 
 void BlockStreamReader::ReadSlow(void* destination, int size)

@@ -35,9 +35,17 @@ public:
     // The bounds test of every access: logs each reason that holds and marks
     // the cursor failed. Sizes are 64-bit so a hostile size cannot wrap.
     // Answers false when the cursor has failed (now or before).
-    bool CheckRange(int64_t position, int64_t size);
+    bool CheckRange(int64_t position, int64_t size)
+    {
+        // Every object read makes a few of these tests: the passing ones
+        // compare against the bounds taken when the stream was bound.
+        if (!m_Failed && position >= m_PassingStart && size >= 0 && position + size <= m_PassingEnd)
+            return true;
+        return CheckRangeSlow(position, size);
+    }
 
 protected:
+    bool CheckRangeSlow(int64_t position, int64_t size);
     void Bind(BlockCache& cache, int start, bool reading, int rangeStart, int rangeEnd);
     void LockBlockAt(int blockIndex);
     void Unlock();
@@ -61,8 +69,14 @@ protected:
     int m_DetachedPosition = 0;
     uint8_t* m_AttachedDataEnd = nullptr;
     uint8_t* m_AttachedCapacityEnd = nullptr;
+    // The locked block's ends before any clipping to a range or a failure.
+    uint8_t* m_LockedDataEnd = nullptr;
+    uint8_t* m_LockedCapacityEnd = nullptr;
     int m_RangeStart = 0;
     int m_RangeEnd = 0;
+    // The span inside which a range passes every test; empty while unbound.
+    int64_t m_PassingStart = 0;
+    int64_t m_PassingEnd = 0;
     bool m_Failed = false;
 };
 
@@ -72,6 +86,13 @@ public:
     // Binds for reading [start, start + size). Every block locked while bound
     // is clipped to the range.
     void BeginRead(BlockCache& cache, int start, int size);
+    // BeginRead for a reader that reads one range after another (a file's
+    // objects): a range that lies in the stream and starts in the block
+    // still locked from the last one keeps that block.
+    void BeginNextRead(BlockCache& cache, int start, int size);
+    // End for such a reader: answers the final position and keeps the block
+    // locked for the next range. End or destruction lets it go.
+    int EndKeepingBlock();
 
     template <class T> void Read(T& value)
     {

@@ -98,6 +98,7 @@ void TypeEntry::Compare()
     m_Equal = m_StoredTree != nullptr && m_CurrentTree != nullptr && TypeTree::IsEqual(*m_StoredTree, *m_CurrentTree);
 }
 
+SerializedFile::SerializedFile() = default;
 SerializedFile::~SerializedFile() = default;
 
 bool SerializedFile::OpenForRead(std::string_view path, int blockSize, int blockLimit, bool /*read*/, int /*options*/)
@@ -127,6 +128,7 @@ bool SerializedFile::OpenFromMemory(std::string_view /*path*/, const void* bytes
 
 bool SerializedFile::Open(std::unique_ptr<BlockCache> cache)
 {
+    m_ObjectReader.reset();
     m_Cache = std::move(cache);
     m_Refusal = ReadHeaderAndMetadata();
     if (m_Refusal == SerializedFileRefusal::kNone)
@@ -161,10 +163,12 @@ SerializedFileRefusal SerializedFile::ReadHeaderAndMetadata()
         return SerializedFileRefusal::kVersionNotSupported;
     m_MetadataOffset = static_cast<int>(metadataOffset);
 
-    // The metadata is small beside the objects: read it in one piece and walk
-    // it in memory. Its size is bounded by the file's length checked above.
+    // The metadata is small beside the objects: read it in one piece, past
+    // the cache's blocks, and walk it in memory. Its range lies in the file,
+    // as checked above.
     std::vector<uint8_t> metadata(size_t(m_Header.metadataSize));
-    CopyFromCache(*m_Cache, metadata.data(), m_MetadataOffset, m_Header.metadataSize);
+    if (m_Header.metadataSize > 0)
+        m_Cache->ReadDirect(metadata.data(), m_MetadataOffset, m_Header.metadataSize);
     return ReadMetadata(metadata.data(), metadata.data() + metadata.size());
 }
 
@@ -268,6 +272,20 @@ bool SerializedFile::ReadObjectBytes(Object& object, const ObjectEntry& entry, c
             transfer.GetStream().BeginRead(*m_Cache, entry.byteStart, entry.byteSize);
             object.ReadFromSwappedStream(transfer);
             position = transfer.GetStream().End();
+        }
+        else if (!m_ObjectReaderBusy)
+        {
+            // An object's routine never reads another object, but should one
+            // ever do, the inner read takes a reader of its own below.
+            if (m_ObjectReader == nullptr)
+                m_ObjectReader = std::make_unique<StreamReadTransfer>(options);
+            StreamReadTransfer& transfer = *m_ObjectReader;
+            m_ObjectReaderBusy = true;
+            transfer.SetOptions(options);
+            transfer.GetStream().BeginNextRead(*m_Cache, entry.byteStart, entry.byteSize);
+            object.ReadFromStream(transfer);
+            position = transfer.GetStream().EndKeepingBlock();
+            m_ObjectReaderBusy = false;
         }
         else
         {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Object;
+class StreamReadTransfer;
 
 // The newest format version the reader knows; version 1 was never readable.
 constexpr int kNewestSerializedFileVersion = 6;
@@ -94,7 +95,7 @@ public:
     using TypeTable = std::map<int32_t, TypeEntry>;
     using ObjectTable = SerializedObjectTable;
 
-    SerializedFile() = default;
+    SerializedFile();
     ~SerializedFile();
     SerializedFile(const SerializedFile&) = delete;
     SerializedFile& operator=(const SerializedFile&) = delete;
@@ -183,6 +184,10 @@ private:
     bool m_Swapped = false;
     std::vector<ExternalFileRef> m_ExternalRefs;
     std::unique_ptr<BlockCache> m_Cache;
+    // Reads the objects one after another, keeping the block the last one
+    // ended in; made on first use and gone before the cache it reads.
+    std::unique_ptr<StreamReadTransfer> m_ObjectReader;
+    bool m_ObjectReaderBusy = false;
     SerializedFileRefusal m_Refusal = SerializedFileRefusal::kNone;
     std::string m_RefusalDetail;
 };

@@ -209,6 +209,54 @@ TEST(BlockStreamReader, HostileCountIsRefusedAgainstTheBytesLeft)
     EXPECT_TRUE(log.Contains(kOutOfBounds));
 }
 
+// A reader that reads one range after another keeps the block it is in, and
+// reads, fails and logs exactly as a reader bound afresh to each range does.
+TEST(BlockStreamReader, RangesReadOneAfterAnotherMatchFreshReadsAndKeepTheirBlock)
+{
+    struct Case
+    {
+        int start;
+        int size;
+        int locksAfter; // LockBlock calls of the reused reader so far
+    };
+    const Case cases[] = {
+        {0, 8, 1},   // the first range locks its block
+        {8, 8, 1},   // the same block: kept
+        {62, 8, 2},  // starts in block 0, the value runs into block 1
+        {70, 4, 2},  // block 1, still locked
+        {100, 2, 2}, // the value is longer than the range: fails and logs
+        {104, 4, 2}, // a new range no longer fails
+        {996, 8, 3}, // past the stream: bound afresh, fails and logs
+        {20, 4, 4},  // back to block 0: locked again
+        {24, -4, 5}, // a negative size: bound afresh, fails and logs
+    };
+    PatternCache cache(1000, 64);
+    BlockStreamReader reused;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        PatternCache freshCache(1000, 64);
+        BlockStreamReader fresh;
+        LogCapture freshLog;
+        fresh.BeginRead(freshCache, c.start, c.size);
+        uint32_t freshValue = 0xFFFFFFFF;
+        fresh.Read(freshValue);
+        const bool freshFailed = fresh.HasFailed();
+        const int freshEnd = fresh.End();
+        const std::string freshText = freshLog.GetText();
+
+        LogCapture log;
+        reused.BeginNextRead(cache, c.start, c.size);
+        uint32_t value = 0xFFFFFFFF;
+        reused.Read(value);
+        EXPECT_EQ(value, freshValue);
+        EXPECT_EQ(reused.HasFailed(), freshFailed);
+        EXPECT_EQ(reused.EndKeepingBlock(), freshEnd);
+        EXPECT_EQ(log.GetText(), freshText);
+        EXPECT_EQ(cache.lockCount, c.locksAfter);
+    }
+}
+
 TEST(MemoryBlockCache, BlocksPointIntoTheCallersBytesAndAreNamedNone)
 {
     std::vector<uint8_t> bytes(5000);
