@@ -311,16 +311,36 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
     {
         objects = fileManager->CollectInstanceIDsOfFile(path);
         // The walk reads every object once, in id order, which is not quite
-        // their order in memory: the objects a few places ahead are fetched
-        // early so their reads overlap.
+        // their order in memory: the objects a few places ahead are looked up
+        // and fetched early so their reads overlap. An object not in memory
+        // yet is loaded, which may make or destroy others: the objects looked
+        // up ahead are then looked up again.
         constexpr size_t kFetchAhead = 8;
+        Object* ahead[kFetchAhead] = {};
+        const auto lookAhead = [&](size_t k)
+        {
+            Object* object = k < objects.size() ? FindObjectByInstanceID(objects[k]) : nullptr;
+            if (object != nullptr)
+                __builtin_prefetch(object);
+            ahead[k % kFetchAhead] = object;
+        };
+        for (size_t k = 0; k < kFetchAhead; ++k)
+            lookAhead(k);
         for (size_t k = 0; k < objects.size(); ++k)
         {
-            if (k + kFetchAhead < objects.size())
-                __builtin_prefetch(FindObjectByInstanceID(objects[k + kFetchAhead]));
             const InstanceID id = objects[k];
+            Object* live = ahead[k % kFetchAhead];
+            lookAhead(k + kFetchAhead);
+            if (live != nullptr)
+            {
+                if (ObjectCast<GlobalGameManager>(live) == nullptr)
+                    fileManager->ForgetLiveObject(*live);
+                continue;
+            }
             if (ObjectCast<GlobalGameManager>(LoadObjectByInstanceID(id)) == nullptr)
                 fileManager->ForgetObject(id, 0);
+            for (size_t later = k + 1; later <= k + kFetchAhead; ++later)
+                lookAhead(later);
         }
     }
     ResetInput();

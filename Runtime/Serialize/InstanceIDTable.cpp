@@ -15,7 +15,7 @@ InstanceIDTable::LocalIDToID& InstanceIDTable::IDsOfFile(int32_t fileIndex)
     return *m_LastFile;
 }
 
-InstanceID InstanceIDTable::GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
+InstanceID InstanceIDTable::CreateInstanceID(int32_t fileIndex, int32_t localID)
 {
     auto [id, inserted] = IDsOfFile(fileIndex).TryEmplace(localID);
     if (!inserted)
@@ -28,11 +28,10 @@ InstanceID InstanceIDTable::GetOrCreateInstanceID(int32_t fileIndex, int32_t loc
 
 void InstanceIDTable::EraseMapping(InstanceID id)
 {
-    const FileObjectLocation* location = m_Locations.Find(id);
-    if (location == nullptr)
+    FileObjectLocation location;
+    if (!m_Locations.Take(id, location))
         return;
-    IDsOfFile(location->fileIndex).Erase(location->localID);
-    m_Locations.Erase(id);
+    IDsOfFile(location.fileIndex).Erase(location.localID);
 }
 
 void InstanceIDTable::SetMapping(InstanceID id, int32_t fileIndex, int32_t localID)

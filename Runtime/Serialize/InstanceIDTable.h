@@ -32,7 +32,16 @@ public:
     InstanceIDTable(const InstanceIDTable&) = delete;
     InstanceIDTable& operator=(const InstanceIDTable&) = delete;
 
-    InstanceID GetOrCreateInstanceID(int32_t fileIndex, int32_t localID);
+    InstanceID GetOrCreateInstanceID(int32_t fileIndex, int32_t localID)
+    {
+        // A load asks about the same file's known objects again and again.
+        if (m_LastFile != nullptr && fileIndex == m_LastFileIndex)
+        {
+            if (const InstanceID* id = m_LastFile->Find(localID))
+                return *id;
+        }
+        return CreateInstanceID(fileIndex, localID);
+    }
     // Re-binds id to the location, dropping whatever either was bound to.
     void SetMapping(InstanceID id, int32_t fileIndex, int32_t localID);
     // False when the id has no location.
@@ -48,6 +57,12 @@ public:
         if (file != m_IDsByFile.end())
             file->second.ForEach(f);
     }
+    // How many ids are bound to the file.
+    size_t CountOfFile(int32_t fileIndex) const
+    {
+        auto file = m_IDsByFile.find(fileIndex);
+        return file != m_IDsByFile.end() ? file->second.Size() : 0;
+    }
     // Room for the file's objectCount objects, so a load of many objects
     // grows the file's table once.
     void Reserve(int32_t fileIndex, size_t objectCount);
@@ -61,6 +76,7 @@ private:
     // A level load asks for the same file again and again: the last file's
     // table is kept at hand (the map's nodes never move).
     LocalIDToID& IDsOfFile(int32_t fileIndex);
+    InstanceID CreateInstanceID(int32_t fileIndex, int32_t localID);
 
     // Per file, so the objects of one file are found without walking others'.
     std::unordered_map<int32_t, LocalIDToID> m_IDsByFile;

@@ -325,14 +325,17 @@ std::vector<InstanceID> SerializedFileManager::CollectInstanceIDsOfFile(std::str
             });
     }
     // Live objects bound to the file under an id it does not list (bound by
-    // hand, or listed as destroyed): usually none.
-    m_InstanceIDTable.ForEachOfFile(index,
-                                    [&](int32_t localID, InstanceID id)
-                                    {
-                                        const bool listed = file != nullptr && file->ListsObject(localID);
-                                        if (!listed && FindObjectByInstanceID(id) != nullptr)
-                                            ids.push_back(id);
-                                    });
+    // hand, or listed as destroyed): usually none. Every listed object is
+    // bound now, so when the file has no more bindings than listed objects
+    // there is nothing else to find.
+    if (m_InstanceIDTable.CountOfFile(index) > ids.size())
+        m_InstanceIDTable.ForEachOfFile(index,
+                                        [&](int32_t localID, InstanceID id)
+                                        {
+                                            const bool listed = file != nullptr && file->ListsObject(localID);
+                                            if (!listed && FindObjectByInstanceID(id) != nullptr)
+                                                ids.push_back(id);
+                                        });
     // The listed ids are not in the file's order where a reference read
     // earlier named a later object first (a father names its children).
     if (!std::is_sorted(ids.begin(), ids.end()))
@@ -369,6 +372,14 @@ void SerializedFileManager::ForgetObject(InstanceID id, int mode)
     m_InstanceIDTable.EraseMapping(id);
     if (live != nullptr)
         live->SetPersistent(false);
+}
+
+void SerializedFileManager::ForgetLiveObject(Object& object)
+{
+    if (!object.IsPersistent())
+        return;
+    m_InstanceIDTable.EraseMapping(object.GetInstanceID());
+    object.SetPersistent(false);
 }
 
 void SerializedFileManager::BindObjectToFile(InstanceID id, int32_t localID, std::string_view path)

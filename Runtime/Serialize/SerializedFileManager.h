@@ -5,7 +5,6 @@
 #include "Runtime/Serialize/PersistentPointerMapping.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +65,8 @@ public:
     // Forgetting and binding. Mode 1 (destruction) also marks the object
     // destroyed in its open file so it is never loaded again from it.
     void ForgetObject(InstanceID id, int mode) override;
+    // ForgetObject(id, 0) for an object already found in memory under its id.
+    void ForgetLiveObject(Object& object);
     void MarkDestroyedInFile(InstanceID id);
     void BindObjectsToFile(const std::vector<InstanceID>& ids, const std::vector<int32_t>& localIDs,
                            std::string_view path);
@@ -99,7 +100,7 @@ private:
     std::string m_RedirectSource;
     std::string m_RedirectTarget;
     int m_CacheSetting;
-    std::deque<int> m_ReadStack;
+    std::vector<int> m_ReadStack;
     int m_Options;
 };
 

@@ -47,11 +47,19 @@ public:
     // False when the key was absent.
     bool Erase(int32_t key)
     {
+        V ignored{};
+        return Take(key, ignored);
+    }
+    // Erase that moves the value out first; false (out untouched) when the
+    // key was absent.
+    bool Take(int32_t key, V& out)
+    {
         std::unique_ptr<Page>* page = m_Pages.Find(PageKey(key));
         const uint32_t slot = Slot(key);
         if (page == nullptr || !(*page)->IsUsed(slot))
             return false;
         Page& found = **page;
+        out = std::move(found.values[slot]);
         found.MarkFree(slot);
         found.values[slot] = V();
         --m_Size;

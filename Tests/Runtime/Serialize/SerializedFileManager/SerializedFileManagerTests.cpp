@@ -197,6 +197,13 @@ TEST_F(SerializedFileManagerTest, ForgottenObjectsLoadAgainAsFreshCopies)
     EXPECT_EQ(second->GetName(), "Player");
     first->GetComponentContainerInternal().clear();
     DestroyObject(first);
+
+    // The same by the object already found in memory: unbound, and its local
+    // id gets a fresh id again.
+    m_Manager->ForgetLiveObject(*second);
+    EXPECT_FALSE(second->IsPersistent());
+    EXPECT_EQ(m_Manager->GetPathOfInstanceID(secondID), "");
+    EXPECT_NE(m_Manager->PathAndLocalIDToInstanceID("level0", 1), secondID);
 }
 
 TEST_F(SerializedFileManagerTest, PathsMatchWithoutCaseAndKeepTheirFirstSpelling)
