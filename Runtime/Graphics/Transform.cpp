@@ -326,9 +326,26 @@ void Transform::CheckConsistency()
 
 bool Transform::ListsChild(const Transform& child) const
 {
+    // A level's children load one by one in their father's order, so the
+    // entry after the one found last for this father is tried first: a
+    // father of thousands of children is not scanned once per child.
+    thread_local InstanceID lastFather = 0;
+    thread_local size_t nextEntry = 0;
+    const InstanceID self = GetInstanceID();
+    if (self != 0 && self == lastFather && nextEntry < m_Children.size() &&
+        m_Children[nextEntry].Names(&child, child.GetInstanceID()))
+    {
+        ++nextEntry;
+        return true;
+    }
     // Siblings already linked are compared by pointer: reading each one's id
-    // would touch every sibling, and a level's children load one by one.
-    return LazyObjectRefBase::AnyNames(m_Children, &child, child.GetInstanceID());
+    // would touch every sibling.
+    const size_t found = LazyObjectRefBase::FindNamed(m_Children, &child, child.GetInstanceID());
+    if (found == LazyObjectRefBase::kNotFound)
+        return false;
+    lastFather = self;
+    nextEntry = found + 1;
+    return true;
 }
 
 Transform* Transform::LoadedFather()

@@ -27,33 +27,41 @@ public:
             return static_cast<InstanceID>(static_cast<intptr_t>(m_Word - 1u));
         return m_Word == 0 ? 0 : ResolvedInstanceID();
     }
+    // True when this link names target, whose id is targetID, in either form.
+    bool Names(const Object* target, InstanceID targetID) const
+    {
+        const uintptr_t resolved = reinterpret_cast<uintptr_t>(target);
+        const uintptr_t unresolved = static_cast<uintptr_t>(static_cast<intptr_t>(targetID)) | 1u;
+        return (m_Word == resolved) | (m_Word == unresolved);
+    }
     // True when any of links names target, whose id is targetID: a resolved
     // link by its pointer, so nothing is read through the links. Both forms
     // are compared word by word, four links per branch: long lists (a
     // father's children) are scanned quickly.
     template <class Links> static bool AnyNames(const Links& links, const Object* target, InstanceID targetID)
     {
+        return FindNamed(links, target, targetID) != kNotFound;
+    }
+    // The place of the first of links that names target, or kNotFound; the
+    // same scan as AnyNames.
+    static constexpr size_t kNotFound = ~size_t(0);
+    template <class Links> static size_t FindNamed(const Links& links, const Object* target, InstanceID targetID)
+    {
         using T = typename Links::value_type;
         static_assert(std::is_base_of_v<LazyObjectRefBase, T> && sizeof(T) == sizeof(LazyObjectRefBase));
-        const uintptr_t resolved = reinterpret_cast<uintptr_t>(target);
-        const uintptr_t unresolved = static_cast<uintptr_t>(static_cast<intptr_t>(targetID)) | 1u;
-        const auto names = [&](size_t at)
-        {
-            const uintptr_t word = links[at].m_Word;
-            return (word == resolved) | (word == unresolved);
-        };
+        const auto names = [&](size_t at) { return unsigned(links[at].Names(target, targetID)); };
         size_t at = 0;
         for (; at + 4 <= links.size(); at += 4)
         {
             if (names(at) | names(at + 1) | names(at + 2) | names(at + 3))
-                return true;
+                break;
         }
         for (; at < links.size(); ++at)
         {
             if (names(at))
-                return true;
+                return at;
         }
-        return false;
+        return kNotFound;
     }
 
     void SetUnresolved(InstanceID id) { m_Word = static_cast<uintptr_t>(static_cast<intptr_t>(id)) | 1u; }

@@ -208,6 +208,50 @@ TEST_F(HostileSceneTest, BadLinksAreCutWithTheirReasonAndTheSceneQueriesAndUnloa
     }
 }
 
+// Children stored one after another are linked whatever order their father
+// lists them in, with the children of two fathers stored in turns.
+TEST_F(HostileSceneTest, ChildrenLinkToTheirFatherInAnyListedOrder)
+{
+    // Objects load in local id order: the fathers' transforms 2 and 4, then
+    // the children's 6, 10 (of the first father) and 8, 12 (of the second)
+    // in turns.
+    const std::vector<int32_t> orders[][2] = {
+        {{6, 10}, {8, 12}},
+        {{10, 6}, {12, 8}},
+        {{10, 6}, {8, 12}},
+    };
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE(order[0][0]);
+        SceneFileWriter writer;
+        writer.AddGameObject(1, "First", {{Transform::kClassID, 2}});
+        writer.AddTransform(2, 1, 0, order[0]);
+        writer.AddGameObject(3, "Second", {{Transform::kClassID, 4}});
+        writer.AddTransform(4, 3, 0, order[1]);
+        const std::pair<int32_t, int32_t> children[] = {{6, 2}, {8, 4}, {10, 2}, {12, 4}};
+        for (const auto& [transform, father] : children)
+        {
+            writer.AddGameObject(transform - 1, "Child", {{Transform::kClassID, transform}});
+            writer.AddTransform(transform, transform - 1, father, {});
+        }
+        ASSERT_TRUE(writer.WriteFile(PathInFolder("order")));
+        {
+            LogCapture log;
+            LoadLevelAdditive("order");
+            EXPECT_EQ(log.GetText(), "");
+        }
+        for (const char* name : {"First", "Second"})
+        {
+            Transform& father = TransformOf(OnlyGameObject(name));
+            ASSERT_EQ(father.GetChildrenCount(), 2) << name;
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(father.GetChild(i)->GetFather(), &father) << name;
+        }
+        DestroyLevelObjects();
+        m_FileManager->UnloadFile("order");
+    }
+}
+
 // A chain far deeper than any game needs: it is cut into pieces no deeper
 // than the limit whichever end loads first (stored root first, the walk up
 // finds it; stored deepest first, the walk down), and nothing walks it by
