@@ -85,8 +85,20 @@ public:
     const_iterator begin() const { return data(); }
     const_iterator end() const { return data() + m_Size; }
 
-    T& operator[](size_t index) { return data()[index]; }
-    const T& operator[](size_t index) const { return data()[index]; }
+    // An index is below the capacity; saying so lets the compiler see that an
+    // index past the inline elements never reads them.
+    T& operator[](size_t index)
+    {
+        if (index >= m_Capacity)
+            __builtin_unreachable();
+        return data()[index];
+    }
+    const T& operator[](size_t index) const
+    {
+        if (index >= m_Capacity)
+            __builtin_unreachable();
+        return data()[index];
+    }
     T& front() { return data()[0]; }
     const T& front() const { return data()[0]; }
     T& back() { return data()[m_Size - 1]; }
@@ -197,7 +209,12 @@ private:
 
     union Storage
     {
-        Storage() {}
+        // The block pointer starts null so that no path the compiler cannot
+        // rule out reads it uninitialised.
+        Storage()
+            : block(nullptr)
+        {
+        }
         T inlineElements[InlineCount];
         T* block;
     } m_Storage;
