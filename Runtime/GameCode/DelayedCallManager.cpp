@@ -119,6 +119,9 @@ void DelayedCallManager::Merge()
 void DelayedCallManager::MarkRemoved(DelayedCall& call, bool inMainArray)
 {
     call.removed = true;
+    // No pass mask matches a gone call, so a pass skips it with the one test
+    // it makes of every call.
+    call.mode = 0;
     --m_CallCount;
     if (inMainArray)
         ++m_RemovedCalls;
@@ -140,22 +143,26 @@ void DelayedCallManager::Update(int passMask)
     m_PassCall = 0;
     m_PassRecent = 0;
     const uint32_t generation = ++m_PassGeneration;
+    // The main array keeps its order and size during a pass (new calls join
+    // the recent ones, leaving calls are only marked; a nested pass that
+    // merges stops this one), so where its due calls end is found once.
+    const size_t dueEnd =
+        static_cast<size_t>(std::upper_bound(m_Calls.begin(), m_Calls.end(), now,
+                                             [](float time, const DelayedCall& call) { return time < call.time; }) -
+                            m_Calls.begin());
     for (;;)
     {
-        // Calls of the main array that sort before the next recent one and
-        // that this pass does not run are passed over in one tight loop.
+        // Due calls of the main array that sort before the next recent one
+        // and that this pass does not run are passed over in one tight loop.
         FindNextLiveCall();
-        const DelayedCall* recentHead = m_PassRecent < m_Recent.size() ? &m_Recent[m_PassRecent] : nullptr;
-        while (m_PassCall < m_Calls.size())
-        {
-            const DelayedCall& call = m_Calls[m_PassCall];
-            if (!call.removed)
-            {
-                if ((recentHead != nullptr && Before(*recentHead, call)) || call.time > now || runsNow(call))
-                    break;
-            }
+        size_t skipEnd = std::max(m_PassCall, dueEnd);
+        if (m_PassCall < dueEnd && m_PassRecent < m_Recent.size())
+            skipEnd = static_cast<size_t>(std::upper_bound(m_Calls.begin() + static_cast<std::ptrdiff_t>(m_PassCall),
+                                                           m_Calls.begin() + static_cast<std::ptrdiff_t>(dueEnd),
+                                                           m_Recent[m_PassRecent], &Before) -
+                                          m_Calls.begin());
+        while (m_PassCall < skipEnd && !runsNow(m_Calls[m_PassCall]))
             ++m_PassCall;
-        }
 
         const NextCall found = FindNextLiveCall();
         DelayedCall* next = found.call;
