@@ -50,21 +50,6 @@ bool IntersectAABBSphere(const AABB& box, const Sphere& sphere)
     return SqrDistancePointAABB(sphere.center, box) < sphere.radius * sphere.radius;
 }
 
-bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t planeMask)
-{
-    for (uint32_t index = 0; planeMask != 0; ++index, planeMask >>= 1)
-    {
-        if ((planeMask & 1u) == 0)
-            continue;
-        const Plane& plane = planes[index];
-        const float distance = plane.GetDistanceToPoint(box.m_Center);
-        const float reach = Dot(box.m_Extent, Abs(plane.normal));
-        if (distance + reach < 0.0f)
-            return false;
-    }
-    return true;
-}
-
 bool IntersectRayAABB(const Ray& ray, const AABB& box, float& outNear, float& outFar)
 {
     const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};

@@ -33,8 +33,22 @@ bool IntersectAABBSphere(const AABB& box, const Sphere& sphere);
 // False as soon as the box lies wholly behind one of the planes selected by
 // planeMask (bit i selects planes[i]); true otherwise, also for mask 0.
 // planes must hold an entry for the highest bit set. Frustum tests pass 63
-// for all six planes and 15 for the four sides.
-bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t planeMask);
+// for all six planes and 15 for the four sides. Inline: culling calls it for
+// every box, and with the mask known the plane loop unrolls.
+inline bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t planeMask)
+{
+    for (uint32_t index = 0; planeMask != 0; ++index, planeMask >>= 1)
+    {
+        if ((planeMask & 1u) == 0)
+            continue;
+        const Plane& plane = planes[index];
+        const float distance = plane.GetDistanceToPoint(box.m_Center);
+        const float reach = Dot(box.m_Extent, Abs(plane.normal));
+        if (distance + reach < 0.0f)
+            return false;
+    }
+    return true;
+}
 
 // Slab test. On a hit stores the ray parameters where the ray enters and
 // leaves the box; outNear is negative when the origin lies inside. A ray
