@@ -163,13 +163,16 @@ GameObject::~GameObject()
 
 void GameObject::RelinkActiveList()
 {
-    m_ActiveListNode.RemoveFromList();
     if (!m_IsActive)
+    {
+        m_ActiveListNode.RemoveFromList();
         return;
-    if (m_Tag != 0)
-        GetTaggedActiveList().PushBack(m_ActiveListNode);
-    else
-        GetUntaggedActiveList().PushBack(m_ActiveListNode);
+    }
+    // A game object just read is usually the last one made, already at the
+    // end of the untagged list.
+    IntrusiveList<GameObject>& list = m_Tag != 0 ? GetTaggedActiveList() : GetUntaggedActiveList();
+    if (!list.IsLast(m_ActiveListNode))
+        list.PushBack(m_ActiveListNode);
 }
 
 void GameObject::CheckConsistency()
@@ -266,6 +269,9 @@ Component* GameObject::ResolveComponentAt(size_t index)
             return RefuseComponentEntry(index, *component, "an earlier entry lists it already");
     }
     entry.second.Set(component);
+    // Both ends are checked: the component's link to this game object is
+    // kept resolved too, so its owner is not looked up again.
+    component->GetGameObjectRef().Set(this);
     return component;
 }
 

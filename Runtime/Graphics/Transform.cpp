@@ -253,10 +253,14 @@ void Transform::CheckConsistency()
     // Cutting links never adds a repeat, so the pairs are compared only when
     // the list as read has one.
     const bool anyListedTwice = AnyIDListedTwice(m_Children);
+    // A father is usually read before its children: when none of them is in
+    // memory, the checks below that need a loaded child have nothing to do.
+    bool anyChildLoaded = false;
     for (size_t i = 0; i < m_Children.size();)
     {
         const InstanceID id = m_Children[i].GetInstanceID();
         Object* namedChild = FindLoadedTarget(m_Children[i]);
+        anyChildLoaded |= namedChild != nullptr;
         const char* reason = nullptr;
         if (id == 0)
             reason = "a child is missing";
@@ -283,7 +287,7 @@ void Transform::CheckConsistency()
     if (namedFather != nullptr && !m_Father.IsResolved() &&
         AcceptFather(static_cast<Transform*>(namedFather)) == nullptr)
         CutFatherLink("its father does not list it as a child");
-    for (size_t i = 0; i < m_Children.size();)
+    for (size_t i = 0; anyChildLoaded && i < m_Children.size();)
     {
         if (ObjectCast<Transform>(FindLoadedTarget(m_Children[i])) != nullptr && LoadedChild(i) == nullptr)
         {
@@ -311,7 +315,7 @@ void Transform::CheckConsistency()
             break;
         }
     }
-    for (size_t i = 0; i < m_Children.size();)
+    for (size_t i = 0; anyChildLoaded && i < m_Children.size();)
     {
         Transform* child = LoadedChild(i);
         const int room = kMaxLoadedDepth - depth - 1;

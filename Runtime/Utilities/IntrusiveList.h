@@ -98,6 +98,8 @@ public:
     }
 
     bool IsEmpty() const { return m_Head.m_Next == &m_Head; }
+    // Whether the node is this list's last one.
+    bool IsLast(const Node& node) const { return node.m_Next == &m_Head; }
     Node* First() const { return m_Head.m_Next == &m_Head ? nullptr : m_Head.m_Next; }
     // The node after `node`, null at the end.
     Node* Next(const Node& node) const { return node.m_Next == &m_Head ? nullptr : node.m_Next; }
