@@ -120,14 +120,6 @@ const std::string& Object::GetClassName() const
     return GetClassRegistry().ClassIDToName(QueryClassID());
 }
 
-void Object::SetPersistent(bool persistent)
-{
-    if (persistent)
-        m_Flags |= kPersistentFlag;
-    else
-        m_Flags &= ~kPersistentFlag;
-}
-
 void Object::ReleaseScriptObject()
 {
     if (m_ScriptHandle == 0)

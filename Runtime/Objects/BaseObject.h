@@ -155,7 +155,13 @@ public:
     uint32_t GetHideFlags() const { return (m_Flags & kHideFlagsMask) >> kHideFlagsShift; }
     // Bound to the serialized file it was read from.
     bool IsPersistent() const { return (m_Flags & kPersistentFlag) != 0; }
-    void SetPersistent(bool persistent);
+    void SetPersistent(bool persistent)
+    {
+        if (persistent)
+            m_Flags |= kPersistentFlag;
+        else
+            m_Flags &= ~kPersistentFlag;
+    }
 
     // Managed wrapper link. SetScriptObject(wrapper) binds a wrapper to an
     // object that holds none, with a pinned strong handle; SetScriptObject

@@ -94,10 +94,8 @@ bool ClassRegistry::IsKnownAndDerivesFrom(ClassID derived, ClassID base) const
     return DerivesFrom(derived, base);
 }
 
-const ClassInfo* ClassRegistry::GetClassInfo(ClassID classID) const
+const ClassInfo* ClassRegistry::FindClassInfoOutsideTable(ClassID classID) const
 {
-    if (classID >= 0 && static_cast<size_t>(classID) < m_InfoByID.size())
-        return m_InfoByID[static_cast<size_t>(classID)];
     if (classID >= 0)
         return nullptr;
     auto it = m_Classes.find(classID);

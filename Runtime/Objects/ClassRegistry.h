@@ -71,7 +71,13 @@ public:
     // come from outside (files, scripts).
     bool IsKnownAndDerivesFrom(ClassID derived, ClassID base) const;
 
-    const ClassInfo* GetClassInfo(ClassID classID) const;
+    // Inline for the ids of the table: a load asks once or twice per object.
+    const ClassInfo* GetClassInfo(ClassID classID) const
+    {
+        if (classID >= 0 && static_cast<size_t>(classID) < m_InfoByID.size())
+            return m_InfoByID[static_cast<size_t>(classID)];
+        return FindClassInfoOutsideTable(classID);
+    }
     ClassID GetBaseClassID(ClassID classID) const;
     ClassID ClassIDFromName(std::string_view name) const;
     ClassID ClassIDFromTypeName(std::string_view typeName) const;
@@ -86,6 +92,8 @@ public:
     Object* CreateObject(ClassID classID, ObjectCreationMode mode) const;
 
 private:
+    // GetClassInfo for an id past the indexed ones or negative.
+    const ClassInfo* FindClassInfoOutsideTable(ClassID classID) const;
     // Calls one of the callbacks of every class that registered callbacks, in class-id order.
     void CallEachClass(ClassCallback ClassCallbacks::*which) const;
 

@@ -5,13 +5,10 @@
 
 #include <vector>
 
-InstanceIDTable::LocalIDToID& InstanceIDTable::IDsOfFile(int32_t fileIndex)
+InstanceIDTable::LocalIDToID& InstanceIDTable::SwitchToFile(int32_t fileIndex)
 {
-    if (m_LastFile == nullptr || m_LastFileIndex != fileIndex)
-    {
-        m_LastFile = &m_IDsByFile[fileIndex];
-        m_LastFileIndex = fileIndex;
-    }
+    m_LastFile = &m_IDsByFile[fileIndex];
+    m_LastFileIndex = fileIndex;
     return *m_LastFile;
 }
 

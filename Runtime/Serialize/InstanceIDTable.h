@@ -75,7 +75,13 @@ private:
 
     // A level load asks for the same file again and again: the last file's
     // table is kept at hand (the map's nodes never move).
-    LocalIDToID& IDsOfFile(int32_t fileIndex);
+    LocalIDToID& IDsOfFile(int32_t fileIndex)
+    {
+        if (m_LastFile != nullptr && m_LastFileIndex == fileIndex)
+            return *m_LastFile;
+        return SwitchToFile(fileIndex);
+    }
+    LocalIDToID& SwitchToFile(int32_t fileIndex);
     InstanceID CreateInstanceID(int32_t fileIndex, int32_t localID);
 
     // Per file, so the objects of one file are found without walking others'.

@@ -135,6 +135,7 @@ bool SerializedFile::Open(std::unique_ptr<BlockCache> cache)
         return true;
     // A refused file keeps nothing it half read.
     m_Types.clear();
+    m_KnownTypes.fill(KnownType{});
     m_Objects.Clear();
     m_ExternalRefs.clear();
     m_TrailingText.clear();
@@ -240,7 +241,7 @@ Object* SerializedFile::ReadStoredObject(int32_t localID, InstanceID id, ObjectC
     if (object == nullptr)
         return nullptr;
 
-    TypeEntry& type = m_Types[entry.typeKey];
+    TypeEntry& type = TypeOfKey(entry.typeKey);
     // Objects whose layout depends on the instance (script components) never
     // get a current tree, so they are always read by name.
     if (type.GetCurrentTree() == nullptr && !object->HasPerInstanceLayout())

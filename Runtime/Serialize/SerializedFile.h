@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/SerializedObjectTable.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -175,11 +176,29 @@ private:
     SerializedFileRefusal ReadHeaderAndMetadata();
     SerializedFileRefusal ReadMetadata(const uint8_t* begin, const uint8_t* end);
     bool ReadObjectBytes(Object& object, const ObjectEntry& entry, const TypeEntry& type);
+    // The type entry of a key, made empty when absent. A level's objects are
+    // of a few types, read in turns (a game object, its transform, the next
+    // game object): the entries met are kept at hand by key.
+    TypeEntry& TypeOfKey(int32_t typeKey)
+    {
+        KnownType& known = m_KnownTypes[uint32_t(typeKey) % kKnownTypeCount];
+        if (known.entry == nullptr || known.key != typeKey)
+            known = KnownType{typeKey, &m_Types[typeKey]};
+        return *known.entry;
+    }
 
     SerializedFileHeader m_Header;
     int m_MetadataOffset = 0;
     std::string m_TrailingText;
     TypeTable m_Types;
+    // Entries of m_Types, which never move; emptied whenever it is cleared.
+    struct KnownType
+    {
+        int32_t key = 0;
+        TypeEntry* entry = nullptr;
+    };
+    static constexpr size_t kKnownTypeCount = 16;
+    std::array<KnownType, kKnownTypeCount> m_KnownTypes{};
     ObjectTable m_Objects;
     bool m_Swapped = false;
     std::vector<ExternalFileRef> m_ExternalRefs;

@@ -23,10 +23,17 @@ template <class V> class PagedIntMap
 public:
     std::pair<V*, bool> TryEmplace(int32_t key)
     {
-        auto [page, created] = m_Pages.TryEmplace(PageKey(key));
-        if (created)
-            *page = std::make_unique<Page>();
-        Page& found = **page;
+        const int32_t pageKey = PageKey(key);
+        Page* page = LastPage(pageKey);
+        if (page == nullptr)
+        {
+            auto [entry, created] = m_Pages.TryEmplace(pageKey);
+            if (created)
+                *entry = std::make_unique<Page>();
+            page = entry->get();
+            KeepLastPage(pageKey, page);
+        }
+        Page& found = *page;
         const uint32_t slot = Slot(key);
         if (found.IsUsed(slot))
             return {&found.values[slot], false};
@@ -38,10 +45,10 @@ public:
     V* Find(int32_t key) { return const_cast<V*>(std::as_const(*this).Find(key)); }
     const V* Find(int32_t key) const
     {
-        const std::unique_ptr<Page>* page = m_Pages.Find(PageKey(key));
-        if (page == nullptr || !(*page)->IsUsed(Slot(key)))
+        const Page* page = FindPage(PageKey(key));
+        if (page == nullptr || !page->IsUsed(Slot(key)))
             return nullptr;
-        return &(*page)->values[Slot(key)];
+        return &page->values[Slot(key)];
     }
 
     // False when the key was absent.
@@ -54,22 +61,31 @@ public:
     // key was absent.
     bool Take(int32_t key, V& out)
     {
-        std::unique_ptr<Page>* page = m_Pages.Find(PageKey(key));
+        const int32_t pageKey = PageKey(key);
+        Page* page = FindPage(pageKey);
         const uint32_t slot = Slot(key);
-        if (page == nullptr || !(*page)->IsUsed(slot))
+        if (page == nullptr || !page->IsUsed(slot))
             return false;
-        Page& found = **page;
+        Page& found = *page;
         out = std::move(found.values[slot]);
         found.MarkFree(slot);
         found.values[slot] = V();
         --m_Size;
         if (found.count == 0)
-            m_Pages.Erase(PageKey(key));
+        {
+            KeepLastPage(0, nullptr);
+            m_Pages.Erase(pageKey);
+        }
+        else
+        {
+            KeepLastPage(pageKey, page);
+        }
         return true;
     }
 
     void Clear()
     {
+        KeepLastPage(0, nullptr);
         m_Pages.Clear();
         m_Size = 0;
     }
@@ -135,8 +151,27 @@ private:
         return int32_t(uint32_t(high) << (kSlotBits + 1) | slot << 1 | uint32_t(parity));
     }
 
+    // The page an add or an erase used last, when it is pageKey's; null
+    // otherwise. Keys come in runs, so most questions are about that page.
+    Page* LastPage(int32_t pageKey) const { return pageKey == m_LastPageKey ? m_LastPage : nullptr; }
+    void KeepLastPage(int32_t pageKey, Page* page)
+    {
+        m_LastPageKey = pageKey;
+        m_LastPage = page;
+    }
+    Page* FindPage(int32_t pageKey) const
+    {
+        if (Page* last = LastPage(pageKey))
+            return last;
+        const std::unique_ptr<Page>* page = m_Pages.Find(pageKey);
+        return page != nullptr ? page->get() : nullptr;
+    }
+
     // Pages of ids counted up from 0 are found by index, the others (run-time
     // ids count down) by hash.
     DenseIntMap<std::unique_ptr<Page>> m_Pages;
     size_t m_Size = 0;
+    // Only ever a page m_Pages holds: reset before a page goes.
+    Page* m_LastPage = nullptr;
+    int32_t m_LastPageKey = 0;
 };

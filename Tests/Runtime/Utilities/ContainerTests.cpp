@@ -486,6 +486,35 @@ TEST(PagedIntMap, KeysOfOneParityAreVisitedInAscendingOrder)
     EXPECT_EQ(map.Find(2), nullptr);
 }
 
+TEST(PagedIntMap, APageFreedByItsLastEraseOrAClearIsNotUsedAgain)
+{
+    // The page used last is kept at hand: once it is freed, its keys are
+    // absent and a key added to it again starts a new page from zero.
+    struct Case
+    {
+        const char* name;
+        void (*empty)(PagedIntMap<int64_t>& map);
+    };
+    const Case cases[] = {
+        {"last key erased", [](PagedIntMap<int64_t>& map) { EXPECT_TRUE(map.Erase(12)); }},
+        {"cleared", [](PagedIntMap<int64_t>& map) { map.Clear(); }},
+    };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        PagedIntMap<int64_t> map;
+        *map.TryEmplace(12).first = 5;
+        each.empty(map);
+        EXPECT_EQ(map.Find(12), nullptr);
+        EXPECT_FALSE(map.Erase(12));
+        auto [value, added] = map.TryEmplace(14);
+        EXPECT_TRUE(added);
+        EXPECT_EQ(*value, 0);
+        EXPECT_EQ(map.Find(12), nullptr);
+        EXPECT_EQ(map.Size(), 1u);
+    }
+}
+
 TEST(IntHashMap, ErasingReleasesTheValue)
 {
     // A value left behind in a freed slot would keep what it owns alive.
