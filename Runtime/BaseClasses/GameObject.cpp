@@ -58,10 +58,8 @@ void Component::SetGameObjectInternal(GameObject* gameObject)
     m_GameObject.Set(gameObject);
 }
 
-GameObject* Component::GetGameObjectOrNull() const
+GameObject* Component::ResolveGameObject() const
 {
-    if (m_GameObject.IsResolved())
-        return m_GameObject.Get();
     GameObject* gameObject = m_GameObject.Get();
     // A stored link names an owner of another file's choosing: keep it only
     // when that game object lists this component, or its destruction would
@@ -236,10 +234,8 @@ Component* GameObject::GetComponentAtIndex(int index)
     return ResolveComponentAt(static_cast<size_t>(index));
 }
 
-Component* GameObject::ResolveComponentAt(size_t index)
+Component* GameObject::ResolveStoredComponentAt(size_t index)
 {
-    if (m_Components[index].second.IsResolved())
-        return m_Components[index].second.Get();
     // Resolve a copy: loading the component runs its load steps, which may
     // reach this game object and resolve the same entry.
     LazyObjectRef<Component> link = m_Components[index].second;

@@ -62,6 +62,9 @@ public:
     LazyObjectRef<GameObject>& GetGameObjectRef() { return m_GameObject; }
 
 private:
+    // GetGameObjectOrNull for a link still stored as an id.
+    GameObject* ResolveGameObject() const;
+
     mutable LazyObjectRef<GameObject> m_GameObject;
 };
 
@@ -147,7 +150,13 @@ public:
 
 private:
     void RelinkActiveList();
-    Component* ResolveComponentAt(size_t index);
+    Component* ResolveComponentAt(size_t index)
+    {
+        LazyObjectRef<Component>& link = m_Components[index].second;
+        return link.IsResolved() ? link.Get() : ResolveStoredComponentAt(index);
+    }
+    // ResolveComponentAt for an entry still stored as an id.
+    Component* ResolveStoredComponentAt(size_t index);
     Component* RefuseComponentEntry(size_t index, Component& component, const char* reason);
 
     // First, so it takes the padding at the end of Object.
@@ -160,3 +169,8 @@ private:
     std::string m_Name;
     ListNode<GameObject> m_ActiveListNode;
 };
+
+inline GameObject* Component::GetGameObjectOrNull() const
+{
+    return m_GameObject.IsResolved() ? m_GameObject.Get() : ResolveGameObject();
+}

@@ -90,15 +90,6 @@ void BlockStream::Detach(int position)
     m_BlockCapacityEnd = m_BlockBegin;
 }
 
-int BlockStream::GetPosition() const
-{
-    if (m_Detached)
-        return m_DetachedPosition;
-    if (m_BlockIndex < 0)
-        return 0;
-    return static_cast<int>(int64_t(m_BlockIndex) * m_BlockSize + (m_Cursor - m_BlockBegin));
-}
-
 bool BlockStream::CheckRangeSlow(int64_t position, int64_t size)
 {
     if (m_Failed)
@@ -181,8 +172,11 @@ void BlockStreamReader::BeginRead(BlockCache& cache, int start, int size)
 void BlockStreamReader::BeginNextRead(BlockCache& cache, int start, int size)
 {
     const int64_t end = int64_t(start) + size;
+    // The block's bounds are compared rather than the start divided by the
+    // block size: this runs once per object of a file.
+    const int64_t blockStart = int64_t(m_BlockIndex) * m_BlockSize;
     if (m_Cache != &cache || !m_Reading || m_BlockIndex < 0 || m_Detached || start < 0 || size < 0 ||
-        end > cache.GetSize() || start / m_BlockSize != m_BlockIndex)
+        end > cache.GetSize() || start < blockStart || start - blockStart >= m_BlockSize)
     {
         BeginRead(cache, start, size);
         return;
@@ -193,7 +187,6 @@ void BlockStreamReader::BeginNextRead(BlockCache& cache, int start, int size)
     m_PassingStart = start;
     m_PassingEnd = end;
     m_Failed = false;
-    const int64_t blockStart = int64_t(m_BlockIndex) * m_BlockSize;
     m_BlockDataEnd = m_BlockBegin + std::clamp<int64_t>(end - blockStart, 0, m_LockedDataEnd - m_BlockBegin);
     m_BlockCapacityEnd = m_LockedCapacityEnd;
     m_Cursor = m_BlockBegin + (start - blockStart);
@@ -289,13 +282,6 @@ void BlockStreamReader::AlignTo4()
     // Blocks start at multiples of the block size, so this aligns the stream
     // position; the next read makes the bounds test.
     m_Cursor = m_BlockBegin + RoundUpTo4(m_Cursor - m_BlockBegin);
-}
-
-bool BlockStreamReader::CheckCount(int64_t count, int64_t minimumElementSize)
-{
-    if (count < 0)
-        return CheckRange(GetPosition(), count);
-    return CheckRange(GetPosition(), count * minimumElementSize);
 }
 
 int64_t BlockStreamReader::GetBytesLeft() const

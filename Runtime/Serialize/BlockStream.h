@@ -25,7 +25,14 @@ public:
     // stream's size, or wrote nothing at all, resizes the stream to it.
     int End();
 
-    int GetPosition() const;
+    int GetPosition() const
+    {
+        if (m_Detached)
+            return m_DetachedPosition;
+        if (m_BlockIndex < 0)
+            return 0;
+        return static_cast<int>(int64_t(m_BlockIndex) * m_BlockSize + (m_Cursor - m_BlockBegin));
+    }
     bool IsBound() const { return m_Cache != nullptr; }
     bool HasFailed() const { return m_Failed; }
     BlockCache* GetBlockCache() const { return m_Cache; }
@@ -114,7 +121,10 @@ public:
     // Accepts a stored element count only when count x minimum element size
     // fits in the bytes left in the range; else fails the cursor as a read
     // past the range would.
-    bool CheckCount(int64_t count, int64_t minimumElementSize);
+    bool CheckCount(int64_t count, int64_t minimumElementSize)
+    {
+        return CheckRange(GetPosition(), count < 0 ? count : count * minimumElementSize);
+    }
     // Bytes between the position and the end of the range (0 once failed).
     int64_t GetBytesLeft() const;
 };

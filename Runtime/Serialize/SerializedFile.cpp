@@ -317,6 +317,8 @@ bool SerializedFile::ReadObjectBytes(Object& object, const ObjectEntry& entry, c
 
 void SerializedFile::ListObjectIDs(std::vector<int32_t>& out) const
 {
+    // At most every entry: the list grows once, not by doubling.
+    out.reserve(out.size() + m_Objects.size());
     VisitListedObjects(
         [&out](int32_t localID, ClassID)
         {
