@@ -26,9 +26,10 @@ void ResetHeapPeak()
     g_Peak.store(HeapBytesHeld(), std::memory_order_relaxed);
 }
 
-void* operator new(size_t size)
+namespace
 {
-    void* block = std::malloc(size != 0 ? size : 1);
+void* Counted(void* block)
+{
     if (block == nullptr)
         throw std::bad_alloc();
     const size_t usable = malloc_usable_size(block);
@@ -40,7 +41,7 @@ void* operator new(size_t size)
     return block;
 }
 
-void operator delete(void* block) noexcept
+void Uncounted(void* block)
 {
     if (block == nullptr)
         return;
@@ -48,7 +49,57 @@ void operator delete(void* block) noexcept
     std::free(block);
 }
 
+size_t NonZero(size_t size)
+{
+    return size != 0 ? size : 1;
+}
+
+// aligned_alloc wants a size that is a multiple of the alignment.
+size_t RoundUpToAlignment(size_t size, std::align_val_t alignment)
+{
+    const size_t a = static_cast<size_t>(alignment);
+    return (size + a - 1) / a * a;
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    return Counted(std::malloc(NonZero(size)));
+}
+
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return Counted(std::aligned_alloc(static_cast<size_t>(alignment), RoundUpToAlignment(NonZero(size), alignment)));
+}
+
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return operator new(size, alignment);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+void operator delete(void* block) noexcept
+{
+    Uncounted(block);
+}
+
 void operator delete(void* block, size_t) noexcept
 {
-    operator delete(block);
+    Uncounted(block);
+}
+
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    Uncounted(block);
+}
+
+void operator delete(void* block, size_t, std::align_val_t) noexcept
+{
+    Uncounted(block);
 }

@@ -5,9 +5,11 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
 KORVA_IMPLEMENT_CLASS(Component);
 KORVA_IMPLEMENT_CLASS(GameObject);
+KORVA_IMPLEMENT_POOLED_ALLOCATION(GameObject, 100)
 
 // The owning game object; left out where hierarchy links are skipped.
 template <class TransferFunction> void Component::Transfer(TransferFunction& transfer)

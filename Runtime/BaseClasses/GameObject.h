@@ -89,6 +89,9 @@ public:
     using Container = InlineVector<ComponentPair, 1>;
 
     explicit GameObject(ObjectCreationMode mode);
+    // From the game objects' own pool, without a heap block each.
+    static void* operator new(size_t size);
+    static void operator delete(void* object, size_t size);
     ~GameObject() override;
 
     // Resolves every component entry and drops those that do not resolve

@@ -5,12 +5,16 @@
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 KORVA_IMPLEMENT_CLASS(Transform);
+// Large pages: a walk up many hierarchies made one after another runs over
+// long stretches of transforms.
+KORVA_IMPLEMENT_POOLED_ALLOCATION(Transform, 400)
 
 // The hierarchy links are skipped on request, except when remapping: a
 // clone's father and children must always be rewritten.

@@ -50,6 +50,10 @@ public:
     static constexpr int kMaxLoadedDepth = 1000;
 
     explicit Transform(ObjectCreationMode mode);
+    // From the transforms' own pool: transforms made one after another lie
+    // next to each other, so a walk over a hierarchy stays in few cache lines.
+    static void* operator new(size_t size);
+    static void operator delete(void* object, size_t size);
     // Destroys the game objects below, last child first, each with its whole
     // subtree, without recursing once per level.
     ~Transform() override;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -581,5 +583,97 @@ TEST_F(TransformTest, WalksOverAVeryDeepChainDoNotRecurse)
     DestroyObject(&root->GetGameObject());
     EXPECT_EQ(FindObjectByInstanceID(lastID), nullptr);
     EXPECT_EQ(g_Log, (std::vector<std::string>{"destroyed Root", "destroyed Last"}));
+}
+} // namespace
+
+namespace
+{
+// Game objects and transforms come from pools of their own: survivors keep
+// their values while many others are destroyed and made around them, across
+// many pool blocks.
+TEST_F(TransformTest, ManyObjectsMadeAndDestroyedAroundSurvivors)
+{
+    constexpr int kRoots = 400;
+    std::vector<Transform*> roots;
+    auto makeRound = [&](int round)
+    {
+        for (int i = 0; i < kRoots; ++i)
+        {
+            Transform* root = Make("Root");
+            root->SetLocalPosition({static_cast<float>(i), static_cast<float>(round), 0.0f});
+            Make("Child", root)->SetLocalPosition({0.0f, 0.0f, 1.0f});
+            roots.push_back(root);
+        }
+    };
+    makeRound(0);
+    for (int round = 1; round <= 3; ++round)
+    {
+        // Every other root of what is there goes, with its child; as many
+        // new ones come.
+        std::vector<Transform*> kept;
+        for (size_t i = 0; i < roots.size(); ++i)
+        {
+            if (i % 2 == 0)
+            {
+                const InstanceID id = roots[i]->GetInstanceID();
+                DestroyObject(&roots[i]->GetGameObject());
+                EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+            }
+            else
+                kept.push_back(roots[i]);
+        }
+        roots = kept;
+        makeRound(round);
+    }
+    std::set<Transform*> distinct(roots.begin(), roots.end());
+    EXPECT_EQ(distinct.size(), roots.size());
+    for (Transform* root : roots)
+    {
+        ASSERT_EQ(root->GetChildrenCount(), 1);
+        Transform* child = root->GetChild(0);
+        EXPECT_EQ(child->GetFather(), root);
+        EXPECT_EQ(root->GetGameObject().GetName(), "Root");
+        EXPECT_EQ(child->GetGameObject().GetName(), "Child");
+        EXPECT_EQ(&root->GetGameObject().GetComponentAtIndex(0)->GetGameObject(), &root->GetGameObject());
+        const Vector3f expected = root->GetLocalPosition() + Vector3f(0.0f, 0.0f, 1.0f);
+        ExpectNear(child->GetPosition(), expected);
+    }
+}
+
+// Derived classes with members of their own: each object comes from and
+// goes back to the global heap (in the sanitizer build, writing the extra
+// members inside a pool element, or freeing a pool element to the heap, is
+// reported).
+class WideTransform : public Transform
+{
+    KORVA_CLASS(WideTransform, Transform, 1402)
+public:
+    char extra[200] = {};
+};
+KORVA_IMPLEMENT_CLASS(WideTransform);
+
+class WideGameObject : public GameObject
+{
+    KORVA_CLASS(WideGameObject, GameObject, 1403)
+public:
+    char extra[200] = {};
+};
+KORVA_IMPLEMENT_CLASS(WideGameObject);
+
+TEST_F(TransformTest, LargerDerivedObjectsComeFromTheHeap)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        WideGameObject* gameObject = CreateObject<WideGameObject>();
+        WideTransform* transform = CreateObject<WideTransform>();
+        transform->ResetToDefaults();
+        gameObject->AttachComponent(*transform);
+        std::memset(gameObject->extra, i + 1, sizeof(gameObject->extra));
+        std::memset(transform->extra, i + 1, sizeof(transform->extra));
+        Transform* neighbour = Make("Neighbour", transform);
+        EXPECT_EQ(neighbour->GetFather(), transform);
+        EXPECT_EQ(gameObject->extra[sizeof(gameObject->extra) - 1], i + 1);
+        DestroyObject(gameObject);
+    }
 }
 } // namespace
