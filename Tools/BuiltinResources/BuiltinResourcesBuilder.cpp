@@ -14,6 +14,7 @@
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
 #include "Tools/BuiltinResources/PrimitiveMeshes.h"
+#include "Tools/CommandLine/ToolCommandLine.h"
 
 #include <cstdio>
 #include <vector>
@@ -34,13 +35,19 @@ constexpr MeshRow kMeshes[] = {
 };
 constexpr int32_t kDiffuseShaderID = 7;
 constexpr int32_t kDefaultMaterialID = 10302;
+
+constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
+                          "Writes the built-in resources file every data folder carries: the primitive\n"
+                          "meshes, the diffuse shader and the default material.\n";
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> exitCode = CheckToolCommandLine(argc, argv, "korva-resources-builder", kUsage))
+        return *exitCode;
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     RegisterEngineClasses();

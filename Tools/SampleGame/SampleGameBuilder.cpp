@@ -34,6 +34,7 @@
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
+#include "Tools/CommandLine/ToolCommandLine.h"
 #include "Tools/SampleGame/SceneDescription.h"
 
 #include <cstdio>
@@ -508,9 +509,14 @@ void AddObjects(const SceneDescription& scene, const std::map<std::string, GameO
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: korva-sample-builder <scene text> <output file> [script assembly...]\n"
+                              "Writes a game's mainData from its scene text; each script assembly is\n"
+                              "named relative to the data folder (\"lib/...\").\n";
+    if (const std::optional<int> exitCode = CheckToolCommandLine(argc, argv, "korva-sample-builder", kUsage))
+        return *exitCode;
     if (argc < 3)
     {
-        std::fprintf(stderr, "usage: %s DESCRIPTION OUTPUT [SCRIPT_ASSEMBLY...]\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     Arguments arguments{argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc)};

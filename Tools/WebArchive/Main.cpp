@@ -1,3 +1,4 @@
+#include "Tools/CommandLine/ToolCommandLine.h"
 #include "Tools/WebArchive/WebArchiveTool.h"
 
 #include <cstdio>
@@ -7,23 +8,22 @@
 
 namespace
 {
-void PrintUsage()
-{
-    std::fprintf(stderr, "usage: korva-webarchive list <archive>\n"
-                         "       korva-webarchive extract <archive> <folder>\n"
-                         "list prints the header, the level marks and every contained file's name and\n"
-                         "size; extract writes the contained files into the folder (never outside it).\n");
-}
+constexpr char kUsage[] = "usage: korva-webarchive list <archive>\n"
+                          "       korva-webarchive extract <archive> <folder>\n"
+                          "list prints the header, the level marks and every contained file's name and\n"
+                          "size; extract writes the contained files into the folder (never outside it).\n";
 } // namespace
 
 // Exit codes: 0 done, 1 the archive was refused or a file could not be
 // written, 2 bad arguments or an unreadable archive file.
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> exitCode = CheckToolCommandLine(argc, argv, "korva-webarchive", kUsage))
+        return *exitCode;
     const std::string command = argc > 1 ? argv[1] : "";
     if (!((command == "list" && argc == 3) || (command == "extract" && argc == 4)))
     {
-        PrintUsage();
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string path = argv[2];

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Tools/CommandLine/ToolCommandLine.h"
 #include "Tools/serdump/SerializedFileDump.h"
 
 #include <cstdio>
@@ -8,12 +9,14 @@
 
 namespace
 {
+constexpr char kUsage[] = "usage: serdump [--all] <serialized file>\n"
+                          "Prints the header, type trees, object table, external references and\n"
+                          "every object's fields by its stored type tree.\n"
+                          "  --all  show every element of long arrays\n";
+
 void PrintUsage()
 {
-    std::fprintf(stderr, "usage: serdump [--all] <serialized file>\n"
-                         "Prints the header, type trees, object table, external references and\n"
-                         "every object's fields by its stored type tree.\n"
-                         "  --all  show every element of long arrays\n");
+    std::fputs(kUsage, stderr);
 }
 } // namespace
 
@@ -21,6 +24,8 @@ void PrintUsage()
 // followed, 2 bad arguments.
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> exitCode = CheckToolCommandLine(argc, argv, "serdump", kUsage, {"--all"}))
+        return *exitCode;
     SerializedFileDumpOptions options;
     std::string path;
     for (int i = 1; i < argc; ++i)

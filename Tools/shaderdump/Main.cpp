@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/IntShader.h"
+#include "Tools/CommandLine/ToolCommandLine.h"
 #include "Tools/shaderdump/ShaderDump.h"
 #include "Tools/shaderdump/ShaderDumpDevice.h"
 
@@ -7,15 +8,22 @@
 #include <sstream>
 #include <string>
 
+namespace
+{
+constexpr char kUsage[] = "usage: shaderdump <shader text file>\n"
+                          "Parses the shader text and prints its sub-shaders, passes, state,\n"
+                          "texture stages, tags, bindings and program sets, or its error lines.\n";
+} // namespace
+
 // Exit codes: 0 the shader parsed, 1 it did not (the error lines say why),
 // 2 bad arguments or an unreadable file.
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> exitCode = CheckToolCommandLine(argc, argv, "shaderdump", kUsage))
+        return *exitCode;
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: shaderdump <shader text file>\n"
-                             "Parses the shader text and prints its sub-shaders, passes, state,\n"
-                             "texture stages, tags, bindings and program sets, or its error lines.\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
