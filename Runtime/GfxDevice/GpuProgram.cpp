@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Runtime/GfxDevice/opengl/GpuProgramGL.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -67,9 +68,9 @@ GpuProgram* MakeProgram(const std::string& text, GpuProgramParameters* parameter
     if (text == "!!error")
         PrintToConsole("Shader had programs with errors, disabling subshader\n");
     else if (text.empty())
-        ErrorString("Empty program string");
+        ReportMirolexError("Empty program string");
     else
-        ErrorString(FormatString("Unrecognized program string: %s ...", text.substr(0, 10).c_str()));
+        ReportMirolexError(FormatString("Unrecognized program string: %s ...", text.substr(0, 10).c_str()));
     return nullptr;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -146,19 +147,23 @@ INSTANTIATE_TEST_SUITE_P(Markers, GpuProgramMarkerTest,
                                          MarkerCase{"!!ATIfs1.0 StartConstants;", kGpuProgramAtiTextFragment, 2},
                                          MarkerCase{"!!GLSL\nvoid main(){}", kGpuProgramGLSL, 3}));
 
+// An empty or unknown text is a shader-text error: it carries the shader
+// module's prefix and fails the parse that met it.
 TEST_F(GpuProgramTest, UnknownTextsAreReportedAndMakeNothing)
 {
     struct Case
     {
         const char* text;
         const char* message;
-    } cases[] = {{"!!error", "Shader had programs with errors, disabling subshader\n"},
-                 {"", "Empty program string"},
-                 {"SomethingElseEntirely", "Unrecognized program string: SomethingE ..."},
-                 {"!!TS1.0 texture_2d();", nullptr},
-                 {"!!RC1.0 out.rgb = col0;", nullptr}};
+        bool shaderTextError;
+    } cases[] = {{"!!error", "Shader had programs with errors, disabling subshader\n", false},
+                 {"", "Mirolex error: Empty program string", true},
+                 {"SomethingElseEntirely", "Mirolex error: Unrecognized program string: SomethingE ...", true},
+                 {"!!TS1.0 texture_2d();", nullptr, false},
+                 {"!!RC1.0 out.rgb = col0;", nullptr, false}};
     for (const Case& c : cases)
     {
+        ClearMirolexError();
         LogCapture log;
         EXPECT_EQ(nullptr, Create(c.text)) << c.text;
         if (c.message != nullptr)
@@ -169,7 +174,9 @@ TEST_F(GpuProgramTest, UnknownTextsAreReportedAndMakeNothing)
         {
             EXPECT_EQ("", log.GetText());
         }
+        EXPECT_EQ(c.shaderTextError, HasMirolexError()) << c.text;
     }
+    ClearMirolexError();
     EXPECT_EQ(0, s_FactoryCalls);
 }
 

@@ -659,6 +659,13 @@ TEST_F(ShaderDumpTest, ProgramBlocks)
         {"register combiner texts give no program", OnePass("Program \"\" { \"!!RC1.0\" }"),
          "console: Mirolex error: Shader 'T': no subshaders can run on this graphics card\n"
          "no shader\n"},
+        // Shader-text errors: they fail the whole parse.
+        {"an empty program text", OnePass("Program \"\" { \"\" }"),
+         "console: Mirolex error: Empty program string\n"
+         "no shader\n"},
+        {"an unknown program text", OnePass("Program \"\" { \"QWERTYUIOPASDF\" }"),
+         "console: Mirolex error: Unrecognized program string: QWERTYUIOP ...\n"
+         "no shader\n"},
     });
 }
 
