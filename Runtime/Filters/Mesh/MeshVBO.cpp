@@ -120,7 +120,8 @@ void Mesh::DrawSubMesh(const ChannelBinding& binding, VertexChannelMask passChan
     VBO* vbo = GetVBO(passChannels, missing);
     if (vbo == nullptr)
         return;
-    const size_t index = std::clamp(subMesh, 0, GetSubMeshCount() - 1);
+    // Past the end, negative indices included, is the last sub-mesh.
+    const size_t index = std::min<size_t>(static_cast<uint32_t>(subMesh), m_SubMeshes.size() - 1);
     const SubMesh& range = m_SubMeshes[index];
     vbo->Draw(binding, range.firstByte, range.indexCount, range.isTriStrip != 0, range.triangleCount,
               static_cast<uint32_t>(m_Vertices.size()), missing);

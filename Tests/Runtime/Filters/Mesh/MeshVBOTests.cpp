@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -266,6 +267,9 @@ TEST_F(MeshVBOTest, DrawingASubMeshHandsItsRangeToTheBuffer)
         {"the list", 0, "Draw 0 6 strip 0 2 4 missing 0x2"},
         {"the strip", 1, "Draw 12 4 strip 1 2 4 missing 0x2"},
         {"past the last sub-mesh", 7, "Draw 12 4 strip 1 2 4 missing 0x2"},
+        // Indices compare unsigned, so a negative one is past the end too.
+        {"minus one", -1, "Draw 12 4 strip 1 2 4 missing 0x2"},
+        {"the lowest int", std::numeric_limits<int>::min(), "Draw 12 4 strip 1 2 4 missing 0x2"},
     };
     for (const auto& c : cases)
     {
