@@ -14,9 +14,32 @@ float g_LastMouseY = 0.0f;
 constexpr float kLinesPerNotch = 3.0f;
 
 constexpr KeyCode kBackspaceKey = 8;
+constexpr KeyCode kReturnKey = 13;
+constexpr KeyCode kKeypadEnterKey = 271;
 constexpr KeyCode kCapsLockKey = 301;
 constexpr KeyCode kLeftShiftKey = 304;
 constexpr KeyCode kRightShiftKey = 303;
+constexpr KeyCode kPrintScreenKey = 316;
+
+// The GUI names a few keys unlike polled input, as the desktop's own key
+// events do: the keypad's Enter is Return, the key of "=" goes by its shifted
+// "+", and neither shift nor Print Screen has a code of its own.
+KeyCode GUIKeyCodeOf(KeyCode key)
+{
+    switch (key)
+    {
+    case kKeypadEnterKey:
+        return kReturnKey;
+    case '=':
+        return '+';
+    case kLeftShiftKey:
+    case kRightShiftKey:
+    case kPrintScreenKey:
+        return kNoKey;
+    default:
+        return key;
+    }
+}
 
 // Keys outside the typing keys: function keys, navigation and editing keys,
 // the num and scroll locks, the control and alt keys and the punctuation keys
@@ -27,6 +50,8 @@ bool IsFunctionKey(KeyCode key)
     switch (key)
     {
     case kCapsLockKey:
+    case kLeftShiftKey:
+    case kRightShiftKey:
         return false;
     case kBackspaceKey:
     case 127: // delete
@@ -37,6 +62,7 @@ bool IsFunctionKey(KeyCode key)
     case '/':
     case ';':
     case '=':
+    case '+':
     case '[':
     case '\\':
     case ']':
@@ -77,9 +103,9 @@ void TranslateType(const WindowMessage& message, GUIEvent& event)
     case WindowMessageType::kKeyUp:
     {
         event.type = message.type == WindowMessageType::kKeyDown ? GUIEvent::kKeyDown : GUIEvent::kKeyUp;
-        const KeyCode key = message.key == kLeftShiftKey || message.key == kRightShiftKey ? kNoKey : message.key;
-        event.keyCode = static_cast<uint16_t>(key);
-        if (IsFunctionKey(key))
+        event.keyCode = static_cast<uint16_t>(GUIKeyCodeOf(message.key));
+        // By the key pressed: Print Screen is a function key without a code.
+        if (IsFunctionKey(message.key))
             event.modifiers |= GUIEvent::kFunctionKey;
         break;
     }
