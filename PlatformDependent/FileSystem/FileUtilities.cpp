@@ -1,5 +1,6 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -136,7 +137,7 @@ std::string GetFileReadProblem(std::string_view path)
         return "it is a folder";
     if (error == ENODEV)
         return "it is not a regular file (a pipe, socket or device)";
-    return strerror(error);
+    return FormatSystemErrorMessage(error);
 }
 
 bool IsAbsolutePath(std::string_view path)

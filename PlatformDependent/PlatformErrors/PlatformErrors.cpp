@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -32,6 +33,20 @@ void ReportPlatformError(const char* format, ...)
     if (!g_Details.empty())
         g_Details += "\r\n";
     g_Details += line;
+}
+
+std::string FormatSystemErrorMessage(int code)
+{
+    // The C library words an unknown value in its own way; the description
+    // table says whether there is a text at all.
+    if (strerrordesc_np(code) == nullptr)
+    {
+        char unknown[100];
+        std::snprintf(unknown, sizeof(unknown), "Unknown error [%i]", code);
+        return unknown;
+    }
+    char buffer[256];
+    return strerror_r(code, buffer, sizeof(buffer));
 }
 
 const std::string& GetPlatformErrorDetails()

@@ -10,6 +10,11 @@
 // feed, then appended to the details after "\r\n" when they are not empty.
 void ReportPlatformError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The system's text of an errno value, as the C library words it for the
+// user's language; "Unknown error [<code>]" for a value the system has no
+// text for. Any thread.
+std::string FormatSystemErrorMessage(int code);
+
 // Every line reported so far, separated by "\r\n".
 const std::string& GetPlatformErrorDetails();
 void ClearPlatformErrorDetails();
