@@ -1,5 +1,6 @@
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/RuntimeLibraries/DynamicLibrary.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -23,7 +24,7 @@ DynamicLibrary& GetMonoLibrary()
 
 void ReportMissingMonoFunction(const char* name)
 {
-    ErrorString(std::string("mono: function ") + name + " not found");
+    ReportPlatformError("mono: function %s not found", name);
 }
 
 // The process command line, one entry per argument.
@@ -60,7 +61,7 @@ bool LoadMono(std::string_view firstBaseFolder, std::string_view secondBaseFolde
     DynamicLibrary& library = GetMonoLibrary();
     if (!library.Open(libraryPath))
     {
-        ErrorString("mono: failed to load dll");
+        ReportPlatformError("mono: failed to load dll");
         PrintToConsole("%s\n", library.GetError().c_str());
         return false;
     }
@@ -86,7 +87,7 @@ bool LoadMono(std::string_view firstBaseFolder, std::string_view secondBaseFolde
     const bool started = start(firstFolder, secondFolder, static_cast<int>(arguments.size()), argumentVector.data());
     if (!started)
     {
-        ErrorString("mono: initialization failed");
+        ReportPlatformError("mono: initialization failed");
         CloseMonoLibrary();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "PlatformDependent/RuntimeLibraries/LoadOpenAL.h"
 
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/RuntimeLibraries/DynamicLibrary.h"
 #include "PlatformDependent/RuntimeLibraries/OpenALFunctions.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -20,7 +21,7 @@ DynamicLibrary& GetOpenALLibrary()
 
 void ReportMissingOpenALFunction(const char* name)
 {
-    ErrorString(std::string("OpenAL function ") + name + " not found");
+    ReportPlatformError("OpenAL function %s not found", name);
 }
 
 const char* TextOrEmpty(const char* text)
@@ -34,12 +35,12 @@ bool LoadOpenAL(std::string_view folder)
     DynamicLibrary& library = GetOpenALLibrary();
     if (library.IsOpen())
     {
-        ErrorString("LoadOpenAL: OpenAL already loaded");
+        ReportPlatformError("LoadOpenAL: OpenAL already loaded");
         return false;
     }
     if (!library.Open(AppendPathName(folder, "wrap_oal.dll")))
     {
-        ErrorString(FormatString("LoadOpenAL: failed to load from %s", std::string(folder).c_str()));
+        ReportPlatformError("LoadOpenAL: failed to load from %s", std::string(folder).c_str());
         PrintToConsole("%s\n", library.GetError().c_str());
         return false;
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -35,20 +36,59 @@ TEST(PlayerExecutableTest, WithoutADataFolderItSaysSoAndEndsWithCode1)
                   {"Data folder not found", "Details:", "There should be 'Data' folder next to the executable"});
 }
 
-TEST(PlayerExecutableTest, AScriptingRuntimeLackingEntryPointsIsFatalAfterOneLinePerName)
+// A library that cannot be loaded, or lacks entry points, ends the start with
+// the library's fatal error and each reason, in the log and under the
+// details the person is shown (standard error with -silent-crashes).
+TEST(PlayerExecutableTest, ALibraryThatDoesNotLoadIsFatalWithItsReasonsAmongTheDetails)
 {
-    PlayerProcess player;
-    for (const char* entry : {"mainData", "lib", "etc", "korva/wrap_oal.dll"})
-        player.LinkSampleEntry(entry);
-    player.LinkDataFile("korva/mono-1-vc.dll", KORVA_FAKE_MONO_LIBRARY);
-    player.Start({"-silent-crashes"});
-    EXPECT_EQ(player.Wait(), 1);
-    const std::string log = player.ReadLog();
-    EXPECT_NE(log.find("mono: function mono_jit_init not found"), std::string::npos) << log;
-    EXPECT_NE(log.find("mono: function mono_image_get_name not found"), std::string::npos) << log;
-    ExpectInOrder(log, {"not found", "Failed to load mono"});
-    EXPECT_NE(player.ReadStandardError().find("Failed to load mono"), std::string::npos);
-    EXPECT_EQ(log.find("Player: init engine"), std::string::npos) << "the engine never starts";
+    // A null library is the sample's; an empty path leaves the library out.
+    const struct
+    {
+        const char* what;
+        const char* monoLibrary;
+        const char* audioLibrary;
+        const char* fatal;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"the scripting runtime lacks two entry points",
+         KORVA_FAKE_MONO_LIBRARY,
+         nullptr,
+         "Failed to load mono",
+         {"mono: function mono_jit_init not found", "mono: function mono_image_get_name not found"}},
+        {"the audio library lacks two entry points",
+         nullptr,
+         KORVA_FAKE_OPENAL_LIBRARY,
+         "Failed to load OpenAL",
+         {"OpenAL function alBufferData not found", "OpenAL function alcOpenDevice not found"}},
+        {"there is no audio library", nullptr, "", "Failed to load OpenAL", {"LoadOpenAL: failed to load from "}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PlayerProcess player;
+        for (const char* entry : {"mainData", "lib", "etc"})
+            player.LinkSampleEntry(entry);
+        const std::pair<const char*, const char*> libraries[] = {{"korva/mono-1-vc.dll", c.monoLibrary},
+                                                                 {"korva/wrap_oal.dll", c.audioLibrary}};
+        for (const auto& [entry, library] : libraries)
+        {
+            if (library == nullptr)
+                player.LinkSampleEntry(entry);
+            else if (*library != '\0')
+                player.LinkDataFile(entry, library);
+        }
+        player.Start({"-silent-crashes"});
+        EXPECT_EQ(player.Wait(), 1);
+
+        std::vector<std::string> logged = c.reasons;
+        logged.push_back(c.fatal);
+        const std::string log = player.ReadLog();
+        ExpectInOrder(log, logged);
+        EXPECT_EQ(log.find("Player: init engine"), std::string::npos) << "the engine never starts";
+        std::vector<std::string> shown = {c.fatal, "Details:"};
+        shown.insert(shown.end(), c.reasons.begin(), c.reasons.end());
+        ExpectInOrder(player.ReadStandardError(), shown);
+    }
 }
 
 TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
