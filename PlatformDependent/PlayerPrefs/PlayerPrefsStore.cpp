@@ -1,5 +1,6 @@
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -200,22 +201,44 @@ void RemoveStaleTemporaryFiles(const std::string& folder, const std::string& fil
     }
 }
 
-void ReportCorruptFile(const std::string& path, const std::string& reason)
+const char kCorruptExtension[] = ".corrupt";
+
+// A corrupt file that could not be moved aside, reported once rather than at
+// every read.
+std::string g_ReportedCorruptFile;
+
+// Moves a file that does not parse aside as "<file>.corrupt" (replacing an
+// older one), so the game goes on with a fresh store and the person can still
+// look at what was there. One line says so. The caller holds the game's lock:
+// without it, another writer's sound file could be moved away.
+bool SetCorruptFileAside(const std::string& path, const std::string& reason)
 {
-    ErrorString(FormatString("Player preferences file '%s' is corrupt (%s); it is left as it is", path.c_str(),
-                             reason.c_str()));
+    const std::string aside = path + kCorruptExtension;
+    if (rename(path.c_str(), aside.c_str()) != 0)
+    {
+        if (g_ReportedCorruptFile != path)
+            ErrorString(FormatString("Player preferences file '%s' is corrupt (%s) and could not be moved aside: %s",
+                                     path.c_str(), reason.c_str(), FormatSystemErrorMessage(errno).c_str()));
+        g_ReportedCorruptFile = path;
+        return false;
+    }
+    ErrorString(FormatString("Player preferences file '%s' is corrupt (%s); it was moved to '%s' and the "
+                             "preferences start afresh",
+                             path.c_str(), reason.c_str(), aside.c_str()));
+    return true;
 }
 
 // ReadFileBytes reports a pipe, socket or device in the store's place as
 // ENODEV, whose system text would mislead.
-const char* DescribeError(int error)
+std::string DescribeError(int error)
 {
-    return error == ENODEV ? "it is not a regular file" : strerror(error);
+    return error == ENODEV ? "it is not a regular file" : FormatSystemErrorMessage(error);
 }
 
 void ReportWriteFailure(const std::string& path, int error)
 {
-    ErrorString(FormatString("Could not save player preferences to '%s': %s", path.c_str(), DescribeError(error)));
+    ErrorString(
+        FormatString("Could not save player preferences to '%s': %s", path.c_str(), DescribeError(error).c_str()));
 }
 } // namespace
 
@@ -299,17 +322,38 @@ bool PlayerPrefKey::OpenForReading()
     {
         // No file yet is the common case of a new game, not an error.
         if (errno != ENOENT && errno != ENOTDIR)
-            ErrorString(
-                FormatString("Could not read player preferences '%s': %s", m_FilePath.c_str(), DescribeError(errno)));
+            ErrorString(FormatString("Could not read player preferences '%s': %s", m_FilePath.c_str(),
+                                     DescribeError(errno).c_str()));
         return false;
     }
     std::string error;
-    if (!m_Values.Deserialize(bytes, error))
+    if (m_Values.Deserialize(bytes, error))
+        return true;
+    m_Values = PrefValues();
+
+    // Only a writer may move the file aside; by the time the lock is ours,
+    // another writer may have replaced the file with a sound one.
+    const int lock = LockGame();
+    if (lock < 0)
     {
-        ReportCorruptFile(m_FilePath, error);
+        if (g_ReportedCorruptFile != m_FilePath)
+            ErrorString(
+                FormatString("Player preferences file '%s' is corrupt (%s)", m_FilePath.c_str(), error.c_str()));
+        g_ReportedCorruptFile = m_FilePath;
         return false;
     }
-    return true;
+    bool sound = false;
+    if (ReadFileBytes(m_FilePath, bytes))
+    {
+        sound = m_Values.Deserialize(bytes, error);
+        if (!sound)
+        {
+            m_Values = PrefValues();
+            SetCorruptFileAside(m_FilePath, error);
+        }
+    }
+    close(lock);
+    return sound;
 }
 
 bool PlayerPrefKey::OpenForWriting()
@@ -336,8 +380,9 @@ bool PlayerPrefKey::OpenForWriting()
     std::string error;
     if (!m_Values.Deserialize(bytes, error))
     {
-        ReportCorruptFile(m_FilePath, error);
-        return false;
+        m_Values = PrefValues();
+        // Saving over a file that could not be moved aside would lose it.
+        return SetCorruptFileAside(m_FilePath, error);
     }
     return true;
 }

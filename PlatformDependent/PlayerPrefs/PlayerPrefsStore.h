@@ -40,8 +40,11 @@ std::string EncodePlayerPrefsFileName(std::string_view companyName, std::string_
 // A scoped open of the current game's preferences, loaded in full. Read
 // access fails (IsOpen false) when there is no location, no file yet, or the
 // file cannot be read; write access creates the store folder when needed and
-// holds the game's lock until the key is destroyed. A corrupt file is logged
-// and fails either access, so it is never overwritten.
+// holds the game's lock until the key is destroyed. A file that does not
+// parse is moved aside as "<file>.corrupt" with one error line, and the game
+// starts afresh: reads answer their defaults, writes start from no values.
+// When it cannot be moved it is reported once and fails either access, so it
+// is never overwritten.
 class PlayerPrefKey
 {
 public:

@@ -129,32 +129,60 @@ TEST_F(PlayerPrefsTest, AStoreThatCannotBeWrittenMakesWritesFail)
     }
 }
 
-TEST_F(PlayerPrefsTest, ACorruptFileIsReportedAndNeverOverwritten)
+// A file that does not parse is reported once, in one line naming it, and
+// kept aside as "<file>.corrupt" (replacing an older one); the game goes on
+// with a fresh store, whether a read or a write met the file first.
+TEST_F(PlayerPrefsTest, ACorruptFileIsReportedOnceAndKeptAsideForAFreshStore)
 {
-    ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
-    const std::string path = GetPlayerPrefsFilePath();
-    const std::string garbage = "KorvaPrefs\x01\0\0\0\xFF\xFF\xFF\x7F";
+    const std::string garbage("KorvaPrefs\x01\0\0\0\xFF\xFF\xFF\x7F", 18);
+    const struct
     {
-        TemporaryFolder scratch;
-        std::filesystem::copy_file(scratch.WriteFile("x", garbage), path,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+        const char* what;
+        bool firstIsWrite;
+    } cases[] = {{"a read meets it first", false}, {"a write meets it first", true}};
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.what);
+        PlayerPrefs::DeleteAll();
+        ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+        const std::string path = GetPlayerPrefsFilePath();
+        const std::string aside = path + ".corrupt";
+        {
+            TemporaryFolder scratch;
+            std::filesystem::copy_file(scratch.WriteFile("x", garbage), path,
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(scratch.WriteFile("y", "an older corrupt file"), aside,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+
         LogCapture log;
-        EXPECT_EQ(PlayerPrefs::GetInt("a", 9), 9);
-        EXPECT_TRUE(log.Contains("Player preferences file '" + path + "' is corrupt (")) << log.GetText();
+        if (c.firstIsWrite)
+        {
+            EXPECT_TRUE(PlayerPrefs::SetInt("b", 2));
+            EXPECT_EQ(PlayerPrefs::GetInt("b", 0), 2);
+        }
+        else
+        {
+            EXPECT_EQ(PlayerPrefs::GetInt("a", 9), 9);
+            EXPECT_TRUE(PlayerPrefs::SetInt("b", 2));
+        }
+        // A start reads and writes many values; none reports the file again.
+        for (int i = 0; i < 12; ++i)
+        {
+            EXPECT_EQ(PlayerPrefs::GetInt("a", 9), 9);
+            EXPECT_FALSE(PlayerPrefs::HasKey("c"));
+            EXPECT_TRUE(PlayerPrefs::SetString("c" + std::to_string(i), "x"));
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("b", 0), 2);
+
+        const std::string text = log.GetText();
+        const size_t first = text.find("corrupt");
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("corrupt", text.find('\n', first)), std::string::npos) << "reported once:\n" << text;
+        EXPECT_TRUE(log.Contains("Player preferences file '" + path + "' is corrupt (")) << text;
+        EXPECT_TRUE(log.Contains("'" + aside + "'")) << text;
+        EXPECT_EQ(ReadFileText(aside), garbage);
     }
-    {
-        LogCapture log;
-        EXPECT_FALSE(PlayerPrefs::SetInt("a", 2));
-        PlayerPrefs::DeleteKey("a");
-        EXPECT_TRUE(log.Contains("is corrupt")) << log.GetText();
-    }
-    EXPECT_EQ(ReadFileText(path), garbage);
-    // Deleting all is the way out.
-    PlayerPrefs::DeleteAll();
-    EXPECT_TRUE(PlayerPrefs::SetInt("a", 3));
-    EXPECT_EQ(PlayerPrefs::GetInt("a", 0), 3);
 }
 
 // A named pipe in the store file's place: reads and writes are refused at
