@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,8 +12,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -249,16 +253,107 @@ bool ReadWholeFile(std::string& out, std::string_view path)
     return true;
 }
 
+namespace
+{
+constexpr size_t kTemporarySuffixLength = 6;
+
+// "<file>.XXXXXX": the file's name, a dot and six letters or digits.
+bool IsTemporaryNameOf(std::string_view name, std::string_view fileName)
+{
+    if (name.size() != fileName.size() + 1 + kTemporarySuffixLength || name.substr(0, fileName.size()) != fileName ||
+        name[fileName.size()] != '.')
+        return false;
+    for (const char c : name.substr(fileName.size() + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// A writer holds an exclusive lock on its temporary file from just after
+// making it until it has been renamed, and the lock goes with the writer's
+// process: a temporary nobody holds was left by a writer that died. A file
+// is removed only while its remover holds the lock and the name still leads
+// to it.
+void RemoveStaleTemporaryFiles(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string fileName = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = readdir(directory))
+        if (IsTemporaryNameOf(entry->d_name, fileName))
+            candidates.emplace_back(folder + "/" + entry->d_name);
+    closedir(directory);
+    for (const std::string& path : candidates)
+    {
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0)
+            continue;
+        struct stat held;
+        struct stat named;
+        if (fstat(descriptor, &held) == 0 && S_ISREG(held.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+            lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlink(path.c_str());
+        close(descriptor);
+    }
+}
+
+// Makes and locks a new temporary file beside target. Its mode comes from
+// the creation mask like any new file's. -1 when none can be made.
+int CreateLockedTemporaryFile(const std::string& target, std::string& outPath)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        outPath = target + ".";
+        for (size_t i = 0; i < kTemporarySuffixLength; ++i)
+            outPath += kLetters[random() % (sizeof(kLetters) - 1)];
+        const int descriptor = open(outPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (descriptor < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        int locked;
+        do
+            locked = flock(descriptor, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        // Between making and locking it, another writer's clean-up may have
+        // taken the file for a dead writer's: then it has no name any more.
+        struct stat info;
+        if (locked == 0 && fstat(descriptor, &info) == 0 && info.st_nlink > 0)
+            return descriptor;
+        close(descriptor);
+        if (locked != 0)
+        {
+            unlink(outPath.c_str());
+            return -1;
+        }
+    }
+    return -1;
+}
+} // namespace
+
 bool WriteFileAtomically(std::string_view path, const void* data, size_t size)
 {
     const std::string target(path);
-    std::string temporaryPath = target + ".XXXXXX";
-    const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
+    RemoveStaleTemporaryFiles(target);
+    std::string temporaryPath;
+    const int descriptor = CreateLockedTemporaryFile(target, temporaryPath);
     if (descriptor < 0)
         return false;
+    // A file that is replaced keeps its permissions.
+    struct stat existing;
+    bool ok = stat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode) ||
+              fchmod(descriptor, existing.st_mode & 0777) == 0;
     const char* bytes = static_cast<const char*>(data);
     size_t written = 0;
-    while (written < size)
+    while (ok && written < size)
     {
         const ssize_t result = write(descriptor, bytes + written, size - written);
         if (result < 0 && errno == EINTR)
@@ -267,12 +362,11 @@ bool WriteFileAtomically(std::string_view path, const void* data, size_t size)
             break;
         written += size_t(result);
     }
-    const bool flushed = written == size && fsync(descriptor) == 0;
-    const bool closed = close(descriptor) == 0;
-    if (!flushed || !closed || rename(temporaryPath.c_str(), target.c_str()) != 0)
-    {
+    // Flushed before the rename, so a crash leaves the old file or the new
+    // one; the lock is held until the temporary name is gone.
+    ok = ok && written == size && fsync(descriptor) == 0 && rename(temporaryPath.c_str(), target.c_str()) == 0;
+    if (!ok)
         unlink(temporaryPath.c_str());
-        return false;
-    }
-    return true;
+    const bool closed = close(descriptor) == 0;
+    return ok && closed;
 }

@@ -41,6 +41,22 @@ PixelArea PlayerRenderArea()
     const ScreenManager& screen = GetScreenManager();
     return {0, 0, screen.GetWidth(), screen.GetHeight()};
 }
+// Reads the window's back buffer, what the player shows, whatever target
+// the frame's last drawing left bound (a filter that never wrote into the
+// window leaves the camera's own picture bound); that target is bound again
+// afterwards.
+bool ReadWindow(Image& image, const PixelArea& area)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RenderTextureHandle target = device.GetActiveRenderTexture();
+    const int cubeFace = device.GetActiveCubeFace();
+    if (target.IsValid())
+        device.SetActiveRenderTexture(RenderTextureHandle{}, -1);
+    const bool read = device.ReadbackImage(image, area.x, area.y, area.width, area.height, 0, 0);
+    if (target.IsValid())
+        device.SetActiveRenderTexture(target, cubeFace);
+    return read;
+}
 } // namespace
 
 void QueueScreenshot(std::string_view path)
@@ -81,7 +97,7 @@ void CaptureScreenshotIfRequested()
     }
     // ARGB32: the format every device reads back in four bytes a pixel.
     Image image(area.width, area.height, kTexFormatARGB32);
-    if (!GetGfxDevice().ReadbackImage(image, area.x, area.y, area.width, area.height, 0, 0))
+    if (!ReadWindow(image, area))
     {
         ErrorString("Failed to capture screen shot");
         return;
@@ -89,6 +105,6 @@ void CaptureScreenshotIfRequested()
     // The file keeps no alpha: the back buffer's alpha says nothing about the picture.
     image.Reformat(area.width, area.height, kTexFormatRGB24, kBlitScaleNone);
     const std::string path = ResolveScreenshotPath(requested);
-    if (!path.empty())
-        WriteImageToPNGFile(image, path);
+    if (!path.empty() && !WriteImageToPNGFile(image, path))
+        ErrorString("Failed to capture screen shot");
 }

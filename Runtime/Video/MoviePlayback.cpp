@@ -525,6 +525,10 @@ void MoviePlayback::ConvertFrame(MovieFrameBuffer& buffer)
     if (theora_decode_YUVout(&d.theoraState, &yuv) != 0)
         return;
     const theora_info& info = d.theoraInfo;
+    // Chroma at half resolution across for 4:2:2 and 4:2:0, down only for
+    // 4:2:0; the reserved format never gets past the decoder's headers.
+    const int shiftX = info.pixelformat == OC_PF_444 ? 0 : 1;
+    const int shiftY = info.pixelformat == OC_PF_420 ? 1 : 0;
     const int64_t width = info.frame_width;
     const int64_t height = info.frame_height;
     const int64_t offsetX = info.offset_x;
@@ -532,18 +536,24 @@ void MoviePlayback::ConvertFrame(MovieFrameBuffer& buffer)
     // The decoder's planes must hold the whole picture and the buffer must
     // hold it too; a stream that claims otherwise shows nothing.
     const bool fitsPlanes = offsetX + width <= yuv.y_width && offsetY + height <= yuv.y_height &&
-                            offsetX / 2 + (width + 1) / 2 <= yuv.uv_width &&
-                            offsetY / 2 + (height + 1) / 2 <= yuv.uv_height;
-    if (!fitsPlanes || width > buffer.width || height > buffer.height || width <= 0 || height <= 0)
+                            (offsetX + width - 1) >> shiftX < yuv.uv_width &&
+                            (offsetY + height - 1) >> shiftY < yuv.uv_height;
+    if (width <= 0 || height <= 0 || !fitsPlanes || width > buffer.width || height > buffer.height)
         return;
+    // Chroma blocks lie on the coded frame's grid, not on the picture's.
     YUVPicture picture;
     picture.y = yuv.y + offsetY * yuv.y_stride + offsetX;
-    picture.u = yuv.u + (offsetY / 2) * yuv.uv_stride + offsetX / 2;
-    picture.v = yuv.v + (offsetY / 2) * yuv.uv_stride + offsetX / 2;
+    const int64_t chromaOffset = (offsetY >> shiftY) * yuv.uv_stride + (offsetX >> shiftX);
+    picture.u = yuv.u + chromaOffset;
+    picture.v = yuv.v + chromaOffset;
     picture.yStride = yuv.y_stride;
     picture.uvStride = yuv.uv_stride;
     picture.width = int(width);
     picture.height = int(height);
+    picture.chromaShiftX = shiftX;
+    picture.chromaShiftY = shiftY;
+    picture.chromaPhaseX = int(offsetX & shiftX);
+    picture.chromaPhaseY = int(offsetY & shiftY);
     ConvertYUVToARGB(picture, buffer.pixels, buffer.width * 4);
 }
 

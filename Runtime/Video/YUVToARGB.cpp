@@ -1,5 +1,6 @@
 #include "Runtime/Video/YUVToARGB.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace
@@ -43,31 +44,18 @@ inline void WritePixel(const YUVTables& tables, const Chroma& chroma, uint8_t lu
     pixel[3] = clamp[y + chroma.blue];
 }
 
-// One picture row pair (or a single last row): top is picture row r, bottom
-// picture row r + 1 when there is one. Destination rows run the other way.
-void ConvertRows(const YUVTables& tables, const uint8_t* yTop, const uint8_t* yBottom, const uint8_t* u,
-                 const uint8_t* v, int width, uint8_t* destinationTop, uint8_t* destinationBottom)
+// One picture row: runs of pixels that share a chroma sample.
+void ConvertRow(const YUVTables& tables, const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int shift,
+                int phase, uint8_t* destination)
 {
-    const int pairs = width / 2;
-    for (int block = 0; block < pairs; ++block)
+    int x = 0;
+    while (x < width)
     {
-        const Chroma chroma = ChromaOf(tables, u[block], v[block]);
-        const int x = block * 2;
-        WritePixel(tables, chroma, yTop[x], destinationTop + x * 4);
-        WritePixel(tables, chroma, yTop[x + 1], destinationTop + x * 4 + 4);
-        if (yBottom != nullptr)
-        {
-            WritePixel(tables, chroma, yBottom[x], destinationBottom + x * 4);
-            WritePixel(tables, chroma, yBottom[x + 1], destinationBottom + x * 4 + 4);
-        }
-    }
-    if (width % 2 != 0)
-    {
-        const int x = width - 1;
-        const Chroma chroma = ChromaOf(tables, u[pairs], v[pairs]);
-        WritePixel(tables, chroma, yTop[x], destinationTop + x * 4);
-        if (yBottom != nullptr)
-            WritePixel(tables, chroma, yBottom[x], destinationBottom + x * 4);
+        const int sample = (x + phase) >> shift;
+        const Chroma chroma = ChromaOf(tables, u[sample], v[sample]);
+        const int end = std::min(width, ((sample + 1) << shift) - phase);
+        for (; x < end; ++x)
+            WritePixel(tables, chroma, y[x], destination + std::ptrdiff_t(x) * 4);
     }
 }
 } // namespace
@@ -81,15 +69,12 @@ const YUVTables& GetYUVTables()
 void ConvertYUVToARGB(const YUVPicture& picture, uint8_t* destination, int destinationRowBytes)
 {
     const YUVTables& tables = GetYUVTables();
-    const auto destinationRow = [&](int pictureRow)
-    { return destination + std::ptrdiff_t(picture.height - 1 - pictureRow) * destinationRowBytes; };
-    for (int row = 0; row < picture.height; row += 2)
+    for (int row = 0; row < picture.height; ++row)
     {
-        const bool pair = row + 1 < picture.height;
-        const uint8_t* yTop = picture.y + std::ptrdiff_t(row) * picture.yStride;
-        const uint8_t* yBottom = pair ? yTop + picture.yStride : nullptr;
-        const std::ptrdiff_t chromaOffset = std::ptrdiff_t(row / 2) * picture.uvStride;
-        ConvertRows(tables, yTop, yBottom, picture.u + chromaOffset, picture.v + chromaOffset, picture.width,
-                    destinationRow(row), pair ? destinationRow(row + 1) : nullptr);
+        const std::ptrdiff_t chromaRow =
+            std::ptrdiff_t((row + picture.chromaPhaseY) >> picture.chromaShiftY) * picture.uvStride;
+        ConvertRow(tables, picture.y + std::ptrdiff_t(row) * picture.yStride, picture.u + chromaRow,
+                   picture.v + chromaRow, picture.width, picture.chromaShiftX, picture.chromaPhaseX,
+                   destination + std::ptrdiff_t(picture.height - 1 - row) * destinationRowBytes);
     }
 }

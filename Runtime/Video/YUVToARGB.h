@@ -20,8 +20,12 @@ struct YUVTables
 // Thread-safe; built on the first call.
 const YUVTables& GetYUVTables();
 
-// One 4:2:0 picture. Each pointer is at the picture's top-left sample (the
-// chroma planes at half resolution and half offset); strides may be negative
+// One picture with chroma at full or half resolution in each direction
+// (4:4:4, 4:2:2 and 4:2:0). Each pointer is at the picture's top-left sample:
+// for chroma, the sample whose block covers the top-left pixel. Chroma
+// blocks lie on the coded frame's grid, so a picture at an odd offset starts
+// in the middle of a block: phase is that pixel's position in its block (0
+// or 1, and 0 where chroma is at full resolution). Strides may be negative
 // (rows are always top to bottom in picture order).
 struct YUVPicture
 {
@@ -32,10 +36,16 @@ struct YUVPicture
     int uvStride = 0;
     int width = 0;
     int height = 0;
+    // 1 where chroma has half the luma's resolution, 0 where it has all.
+    int chromaShiftX = 1;
+    int chromaShiftY = 1;
+    int chromaPhaseX = 0;
+    int chromaPhaseY = 0;
 };
 
 // Writes the picture as ARGB32 (bytes A, R, G, B; A left as it is) into the
 // buffer whose row 0 is the bottom: picture row 0 goes to destination row
-// height - 1. Each 2 x 2 block of luma samples shares the chroma sample at
-// (x / 2, y / 2). Writes only width x height pixels.
+// height - 1. Pixel (x, y) takes the chroma sample at
+// ((x + phaseX) >> shiftX, (y + phaseY) >> shiftY) from the chroma pointers.
+// Writes only width x height pixels.
 void ConvertYUVToARGB(const YUVPicture& picture, uint8_t* destination, int destinationRowBytes);

@@ -39,6 +39,12 @@ int main(int argc, char** argv)
     odd.pictureX = 2;
     odd.pictureY = 4;
     odd.videoDuration = "0.5";
+    MovieFixture wideChroma = odd;
+    wideChroma.pixelFormat = 422;
+    wideChroma.pictureX = 3;
+    MovieFixture fullChroma = odd;
+    fullChroma.pixelFormat = 444;
+    fullChroma.pictureY = 1;
     MovieFixture sound;
     sound.soundChannels = 2;
     sound.soundFrames = 6000;
@@ -57,8 +63,9 @@ int main(int argc, char** argv)
         uint8_t options;
         const MovieFixture* fixture;
     } seeds[] = {
-        {"video", 0, &video},    {"video-loop", 1, &video}, {"odd-stream", 4, &odd},   {"sound", 2, &sound},
-        {"mono-loop", 3, &mono}, {"both", 0, &both},        {"both-stream", 6, &both},
+        {"video", 0, &video},      {"video-loop", 1, &video},   {"odd-stream", 4, &odd},
+        {"sound", 2, &sound},      {"mono-loop", 3, &mono},     {"both", 0, &both},
+        {"both-stream", 6, &both}, {"odd-422", 0, &wideChroma}, {"odd-444", 1, &fullChroma},
     };
     bool written = true;
     for (const auto& seed : seeds)

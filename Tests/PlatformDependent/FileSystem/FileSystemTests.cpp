@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -153,5 +159,97 @@ TEST(File, OnlyRegularFilesOpenAndAPipeNeverHoldsTheOpen)
     char byte = 0;
     EXPECT_EQ(file.Read(0, &byte, 1), 1);
     EXPECT_EQ(byte, 'x');
+}
+// The names in a folder.
+std::set<std::string> ListFolder(const std::string& folder)
+{
+    std::set<std::string> names;
+    DIR* directory = opendir(folder.c_str());
+    while (const dirent* entry = directory != nullptr ? readdir(directory) : nullptr)
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+            names.insert(entry->d_name);
+    if (directory != nullptr)
+        closedir(directory);
+    return names;
+}
+
+// A writer killed between making its temporary file and renaming it leaves
+// the file behind, unlocked: the next write of the same file removes it. A
+// temporary another writer still holds locked, and names that are not this
+// file's temporaries, stay.
+TEST(AtomicWrites, RemoveTemporariesDeadWritersLeftAndNothingElse)
+{
+    TemporaryFolder root;
+    struct Entry
+    {
+        const char* name;
+        bool held;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"shot.png.Ab12Cd", false, true},   {"shot.png.000000", false, true},   {"shot.png.Zz99Yy", true, false},
+        {"shot.png.Ab12C", false, false},   {"shot.png.Ab12Cde", false, false}, {"shot.png.Ab-2Cd", false, false},
+        {"other.png.Ab12Cd", false, false}, {"shot.pngxAb12Cd", false, false},
+    };
+    std::vector<int> locks;
+    for (const Entry& entry : entries)
+    {
+        const std::string path = root.WriteFile(entry.name, "part of a picture");
+        if (entry.held)
+        {
+            const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(flock(descriptor, LOCK_EX), 0);
+            locks.push_back(descriptor);
+        }
+    }
+    // A folder with a temporary's name is no file of a writer's.
+    root.MakeFolder("shot.png.Folder");
+
+    ASSERT_TRUE(WriteFileAtomically(root.GetPath() + "/shot.png", "new", 3));
+    const std::set<std::string> left = ListFolder(root.GetPath());
+    for (const Entry& entry : entries)
+        EXPECT_EQ(left.count(entry.name) == 0, entry.removed) << entry.name;
+    EXPECT_EQ(left.count("shot.png.Folder"), 1u);
+    EXPECT_EQ(left.count("shot.png"), 1u);
+    const auto kept = std::count_if(std::begin(entries), std::end(entries), [](const Entry& e) { return !e.removed; });
+    EXPECT_EQ(left.size(), size_t(kept) + 2) << "the write left a temporary of its own";
+    for (const int descriptor : locks)
+        close(descriptor);
+}
+
+// A new file's permissions come from the creation mask, as any program's
+// new files do; a file that is replaced keeps its own.
+TEST(AtomicWrites, NewFilesTakeTheCreationMaskAndReplacedOnesKeepTheirMode)
+{
+    struct Case
+    {
+        mode_t mask;
+        int existingMode; // -1: no file yet
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664}, {022, 0640, 0640}, {077, 0664, 0664}, {022, 0400, 0400},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mask " << std::oct << c.mask << " existing " << c.existingMode << std::dec);
+        TemporaryFolder root;
+        const std::string path = root.GetPath() + "/shot.png";
+        if (c.existingMode >= 0)
+        {
+            root.WriteFile("shot.png", "old");
+            ASSERT_EQ(chmod(path.c_str(), mode_t(c.existingMode)), 0);
+        }
+        const mode_t previousMask = umask(c.mask);
+        const bool written = WriteFileAtomically(path, "new", 3);
+        umask(previousMask);
+        ASSERT_TRUE(written);
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+        std::string contents;
+        ASSERT_TRUE(ReadWholeFile(contents, path));
+        EXPECT_EQ(contents, "new");
+    }
 }
 } // namespace

@@ -1,7 +1,11 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Camera/CameraHost.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ImageDecoding.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/ScreenshotRequest.h"
+#include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/ImageFixtures/DecodedImage.h"
 #include "Tests/Support/LogCapture.h"
@@ -9,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -80,6 +87,79 @@ TEST_F(ScreenshotFrameTest, AFailedReadbackIsLoggedAndTakesTheRequest)
     EXPECT_TRUE(log.Contains("Failed to capture screen shot"));
     EXPECT_FALSE(IsFileCreated(m_DataFolder + "/shot.png"));
     EXPECT_EQ(TakeQueuedScreenshot(), "");
+}
+
+// A picture read but not written is reported like one not read, and leaves
+// nothing behind.
+TEST_F(ScreenshotFrameTest, AFileThatCannotBeWrittenIsLogged)
+{
+    m_Game.MakeFolder("Data/taken.png");
+    m_Device->SetReadbackImageResult(true);
+    for (const char* requested : {"missing/shot.png", "taken.png"})
+    {
+        SCOPED_TRACE(requested);
+        QueueScreenshot(requested);
+        LogCapture log;
+        CaptureScreenshotIfRequested();
+        EXPECT_TRUE(log.Contains("Failed to capture screen shot"));
+    }
+    struct stat info;
+    ASSERT_EQ(stat((m_DataFolder + "/taken.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_DataFolder), {}), 1) << "a temporary file was left";
+}
+
+// The shot shows the window: a camera whose image filter writes nothing
+// leaves its own picture bound as the target while the window stays as it
+// was. The target is bound again afterwards.
+class ScreenshotGLTest : public OffscreenGLTest
+{
+protected:
+    void SetUp() override
+    {
+        OffscreenGLTest::SetUp();
+        m_DataFolder = m_Game.MakeFolder("Data");
+        SetBaseFolder(m_DataFolder);
+    }
+    void TearDown() override
+    {
+        SetBaseFolder("");
+        OffscreenGLTest::TearDown();
+    }
+
+    TemporaryFolder m_Game;
+    std::string m_DataFolder;
+};
+
+TEST_F(ScreenshotGLTest, TheShotShowsTheWindowNotTheTargetLeftBound)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(true, true, {0, 0, 1, 1}, 1.0f);
+    RenderTexture& picture = fixture->MakeRenderTexture(kWindowSize, kWindowSize, false);
+    RenderTexture::SetActive(&picture, -1);
+    ASSERT_EQ(RenderTexture::GetActive(), &picture);
+    device.Clear(true, true, {1, 0, 0, 1}, 1.0f);
+
+    QueueScreenshot("shot.png");
+    LogCapture log;
+    CaptureScreenshotIfRequested();
+    EXPECT_FALSE(log.Contains("Failed to capture screen shot")) << log.GetText();
+    EXPECT_EQ(RenderTexture::GetActive(), &picture);
+    EXPECT_EQ(ReadPixel(3, 3), (ColorRGBA32{255, 0, 0, 255})) << "the target is bound again";
+
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(bytes, m_DataFolder + "/shot.png"));
+    DecodedImage decoded;
+    ASSERT_TRUE(LoadPNGIntoImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, decoded));
+    ASSERT_EQ(decoded.image.GetWidth(), kWindowSize);
+    ASSERT_EQ(decoded.image.GetHeight(), kWindowSize);
+    for (const int y : {0, kWindowSize / 2, kWindowSize - 1})
+        for (const int x : {0, kWindowSize / 2, kWindowSize - 1})
+        {
+            const uint8_t* pixel = decoded.image.GetRowPtr(y) + x * 4;
+            EXPECT_EQ(std::vector<int>(pixel, pixel + 3), (std::vector<int>{0, 0, 255})) << x << "," << y;
+        }
+    RenderTexture::SetActive(nullptr, -1);
 }
 
 TEST(ScreenshotRequestTest, ALaterRequestReplacesTheQueuedOneAndTakingEmptiesTheQueue)

@@ -214,7 +214,7 @@ TEST(MoviePlayback, WritesThePictureUprightFromItsOffsetInTheFrame)
         fixture.pictureY = c.y;
         const int half = c.height / 2;
         fixture.luma = [half](int, int, int y) { return uint8_t(y < half ? 235 : 16); };
-        fixture.chromaU = [&c](int, int x, int) { return uint8_t(x < c.width / 4 ? 16 : 128); };
+        fixture.chromaU = [&c](int, int x, int) { return uint8_t(x < c.width / 2 ? 16 : 128); };
         const std::vector<uint8_t> movie = MakeMovie(fixture);
         MoviePlayback playback;
         // A buffer with one spare row and column, as a power-of-two texture
@@ -260,6 +260,82 @@ TEST(MoviePlayback, WritesThePictureUprightFromItsOffsetInTheFrame)
             ASSERT_EQ(std::memcmp(target.Pixel(x, c.height), target.Pixel(x, c.height - 1), 4), 0) << x;
         for (int y = 0; y < bufferHeight; ++y)
             ASSERT_EQ(std::memcmp(target.Pixel(c.width, y), target.Pixel(c.width - 1, y), 4), 0) << y;
+    }
+}
+
+// Every pixel of one frame of the movie: the colour the stream's planes give
+// it, with chroma taken from the sample whose block covers it on the coded
+// frame's grid. Chroma changes every two samples across and down, so a
+// sample taken one off, or at the wrong resolution, shows.
+TEST(MoviePlayback, ConvertsEachPixelFormatAtAnyPictureOffset)
+{
+    struct Case
+    {
+        int format, width, height, x, y;
+    };
+    const Case cases[] = {
+        {420, 20, 12, 0, 0}, {420, 21, 13, 3, 1}, {420, 15, 9, 2, 5}, {422, 16, 16, 0, 0},
+        {422, 17, 9, 1, 2},  {422, 19, 11, 4, 3}, {444, 16, 8, 0, 0}, {444, 19, 11, 5, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << "x" << c.height << " at " << c.x << ","
+                                        << c.y);
+        FakeMovieClock clock;
+        MovieFixture fixture = VideoOnly(c.width, c.height, 1);
+        fixture.pixelFormat = c.format;
+        fixture.pictureX = c.x;
+        fixture.pictureY = c.y;
+        const int shiftX = c.format == 444 ? 0 : 1;
+        const int shiftY = c.format == 420 ? 1 : 0;
+        const auto luma = [](int x, int y) { return uint8_t(60 + 3 * x + 2 * y); };
+        // Two-sample stripes of the coded frame's chroma grid.
+        const auto chromaU = [&](int x) { return uint8_t((((x + c.x) >> shiftX) & 2) != 0 ? 200 : 56); };
+        const auto chromaV = [&](int y) { return uint8_t((((y + c.y) >> shiftY) & 2) != 0 ? 190 : 70); };
+        fixture.luma = [&](int, int x, int y) { return luma(x, y); };
+        fixture.chromaU = [&](int, int x, int) { return chromaU(x); };
+        fixture.chromaV = [&](int, int, int y) { return chromaV(y); };
+        const std::vector<uint8_t> movie = MakeMovie(fixture);
+        MoviePlayback playback;
+        FakeFrameTarget target(c.width + 1, c.height + 1);
+        playback.SetFrameTarget(&target);
+        ASSERT_TRUE(playback.LoadMovieData(movie.data(), movie.size()));
+        playback.SetPlaying(true);
+        bool shown = false;
+        for (int step = 0; step < 8 && !shown; ++step)
+        {
+            clock.realtime = step / 8.0;
+            shown = playback.UpdatePlayback();
+        }
+        ASSERT_TRUE(shown);
+
+        const YUVTables& tables = GetYUVTables();
+        const uint8_t* clamp = tables.clampBase();
+        int worst = 0;
+        std::string worstAt;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const int l = tables.y[luma(x, y)];
+                const uint8_t u = chromaU(ChromaSamplePixel(x, c.x, shiftX));
+                const uint8_t v = chromaV(ChromaSamplePixel(y, c.y, shiftY));
+                const int expected[3] = {clamp[l + tables.redFromV[v]],
+                                         clamp[l - tables.greenFromU[u] - tables.greenFromV[v]],
+                                         clamp[l + tables.blueFromU[u]]};
+                const uint8_t* pixel = target.Pixel(x, c.height - 1 - y);
+                for (int channel = 0; channel < 3; ++channel)
+                {
+                    const int error = std::abs(pixel[1 + channel] - expected[channel]);
+                    if (error > worst)
+                    {
+                        worst = error;
+                        worstAt = std::to_string(x) + "," + std::to_string(y);
+                    }
+                }
+            }
+        // The codec is lossy even at its best quality; a misplaced sample is
+        // off by a hundred or more.
+        EXPECT_LE(worst, 40) << "worst at picture pixel " << worstAt;
     }
 }
 

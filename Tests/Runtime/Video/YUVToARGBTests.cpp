@@ -43,25 +43,31 @@ TEST(YUVToARGB, ConvertsStudioRangeColours)
     }
 }
 
-// Picture row 0 lands in the last destination row; each 2 x 2 block shares
-// one chroma sample; odd sizes write exactly the picture and nothing past it.
-TEST(YUVToARGB, StoresThePictureBottomUpInTwoByTwoBlocks)
+// Picture row 0 lands in the last destination row; pixels share the chroma
+// sample of their block, which starts mid-block at an odd phase; odd sizes
+// write exactly the picture and nothing past it.
+TEST(YUVToARGB, StoresThePictureBottomUpWithChromaFromItsBlock)
 {
     struct Case
     {
-        int width, height;
+        int width, height, shiftX, shiftY, phaseX, phaseY;
     };
-    for (const Case size : {Case{4, 4}, Case{3, 3}, Case{1, 1}, Case{5, 2}, Case{2, 5}})
+    const Case cases[] = {
+        {4, 4, 1, 1, 0, 0}, {3, 3, 1, 1, 0, 0}, {1, 1, 1, 1, 0, 0}, {5, 2, 1, 1, 0, 0}, {2, 5, 1, 1, 0, 0},
+        {5, 4, 1, 1, 1, 1}, {4, 3, 1, 1, 1, 0}, {5, 3, 1, 0, 0, 0}, {4, 3, 1, 0, 1, 0}, {3, 3, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
-        const int chromaWidth = (size.width + 1) / 2;
-        const int chromaHeight = (size.height + 1) / 2;
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " shift " << c.shiftX << c.shiftY << " phase "
+                                        << c.phaseX << c.phaseY);
+        const int chromaWidth = ((c.width - 1 + c.phaseX) >> c.shiftX) + 1;
+        const int chromaHeight = ((c.height - 1 + c.phaseY) >> c.shiftY) + 1;
         // Luma counts up row by row; chroma U marks the block column, V the
         // block row (U = V = 128 plus a small step keeps the colour near grey).
-        std::vector<uint8_t> y(size_t(size.width) * size.height);
-        for (int row = 0; row < size.height; ++row)
-            for (int column = 0; column < size.width; ++column)
-                y[size_t(row) * size.width + column] = uint8_t(40 + 10 * row + column);
+        std::vector<uint8_t> y(size_t(c.width) * c.height);
+        for (int row = 0; row < c.height; ++row)
+            for (int column = 0; column < c.width; ++column)
+                y[size_t(row) * c.width + column] = uint8_t(40 + 10 * row + column);
         std::vector<uint8_t> u(size_t(chromaWidth) * chromaHeight), v(u.size());
         for (int row = 0; row < chromaHeight; ++row)
             for (int column = 0; column < chromaWidth; ++column)
@@ -69,30 +75,31 @@ TEST(YUVToARGB, StoresThePictureBottomUpInTwoByTwoBlocks)
                 u[size_t(row) * chromaWidth + column] = uint8_t(128 + 16 * column);
                 v[size_t(row) * chromaWidth + column] = uint8_t(128 + 16 * row);
             }
-        YUVPicture picture{y.data(), u.data(), v.data(), size.width, chromaWidth, size.width, size.height};
+        YUVPicture picture{y.data(), u.data(), v.data(), c.width,  chromaWidth, c.width,
+                           c.height, c.shiftX, c.shiftY, c.phaseX, c.phaseY};
         // One guard row above and below the destination, one guard column.
-        const int rowPixels = size.width + 1;
-        std::vector<uint32_t> out(size_t(rowPixels) * (size.height + 2), 0xA5A5A5A5u);
+        const int rowPixels = c.width + 1;
+        std::vector<uint32_t> out(size_t(rowPixels) * (c.height + 2), 0xA5A5A5A5u);
         uint8_t* destination = reinterpret_cast<uint8_t*>(out.data() + rowPixels);
         ConvertYUVToARGB(picture, destination, rowPixels * 4);
 
         const YUVTables& tables = GetYUVTables();
-        for (int row = 0; row < size.height; ++row)
-            for (int column = 0; column < size.width; ++column)
+        for (int row = 0; row < c.height; ++row)
+            for (int column = 0; column < c.width; ++column)
             {
-                const uint8_t* pixel = destination + (size_t(size.height - 1 - row) * rowPixels + column) * 4;
-                const int luma = tables.y[y[size_t(row) * size.width + column]];
-                const int uValue = u[size_t(row / 2) * chromaWidth + column / 2];
-                const int vValue = v[size_t(row / 2) * chromaWidth + column / 2];
-                EXPECT_EQ(pixel[1], tables.clampBase()[luma + tables.redFromV[vValue]]) << row << "," << column;
-                EXPECT_EQ(pixel[3], tables.clampBase()[luma + tables.blueFromU[uValue]]) << row << "," << column;
+                const uint8_t* pixel = destination + (size_t(c.height - 1 - row) * rowPixels + column) * 4;
+                const int luma = tables.y[y[size_t(row) * c.width + column]];
+                const size_t sample =
+                    size_t((row + c.phaseY) >> c.shiftY) * chromaWidth + ((column + c.phaseX) >> c.shiftX);
+                EXPECT_EQ(pixel[1], tables.clampBase()[luma + tables.redFromV[v[sample]]]) << row << "," << column;
+                EXPECT_EQ(pixel[3], tables.clampBase()[luma + tables.blueFromU[u[sample]]]) << row << "," << column;
             }
-        for (int row = 0; row < size.height + 2; ++row)
-            EXPECT_EQ(out[size_t(row) * rowPixels + size.width], 0xA5A5A5A5u) << "guard column, row " << row;
+        for (int row = 0; row < c.height + 2; ++row)
+            EXPECT_EQ(out[size_t(row) * rowPixels + c.width], 0xA5A5A5A5u) << "guard column, row " << row;
         for (int column = 0; column < rowPixels; ++column)
         {
             EXPECT_EQ(out[size_t(column)], 0xA5A5A5A5u) << "guard row before";
-            EXPECT_EQ(out[size_t(size.height + 1) * rowPixels + column], 0xA5A5A5A5u) << "guard row after";
+            EXPECT_EQ(out[size_t(c.height + 1) * rowPixels + column], 0xA5A5A5A5u) << "guard row after";
         }
     }
 }

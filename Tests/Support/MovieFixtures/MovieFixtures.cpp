@@ -56,7 +56,7 @@ EncodedStream EncodeVideo(const MovieFixture& fixture, int serial)
     info.aspect_numerator = 1;
     info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = TH_PF_420;
+    info.pixel_fmt = fixture.pixelFormat == 444 ? TH_PF_444 : (fixture.pixelFormat == 422 ? TH_PF_422 : TH_PF_420);
     info.target_bitrate = fixture.videoBitrate;
     info.quality = fixture.videoBitrate == 0 ? 63 : 0;
     th_enc_ctx* encoder = th_encode_alloc(&info);
@@ -93,8 +93,12 @@ EncodedStream EncodeVideo(const MovieFixture& fixture, int serial)
 
     const int frameWidth = int(info.frame_width);
     const int frameHeight = int(info.frame_height);
+    const int shiftX = fixture.pixelFormat == 444 ? 0 : 1;
+    const int shiftY = fixture.pixelFormat == 420 ? 1 : 0;
+    const int chromaWidth = frameWidth >> shiftX;
+    const int chromaHeight = frameHeight >> shiftY;
     std::vector<uint8_t> y(size_t(frameWidth) * frameHeight);
-    std::vector<uint8_t> u(size_t(frameWidth / 2) * (frameHeight / 2));
+    std::vector<uint8_t> u(size_t(chromaWidth) * chromaHeight);
     std::vector<uint8_t> v(u.size());
     for (int frame = 0; frame < fixture.frameCount; ++frame)
     {
@@ -105,17 +109,21 @@ EncodedStream EncodeVideo(const MovieFixture& fixture, int serial)
             for (int column = 0; column < fixture.width; ++column)
                 y[size_t(row + fixture.pictureY) * frameWidth + column + fixture.pictureX] =
                     fixture.luma ? fixture.luma(frame, column, row) : FrameLuma(frame);
-        for (int row = 0; row < (fixture.height + 1) / 2; ++row)
-            for (int column = 0; column < (fixture.width + 1) / 2; ++column)
+        // Every chroma sample whose block reaches into the picture.
+        for (int row = fixture.pictureY >> shiftY; row <= (fixture.pictureY + fixture.height - 1) >> shiftY; ++row)
+            for (int column = fixture.pictureX >> shiftX; column <= (fixture.pictureX + fixture.width - 1) >> shiftX;
+                 ++column)
             {
-                const size_t at = size_t(row + fixture.pictureY / 2) * (frameWidth / 2) + column + fixture.pictureX / 2;
-                u[at] = fixture.chromaU ? fixture.chromaU(frame, column, row) : 128;
-                v[at] = fixture.chromaV ? fixture.chromaV(frame, column, row) : 128;
+                const int x = ChromaSamplePixel((column << shiftX) - fixture.pictureX, fixture.pictureX, shiftX);
+                const int yAt = ChromaSamplePixel((row << shiftY) - fixture.pictureY, fixture.pictureY, shiftY);
+                const size_t at = size_t(row) * chromaWidth + column;
+                u[at] = fixture.chromaU ? fixture.chromaU(frame, x, yAt) : 128;
+                v[at] = fixture.chromaV ? fixture.chromaV(frame, x, yAt) : 128;
             }
         th_ycbcr_buffer buffer;
         buffer[0] = {frameWidth, frameHeight, frameWidth, y.data()};
-        buffer[1] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, u.data()};
-        buffer[2] = {frameWidth / 2, frameHeight / 2, frameWidth / 2, v.data()};
+        buffer[1] = {chromaWidth, chromaHeight, chromaWidth, u.data()};
+        buffer[2] = {chromaWidth, chromaHeight, chromaWidth, v.data()};
         th_encode_ycbcr_in(encoder, buffer);
         while (th_encode_packetout(encoder, frame + 1 == fixture.frameCount, &packet) > 0)
             ogg_stream_packetin(&os, &packet);

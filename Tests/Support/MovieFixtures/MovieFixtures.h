@@ -21,9 +21,14 @@ struct MovieFixture
     int frameCount = 0;
     // 0 lets the encoder choose by quality (the stream then gives no rate).
     int videoBitrate = 0;
-    // Luma and chroma of picture pixel (x, y) of a frame, top row 0; chroma
-    // is asked for at half resolution. By default the frame number shows in
-    // the luma (36 + 20 x frame, grey) so a test can tell frames apart.
+    // How the chroma planes are subsampled: 420 (half across and down),
+    // 422 (half across) or 444 (none).
+    int pixelFormat = 420;
+    // Luma and chroma of picture pixel (x, y) of a frame, top row 0. A
+    // chroma sample covers a block of the coded frame (see ChromaSamplePixel)
+    // and takes the value of the block's first pixel inside the picture. By
+    // default the frame number shows in the luma (36 + 20 x frame, grey) so
+    // a test can tell frames apart.
     std::function<uint8_t(int frame, int x, int y)> luma;
     std::function<uint8_t(int frame, int x, int y)> chromaU;
     std::function<uint8_t(int frame, int x, int y)> chromaV;
@@ -47,6 +52,16 @@ struct MovieFixture
 };
 
 std::vector<uint8_t> MakeMovie(const MovieFixture& fixture);
+
+// Along one axis, the picture coordinate whose chroma function value the
+// chroma sample covering picture coordinate `at` carries: blocks of
+// 1 << shift pixels lie on the coded frame's grid, which starts `offset`
+// pixels before the picture.
+inline int ChromaSamplePixel(int at, int offset, int shift)
+{
+    const int first = ((at + offset) >> shift << shift) - offset;
+    return first < 0 ? 0 : first;
+}
 
 // The default luma of frame number frame.
 inline uint8_t FrameLuma(int frame)
