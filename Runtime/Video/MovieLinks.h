@@ -21,6 +21,9 @@ public:
     // the clip's format): true when the bytes were queued, false when the
     // channel is full and the caller should offer them again later.
     virtual bool QueueMovieAudio(const void* data, size_t byteCount) = 0;
+    // Bytes queued that have not been heard yet: the blocks waiting and the
+    // rest of the block playing; 0 once the channel has played everything.
+    virtual size_t GetUnheardMovieAudioBytes() const = 0;
 };
 
 // The audio clip that carries a movie's sound. Main thread only.

@@ -121,6 +121,10 @@ void MoviePlayback::ResetDecoders()
     m_SoundFill = 0;
     m_SoundBufferFull = false;
     m_SoundGranule = 0;
+    m_QueuedSoundGranule = 0;
+    m_LastSoundBlock = false;
+    m_SoundHandedOver = false;
+    m_ClockPastSound = false;
     m_DataBroken = false;
     m_Finished = false;
     m_Duration = -1.0f;
@@ -398,12 +402,23 @@ double MoviePlayback::GetTime()
 {
     const MovieClock& clock = GetMovieClock();
     const double now = clock.GetRealtimeSinceStartup();
-    if (m_VorbisHeaders != 0 && m_SoundOutputAvailable)
+    if (m_VorbisHeaders != 0 && m_SoundOutputAvailable && m_AudioChannel != nullptr && !m_ClockPastSound)
     {
         const vorbis_info& info = m_Decoders->vorbisInfo;
-        const double rate = double(info.rate);
-        m_LastTime = double(m_SoundGranule) / rate - double(kSoundBufferBytes) / (rate * info.channels * 2) +
-                     (now - m_LastSoundRealtime);
+        const size_t frameBytes = 2 * size_t(info.channels);
+        const int64_t unheard =
+            int64_t(std::min<size_t>(m_AudioChannel->GetUnheardMovieAudioBytes() / frameBytes, size_t(INT64_MAX)));
+        // After a rewind the channel may still be playing the end of the
+        // last pass: this pass is at its start until that is heard.
+        const int64_t heard = std::max<int64_t>(m_QueuedSoundGranule - unheard, 0);
+        m_LastTime = double(heard) / double(info.rate);
+        // Once the last sound was heard, real time goes on from there (the
+        // pictures may outlast the sound).
+        if (m_SoundHandedOver && unheard == 0)
+        {
+            m_ClockPastSound = true;
+            m_StartTime = now - m_LastTime;
+        }
         return m_LastTime;
     }
     double time = now - m_StartTime;
@@ -449,6 +464,10 @@ void MoviePlayback::Rewind()
     m_SoundFill = 0;
     m_SoundBufferFull = false;
     m_SoundGranule = -1;
+    m_QueuedSoundGranule = 0;
+    m_LastSoundBlock = false;
+    m_SoundHandedOver = false;
+    m_ClockPastSound = false;
     m_Finished = false;
     m_DataBroken = false;
     m_StartTime = GetMovieClock().GetGameTime();
@@ -478,9 +497,8 @@ bool MoviePlayback::DecodeSound()
             m_SoundBufferFull = m_SoundFill + 2 * channels > kSoundBufferBytes;
             if (d.vorbisDsp.granulepos >= 0)
                 m_SoundGranule = d.vorbisDsp.granulepos - frames + taken;
-            else
-                m_SoundGranule += taken;
-            m_LastSoundRealtime = GetMovieClock().GetRealtimeSinceStartup();
+            else // -1 after a rewind: nothing decoded yet
+                m_SoundGranule = std::max<int64_t>(m_SoundGranule, 0) + taken;
             progressed = true;
             continue;
         }
@@ -493,6 +511,20 @@ bool MoviePlayback::DecodeSound()
             vorbis_synthesis_blockin(&d.vorbisDsp, &d.vorbisBlock);
     }
     return progressed;
+}
+
+bool MoviePlayback::EndSound()
+{
+    if (m_SoundHandedOver || m_LastSoundBlock)
+        return false;
+    if (m_SoundFill == 0)
+    {
+        m_SoundHandedOver = true;
+        return false;
+    }
+    m_SoundBufferFull = true;
+    m_LastSoundBlock = true;
+    return true;
 }
 
 bool MoviePlayback::DecodeVideo()
@@ -588,7 +620,20 @@ bool MoviePlayback::Update()
 
         m_SoundOutputAvailable = m_AudioChannel != nullptr && !m_AudioChannel->QueueMovieAudio(nullptr, 0);
         if (hasSound && m_SoundOutputAvailable)
+        {
             progressed |= DecodeSound();
+            // Decoding stopped short of a full block for want of packets:
+            // at the end of the data that is the end of the sound, and what
+            // is in the buffer is its last block.
+            if (!m_SoundBufferFull && DataExhausted() && DownloadDone())
+            {
+                if (TakePages())
+                    continue;
+                progressed |= EndSound();
+            }
+        }
+        // Sound that still has to reach the channel.
+        const bool soundPlays = hasSound && m_SoundOutputAvailable && !m_SoundHandedOver;
         if (hasVideo)
             progressed |= DecodeVideo();
 
@@ -604,11 +649,11 @@ bool MoviePlayback::Update()
                 m_Finished = true;
                 return false;
             }
-            feed = hasVideo || (hasSound && m_SoundOutputAvailable && !m_SoundBufferFull);
+            feed = hasVideo || (soundPlays && !m_SoundBufferFull);
         }
         else
         {
-            feed = hasSound && m_SoundOutputAvailable && !m_SoundBufferFull;
+            feed = soundPlays && !m_SoundBufferFull;
         }
         if (feed)
         {
@@ -624,8 +669,11 @@ bool MoviePlayback::Update()
             if (m_SoundBufferFull && m_SoundOutputAvailable &&
                 m_AudioChannel->QueueMovieAudio(m_SoundBuffer.get(), size_t(m_SoundFill)))
             {
+                m_QueuedSoundGranule = std::max<int64_t>(m_SoundGranule, 0);
                 m_SoundFill = 0;
                 m_SoundBufferFull = false;
+                m_SoundHandedOver = m_LastSoundBlock;
+                m_LastSoundBlock = false;
                 progressed = true;
             }
             if (m_FrameReady && GetTime() >= m_FrameTime)
@@ -639,7 +687,6 @@ bool MoviePlayback::Update()
                 converted = true;
                 m_FrameReady = false;
             }
-            const bool soundPlays = hasSound && m_SoundOutputAvailable;
             if ((m_SoundBufferFull || !soundPlays) && (m_FrameReady || !hasVideo))
                 return converted;
         }

@@ -31,9 +31,12 @@ public:
 // Plays one Ogg stream with at most one Theora video stream and one Vorbis
 // sound stream, from memory that may still be growing (a download). Sound is
 // decoded into 16384-byte blocks of 16-bit samples offered to the linked
-// audio channel; the video frame that is due is converted into the linked
-// target's buffer. The clock is the sound position while sound plays, else
-// real time that advances at most 0.1 s per query.
+// audio channel (the last block of the sound may be shorter); the video
+// frame that is due is converted into the linked target's buffer. While
+// sound plays the clock is the time of the sound heard: what was handed to
+// the channel less what it has not played yet. Without sound, and after the
+// last of it was heard, the clock is real time that advances at most 0.1 s
+// per query.
 //
 // Main thread only. Every link is borrowed except the download, which is
 // shared with whoever else holds it. Bad data never crashes: headers that
@@ -126,6 +129,11 @@ private:
     // when there was one.
     bool TakePages();
     bool DecodeSound();
+    // With the data and the download at their end and every page decoded:
+    // marks what is left in the sound buffer as the last block, or the
+    // sound as handed over when nothing is left. True when it marked a block.
+    bool EndSound();
+    bool DownloadDone() const { return m_Download == nullptr || m_Download->IsDone(); }
     bool DecodeVideo();
     void ConvertFrame(MovieFrameBuffer& buffer);
     void RepeatEdges(MovieFrameBuffer& buffer) const;
@@ -146,6 +154,14 @@ private:
     int m_SoundFill = 0;
     bool m_SoundBufferFull = false;
     int64_t m_SoundGranule = 0;
+    // The sound position at the end of what the channel took.
+    int64_t m_QueuedSoundGranule = 0;
+    // The buffer holds the end of the sound; once the channel took it the
+    // sound is all handed over.
+    bool m_LastSoundBlock = false;
+    bool m_SoundHandedOver = false;
+    // The clock went over to real time after the last sound was heard.
+    bool m_ClockPastSound = false;
 
     const uint8_t* m_Data = nullptr;
     size_t m_DataSize = 0;
@@ -153,7 +169,6 @@ private:
     // Set when the data ends inside a page or loses the page framing.
     bool m_DataBroken = false;
 
-    double m_LastSoundRealtime = 0;
     double m_StartTime = 0;
     double m_LastTime = 0;
 

@@ -28,6 +28,8 @@ public:
     double realtime = 0;
 };
 
+// Plays a sixteenth of a second of stereo sound at 22050 Hz a step; a
+// limited channel holds two blocks not yet played.
 class Channel final : public MovieAudioChannel
 {
 public:
@@ -37,13 +39,17 @@ public:
             return false;
         if (byteCount > size_t(MoviePlayback::kSoundBufferBytes))
             __builtin_trap();
-        if (limited && queued >= 2)
+        if (limited && GetUnheardMovieAudioBytes() >= 2 * size_t(MoviePlayback::kSoundBufferBytes))
             return false;
-        ++queued;
+        queued += byteCount;
         return true;
     }
+    size_t GetUnheardMovieAudioBytes() const override { return queued - std::min(queued, heard); }
+    void Step() { heard = std::min(queued, heard + 22050 * 4 / 16); }
+
     bool limited = false;
-    int queued = 0;
+    size_t queued = 0;
+    size_t heard = 0;
 };
 
 class Target final : public MovieFrameTarget
@@ -137,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int frame = 0; frame < kFrames && playback.IsPlaying(); ++frame)
             {
                 clock.realtime = frame / 16.0;
+                channel.Step();
                 playback.UpdatePlayback();
                 playback.GetEstimatedBitrate();
             }

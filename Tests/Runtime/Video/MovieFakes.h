@@ -22,8 +22,9 @@ public:
     double gameTime = 0;
 };
 
-// A channel in movie mode with a source that queues up to `capacity` blocks
-// and keeps every block it queued; `processed` blocks have been played.
+// A channel in movie mode with a source that keeps every block it queued
+// and holds up to `capacity` blocks not yet played through; `heardBytes`
+// of what it queued have been played.
 class FakeAudioChannel final : public MovieAudioChannel
 {
 public:
@@ -33,16 +34,39 @@ public:
             return true;
         if (data == nullptr)
             return false;
-        if (int(blocks.size()) - processed >= capacity)
+        if (int(blocks.size()) - PlayedBlocks() >= capacity)
             return false;
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         blocks.emplace_back(bytes, bytes + byteCount);
         return true;
     }
+    size_t GetUnheardMovieAudioBytes() const override { return QueuedBytes() - std::min(heardBytes, QueuedBytes()); }
+
+    size_t QueuedBytes() const
+    {
+        size_t bytes = 0;
+        for (const std::vector<uint8_t>& block : blocks)
+            bytes += block.size();
+        return bytes;
+    }
+    int PlayedBlocks() const
+    {
+        size_t end = 0;
+        int played = 0;
+        for (const std::vector<uint8_t>& block : blocks)
+        {
+            end += block.size();
+            if (end > heardBytes)
+                break;
+            ++played;
+        }
+        return played;
+    }
+    void HearEverything() { heardBytes = QueuedBytes(); }
 
     bool movieMode = true;
     int capacity = 1 << 20;
-    int processed = 0;
+    size_t heardBytes = 0;
     std::vector<std::vector<uint8_t>> blocks;
 };
 

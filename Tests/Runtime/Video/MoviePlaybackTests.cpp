@@ -339,9 +339,9 @@ TEST(MoviePlayback, ConvertsEachPixelFormatAtAnyPictureOffset)
     }
 }
 
-// Video with sound runs on the sound clock: with a channel that plays one
-// block per block of real time, every frame is shown in order, none before
-// its time, and the movie ends with the sound.
+// Video with sound runs on the sound clock: with a channel that plays in
+// step with real time, every frame is shown in order, none before its time,
+// and the pictures after the sound's end still come.
 TEST(MoviePlayback, ShowsFramesOnTheSoundClock)
 {
     FakeMovieClock clock;
@@ -358,12 +358,12 @@ TEST(MoviePlayback, ShowsFramesOnTheSoundClock)
     playback.SetFrameTarget(&target);
     ASSERT_TRUE(playback.LoadMovieData(movie.data(), movie.size()));
     playback.SetPlaying(true);
-    const double blockSeconds = (MoviePlayback::kSoundBufferBytes / 4) / 22050.0;
     int lastFrame = -1;
     for (int step = 0; step < 64 && playback.IsPlaying(); ++step)
     {
         clock.realtime = step / 16.0;
-        channel.processed = std::min(int(channel.blocks.size()), int(clock.realtime / blockSeconds));
+        // Stereo 16-bit samples heard since the start.
+        channel.heardBytes = size_t(step) * 22050 / 16 * 4;
         if (!playback.UpdatePlayback())
             continue;
         int frame = -1;
@@ -375,17 +375,18 @@ TEST(MoviePlayback, ShowsFramesOnTheSoundClock)
         lastFrame = frame;
     }
     EXPECT_FALSE(playback.IsPlaying());
-    EXPECT_EQ(channel.blocks.size(), 5u);
-    EXPECT_GE(lastFrame, 6);
+    EXPECT_EQ(channel.blocks.size(), 6u);
+    EXPECT_EQ(lastFrame, 7);
 }
 
-// Sound goes to the channel in 16384-byte blocks; what is left at the end
-// that does not fill a block is not played. A channel that is full gets the
-// same block again later.
-TEST(MoviePlayback, QueuesSoundInWholeBlocks)
+// Sound goes to the channel in 16384-byte blocks, and what is left at the
+// end in one shorter block. A channel that is full gets the same block again
+// later.
+TEST(MoviePlayback, QueuesSoundInBlocksUpToItsEnd)
 {
     FakeMovieClock clock;
-    // One second of stereo sound at 22050 Hz: 88200 bytes, five whole blocks.
+    // One second of stereo sound at 22050 Hz: 88200 bytes, five whole blocks
+    // and 6280 bytes.
     const std::vector<uint8_t> movie = MakeMovie(SoundOnly(2, 22050));
     struct Case
     {
@@ -408,22 +409,23 @@ TEST(MoviePlayback, QueuesSoundInWholeBlocks)
         {
             clock.realtime = step / 16.0;
             playback.UpdatePlayback();
-            channel.processed = int(channel.blocks.size());
+            channel.HearEverything();
         }
-        for (const std::vector<uint8_t>& block : channel.blocks)
-            ASSERT_EQ(block.size(), size_t(MoviePlayback::kSoundBufferBytes));
+        ASSERT_GE(channel.blocks.size(), 6u);
+        for (size_t i = 0; i < channel.blocks.size(); ++i)
+            ASSERT_EQ(channel.blocks[i].size(), i % 6 == 5 ? 6280u : size_t(MoviePlayback::kSoundBufferBytes)) << i;
         if (c.loop)
         {
             EXPECT_TRUE(playback.IsPlaying());
-            EXPECT_GT(channel.blocks.size(), 5u) << "a looping movie starts over";
+            EXPECT_GT(channel.blocks.size(), 6u) << "a looping movie starts over";
             // The second pass starts with the same sound as the first.
-            EXPECT_EQ(channel.blocks[5], channel.blocks[0]);
+            EXPECT_EQ(channel.blocks[6], channel.blocks[0]);
         }
         else
         {
             EXPECT_FALSE(playback.IsPlaying());
             EXPECT_TRUE(playback.IsFinished());
-            EXPECT_EQ(channel.blocks.size(), 5u);
+            EXPECT_EQ(channel.blocks.size(), 6u);
         }
         // The tone (0.25 of full scale) comes through the codec roughly.
         int peak = 0;
@@ -462,9 +464,10 @@ TEST(MoviePlayback, ClockWithoutSoundStepsAtMostATenth)
     }
 }
 
-// With sound the clock is the position of the sound handed over, less one
-// block (it is still queued), plus the real time since that position moved.
-TEST(MoviePlayback, ClockWithSoundFollowsTheSoundPosition)
+// With sound the clock is the sound heard: what the channel took less what
+// it has not played, whatever real time does. A rewind starts the clock
+// again once the end of the last pass was heard.
+TEST(MoviePlayback, ClockWithSoundIsTheSoundHeard)
 {
     FakeMovieClock clock;
     const std::vector<uint8_t> movie = MakeMovie(SoundOnly(1, 22050));
@@ -476,13 +479,39 @@ TEST(MoviePlayback, ClockWithSoundFollowsTheSoundPosition)
     playback.SetPlaying(true);
     clock.realtime = 1.0;
     playback.UpdatePlayback();
-    // One block queued, the next one decoded into the full buffer: the
-    // position is two blocks of mono samples in.
+    // One block of mono samples queued, none of it heard yet.
     ASSERT_EQ(channel.blocks.size(), 1u);
-    const double blockSeconds = (MoviePlayback::kSoundBufferBytes / 2) / 22050.0;
-    EXPECT_NEAR(playback.GetTime(), 2 * blockSeconds - blockSeconds, 1e-9);
-    clock.realtime = 1.25;
-    EXPECT_NEAR(playback.GetTime(), blockSeconds + 0.25, 1e-9);
+    const int blockFrames = MoviePlayback::kSoundBufferBytes / 2;
+    struct Reading
+    {
+        double realtime;
+        size_t heardBytes;
+        int expectedFrames;
+    };
+    const Reading readings[] = {
+        {1.0, 0, 0},
+        {1.5, 0, 0},
+        {1.5, 2000, 1000},
+        {1.0, 2000, 1000},
+        {1.2, size_t(MoviePlayback::kSoundBufferBytes), blockFrames},
+    };
+    for (const Reading& r : readings)
+    {
+        clock.realtime = r.realtime;
+        channel.heardBytes = r.heardBytes;
+        EXPECT_NEAR(playback.GetTime(), r.expectedFrames / 22050.0, 1e-9) << r.realtime << " " << r.heardBytes;
+    }
+
+    // The last pass's block still playing holds this pass at its start.
+    channel.capacity = 3;
+    channel.heardBytes = 1000;
+    playback.Rewind();
+    playback.UpdatePlayback();
+    // Two blocks of this pass behind the last pass's one.
+    ASSERT_EQ(channel.blocks.size(), 3u);
+    EXPECT_EQ(playback.GetTime(), 0.0);
+    channel.heardBytes = size_t(MoviePlayback::kSoundBufferBytes) + 1000;
+    EXPECT_NEAR(playback.GetTime(), 500 / 22050.0, 1e-9);
 }
 
 // A movie cut inside a page stops at the cut with a log line, even when it
