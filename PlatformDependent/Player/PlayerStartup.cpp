@@ -3,6 +3,7 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
@@ -10,19 +11,21 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/LoadManagers.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
-#include "Runtime/Misc/PrimitiveResources.h"
 #include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Misc/ScreenContextSwitch.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Shaders/BuiltinTextures.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassKinds.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Video/VideoTexture.h"
 
 #include <functional>
 #include <memory>
@@ -74,7 +77,7 @@ bool PlayerInitEngineNoGraphics(std::string_view dataFolder)
 
     g_FileManager = std::make_unique<PlayerFileManager>(0, 2);
     SetBaseFolder(dataFolder);
-    InstallScreenContextSwitch();
+    InstallEngineSubsystems(EngineStage::kFiles);
     RedirectBuiltinResourcesFile(*g_FileManager);
     RegisterEngineClasses();
 
@@ -91,11 +94,12 @@ bool PlayerInitEngineNoGraphics(std::string_view dataFolder)
 bool PlayerInitEngineGraphics()
 {
     CreateJobScheduler();
-    Pending::InitializeShaderSystem();
+    InstallEngineSubsystems(EngineStage::kGraphics);
+    InitShaderDefaults();
     InitializeEngineClasses();
     GetBuiltinResources().RegisterAll();
-    InstallPrimitiveResourceBinder();
-    Pending::CreateDefaultShader();
+    // The placeholder every material falls back to.
+    Shader::GetDefault();
     InitializeBuiltinTextures();
     GetBuiltinResources().RegisterSpecialScripts();
 
@@ -128,7 +132,7 @@ bool NotifyApplicationQuit()
     InputManager* input = GetInputManager();
     if (input != nullptr)
         input->GetState().SetQuitRequested(true);
-    Pending::StopAllVideoTextures();
+    VideoTexture::StopAllVideoTextures();
     SendMessageToAllGameObjects(EngineMessages::kOnApplicationQuit);
     Pending::ShutdownNetworkOnQuit();
 
@@ -156,6 +160,7 @@ bool CleanupPlayer(bool cleanupEngine, bool forced)
         ShutdownScriptingRuntime();
     }
     ShutdownInputDevices();
+    UninstallEngineSubsystems(EngineStage::kFiles);
     g_FileManager.reset();
     return true;
 }
@@ -164,7 +169,8 @@ void CleanupEngine()
 {
     CleanupAllObjects(false);
     CleanupEngineClasses();
-    Pending::CleanupShaderSystem();
+    CleanupShaderSystem();
+    UninstallEngineSubsystems(EngineStage::kGraphics);
     DestroyJobScheduler();
 }
 
@@ -179,7 +185,8 @@ void CleanupAllObjects(bool keepMarked)
                         { return !DerivesFrom(object, GameManager::kClassID) && !IsMarked(object); });
     DestroyObjectsWhere([&spared](const Object& object)
                         { return !DerivesFrom(object, GameManager::kClassID) && !spared(object); });
-    Pending::CleanupRenderBuffers();
+    ClearShaderPassList();
+    GetRenderBufferManager().Cleanup();
 
     ManagerTable& table = GetManagerTable();
     SerializedFileManager* fileManager = GetSerializedFileManager();

@@ -77,3 +77,9 @@ void DestroyGfxDevice()
     delete s_Device;
     s_Device = nullptr;
 }
+
+void InvalidateGraphicsDeviceState()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().InvalidateState();
+}

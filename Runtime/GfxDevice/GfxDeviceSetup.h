@@ -26,3 +26,5 @@ bool IsGfxDevice();
 GfxDevice& GetGfxDevice();
 // Deletes the device and clears the global; nothing when there is none.
 void DestroyGfxDevice();
+// Forgets every render state the device cached; nothing without a device.
+void InvalidateGraphicsDeviceState();

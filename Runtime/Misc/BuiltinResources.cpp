@@ -2,7 +2,7 @@
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/BaseClasses/TextAsset.h"
-#include "Runtime/Misc/PendingSubsystemCalls.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -224,7 +224,9 @@ void BuiltinResources::RegisterSpecialScripts()
             continue;
         }
         script->ResetToDefaults();
-        Pending::InitBuiltinScript(*script, row.name);
+        // One of the engine's own script classes: no path, not an editor script.
+        if (auto* monoScript = ObjectCast<MonoScript>(script))
+            monoScript->Init("", row.name, "Korva Engine Special", false);
         script->SetName(row.name);
         script->SetScript(row.name);
         script->SetDirty();

@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RendererMaterialHooks.h"
-#include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,79 +1,56 @@
 #pragma once
 
-#include <string_view>
-
-class TextAsset;
-
-// Calls the player makes into subsystems that are not part of it yet. Each
-// stands at the place where the player needs that subsystem and names the
-// operation the subsystem will provide; until the subsystem arrives the body
-// is empty (or answers the neutral value written beside it), and the
-// subsystem fills it in. Main thread only.
+// Calls the player makes into subsystems it does not have yet. Each stands
+// where the player will need that subsystem, names the operation it will
+// provide and does nothing until then. A subsystem that arrives deletes its
+// lines here, calls its own code at those places and adds its row to the
+// engine's wiring table. Main thread only.
 namespace Pending
 {
-// Materials, shaders and textures.
-// Destroys free temporary render textures unused for more than 5 frames.
-void GarbageCollectRenderBuffers();
-// Advances every playing video texture.
-void UpdateAllVideoTextures();
-// Uploads every texture again into the new context.
-void ReloadAllTextures();
-// Forgets every parsed shader's device programs.
-void ClearAllShaders();
-// Engine start-up with graphics: the shader language's global state, then
-// the placeholder shader every material falls back to.
-void InitializeShaderSystem();
-void CreateDefaultShader();
-// Engine clean-up: frees the shader language's global state.
-void CleanupShaderSystem();
-// Engine clean-up: destroys every temporary render texture, forgets the
-// shader passes and unloads the cookie textures.
-void CleanupRenderBuffers();
-// The game quits: every playing video texture stops.
-void StopAllVideoTextures();
-
-// Cameras, render loop and GUI.
-// Destroys cached GUI text meshes unused for more than 5 frames.
+// GUI text: destroys cached text meshes unused for more than 5 frames.
 void PurgeTextMeshCache();
-// The immediate-mode GUI draws on top.
+// GUI text: destroys every cached text mesh (level loads).
+void ClearTextMeshCache();
+// Immediate-mode GUI: the repaint event, drawn on top of the cameras.
 void SendGUIRepaintEvent();
 
-// Meshes and geometry.
+// Particles: every emitter advances and emits.
 void UpdateAllParticleEmitters();
-// Skins every visible skinned mesh on the job scheduler and waits for them.
+
+// Skinned meshes: skins every visible skinned mesh on the job scheduler and
+// waits for them.
 void SkinAllVisible();
 
-// Physics.
-// Writes the simulated pose of every awake rigid body to its transform.
+// Physics: writes the simulated pose of every awake rigid body to its
+// transform.
 void SyncRigidbodyTransforms();
-// One simulation step with its trigger, collision and joint-break messages.
+// Physics: one simulation step with its trigger, collision and joint-break
+// messages.
 void PhysicsFixedUpdate();
-// Interpolated and extrapolated rigid bodies set their transforms.
+// Physics: interpolated and extrapolated rigid bodies set their transforms.
 void InterpolateRigidbodies();
+// Physics: character controllers move.
 void UpdateAllCharacterControllers();
+// Physics: recreates the main physics scene when it holds no actors, joints
+// or controllers (level loads).
+void ResetEmptyPhysicsScene();
 
-// Animation and audio.
-// Inside a fixed step only the animations that animate physics advance;
-// outside it, the others.
+// Animation: inside a fixed step only the animations that animate physics
+// advance; outside it, the others.
 void UpdateAnimations();
+
+// Audio: the fixed-step part of the sound engine.
 void AudioFixedUpdate();
-// The listener and the sources follow their transforms.
+// Audio: the listener and the sources follow their transforms.
 void AudioUpdate();
-// Pauses or resumes every playing sound (the player lost or got the focus).
+// Audio: pauses or resumes every playing sound (the player lost or got the
+// focus).
 void SetAudioPaused(bool paused);
 
-// Networking.
+// Networking: the session's messages of this frame.
 void NetworkUpdate();
+// Networking: the master server link's messages of this frame.
 void MasterServerNetworkUpdate();
-// The game quits: the network session and the master server link close.
+// Networking: the game quits; the session and the master server link close.
 void ShutdownNetworkOnQuit();
-
-// Scripting host.
-// The scripts' mouse events (the managed "SendMouseEvents" class's
-// "DoSendMouseEvents").
-void SendScriptMouseEvents();
-// Makes a fresh script asset one of the engine's own script classes: empty
-// path, the class name, the assembly "Korva Engine Special", not an editor
-// script.
-void InitBuiltinScript(TextAsset& script, std::string_view className);
 } // namespace Pending

@@ -11,15 +11,17 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/RemapPointers.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LoadManagers.h"
-#include "Runtime/Misc/PendingLevelLoadCalls.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedAssets.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Video/VideoTexture.h"
 
 #include <vector>
 
@@ -154,7 +156,7 @@ void Player::PerformQueuedLevelLoad()
     m_PendingLevelPath.clear();
     if (m_Additive)
     {
-        Pending::PauseAllVideoTextures();
+        VideoTexture::PauseAllVideoTextures();
         LoadLevelAdditive(path);
     }
     else
@@ -193,7 +195,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
         }
     }
 
-    Pending::PauseAllVideoTextures();
+    VideoTexture::PauseAllVideoTextures();
     DestroyLevelObjects();
     m_LoadedLevel = index;
 
@@ -349,7 +351,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
     {
         GarbageCollectUnusedAssets(true, true);
         Pending::ClearTextMeshCache();
-        Pending::ReleaseAllRenderTextures();
+        RenderTexture::ReleaseAll();
         InvalidateGraphicsDeviceState();
         CollectManagedGarbage();
         Pending::UpdateAllParticleEmitters();

@@ -8,12 +8,15 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/ScreenshotRequest.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ScriptMouseEvents.h"
+#include "Runtime/Video/VideoTexture.h"
 
 #include <iterator>
 
@@ -139,7 +142,7 @@ bool PlayerRunFrame()
     GetPlayer().PerformQueuedLevelLoad();
 
     Enter(Step::kRenderBufferGarbageCollect);
-    Pending::GarbageCollectRenderBuffers();
+    GetRenderBufferManager().GarbageCollect();
 
     Enter(Step::kTextMeshCachePurge);
     Pending::PurgeTextMeshCache();
@@ -182,7 +185,7 @@ bool PlayerRunFrame()
     Enter(Step::kDispatchQueuedGUIEvents);
     GetGUIEventDispatcher().DispatchQueuedEvents();
     Enter(Step::kSendScriptMouseEvents);
-    Pending::SendScriptMouseEvents();
+    SendScriptMouseEvents();
     Enter(Step::kBehaviourUpdate);
     RunBehaviours(GetBehaviourManager());
     Enter(Step::kDelayedCallsUpdatePass);
@@ -211,7 +214,7 @@ bool PlayerRunFrame()
     Enter(Step::kUpdateManagerUpdate);
     RunBehaviours(GetUpdateManager());
     Enter(Step::kVideoTextures);
-    Pending::UpdateAllVideoTextures();
+    VideoTexture::UpdateAllVideoTextures();
 
     if (canRender)
     {

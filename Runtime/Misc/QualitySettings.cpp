@@ -1,6 +1,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Serialize/SerializedClass.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@ constexpr QualitySetting kDefaultLevels[QualitySettings::kLevelCount] = {
     {3, 2, 2, 2, 150.0f, 4, 0, 2, 2, false, true}, {4, 2, 2, 4, 300.0f, 4, 0, 2, 2, false, true},
     {2, 1, 1, 1, 150.0f, 2, 0, 1, 2, false, true},
 };
-
-TextureQualityHooks s_TextureHooks;
 
 int32_t ClampToChoosableLevel(int32_t level)
 {
@@ -73,11 +72,6 @@ template <class TransferFunction> void QualitySettings::Transfer(TransferFunctio
     }
 }
 KORVA_IMPLEMENT_TRANSFER(QualitySettings);
-
-void SetTextureQualityHooks(const TextureQualityHooks& hooks)
-{
-    s_TextureHooks = hooks;
-}
 
 QualitySettings::QualitySettings(ObjectCreationMode mode)
     : GlobalGameManager(mode)
@@ -129,10 +123,8 @@ void QualitySettings::SetCurrentQuality(int32_t level)
 void QualitySettings::ApplyTextureSettings() const
 {
     const QualitySetting& current = GetCurrent();
-    if (s_TextureHooks.setAnisotropicFilteringMode != nullptr)
-        s_TextureHooks.setAnisotropicFilteringMode(current.anisotropicTextures);
-    if (s_TextureHooks.setMasterTextureLimit != nullptr)
-        s_TextureHooks.setMasterTextureLimit(current.textureQuality);
+    Texture::SetAnisotropicFilteringMode(current.anisotropicTextures);
+    Texture::SetMasterTextureLimit(current.textureQuality);
 }
 
 void QualitySettings::SetPixelLightCount(int32_t count)

@@ -30,15 +30,6 @@ struct QualitySetting
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
-// Where the texture values of a quality level go. The texture code installs
-// its setters at start-up; until then they are not applied anywhere.
-struct TextureQualityHooks
-{
-    void (*setAnisotropicFilteringMode)(int32_t mode) = nullptr;
-    void (*setMasterTextureLimit)(int32_t limit) = nullptr;
-};
-void SetTextureQualityHooks(const TextureQualityHooks& hooks);
-
 // The game's graphics quality levels and the level in use (manager slot 13,
 // stored in "mainData"). Levels 0 ("Fastest") to 5 ("Fantastic") can be
 // chosen; a seventh record, "WebPlayer", is only stored. The level in use is
@@ -78,7 +69,8 @@ public:
     // texture values applied; the level already in use changes nothing.
     void SetCurrentQuality(int32_t level);
     int32_t GetCurrentQualityLevel() const { return m_CurrentQuality; }
-    // Applies the current level's anisotropic mode and texture limit.
+    // Hands the current level's anisotropic mode and texture limit to the
+    // textures.
     void ApplyTextureSettings() const;
 
     const QualitySetting& GetCurrent() const { return m_Levels[m_CurrentQuality]; }

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/PendingLevelLoadCalls.h"
+#include "Runtime/Mono/BehaviourReload.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Shaders/ShaderPassKinds.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -227,7 +227,7 @@ void GarbageCollectUnusedAssets(bool loadMissing, bool keepScripted)
         script->GetGameObjectRef().Clear();
         delete script;
     }
-    Pending::ReloadIncorrectlyUnloadedBehaviours();
+    ReloadIncorrectlyUnloadedBehaviours();
 
     // Terrain data first (its class looked up by name), then materials, then
     // everything else.

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Misc/MiscTestSupport.h"
 #include "Tests/Runtime/Misc/PreferenceSandbox.h"
@@ -15,25 +16,35 @@ namespace
 {
 constexpr const char* kPreference = "KorvaGraphicsQuality";
 
-// What the texture code was told, in order.
-std::vector<std::string> s_TextureCalls;
+// The anisotropic mode and texture limit the textures were given.
+std::string TextureValues()
+{
+    return "anisotropic " + std::to_string(Texture::GetAnisotropicFilteringMode()) + ", limit " +
+           std::to_string(Texture::GetMasterTextureLimit());
+}
 
-// Quality settings of a game with sandboxed preferences and recorded
-// texture hooks.
+// Values no quality level holds, so a level that was applied shows.
+void SetUnappliedTextureValues()
+{
+    Texture::SetAnisotropicFilteringMode(7);
+    Texture::SetMasterTextureLimit(7);
+}
+
+// Quality settings of a game with sandboxed preferences; the textures'
+// global values go back to their defaults afterwards.
 class QualitySettingsTest : public testing::Test
 {
 protected:
     QualitySettingsTest()
     {
         SetPlayerPrefsLocation("Test Company", "Quality", m_Preferences.GetFolder().GetPath());
-        TextureQualityHooks hooks;
-        hooks.setAnisotropicFilteringMode = [](int32_t mode)
-        { s_TextureCalls.push_back("anisotropic " + std::to_string(mode)); };
-        hooks.setMasterTextureLimit = [](int32_t limit) { s_TextureCalls.push_back("limit " + std::to_string(limit)); };
-        SetTextureQualityHooks(hooks);
-        s_TextureCalls.clear();
+        SetUnappliedTextureValues();
     }
-    ~QualitySettingsTest() override { SetTextureQualityHooks(TextureQualityHooks()); }
+    ~QualitySettingsTest() override
+    {
+        Texture::SetAnisotropicFilteringMode(1);
+        Texture::SetMasterTextureLimit(0);
+    }
 
     PreferenceSandbox m_Preferences;
     QualitySettings settings{kCreateObjectUnregistered};
@@ -161,23 +172,22 @@ TEST_F(QualitySettingsTest, ChoosingALevelClampsStoresAndAppliesItsTextures)
     {
         int32_t requested;
         int32_t chosen;
-        const char* anisotropic;
-        const char* limit;
+        const char* textures;
     } rows[] = {
-        {9, 5, "anisotropic 2", "limit 0"},
-        {0, 0, "anisotropic 0", "limit 1"},
-        {2, 2, "anisotropic 1", "limit 0"},
-        {-4, 0, "anisotropic 0", "limit 1"},
+        {9, 5, "anisotropic 2, limit 0"},
+        {0, 0, "anisotropic 0, limit 1"},
+        {2, 2, "anisotropic 1, limit 0"},
+        {-4, 0, "anisotropic 0, limit 1"},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.requested);
-        s_TextureCalls.clear();
+        SetUnappliedTextureValues();
         settings.ClearDirtyAfterRead();
         settings.SetCurrentQuality(row.requested);
         EXPECT_EQ(settings.GetCurrentQualityLevel(), row.chosen);
         EXPECT_EQ(PlayerPrefs::GetInt(kPreference, -1), row.chosen);
-        EXPECT_EQ(s_TextureCalls, (std::vector<std::string>{row.anisotropic, row.limit}));
+        EXPECT_EQ(TextureValues(), row.textures);
         EXPECT_NE(settings.GetFlags() & 1u, 0u);
     }
 }
@@ -187,10 +197,10 @@ TEST_F(QualitySettingsTest, ChoosingTheLevelInUseWritesAndAppliesNothing)
     settings.SetCurrentQuality(8);
     settings.SetCurrentQuality(3);
     PlayerPrefs::DeleteAll();
-    s_TextureCalls.clear();
+    SetUnappliedTextureValues();
     settings.SetCurrentQuality(3);
     EXPECT_FALSE(PlayerPrefs::HasKey(kPreference));
-    EXPECT_TRUE(s_TextureCalls.empty());
+    EXPECT_EQ(TextureValues(), "anisotropic 7, limit 7");
 }
 
 TEST_F(QualitySettingsTest, LoadTakesTheStoredPreferenceClamped)
@@ -210,10 +220,12 @@ TEST_F(QualitySettingsTest, LoadTakesTheStoredPreferenceClamped)
         {
             ASSERT_TRUE(PlayerPrefs::SetInt(kPreference, row.preference));
         }
-        s_TextureCalls.clear();
+        SetUnappliedTextureValues();
         settings.AfterLoad(kAfterLoadFromFile);
         EXPECT_EQ(settings.GetCurrentQualityLevel(), row.level);
-        EXPECT_EQ(s_TextureCalls.size(), 2u);
+        const QualitySetting& chosen = settings.GetLevel(row.level);
+        EXPECT_EQ(Texture::GetAnisotropicFilteringMode(), chosen.anisotropicTextures);
+        EXPECT_EQ(Texture::GetMasterTextureLimit(), chosen.textureQuality);
         // Loading never writes the preference.
         EXPECT_EQ(PlayerPrefs::HasKey(kPreference), row.hasPreference);
     }
@@ -223,7 +235,7 @@ TEST_F(QualitySettingsTest, ScriptSettersChangeOnlyTheCurrentLevel)
 {
     settings.SetCurrentQuality(1);
     PlayerPrefs::DeleteAll();
-    s_TextureCalls.clear();
+    SetUnappliedTextureValues();
     const QualitySetting fast = settings.GetLevel(QualitySettings::kFast);
     settings.SetPixelLightCount(7);
     settings.SetShadowCascades(3);
@@ -239,6 +251,6 @@ TEST_F(QualitySettingsTest, ScriptSettersChangeOnlyTheCurrentLevel)
         EXPECT_EQ(settings.GetLevel(level).pixelLightCount,
                   QualitySettings(kCreateObjectUnregistered).GetLevel(level).pixelLightCount);
     EXPECT_FALSE(PlayerPrefs::HasKey(kPreference));
-    EXPECT_TRUE(s_TextureCalls.empty());
+    EXPECT_EQ(TextureValues(), "anisotropic 7, limit 7");
 }
 } // namespace

@@ -1,6 +1,12 @@
+#include "PlatformDependent/GLContext/GLContext.h"
 #include "PlatformDependent/Player/PlayerLog.h"
 #include "PlatformDependent/Player/PlayerMain.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -8,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL2/SDL.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +70,21 @@ void PushScheduledKeys(PlayerLoopStep step, void* userData)
     }
 }
 
+// The sample game started in this process with its log in the data folder.
+void StartSamplePlayer(TemporaryFolder& folder, std::string& dataFolder)
+{
+    dataFolder = folder.MakeFolder("Data");
+    LinkSampleDataInto(dataFolder);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("XDG_CONFIG_HOME", folder.MakeFolder("config").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    unsetenv("KORVA_SAMPLE_FRAMES");
+
+    PlayerCommandLine commandLine;
+    commandLine.silentCrashes = true;
+    ASSERT_TRUE(StartPlayer(commandLine, folder.GetPath(), dataFolder));
+}
+
 std::string ReadFileText(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -86,16 +111,8 @@ TEST(PlayerInProcessTest, KeysPushedBetweenFramesReachTheSampleScript)
         []
         {
             TemporaryFolder folder;
-            const std::string dataFolder = folder.MakeFolder("Data");
-            LinkSampleDataInto(dataFolder);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("XDG_CONFIG_HOME", folder.MakeFolder("config").c_str(), 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            unsetenv("KORVA_SAMPLE_FRAMES");
-
-            PlayerCommandLine commandLine;
-            commandLine.silentCrashes = true;
-            ASSERT_TRUE(StartPlayer(commandLine, folder.GetPath(), dataFolder));
+            std::string dataFolder;
+            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
             KeySchedule schedule;
             schedule.pushes = {
                 {3, SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE},
@@ -120,6 +137,85 @@ TEST(PlayerInProcessTest, KeysPushedBetweenFramesReachTheSampleScript)
             const size_t quit = log.find("SampleMover: OnApplicationQuit");
             EXPECT_NE(quit, std::string::npos) << log;
             EXPECT_LT(log.find("SampleMover: boost off"), quit) << log;
+        });
+}
+
+// What the device holds for a texture: the width of its first level and its
+// anisotropy.
+struct DeviceTextureState
+{
+    int width = 0;
+    float anisotropy = 0.0f;
+};
+
+DeviceTextureState ReadDeviceTexture(const Texture2D& texture)
+{
+    const auto getLevelParameter =
+        reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLint*)>(GetGLProcAddress("glGetTexLevelParameteriv"));
+    const auto getParameter =
+        reinterpret_cast<void (*)(GLenum, GLenum, GLfloat*)>(GetGLProcAddress("glGetTexParameterfv"));
+    GetGfxDevice().SetTexture(0, TextureID{texture.GetInstanceID()}, kTexDim2D, false);
+    DeviceTextureState state;
+    GLint width = 0;
+    getLevelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    state.width = width;
+    if (GetGraphicsCaps().hasAnisoFilter)
+        getParameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &state.anisotropy);
+    return state;
+}
+
+// Choosing a quality level in the running player reloads and re-applies the
+// loaded textures: the level's texture limit drops mip levels on the device
+// and its anisotropic mode bounds each texture's own anisotropy.
+TEST(PlayerInProcessTest, AQualityLevelReachesTheTexturesOnTheDevice)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string dataFolder;
+            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+            QualitySettings* quality = GetQualitySettings();
+            ASSERT_NE(quality, nullptr);
+            Texture2D* texture = CreateObject<Texture2D>();
+            ASSERT_NE(texture, nullptr);
+            ASSERT_TRUE(texture->Resize(64, 64, kTexFormatARGB32, true));
+            texture->SetFilterMode(kTexFilterTrilinear);
+            texture->SetAnisoLevel(4);
+            texture->Apply();
+
+            const float maxAnisotropy = float(GetGraphicsCaps().maxAnisoLevel);
+            // The default levels: Fastest skips one mip level with
+            // anisotropy off, Simple and Good leave each texture its own,
+            // Beautiful and Fantastic force at least 9.
+            const struct
+            {
+                int32_t level;
+                int width;
+                float anisotropy;
+            } rows[] = {
+                {QualitySettings::kFastest, 32, 1.0f},
+                {QualitySettings::kFantastic, 64, std::min(9.0f, maxAnisotropy)},
+                {QualitySettings::kSimple, 64, std::min(4.0f, maxAnisotropy)},
+                {QualitySettings::kFastest, 32, 1.0f},
+            };
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE(row.level);
+                quality->SetCurrentQuality(row.level);
+                const DeviceTextureState state = ReadDeviceTexture(*texture);
+                EXPECT_EQ(state.width, row.width);
+                if (GetGraphicsCaps().hasAnisoFilter)
+                {
+                    EXPECT_EQ(state.anisotropy, row.anisotropy);
+                }
+            }
+            DestroyObject(texture);
+            SDL_Event close{};
+            close.type = SDL_QUIT;
+            SDL_PushEvent(&close);
+            EXPECT_EQ(RunPlayer(), 0);
+            dup2(GetStartupStandardError(), STDERR_FILENO);
         });
 }
 } // namespace

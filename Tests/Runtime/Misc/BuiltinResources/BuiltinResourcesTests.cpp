@@ -1,10 +1,10 @@
 #include "Runtime/Misc/BuiltinResources.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
-#include "Runtime/Misc/PrimitiveResources.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
@@ -309,7 +309,9 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
 {
     WriteResourceFile(kDefaultAssets);
     RegisterProcessTableOnce();
-    InstallPrimitiveResourceBinder();
+    const EngineSubsystem* binder = FindEngineSubsystem("primitive resources");
+    ASSERT_NE(binder, nullptr);
+    binder->install();
     const struct
     {
         int primitive;
@@ -338,6 +340,6 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
         EXPECT_EQ(renderer->GetMaterial(0), material->GetInstanceID());
         DestroyObject(primitive);
     }
-    SetPrimitiveResourceBinder(nullptr);
+    binder->uninstall();
 }
 } // namespace

@@ -6,7 +6,7 @@
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
-#include "Runtime/Misc/PendingLevelLoadCalls.h"
+#include "Runtime/Mono/BehaviourReload.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Runtime/Mono/MonoBehaviour/ScriptLevel.h"
@@ -104,7 +104,7 @@ const Scenario kScenarios[] = {
          // As when the collector took the wrapper while assets were unloaded:
          // the object no longer holds its instance.
          behaviour.SetScriptObject(nullptr);
-         Pending::ReloadIncorrectlyUnloadedBehaviours();
+         ReloadIncorrectlyUnloadedBehaviours();
          level.Frame();
      },
      // A component read from no file gets a new instance of its script; the
@@ -123,7 +123,7 @@ const Scenario kScenarios[] = {
          MonoObject* other = MonoAPI::mono_object_new(MonoAPI::mono_domain_get(), behaviour.GetScriptClass());
          behaviour.SetScriptObject(nullptr);
          behaviour.SetScriptObject(reinterpret_cast<ManagedObject*>(other));
-         Pending::ReloadIncorrectlyUnloadedBehaviours();
+         ReloadIncorrectlyUnloadedBehaviours();
          level.Mark(behaviour.GetInstance() == other ? "adopted" : "kept");
          level.Frame();
      },

@@ -1,6 +1,6 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/PendingLevelLoadCalls.h"
+#include "Runtime/Mono/BehaviourReload.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -398,7 +398,7 @@ void CheckLostInstanceReadAgain(ScriptLevel& level)
     level.Frame();
     // As when the collector took the wrapper while assets were unloaded.
     loaded->SetScriptObject(nullptr);
-    Pending::ReloadIncorrectlyUnloadedBehaviours();
+    ReloadIncorrectlyUnloadedBehaviours();
     auto* reread = ObjectCast<MonoBehaviour>(FindObjectByInstanceID(id));
     ASSERT_NE(reread, nullptr);
     EXPECT_NE(reread->GetInstance(), nullptr);

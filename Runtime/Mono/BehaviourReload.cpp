@@ -1,35 +1,10 @@
-#include "Runtime/Misc/PendingLevelLoadCalls.h"
+#include "Runtime/Mono/BehaviourReload.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Video/VideoTexture.h"
 
 #include <vector>
-
-namespace Pending
-{
-void ClearTextMeshCache()
-{
-}
-
-void PauseAllVideoTextures()
-{
-    VideoTexture::PauseAllVideoTextures();
-}
-
-void ReleaseAllRenderTextures()
-{
-    RenderTexture::ReleaseAll();
-}
-
-void ResetEmptyPhysicsScene()
-{
-}
 
 void ReloadIncorrectlyUnloadedBehaviours()
 {
@@ -70,11 +45,4 @@ void ReloadIncorrectlyUnloadedBehaviours()
             behaviour->RebuildInstanceInManagers();
         }
     }
-}
-} // namespace Pending
-
-void InvalidateGraphicsDeviceState()
-{
-    if (IsGfxDevice())
-        GetGfxDevice().InvalidateState();
 }

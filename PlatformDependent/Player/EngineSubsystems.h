@@ -1,0 +1,44 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// The wiring of the engine: every hook and host through which a lower part
+// of the engine reaches a part built on top of it is installed here and
+// nowhere else. Each entry installs one such link and takes it out again;
+// the table lists them in start-up order. A new subsystem adds its row here
+// instead of installing itself. Main thread only.
+
+// When in the start-up an entry is installed: the player installs a stage's
+// entries at its point of the start-up and takes them out again, last
+// first, at its point of the clean-up.
+enum class EngineStage
+{
+    // Once the file manager stands, before the class registry and the first
+    // managers of "mainData".
+    kFiles,
+    // Once the graphics device exists, before the shader system's defaults
+    // and the classes' init functions.
+    kGraphics,
+};
+
+struct EngineSubsystem
+{
+    const char* name;
+    EngineStage stage;
+    void (*install)();
+    void (*uninstall)();
+};
+
+// Every entry, in start-up order.
+std::span<const EngineSubsystem> GetEngineSubsystems();
+
+// Installs the entries of the stage in table order.
+void InstallEngineSubsystems(EngineStage stage);
+// Takes the entries of the stage out in reverse table order; an entry not
+// installed is taken out harmlessly.
+void UninstallEngineSubsystems(EngineStage stage);
+
+// The entry of that name; null when there is none. Tests install single
+// entries through it.
+const EngineSubsystem* FindEngineSubsystem(std::string_view name);
