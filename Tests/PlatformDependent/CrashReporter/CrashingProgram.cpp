@@ -42,13 +42,13 @@ bool CopyLog(const char* reportFolder)
 
 // Kept out of line and unchecked by the sanitizers: the fault itself is the
 // point, and its name must show in the report.
-__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void CrashByWritingThroughNull()
+__attribute__((noinline, no_sanitize_address, no_sanitize("undefined"))) void CrashByWritingThroughNull()
 {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 42;
 }
 
-__attribute__((noinline, no_sanitize_undefined)) int CrashByDividingByZero(int divisor)
+__attribute__((noinline, no_sanitize("undefined"))) int CrashByDividingByZero(int divisor)
 {
     volatile int kept = divisor;
     return 100 / kept;

@@ -136,9 +136,9 @@ TEST_F(InputDevicesTest, MovementIsOneFramesWorth)
     Buffer(
         {SDLMotionEvent(10, 0), SDLMotionEvent(0, 4), SDLWheelEvent(0, 1), SDLWheelEvent(0, 1), SDLWheelEvent(0, -2)});
     Poll();
-    EXPECT_EQ(State().GetMouseDelta(), Vector3f(5.0f, -2.0f, 1.0f));
+    EXPECT_EQ(State().GetMouseDelta(), (Vector3f{5.0f, -2.0f, 1.0f}));
     Poll();
-    EXPECT_EQ(State().GetMouseDelta(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(State().GetMouseDelta(), (Vector3f{0.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(InputDevicesTest, PolledKeysArePositionsWhileGUIKeysAreLayoutKeys)
@@ -227,7 +227,7 @@ TEST_F(InputDevicesTest, APausedPollUpdatesKeysButNoReadings)
     Poll(kPaused);
     Poll(kPaused);
     EXPECT_TRUE(State().GetKey('a'));
-    EXPECT_EQ(State().GetMouseDelta(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(State().GetMouseDelta(), (Vector3f{0.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(InputDevicesTest, JoysticksReportTwentyButtonsTheirAxesAndHats)

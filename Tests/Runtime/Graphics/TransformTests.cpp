@@ -635,7 +635,7 @@ TEST_F(TransformTest, ManyObjectsMadeAndDestroyedAroundSurvivors)
         EXPECT_EQ(root->GetGameObject().GetName(), "Root");
         EXPECT_EQ(child->GetGameObject().GetName(), "Child");
         EXPECT_EQ(&root->GetGameObject().GetComponentAtIndex(0)->GetGameObject(), &root->GetGameObject());
-        const Vector3f expected = root->GetLocalPosition() + Vector3f(0.0f, 0.0f, 1.0f);
+        const Vector3f expected = root->GetLocalPosition() + Vector3f{0.0f, 0.0f, 1.0f};
         ExpectNear(child->GetPosition(), expected);
     }
 }

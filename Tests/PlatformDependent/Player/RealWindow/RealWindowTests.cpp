@@ -195,7 +195,7 @@ std::vector<int> ClearAndReadFarCorner()
     ScreenManager& screen = GetScreenManager();
     GfxDevice& device = GetGfxDevice();
     device.SetViewport(0, 0, screen.GetWidth(), screen.GetHeight());
-    device.Clear(true, true, ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f), 1.0f);
+    device.Clear(true, true, ColorRGBA{0.2f, 0.6f, 1.0f, 1.0f}, 1.0f);
     uint8_t pixel[4] = {};
     GetGLFunctions().ReadPixels(screen.GetWidth() - 1, screen.GetHeight() - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     return {pixel[0], pixel[1], pixel[2]};
