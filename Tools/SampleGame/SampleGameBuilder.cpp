@@ -1,9 +1,11 @@
-// korva-sample-builder: writes the "mainData" of the bundled sample game
-// from its scene description. The file holds every global manager this
-// engine has (in its slot), the level managers of the first level, then the
-// game objects of the description with their components and the materials
-// of their colours, all through the engine's own write transfer. Meshes and
-// the default material are the built-in resources'.
+// korva-sample-builder: writes the "mainData" of a game (the bundled sample
+// among them) from its scene text (README.md beside this file). The file
+// holds every global manager this engine has (in its slot), the level
+// managers of the first level, the game's script assets, then the game
+// objects of the description with their components, the stored values of
+// their scripts' fields and the materials of their colours, all through the
+// engine's own write transfer. Meshes and the default material are the
+// built-in resources'.
 //
 //   korva-sample-builder DESCRIPTION OUTPUT SCRIPT_ASSEMBLY...
 //
@@ -27,6 +29,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/BitField.h"
+#include "Runtime/Serialize/MemoryStream.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
+#include "Runtime/Serialize/TransferFunctions/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -39,7 +47,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,60 +69,276 @@ struct Arguments
     std::vector<std::string> assemblies;
 };
 
-// A stored value of a script field: a number, or a reference to an object
-// of the file.
-struct ScriptFieldValue
+// The objects and assets the reference values of a script's fields name.
+using ResolvedReferences = std::map<const SceneFieldValue*, InstanceID>;
+// Where an object of the level is in the file; a null reference when it is
+// not in it.
+using FileReferenceLookup = std::function<FileReference(InstanceID)>;
+
+// A reference value as it is stored: the file and local id of its object.
+struct StoredPointer
 {
-    std::string name;
-    float number = 0.0f;
-    // 0: a number.
-    InstanceID reference = 0;
+    FileReference reference;
 };
 
-void AppendInt32(std::vector<uint8_t>& bytes, int32_t value)
-{
-    const auto bits = uint32_t(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(uint8_t(bits >> shift));
-}
+class StoredFieldWriter;
 
-// A script field as the engine stores it: every public field of a script is
-// a setting; numbers are floats, references pointers to transforms.
-SerializedFileWriter::TrailingField MakeTrailingField(const std::string& name, const std::string& type)
+// An object of a serializable class: its fields one after another.
+struct StoredObject
 {
-    SerializedFileWriter::TrailingField field;
-    field.tree.m_Name = name;
-    field.tree.m_Type = type;
-    field.tree.m_MetaFlag = kFieldFlagSetting;
-    return field;
-}
+    const SceneFieldValue* value = nullptr;
+    const StoredFieldWriter* writer = nullptr;
+};
+} // namespace
 
-SerializedFileWriter::TrailingField StoredNumber(const std::string& name, float value)
+template <> struct SerializeTraits<StoredPointer>
 {
-    SerializedFileWriter::TrailingField field = MakeTrailingField(name, "float");
-    field.tree.m_ByteSize = 4;
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    AppendInt32(field.bytes, int32_t(bits));
-    return field;
-}
-
-SerializedFileWriter::TrailingField StoredTransformPointer(const std::string& name, FileReference target)
-{
-    SerializedFileWriter::TrailingField field = MakeTrailingField(name, "PPtr<$Transform>");
-    field.tree.m_ByteSize = 8;
-    for (const char* part : {"m_FileID", "m_PathID"})
+    static const char* GetTypeString() { return "PPtr<$Object>"; }
+    template <class TransferFunction> static void Transfer(StoredPointer& data, TransferFunction& transfer)
     {
-        TypeTree& child = field.tree.AddChild();
-        child.m_Name = part;
-        child.m_Type = "SInt32";
-        child.m_ByteSize = 4;
-        child.m_MetaFlag = kFieldFlagSetting;
+        if constexpr (TransferFunction::IsBuildingTypeTree())
+        {
+            InstanceID none = 0;
+            transfer.TransferPersistentPointer(none);
+        }
+        else
+        {
+            transfer.TransferBasicData(data.reference.fileID);
+            transfer.TransferBasicData(data.reference.pathID);
+        }
     }
-    AppendInt32(field.bytes, target.fileID);
-    AppendInt32(field.bytes, target.pathID);
-    return field;
+};
+
+template <> struct SerializeTraits<StoredObject>
+{
+    static const char* GetTypeString() { return "Generic Mono"; }
+    template <class TransferFunction> static void Transfer(StoredObject& data, TransferFunction& transfer);
+};
+
+namespace
+{
+constexpr FieldMetaFlags kOneByteFieldFlags = FieldMetaFlags(kFieldFlagSetting | kFieldFlagToggle);
+
+bool IsOneByteKind(SceneFieldKind kind)
+{
+    return kind == SceneFieldKind::kBool || kind == SceneFieldKind::kByte;
 }
+
+// Script fields as the player's script-field reader finds them: each value
+// goes through the engine's own transfer of the type the reader stores it
+// as, under the node names and meta flags of script fields, so the stored
+// tree and bytes are the ones the player would write for the same values.
+class StoredFieldWriter
+{
+public:
+    StoredFieldWriter(const ResolvedReferences& references, FileReferenceLookup lookup)
+        : m_References(references)
+        , m_Lookup(std::move(lookup))
+    {
+    }
+
+    // The field's node (with its children) and its bytes.
+    SerializedFileWriter::TrailingField Store(const SceneFieldDescription& field) const
+    {
+        SerializedFileWriter::TrailingField stored;
+        TypeTree root;
+        TypeTreeBuildTransfer build(root, kTransferBuildingForFile, nullptr, 0);
+        build.BeginField("Base", "MonoBehaviour", nullptr, kFieldFlagsNone);
+        Transfer(field, build);
+        build.EndField();
+        stored.tree = std::move(root.m_Children.front());
+
+        MemoryStream stream(stored.bytes);
+        StreamWriteTransfer write(kTransferFileReferences);
+        write.GetStream().BeginWrite(stream, 0);
+        Transfer(field, write);
+        stored.bytes.resize(size_t(write.GetStream().End()));
+        return stored;
+    }
+
+    // The node of one object of a serializable class, as an array stores
+    // its elements.
+    TypeTree ElementTree(const SceneFieldValue& value) const
+    {
+        TypeTree root;
+        TypeTreeBuildTransfer build(root, kTransferBuildingForFile, nullptr, 0);
+        StoredObject object{&value, this};
+        build.TransferWithTypeName(object, "data", "Generic Mono", kFieldFlagSetting);
+        return root;
+    }
+
+    template <class TransferFunction>
+    void Transfer(const SceneFieldDescription& field, TransferFunction& transfer) const
+    {
+        const std::string elementType = TypeName(field);
+        if (!field.isArray)
+        {
+            TransferValue(field, field.values.front(), field.name.c_str(), elementType.c_str(),
+                          IsOneByteKind(field.kind) ? kOneByteFieldFlags : kFieldFlagSetting, transfer);
+        }
+        else if constexpr (TransferFunction::IsBuildingTypeTree())
+        {
+            // One element describes them all; an empty array is described
+            // by a value of the kind's default.
+            SceneFieldValue none;
+            none.numbers.resize(16, 0.0);
+            const bool isClass = field.kind == SceneFieldKind::kClass;
+            transfer.BeginField(field.name.c_str(), isClass ? field.className.c_str() : "vector", nullptr,
+                                kFieldFlagSetting);
+            transfer.BeginArray("Array", "Array", kFieldFlagsNone);
+            TransferValue(field, field.values.empty() ? none : field.values.front(), "data", elementType.c_str(),
+                          kFieldFlagsNone, transfer);
+            transfer.EndArray();
+            transfer.EndField();
+        }
+        else
+        {
+            int32_t count = int32_t(field.values.size());
+            transfer.TransferBasicData(count);
+            for (const SceneFieldValue& value : field.values)
+                TransferValue(field, value, "data", elementType.c_str(), kFieldFlagsNone, transfer);
+        }
+        if (IsOneByteKind(field.kind))
+            transfer.AlignTo4();
+    }
+
+private:
+    // The stored type name of a single value or an array's element.
+    std::string TypeName(const SceneFieldDescription& field) const
+    {
+        switch (field.kind)
+        {
+        case SceneFieldKind::kInt:
+        case SceneFieldKind::kEnum:
+            return "int";
+        case SceneFieldKind::kBool:
+        case SceneFieldKind::kByte:
+            return "UInt8";
+        case SceneFieldKind::kFloat:
+            return "float";
+        case SceneFieldKind::kDouble:
+            return "double";
+        case SceneFieldKind::kString:
+            return "string";
+        case SceneFieldKind::kVector2:
+            return "Vector2f";
+        // A four-float vector is stored under the three-float type name.
+        case SceneFieldKind::kVector3:
+        case SceneFieldKind::kVector4:
+            return "Vector3f";
+        case SceneFieldKind::kQuaternion:
+            return "Quaternionf";
+        case SceneFieldKind::kColor:
+            return "ColorRGBA";
+        case SceneFieldKind::kRect:
+            return "Rectf";
+        case SceneFieldKind::kMatrix4x4:
+            return "Matrix4x4f";
+        case SceneFieldKind::kLayerMask:
+            return "BitField";
+        case SceneFieldKind::kGameObject:
+            return "PPtr<$GameObject>";
+        case SceneFieldKind::kComponent:
+            return "PPtr<$" + (field.values.empty() ? std::string("Component") : field.values.front().className) + ">";
+        case SceneFieldKind::kAsset:
+        {
+            const Object* asset =
+                field.values.empty() ? nullptr : FindObjectByInstanceID(Resolved(field.values.front()));
+            return "PPtr<$" + (asset != nullptr ? asset->GetClassName() : std::string("Object")) + ">";
+        }
+        case SceneFieldKind::kClass:
+            return field.isArray ? "Generic Mono" : field.className;
+        }
+        return std::string();
+    }
+
+    InstanceID Resolved(const SceneFieldValue& value) const
+    {
+        auto found = m_References.find(&value);
+        return found != m_References.end() ? found->second : 0;
+    }
+
+    template <class T, class TransferFunction>
+    static void TransferAs(T value, const char* name, const char* typeName, FieldMetaFlags flags,
+                           TransferFunction& transfer)
+    {
+        transfer.TransferWithTypeName(value, name, typeName, flags);
+    }
+
+    template <class TransferFunction>
+    void TransferValue(const SceneFieldDescription& field, const SceneFieldValue& value, const char* name,
+                       const char* typeName, FieldMetaFlags flags, TransferFunction& transfer) const
+    {
+        const auto number = [&](size_t i) { return i < value.numbers.size() ? value.numbers[i] : 0.0; };
+        const auto single = [&](size_t i) { return float(number(i)); };
+        switch (field.kind)
+        {
+        case SceneFieldKind::kInt:
+        case SceneFieldKind::kEnum:
+            return TransferAs(int32_t(number(0)), name, typeName, flags, transfer);
+        case SceneFieldKind::kBool:
+        case SceneFieldKind::kByte:
+            return TransferAs(uint8_t(number(0)), name, typeName, flags, transfer);
+        case SceneFieldKind::kFloat:
+            return TransferAs(single(0), name, typeName, flags, transfer);
+        case SceneFieldKind::kDouble:
+            return TransferAs(number(0), name, typeName, flags, transfer);
+        case SceneFieldKind::kString:
+            return TransferAs(value.text, name, typeName, flags, transfer);
+        case SceneFieldKind::kVector2:
+            return TransferAs(Vector2f{single(0), single(1)}, name, typeName, flags, transfer);
+        case SceneFieldKind::kVector3:
+            return TransferAs(Vector3f{single(0), single(1), single(2)}, name, typeName, flags, transfer);
+        case SceneFieldKind::kVector4:
+            return TransferAs(Vector4f{single(0), single(1), single(2), single(3)}, name, typeName, flags, transfer);
+        case SceneFieldKind::kQuaternion:
+            return TransferAs(Quaternionf{single(0), single(1), single(2), single(3)}, name, typeName, flags, transfer);
+        case SceneFieldKind::kColor:
+            return TransferAs(ColorRGBA{single(0), single(1), single(2), single(3)}, name, typeName, flags, transfer);
+        case SceneFieldKind::kRect:
+            return TransferAs(Rectf{single(0), single(1), single(2), single(3)}, name, typeName, flags, transfer);
+        case SceneFieldKind::kMatrix4x4:
+        {
+            // Written row by row.
+            Matrix4x4f matrix;
+            for (int row = 0; row < 4; ++row)
+            {
+                for (int column = 0; column < 4; ++column)
+                    matrix.Get(row, column) = single(size_t(row * 4 + column));
+            }
+            return TransferAs(matrix, name, typeName, flags, transfer);
+        }
+        case SceneFieldKind::kLayerMask:
+            return TransferAs(BitField{uint32_t(int64_t(number(0)))}, name, typeName, flags, transfer);
+        case SceneFieldKind::kGameObject:
+        case SceneFieldKind::kComponent:
+        case SceneFieldKind::kAsset:
+            return TransferAs(StoredPointer{m_Lookup(Resolved(value))}, name, typeName, flags, transfer);
+        case SceneFieldKind::kClass:
+            return TransferAs(StoredObject{&value, this}, name, typeName, flags, transfer);
+        }
+    }
+
+    const ResolvedReferences& m_References;
+    FileReferenceLookup m_Lookup;
+};
+} // namespace
+
+template <class TransferFunction>
+void SerializeTraits<StoredObject>::Transfer(StoredObject& data, TransferFunction& transfer)
+{
+    for (const SceneFieldDescription& field : data.value->fields)
+        data.writer->Transfer(field, transfer);
+}
+
+namespace
+{
+// The stored fields of one script component and what their references name.
+struct ScriptFields
+{
+    const SceneScriptDescription* script = nullptr;
+    ResolvedReferences references;
+};
 
 // The objects of the file in the order they are written, each with its
 // local id.
@@ -121,8 +347,7 @@ class FileContents
 public:
     void Add(Object& object, int32_t localID)
     {
-        m_Writer.MapInstanceID(object.GetInstanceID(), {0, localID});
-        m_LocalIDs[object.GetInstanceID()] = localID;
+        Map(object, {0, localID});
         m_Objects.push_back({localID, &object});
     }
     int32_t NextLocalID() const { return m_Objects.empty() ? 1 : m_Objects.back().localID + 1; }
@@ -137,17 +362,16 @@ public:
             m_Writer.AddExternalRef(reference);
             m_HasBuiltinReference = true;
         }
-        m_Writer.MapInstanceID(object.GetInstanceID(), {1, localID});
+        Map(object, {1, localID});
     }
     // Values stored after the script component's own fields.
-    void SetScriptFields(const Object& behaviour, std::vector<ScriptFieldValue> values)
+    void SetScriptFields(const Object& behaviour, ScriptFields fields)
     {
-        m_ScriptFields[behaviour.GetInstanceID()] = std::move(values);
+        m_ScriptFields[behaviour.GetInstanceID()] = std::move(fields);
     }
     // Writes the file, then destroys every object of it.
     bool Write(const std::string& path)
     {
-        std::vector<InstanceID> ids;
         for (const Entry& entry : m_Objects)
         {
             auto fields = m_ScriptFields.find(entry.object->GetInstanceID());
@@ -155,9 +379,17 @@ public:
                 m_Writer.AddEngineObject(entry.localID, *entry.object);
             else
                 m_Writer.AddEngineObjectWithTrailingFields(entry.localID, *entry.object, StoredFields(fields->second));
-            ids.push_back(entry.object->GetInstanceID());
         }
         const bool written = m_Writer.WriteFile(path);
+        DestroyObjects();
+        return written;
+    }
+    // Destroys every object of the file.
+    void DestroyObjects()
+    {
+        std::vector<InstanceID> ids;
+        for (const Entry& entry : m_Objects)
+            ids.push_back(entry.object->GetInstanceID());
         // Game objects take their components along.
         for (InstanceID id : ids)
         {
@@ -167,7 +399,6 @@ public:
         for (InstanceID id : ids)
             DestroyObject(FindObjectByInstanceID(id));
         m_Objects.clear();
-        return written;
     }
 
 private:
@@ -177,28 +408,31 @@ private:
         Object* object;
     };
 
-    std::vector<SerializedFileWriter::TrailingField> StoredFields(const std::vector<ScriptFieldValue>& values) const
+    void Map(const Object& object, FileReference reference)
     {
+        m_Writer.MapInstanceID(object.GetInstanceID(), reference);
+        m_References[object.GetInstanceID()] = reference;
+    }
+
+    std::vector<SerializedFileWriter::TrailingField> StoredFields(const ScriptFields& values) const
+    {
+        const StoredFieldWriter writer(values.references,
+                                       [this](InstanceID id)
+                                       {
+                                           auto found = m_References.find(id);
+                                           return found != m_References.end() ? found->second : FileReference();
+                                       });
         std::vector<SerializedFileWriter::TrailingField> fields;
-        for (const ScriptFieldValue& value : values)
-        {
-            if (value.reference == 0)
-            {
-                fields.push_back(StoredNumber(value.name, value.number));
-                continue;
-            }
-            auto localID = m_LocalIDs.find(value.reference);
-            fields.push_back(
-                StoredTransformPointer(value.name, {0, localID == m_LocalIDs.end() ? 0 : localID->second}));
-        }
+        for (const SceneFieldDescription& field : values.script->fields)
+            fields.push_back(writer.Store(field));
         return fields;
     }
 
     SerializedFileWriter m_Writer{6, false};
     bool m_HasBuiltinReference = false;
     std::vector<Entry> m_Objects;
-    std::map<InstanceID, int32_t> m_LocalIDs;
-    std::map<InstanceID, std::vector<ScriptFieldValue>> m_ScriptFields;
+    std::map<InstanceID, FileReference> m_References;
+    std::map<InstanceID, ScriptFields> m_ScriptFields;
 };
 
 GameManager* MakeManager(ClassID classID)
@@ -211,8 +445,11 @@ GameManager* MakeManager(ClassID classID)
 
 // Global slot k is local id k + 1; slots of classes this engine does not
 // have yet stay empty, and the player makes defaults for them.
-void AddGlobalManagers(const SceneDescription& scene, const std::vector<std::string>& assemblies, FileContents& file)
+// Answers the scripting manager, which lists the script assets.
+MonoManager& AddGlobalManagers(const SceneDescription& scene, const std::vector<std::string>& assemblies,
+                               FileContents& file)
 {
+    MonoManager* scripting = nullptr;
     const ManagerTable& table = GetManagerTable();
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
@@ -233,9 +470,11 @@ void AddGlobalManagers(const SceneDescription& scene, const std::vector<std::str
         {
             for (size_t i = 0; i < assemblies.size(); ++i)
                 mono->SetAssemblyEntry(kFirstScriptAssembly + i, assemblies[i], GetLastPathComponent(assemblies[i]));
+            scripting = mono;
         }
         file.Add(*manager, slot + 1);
     }
+    return *scripting;
 }
 
 void AddLevelManagers(FileContents& file)
@@ -273,10 +512,16 @@ public:
         }
         return *script;
     }
-    void AddTo(FileContents& file) const
+    // Each script goes into the file and into the scripting manager's list,
+    // through which the player finds a script by its class (components
+    // added by name, scriptable objects, any script object made with new).
+    void AddTo(FileContents& file, MonoManager& manager) const
     {
         for (const auto& [className, script] : m_Scripts)
+        {
             file.Add(*script, file.NextLocalID());
+            manager.AddScript(script->GetInstanceID());
+        }
     }
 
 private:
@@ -284,11 +529,9 @@ private:
     std::map<std::string, MonoScript*> m_Scripts;
 };
 
-// The script component of the description on the game object, with the
-// stored values of its fields; a field the description does not name starts
-// with the value its class gives it.
-bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, ScriptAssets& scripts,
-               const std::map<std::string, GameObject*>& made, FileContents& file)
+// The script component of the description on the game object; its fields
+// are stored once every object and component of the level is made.
+MonoBehaviour& AddScript(GameObject& gameObject, const SceneScriptDescription& script, ScriptAssets& scripts)
 {
     auto& behaviour = *CreateObject<MonoBehaviour>();
     behaviour.ResetToDefaults();
@@ -298,25 +541,7 @@ bool AddScript(GameObject& gameObject, const SceneScriptDescription& script, Scr
     const ConsoleWriter previous = SetConsoleWriter(&DiscardConsoleText);
     behaviour.SetScript(scripts.Get(script.className).GetInstanceID());
     SetConsoleWriter(previous);
-    std::vector<ScriptFieldValue> values;
-    for (const SceneFieldDescription& field : script.fields)
-    {
-        ScriptFieldValue value{field.name, field.number, 0};
-        if (!field.objectName.empty())
-        {
-            auto target = made.find(field.objectName);
-            if (target == made.end())
-            {
-                std::fprintf(stderr, "field %s of %s on %s: no object named %s\n", field.name.c_str(),
-                             script.className.c_str(), gameObject.GetName().c_str(), field.objectName.c_str());
-                return false;
-            }
-            value.reference = target->second->GetComponent<Transform>()->GetInstanceID();
-        }
-        values.push_back(std::move(value));
-    }
-    file.SetScriptFields(behaviour, std::move(values));
-    return true;
+    return behaviour;
 }
 
 // Local ids of the built-in resources the level refers to; they must agree
@@ -367,7 +592,16 @@ public:
         material.SetShader(&GetDiffuseShader());
         material.SetColor(FastPropertyName("_Color"), ColorRGBA{color.x, color.y, color.z, 1.0f});
         m_File.Add(material, m_File.NextLocalID());
+        m_Materials[name] = &material;
         return material;
+    }
+    // A material of the level or a built-in mesh; null for any other name.
+    Object* FindAsset(const std::string& name)
+    {
+        auto material = m_Materials.find(name);
+        if (material != m_Materials.end())
+            return material->second;
+        return GetMesh(name);
     }
 
 private:
@@ -397,6 +631,7 @@ private:
     bool m_DiffuseShaderParsed = false;
     std::map<int32_t, Object*> m_ByLocalID;
     std::vector<Object*> m_StandIns;
+    std::map<std::string, Material*> m_Materials;
 };
 
 // The named component, or null after saying on which description line it
@@ -448,6 +683,109 @@ bool AddLight(GameObject& gameObject, const SceneObjectDescription& description)
     return true;
 }
 
+// The first component of the game object of the class: an engine class
+// (or one derived from it), or a script class.
+Component* FindComponentOfClass(GameObject& gameObject, const std::string& className)
+{
+    const ClassID classID = GetClassRegistry().ClassIDFromName(className);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentAtIndex(i);
+        if (classID != kNoClassID && component->IsDerivedFromClass(classID))
+            return component;
+        auto* behaviour = ObjectCast<MonoBehaviour>(component);
+        const MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+        if (script != nullptr && script->GetScriptClassName() == className)
+            return component;
+    }
+    return nullptr;
+}
+
+// Finds what the reference values of script fields name, once every object,
+// component and asset of the level is made.
+class ReferenceResolver
+{
+public:
+    ReferenceResolver(const std::map<std::string, GameObject*>& made, BuiltinReferences& assets)
+        : m_Made(made)
+        , m_Assets(assets)
+    {
+    }
+
+    // False after saying on which line a value names nothing of the level
+    // or an array's objects differ in their fields.
+    bool Resolve(const std::vector<SceneFieldDescription>& fields, ResolvedReferences& out)
+    {
+        for (const SceneFieldDescription& field : fields)
+        {
+            for (const SceneFieldValue& value : field.values)
+            {
+                if (field.kind == SceneFieldKind::kClass && !Resolve(value.fields, out))
+                    return false;
+                if (field.kind != SceneFieldKind::kGameObject && field.kind != SceneFieldKind::kComponent &&
+                    field.kind != SceneFieldKind::kAsset)
+                    continue;
+                const Object* target = Find(field.kind, value);
+                if (target == nullptr)
+                    return false;
+                out[&value] = target->GetInstanceID();
+            }
+        }
+        return CheckElementLayouts(fields, out);
+    }
+
+private:
+    const Object* Find(SceneFieldKind kind, const SceneFieldValue& value)
+    {
+        if (kind == SceneFieldKind::kAsset)
+        {
+            const Object* asset = m_Assets.FindAsset(value.text);
+            if (asset == nullptr)
+                std::fprintf(stderr, "line %d: no asset of the level is named %s\n", value.line, value.text.c_str());
+            return asset;
+        }
+        auto gameObject = m_Made.find(value.text);
+        if (gameObject == m_Made.end())
+        {
+            std::fprintf(stderr, "line %d: no object named %s\n", value.line, value.text.c_str());
+            return nullptr;
+        }
+        if (kind == SceneFieldKind::kGameObject)
+            return gameObject->second;
+        const Component* component = FindComponentOfClass(*gameObject->second, value.className);
+        if (component == nullptr)
+            std::fprintf(stderr, "line %d: %s has no %s\n", value.line, value.text.c_str(), value.className.c_str());
+        return component;
+    }
+
+    // An array stores one description of its elements, so the objects of
+    // an array of a serializable class must hold the same fields.
+    static bool CheckElementLayouts(const std::vector<SceneFieldDescription>& fields,
+                                    const ResolvedReferences& references)
+    {
+        const StoredFieldWriter writer(references, [](InstanceID) { return FileReference(); });
+        for (const SceneFieldDescription& field : fields)
+        {
+            if (field.kind != SceneFieldKind::kClass || !field.isArray || field.values.empty())
+                continue;
+            const TypeTree first = writer.ElementTree(field.values.front());
+            for (const SceneFieldValue& value : field.values)
+            {
+                if (!TypeTree::IsEqual(first, writer.ElementTree(value)))
+                {
+                    std::fprintf(stderr, "line %d: an element of %s holds other fields than its first\n", value.line,
+                                 field.name.c_str());
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    const std::map<std::string, GameObject*>& m_Made;
+    BuiltinReferences& m_Assets;
+};
+
 bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinReferences& builtins,
                   std::map<std::string, GameObject*>& made, FileContents& file)
 {
@@ -472,14 +810,11 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         if (!description.light.empty() && !AddLight(gameObject, description))
             return false;
     }
-    // Scripts may refer to objects described after theirs.
+    std::vector<std::pair<MonoBehaviour*, const SceneScriptDescription*>> behaviours;
     for (const SceneObjectDescription& description : scene.objects)
     {
         for (const SceneScriptDescription& script : description.scripts)
-        {
-            if (!AddScript(*made[description.name], script, scripts, made, file))
-                return false;
-        }
+            behaviours.emplace_back(&AddScript(*made[description.name], script, scripts), &script);
         if (description.parent.empty())
             continue;
         auto parent = made.find(description.parent);
@@ -491,15 +826,30 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             return false;
         }
     }
+    // Fields may refer to objects and components described after theirs.
+    ReferenceResolver resolver(made, builtins);
+    for (const auto& [behaviour, script] : behaviours)
+    {
+        ScriptFields fields{script, {}};
+        if (!resolver.Resolve(script->fields, fields.references))
+            return false;
+        file.SetScriptFields(*behaviour, std::move(fields));
+    }
     return true;
 }
 
-// Each object with its components, in the description's order.
+// Each object made with its components, in the description's order.
 void AddObjects(const SceneDescription& scene, const std::map<std::string, GameObject*>& made, FileContents& file)
 {
+    // A failed build may stop before every object is made, or at a second
+    // object of one name.
+    std::set<std::string> added;
     for (const SceneObjectDescription& description : scene.objects)
     {
-        GameObject& gameObject = *made.at(description.name);
+        auto found = made.find(description.name);
+        if (found == made.end() || !added.insert(description.name).second)
+            continue;
+        GameObject& gameObject = *found->second;
         file.Add(gameObject, file.NextLocalID());
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
             file.Add(*gameObject.GetComponentAtIndex(i), file.NextLocalID());
@@ -540,18 +890,22 @@ int main(int argc, char** argv)
     // device.
     ScopedRecordingDevice device;
     FileContents file;
-    AddGlobalManagers(scene, arguments.assemblies, file);
+    MonoManager& scripting = AddGlobalManagers(scene, arguments.assemblies, file);
     AddLevelManagers(file);
     ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]));
+    for (const std::string& className : scene.scripts)
+        scripts.Get(className);
     std::map<std::string, GameObject*> made;
     bool written = false;
     {
         BuiltinReferences builtins(file);
-        if (!BuildObjects(scene, scripts, builtins, made, file))
-            return 1;
-        scripts.AddTo(file);
+        const bool built = BuildObjects(scene, scripts, builtins, made, file);
+        scripts.AddTo(file, scripting);
         AddObjects(scene, made, file);
-        written = file.Write(arguments.output);
+        if (built)
+            written = file.Write(arguments.output);
+        else
+            file.DestroyObjects();
     }
     CleanupShaderSystem();
     return written ? 0 : 1;

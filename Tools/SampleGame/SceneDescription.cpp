@@ -1,6 +1,10 @@
 #include "Tools/SampleGame/SceneDescription.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -39,28 +43,416 @@ bool ParseVector(const std::string& text, Vector3f& out)
     return ParseFloat(x, out.x) && ParseFloat(y, out.y) && ParseFloat(z, out.z);
 }
 
-std::string Problem(const Line& line, const std::string& what)
+std::string Problem(int line, const std::string& what)
 {
-    return "line " + std::to_string(line.number) + ": " + what;
+    return "line " + std::to_string(line) + ": " + what;
 }
 
-// "NAME VALUE", where VALUE is a number or "object NAME".
-std::string ParseField(const Line& line, SceneFieldDescription& field)
+std::string Problem(const Line& line, const std::string& what)
 {
-    const size_t blank = line.rest.find_first_of(" \t");
-    if (blank == std::string::npos)
-        return Problem(line, "a field needs a name and a value");
-    field.name = line.rest.substr(0, blank);
-    const std::string value = Trim(std::string_view(line.rest).substr(blank));
-    constexpr std::string_view kObject = "object ";
-    if (value.compare(0, kObject.size(), kObject) == 0)
+    return Problem(line.number, what);
+}
+
+struct KindRow
+{
+    SceneFieldKind kind;
+    const char* name;
+    // How many numbers a value is written with; 0 for the other kinds.
+    int numbers;
+};
+
+constexpr KindRow kKinds[] = {
+    {SceneFieldKind::kInt, "int", 1},
+    {SceneFieldKind::kBool, "bool", 1},
+    {SceneFieldKind::kFloat, "float", 1},
+    {SceneFieldKind::kDouble, "double", 1},
+    {SceneFieldKind::kByte, "byte", 1},
+    {SceneFieldKind::kEnum, "enum", 1},
+    {SceneFieldKind::kString, "string", 0},
+    {SceneFieldKind::kVector2, "Vector2", 2},
+    {SceneFieldKind::kVector3, "Vector3", 3},
+    {SceneFieldKind::kVector4, "Vector4", 4},
+    {SceneFieldKind::kQuaternion, "Quaternion", 4},
+    {SceneFieldKind::kColor, "Color", 4},
+    {SceneFieldKind::kRect, "Rect", 4},
+    {SceneFieldKind::kMatrix4x4, "Matrix4x4", 16},
+    {SceneFieldKind::kLayerMask, "LayerMask", 1},
+    {SceneFieldKind::kGameObject, "object", 0},
+    {SceneFieldKind::kComponent, "component", 0},
+    {SceneFieldKind::kAsset, "asset", 0},
+};
+
+const KindRow* FindKind(std::string_view name)
+{
+    for (const KindRow& row : kKinds)
     {
-        field.objectName = Trim(std::string_view(value).substr(kObject.size()));
-        return field.objectName.empty() ? Problem(line, "\"object\" needs the name of an object") : std::string();
+        if (name == row.name)
+            return &row;
     }
-    if (!ParseFloat(value, field.number))
-        return Problem(line, "\"" + value + "\" is neither a number nor \"object NAME\"");
+    return nullptr;
+}
+
+const KindRow& KindRowOf(SceneFieldKind kind)
+{
+    for (const KindRow& row : kKinds)
+    {
+        if (row.kind == kind)
+            return row;
+    }
+    static constexpr KindRow kClassRow{SceneFieldKind::kClass, "", 0};
+    return kClassRow;
+}
+
+bool IsClassName(std::string_view word)
+{
+    if (word.empty() || !(std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_'))
+        return false;
+    for (char c : word)
+    {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+// A field's value is read as tokens: words, quoted strings, the marks
+// "{", "}", "," and ";", and the ends of lines inside braces.
+struct Token
+{
+    enum Type
+    {
+        kWord,
+        kString,
+        kMark,
+        kLineEnd,
+        kEnd,
+    };
+    Type type = kEnd;
+    std::string text;
+    int line = 0;
+};
+
+bool IsMark(char c)
+{
+    return c == '{' || c == '}' || c == ',' || c == ';';
+}
+
+// Appends the tokens of one line; "#" outside quotes starts a comment.
+std::string Tokenize(std::string_view text, int line, std::vector<Token>& out)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r')
+        {
+            ++i;
+            continue;
+        }
+        if (c == '#')
+            break;
+        if (IsMark(c))
+        {
+            out.push_back({Token::kMark, std::string(1, c), line});
+            ++i;
+            continue;
+        }
+        if (c == '"')
+        {
+            std::string value;
+            ++i;
+            while (i < text.size() && text[i] != '"')
+            {
+                if (text[i] == '\\' && i + 1 < text.size())
+                {
+                    ++i;
+                    const char escaped = text[i];
+                    value += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+                }
+                else
+                {
+                    value += text[i];
+                }
+                ++i;
+            }
+            if (i >= text.size())
+                return Problem(line, "a string is missing its closing quote");
+            ++i;
+            out.push_back({Token::kString, std::move(value), line});
+            continue;
+        }
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '"' &&
+               !IsMark(text[i]))
+            ++i;
+        out.push_back({Token::kWord, std::string(text.substr(start, i - start)), line});
+    }
     return std::string();
+}
+
+// Reads the fields of a "field" line (with the lines its braces span) or
+// of a serializable class's braces.
+class FieldParser
+{
+public:
+    explicit FieldParser(std::vector<Token> tokens)
+        : m_Tokens(std::move(tokens))
+    {
+        const int last = m_Tokens.empty() ? 0 : m_Tokens.back().line;
+        m_Tokens.push_back({Token::kEnd, std::string(), last});
+    }
+
+    // NAME KIND VALUE up to the end of the tokens.
+    std::string ParseTopField(SceneFieldDescription& field)
+    {
+        if (std::string problem = ParseField(field); !problem.empty())
+            return problem;
+        if (Peek().type != Token::kEnd)
+            return Problem(Peek().line, Describe(Peek()) + " follows the value of " + field.name);
+        return std::string();
+    }
+
+private:
+    const Token& Peek() const { return m_Tokens[m_Position]; }
+    const Token& Take() { return m_Tokens[m_Position < m_Tokens.size() - 1 ? m_Position++ : m_Position]; }
+    bool AtMark(char mark) const { return Peek().type == Token::kMark && Peek().text[0] == mark; }
+    void SkipLineEnds()
+    {
+        while (Peek().type == Token::kLineEnd)
+            ++m_Position;
+    }
+    static std::string Describe(const Token& token)
+    {
+        switch (token.type)
+        {
+        case Token::kEnd:
+        case Token::kLineEnd:
+            return "the end of the line";
+        default:
+            return "\"" + token.text + "\"";
+        }
+    }
+    // Where a field's value ends: the end, or inside braces ";", a line's
+    // end or the closing brace.
+    bool AtFieldEnd() const
+    {
+        return Peek().type == Token::kEnd || Peek().type == Token::kLineEnd || AtMark(';') || AtMark('}');
+    }
+
+    std::string ParseField(SceneFieldDescription& field)
+    {
+        const Token& name = Take();
+        field.line = name.line;
+        if (name.type != Token::kWord || !IsClassName(name.text))
+            return Problem(name.line, "a field needs a name, a kind and a value");
+        field.name = name.text;
+        const Token& kindToken = Take();
+        if (kindToken.type != Token::kWord)
+            return Problem(kindToken.line, field.name + " needs a kind and a value");
+        std::string_view kindName = kindToken.text;
+        constexpr std::string_view kArraySuffix = "[]";
+        if (kindName.size() > kArraySuffix.size() && kindName.ends_with(kArraySuffix))
+        {
+            field.isArray = true;
+            kindName.remove_suffix(kArraySuffix.size());
+        }
+        if (const KindRow* row = FindKind(kindName))
+        {
+            field.kind = row->kind;
+        }
+        else if (IsClassName(kindName))
+        {
+            field.kind = SceneFieldKind::kClass;
+            field.className = kindName;
+        }
+        else
+        {
+            return Problem(kindToken.line, "\"" + kindToken.text + "\" is no field kind");
+        }
+        // The player reads every scalar kind in arrays but double.
+        if (field.isArray && field.kind == SceneFieldKind::kDouble)
+            return Problem(kindToken.line, "the player reads no arrays of double");
+
+        if (!field.isArray)
+            return ParseValue(field, field.values.emplace_back());
+        // No value is an empty array; a comma asks for one more.
+        if (AtFieldEnd())
+            return std::string();
+        while (true)
+        {
+            if (std::string problem = ParseValue(field, field.values.emplace_back()); !problem.empty())
+                return problem;
+            if (!AtMark(','))
+                return std::string();
+            Take();
+            SkipLineEnds();
+        }
+    }
+
+    std::string ParseNumber(const SceneFieldDescription& field, const KindRow& row, SceneFieldValue& value)
+    {
+        const Token& token = Take();
+        const std::string what = (std::strchr("aeiou", row.name[0]) != nullptr ? "an " : "a ") + std::string(row.name);
+        if (token.type != Token::kWord)
+        {
+            if (field.kind == SceneFieldKind::kBool)
+                return Problem(token.line, field.name + " needs true or false");
+            return Problem(token.line, field.name + " needs " + std::to_string(row.numbers) +
+                                           (row.numbers == 1 ? " number" : " numbers") + " for " + what);
+        }
+        double number = 0.0;
+        if (!ParseNumberOfKind(token.text, field.kind, number))
+            return Problem(token.line, "\"" + token.text + "\" is no " + row.name + " value");
+        value.numbers.push_back(number);
+        return std::string();
+    }
+
+    static bool ParseNumberOfKind(const std::string& text, SceneFieldKind kind, double& out)
+    {
+        const char* end = text.data() + text.size();
+        switch (kind)
+        {
+        case SceneFieldKind::kBool:
+            if (text != "true" && text != "false")
+                return false;
+            out = text == "true" ? 1.0 : 0.0;
+            return true;
+        case SceneFieldKind::kInt:
+        case SceneFieldKind::kEnum:
+        case SceneFieldKind::kByte:
+        case SceneFieldKind::kLayerMask:
+        {
+            int64_t value = 0;
+            const auto result = std::from_chars(text.data(), end, value);
+            if (result.ec != std::errc() || result.ptr != end)
+                return false;
+            int64_t lowest = std::numeric_limits<int32_t>::min();
+            int64_t highest = std::numeric_limits<int32_t>::max();
+            if (kind == SceneFieldKind::kByte)
+                lowest = 0, highest = 255;
+            // A mask is 32 bits, written as a signed or unsigned number.
+            if (kind == SceneFieldKind::kLayerMask)
+                highest = std::numeric_limits<uint32_t>::max();
+            if (value < lowest || value > highest)
+                return false;
+            out = double(value);
+            return true;
+        }
+        case SceneFieldKind::kDouble:
+        {
+            const auto result = std::from_chars(text.data(), end, out);
+            return result.ec == std::errc() && result.ptr == end;
+        }
+        default:
+        {
+            float value = 0.0f;
+            if (!ParseFloat(text, value))
+                return false;
+            out = value;
+            return true;
+        }
+        }
+    }
+
+    std::string ParseName(const SceneFieldDescription& field, const char* what, std::string& out)
+    {
+        const Token& token = Take();
+        if (token.type != Token::kWord && token.type != Token::kString)
+            return Problem(token.line, field.name + " needs " + what);
+        out = token.text;
+        return std::string();
+    }
+
+    std::string ParseValue(const SceneFieldDescription& field, SceneFieldValue& value)
+    {
+        value.line = Peek().line;
+        const KindRow& row = KindRowOf(field.kind);
+        for (int i = 0; i < row.numbers; ++i)
+        {
+            if (std::string problem = ParseNumber(field, row, value); !problem.empty())
+                return problem;
+        }
+        switch (field.kind)
+        {
+        case SceneFieldKind::kString:
+        {
+            const Token& token = Take();
+            if (token.type != Token::kString)
+                return Problem(token.line, field.name + " needs a string in double quotes");
+            value.text = token.text;
+            return std::string();
+        }
+        case SceneFieldKind::kGameObject:
+            return ParseName(field, "the name of an object", value.text);
+        case SceneFieldKind::kAsset:
+            return ParseName(field, "the name of an asset", value.text);
+        case SceneFieldKind::kComponent:
+        {
+            const Token& token = Take();
+            if (token.type != Token::kWord || !IsClassName(token.text))
+                return Problem(token.line, field.name + " needs a component class and the name of an object");
+            value.className = token.text;
+            return ParseName(field, "the name of an object after the class", value.text);
+        }
+        case SceneFieldKind::kClass:
+            return ParseObject(field, value);
+        default:
+            return std::string();
+        }
+    }
+
+    // "{ NAME KIND VALUE; ... }", the fields apart by ";" or line ends.
+    std::string ParseObject(const SceneFieldDescription& field, SceneFieldValue& value)
+    {
+        const Token& open = Take();
+        if (open.type != Token::kMark || open.text[0] != '{')
+            return Problem(open.line, field.name + " needs its " + field.className + " in braces");
+        while (true)
+        {
+            while (Peek().type == Token::kLineEnd || AtMark(';'))
+                Take();
+            if (AtMark('}'))
+            {
+                Take();
+                return std::string();
+            }
+            if (Peek().type == Token::kEnd)
+                return Problem(Peek().line, "the braces of " + field.name + " are not closed");
+            SceneFieldDescription& inner = value.fields.emplace_back();
+            if (std::string problem = ParseField(inner); !problem.empty())
+                return problem;
+            if (!AtFieldEnd())
+                return Problem(Peek().line, Describe(Peek()) + " follows the value of " + inner.name);
+        }
+    }
+
+    std::vector<Token> m_Tokens;
+    size_t m_Position = 0;
+};
+
+// Blank and comment lines after the comma leave it last.
+bool EndsInComma(const std::vector<Token>& tokens)
+{
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token)
+    {
+        if (token->type != Token::kLineEnd)
+            return token->type == Token::kMark && token->text[0] == ',';
+    }
+    return false;
+}
+
+// The braces opened and not closed by the tokens.
+int OpenBraces(const std::vector<Token>& tokens)
+{
+    int open = 0;
+    for (const Token& token : tokens)
+    {
+        if (token.type == Token::kMark && token.text[0] == '{')
+            ++open;
+        else if (token.type == Token::kMark && token.text[0] == '}')
+            --open;
+    }
+    return open;
 }
 
 // What a line below "object" sets on that object; empty when it fits.
@@ -107,26 +499,24 @@ const Property kProperties[] = {
          o.light = line.rest;
          return std::string();
      }},
-    {"field",
-     [](const Line& line, SceneObjectDescription& o)
-     {
-         if (o.scripts.empty())
-             return Problem(line, "a field belongs to a script line above it");
-         return ParseField(line, o.scripts.back().fields.emplace_back());
-     }},
 };
 } // namespace
 
 std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
 {
     out = SceneDescription();
-    std::istringstream lines{std::string(text)};
-    std::string raw;
-    Line line;
-    while (std::getline(lines, raw))
+    std::vector<std::string> lines;
     {
-        ++line.number;
-        const std::string content = Trim(raw);
+        std::istringstream stream{std::string(text)};
+        std::string raw;
+        while (std::getline(stream, raw))
+            lines.push_back(std::move(raw));
+    }
+    Line line;
+    for (size_t index = 0; index < lines.size(); ++index)
+    {
+        line.number = int(index) + 1;
+        const std::string content = Trim(lines[index]);
         if (content.empty() || content[0] == '#')
             continue;
         const size_t blank = content.find_first_of(" \t");
@@ -151,8 +541,35 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
                 out.resolutionDialog = line.rest[0] - '0';
             else if (line.keyword == "resolutionDialog")
                 return Problem(line, "\"resolutionDialog\" is 0, 1 or 2");
+            else if (line.keyword == "script" && IsClassName(line.rest))
+                out.scripts.push_back(line.rest);
+            else if (line.keyword == "script")
+                return Problem(line, "script needs the name of a class");
             else
                 return Problem(line, "\"" + line.keyword + "\" is no setting (objects start with \"object\")");
+            continue;
+        }
+        if (line.keyword == "field")
+        {
+            SceneObjectDescription& object = out.objects.back();
+            if (object.scripts.empty())
+                return Problem(line, "a field belongs to a script line above it");
+            // A value goes on over the following lines while its braces are
+            // open or its line ends in a comma.
+            std::vector<Token> tokens;
+            if (std::string problem = Tokenize(line.rest, line.number, tokens); !problem.empty())
+                return problem;
+            while ((OpenBraces(tokens) > 0 || EndsInComma(tokens)) && index + 1 < lines.size())
+            {
+                ++index;
+                tokens.push_back({Token::kLineEnd, std::string(), int(index)});
+                if (std::string problem = Tokenize(lines[index], int(index) + 1, tokens); !problem.empty())
+                    return problem;
+            }
+            if (std::string problem =
+                    FieldParser(std::move(tokens)).ParseTopField(object.scripts.back().fields.emplace_back());
+                !problem.empty())
+                return problem;
             continue;
         }
         const Property* property = nullptr;
@@ -167,4 +584,9 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
             return problem;
     }
     return std::string();
+}
+
+const char* SceneFieldKindName(SceneFieldKind kind)
+{
+    return KindRowOf(kind).name;
 }

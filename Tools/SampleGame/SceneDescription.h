@@ -6,18 +6,68 @@
 #include <string_view>
 #include <vector>
 
-// The text a sample game's level is written in (see SampleScene.txt): the
-// game's settings, then its game objects with their transforms, engine
-// components and script components.
+// The text a game's level is written in (see SampleScene.txt and
+// README.md beside this file): the game's settings, then its game objects
+// with their transforms, engine components and script components.
 
-// A public field of a script, stored with the scene: a number, or a
-// reference to the transform of another object of the scene.
+// What a stored script field holds; an array field holds elements of one of
+// these kinds.
+enum class SceneFieldKind
+{
+    kInt,
+    kBool,
+    kFloat,
+    kDouble,
+    kByte,
+    kEnum,
+    kString,
+    kVector2,
+    kVector3,
+    kVector4,
+    kQuaternion,
+    kColor,
+    kRect,
+    kMatrix4x4,
+    kLayerMask,
+    // A game object of the level, by name.
+    kGameObject,
+    // A component of an object of the level: an engine class or a script.
+    kComponent,
+    // An asset of the level, by name.
+    kAsset,
+    // An object of a serializable script class, field by field.
+    kClass,
+};
+
+struct SceneFieldDescription;
+
+// One value of a field, or one element of an array field.
+struct SceneFieldValue
+{
+    // Where the value is written, for messages.
+    int line = 0;
+    // Numbers, in their order in the text (a matrix row by row). Floats are
+    // read as floats and kept exactly.
+    std::vector<double> numbers;
+    // A string's text, or the name of the object or asset referred to.
+    std::string text;
+    // The class of the component referred to.
+    std::string className;
+    // The fields of a serializable class's object.
+    std::vector<SceneFieldDescription> fields;
+};
+
+// A public field of a script, stored with the scene.
 struct SceneFieldDescription
 {
     std::string name;
-    float number = 0.0f;
-    // Not empty: the field refers to this object's transform.
-    std::string objectName;
+    int line = 0;
+    SceneFieldKind kind = SceneFieldKind::kFloat;
+    bool isArray = false;
+    // The serializable class of a kClass field or array.
+    std::string className;
+    // One value for a single field; the elements of an array.
+    std::vector<SceneFieldValue> values;
 };
 
 struct SceneScriptDescription
@@ -58,8 +108,16 @@ struct SceneDescription
     // When the start-up configuration dialog shows: 0 never, 1 always, 2
     // while Shift, Ctrl or Alt is held.
     int resolutionDialog = 1;
+    // Script classes that get a script asset although no object of the
+    // level starts with them, so scripts can add them by name or create
+    // them.
+    std::vector<std::string> scripts;
     std::vector<SceneObjectDescription> objects;
 };
 
 // Empty on success; otherwise "line N: what is wrong", and out is unusable.
 std::string ParseSceneDescription(std::string_view text, SceneDescription& out);
+
+// The name a field kind is written with ("int", "Vector3", "object", ...);
+// "" for kClass, which is written as its class's name.
+const char* SceneFieldKindName(SceneFieldKind kind);

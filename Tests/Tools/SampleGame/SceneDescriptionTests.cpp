@@ -12,6 +12,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "company Korva\n"
                        "product Korva   Sample\n"
                        "resolutionDialog 2\n"
+                       "script Spawned\n"
                        "\n"
                        "object Main Camera\n"
                        "  position 0 3 -10.5\n"
@@ -21,8 +22,8 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  parent Main Camera\n"
                        "  component BoxCollider\n"
                        "  script SampleMover\n"
-                       "  field spinSpeed -90\n"
-                       "  field target object Main Camera\n"
+                       "  field spinSpeed float -90\n"
+                       "  field target component Transform \"Main Camera\"\n"
                        "object Pedestal\n"
                        "  mesh Cube\n"
                        "  color 0.9 0.45 0.2\n"
@@ -33,11 +34,12 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(scene.companyName, "Korva");
     EXPECT_EQ(scene.productName, "Korva   Sample");
     EXPECT_EQ(scene.resolutionDialog, 2);
+    EXPECT_EQ(scene.scripts, (std::vector<std::string>{"Spawned"}));
     ASSERT_EQ(scene.objects.size(), 4u);
 
     const SceneObjectDescription& camera = scene.objects[0];
     EXPECT_EQ(camera.name, "Main Camera");
-    EXPECT_EQ(camera.line, 6);
+    EXPECT_EQ(camera.line, 7);
     EXPECT_EQ(camera.position, (Vector3f{0.0f, 3.0f, -10.5f}));
     EXPECT_EQ(camera.rotation, (Vector3f{15.0f, 0.0f, 0.0f}));
     EXPECT_EQ(camera.scale, (Vector3f{1.0f, 1.0f, 1.0f})) << "scale defaults to one";
@@ -50,10 +52,11 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(script.className, "SampleMover");
     ASSERT_EQ(script.fields.size(), 2u);
     EXPECT_EQ(script.fields[0].name, "spinSpeed");
-    EXPECT_EQ(script.fields[0].number, -90.0f);
-    EXPECT_EQ(script.fields[0].objectName, "");
+    EXPECT_EQ(script.fields[0].values[0].numbers, (std::vector<double>{-90.0}));
     EXPECT_EQ(script.fields[1].name, "target");
-    EXPECT_EQ(script.fields[1].objectName, "Main Camera");
+    EXPECT_EQ(script.fields[1].kind, SceneFieldKind::kComponent);
+    EXPECT_EQ(script.fields[1].values[0].className, "Transform");
+    EXPECT_EQ(script.fields[1].values[0].text, "Main Camera");
     EXPECT_EQ(orbiter.mesh, "");
     EXPECT_FALSE(orbiter.hasColor);
 
@@ -86,14 +89,187 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object\n", "line 1: object needs a name"},
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},
         {"object A\n  field speed 3\n", "line 2: a field belongs to a script line above it"},
-        {"object A\n  script S\n  field speed\n", "line 3: a field needs a name and a value"},
-        {"object A\n  script S\n  field speed fast\n", "line 3: \"fast\" is neither a number nor \"object NAME\""},
-        {"object A\n  script S\n  field target object\n", "line 3: \"object\" is neither a number nor \"object NAME\""},
+        {"script\n", "line 1: script needs the name of a class"},
+        {"script Two Words\n", "line 1: script needs the name of a class"},
     };
     for (const Case& c : cases)
     {
         SceneDescription scene;
         EXPECT_EQ(ParseSceneDescription(c.text, scene), c.problem) << c.text;
+    }
+}
+
+// The text of one field line of a script, parsed alone.
+std::string ParseField(const std::string& field, SceneFieldDescription& out)
+{
+    SceneDescription scene;
+    const std::string problem = ParseSceneDescription("object A\n  script S\n  field " + field + "\n", scene);
+    if (problem.empty())
+        out = scene.objects.at(0).scripts.at(0).fields.at(0);
+    return problem;
+}
+
+TEST(SceneDescriptionTest, EveryFieldKindIsReadWithItsValues)
+{
+    struct Case
+    {
+        const char* text;
+        SceneFieldKind kind;
+        bool isArray;
+        // Each value's numbers, text and class.
+        std::vector<std::vector<double>> numbers;
+        std::vector<std::string> texts;
+        std::vector<std::string> classes;
+    };
+    const Case cases[] = {
+        {"f int -2147483648", SceneFieldKind::kInt, false, {{-2147483648.0}}, {""}, {""}},
+        {"f bool false", SceneFieldKind::kBool, false, {{0}}, {""}, {""}},
+        {"f float 0.1", SceneFieldKind::kFloat, false, {{double(0.1f)}}, {""}, {""}},
+        {"f double 0.1", SceneFieldKind::kDouble, false, {{0.1}}, {""}, {""}},
+        {"f byte 255", SceneFieldKind::kByte, false, {{255}}, {""}, {""}},
+        {"f enum -3", SceneFieldKind::kEnum, false, {{-3}}, {""}, {""}},
+        {R"(f string "a \"b\"\\ # c")", SceneFieldKind::kString, false, {{}}, {"a \"b\"\\ # c"}, {""}},
+        {"f Vector2 1 2", SceneFieldKind::kVector2, false, {{1, 2}}, {""}, {""}},
+        {"f Vector3 1 2 3 # a comment", SceneFieldKind::kVector3, false, {{1, 2, 3}}, {""}, {""}},
+        {"f Vector4 1 2 3 4", SceneFieldKind::kVector4, false, {{1, 2, 3, 4}}, {""}, {""}},
+        {"f Quaternion 0 0 0 1", SceneFieldKind::kQuaternion, false, {{0, 0, 0, 1}}, {""}, {""}},
+        {"f Color 1 0.5 0.25 0", SceneFieldKind::kColor, false, {{1, 0.5, 0.25, 0}}, {""}, {""}},
+        {"f Rect -1 -2 3 4", SceneFieldKind::kRect, false, {{-1, -2, 3, 4}}, {""}, {""}},
+        {"f Matrix4x4 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+         SceneFieldKind::kMatrix4x4,
+         false,
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+         {""},
+         {""}},
+        {"f LayerMask 4294967295", SceneFieldKind::kLayerMask, false, {{4294967295.0}}, {""}, {""}},
+        {"f object \"Main Camera\"", SceneFieldKind::kGameObject, false, {{}}, {"Main Camera"}, {""}},
+        {"f component Light Sun", SceneFieldKind::kComponent, false, {{}}, {"Sun"}, {"Light"}},
+        {"f asset \"Crate Material\"", SceneFieldKind::kAsset, false, {{}}, {"Crate Material"}, {""}},
+        {"f int[]", SceneFieldKind::kInt, true, {}, {}, {}},
+        {"f bool[] true,false", SceneFieldKind::kBool, true, {{1}, {0}}, {"", ""}, {"", ""}},
+        {"f Vector3[] 1 2 3, 4 5 6", SceneFieldKind::kVector3, true, {{1, 2, 3}, {4, 5, 6}}, {"", ""}, {"", ""}},
+        {"f string[] \"a,b\", \"\"", SceneFieldKind::kString, true, {{}, {}}, {"a,b", ""}, {"", ""}},
+        {"f component[] Transform A, Camera \"B C\"",
+         SceneFieldKind::kComponent,
+         true,
+         {{}, {}},
+         {"A", "B C"},
+         {"Transform", "Camera"}},
+    };
+    for (const Case& c : cases)
+    {
+        SceneFieldDescription field;
+        ASSERT_EQ(ParseField(c.text, field), "") << c.text;
+        EXPECT_EQ(field.name, "f");
+        EXPECT_EQ(field.line, 3);
+        EXPECT_EQ(field.kind, c.kind) << c.text;
+        EXPECT_EQ(field.isArray, c.isArray) << c.text;
+        ASSERT_EQ(field.values.size(), c.numbers.size()) << c.text;
+        for (size_t i = 0; i < field.values.size(); ++i)
+        {
+            EXPECT_EQ(field.values[i].numbers, c.numbers[i]) << c.text;
+            EXPECT_EQ(field.values[i].text, c.texts[i]) << c.text;
+            EXPECT_EQ(field.values[i].className, c.classes[i]) << c.text;
+        }
+    }
+}
+
+TEST(SceneDescriptionTest, ObjectsOfSerializableClassesNestAndValuesMaySpanLines)
+{
+    const char* text = "object A\n"
+                       "  script S\n"
+                       "  field bag Bag { count int 2; inner Inner { flags bool[] true } }\n"
+                       "  field bags Bag[] {\n"
+                       "    count int 1\n"
+                       "    # a comment inside\n"
+                       "\n"
+                       "    names string[] \"x\",\n"
+                       "                   \"y\"\n"
+                       "  }, { count int 5 }\n"
+                       "  field after float 1\n"
+                       "  field path Vector3[] 0 0 0,\n"
+                       "\n"
+                       "                       0 1 0\n";
+    SceneDescription scene;
+    ASSERT_EQ(ParseSceneDescription(text, scene), "");
+    const std::vector<SceneFieldDescription>& fields = scene.objects.at(0).scripts.at(0).fields;
+    ASSERT_EQ(fields.size(), 4u);
+
+    const SceneFieldDescription& bag = fields[0];
+    EXPECT_EQ(bag.kind, SceneFieldKind::kClass);
+    EXPECT_EQ(bag.className, "Bag");
+    ASSERT_EQ(bag.values.size(), 1u);
+    const std::vector<SceneFieldDescription>& bagFields = bag.values[0].fields;
+    ASSERT_EQ(bagFields.size(), 2u);
+    EXPECT_EQ(bagFields[0].name, "count");
+    EXPECT_EQ(bagFields[0].values[0].numbers, (std::vector<double>{2}));
+    EXPECT_EQ(bagFields[1].className, "Inner");
+    ASSERT_EQ(bagFields[1].values[0].fields.size(), 1u);
+    EXPECT_EQ(bagFields[1].values[0].fields[0].values.size(), 1u);
+
+    const SceneFieldDescription& bags = fields[1];
+    EXPECT_TRUE(bags.isArray);
+    ASSERT_EQ(bags.values.size(), 2u);
+    const std::vector<SceneFieldDescription>& first = bags.values[0].fields;
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1].name, "names");
+    EXPECT_EQ(first[1].line, 8);
+    ASSERT_EQ(first[1].values.size(), 2u);
+    EXPECT_EQ(first[1].values[1].text, "y");
+    EXPECT_EQ(first[1].values[1].line, 9);
+    EXPECT_EQ(bags.values[1].fields.at(0).values.at(0).numbers, (std::vector<double>{5}));
+
+    EXPECT_EQ(fields[2].name, "after");
+    EXPECT_EQ(fields[2].line, 11);
+
+    // A line that ends in a comma goes on.
+    ASSERT_EQ(fields[3].values.size(), 2u);
+    EXPECT_EQ(fields[3].values[1].numbers, (std::vector<double>{0, 1, 0}));
+    EXPECT_EQ(fields[3].values[1].line, 14);
+}
+
+TEST(SceneDescriptionTest, AFieldThatCannotBeReadNamesItsLine)
+{
+    struct Case
+    {
+        const char* field;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"speed", "line 3: speed needs a kind and a value"},
+        {"speed float", "line 3: speed needs 1 number for a float"},
+        {"speed float fast", "line 3: \"fast\" is no float value"},
+        {"speed float 1 2", "line 3: \"2\" follows the value of speed"},
+        {"speed 3", "line 3: \"3\" is no field kind"},
+        {"flag bool yes", "line 3: \"yes\" is no bool value"},
+        {"flag bool", "line 3: flag needs true or false"},
+        {"count int 2147483648", "line 3: \"2147483648\" is no int value"},
+        {"count int 1.5", "line 3: \"1.5\" is no int value"},
+        {"small byte 256", "line 3: \"256\" is no byte value"},
+        {"small byte -1", "line 3: \"-1\" is no byte value"},
+        {"mask LayerMask 4294967296", "line 3: \"4294967296\" is no LayerMask value"},
+        {"at Vector3 1 2", "line 3: at needs 3 numbers for a Vector3"},
+        {"text string bare", "line 3: text needs a string in double quotes"},
+        {"text string \"open", "line 3: a string is missing its closing quote"},
+        {"target object", "line 3: target needs the name of an object"},
+        {"target component Transform", "line 3: target needs the name of an object after the class"},
+        {"target component \"Transform\" A", "line 3: target needs a component class and the name of an object"},
+        {"look asset", "line 3: look needs the name of an asset"},
+        {"list int[] 1 2", "line 3: \"2\" follows the value of list"},
+        {"list int[] 1,", "line 3: list needs 1 number for an int"},
+        {"list double[] 1", "line 3: the player reads no arrays of double"},
+        {"bag Bag 1", "line 3: bag needs its Bag in braces"},
+        {"bag Bag { count int }", "line 3: count needs 1 number for an int"},
+        {"bag Bag { count int 1 2 }", "line 3: \"2\" follows the value of count"},
+        {"bag Bag {\n count int 1\n flag bool maybe\n }", "line 5: \"maybe\" is no bool value"},
+        {"bag Bag {\n count int 1\n", "line 4: the braces of bag are not closed"},
+        {"bag Bag { } }", "line 3: \"}\" follows the value of bag"},
+        {"1st int 1", "line 3: a field needs a name, a kind and a value"},
+    };
+    for (const Case& c : cases)
+    {
+        SceneFieldDescription field;
+        EXPECT_EQ(ParseField(c.field, field), c.problem) << c.field;
     }
 }
 } // namespace
