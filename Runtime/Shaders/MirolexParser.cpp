@@ -90,9 +90,9 @@ private:
     void Advance()
     {
         m_Scanner.Read(m_Token);
-        if (m_Token.kind == Kind::kUnclosedComment)
+        if (m_Token.kind == Kind::kUnclosedComment || m_Token.kind == Kind::kLineNumberOutOfRange)
         {
-            // Reported with "/*" as the token; the text ends here.
+            // Reported with "/*" or "#LINE" as the token; the text ends here.
             SyntaxError();
             m_Scanner.Read(m_Token);
         }

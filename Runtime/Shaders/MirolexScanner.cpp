@@ -765,7 +765,23 @@ void MirolexScanner::SkipLineBreak()
     }
 }
 
-bool MirolexScanner::SkipComment()
+bool MirolexScanner::CountLine()
+{
+    if (m_Line == INT_MAX)
+        return false;
+    ++m_Line;
+    return true;
+}
+
+void MirolexScanner::RefuseLineNumber(MirolexToken& token)
+{
+    token = MirolexToken{};
+    token.kind = Kind::kLineNumberOutOfRange;
+    token.spelling = "#LINE";
+    m_Position = m_Text.size();
+}
+
+MirolexTokenKind MirolexScanner::SkipComment()
 {
     const bool block = m_Text[m_Position + 1] == '*';
     m_Position += 2;
@@ -773,7 +789,7 @@ bool MirolexScanner::SkipComment()
     {
         while (m_Position < m_Text.size() && m_Text[m_Position] != '\n' && m_Text[m_Position] != '\r')
             ++m_Position;
-        return true;
+        return Kind::kEnd;
     }
     while (m_Position < m_Text.size())
     {
@@ -781,22 +797,23 @@ bool MirolexScanner::SkipComment()
         if (inside == '*' && m_Position + 1 < m_Text.size() && m_Text[m_Position + 1] == '/')
         {
             m_Position += 2;
-            return true;
+            return Kind::kEnd;
         }
         if (inside == '\r' || inside == '\n')
         {
             SkipLineBreak();
-            ++m_Line;
+            if (!CountLine())
+                return Kind::kLineNumberOutOfRange;
         }
         else
         {
             ++m_Position;
         }
     }
-    return false;
+    return Kind::kUnclosedComment;
 }
 
-void MirolexScanner::ReadLineDirective()
+bool MirolexScanner::ReadLineDirective()
 {
     int64_t line = 0;
     int digits = 0;
@@ -809,9 +826,10 @@ void MirolexScanner::ReadLineDirective()
         }
         else if (IsDigit(c))
         {
-            // Up to 255 digits are read; the value saturates.
+            // Up to 255 digits are read; the value saturates past the int
+            // range.
             if (digits < 255)
-                line = std::min<int64_t>(line * 10 + (c - '0'), INT_MAX);
+                line = std::min<int64_t>(line * 10 + (c - '0'), int64_t{INT_MAX} + 1);
             ++digits;
             ++m_Position;
         }
@@ -824,7 +842,10 @@ void MirolexScanner::ReadLineDirective()
             break;
         }
     }
+    if (line > INT_MAX)
+        return false;
     m_Line = static_cast<int>(line);
+    return true;
 }
 
 void MirolexScanner::EchoSkipped(size_t length)
@@ -1012,7 +1033,11 @@ bool MirolexScanner::ReadByEveryRule(MirolexToken& token)
     m_Position += length;
     if (token.kind != Kind::kLineDirective)
         return true;
-    ReadLineDirective();
+    if (!ReadLineDirective())
+    {
+        RefuseLineNumber(token);
+        return true;
+    }
     token = MirolexToken{};
     return false;
 }
@@ -1061,7 +1086,11 @@ void MirolexScanner::Read(MirolexToken& token)
         {
             const char second = start + 1 < size ? text[start + 1] : '\0';
             start += (c == '\r' && second == '\n') || (c == '\n' && second == '\r') ? 2 : 1;
-            ++m_Line;
+            if (!CountLine())
+            {
+                RefuseLineNumber(token);
+                return;
+            }
             continue;
         }
         if (first == FirstByte::kSlash)
@@ -1069,7 +1098,13 @@ void MirolexScanner::Read(MirolexToken& token)
             if (start + 1 < size && (text[start + 1] == '/' || text[start + 1] == '*'))
             {
                 m_Position = start;
-                if (!SkipComment())
+                const Kind ending = SkipComment();
+                if (ending == Kind::kLineNumberOutOfRange)
+                {
+                    RefuseLineNumber(token);
+                    return;
+                }
+                if (ending == Kind::kUnclosedComment)
                 {
                     token.kind = Kind::kUnclosedComment;
                     token.spelling = m_Text.substr(start, 2);
@@ -1129,7 +1164,11 @@ void MirolexScanner::Read(MirolexToken& token)
             if (keyword->kind == Kind::kLineDirective)
             {
                 m_Position = end;
-                ReadLineDirective();
+                if (!ReadLineDirective())
+                {
+                    RefuseLineNumber(token);
+                    return;
+                }
                 start = m_Position;
                 continue;
             }
@@ -1199,6 +1238,8 @@ const char* GetMirolexTokenName(MirolexTokenKind kind)
         return "End";
     case Kind::kUnclosedComment:
         return "UnclosedComment";
+    case Kind::kLineNumberOutOfRange:
+        return "LineNumberOutOfRange";
     case Kind::kIdentifier:
         return "Identifier";
     case Kind::kString:

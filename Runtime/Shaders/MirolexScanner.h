@@ -12,6 +12,9 @@ enum class MirolexTokenKind : uint8_t
     kEnd,
     // The text ends inside a block comment; the scanner gives kEnd after it.
     kUnclosedComment,
+    // A "#LINE" number, or a line break counted after one, past the largest
+    // int; the rest of the text is passed over and kEnd follows.
+    kLineNumberOutOfRange,
     kIdentifier,
     kString,
     kPropertyRef,
@@ -164,9 +167,14 @@ public:
 
 private:
     void SkipLineBreak();
-    // At "//" or "/*": skips the comment. False when a block comment is not
-    // closed (the text is then used up).
-    bool SkipComment();
+    // One more line; false when the number would pass the largest int.
+    bool CountLine();
+    // Passes over the rest of the text, whose line numbers cannot be given.
+    void RefuseLineNumber(MirolexToken& token);
+    // At "//" or "/*": skips the comment. kEnd when it is skipped, else the
+    // token that ends the text (an unclosed block comment, or a line number
+    // past the int range inside one).
+    MirolexTokenKind SkipComment();
     // In the contexts that print what they do not know: false after
     // printing characters, true with the keyword that follows them.
     bool ReadEchoed(MirolexToken& token);
@@ -176,8 +184,9 @@ private:
     // directive, which makes no token.
     bool ReadByEveryRule(MirolexToken& token);
     // After "#LINE": blanks and digits up to the first other character,
-    // which is consumed (a whole line break when it starts one).
-    void ReadLineDirective();
+    // which is consumed (a whole line break when it starts one). False when
+    // the number is past the largest int (the line number is then kept).
+    bool ReadLineDirective();
     // Characters that are no argument of "ZWrite" or "ColorMaterial" are
     // printed and skipped.
     void EchoSkipped(size_t length);

@@ -228,6 +228,9 @@ TEST_F(ShaderDumpTest, StructureAndSyntaxErrors)
         {"#LINE numbers the following lines", "Shader \"T\" {\n#LINE 120\n Bogus }",
          "console: Mirolex error: Syntax error in T: Bogus at line 120\n"
          "no shader\n"},
+        {"a line number past the int range fails a complete shader", OnePass("") + "\n#LINE 2147483647\n\n",
+         "console: Mirolex error: Syntax error in T: #LINE at line 2147483647\n"
+         "no shader\n"},
         {"an unclosed comment fails a complete shader", OnePass("") + " /* never closed",
          "console: Mirolex error: Syntax error in T: /* at line 1\n"
          "no shader\n"},
