@@ -1,5 +1,6 @@
 #include "Runtime/Misc/AssetBundleLoading.h"
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -16,6 +18,33 @@ AssetBundle* FailToLoad()
 {
     ErrorString("Failed to load asset bundle");
     return nullptr;
+}
+
+// Global managers come from the player's own data and live for the whole run;
+// one from a download would replace the game's settings and run its load
+// steps with them. They are marked destroyed in the file, so nothing loads
+// them; the file's other objects stay.
+void RefuseGlobalManagers(SerializedFileManager& manager, const std::string& name)
+{
+    SerializedFile* file = manager.GetFileByPath(name);
+    if (file == nullptr)
+        return;
+    const ClassRegistry& registry = GetClassRegistry();
+    std::vector<std::pair<int32_t, ClassID>> refused;
+    file->VisitListedObjects(
+        [&](int32_t localID, ClassID classID)
+        {
+            if (registry.IsKnownAndDerivesFrom(classID, GlobalGameManager::kClassID))
+                refused.emplace_back(localID, classID);
+            return true;
+        });
+    for (const auto& [localID, classID] : refused)
+    {
+        ErrorString(FormatString("The asset bundle's file \"%s\" holds the global game manager %s (local id %d), "
+                                 "which a download may not carry; it is not loaded",
+                                 name.c_str(), registry.ClassIDToName(classID).c_str(), localID));
+        file->MarkObjectDestroyed(localID);
+    }
 }
 
 // Destroys the game objects among ids, then whatever of ids still lives.
@@ -60,6 +89,8 @@ AssetBundle* LoadAssetBundleFromWebStream(WebStreamReader& reader)
     {
         if (!manager->AddMemoryFile(name, file.data, file.size))
             ErrorString("The asset bundle's file \"" + name + "\" is not a serialized file");
+        else
+            RefuseGlobalManagers(*manager, name);
     }
     const std::string& first = files.begin()->first;
     const InstanceID storedBundle = manager->PathAndLocalIDToInstanceID(first, 1);

@@ -11,9 +11,10 @@ class WebStreamReader;
 // manager as a file in memory, and the object at local id 1 of the first
 // file (in name order) is the bundle when it is one, else a new empty bundle
 // stands in so the archive can still be unloaded. The bundle holds the
-// reader. Null, with "Failed to load asset bundle" logged, when the archive
-// has no file, a file name would lie outside the data folder, or there is no
-// manager. Main thread only.
+// reader. Global game managers in the archive's files are never loaded
+// (each is logged). Null, with "Failed to load asset bundle" logged, when
+// the archive has no file, a file name would lie outside the data folder, or
+// there is no manager. Main thread only.
 AssetBundle* LoadAssetBundleFromWebStream(WebStreamReader& reader);
 
 // Unloads a bundle: with unloadAllLoadedObjects, every object of the

@@ -2,6 +2,7 @@
 
 #include "Runtime/Misc/AssetBundleLoading.h"
 #include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Streaming/WebStreamDecompressor.h"
 #include "Runtime/Streaming/WebStreamReader.h"
@@ -35,6 +36,20 @@ template <class TransferFunction> void FirstLayoutBundle::Transfer(TransferFunct
     transfer.Transfer(m_MainAsset, "m_MainAsset");
 }
 KORVA_IMPLEMENT_TRANSFER(FirstLayoutBundle);
+
+// A global manager that records its load steps among the level events.
+class RecordingGlobalManager : public GlobalGameManager
+{
+    KORVA_CLASS(RecordingGlobalManager, GlobalGameManager, 1511)
+public:
+    void AfterLoad(AfterLoadMode mode) override
+    {
+        Super::AfterLoad(mode);
+        LevelTestEvents().push_back("global manager after load");
+    }
+};
+
+KORVA_IMPLEMENT_CLASS(RecordingGlobalManager);
 
 namespace
 {
@@ -83,7 +98,10 @@ protected:
     // and "Moss", the game object "Tree" with an asset holder and preload
     // data listing the two assets.
     // "CAB-shared": the asset "Texture". One level per file.
-    std::vector<uint8_t> BundleArchive(bool withBundleObject = true)
+    // addToMain may add more objects to "CAB-main" from local id 20 on, and
+    // name them in the bundle.
+    std::vector<uint8_t> BundleArchive(bool withBundleObject = true,
+                                       const std::function<void(FileBuilder&, AssetBundle&)>& addToMain = nullptr)
     {
         LevelTestAsset* texture = CreateObject<LevelTestAsset>();
         texture->SetName("Texture");
@@ -118,6 +136,8 @@ protected:
         PreloadData* preload = CreateObject<PreloadData>();
         preload->GetAssetsInternal() = {PPtr<Object>(bark), PPtr<Object>(moss)};
         main.Add(*preload, kPreloadInBundle);
+        if (addToMain)
+            addToMain(main, *bundle);
         main.Write(PathInFolder("main"));
 
         WebArchiveWriter writer;
@@ -363,6 +383,47 @@ TEST_F(AssetBundleTest, FirstLayoutBundleReadsWithEmptyPreloadRanges)
     EXPECT_EQ(std::next(first)->second.asset.GetInstanceID(), bundle->GetInstanceID());
     ASSERT_NE(bundle->GetMainAsset(), nullptr);
     EXPECT_EQ(bundle->GetMainAsset()->GetName(), "Bark");
+    UnloadAssetBundle(bundle->GetInstanceID(), true);
+}
+
+TEST_F(AssetBundleTest, GlobalManagersInADownloadAreNeverLoadedAndTheRestIs)
+{
+    constexpr int32_t kRecordingManager = 20;
+    constexpr int32_t kTimeManager = 21;
+    const std::vector<uint8_t> archive =
+        BundleArchive(true,
+                      [](FileBuilder& main, AssetBundle& bundle)
+                      {
+                          RecordingGlobalManager* recording = CreateObject<RecordingGlobalManager>();
+                          TimeManager* time = CreateObject<TimeManager>();
+                          main.Add(*recording, kRecordingManager);
+                          main.Add(*time, kTimeManager);
+                          bundle.GetContainerInternal().emplace("settings", AssetInfo{0, 0, PPtr<Object>(recording)});
+                          bundle.GetContainerInternal().emplace("time", AssetInfo{0, 0, PPtr<Object>(time)});
+                      });
+    LevelTestEvents().clear();
+    const WebStreamHandle reader = Download(archive);
+
+    LogCapture log;
+    AssetBundle* bundle = LoadAssetBundleFromWebStream(*reader);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(log.Contains("The asset bundle's file \"CAB-main\" holds the global game manager "
+                             "RecordingGlobalManager (local id 20), which a download may not carry; it is not loaded"));
+    EXPECT_TRUE(log.Contains("holds the global game manager TimeManager (local id 21)"));
+    for (int32_t localID : {kRecordingManager, kTimeManager})
+        EXPECT_EQ(LoadObjectByInstanceID(BundleFileID(localID)), nullptr) << localID;
+    EXPECT_EQ(bundle->Load("settings", ClassIDs::kObject), nullptr);
+    EXPECT_EQ(bundle->Load("time", ClassIDs::kObject), nullptr);
+    std::vector<Object*> all;
+    bundle->LoadAll(ClassIDs::kObject, all);
+    for (Object* object : all)
+        EXPECT_FALSE(object->IsDerivedFromClass(GlobalGameManager::kClassID)) << object->GetClassName();
+    EXPECT_EQ(LevelTestEvents(), std::vector<std::string>{});
+    // The rest of the file is the bundle's as before.
+    Object* bark = bundle->Load("bark", LevelTestAsset::kClassID);
+    ASSERT_NE(bark, nullptr);
+    EXPECT_EQ(bark->GetName(), "Bark");
+    EXPECT_NE(bundle->Load("tree", AssetHolder::kClassID), nullptr);
     UnloadAssetBundle(bundle->GetInstanceID(), true);
 }
 
