@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Objects/LoadSteps.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -193,9 +194,39 @@ void GameObject::CheckConsistency()
     erase_if(m_Components, [](const ComponentPair& entry) { return entry.second.IsNull(); });
 }
 
+namespace
+{
+// Renderers, cameras, lights and hierarchy walks take a game object's
+// transform as given. A file that lost it (a refused entry) or never stored
+// one gets a fresh one first in the list, as if the file had stored a
+// default transform, so none of that code needs a check.
+void AddTransformIfMissing(GameObject& gameObject)
+{
+    if (gameObject.GetInstanceID() == 0 || gameObject.GetComponentOfClass(ClassIDs::kTransform) != nullptr)
+        return;
+    // Null in a program without transforms, whose game objects have none.
+    Component* transform = ObjectCast<Component>(CreateObjectOfClass(ClassIDs::kTransform));
+    if (transform == nullptr)
+        return;
+    ErrorString(FormatString("The game object \"%s\" (%d) has no transform after loading; a new one at the origin "
+                             "is added",
+                             gameObject.GetName().c_str(), gameObject.GetInstanceID()));
+    transform->ResetToDefaults();
+    GameObject::ComponentPair entry(ClassIDs::kTransform, LazyObjectRef<Component>());
+    entry.second.Set(transform);
+    GameObject::Container& components = gameObject.GetComponentContainerInternal();
+    components.insert(components.begin(), entry);
+    transform->SetHideFlags(gameObject.GetHideFlags());
+    transform->SetGameObjectInternal(&gameObject);
+    RunLoadSteps(*transform, kAfterLoadFromFile);
+}
+} // namespace
+
 void GameObject::AfterLoad(AfterLoadMode mode)
 {
     EditorExtension::AfterLoad(mode);
+    if ((mode & kAfterLoadFromFile) != 0)
+        AddTransformIfMissing(*this);
     RefreshFeatureMask();
     RelinkActiveList();
 }
@@ -267,6 +298,9 @@ Component* GameObject::ResolveStoredComponentAt(size_t index)
             return RefuseComponentEntry(index, *component, "an earlier entry lists it already");
     }
     entry.second.Set(component);
+    // Look-ups by class go by the entry, so it takes the component's own
+    // class: a transform stored under a base class is still found as one.
+    entry.first = component->QueryClassID();
     // Both ends are checked: the component's link to this game object is
     // kept resolved too, so its owner is not looked up again.
     component->GetGameObjectRef().Set(this);

@@ -2,12 +2,18 @@
 // object read, its pointers resolved and its load steps run; then what a
 // game does with a scene (world values of every transform, a message to
 // every game object and to each hierarchy, every sub-mesh of every mesh
-// drawn with all channels through the recording device) and the unload,
-// which destroys everything. Nothing of it may crash, hang or leak.
+// drawn with all channels through the recording device), what the first
+// frame does with it (renderers placed in the scene, one behaviour pass,
+// every camera culling and rendering on the recording device) and the
+// unload, which destroys everything. Nothing of it may crash, hang or leak.
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
@@ -87,8 +93,34 @@ void UseMeshes(ScopedRecordingDevice& device)
     device->ClearCalls();
 }
 
+// The managers a frame reaches through their slots, made before the load so
+// the level's cameras and behaviours join them as they activate.
+void InstallFrameManagers()
+{
+    ManagerTable& table = GetManagerTable();
+    table.managers[kRenderManagerSlot] = CreateObject<RenderManager>();
+    table.managers[kSceneSlot] = CreateObject<Scene>();
+    table.managers[kBehaviourManagerSlot] = CreateObject<BehaviourManager>();
+}
+
+// The steps of the player's frame that work on a loaded level.
+void RunFrame(ScopedRecordingDevice& device)
+{
+    Renderer::UpdateAllSceneNodes();
+    if (BaseBehaviourManager* behaviours = GetBehaviourManager())
+        behaviours->Update();
+    if (RenderManager* renderManager = GetRenderManager())
+    {
+        renderManager->RenderOffscreenCameras();
+        renderManager->RenderCameras();
+    }
+    if (Scene* scene = GetScene())
+        scene->ClearIntermediateRenderers();
+    device->ClearCalls();
+}
+
 // Game objects first, each taking its components and its subtree along,
-// then whatever is left.
+// then whatever is left (the frame's managers too, which leave their slots).
 void DestroyEverything()
 {
     for (ClassID classID : {GameObject::kClassID, Object::kClassID})
@@ -103,6 +135,7 @@ void LoadLevel(const uint8_t* data, size_t size)
     PlayerFileManager fileManager;
     if (!fileManager.AddMemoryFile(kLevelPath, data, static_cast<int>(size)))
         return;
+    InstallFrameManagers();
     fileManager.LoadObjectsOfFile(kLevelPath, nullptr);
     // A loaded level's objects are scene objects: no longer bound to the
     // file, so destroying a game object destroys what it owns.
@@ -110,6 +143,7 @@ void LoadLevel(const uint8_t* data, size_t size)
         fileManager.ForgetObject(id, 0);
     QueryScene();
     UseMeshes(*g_Device);
+    RunFrame(*g_Device);
     DestroyEverything();
 }
 } // namespace

@@ -1,14 +1,22 @@
 // Writes the scene fuzzer's seed corpus into the folder named on the command
 // line: small levels of game objects, transforms and components, sound ones
-// and ones with every kind of bad link the loader cuts, and a mesh with
-// every channel, stored sound and with an index past its vertices.
+// and ones with every kind of bad link the loader cuts, a mesh with every
+// channel, stored sound and with an index past its vertices, and a level a
+// frame draws: a camera, a light and a mesh renderer with its mesh and
+// material.
+#include "Runtime/BaseClasses/EngineClassInitialization.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -48,6 +56,46 @@ bool WriteMeshFile(const std::string& path, bool indexPastVertices)
     DestroyObject(mesh);
     return writer.WriteFile(path);
 }
+// Every object is written under the next local id, its links mapped to them.
+bool WriteFrameLevel(const std::string& path)
+{
+    GameObject& camera = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
+    camera.GetComponent<Transform>()->SetLocalPosition(Vector3f{0.0f, 1.0f, -5.0f});
+    GameObject& sun = CreateGameObjectWithComponents("Sun", {"Transform", "Light"});
+    GameObject& pedestal = CreateGameObjectWithComponents("Pedestal", {"Transform", "MeshFilter", "MeshRenderer"});
+    GameObject& moon = CreateGameObjectWithComponents("Moon", {"Transform"});
+    moon.GetComponent<Transform>()->SetParent(pedestal.GetComponent<Transform>());
+    Mesh* mesh = CreateObject<Mesh>();
+    mesh->SetName("quad");
+    const Vector3f vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    mesh->SetVertices(vertices, 4);
+    const uint32_t triangles[] = {0, 1, 2, 2, 1, 3};
+    mesh->SetIndices(triangles, 6, 0, kMeshIndicesRebuildCollision);
+    mesh->RecalculateBounds();
+    Material* material = CreateObject<Material>();
+    material->SetName("plain");
+    pedestal.GetComponent<MeshFilter>()->SetMesh(mesh);
+    pedestal.GetComponent<Renderer>()->SetMaterial(material->GetInstanceID(), 0);
+
+    std::vector<Object*> objects;
+    for (GameObject* gameObject : {&camera, &sun, &pedestal, &moon})
+    {
+        objects.push_back(gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            objects.push_back(gameObject->GetComponentAtIndex(i));
+    }
+    objects.push_back(mesh);
+    objects.push_back(material);
+    SerializedFileWriter writer(6, false);
+    for (size_t i = 0; i < objects.size(); ++i)
+        writer.MapInstanceID(objects[i]->GetInstanceID(), {0, static_cast<int32_t>(i + 1)});
+    for (size_t i = 0; i < objects.size(); ++i)
+        writer.AddEngineObject(static_cast<int32_t>(i + 1), *objects[i]);
+    for (Object* object : {static_cast<Object*>(&camera), static_cast<Object*>(&sun), static_cast<Object*>(&pedestal),
+                           static_cast<Object*>(mesh), static_cast<Object*>(material)})
+        DestroyObject(object);
+    return writer.WriteFile(path);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +105,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: SceneFuzzSeeds <existing folder>\n");
         return 2;
     }
-    GetClassRegistry().RegisterAllClasses();
+    RegisterEngineClasses();
+    InitializeEngineClasses();
     const std::string folder = argv[1];
     bool written = true;
     auto write = [&](const char* name, const SceneFileWriter& writer)
@@ -94,5 +143,6 @@ int main(int argc, char** argv)
     write("chain", WriteTransformChain(40, false));
     written = WriteMeshFile(folder + "/mesh", false) && written;
     written = WriteMeshFile(folder + "/mesh-index-past-vertices", true) && written;
+    written = WriteFrameLevel(folder + "/frame") && written;
     return written ? 0 : 1;
 }

@@ -1,4 +1,8 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
@@ -61,6 +65,16 @@ void QueryEverything(bool everyTransform)
     }
 }
 
+// The first frame's work on the renderers: each takes its place in a scene,
+// with its bounds from its transform.
+void PlaceRenderers()
+{
+    Scene* scene = CreateObject<Scene>();
+    GetManagerTable().managers[kSceneSlot] = scene;
+    Renderer::UpdateAllSceneNodes();
+    DestroyObject(scene);
+}
+
 struct HostileScene
 {
     const char* what;
@@ -84,7 +98,65 @@ const HostileScene kHostileScenes[] = {
          w.AddGameObject(1, "Holder", {{Transform::kClassID, 2}});
          w.AddComponent(2, Component::kClassID, 1);
      },
-     "lists the Component", [] { EXPECT_EQ(OnlyGameObject("Holder").GetComponentCount(), 0); }},
+     "lists the Component",
+     []
+     {
+         GameObject& holder = OnlyGameObject("Holder");
+         ASSERT_EQ(holder.GetComponentCount(), 1);
+         EXPECT_EQ(holder.GetComponent<Transform>(), holder.GetComponentAtIndex(0));
+     }},
+    {"a transform entry that cannot be loaded beside a renderer that needs it",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Pedestal",
+                         {{Transform::kClassID, 9}, {MeshFilter::kClassID, 3}, {MeshRenderer::kClassID, 4}});
+         w.AddTransform(2, 1, 0, {5});
+         w.AddComponent(3, MeshFilter::kClassID, 1);
+         w.AddComponent(4, MeshRenderer::kClassID, 1);
+         w.AddGameObject(6, "Child", {{Transform::kClassID, 5}});
+         w.AddTransform(5, 6, 2, {});
+     },
+     "has no transform after loading; a new one at the origin is added",
+     []
+     {
+         // A new transform at the origin, first in the list; the stored
+         // one, which the pedestal no longer lists, keeps its child.
+         GameObject& pedestal = OnlyGameObject("Pedestal");
+         ASSERT_EQ(pedestal.GetComponentCount(), 3);
+         Transform* transform = pedestal.GetComponent<Transform>();
+         ASSERT_NE(transform, nullptr);
+         EXPECT_EQ(pedestal.GetComponentAtIndex(0), transform);
+         EXPECT_EQ(transform->GetGameObjectOrNull(), &pedestal);
+         EXPECT_EQ(transform->GetChildrenCount(), 0);
+         Transform* stored = TransformOf(OnlyGameObject("Child")).GetFather();
+         ASSERT_NE(stored, nullptr);
+         EXPECT_NE(stored, transform);
+         EXPECT_EQ(stored->GetGameObjectOrNull(), nullptr);
+         EXPECT_NE(pedestal.GetComponent<MeshRenderer>(), nullptr);
+     }},
+    {"a game object stored without any transform",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Bare", {{MeshRenderer::kClassID, 2}});
+         w.AddComponent(2, MeshRenderer::kClassID, 1);
+     },
+     "has no transform after loading; a new one at the origin is added",
+     [] { EXPECT_NE(OnlyGameObject("Bare").GetComponent<Transform>(), nullptr); }},
+    {"a transform listed under its base class",
+     [](SceneFileWriter& w)
+     {
+         w.AddGameObject(1, "Based", {{Component::kClassID, 2}, {MeshRenderer::kClassID, 3}});
+         w.AddTransform(2, 1, 0, {});
+         w.AddComponent(3, MeshRenderer::kClassID, 1);
+     },
+     "",
+     []
+     {
+         // Found by its own class: the stored one, not a new one.
+         GameObject& based = OnlyGameObject("Based");
+         EXPECT_EQ(based.GetComponentCount(), 2);
+         EXPECT_EQ(based.GetComponent<Transform>(), based.GetComponentAtIndex(0));
+     }},
     {"one component listed by two game objects",
      [](SceneFileWriter& w)
      {
@@ -95,8 +167,10 @@ const HostileScene kHostileScenes[] = {
      "it belongs to another game object",
      []
      {
+         Transform& owners = TransformOf(OnlyGameObject("Owner"));
          EXPECT_EQ(OnlyGameObject("Owner").GetComponentCount(), 1);
-         EXPECT_EQ(OnlyGameObject("Stranger").GetComponentCount(), 0);
+         EXPECT_EQ(OnlyGameObject("Stranger").GetComponentCount(), 1);
+         EXPECT_NE(&TransformOf(OnlyGameObject("Stranger")), &owners);
      }},
     {"one component listed twice by its game object",
      [](SceneFileWriter& w)
@@ -199,8 +273,12 @@ TEST_F(HostileSceneTest, BadLinksAreCutWithTheirReasonAndTheSceneQueriesAndUnloa
             LogCapture log;
             LoadLevelAdditive("scene");
             QueryEverything(true);
+            PlaceRenderers();
             EXPECT_TRUE(log.Contains(scene.expectedLog)) << log.GetText();
         }
+        // Every game object keeps a transform, whatever was refused.
+        for (Object* object : LiveObjectsOfClass(GameObject::kClassID))
+            EXPECT_NE(static_cast<GameObject*>(object)->GetComponent<Transform>(), nullptr) << object->GetName();
         scene.check();
         DestroyLevelObjects();
         EXPECT_TRUE(LiveObjectsOfClass(EditorExtension::kClassID).empty());

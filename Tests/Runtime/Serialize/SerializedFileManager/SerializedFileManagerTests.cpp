@@ -237,7 +237,12 @@ TEST_F(SerializedFileManagerTest, ReferencesLeavingTheDataFolderAreRefused)
     GameObject* outsider = PPtr<GameObject>(id).Dereference();
     ASSERT_NE(outsider, nullptr);
     EXPECT_TRUE(capture.Contains("lies outside the data folder"));
-    EXPECT_EQ(outsider->GetComponentContainerInternal()[0].second.GetInstanceID(), 0);
+    // The entry that leads outside is dropped, and the game object gets a
+    // transform of its own in place of the one it named there.
+    ASSERT_EQ(outsider->GetComponentCount(), 1);
+    Transform* transform = outsider->GetComponent<Transform>();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(m_Manager->GetPathOfInstanceID(transform->GetInstanceID()), "");
     EXPECT_EQ(m_Manager->PathToIndex("../outside", false), -1);
 }
 
