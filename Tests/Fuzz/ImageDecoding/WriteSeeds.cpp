@@ -1,3 +1,4 @@
+#include "Tests/Fuzz/SeedFile.h"
 #include "Tests/Support/ImageFixtures/ImageFixtures.h"
 
 #include <cstdio>
@@ -6,15 +7,6 @@
 
 namespace
 {
-bool WriteSeed(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 std::vector<uint8_t> Pattern(size_t count)
 {
     std::vector<uint8_t> bytes(count);

@@ -1,3 +1,4 @@
+#include "Tests/Fuzz/SeedFile.h"
 #include "Tests/Support/WebArchiveWriter/WebArchiveWriter.h"
 
 #include <cstdio>
@@ -5,15 +6,6 @@
 
 namespace
 {
-bool WriteSeed(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 std::vector<uint8_t> Text(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
