@@ -20,6 +20,7 @@ sys.argv[1:] = []
 SCRIPTS = [
     os.path.join(ROOT, "scripts", "measure-startup"),
     os.path.join(ROOT, "scripts", "check-folder-cycles"),
+    os.path.join(ROOT, "scripts", "check-class-declarations"),
     os.path.join(ROOT, "scripts", "format"),
     os.path.join(ROOT, "scripts", "install-deps"),
 ]

@@ -4,8 +4,19 @@ namespace StandIn
 {
 KORVA_IMPLEMENT_ABSTRACT_CLASS(Renderer);
 KORVA_IMPLEMENT_CLASS(MeshRenderer);
-KORVA_IMPLEMENT_ABSTRACT_CLASS(Camera);
 KORVA_IMPLEMENT_CLASS(MonoBehaviour);
+
+// Registered abstract against its class table row, which the implement lines
+// refuse, so that a required component that cannot be produced can be shown.
+void Camera::RegisterClass()
+{
+    RegisterClassWithBase<Camera, true>();
+}
+ClassID Camera::QueryClassID() const
+{
+    return kClassID;
+}
+const ClassCallbacksRegistration s_CameraRegistration(Camera::kClassID, &Camera::RegisterClass);
 } // namespace StandIn
 
 void GameObjectUtilityTest::TearDown()

@@ -29,8 +29,8 @@ class MeshRenderer : public Renderer
     KORVA_CLASS(MeshRenderer, Renderer)
 };
 
-// Registered abstract here, so a requirement that cannot be produced can be
-// shown.
+// Registered abstract by hand (GameObjectUtilityTest.cpp), so a requirement
+// that cannot be produced can be shown.
 class Camera : public Behaviour
 {
     KORVA_CLASS(Camera, Behaviour)
