@@ -76,6 +76,12 @@ namespace KorvaEngine
     {
     }
 
+    // The look of the scripted GUI: the built-in skin is a script asset of
+    // this class, so the engine's own script of that name binds to it.
+    public partial class GUISkin : ScriptableObject
+    {
+    }
+
     public sealed class Terrain : MonoBehaviour
     {
         public static void CullAllTerrains(int cullingMask)

@@ -246,11 +246,11 @@ void MonoBehaviour::RebuildScriptInstance(MonoObject* instance)
         return;
     }
     // The script may come later than its components in the same load.
+    MonoManager* manager = GetMonoManager();
     if (script->GetScriptKind() == kScriptNotCompiled)
-        script->Rebuild(script->FindStoredClass());
+        script->Rebuild(script->FindStoredClass(manager), manager);
     m_Class = script->GetClass();
     m_Kind = script->GetScriptKind();
-    MonoManager* manager = GetMonoManager();
     if (!IsInstanceKind(m_Kind) || m_Class == nullptr || manager == nullptr)
         return;
     if ((mono_class_get_flags(m_Class) & kAbstractClassFlag) != 0 &&

@@ -331,7 +331,7 @@ void MonoManager::RebuildScriptsAndInstances(const std::vector<Object*>& behavio
     for (Object* object : scripts)
     {
         auto* script = static_cast<MonoScript*>(object);
-        script->Rebuild(script->FindStoredClass());
+        script->Rebuild(script->FindStoredClass(this), this);
     }
     for (Object* object : behaviours)
     {

@@ -129,7 +129,11 @@ ClassID EngineClassOfParameter(const char* parameterType)
 
 bool MethodReturnsIEnumerator(MonoMethod* method)
 {
-    const MonoManager* manager = GetMonoManager();
+    return MethodReturnsIEnumerator(method, GetMonoManager());
+}
+
+bool MethodReturnsIEnumerator(MonoMethod* method, const MonoManager* manager)
+{
     if (method == nullptr || manager == nullptr || manager->GetCommonClasses().iEnumerator == nullptr)
         return false;
     MonoType* result = mono_signature_get_return_type(mono_method_signature(method));
@@ -165,7 +169,8 @@ KORVA_IMPLEMENT_TRANSFER(MonoScript);
 void MonoScript::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
-    Rebuild(FindStoredClass());
+    const MonoManager* manager = GetMonoManager();
+    Rebuild(FindStoredClass(manager), manager);
 }
 
 void MonoScript::Init(std::string_view scriptText, std::string_view className, std::string_view assemblyIdentifier,
@@ -178,9 +183,8 @@ void MonoScript::Init(std::string_view scriptText, std::string_view className, s
     SetDirty();
 }
 
-MonoClass* MonoScript::FindStoredClass() const
+MonoClass* MonoScript::FindStoredClass(const MonoManager* manager) const
 {
-    const MonoManager* manager = GetMonoManager();
     if (manager == nullptr)
         return nullptr;
     return manager->FindClassForScript(m_ClassName.c_str(), GetNamespace().c_str(), m_AssemblyIdentifier);
@@ -208,21 +212,19 @@ MonoMethod* MonoScript::FindMethod(std::string_view name) const
     return found != m_MethodMap.end() ? found->second : nullptr;
 }
 
-void MonoScript::LogScriptError(const std::string& message) const
+void MonoScript::LogScriptError(const MonoManager& manager, const std::string& message) const
 {
-    const MonoManager* manager = GetMonoManager();
     LogStringMessage(message, 0, __FILE__, __LINE__, kScriptErrorMode, const_cast<MonoScript*>(this),
-                     manager != nullptr ? manager->GetInstanceID() : 0);
+                     manager.GetInstanceID());
 }
 
-bool MonoScript::Rebuild(MonoClass* klass)
+bool MonoScript::Rebuild(MonoClass* klass, const MonoManager* manager)
 {
     m_Class = nullptr;
     m_MethodCache.clear();
     m_Thunks.fill(nullptr);
     m_MethodMap.clear();
 
-    const MonoManager* manager = GetMonoManager();
     if (klass == nullptr || manager == nullptr)
     {
         LogStringMessage("Couldn't load the script \"" + m_ClassName +
@@ -258,8 +260,8 @@ bool MonoScript::Rebuild(MonoClass* klass)
     for (const MessageIdentifier* message : MessageIdentifier::GetAll())
         messageCount = std::max(messageCount, message->messageID + 1);
     m_MethodCache.assign(static_cast<size_t>(kFirstMessageMethod + messageCount), nullptr);
-    FillFixedEntries();
-    FillMessageEntries();
+    FillFixedEntries(*manager);
+    FillMessageEntries(*manager);
     FillThunks();
     return true;
 }
@@ -290,9 +292,9 @@ MonoScript::ParameterlessThunk MonoScript::GetThunk(int index) const
     return m_Thunks[static_cast<size_t>(index)];
 }
 
-void MonoScript::FillFixedEntries()
+void MonoScript::FillFixedEntries(const MonoManager& manager)
 {
-    const CommonScriptingClasses& common = GetMonoManager()->GetCommonClasses();
+    const CommonScriptingClasses& common = manager.GetCommonClasses();
     for (int index = 0; index < kFirstMessageMethod; ++index)
     {
         const FixedMethod& fixed = kFixedMethods[index];
@@ -304,30 +306,31 @@ void MonoScript::FillFixedEntries()
         switch (fixed.form)
         {
         case FixedMethod::kSerializeNetworkView:
-            accepted = count == 1 ? CheckOneParameterMethod(method, common.bitStream)
-                                  : CheckTwoParameterMethod(method, common.bitStream, common.networkMessageInfo);
+            accepted = count == 1
+                           ? CheckOneParameterMethod(manager, method, common.bitStream)
+                           : CheckTwoParameterMethod(manager, method, common.bitStream, common.networkMessageInfo);
             break;
         case FixedMethod::kNetworkInstantiate:
-            accepted = CheckOneParameterMethod(method, common.networkMessageInfo);
+            accepted = CheckOneParameterMethod(manager, method, common.networkMessageInfo);
             break;
         case FixedMethod::kRenderImage:
-            accepted = CheckTwoParameterMethod(method, common.renderTexture, common.renderTexture);
+            accepted = CheckTwoParameterMethod(manager, method, common.renderTexture, common.renderTexture);
             break;
         case FixedMethod::kRenderObject:
             if (count == 1)
-                accepted = CheckOneParameterMethod(method, common.int32);
+                accepted = CheckOneParameterMethod(manager, method, common.int32);
             else if (count > 1)
-                LogScriptError(std::string("Script error: ") + fixed.name + "() can not take parameters.");
+                LogScriptError(manager, std::string("Script error: ") + fixed.name + "() can not take parameters.");
             else
                 accepted = true;
             break;
         default:
             if (count != 0)
-                LogScriptError(std::string("Script error: ") + fixed.name + "() can not take parameters.");
-            else if (!MethodReturnsIEnumerator(method) || fixed.form == FixedMethod::kPlainOrCoroutine)
+                LogScriptError(manager, std::string("Script error: ") + fixed.name + "() can not take parameters.");
+            else if (!MethodReturnsIEnumerator(method, &manager) || fixed.form == FixedMethod::kPlainOrCoroutine)
                 accepted = true;
             else if (fixed.form == FixedMethod::kPlain)
-                LogScriptError(std::string("Script error: ") + fixed.name + "() can not be a coroutine.");
+                LogScriptError(manager, std::string("Script error: ") + fixed.name + "() can not be a coroutine.");
             break;
         }
         if (accepted)
@@ -335,57 +338,62 @@ void MonoScript::FillFixedEntries()
     }
 }
 
-void MonoScript::FillMessageEntries()
+void MonoScript::FillMessageEntries(const MonoManager& manager)
 {
     for (const MessageIdentifier* message : MessageIdentifier::GetAll())
     {
         if (message->messageID < 0 || (message->options & MessageIdentifier::kSendToScripts) == 0)
             continue;
         MonoMethod* method = FindMethod(message->name);
-        if (method != nullptr && CheckMessageMethod(method, message->messageID))
+        if (method != nullptr && CheckMessageMethod(manager, method, message->messageID))
             m_MethodCache[static_cast<size_t>(kFirstMessageMethod + message->messageID)] = method;
     }
 }
 
-bool MonoScript::CheckOneParameterMethod(MonoMethod* method, MonoClass* expected) const
+bool MonoScript::CheckOneParameterMethod(const MonoManager& manager, MonoMethod* method, MonoClass* expected) const
 {
     const char* name = mono_method_get_name(method);
     const std::vector<MonoType*> parameters = ParameterTypes(method);
     if (parameters.size() != 1)
     {
-        LogScriptError(FormatString("Script error: %s.\nThe function must have exactly 1 parameter.\nThe function "
+        LogScriptError(manager,
+                       FormatString("Script error: %s.\nThe function must have exactly 1 parameter.\nThe function "
                                     "will be ignored.",
                                     name));
         return false;
     }
     if (ParameterAccepts(parameters[0], expected))
         return true;
-    LogScriptError(FormatString("Script error: %s.\nThe function parameter has to be of type: %s\nThe function will "
+    LogScriptError(manager,
+                   FormatString("Script error: %s.\nThe function parameter has to be of type: %s\nThe function will "
                                 "be ignored.",
                                 name, ClassNameOrUnknown(expected)));
     return false;
 }
 
-bool MonoScript::CheckTwoParameterMethod(MonoMethod* method, MonoClass* first, MonoClass* second) const
+bool MonoScript::CheckTwoParameterMethod(const MonoManager& manager, MonoMethod* method, MonoClass* first,
+                                         MonoClass* second) const
 {
     const char* name = mono_method_get_name(method);
     const std::vector<MonoType*> parameters = ParameterTypes(method);
     if (parameters.size() != 2)
     {
-        LogScriptError(FormatString("Script error: %s.\nThe function must have exactly 2 parameters.\nThe function "
+        LogScriptError(manager,
+                       FormatString("Script error: %s.\nThe function must have exactly 2 parameters.\nThe function "
                                     "will be ignored.",
                                     name));
         return false;
     }
     if (ParameterAccepts(parameters[0], first) && ParameterAccepts(parameters[1], second))
         return true;
-    LogScriptError(FormatString("Script error: %s.\nThe function parameters have to of type: %s and %s\nThe function "
+    LogScriptError(manager,
+                   FormatString("Script error: %s.\nThe function parameters have to of type: %s and %s\nThe function "
                                 "will be ignored.",
                                 name, ClassNameOrUnknown(first), ClassNameOrUnknown(second)));
     return false;
 }
 
-bool MonoScript::CheckMessageMethod(MonoMethod* method, int messageID) const
+bool MonoScript::CheckMessageMethod(const MonoManager& manager, MonoMethod* method, int messageID) const
 {
     const MessageIdentifier* message = nullptr;
     for (const MessageIdentifier* candidate : MessageIdentifier::GetAll())
@@ -400,7 +408,7 @@ bool MonoScript::CheckMessageMethod(MonoMethod* method, int messageID) const
     const std::vector<MonoType*> parameters = ParameterTypes(method);
     if (parameters.size() > 1)
     {
-        LogScriptError(prefix + "The message must have 0 or 1 parameters.\n" + suffix);
+        LogScriptError(manager, prefix + "The message must have 0 or 1 parameters.\n" + suffix);
         return false;
     }
     if (parameters.empty())
@@ -408,19 +416,18 @@ bool MonoScript::CheckMessageMethod(MonoMethod* method, int messageID) const
     const char* parameterType = message->parameterType;
     if (parameterType == nullptr)
     {
-        LogScriptError(prefix + "The message may not have any parameters.\n" + suffix);
+        LogScriptError(manager, prefix + "The message may not have any parameters.\n" + suffix);
         return false;
     }
 
     MonoClass* parameterClass = mono_class_from_mono_type(parameters[0]);
     const int typeCode = mono_type_get_type(parameters[0]);
-    const MonoManager* manager = GetMonoManager();
-    const CommonScriptingClasses& common = manager->GetCommonClasses();
+    const CommonScriptingClasses& common = manager.GetCommonClasses();
     const ClassID engineClass = EngineClassOfParameter(parameterType);
     const bool isCollision = std::strcmp(parameterType, MessageParameter::kCollisionPointer) == 0;
-    if (message->scriptParameterType != nullptr && manager->GetAssemblyImage(0) != nullptr &&
+    if (message->scriptParameterType != nullptr && manager.GetAssemblyImage(0) != nullptr &&
         parameterClass ==
-            mono_class_from_name(manager->GetAssemblyImage(0), "KorvaEngine", message->scriptParameterType))
+            mono_class_from_name(manager.GetAssemblyImage(0), "KorvaEngine", message->scriptParameterType))
         return true;
     if (!isCollision && engineClass != kNoClassID)
     {
@@ -448,6 +455,6 @@ bool MonoScript::CheckMessageMethod(MonoMethod* method, int messageID) const
         expected = message->scriptParameterType;
     else
         expected = parameterType;
-    LogScriptError(prefix + "This message parameter has to be of type: " + expected + "\n" + suffix);
+    LogScriptError(manager, prefix + "This message parameter has to be of type: " + expected + "\n" + suffix);
     return false;
 }

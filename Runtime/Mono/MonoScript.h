@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+class MonoManager;
 struct MonoClass;
 struct MonoMethod;
 struct MonoObject;
@@ -42,10 +43,14 @@ public:
     void Init(std::string_view scriptText, std::string_view className, std::string_view assemblyIdentifier,
               bool isEditorScript);
     // Binds the script to the class (null: the class was not found) and
-    // refills the method map and cache. False when the script is unusable.
-    bool Rebuild(MonoClass* klass);
-    // The class the loaded assemblies hold for the stored names.
-    MonoClass* FindStoredClass() const;
+    // refills the method map and cache, with the common classes of the given
+    // manager: while the manager loads its assemblies it is not yet the one
+    // GetMonoManager answers. False when the script is unusable (always
+    // without a manager).
+    bool Rebuild(MonoClass* klass, const MonoManager* manager);
+    // The class the manager's loaded assemblies hold for the stored names;
+    // null without a manager.
+    MonoClass* FindStoredClass(const MonoManager* manager) const;
 
     const std::string& GetScriptClassName() const { return m_ClassName; }
     // The engine's own namespaces for its special scripts, else empty.
@@ -68,13 +73,14 @@ public:
     MonoMethod* FindMethod(std::string_view name) const;
 
 private:
-    void FillFixedEntries();
-    void FillMessageEntries();
+    void FillFixedEntries(const MonoManager& manager);
+    void FillMessageEntries(const MonoManager& manager);
     void FillThunks();
-    void LogScriptError(const std::string& message) const;
-    bool CheckOneParameterMethod(MonoMethod* method, MonoClass* expected) const;
-    bool CheckTwoParameterMethod(MonoMethod* method, MonoClass* first, MonoClass* second) const;
-    bool CheckMessageMethod(MonoMethod* method, int messageID) const;
+    void LogScriptError(const MonoManager& manager, const std::string& message) const;
+    bool CheckOneParameterMethod(const MonoManager& manager, MonoMethod* method, MonoClass* expected) const;
+    bool CheckTwoParameterMethod(const MonoManager& manager, MonoMethod* method, MonoClass* first,
+                                 MonoClass* second) const;
+    bool CheckMessageMethod(const MonoManager& manager, MonoMethod* method, int messageID) const;
 
     MonoClass* m_Class = nullptr;
     ScriptMethodCache m_MethodCache;
@@ -86,5 +92,7 @@ private:
     bool m_IsEditorScript = false;
 };
 
-// True when the method's declared result is System.Collections.IEnumerator.
+// True when the method's declared result is System.Collections.IEnumerator
+// (by the common classes of the given manager, by default the current one).
 bool MethodReturnsIEnumerator(MonoMethod* method);
+bool MethodReturnsIEnumerator(MonoMethod* method, const MonoManager* manager);

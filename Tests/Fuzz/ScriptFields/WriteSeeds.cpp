@@ -47,7 +47,7 @@ MonoScript& MakeScript(const char* className, Level& level)
 {
     MonoScript* script = CreateObject<MonoScript>();
     script->Init("", className, kFuzzScriptAssembly, false);
-    script->Rebuild(script->FindStoredClass());
+    script->Rebuild(script->FindStoredClass(GetMonoManager()), GetMonoManager());
     GetMonoManager()->AddScript(script->GetInstanceID());
     level.objects.push_back(script);
     return *script;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,29 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
         ASSERT_NE(at, std::string::npos) << "\"" << text << "\" missing or out of order in:\n" << log;
         from = at + text.size();
     }
+}
+
+// The reports of engine code in a log, each as its position line and the two
+// lines before it: every report ends with the position of its source file. A
+// script's Debug.Log lines carry the bindings' position, which names no
+// source file.
+std::vector<std::string> EngineReports(const std::string& log)
+{
+    static const std::regex kEnginePosition(R"(\(Filename: [^ )]*\.(cpp|h) Line: \d+\))");
+    std::vector<std::string> reports;
+    std::string lines[3];
+    size_t lineStart = 0;
+    while (lineStart < log.size())
+    {
+        const size_t lineEnd = std::min(log.find('\n', lineStart), log.size());
+        lines[0] = std::move(lines[1]);
+        lines[1] = std::move(lines[2]);
+        lines[2] = log.substr(lineStart, lineEnd - lineStart);
+        if (std::regex_search(lines[2], kEnginePosition))
+            reports.push_back(lines[0] + "\n" + lines[1] + "\n" + lines[2]);
+        lineStart = lineEnd + 1;
+    }
+    return reports;
 }
 
 TEST(PlayerExecutableTest, WithoutADataFolderItSaysSoAndEndsWithCode1)
@@ -99,9 +124,12 @@ TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(player.WaitForLogText("Player: first frame")) << player.ReadLog() << player.ReadStandardError();
     player.Signal(SIGTERM);
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
-    ExpectInOrder(player.ReadLog(), {"Player: init engine", "D3D9 initialization failed, using OpenGL",
-                                     "Player: running", "SampleMover: started on Orbiter", "Player: first frame",
-                                     "SampleMover: OnApplicationQuit", "Cleanup player", "Player: shutting down"});
+    const std::string log = player.ReadLog();
+    ExpectInOrder(log, {"Player: init engine", "D3D9 initialization failed, using OpenGL", "Player: running",
+                        "SampleMover: started on Orbiter", "Player: first frame", "SampleMover: OnApplicationQuit",
+                        "Cleanup player", "Player: shutting down"});
+    // Nothing went wrong, so the engine reported nothing.
+    EXPECT_EQ(EngineReports(log), std::vector<std::string>{});
 }
 
 TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits)

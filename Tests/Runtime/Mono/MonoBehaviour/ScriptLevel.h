@@ -91,7 +91,7 @@ public:
         }
         MonoScript* script = CreateObject<MonoScript>();
         script->Init("", className, "MonoBehaviourTestScripts.dll", false);
-        EXPECT_TRUE(script->Rebuild(script->FindStoredClass())) << className;
+        EXPECT_TRUE(script->Rebuild(script->FindStoredClass(GetMonoManager()), GetMonoManager())) << className;
         GetMonoManager()->AddScript(script->GetInstanceID());
         m_Scripts.push_back(script);
         return *script;
