@@ -85,6 +85,10 @@ PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* a
 int PlayerMain(int argumentCount, char** arguments)
 {
     g_StartTime = std::chrono::steady_clock::now();
+    // First of all: a quit signal during start-up is kept until the message
+    // loop runs and then closes the game like one that comes later, instead
+    // of killing the process half-started.
+    InstallQuitSignalHandlers();
     const PlayerCommandLine commandLine = ParsePlayerCommandLine(argumentCount, arguments);
     InstallFatalErrorDialog(commandLine.silentCrashes);
 
@@ -141,7 +145,6 @@ bool StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
     ShowPlayerWindow();
 
     SetPlayerCleanupFunction(&CleanupPlayerOnQuit);
-    InstallQuitSignalHandlers();
     PrintToConsole("Player: running\n");
     SetPlayerLoopObserver(&LogFirstFrame, nullptr);
     return true;

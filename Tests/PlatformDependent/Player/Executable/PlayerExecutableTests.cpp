@@ -132,6 +132,26 @@ TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
     EXPECT_EQ(EngineReports(log), std::vector<std::string>{});
 }
 
+// A close asked while the player is still starting waits for the start to
+// finish, then ends the game the way a close after start-up does.
+TEST(PlayerExecutableTest, AQuitSignalDuringStartUpClosesCleanlyOnceStarted)
+{
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        PlayerProcess player;
+        player.LinkWholeSample();
+        player.Start();
+        // Printed once the scripting runtime has started, before the graphics
+        // device, the window and the first level.
+        ASSERT_TRUE(player.WaitForLogText("Player: init engine")) << player.ReadLog() << player.ReadStandardError();
+        player.Signal(signal);
+        EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
+        ExpectInOrder(player.ReadLog(), {"Player: init engine", "Player: running", "SampleMover: OnApplicationQuit",
+                                         "Cleanup player", "Player: shutting down"});
+    }
+}
+
 TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits)
 {
     PlayerProcess player;
