@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 
@@ -21,7 +20,9 @@ TEST(FieldKindsGameTest, TheBuiltGameReadsEveryFieldKindAndFindsItsScriptsByName
     player.Start({"-silent-crashes"});
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
     const std::string log = player.ReadLog();
-    EXPECT_TRUE(std::regex_search(log, std::regex("FieldKinds: [0-9]+ checks, 0 failed"))) << log;
+    // The game's last line: "FieldKinds: N checks, F failed".
+    const size_t passed = log.find(" checks, 0 failed");
+    EXPECT_TRUE(passed != std::string::npos && log.rfind("FieldKinds: ", passed) != std::string::npos) << log;
     EXPECT_EQ(log.find("check failed"), std::string::npos) << log;
 }
 
