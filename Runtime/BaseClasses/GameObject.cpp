@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Objects/LoadSteps.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
@@ -146,16 +147,29 @@ GameObject::~GameObject()
         m_IsActive = false;
         m_IsBeingDestroyed = true;
         // Components go from last to first, each detached before it dies.
+        // Deactivating one runs its scripts' OnDisable, which may change the
+        // list: its entry is looked for again afterwards.
         while (!m_Components.empty())
         {
-            Component* component = ResolveComponentAt(m_Components.size() - 1);
-            if (component != nullptr)
+            size_t index = m_Components.size() - 1;
+            Component* component = ResolveComponentAt(index);
+            if (component != nullptr && wasActive)
             {
-                if (wasActive)
-                    component->Deactivate(kActivateNormal);
-                component->SetGameObjectInternal(nullptr);
+                const InstanceID componentID = m_Components[index].second.GetInstanceID();
+                const DestructionWatch watch(*component);
+                component->Deactivate(kActivateNormal);
+                index = FindComponentEntry(componentID);
+                if (watch.IsDestroyed() || index == m_Components.size())
+                {
+                    // Gone, or taken off this game object by its scripts.
+                    if (index < m_Components.size())
+                        m_Components.erase(m_Components.begin() + index);
+                    continue;
+                }
             }
-            m_Components.pop_back();
+            if (component != nullptr)
+                component->SetGameObjectInternal(nullptr);
+            m_Components.erase(m_Components.begin() + index);
             DestroyObject(component);
         }
     }
@@ -321,6 +335,16 @@ Component* GameObject::RefuseComponentEntry(size_t index, Component& component, 
     return nullptr;
 }
 
+size_t GameObject::FindComponentEntry(InstanceID componentID) const
+{
+    for (size_t i = 0; i < m_Components.size(); ++i)
+    {
+        if (m_Components[i].second.GetInstanceID() == componentID)
+            return i;
+    }
+    return m_Components.size();
+}
+
 bool GameObject::ListsComponent(InstanceID componentID) const
 {
     for (const ComponentPair& entry : m_Components)
@@ -372,10 +396,16 @@ void GameObject::AttachComponent(Component& component)
     m_Components.push_back(entry);
     component.SetHideFlags(GetHideFlags());
     component.SetGameObjectInternal(this);
+    // A script component's Awake and OnEnable run here and may destroy it,
+    // or this game object, which then did its own bookkeeping.
+    const DestructionWatch self(*this);
+    const DestructionWatch watch(component);
     if (m_IsActive)
         component.Activate(kActivateNormal);
     else
         component.AfterLoad(kAfterLoadDefault);
+    if (self.IsDestroyed() || watch.IsDestroyed())
+        return;
     component.SetDirty();
     SetDirty();
     SendMessage(EngineMessages::kOnDidAddComponent,
@@ -398,7 +428,20 @@ void GameObject::DetachComponentAt(int index)
         return;
     Component* component = ResolveComponentAt(static_cast<size_t>(index));
     if (component != nullptr && m_IsActive)
+    {
+        // OnDisable may destroy the component (its own detach then did the
+        // work) or this game object, or move the entry.
+        const InstanceID componentID = m_Components[static_cast<size_t>(index)].second.GetInstanceID();
+        const DestructionWatch self(*this);
+        const DestructionWatch watch(*component);
         component->Deactivate(kActivateNormal);
+        if (self.IsDestroyed() || watch.IsDestroyed())
+            return;
+        const size_t found = FindComponentEntry(componentID);
+        if (found == m_Components.size())
+            return;
+        index = static_cast<int>(found);
+    }
     m_Components.erase(m_Components.begin() + index);
     if (component != nullptr)
     {
@@ -409,19 +452,40 @@ void GameObject::DetachComponentAt(int index)
     RefreshFeatureMask();
 }
 
+GameObject::ComponentIDs GameObject::GetComponentIDs() const
+{
+    ComponentIDs ids;
+    ids.reserve(m_Components.size());
+    for (const ComponentPair& entry : m_Components)
+        ids.push_back(entry.second.GetInstanceID());
+    return ids;
+}
+
+Component* GameObject::FindListedComponent(InstanceID componentID)
+{
+    const size_t index = FindComponentEntry(componentID);
+    return index < m_Components.size() ? ResolveComponentAt(index) : nullptr;
+}
+
 void GameObject::Activate(ActivationMode mode)
 {
     if (m_IsActive)
         return;
     m_IsActive = true;
-    // Components may change the list while they activate: re-read its size.
-    for (size_t i = 0; i < m_Components.size(); ++i)
+    // The walk visits the components listed when it starts, each only while
+    // it is still listed: their scripts may add, remove or destroy
+    // components, or this game object. One added meanwhile was activated as
+    // it was attached.
+    const DestructionWatch self(*this);
+    for (InstanceID componentID : GetComponentIDs())
     {
-        Component* component = ResolveComponentAt(i);
+        Component* component = FindListedComponent(componentID);
         if (component == nullptr)
             continue;
         component->SetGameObjectInternal(this);
         component->Activate(mode);
+        if (self.IsDestroyed())
+            return;
     }
     RelinkActiveList();
     if (m_IsActive)
@@ -433,13 +497,20 @@ void GameObject::Deactivate(ActivationMode mode)
     if (!m_IsActive)
         return;
     m_IsActive = false;
-    for (size_t i = 0; i < m_Components.size(); ++i)
+    // As in Activate: OnDisable may change the list or destroy this game
+    // object.
+    const DestructionWatch self(*this);
+    for (InstanceID componentID : GetComponentIDs())
     {
-        Component* component = ResolveComponentAt(i);
+        Component* component = FindListedComponent(componentID);
         if (component == nullptr)
             continue;
+        const DestructionWatch watch(*component);
         component->Deactivate(mode);
-        component->SetGameObjectInternal(this);
+        if (self.IsDestroyed())
+            return;
+        if (!watch.IsDestroyed() && ListsComponent(componentID))
+            component->SetGameObjectInternal(this);
     }
     m_ActiveListNode.RemoveFromList();
     SetDirty();
@@ -509,14 +580,26 @@ void GameObject::SendMessage(const MessageIdentifier& message, MessageData data)
     const int messageID = message.messageID;
     if (messageID < 0)
         return;
-    // Handlers may change the list: re-read its size after each delivery.
+    // Handlers may change the list: re-read its size after each delivery. A
+    // script that hears the message may destroy this game object.
+    const bool reachesScripts = (message.options & MessageIdentifier::kSendToScripts) != 0;
     for (size_t i = 0; i < m_Components.size(); ++i)
     {
         const ClassID classID = m_Components[i].first;
         if (!handler.HasMessageCallback(messageID, classID))
             continue;
-        if (Component* component = ResolveComponentAt(i))
+        Component* component = ResolveComponentAt(i);
+        if (component == nullptr)
+            continue;
+        if (!reachesScripts)
+        {
             handler.CallHandler(component, classID, messageID, data);
+            continue;
+        }
+        const DestructionWatch self(*this);
+        handler.CallHandler(component, classID, messageID, data);
+        if (self.IsDestroyed())
+            return;
     }
 }
 

@@ -152,7 +152,15 @@ public:
     static IntrusiveList<GameObject>& GetUntaggedActiveList();
 
 private:
+    using ComponentIDs = InlineVector<InstanceID, 4>;
+
     void RelinkActiveList();
+    // The index of the entry holding the component, the list's size if none.
+    size_t FindComponentEntry(InstanceID componentID) const;
+    // The ids of the entries, for walks whose calls may change the list.
+    ComponentIDs GetComponentIDs() const;
+    // The component of the entry holding the id; null when none does.
+    Component* FindListedComponent(InstanceID componentID);
     Component* ResolveComponentAt(size_t index)
     {
         LazyObjectRef<Component>& link = m_Components[index].second;

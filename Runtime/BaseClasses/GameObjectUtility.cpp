@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -52,14 +53,19 @@ Result<Component*> Refuse(std::string reason)
 }
 
 // Adds a component that another one needs; its refusal is reported here
-// because nobody else sees it.
-void AddRequiredComponent(GameObject& gameObject, ClassID classID, MonoScript* script)
+// because nobody else sees it. False when a script run on the way destroyed
+// the game object.
+bool AddRequiredComponent(GameObject& gameObject, ClassID classID, MonoScript* script)
 {
     if (IsPending(classID, script))
-        return;
+        return true;
+    const DestructionWatch watch(gameObject);
     const Result<Component*> added = AddComponent(gameObject, classID, script);
+    if (watch.IsDestroyed())
+        return false;
     if (!added)
         ErrorStringObject(added.Error(), &gameObject);
+    return true;
 }
 
 // The reason a script cannot be attached; empty when it can.
@@ -115,7 +121,8 @@ bool IsSatisfiedBySomeComponent(GameObject& gameObject, MonoClass* managedClass)
 }
 
 // Adds what the script class declares it requires, in declaration order.
-void AddScriptRequirements(ScriptComponentHost& host, GameObject& gameObject, MonoClass* scriptClass)
+// False when a script run on the way destroyed the game object.
+bool AddScriptRequirements(ScriptComponentHost& host, GameObject& gameObject, MonoClass* scriptClass)
 {
     const ClassRegistry& registry = GetClassRegistry();
     for (MonoClass* required : host.GetRequiredComponents(scriptClass))
@@ -127,13 +134,16 @@ void AddScriptRequirements(ScriptComponentHost& host, GameObject& gameObject, Mo
             const ClassID classID = registry.ClassIDFromName(host.GetClassName(required));
             if (registry.IsKnownAndDerivesFrom(classID, Component::kClassID))
             {
-                AddRequiredComponent(gameObject, classID, nullptr);
+                if (!AddRequiredComponent(gameObject, classID, nullptr))
+                    return false;
                 continue;
             }
         }
-        if (MonoScript* script = host.FindScriptByClass(required))
-            AddRequiredComponent(gameObject, ClassIDs::kMonoBehaviour, script);
+        MonoScript* script = host.FindScriptByClass(required);
+        if (script != nullptr && !AddRequiredComponent(gameObject, ClassIDs::kMonoBehaviour, script))
+            return false;
     }
+    return true;
 }
 
 MonoClass* GetScriptClass(ScriptComponentHost& host, Component& scriptComponent)
@@ -164,11 +174,14 @@ Result<Component*> AddComponent(GameObject& gameObject, ClassID classID, MonoScr
                                    "game object!",
                                    className.c_str(), gameObject.GetName().c_str()));
 
+    // Scripts run on the way (Awake, OnEnable and OnValidate of added
+    // script components) may destroy the game object or the new component:
+    // then there is nothing to give.
     const PendingAdditionScope pending(classID, script);
     for (ClassID required : table.GetRequirements(classID).GetValues())
     {
-        if (gameObject.CountComponentsOfClass(required) == 0)
-            AddRequiredComponent(gameObject, required, nullptr);
+        if (gameObject.CountComponentsOfClass(required) == 0 && !AddRequiredComponent(gameObject, required, nullptr))
+            return Result<Component*>::Success(nullptr);
     }
 
     ScriptComponentHost* host = GetScriptComponentHost();
@@ -178,7 +191,8 @@ Result<Component*> AddComponent(GameObject& gameObject, ClassID classID, MonoScr
         std::string reason = CheckScriptCanBeAttached(host, script);
         if (!reason.empty())
             return Refuse(std::move(reason));
-        AddScriptRequirements(*host, gameObject, host->DescribeScript(*script).managedClass);
+        if (!AddScriptRequirements(*host, gameObject, host->DescribeScript(*script).managedClass))
+            return Result<Component*>::Success(nullptr);
     }
 
     Component* component = ObjectCast<Component>(CreateObjectOfClass(classID));
@@ -187,12 +201,19 @@ Result<Component*> AddComponent(GameObject& gameObject, ClassID classID, MonoScr
             FormatString("Can't add component because the component '%s' can't be produced.", className.c_str()));
 
     component->ResetToDefaults();
+    const DestructionWatch watch(*component);
     gameObject.AttachComponent(*component);
     if (isScriptComponent)
     {
         host->SetScript(*component, script);
+        if (watch.IsDestroyed())
+            return Result<Component*>::Success(nullptr);
         host->CallAwake(*component);
+        if (watch.IsDestroyed())
+            return Result<Component*>::Success(nullptr);
         InitializeNewObject(*component);
+        if (watch.IsDestroyed())
+            return Result<Component*>::Success(nullptr);
     }
     else
     {
@@ -291,13 +312,17 @@ Result<> DetachComponentChecked(Component& component)
 
 bool DestroyComponentChecked(Component& component)
 {
+    // Detaching runs the component's OnDisable, whose script may destroy
+    // the component itself.
+    const DestructionWatch watch(component);
     const Result<> detached = DetachComponentChecked(component);
     if (!detached)
     {
         LogStringMessage("Can't remove component.\n" + detached.Error(), 0, __FILE__, __LINE__, kLogNotice, &component);
         return false;
     }
-    DestroyObject(&component);
+    if (!watch.IsDestroyed())
+        DestroyObject(&component);
     return true;
 }
 
@@ -369,6 +394,9 @@ Component* ToMonoBehaviour(Object* object)
 void InitializeNewObject(Object& object)
 {
     object.ResetToDefaults();
+    // A script's OnValidate runs in the after-load step and may destroy it.
+    const DestructionWatch watch(object);
     object.AfterLoad(kAfterLoadDefault);
-    object.SetDirty();
+    if (!watch.IsDestroyed())
+        object.SetDirty();
 }

@@ -22,6 +22,8 @@ struct MonoClass;
 // MonoBehaviour, with `script`), first adding every class it requires that
 // the game object lacks. Gives the new component, owned by the game object,
 // or the reason it was refused; a refusal creates no component of classID.
+// Null (a success) when a script run on the way (Awake, OnEnable,
+// OnValidate) destroyed the new component or the game object.
 // Requirements added before a refusal stay; a requirement that cannot be
 // added is logged and the requested component is added anyway.
 Result<Component*> AddComponent(GameObject& gameObject, ClassID classID, MonoScript* script = nullptr);

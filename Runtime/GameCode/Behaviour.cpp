@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 
 #include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Serialize/SerializedClass.h"
 
 #include <cstdint>
@@ -34,8 +35,11 @@ void Behaviour::SetEnabled(bool enabled)
     if (m_Enabled == enabled)
         return;
     m_Enabled = enabled;
+    // Joining or leaving runs OnEnable or OnDisable, which may destroy this.
+    const DestructionWatch watch(*this);
     ApplyMembership(WantsMembership());
-    SetDirty();
+    if (!watch.IsDestroyed())
+        SetDirty();
 }
 
 void Behaviour::AfterLoad(AfterLoadMode mode)

@@ -4,6 +4,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/ObjectMemoryCopy.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Objects/LoadSteps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -75,12 +76,15 @@ Transform* FindTransformToPlace(Object& clone)
 void DestroyObjectCallback(Object* object, void* /*userData*/)
 {
     // A component must not stay listed on its game object once it is gone.
+    // Detaching runs its OnDisable, whose script may destroy it first.
+    const DestructionWatch watch(*object);
     if (Component* component = ToComponent(object))
     {
         if (GameObject* gameObject = component->GetGameObjectOrNull())
             gameObject->DetachComponent(*component);
     }
-    DestroyObject(object);
+    if (!watch.IsDestroyed())
+        DestroyObject(object);
 }
 } // namespace
 
@@ -122,20 +126,35 @@ void ActivateAndAwakeClones(const CloneMap& map)
     }
 }
 
+namespace
+{
+// The clone's scripts run their Awake and OnEnable as it is activated, and
+// may destroy it: then there is no clone to give.
+Object* ActivateAndAwakeClonesOf(Object* clone, const CloneMap& map)
+{
+    if (clone == nullptr)
+    {
+        ActivateAndAwakeClones(map);
+        return nullptr;
+    }
+    const DestructionWatch watch(*clone);
+    ActivateAndAwakeClones(map);
+    return watch.IsDestroyed() ? nullptr : clone;
+}
+} // namespace
+
 Object* CloneObjectForScript(Object* source)
 {
     CloneMap map;
     Object* clone = CloneOneAndRename(source, map);
-    ActivateAndAwakeClones(map);
-    return clone;
+    return ActivateAndAwakeClonesOf(clone, map);
 }
 
 Object* CloneObjectAtForScript(Object* source, const Vector3f& position, const Quaternionf& rotation)
 {
     CloneMap map;
     Object* clone = CloneObject(source, position, rotation, map);
-    ActivateAndAwakeClones(map);
-    return clone;
+    return ActivateAndAwakeClonesOf(clone, map);
 }
 
 void DestroyObjectAfterDelay(Object* object, float delay)

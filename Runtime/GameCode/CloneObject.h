@@ -33,7 +33,8 @@ Object* CloneObject(Object* source, const Vector3f& position, const Quaternionf&
 void ActivateAndAwakeClones(const CloneMap& map);
 
 // The script forms: clone, name, activate and awake. The first keeps the
-// source's local placement (now relative to the world).
+// source's local placement (now relative to the world). Null when the
+// clone's own scripts destroyed it while it woke.
 Object* CloneObjectForScript(Object* source);
 Object* CloneObjectAtForScript(Object* source, const Vector3f& position, const Quaternionf& rotation);
 

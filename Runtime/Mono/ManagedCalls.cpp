@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedTypeCodes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <climits>
@@ -24,13 +25,15 @@ int TypeCodeOfClass(MonoClass* klass)
 MonoObject* InvokeLoggingException(MonoMethod* method, void* instance, void** arguments, Object* context,
                                    bool* outThrew = nullptr)
 {
+    // The script may destroy the context object before it throws.
+    const DestructionWatch watch(context);
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, instance, arguments, &exception);
     if (outThrew != nullptr)
         *outThrew = exception != nullptr;
     if (exception != nullptr)
     {
-        LogManagedException(exception, context);
+        LogManagedException(exception, watch.IsDestroyed() ? nullptr : context);
         return nullptr;
     }
     return result;

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -140,7 +141,11 @@ void MonoBehaviour::AfterLoad(AfterLoadMode mode)
 {
     if (m_Instance == nullptr && m_Script.GetInstanceID() != 0)
         RebuildScriptInstance();
+    // Every script call below may destroy this behaviour or its game object.
+    const DestructionWatch watch(*this);
     Super::AfterLoad(mode);
+    if (watch.IsDestroyed())
+        return;
     if (GameObject* gameObject = GetGameObjectOrNull())
         gameObject->RefreshFeatureMask();
 
@@ -149,7 +154,11 @@ void MonoBehaviour::AfterLoad(AfterLoadMode mode)
         if (m_Instance != nullptr && IsGameObjectActive())
         {
             if ((mode & kAfterLoadClone) != 0)
+            {
                 CallAwake();
+                if (watch.IsDestroyed())
+                    return;
+            }
             else if (DelayedCallManager* calls = GetDelayedCallManager())
                 calls->ScheduleCall(&MonoBehaviour::DelayedAwakeCallback, GetInstanceID(), kAwakeDelay, nullptr, 0.0f,
                                     nullptr, kFixedUpdateOrEarlyPass);
@@ -158,7 +167,11 @@ void MonoBehaviour::AfterLoad(AfterLoadMode mode)
         {
             m_AwakeCalled = true;
             InvokeMethod(GetMethod(kOnEnableMethod));
+            if (watch.IsDestroyed())
+                return;
             InvokeMethod(GetMethod(kAwakeMethod));
+            if (watch.IsDestroyed())
+                return;
         }
     }
 
@@ -329,7 +342,11 @@ bool MonoBehaviour::IsGameObjectActive() const
 
 void MonoBehaviour::Activate(ActivationMode mode)
 {
+    // Joining runs Awake and OnEnable, which may destroy this.
+    const DestructionWatch watch(*this);
     Super::Activate(mode);
+    if (watch.IsDestroyed())
+        return;
     if (mode == kActivateNormal && !m_AwakeCalled && m_Instance != nullptr && IsGameObjectActive())
     {
         m_AwakeCalled = true;
@@ -372,13 +389,15 @@ void MonoBehaviour::AddToManager()
 
     if (MonoMethod* onEnable = GetMethod(kOnEnableMethod))
     {
+        const DestructionWatch watch(*this);
         CallAwake();
-        // Awake may have disabled the behaviour.
-        if (!GetEnabled())
+        // Awake may have destroyed or disabled the behaviour.
+        if (watch.IsDestroyed() || !GetEnabled())
             return;
         CallMethod(onEnable);
-        // OnEnable may have released the instance.
-        if (m_Instance == nullptr)
+        // OnEnable may have destroyed the behaviour or released the
+        // instance.
+        if (watch.IsDestroyed() || m_Instance == nullptr)
             return;
     }
 
@@ -442,7 +461,14 @@ void MonoBehaviour::RemoveFromManager()
     if (m_Instance == nullptr)
         return;
     if (m_AwakeCalled)
+    {
+        const DestructionWatch watch(*this);
         InvokeMethod(GetMethod(kOnDisableMethod));
+        // OnDisable may have destroyed the behaviour; its destruction
+        // cancelled its calls.
+        if (watch.IsDestroyed())
+            return;
+    }
     if (GetMethod(kCoroutineStartMethod) != nullptr || GetMethod(kCoroutineMainMethod) != nullptr)
     {
         if (DelayedCallManager* calls = GetDelayedCallManager())
@@ -464,9 +490,23 @@ void MonoBehaviour::CallStartIfNeeded()
         return;
     m_StartCalled = true;
     if (MonoMethod* main = GetMethod(kCoroutineMainMethod))
+    {
+        const DestructionWatch watch(*this);
         CallMethodWithArgument(main, nullptr);
+        if (watch.IsDestroyed())
+            return;
+    }
     if (MonoMethod* start = GetMethod(kCoroutineStartMethod))
         CallMethodWithArgument(start, nullptr);
+}
+
+bool MonoBehaviour::StartIfNeededAndStays()
+{
+    if (m_StartCalled)
+        return true;
+    const DestructionWatch watch(*this);
+    CallStartIfNeeded();
+    return !watch.IsDestroyed();
 }
 
 void MonoBehaviour::DelayedAwakeCallback(Object* object, void* /*userData*/)
@@ -483,9 +523,8 @@ void MonoBehaviour::DelayedStartCallback(Object* object, void* /*userData*/)
 
 void MonoBehaviour::CallAfterStart(int methodIndex)
 {
-    if (m_Instance == nullptr)
+    if (m_Instance == nullptr || !StartIfNeededAndStays())
         return;
-    CallStartIfNeeded();
     // Start may have released the instance or deactivated the game object.
     if (m_Instance == nullptr || m_Methods == nullptr || !IsGameObjectActive())
         return;
@@ -517,9 +556,8 @@ void MonoBehaviour::LateUpdate()
 
 void MonoBehaviour::CallOnRenderObject(int queue)
 {
-    if (m_Instance == nullptr)
+    if (m_Instance == nullptr || !StartIfNeededAndStays())
         return;
-    CallStartIfNeeded();
     MonoMethod* method = GetMethod(kOnRenderObjectMethod);
     if (method == nullptr || !IsGameObjectActive())
         return;
@@ -532,9 +570,8 @@ void MonoBehaviour::CallOnRenderObject(int queue)
 
 void MonoBehaviour::CallOnRenderImage(Object* source, Object* destination)
 {
-    if (m_Instance == nullptr)
+    if (m_Instance == nullptr || !StartIfNeededAndStays())
         return;
-    CallStartIfNeeded();
     MonoMethod* method = GetMethod(kOnRenderImageMethod);
     if (method == nullptr)
         return;
@@ -565,11 +602,14 @@ void MonoBehaviour::CallPostRender()
 
 MonoObject* MonoBehaviour::InvokeLogged(MonoMethod* method, void** arguments)
 {
+    const DestructionWatch watch(*this);
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, m_Instance, arguments, &exception);
     if (exception != nullptr)
     {
-        LogManagedException(exception, this);
+        // A script that destroyed its component before it threw leaves no
+        // context to name.
+        LogManagedException(exception, watch.IsDestroyed() ? nullptr : this);
         return nullptr;
     }
     return result;
@@ -602,9 +642,10 @@ Coroutine* MonoBehaviour::CallMethodWithArgument(MonoMethod* method, MonoObject*
 {
     if (method == nullptr || m_Instance == nullptr)
         return nullptr;
+    const DestructionWatch watch(*this);
     bool threw = false;
     MonoObject* result = InvokeManagedMethodChecked(m_Class, m_Instance, method, argument, this, &threw);
-    if (threw || result == nullptr)
+    if (threw || result == nullptr || watch.IsDestroyed())
         return nullptr;
     return StartCoroutineFromResult(method, result);
 }
@@ -625,6 +666,7 @@ void MonoBehaviour::DeliverEngineMessage(int messageID, const MessageData& data)
     if (method == nullptr)
         return;
     MonoMethodSignature* signature = mono_method_signature(method);
+    const DestructionWatch watch(*this);
     MonoObject* result = nullptr;
     if (mono_signature_get_param_count(signature) == 0)
     {
@@ -672,6 +714,7 @@ void MonoBehaviour::DeliverEngineMessage(int messageID, const MessageData& data)
         void* arguments[] = {argument};
         result = InvokeLogged(method, arguments);
     }
-    if (result != nullptr)
+    // A script that destroyed its component has no coroutine to start.
+    if (result != nullptr && !watch.IsDestroyed())
         StartCoroutineFromResult(method, result);
 }

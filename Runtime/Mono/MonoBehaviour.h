@@ -168,6 +168,9 @@ private:
     // With an instance: "Start" when due, then the cached method on an
     // active game object.
     void CallAfterStart(int methodIndex);
+    // CallStartIfNeeded; false when Start destroyed this behaviour (or its
+    // game object), which must not be touched then.
+    bool StartIfNeededAndStays();
     // Invokes and logs a thrown exception with this component as context;
     // null then.
     MonoObject* InvokeLogged(MonoMethod* method, void** arguments);

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedTypeCodes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstddef>
@@ -84,9 +85,8 @@ MonoObject* MonoBehaviour::GetGUIIDList()
 
 bool MonoBehaviour::DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int value)
 {
-    if (m_Instance == nullptr || GetMethod(kOnGUIMethod) == nullptr)
+    if (m_Instance == nullptr || GetMethod(kOnGUIMethod) == nullptr || !StartIfNeededAndStays())
         return false;
-    CallStartIfNeeded();
     // Start may have released the instance.
     MonoMethod* onGUI = GetMethod(kOnGUIMethod);
     if (onGUI == nullptr)
@@ -107,6 +107,7 @@ bool MonoBehaviour::DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int
     void* beginArguments[] = {managedEvent, &skin, &instanceID, idList};
     InvokeStaticMethod(common.beginGUI, beginArguments);
 
+    const DestructionWatch watch(*this);
     MonoObject* exception = nullptr;
     mono_runtime_invoke(onGUI, m_Instance, nullptr, &exception);
     if (exception != nullptr)
@@ -117,7 +118,7 @@ bool MonoBehaviour::DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int
                                   : nullptr;
         if (!IsBoxedTrue(handled))
         {
-            LogManagedException(exception, this);
+            LogManagedException(exception, watch.IsDestroyed() ? nullptr : this);
             return false;
         }
     }

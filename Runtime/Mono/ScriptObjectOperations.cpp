@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -28,6 +29,18 @@ constexpr uint32_t kDontSaveHideFlag = 4;
 void DestroyComponentLater(Object* component, void* /*userData*/)
 {
     DestroyComponentChecked(*static_cast<Component*>(component));
+}
+
+// A game object being destroyed takes its components with it; its scripts'
+// OnDisable runs meanwhile, and what they ask to destroy of it at once is
+// left to that.
+bool IsGoingWithItsGameObject(Object& object)
+{
+    if (auto* gameObject = ObjectCast<GameObject>(&object))
+        return gameObject->IsBeingDestroyed();
+    auto* component = ObjectCast<Component>(&object);
+    GameObject* owner = component != nullptr ? component->GetGameObjectOrNull() : nullptr;
+    return owner != nullptr && owner->IsBeingDestroyed();
 }
 
 bool IsClassOrSubclass(MonoClass* klass, MonoClass* base)
@@ -134,7 +147,7 @@ void ScriptDestroyObjectImmediate(InstanceID id)
                           object);
         return;
     }
-    if (object == nullptr)
+    if (object == nullptr || IsGoingWithItsGameObject(*object))
         return;
     if (auto* component = ObjectCast<Component>(object))
         DestroyComponentChecked(*component);
@@ -248,7 +261,9 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* arg
     if (!gameObject.IsActive())
         return false;
     bool any = false;
-    // The list is read again after every call: a script may change it.
+    // The list is read again after every call: a script may change it, or
+    // destroy the game object.
+    const DestructionWatch watch(gameObject);
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         if (gameObject.GetComponentClassIDAtIndex(i) != MonoBehaviour::kClassID)
@@ -260,6 +275,8 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* arg
         {
             behaviour->CallMethodWithArgument(method, argument);
             any = true;
+            if (watch.IsDestroyed())
+                return true;
         }
     }
     return any;
