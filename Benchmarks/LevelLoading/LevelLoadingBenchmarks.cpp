@@ -7,6 +7,9 @@
 // at the load's peak (peak_heap_bytes_per_game_object: the most the C++
 // allocations held during the load beyond what was held before it, the
 // caller's list of ids included; held_... is what stays once it returned).
+// Beside them a wide level, one father with 10 000 or 100 000 children
+// (goal: the cost per game object at 100 000 within 1.3x of that at 10 000,
+// so a father's children are checked in linear time).
 // Run: build/release/Benchmarks/LevelLoading/LevelLoadingBenchmarks
 #include "Benchmarks/LevelLoading/HeapCounter.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
@@ -19,10 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,9 +35,22 @@
 
 namespace
 {
-// Levels are roots with 49 children each.
+// The common levels are roots with 49 children each; a wide level is one
+// root with all the others its children, stored in the order their father
+// lists them or in the reverse one.
 constexpr int kChildrenPerRoot = 49;
-constexpr int kGameObjectsPerRoot = kChildrenPerRoot + 1;
+
+enum class Shape
+{
+    kRootsOf50,
+    kOneWideFather,
+    kOneWideFatherStoredInReverse,
+};
+
+int ChildrenPerRoot(Shape shape, int gameObjectCount)
+{
+    return shape == Shape::kRootsOf50 ? kChildrenPerRoot : gameObjectCount - 1;
+}
 
 GameObject* MakeGameObject(Transform* father)
 {
@@ -69,16 +87,18 @@ struct GeneratedFolder
     }
 };
 
-std::string LevelName(int gameObjectCount)
+std::string LevelName(int gameObjectCount, Shape shape = Shape::kRootsOf50)
 {
-    return "level-" + std::to_string(gameObjectCount);
+    const char* prefix[] = {"level-", "wide-", "wide-reversed-"};
+    return prefix[int(shape)] + std::to_string(gameObjectCount);
 }
 
-// The data folder with one level per size, each written on first use.
-const std::string& LevelFolder(int gameObjectCount)
+// The data folder with one level per size and shape, each written on first
+// use.
+const std::string& LevelFolder(int gameObjectCount, Shape shape = Shape::kRootsOf50)
 {
     static GeneratedFolder generated;
-    static std::set<int> written;
+    static std::set<std::pair<int, Shape>> written;
     std::string& folder = generated.path;
     if (folder.empty())
     {
@@ -87,19 +107,22 @@ const std::string& LevelFolder(int gameObjectCount)
         folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         SetBaseFolder(folder);
     }
-    if (!written.insert(gameObjectCount).second)
+    if (!written.insert({gameObjectCount, shape}).second)
         return folder;
 
     SerializedFileWriter writer(6, false);
     std::vector<GameObject*> gameObjects;
     gameObjects.reserve(gameObjectCount);
-    for (int root = 0; root < gameObjectCount / kGameObjectsPerRoot; ++root)
+    const int childrenPerRoot = ChildrenPerRoot(shape, gameObjectCount);
+    for (int root = 0; root < gameObjectCount / (childrenPerRoot + 1); ++root)
     {
         GameObject* rootObject = MakeGameObject(nullptr);
         gameObjects.push_back(rootObject);
-        for (int child = 0; child < kChildrenPerRoot; ++child)
+        for (int child = 0; child < childrenPerRoot; ++child)
             gameObjects.push_back(MakeGameObject(rootObject->GetComponent<Transform>()));
     }
+    if (shape == Shape::kOneWideFatherStoredInReverse)
+        std::reverse(gameObjects.begin() + 1, gameObjects.end());
     int32_t localID = 1;
     for (GameObject* gameObject : gameObjects)
     {
@@ -112,7 +135,7 @@ const std::string& LevelFolder(int gameObjectCount)
         writer.AddEngineObject(localID++, *gameObject);
         writer.AddEngineObject(localID++, *gameObject->GetComponent<Transform>());
     }
-    writer.WriteFile(folder + "/" + LevelName(gameObjectCount));
+    writer.WriteFile(folder + "/" + LevelName(gameObjectCount, shape));
     DestroyAllGameObjects();
     return folder;
 }
@@ -130,14 +153,22 @@ void ReadLevelFile(const std::string& path, std::string& bytes, benchmark::State
         state.SkipWithError("the level file cannot be read");
 }
 
+// A buffer per level file, kept across runs and repetitions so that no
+// read's time includes making and zero-filling a fresh buffer of its size.
+std::string& KeptFileBuffer(const std::string& path)
+{
+    static std::map<std::string, std::string> buffers;
+    return buffers[path];
+}
+
 // The scene load of a level: its managers take their slots, every object is
 // read with its after-load steps, then unbound from the file.
-void LoadScene(benchmark::State& state)
+void LoadSceneOfShape(benchmark::State& state, Shape shape)
 {
     const int gameObjectCount = static_cast<int>(state.range(0));
     // Each game object is stored with its transform.
     const size_t storedObjectCount = static_cast<size_t>(gameObjectCount) * 2;
-    LevelFolder(gameObjectCount);
+    LevelFolder(gameObjectCount, shape);
     size_t peakBytes = 0;
     size_t heldBytes = 0;
     for (auto _ : state)
@@ -147,7 +178,7 @@ void LoadScene(benchmark::State& state)
         const size_t heapBefore = HeapBytesHeld();
         ResetHeapPeak();
         state.ResumeTiming();
-        const std::vector<InstanceID> objects = ::LoadScene(LevelName(gameObjectCount), false);
+        const std::vector<InstanceID> objects = ::LoadScene(LevelName(gameObjectCount, shape), false);
         state.PauseTiming();
         peakBytes = HeapBytesPeak() - heapBefore;
         heldBytes = HeapBytesHeld() - heapBefore;
@@ -161,7 +192,24 @@ void LoadScene(benchmark::State& state)
     state.counters["peak_heap_bytes_per_game_object"] = double(peakBytes) / gameObjectCount;
     state.counters["held_heap_bytes_per_game_object"] = double(heldBytes) / gameObjectCount;
 }
+
+void LoadScene(benchmark::State& state)
+{
+    LoadSceneOfShape(state, Shape::kRootsOf50);
+}
 BENCHMARK(LoadScene)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+void LoadWideFather(benchmark::State& state)
+{
+    LoadSceneOfShape(state, Shape::kOneWideFather);
+}
+BENCHMARK(LoadWideFather)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void LoadWideFatherStoredInReverse(benchmark::State& state)
+{
+    LoadSceneOfShape(state, Shape::kOneWideFatherStoredInReverse);
+}
+BENCHMARK(LoadWideFatherStoredInReverse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The bare loader's objects: the stored fields, copied; links are indices.
 struct BareGameObject
@@ -222,7 +270,7 @@ void BareLoadOfTheLevelFile(benchmark::State& state)
 {
     const int gameObjectCount = static_cast<int>(state.range(0));
     const std::string path = LevelPath(gameObjectCount);
-    std::string bytes;
+    std::string& bytes = KeptFileBuffer(path);
     for (auto _ : state)
     {
         ReadLevelFile(path, bytes, state);
@@ -294,7 +342,7 @@ void RawReadOfTheLevelFile(benchmark::State& state)
 {
     const int gameObjectCount = static_cast<int>(state.range(0));
     const std::string path = LevelPath(gameObjectCount);
-    std::string bytes;
+    std::string& bytes = KeptFileBuffer(path);
     for (auto _ : state)
     {
         ReadLevelFile(path, bytes, state);

@@ -1,9 +1,11 @@
 // One frame's Update dispatch to 10 000 script components (the behaviour
 // manager's run: id lookup, the Start test, the active test and the call),
-// beside a bare loop of mono_runtime_invoke on the same methods and
-// instances (goal: the dispatch within 1.2x of it), and beside a loop of the
-// runtime's unmanaged thunks of the same method, the call path the dispatch
-// itself takes, which shows what the walk over the behaviours costs.
+// beside its reference, a loop of the runtime's unmanaged thunks of the same
+// method on the same instances: the call path the dispatch itself takes, so
+// the difference is what the walk over the behaviours costs (goal: the
+// dispatch within 1.3x of the thunk loop). A loop of mono_runtime_invoke on
+// the same methods and instances is measured too, as the slower generic
+// entry the dispatch no longer uses.
 // Run: build/release/Benchmarks/Mono/MonoBenchmarks
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"

@@ -76,6 +76,63 @@ bool AnyIDListedTwice(const Transform::TransformList& links)
     return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
 }
 
+// Where a wide father's children sit in its list, by id, for children that
+// load in an order the hint in ListsChild does not follow. Made for one
+// father at a time; every answer is checked against the list itself, so one
+// left behind by a changed list is never believed. It is made again only
+// after enough look-ups to pay for the sort: a list that keeps changing
+// costs a scan per look-up, as without it. It keeps its memory for the next
+// wide father.
+class ChildPlaces
+{
+public:
+    static constexpr size_t kUsedFrom = 64;
+
+    size_t Find(const Transform& father, const Transform::TransformList& children, const Transform& child)
+    {
+        if (m_Father != &father || m_FatherID != father.GetInstanceID())
+            Build(father, children);
+        size_t found = Lookup(children, child);
+        if (found == LazyObjectRefBase::kNotFound && m_LookupsSinceBuild >= m_ByID.size() / 8)
+        {
+            Build(father, children);
+            found = Lookup(children, child);
+        }
+        ++m_LookupsSinceBuild;
+        return found;
+    }
+
+private:
+    void Build(const Transform& father, const Transform::TransformList& children)
+    {
+        m_Father = &father;
+        m_FatherID = father.GetInstanceID();
+        m_LookupsSinceBuild = 0;
+        m_ByID.clear();
+        m_ByID.reserve(children.size());
+        for (size_t i = 0; i < children.size(); ++i)
+            m_ByID.emplace_back(children[i].GetInstanceID(), uint32_t(i));
+        std::sort(m_ByID.begin(), m_ByID.end());
+    }
+
+    size_t Lookup(const Transform::TransformList& children, const Transform& child) const
+    {
+        const InstanceID id = child.GetInstanceID();
+        auto at = std::lower_bound(m_ByID.begin(), m_ByID.end(), std::pair<InstanceID, uint32_t>(id, 0));
+        for (; at != m_ByID.end() && at->first == id; ++at)
+        {
+            if (at->second < children.size() && children[at->second].Names(&child, id))
+                return at->second;
+        }
+        return LazyObjectRefBase::kNotFound;
+    }
+
+    const Transform* m_Father = nullptr;
+    InstanceID m_FatherID = 0;
+    size_t m_LookupsSinceBuild = 0;
+    std::vector<std::pair<InstanceID, uint32_t>> m_ByID;
+};
+
 // The fathers of a transform from its own up to the root: world values are
 // folded from the root down, in the order the matrices were always
 // multiplied, so results keep every bit. Short chains stay on the stack.
@@ -334,21 +391,31 @@ void Transform::CheckConsistency()
 
 bool Transform::ListsChild(const Transform& child) const
 {
-    // A level's children load one by one in their father's order, so the
-    // entry after the one found last for this father is tried first: a
-    // father of thousands of children is not scanned once per child.
+    // A level's children usually load one by one in their father's order, so
+    // the entry after the one found last for this father is tried first.
     thread_local InstanceID lastFather = 0;
     thread_local size_t nextEntry = 0;
     const InstanceID self = GetInstanceID();
-    if (self != 0 && self == lastFather && nextEntry < m_Children.size() &&
-        m_Children[nextEntry].Names(&child, child.GetInstanceID()))
+    const bool sameFather = self != 0 && self == lastFather;
+    if (sameFather && nextEntry < m_Children.size() && m_Children[nextEntry].Names(&child, child.GetInstanceID()))
     {
         ++nextEntry;
         return true;
     }
+    // Children of a wide father that come in another order are found by id,
+    // so such a father is not scanned once per child. The first child of a
+    // father takes the scan, which usually finds it first in the list.
+    size_t found = LazyObjectRefBase::kNotFound;
+    if (sameFather && m_Children.size() >= ChildPlaces::kUsedFrom)
+    {
+        thread_local ChildPlaces places;
+        found = places.Find(*this, m_Children, child);
+    }
     // Siblings already linked are compared by pointer: reading each one's id
-    // would touch every sibling.
-    const size_t found = LazyObjectRefBase::FindNamed(m_Children, &child, child.GetInstanceID());
+    // would touch every sibling. The scan is also the answer when the places
+    // do not know the child.
+    if (found == LazyObjectRefBase::kNotFound)
+        found = LazyObjectRefBase::FindNamed(m_Children, &child, child.GetInstanceID());
     if (found == LazyObjectRefBase::kNotFound)
         return false;
     lastFather = self;

@@ -330,6 +330,69 @@ TEST_F(HostileSceneTest, ChildrenLinkToTheirFatherInAnyListedOrder)
     }
 }
 
+// A father of thousands of children, stored before them or after them, and
+// listing them in their stored order or the reverse: every child is linked
+// to it once, in the listed order, and nothing is cut.
+TEST_F(HostileSceneTest, AWideFatherKeepsEveryChildOnceInItsListedOrder)
+{
+    constexpr int32_t kChildCount = 10000;
+    struct WideCase
+    {
+        const char* what;
+        bool fatherLast;
+        bool listedReversed;
+    };
+    const WideCase cases[] = {
+        {"father first, stored order", false, false},
+        {"father first, reversed", false, true},
+        {"father last, stored order", true, false},
+        {"father last, reversed", true, true},
+    };
+    for (const WideCase& wide : cases)
+    {
+        SCOPED_TRACE(wide.what);
+        // Children at local ids 2k + 1 (game object) and 2k + 2 (transform)
+        // from k = 0 or 1; the father takes the two ids left over.
+        const int32_t fatherObject = wide.fatherLast ? 2 * kChildCount + 1 : 1;
+        const int32_t firstChild = wide.fatherLast ? 1 : 3;
+        std::vector<int32_t> listed;
+        for (int32_t k = 0; k < kChildCount; ++k)
+            listed.push_back(firstChild + 2 * k + 1);
+        if (wide.listedReversed)
+            std::reverse(listed.begin(), listed.end());
+        SceneFileWriter writer;
+        writer.AddGameObject(fatherObject, "Father", {{Transform::kClassID, fatherObject + 1}});
+        writer.AddTransform(fatherObject + 1, fatherObject, 0, listed);
+        for (int32_t k = 0; k < kChildCount; ++k)
+        {
+            const int32_t child = firstChild + 2 * k;
+            writer.AddGameObject(child, "Child" + std::to_string(child + 1), {{Transform::kClassID, child + 1}});
+            writer.AddTransform(child + 1, child, fatherObject + 1, {});
+        }
+        ASSERT_TRUE(writer.WriteFile(PathInFolder("wide")));
+        {
+            LogCapture log;
+            LoadLevelAdditive("wide");
+            EXPECT_EQ(log.GetText(), "");
+        }
+        Transform& father = TransformOf(OnlyGameObject("Father"));
+        ASSERT_EQ(father.GetChildrenCount(), kChildCount);
+        int wrongFathers = 0;
+        int wrongPlaces = 0;
+        for (int i = 0; i < kChildCount; ++i)
+        {
+            Transform* child = father.GetChild(i);
+            ASSERT_NE(child, nullptr) << i;
+            wrongFathers += child->GetFather() != &father;
+            wrongPlaces += child->GetGameObject().GetName() != "Child" + std::to_string(listed[size_t(i)]);
+        }
+        EXPECT_EQ(wrongFathers, 0);
+        EXPECT_EQ(wrongPlaces, 0);
+        DestroyLevelObjects();
+        m_FileManager->UnloadFile("wide");
+    }
+}
+
 // A chain far deeper than any game needs: it is cut into pieces no deeper
 // than the limit whichever end loads first (stored root first, the walk up
 // finds it; stored deepest first, the walk down), and nothing walks it by
