@@ -7,6 +7,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <functional>
 
 namespace
@@ -20,16 +22,48 @@ std::vector<Culler*>& GetAllCullers()
     static std::vector<Culler*> cullers;
     return cullers;
 }
+} // namespace
 
-void SortByAddress(std::vector<SceneSlot*>& slots)
+void SortSlotsByAddress(std::vector<SceneSlot*>& slots)
 {
-    // Slots come from a pool in the order they were made, and the walk
-    // usually meets them in that order again: skip the sort then.
-    if (!std::is_sorted(slots.begin(), slots.end(), std::less<SceneSlot*>()))
-        std::sort(slots.begin(), slots.end(), std::less<SceneSlot*>());
+    // The walk meets nodes in the order they were added. Their slots come
+    // from a pool: fresh ones in address order, reused ones last freed
+    // first. So the list is usually a few runs, each in address order or in
+    // reverse: those are turned and merged, and only a list of many runs is
+    // sorted whole.
+    constexpr size_t kMostRunsMerged = 8;
+    const std::less<SceneSlot*> before;
+    const auto first = slots.begin();
+    std::array<std::ptrdiff_t, kMostRunsMerged> runEnds;
+    size_t runCount = 0;
+    const auto size = static_cast<std::ptrdiff_t>(slots.size());
+    for (std::ptrdiff_t start = 0; start < size;)
+    {
+        if (runCount == kMostRunsMerged)
+        {
+            std::sort(first, slots.end(), before);
+            runCount = 0;
+            break;
+        }
+        std::ptrdiff_t end = start + 1;
+        if (end < size && before(first[end], first[end - 1]))
+        {
+            while (end < size && before(first[end], first[end - 1]))
+                ++end;
+            std::reverse(first + start, first + end);
+        }
+        else
+        {
+            while (end < size && !before(first[end], first[end - 1]))
+                ++end;
+        }
+        runEnds[runCount++] = end;
+        start = end;
+    }
+    for (size_t run = 1; run < runCount; ++run)
+        std::inplace_merge(first, first + runEnds[run - 1], first + runEnds[run], before);
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
 }
-} // namespace
 
 Culler::Culler()
 {
@@ -107,7 +141,7 @@ void Culler::Cull(const Matrix4x4f& cullMatrix, uint32_t cullingMask,
 
     // Held last time and now: the hold carries over. New: one more hold.
     // Held last time only: released below.
-    SortByAddress(m_Collect);
+    SortSlotsByAddress(m_Collect);
     std::vector<SceneSlot*> released;
     m_WillRender.clear();
     size_t heldIndex = 0;

@@ -9,6 +9,10 @@
 struct SceneSlot;
 using VisibleSlotList = std::vector<SceneSlot*>;
 
+// Puts slots in address order without repeats. Cheap for a list made of a
+// few runs each in address order or in its reverse, as a cull's usually is.
+void SortSlotsByAddress(std::vector<SceneSlot*>& slots);
+
 // Finds, once per render of its camera, the scene's renderers inside the
 // camera's frustum and culling mask, and holds them until the next cull: the
 // first holder of a renderer makes it visible, the last one to let go makes

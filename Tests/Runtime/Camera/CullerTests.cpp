@@ -211,6 +211,111 @@ TEST_F(CullerTest, WillRenderMessagesComeAfterEveryVisibilityMessageOfTheCull)
     EXPECT_EQ(scene.log.size(), 3u) << "once per render of the camera";
 }
 
+// Slots given as places in one array, so their address order is their
+// order in it; the result must be every place once, in order.
+TEST(SortSlotsByAddressTest, AnyOrderComesOutInAddressOrderWithoutRepeats)
+{
+    struct SortCase
+    {
+        const char* what;
+        std::vector<int> places;
+    };
+    const SortCase cases[] = {
+        {"empty", {}},
+        {"one", {3}},
+        {"in order", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"reversed", {7, 6, 5, 4, 3, 2, 1, 0}},
+        {"a reversed run before an ordered one", {3, 2, 1, 0, 4, 5, 6, 7}},
+        {"ordered runs that interleave", {0, 2, 4, 6, 1, 3, 5, 7}},
+        {"a reversed run interleaving an ordered one", {6, 4, 2, 0, 1, 3, 5, 7}},
+        {"three runs, the last reversed", {4, 5, 0, 1, 2, 7, 6, 3}},
+        {"more runs than are merged", {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 17, 16, 19, 18}},
+        {"repeats inside and across runs", {2, 2, 5, 5, 1, 1, 5, 0}},
+        {"one slot listed twice in reversed run", {4, 3, 3, 1, 6}},
+    };
+    SceneSlot slots[20] = {};
+    for (const SortCase& sortCase : cases)
+    {
+        std::vector<SceneSlot*> list;
+        for (int place : sortCase.places)
+            list.push_back(&slots[place]);
+        SortSlotsByAddress(list);
+        std::vector<int> places;
+        for (SceneSlot* slot : list)
+            places.push_back(int(slot - slots));
+        std::vector<int> expected = sortCase.places;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(places, expected) << sortCase.what;
+    }
+}
+
+// Renderers leave the view and come back in changing patterns, so their
+// slots are freed and made again in orders that differ from the walk's: the
+// held list stays exact, each renderer in view is held once and hears only
+// its own changes.
+TEST_F(CullerTest, HoldsStayExactWhateverOrderSlotsAreMadeAgainIn)
+{
+    constexpr int kCount = 600;
+    const Vector3f inView{0.0f, 0.0f, 0.0f};
+    const Vector3f outOfView{50.0f, 0.0f, 0.0f};
+    for (int i = 0; i < kCount; ++i)
+        scene.Add("r" + std::to_string(i), inView);
+    Renderer::UpdateAllSceneNodes();
+    Culler culler;
+    std::vector<bool> wasShown(kCount, false);
+    // Every renderer is hidden in round 1, so all the slots go back at once
+    // and come back in round 2 in the pool's order; round 3 only hides some,
+    // so the order of the slots still held is kept; then patterns vary.
+    const auto hidden = [](int i, int round)
+    {
+        switch (round)
+        {
+        case 0:
+        case 2:
+            return false;
+        case 1:
+            return true;
+        case 3:
+            return i % 3 == 0;
+        default:
+            return (i * 37 + round * 101) % 7 < round % 4 + 1;
+        }
+    };
+    for (int round = 0; round < 9; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<std::string> expected;
+        size_t shownCount = 0;
+        for (int i = 0; i < kCount; ++i)
+        {
+            const bool shown = !hidden(i, round);
+            const std::string label = "r" + std::to_string(i);
+            scene.Get(label).transform->SetLocalPosition(shown ? inView : outOfView);
+            if (shown != wasShown[size_t(i)])
+                expected.push_back(label + (shown ? " Visible" : " Invisible"));
+            wasShown[size_t(i)] = shown;
+            shownCount += shown;
+        }
+        scene.log.clear();
+        VisibleSlotList visible;
+        culler.Cull(MakeBoxCullMatrix(), kAllLayers, nullptr, visible);
+        std::vector<std::string> heard = scene.log;
+        std::sort(heard.begin(), heard.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected);
+        EXPECT_EQ(visible.size(), shownCount);
+        EXPECT_EQ(culler.GetHeldSlots().size(), shownCount);
+        int wrongHolds = 0;
+        for (int i = 0; i < kCount; ++i)
+        {
+            const SceneSlot* slot = scene.Get("r" + std::to_string(i)).renderer->GetSceneNode()->slot;
+            wrongHolds += wasShown[size_t(i)] ? slot == nullptr || slot->holdCount != 1 : slot != nullptr;
+        }
+        EXPECT_EQ(wrongHolds, 0);
+    }
+}
+
 TEST_F(CullerTest, AStaleSlotIsRefreshedEvenWhenTheMaskSkipsIt)
 {
     scene.Add("other", {0.0f, 0.0f, 0.0f}, 3);
