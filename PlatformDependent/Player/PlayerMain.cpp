@@ -25,20 +25,25 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace
 {
 std::chrono::steady_clock::time_point g_StartTime;
 
-// The log says how long start-up took, up to the first frame presented.
+// The log says how long start-up took, up to the first frame presented, and
+// how much processor time the whole process (every thread, from before the
+// entry point) spent on it: on a busy machine the wall time says little.
 void LogFirstFrame(PlayerLoopStep step, void*)
 {
     if (step != PlayerLoopStep::kInputEndFrame)
         return;
     SetPlayerLoopObserver(nullptr, nullptr);
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - g_StartTime;
-    PrintToConsole("Player: first frame after %.0f ms\n", elapsed.count());
+    const double processorMilliseconds = 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+    PrintToConsole("Player: first frame after %.0f ms (%.0f ms of processor time)\n", elapsed.count(),
+                   processorMilliseconds);
 }
 
 bool CleanupPlayerOnQuit()
