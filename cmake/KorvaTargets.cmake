@@ -17,12 +17,15 @@
 #   libraries are declared in folders configured after theirs. The name
 #   KORVA_ENGINE_LIBRARIES stands for every engine library of the build.
 #
-# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB] [GC_STRESS])
+# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB] [GC_STRESS suite ...])
 #   A GoogleTest executable run through CTest; its main (Tests/Support) registers
 #   every engine class linked into it before the tests run. XVFB runs it on a
 #   virtual X display of its own (xvfb-run), for tests of real windows.
-#   GC_STRESS runs it a second time ("<NAME>UnderGCStress") with the scripting
-#   runtime's collector stress settings, for tests that run managed code.
+#   GC_STRESS runs the named test suites (GoogleTest filter patterns such as
+#   ManagedWrappers.* or Scripts/Bindings.*) a second time
+#   ("<NAME>UnderGCStress", label "gc-stress") with the scripting runtime's
+#   collector stress settings: the suites whose managed objects cross into
+#   engine code (wrappers, handles, coroutines, fields, bindings).
 #
 # korva_add_build_refusal(NAME SOURCE file DEFINE macro EXPECT regex ENGINE lib ...)
 #   A CTest case for a mistake the build must refuse: it builds `file` with
@@ -52,6 +55,43 @@ function(korva_engine_library name)
   set_property(TARGET ${name} PROPERTY KORVA_DEPENDS ${ARG_DEPENDS})
   if(ARG_PACKAGES)
     target_link_libraries(${name} PUBLIC ${ARG_PACKAGES})
+  endif()
+endfunction()
+
+# korva_add_precompiled_headers(NAME [EXECUTABLE] HEADERS header ... [LIBS target ...])
+#   A set of headers compiled once per build tree, which the engine
+#   libraries (KorvaEngineHeaders) or the test programs (KorvaTestHeaders)
+#   include first instead of parsing them in every file. A precompiled header
+#   serves only files compiled with the flags it was made with, so the set is
+#   made in a target of the same kind as its users: an object library, or an
+#   EXECUTABLE (position-independent executable code, not library code).
+#   Targets with options of their own that change the language (the fuzz
+#   targets) do without. LIBS gives the targets whose usage requirements the
+#   headers need. Only with clang (the instrumented tree CI builds): g++ 12
+#   reports false bounds warnings in the standard strings when they come in
+#   ahead of a file's own includes.
+function(korva_add_precompiled_headers name)
+  cmake_parse_arguments(ARG "EXECUTABLE" "" "HEADERS;LIBS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(ARG_EXECUTABLE)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled headers ${name}.\nint main() { return 0; }\n")
+    add_executable(${name} ${source})
+  else()
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled headers ${name}.\n")
+    add_library(${name} OBJECT ${source})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  endif()
+endfunction()
+
+function(_korva_use_precompiled_headers target headers)
+  if(TARGET ${headers})
+    target_precompile_headers(${target} REUSE_FROM ${headers})
   endif()
 endfunction()
 
@@ -94,8 +134,9 @@ function(_korva_link_engine_now target)
 endfunction()
 
 function(korva_add_test name)
-  cmake_parse_arguments(ARG "XVFB;GC_STRESS" "" "SOURCES;ENGINE;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;ENGINE;LIBS;LABELS;GC_STRESS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  _korva_use_precompiled_headers(${name} KorvaTestHeaders)
   korva_link_engine(${name} TestMain ${ARG_ENGINE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set(command $<TARGET_FILE:${name}> --gtest_brief=1)
@@ -108,17 +149,22 @@ function(korva_add_test name)
   # of many managed tests can take minutes there; a hang still ends.
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200)
   if(ARG_GC_STRESS)
-    # A collection before every managed allocation, cleared nurseries and a
-    # heap check before each collection: a managed object that native code
-    # keeps where the collector does not see it, or a reference stored
-    # without a write barrier, shows up here. A collection per allocation makes
-    # these runs several times slower than the plain ones: they get more time.
-    # Leaks are the plain run's business: at the exit of a child process the
-    # leak checker stops every thread while the stressed collector may be
-    # suspending them with its own signals, and its tracer can die there.
-    add_test(NAME ${name}UnderGCStress COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # A nursery collection before every managed allocation, with the nursery
+    # cleared at each collection: a managed object that engine code keeps
+    # where the collector does not see it is moved or freed under it and
+    # reads as zeros from then on. A heap check before each collection finds
+    # a reference left pointing at such an object, or stored without a write
+    # barrier, near where it went wrong. Only the suites whose objects cross
+    # into engine code run so: the runtime's start-up alone costs thousands
+    # of collections per test. Leaks are the plain run's business: at the
+    # exit of a child process the leak checker stops every thread while the
+    # stressed collector may be suspending them with its own signals, and its
+    # tracer can die there.
+    list(JOIN ARG_GC_STRESS ":" suites)
+    add_test(NAME ${name}UnderGCStress COMMAND ${command} --gtest_filter=${suites}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}UnderGCStress PROPERTIES
-      LABELS "${labels}" TIMEOUT 2400
+      LABELS "${labels};gc-stress" TIMEOUT 1200
       ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,58 @@ extern "C" const char* __lsan_default_options()
 {
     return "print_suppressions=0";
 }
+
+namespace
+{
+// A seeded fault for checking the collector-stress runs: with
+// KORVA_TEST_DROP_WRAPPER_HANDLE=N in the environment, the Nth wrapper bound
+// after the runtime starts is held through a weak handle instead of a pinned
+// strong one, as if the engine had forgotten to keep it. Plain runs rarely
+// collect while that wrapper is in use; the stress runs must fail with it.
+class HandleDroppingWrapperHost final : public ManagedWrapperHost
+{
+public:
+    void Arm(ManagedWrapperHost* runtimeHost, long count)
+    {
+        m_RuntimeHost = runtimeHost;
+        m_Left = count;
+        SetManagedWrapperHost(this);
+    }
+
+    uint32_t NewPinnedHandle(ManagedObject* wrapper) override
+    {
+        if (--m_Left > 0)
+            return m_RuntimeHost->NewPinnedHandle(wrapper);
+        // One handle dropped; the runtime's own host serves from here on, so
+        // shutting the runtime down finds it installed.
+        SetManagedWrapperHost(m_RuntimeHost);
+        return m_RuntimeHost->NewWeakHandle(wrapper);
+    }
+    uint32_t NewWeakHandle(ManagedObject* wrapper) override { return m_RuntimeHost->NewWeakHandle(wrapper); }
+    ManagedObject* GetHandleTarget(uint32_t handle) override { return m_RuntimeHost->GetHandleTarget(handle); }
+    void FreeHandle(uint32_t handle) override { m_RuntimeHost->FreeHandle(handle); }
+    void ClearCachedObjectPointer(ManagedObject* wrapper) override { m_RuntimeHost->ClearCachedObjectPointer(wrapper); }
+    void CollectGarbage() override { m_RuntimeHost->CollectGarbage(); }
+
+private:
+    ManagedWrapperHost* m_RuntimeHost = nullptr;
+    long m_Left = 0;
+};
+
+HandleDroppingWrapperHost s_HandleDropper;
+
+bool InitializeScriptingRuntimeForTests(std::string_view runtimeFolder, std::string_view assemblyFolder,
+                                        int argumentCount, char** arguments)
+{
+    if (!InitializeScriptingRuntime(runtimeFolder, assemblyFolder, argumentCount, arguments))
+        return false;
+    const char* drop = std::getenv("KORVA_TEST_DROP_WRAPPER_HANDLE");
+    const long count = drop != nullptr ? std::strtol(drop, nullptr, 10) : 0;
+    if (count > 0 && GetManagedWrapperHost() != nullptr)
+        s_HandleDropper.Arm(GetManagedWrapperHost(), count);
+    return true;
+}
+} // namespace
 
 void ExitChildProcess()
 {
@@ -52,7 +105,7 @@ bool LoadMonoFromTestDataFolder()
     const std::string application = GetApplicationFolder();
     const std::string data = GetTestDataFolder();
     return LoadMono(application, application, AppendPathName(data, "korva/mono-1-vc.dll"),
-                    AppendPathName(data, "output_log.txt"), &InitializeScriptingRuntime);
+                    AppendPathName(data, "output_log.txt"), &InitializeScriptingRuntimeForTests);
 }
 
 bool BindMonoFromTestDataFolder()

@@ -13,7 +13,8 @@
 
 // "<folder of the test program>/Data", laid out by the data-folder builder.
 std::string GetTestDataFolder();
-// LoadMono as the player calls it, on the test program's data folder.
+// LoadMono as the player calls it, on the test program's data folder (with the
+// seeded missing-handle fault when KORVA_TEST_DROP_WRAPPER_HANDLE asks for it).
 bool LoadMonoFromTestDataFolder();
 // Binds the runtime library of the test data folder without starting the
 // runtime, so a test can start it on other folders.
