@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-// The runtime's allocations live until the process ends, by design.
+// The runtime's allocations live until the process ends, by design. So do the
+// shim's scanned blocks: the runtime cannot withdraw a root, so freed blocks
+// wait in the shim for reuse, and a test that unloads the shim before the
+// process ends may leave that list unreachable.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libmonosgen-2.0.so\n";
+    return "leak:libmonosgen-2.0.so\nleak:GC_malloc_uncollectable\n";
 }
 
 extern "C" const char* __lsan_default_options()
