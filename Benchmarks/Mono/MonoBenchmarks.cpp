@@ -46,7 +46,7 @@ const UpdateScene* GetScene()
         GetManagerTable().managers[kBehaviourManagerSlot] = CreateObject<BehaviourManager>();
         MonoScript* script = CreateObject<MonoScript>();
         script->Init("", "CountingUpdate", "MonoBenchmarkScripts.dll", false);
-        if (!script->Rebuild(script->FindStoredClass()))
+        if (!script->Rebuild(script->FindStoredClass(GetMonoManager()), GetMonoManager()))
             return nullptr;
 
         auto* result = new UpdateScene();
