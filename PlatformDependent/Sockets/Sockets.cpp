@@ -1,5 +1,8 @@
 #include "PlatformDependent/Sockets/Sockets.h"
 
+#include "PlatformDependent/Sockets/DatagramSend.h"
+#include "PlatformDependent/Sockets/LossyLink.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -69,11 +72,13 @@ void CloseSocket(SocketHandle socket)
 {
     if (socket == kInvalidSocket)
         return;
+    DetachLossyLink(socket);
     close(socket);
 }
 
 int ReceiveOne(SocketHandle socket, DatagramReceiver& receiver, int socketIndex)
 {
+    ReleaseDueDatagrams();
     uint8_t buffer[kMaxDatagramBytes];
     sockaddr_in sender{};
     iovec part{buffer, sizeof(buffer)};
@@ -103,7 +108,7 @@ bool WaitForDatagram(SocketHandle socket, int timeoutMilliseconds)
     return result > 0 && (entry.revents & POLLIN) != 0;
 }
 
-static int SendDatagramNow(int socket, const void* data, int length, uint32_t ip, uint16_t port)
+int SendDatagramNow(int socket, const void* data, int length, uint32_t ip, uint16_t port)
 {
     const sockaddr_in address = MakeAddress(ip, port);
     while (true)
@@ -127,6 +132,9 @@ int SendTo(SocketHandle socket, const void* data, int length, uint32_t ip, uint1
 {
     if (length < 0)
         return EINVAL;
+    int result = 0;
+    if (SendThroughLossyLink(socket, data, length, ip, port, result))
+        return result;
     return SendDatagramNow(socket, data, length, ip, port);
 }
 

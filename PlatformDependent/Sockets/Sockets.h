@@ -45,7 +45,8 @@ int ReceiveOne(SocketHandle socket, DatagramReceiver& receiver, int socketIndex)
 // and tools that must not spin.
 bool WaitForDatagram(SocketHandle socket, int timeoutMilliseconds);
 
-// Sends one datagram; 0 on success, else the platform's error code.
+// Sends one datagram; 0 on success, else the platform's error code. A
+// socket with a lossy link attached sends through it (LossyLink.h).
 int SendTo(SocketHandle socket, const void* data, int length, uint32_t ip, uint16_t port);
 int SendTo(SocketHandle socket, const void* data, int length, const char* host, uint16_t port);
 // Sends with the time-to-live 1, so the datagram never leaves the local
