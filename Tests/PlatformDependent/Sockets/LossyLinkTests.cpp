@@ -1,6 +1,6 @@
 #include "PlatformDependent/Sockets/LossyLink.h"
 #include "PlatformDependent/Sockets/Sockets.h"
-#include "Tests/PlatformDependent/Sockets/ReceivedDatagrams.h"
+#include "Tests/PlatformDependent/Sockets/LoopbackPair.h"
 #include "Tests/Support/Sockets/FakeTransportClock.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +14,9 @@ namespace
 // A sender with a link and a receiver on loopback, under a fake clock.
 // Datagrams carry their index, so the receiver sees which arrived in what
 // order.
-class LossyLinkTest : public testing::Test
+class LossyLinkTest : public LoopbackPair
 {
 protected:
-    void SetUp() override
-    {
-        m_Sender = CreateBoundSocket(0, "127.0.0.1");
-        m_Receiver = CreateBoundSocket(0, "127.0.0.1");
-        ASSERT_NE(m_Sender, kInvalidSocket);
-        ASSERT_NE(m_Receiver, kInvalidSocket);
-        m_Target.FromDotted("127.0.0.1");
-        m_Target.port = GetLocalPort(m_Receiver);
-    }
-    void TearDown() override
-    {
-        CloseSocket(m_Sender);
-        CloseSocket(m_Receiver);
-    }
-
     void Send(uint32_t index) { ASSERT_EQ(SendTo(m_Sender, &index, 4, m_Target.ip, m_Target.port), 0); }
 
     // Receives until every datagram the link has let go to the receiver is
@@ -61,11 +46,7 @@ protected:
     }
 
     FakeTransportClock m_Clock;
-    SocketHandle m_Sender = kInvalidSocket;
-    SocketHandle m_Receiver = kInvalidSocket;
-    PeerAddress m_Target;
     int m_ReleasedBefore = 0;
-    ReceivedDatagrams m_Received;
 };
 
 struct Pattern

@@ -1,5 +1,5 @@
 #include "PlatformDependent/Sockets/Sockets.h"
-#include "Tests/PlatformDependent/Sockets/ReceivedDatagrams.h"
+#include "Tests/PlatformDependent/Sockets/LoopbackPair.h"
 
 #include <gtest/gtest.h>
 
@@ -8,34 +8,13 @@
 
 namespace
 {
-// Two sockets on the loopback interface, closed at the end.
-class LoopbackSockets : public testing::Test
+class LoopbackSockets : public LoopbackPair
 {
 protected:
-    void SetUp() override
-    {
-        m_Sender = CreateBoundSocket(0, "127.0.0.1");
-        m_Receiver = CreateBoundSocket(0, "127.0.0.1");
-        ASSERT_NE(m_Sender, kInvalidSocket);
-        ASSERT_NE(m_Receiver, kInvalidSocket);
-        m_ReceiverPort = GetLocalPort(m_Receiver);
-        ASSERT_NE(m_ReceiverPort, 0);
-    }
-    void TearDown() override
-    {
-        CloseSocket(m_Sender);
-        CloseSocket(m_Receiver);
-    }
-
     int Send(const std::vector<uint8_t>& bytes)
     {
-        return SendTo(m_Sender, bytes.data(), int(bytes.size()), "127.0.0.1", m_ReceiverPort);
+        return SendTo(m_Sender, bytes.data(), int(bytes.size()), "127.0.0.1", m_Target.port);
     }
-
-    SocketHandle m_Sender = kInvalidSocket;
-    SocketHandle m_Receiver = kInvalidSocket;
-    uint16_t m_ReceiverPort = 0;
-    ReceivedDatagrams m_Received;
 };
 
 TEST_F(LoopbackSockets, ADatagramArrivesWithItsSender)
@@ -82,9 +61,9 @@ TEST_F(LoopbackSockets, OversizedAndEmptyDatagramsAreDropped)
 
 TEST_F(LoopbackSockets, APortInUseIsRefused)
 {
-    EXPECT_EQ(CreateBoundSocket(m_ReceiverPort, "127.0.0.1"), kInvalidSocket);
-    EXPECT_EQ(CreateBoundSocket(m_ReceiverPort, ""), kInvalidSocket);
-    EXPECT_EQ(CreateBoundSocket(m_ReceiverPort, nullptr), kInvalidSocket);
+    EXPECT_EQ(CreateBoundSocket(m_Target.port, "127.0.0.1"), kInvalidSocket);
+    EXPECT_EQ(CreateBoundSocket(m_Target.port, ""), kInvalidSocket);
+    EXPECT_EQ(CreateBoundSocket(m_Target.port, nullptr), kInvalidSocket);
     // The first socket still gets its datagrams.
     ASSERT_EQ(Send({7}), 0);
     ASSERT_TRUE(WaitForDatagram(m_Receiver, kDeliveryWaitMilliseconds));
@@ -97,7 +76,7 @@ TEST_F(LoopbackSockets, BadTargetsAndHostsFail)
     EXPECT_EQ(CreateBoundSocket(0, "192.0.2.1"), kInvalidSocket);
     const uint8_t byte = 1;
     EXPECT_NE(SendTo(m_Sender, &byte, 1, "127.0.0.1", 0), 0);
-    EXPECT_NE(SendTo(kInvalidSocket, &byte, 1, "127.0.0.1", m_ReceiverPort), 0);
+    EXPECT_NE(SendTo(kInvalidSocket, &byte, 1, "127.0.0.1", m_Target.port), 0);
     EXPECT_EQ(GetLocalPort(kInvalidSocket), 0);
     EXPECT_FALSE(WaitForDatagram(m_Receiver, 0));
     EXPECT_EQ(ReceiveOne(kInvalidSocket, m_Received, 0), 0);
@@ -106,7 +85,7 @@ TEST_F(LoopbackSockets, BadTargetsAndHostsFail)
 TEST_F(LoopbackSockets, ALowTtlDatagramArrivesLocally)
 {
     const std::vector<uint8_t> bytes = {9, 8, 7};
-    ASSERT_EQ(SendWithTtl(m_Sender, bytes.data(), 3, "127.0.0.1", m_ReceiverPort), 0);
+    ASSERT_EQ(SendWithTtl(m_Sender, bytes.data(), 3, "127.0.0.1", m_Target.port), 0);
     ASSERT_TRUE(WaitForDatagram(m_Receiver, kDeliveryWaitMilliseconds));
     EXPECT_EQ(ReceiveOne(m_Receiver, m_Received, 0), 1);
     ASSERT_EQ(m_Received.datagrams.size(), 1u);
