@@ -85,6 +85,8 @@ void BitBuffer::FreeHeap()
 
 void BitBuffer::Grow(int bits)
 {
+    if (bits <= 0)
+        return;
     const int64_t needed = int64_t(m_BitsUsed) + bits;
     const int64_t wantedBits = 2 * needed;
     if (wantedBits > INT_MAX)
@@ -134,7 +136,9 @@ void BitBuffer::SkipBits(int bits)
 {
     if (bits <= 0)
         return;
-    m_ReadOffset = bits > INT_MAX - m_ReadOffset ? INT_MAX : m_ReadOffset + bits;
+    // Saturates short of the largest int, so aligning stays in range.
+    constexpr int kLargestOffset = INT_MAX - 7;
+    m_ReadOffset = bits > kLargestOffset - m_ReadOffset ? kLargestOffset : m_ReadOffset + bits;
 }
 
 int BitBuffer::CopyBytesOut(std::unique_ptr<uint8_t[]>& outBytes) const
@@ -165,20 +169,7 @@ void BitBuffer::WriteOneBit()
     ++m_BitsUsed;
 }
 
-void BitBuffer::WriteBitsFast(uint64_t sequence, int bits)
-{
-    Reserve(bits);
-    const int offset = m_BitsUsed & 7;
-    uint8_t* at = m_Data + (m_BitsUsed >> 3);
-    uint64_t window = sequence >> offset;
-    if (offset != 0)
-        window |= uint64_t(*at) << 56;
-    const uint64_t stored = __builtin_bswap64(window);
-    std::memcpy(at, &stored, size_t((offset + bits + 7) >> 3));
-    m_BitsUsed += bits;
-}
-
-void BitBuffer::WriteBits(const uint8_t* source, int bits, bool rightAligned)
+void BitBuffer::WriteBitsSlow(const uint8_t* source, int bits, bool rightAligned)
 {
     if (bits <= 0)
         return;
@@ -270,18 +261,8 @@ bool BitBuffer::ReadBit(bool& outBit)
     return true;
 }
 
-uint64_t BitBuffer::PeekBitsFast(int bits) const
+bool BitBuffer::ReadBitsSlow(uint8_t* target, int bits, bool rightAligned)
 {
-    const int offset = m_ReadOffset & 7;
-    uint64_t loaded = 0;
-    std::memcpy(&loaded, m_Data + (m_ReadOffset >> 3), size_t((offset + bits + 7) >> 3));
-    return (__builtin_bswap64(loaded) << offset) & (~uint64_t(0) << (64 - bits));
-}
-
-bool BitBuffer::ReadBits(uint8_t* target, int bits, bool rightAligned)
-{
-    if (bits < 1 || bits > GetUnreadBits())
-        return false;
     std::memset(target, 0, size_t((bits + 7) / 8));
     const int offset = m_ReadOffset & 7;
     if (offset == 0 && (bits & 7) == 0)

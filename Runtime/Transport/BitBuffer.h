@@ -65,7 +65,13 @@ public:
     void WriteBit(bool bit) { bit ? WriteOneBit() : WriteZeroBit(); }
     // `bits` bits from `source`, whole bytes first; of a last partial byte of
     // m bits, rightAligned takes the m low bits, otherwise the m high ones.
-    void WriteBits(const uint8_t* source, int bits, bool rightAligned = true);
+    void WriteBits(const uint8_t* source, int bits, bool rightAligned = true)
+    {
+        if (bits > 0 && bits <= kWindowBits)
+            WriteBitsFast(GatherBits(source, bits, rightAligned), bits);
+        else
+            WriteBitsSlow(source, bits, rightAligned);
+    }
     void WriteBytes(const void* source, int count);
     void WriteAligned(const void* source, int count);
     // Copies up to `bits` bits from the other stream's read position,
@@ -83,7 +89,16 @@ public:
     // Clears (bits + 7) / 8 target bytes, then fills them; a last partial
     // byte goes to the low bits when rightAligned. False for bits below 1 or
     // when fewer are left.
-    bool ReadBits(uint8_t* target, int bits, bool rightAligned = true);
+    bool ReadBits(uint8_t* target, int bits, bool rightAligned = true)
+    {
+        if (bits < 1 || bits > GetUnreadBits())
+            return false;
+        if (bits > kWindowBits)
+            return ReadBitsSlow(target, bits, rightAligned);
+        ScatterBits(PeekBitsFast(bits), bits, rightAligned, target);
+        m_ReadOffset += bits;
+        return true;
+    }
     bool ReadBytes(void* target, int count);
     // Aligns the read position (even when the read then fails) and copies.
     bool ReadAligned(void* target, int count);
@@ -95,15 +110,77 @@ private:
     // Makes room for `bits` more bits at the write position.
     void Reserve(int bits)
     {
-        if (bits > 0 && (!m_OwnsData || (int64_t(m_BitsUsed) + bits + 7) / 8 > (int64_t(m_BitsAllocated) + 7) / 8))
+        if (int64_t(m_BitsUsed) + bits > m_BitsAllocated || !m_OwnsData)
             Grow(bits);
-        else if (bits > 0 && m_BitsUsed + bits > m_BitsAllocated)
-            m_BitsAllocated = m_BitsUsed + bits;
     }
+    // Room past the capacity: within its last byte the capacity is raised,
+    // beyond it the buffer grows.
     void Grow(int bits);
     void FreeHeap();
-    void WriteBitsFast(uint64_t sequence, int bits);
-    uint64_t PeekBitsFast(int bits) const;
+    void WriteBitsSlow(const uint8_t* source, int bits, bool rightAligned);
+    bool ReadBitsSlow(uint8_t* target, int bits, bool rightAligned);
+
+    // Up to 56 bits move through one 64-bit window: the bits to write or
+    // read stand at its top, first bit highest, which is the stream's own
+    // order once the window's bytes are stored most significant first.
+    static constexpr int kWindowBits = 56;
+
+    static uint64_t GatherBits(const uint8_t* source, int bits, bool rightAligned)
+    {
+        uint64_t window = 0;
+        const int whole = bits >> 3;
+        std::memcpy(&window, source, size_t(whole));
+        window = __builtin_bswap64(window);
+        const int partial = bits & 7;
+        if (partial != 0)
+        {
+            const uint8_t last = rightAligned ? uint8_t(source[whole] << (8 - partial))
+                                              : uint8_t(source[whole] & (0xFF << (8 - partial)));
+            window |= uint64_t(last) << (56 - 8 * whole);
+        }
+        return window;
+    }
+
+    static void ScatterBits(uint64_t window, int bits, bool rightAligned, uint8_t* target)
+    {
+        const int partial = bits & 7;
+        if (partial != 0 && rightAligned)
+        {
+            // The last partial byte goes to its low bits.
+            const int whole = bits >> 3;
+            const uint64_t lastMask = uint64_t(0xFF) << (56 - 8 * whole);
+            window = (window & ~lastMask) | ((window & lastMask) >> (8 - partial));
+        }
+        const uint64_t stored = __builtin_bswap64(window);
+        std::memcpy(target, &stored, size_t((bits + 7) >> 3));
+    }
+
+    void WriteBitsFast(uint64_t window, int bits)
+    {
+        Reserve(bits);
+        const int offset = m_BitsUsed & 7;
+        uint8_t* at = m_Data + (m_BitsUsed >> 3);
+        uint64_t shifted = window >> offset;
+        // Inside a byte the new bits join the ones already there.
+        if (offset != 0)
+            shifted |= uint64_t(*at) << 56;
+        const uint64_t stored = __builtin_bswap64(shifted);
+        // A whole word when the buffer has room, which is nearly always;
+        // the bytes past the new content are not content.
+        const int64_t room = (int64_t(m_BitsAllocated) + 7) / 8 - (m_BitsUsed >> 3);
+        std::memcpy(at, &stored, room >= 8 ? 8 : size_t((offset + bits + 7) >> 3));
+        m_BitsUsed += bits;
+    }
+
+    uint64_t PeekBitsFast(int bits) const
+    {
+        const int offset = m_ReadOffset & 7;
+        const uint8_t* at = m_Data + (m_ReadOffset >> 3);
+        uint64_t loaded = 0;
+        const int64_t content = GetBytesUsed() - (m_ReadOffset >> 3);
+        std::memcpy(&loaded, at, content >= 8 ? 8 : size_t((offset + bits + 7) >> 3));
+        return (__builtin_bswap64(loaded) << offset) & (~uint64_t(0) << (64 - bits));
+    }
 
     template <typename T>
     static constexpr bool kIsValue = std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8;
@@ -122,17 +199,25 @@ private:
 template <typename T> void BitBuffer::Write(T value)
 {
     static_assert(kIsValue<T>, "typed writes take integers and floats");
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    if constexpr (sizeof(T) <= 7)
+    constexpr int kBits = int(sizeof(T)) * 8;
+    if ((m_BitsUsed & 7) == 0)
     {
-        uint64_t sequence = 0;
-        std::memcpy(&sequence, bytes, sizeof(T));
-        WriteBitsFast(__builtin_bswap64(sequence), int(sizeof(T)) * 8);
+        // On a byte boundary the value's bytes are the stream's bytes.
+        Reserve(kBits);
+        std::memcpy(m_Data + (m_BitsUsed >> 3), &value, sizeof(T));
+        m_BitsUsed += kBits;
+    }
+    else if constexpr (kBits <= kWindowBits)
+    {
+        uint64_t window = 0;
+        std::memcpy(&window, &value, sizeof(T));
+        WriteBitsFast(__builtin_bswap64(window), kBits);
     }
     else
     {
-        WriteBits(bytes, int(sizeof(T)) * 8, true);
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        WriteBitsSlow(bytes, kBits, true);
     }
 }
 
@@ -140,23 +225,26 @@ template <typename T> bool BitBuffer::Read(T& outValue)
 {
     static_assert(kIsValue<T>, "typed reads take integers and floats");
     constexpr int kBits = int(sizeof(T)) * 8;
-    if constexpr (sizeof(T) <= 7)
+    if (GetUnreadBits() < kBits)
+        return false;
+    if ((m_ReadOffset & 7) == 0)
     {
-        if (GetUnreadBits() < kBits)
-            return false;
-        const uint64_t sequence = __builtin_bswap64(PeekBitsFast(kBits));
-        std::memcpy(&outValue, &sequence, sizeof(T));
-        m_ReadOffset += kBits;
-        return true;
+        std::memcpy(&outValue, m_Data + (m_ReadOffset >> 3), sizeof(T));
+    }
+    else if constexpr (kBits <= kWindowBits)
+    {
+        const uint64_t window = __builtin_bswap64(PeekBitsFast(kBits));
+        std::memcpy(&outValue, &window, sizeof(T));
     }
     else
     {
         uint8_t bytes[sizeof(T)];
-        if (!ReadBits(bytes, kBits, true))
-            return false;
+        ReadBitsSlow(bytes, kBits, true);
         std::memcpy(&outValue, bytes, sizeof(T));
         return true;
     }
+    m_ReadOffset += kBits;
+    return true;
 }
 
 template <typename T> void BitBuffer::WritePacked(T value)

@@ -4,6 +4,7 @@
 // returns, and where it leaves the position, whether it succeeds or not.
 #include "Runtime/Transport/BitBuffer.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -150,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckPacked<int64_t>(stream);
             break;
         case 13:
-            stream.SkipBits(argument);
+            // The largest argument skips as far as an int goes.
+            stream.SkipBits(argument == 15 ? INT_MAX : argument);
             break;
         case 14:
             stream.AlignRead();

@@ -494,8 +494,11 @@ TEST(BitBuffer, SkipAndAlignMoveOnlyTheirPosition)
     stream.AlignRead();
     EXPECT_EQ(stream.GetReadOffset(), 8);
     stream.SkipBits(0x7FFFFFFF);
+    stream.AlignRead();
     bool bit = false;
     EXPECT_FALSE(stream.ReadBit(bit));
+    uint8_t byte = 0;
+    EXPECT_FALSE(stream.ReadAligned(&byte, 1));
 }
 
 TEST(BitBuffer, StorageStaysInlineUpTo256BytesAndThenDoubles)
