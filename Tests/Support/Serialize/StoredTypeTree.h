@@ -61,3 +61,11 @@ inline TypeTree AlignedAfter(TypeTree node)
     node.m_MetaFlag |= kFieldFlagAlignAfter;
     return node;
 }
+
+// A zero int "m_LaterField" stored after an object's own fields, as a later
+// layout of its class would add one: the reader then goes by field names.
+inline void AppendLaterIntField(TypeTree& tree, std::vector<uint8_t>& bytes)
+{
+    tree.AddChild() = Leaf("int", "m_LaterField", 4);
+    bytes.insert(bytes.end(), 4, 0);
+}

@@ -1,13 +1,13 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 
 #include "Runtime/GfxDevice/ChannelBinding.h"
-#include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/StoredTypeTree.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -110,24 +110,11 @@ MeshPtr LoadThroughFile(Mesh& written, bool bigEndian, Reader reader)
         SwapEndianArray(bytes.data() + start, size, written.GetIndexBuffer().size() / size_t(size));
     }
     if (reader == Reader::kByName)
-    {
-        TypeTree& extra = tree.AddChild();
-        extra.m_Name = "m_LaterField";
-        extra.m_Type = "int";
-        extra.m_ByteSize = 4;
-        bytes.insert(bytes.end(), 4, 0);
-    }
+        AppendLaterIntField(tree, bytes);
     SerializedFileWriter writer(6, bigEndian);
     writer.AddObject(1, Mesh::kClassID, Mesh::kClassID, tree, bytes);
-    // The bytes outlive the manager that reads them.
-    const Bytes file = writer.Build();
-    PlayerFileManager manager;
-    EXPECT_TRUE(manager.AddMemoryFile("meshes", file.data(), static_cast<int>(file.size())));
-    EXPECT_EQ(manager.LoadObjectsOfFile("meshes", nullptr), 0);
-    const InstanceID id = manager.PathAndLocalIDToInstanceID("meshes", 1);
-    Mesh* mesh = ObjectCast<Mesh>(FindObjectByInstanceID(id));
+    Mesh* mesh = ObjectCast<Mesh>(LoadObjectOfBuiltFile(writer.Build(), 1));
     EXPECT_NE(mesh, nullptr);
-    manager.ForgetObject(id, 0);
     return MeshPtr(mesh);
 }
 
