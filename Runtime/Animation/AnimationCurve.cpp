@@ -45,17 +45,26 @@ template <class T> T GuardedDivide(const T& difference, float span)
     return difference / span;
 }
 
-// std::floor rather than the int conversion: a time read from a file may lie
-// far outside the int range.
+// Floor without a library call, for any float: from 2^23 up every float is
+// a whole number already (and a time read from a file may lie far outside
+// the int range).
+float FloorOf(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return x;
+    const float truncated = static_cast<float>(static_cast<int32_t>(x));
+    return truncated > x ? truncated - 1.0f : truncated;
+}
+
 float RepeatTime(float time, float begin, float end)
 {
     const float length = end - begin;
-    return begin + (time - begin) - length * std::floor((time - begin) / length);
+    return begin + (time - begin) - length * FloorOf((time - begin) / length);
 }
 
 float PingPongTime(float time, float length)
 {
-    return length - std::fabs(time - 2.0f * length * std::floor(time / (2.0f * length)) - length);
+    return length - std::fabs(time - 2.0f * length * FloorOf(time / (2.0f * length)) - length);
 }
 
 // A key's frame: time x rate rounded half away from zero, kept as a float so
@@ -141,9 +150,11 @@ template <class T> void AnimationCurve<T>::FillCache(int segment, float timeOffs
     const T dv = k1.value - k0.value;
     const T m0 = k0.outSlope * dt;
     const T m1 = k1.inSlope * dt;
-    const float dt2 = dt * dt;
-    m_Cache.a = (m0 + m1 - dv * 2.0f) / (dt2 * dt);
-    m_Cache.b = (dv * 3.0f - m0 * 2.0f - m1) / dt2;
+    // One division: a segment change is the costly step of evaluation.
+    const float inverseDt = 1.0f / dt;
+    const float inverseDt2 = inverseDt * inverseDt;
+    m_Cache.a = (m0 + m1 - dv * 2.0f) * (inverseDt2 * inverseDt);
+    m_Cache.b = (dv * 3.0f - m0 * 2.0f - m1) * inverseDt2;
     m_Cache.c = k0.outSlope;
     m_Cache.d = k0.value;
     ForEachSteppedComponent(k0, k1,
@@ -212,22 +223,23 @@ template <class T> int AnimationCurve<T>::FindSegment(int hint, float time) cons
     const int count = GetKeyCount();
     if (count < 2)
         return 0;
+    // The hint's segment and the two after it, or the three before it, are
+    // tried before the bisection, as far as the keys reach.
     if (hint >= 0 && hint <= count - 2)
     {
         if (time > m_Curve[size_t(hint)].time)
         {
-            if (hint + 3 < count)
+            const int lastTried = std::min(hint + 2, count - 2);
+            for (int segment = hint; segment <= lastTried; ++segment)
             {
-                for (int segment = hint; segment < hint + 3; ++segment)
-                {
-                    if (time <= m_Curve[size_t(segment) + 1].time)
-                        return segment;
-                }
+                if (time <= m_Curve[size_t(segment) + 1].time)
+                    return segment;
             }
         }
-        else if (hint >= 3)
+        else
         {
-            for (int segment = hint - 1; segment >= hint - 3; --segment)
+            const int lastTried = std::max(hint - 3, 0);
+            for (int segment = hint - 1; segment >= lastTried; --segment)
             {
                 if (m_Curve[size_t(segment)].time < time)
                     return segment;
@@ -485,6 +497,9 @@ template <class T> int AnimationCurve<T>::FindKeyAtOrBeforeFrame(float frame, fl
 
 template <class T> void AnimationCurve<T>::Crop(int firstFrame, int lastFrame, float rate)
 {
+    // Frames mean nothing without a rate; the keys stay as they are.
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return;
     if (m_Curve.size() < 2)
     {
         RemoveAllKeys();

@@ -204,6 +204,14 @@ TEST(AnimationCurveEdit, CropKeepsTheKeysInsideAndCutsOnTheCurve)
     AnimationCurve<float> single = MakeCurve({{0.5f, 3.0f}});
     single.Crop(0, 100, 60.0f);
     EXPECT_EQ(single.GetKeyCount(), 0);
+
+    // Frames mean nothing without a usable rate (a file may hold any).
+    for (float rate : {0.0f, -10.0f, std::nanf(""), kInf})
+    {
+        AnimationCurve<float> curve = original;
+        curve.Crop(5, 15, rate);
+        EXPECT_EQ(curve.GetKeys(), original.GetKeys()) << rate;
+    }
 }
 
 TEST(AnimationCurveEdit, ALoopKeyRepeatsTheFirstKeyAndSmoothsBothEnds)

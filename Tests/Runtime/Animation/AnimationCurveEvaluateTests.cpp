@@ -29,6 +29,8 @@ TEST(AnimationCurveEvaluate, WrapModesGiveTheValueAndLeaveTheCacheAsSet)
         {"inside", kCurveInfinityClamp, kCurveInfinityClamp, 0.25f, Ease(0.25f), true, 0.0f, 1.0f, 0},
         {"repeat after", kCurveInfinityClamp, kCurveInfinityRepeat, 2.25f, Ease(0.25f), true, 2.0f, 3.0f, 0},
         {"repeat before", kCurveInfinityRepeat, kCurveInfinityClamp, -1.75f, Ease(0.25f), true, -2.0f, -1.0f, 0},
+        {"repeat far past the int range", kCurveInfinityClamp, kCurveInfinityRepeat, 3.0e9f, 0.0f, true, 3.0e9f, 3.0e9f,
+         0},
         {"ping-pong after", kCurveInfinityClamp, kCurveInfinityPingPong, 1.25f, Ease(0.75f), false, 0, 0, 0},
         {"ping-pong before", kCurveInfinityPingPong, kCurveInfinityClamp, -0.25f, Ease(0.25f), false, 0, 0, 0},
         {"ping-pong on the way back", kCurveInfinityClamp, kCurveInfinityPingPong, 2.25f, Ease(0.25f), false, 0, 0, 0},
