@@ -4,8 +4,11 @@
 // every game object and to each hierarchy, every sub-mesh of every mesh
 // drawn with all channels through the recording device), what the first
 // frame does with it (renderers placed in the scene, one behaviour pass,
-// every camera culling and rendering on the recording device) and the
+// every camera culling and rendering on the recording device), what playing
+// an animation does with every clip (each curve evaluated in and out of its
+// keys, the range, a crop with a loop key as adding a clip makes) and the
 // unload, which destroys everything. Nothing of it may crash, hang or leak.
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
@@ -21,6 +24,7 @@
 #include "Tests/Fuzz/SerializedFileSize.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -93,6 +97,41 @@ void UseMeshes(ScopedRecordingDevice& device)
     device->ClearCalls();
 }
 
+template <class Curve> void EvaluateAround(Curve curve)
+{
+    const CurveTimeRange range = curve.GetRange();
+    for (float time : {range.start - 1.5f, range.start, 0.25f, range.end, range.end + 2.75f, 1.0e9f})
+    {
+        (void)curve.Evaluate(time);
+        (void)curve.EvaluateClamped(time);
+    }
+}
+
+void UseClips()
+{
+    for (InstanceID id : LiveObjects(AnimationClip::kClassID))
+    {
+        AnimationClip* clip = ObjectCast<AnimationClip>(FindObjectByInstanceID(id));
+        if (clip == nullptr)
+            continue;
+        for (const AnimationClip::QuaternionCurve& entry : clip->GetRotationCurves())
+            EvaluateAround(entry.curve);
+        for (const AnimationClip::Vector3Curve& entry : clip->GetPositionCurves())
+            EvaluateAround(entry.curve);
+        for (const AnimationClip::Vector3Curve& entry : clip->GetScaleCurves())
+            EvaluateAround(entry.curve);
+        for (const AnimationClip::FloatCurve& entry : clip->GetFloatCurves())
+            EvaluateAround(entry.curve);
+        (void)clip->GetWrappedRange();
+        const CurveTimeRange range = clip->GetRange();
+        const float rate = clip->GetSampleRate();
+        clip->EnsureQuaternionContinuity();
+        if (std::isfinite(range.start * rate) && std::isfinite(range.end * rate) &&
+            std::fabs(range.start * rate) < 1.0e6f && std::fabs(range.end * rate) < 1.0e6f)
+            clip->Crop(static_cast<int>(range.start * rate) + 1, static_cast<int>(range.end * rate) - 1, true);
+    }
+}
+
 // The managers a frame reaches through their slots, made before the load so
 // the level's cameras and behaviours join them as they activate.
 void InstallFrameManagers()
@@ -143,6 +182,7 @@ void LoadLevel(const uint8_t* data, size_t size)
         fileManager.ForgetObject(id, 0);
     QueryScene();
     UseMeshes(*g_Device);
+    UseClips();
     RunFrame(*g_Device);
     DestroyEverything();
 }

@@ -1,9 +1,10 @@
 // Writes the scene fuzzer's seed corpus into the folder named on the command
 // line: small levels of game objects, transforms and components, sound ones
 // and ones with every kind of bad link the loader cuts, a mesh with every
-// channel, stored sound and with an index past its vertices, and a level a
+// channel, stored sound and with an index past its vertices, a level a
 // frame draws: a camera, a light and a mesh renderer with its mesh and
-// material.
+// material, and an animation clip with curves of every kind and events.
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Renderer.h"
@@ -15,6 +16,7 @@
 #include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,37 @@ bool WriteMeshFile(const std::string& path, bool indexPastVertices)
     DestroyObject(mesh);
     return writer.WriteFile(path);
 }
+// Rotation, position, scale and float curves over 2 seconds at 30 frames a
+// second, with every wrap mode and a stepped key, and three events.
+bool WriteClipFile(const std::string& path)
+{
+    AnimationClip* clip = CreateObject<AnimationClip>(0, kCreateObjectUnregistered);
+    clip->SetName("wave");
+    clip->SetSampleRate(30.0f);
+    AnimationCurve<float> curve;
+    curve.AddKeySmooth(0.0f, 0.0f);
+    curve.AddKeySmooth(0.5f, 1.0f);
+    curve.AddKeySmooth(1.25f, -0.5f);
+    curve.AddKey({2.0f, 0.25f, 0.0f, std::numeric_limits<float>::infinity()});
+    curve.SetPreWrapMode(kWrapModePingPong);
+    curve.SetPostWrapMode(kWrapModeLoop);
+    for (const char* property : {"m_LocalRotation.x", "m_LocalRotation.w", "m_LocalPosition.y", "m_LocalScale.z"})
+        clip->SetCurve("Arm/Hand", Transform::kClassID, 0, property, &curve);
+    clip->SetCurve("", ClassIDs::kLight, 0, "m_Intensity", &curve);
+    for (float time : {1.5f, 0.0f, 1.5f})
+    {
+        AnimationEvent event;
+        event.time = time;
+        event.functionName = "OnStep";
+        event.data = "left";
+        clip->AddEvent(event);
+    }
+    SerializedFileWriter writer(6, false);
+    writer.AddEngineObject(1, *clip);
+    DestroyObject(clip);
+    return writer.WriteFile(path);
+}
+
 // Every object is written under the next local id, its links mapped to them.
 bool WriteFrameLevel(const std::string& path)
 {
@@ -144,5 +177,6 @@ int main(int argc, char** argv)
     written = WriteMeshFile(folder + "/mesh", false) && written;
     written = WriteMeshFile(folder + "/mesh-index-past-vertices", true) && written;
     written = WriteFrameLevel(folder + "/frame") && written;
+    written = WriteClipFile(folder + "/clip") && written;
     return written ? 0 : 1;
 }
