@@ -1,8 +1,8 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <cctype>
 #include <cerrno>

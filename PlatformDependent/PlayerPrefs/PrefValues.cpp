@@ -1,7 +1,7 @@
 #include "PlatformDependent/PlayerPrefs/PrefValues.h"
 
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 // File layout, all numbers 32-bit little-endian:
 //   "KorvaPrefs" version(1) count

@@ -5,8 +5,8 @@
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/DestructionWatch.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <utility>

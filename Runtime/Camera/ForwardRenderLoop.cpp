@@ -159,7 +159,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_Objects.clear();
     m_Draws.clear();
     m_Entries.clear();
-    m_AppliedPassNote.Forget();
+    m_AppliedPassToken.Invalidate();
     m_Lights.Clear();
     m_LightScratch.Clear();
     m_LastMaterial.known = false;
@@ -468,10 +468,10 @@ bool ForwardRenderLoop::SetPass(InstanceID materialID, InstanceID shaderID, int 
 {
     // Opaque objects come sorted by material and pass: setting the pass up
     // again for each of them would send nothing new but cost the lookups
-    // and evaluations of a whole set-up. A note that holds also means the
+    // and evaluations of a whole set-up. A valid token also means the
     // material and shader are still there: destroying either ends it.
     const AppliedPass wanted{materialID, shaderID, subShader, pass};
-    if (wanted == m_AppliedPass && m_AppliedPassNote.Holds())
+    if (wanted == m_AppliedPass && m_AppliedPassToken.IsValid())
         return true;
     m_AppliedPass = wanted;
     Material* material = PPtr<Material>(materialID).Dereference();
@@ -479,9 +479,9 @@ bool ForwardRenderLoop::SetPass(InstanceID materialID, InstanceID shaderID, int 
     const bool draws =
         material != nullptr && shader != nullptr && material->SetPassWithShader(pass, *shader, subShader);
     if (draws)
-        m_AppliedPassNote.Take();
+        m_AppliedPassToken.Capture();
     else
-        m_AppliedPassNote.Forget();
+        m_AppliedPassToken.Invalidate();
     return draws;
 }
 

@@ -8,7 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
-#include "Runtime/Shaders/PassSetupNote.h"
+#include "Runtime/Shaders/AppliedPassToken.h"
 
 #include <cstdint>
 #include <string>
@@ -193,7 +193,7 @@ private:
         bool operator==(const AppliedPass&) const = default;
     };
     AppliedPass m_AppliedPass;
-    PassSetupNote m_AppliedPassNote;
+    AppliedPassToken m_AppliedPassToken;
 };
 
 // The loop cameras draw with unless a caller brings its own.

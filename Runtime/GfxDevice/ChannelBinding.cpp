@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/ChannelBinding.h"
 
 #include "Runtime/GfxDevice/MirolexErrors.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <bit>

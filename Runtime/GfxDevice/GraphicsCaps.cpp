@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <string>
 

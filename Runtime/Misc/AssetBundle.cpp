@@ -5,7 +5,7 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Streaming/WebStreamDecompressor.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 KORVA_IMPLEMENT_CLASS(AssetBundle);
 

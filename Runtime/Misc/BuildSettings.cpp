@@ -3,9 +3,9 @@
 #include "Runtime/Misc/VersionNumber.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/Utilities/Word.h"
 
 KORVA_IMPLEMENT_CLASS(BuildSettings);
 

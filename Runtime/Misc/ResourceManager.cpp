@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializedClass.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 KORVA_IMPLEMENT_CLASS(ResourceManager);
 

@@ -4,10 +4,10 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/LoadSteps.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/VectorUtility.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/MirolexScanner.h"
 
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <array>

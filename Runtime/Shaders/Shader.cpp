@@ -13,8 +13,8 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/ShaderPassKinds.h"
 #include "Runtime/Shaders/SubShader.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <vector>
 

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ProgramSet.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <memory>
 #include <type_traits>

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ProgramSet.h"
 #include "Runtime/Shaders/ShaderInputVersion.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/UsePass.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 namespace
 {

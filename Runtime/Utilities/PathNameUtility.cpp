@@ -1,6 +1,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <algorithm>
 

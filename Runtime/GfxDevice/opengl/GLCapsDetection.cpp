@@ -3,8 +3,8 @@
 #include "PlatformDependent/GLContext/GLContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/PassSetupNote.h"
+#include "Runtime/Shaders/AppliedPassToken.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -8,12 +8,12 @@
 #include "Runtime/Shaders/ShaderInputVersion.h"
 #include "Runtime/Shaders/ShaderPass.h"
 
-void PassSetupNote::Take()
+void AppliedPassToken::Capture()
 {
     const ShaderPass* pass = GetCurrentShaderPass();
     if (pass == nullptr || pass->ReadsPerObjectValues() || !IsGfxDevice())
     {
-        Forget();
+        Invalidate();
         return;
     }
     m_Pass = pass;
@@ -25,7 +25,7 @@ void PassSetupNote::Take()
     m_DeviceVersion = GetGfxDevice().GetPassStateVersion();
 }
 
-bool PassSetupNote::Holds() const
+bool AppliedPassToken::IsValid() const
 {
     return m_Pass != nullptr && m_Pass == GetCurrentShaderPass() && m_Sheet == GetCurrentPropertySheet() &&
            m_Shader == GetLastSetShader() && m_SubShader == GetLastSetSubShaderIndex() &&

@@ -1,10 +1,10 @@
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-TEST(Word, CaseHelpersTouchOnlyAsciiLetters)
+TEST(AsciiStrings, CaseHelpersTouchOnlyAsciiLetters)
 {
     EXPECT_EQ(ToLower("AbC-\xC3\x89"), "abc-\xC3\x89");
     EXPECT_EQ(ToUpper("abc-\xC3\xA9z"), "ABC-\xC3\xA9Z");
@@ -13,7 +13,7 @@ TEST(Word, CaseHelpersTouchOnlyAsciiLetters)
     EXPECT_EQ(text, "MIXED CASE 1");
 }
 
-TEST(Word, StrICmpComparesFoldedBytes)
+TEST(AsciiStrings, StrICmpComparesFoldedBytes)
 {
     EXPECT_LT(StrICmp("abc", "ABD"), 0);
     EXPECT_EQ(StrICmp("ABC", "abc"), 0);
@@ -24,7 +24,7 @@ TEST(Word, StrICmpComparesFoldedBytes)
     EXPECT_TRUE(BeginsWith("x", ""));
 }
 
-TEST(Word, IsNumberString)
+TEST(AsciiStrings, IsNumberString)
 {
     for (const char* number : {"12", "1.5", "1,5", "0", ".5"})
         EXPECT_TRUE(IsNumberString(number)) << number;
@@ -32,7 +32,7 @@ TEST(Word, IsNumberString)
         EXPECT_FALSE(IsNumberString(notNumber)) << notNumber;
 }
 
-TEST(Word, StringToIntReadsTheLeadingInteger)
+TEST(AsciiStrings, StringToIntReadsTheLeadingInteger)
 {
     struct Case
     {

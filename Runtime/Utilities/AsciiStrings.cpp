@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <climits>
 #include <cstdio>
