@@ -342,18 +342,21 @@ bool PlayerPrefKey::OpenForReading()
         g_ReportedCorruptFile = m_FilePath;
         return false;
     }
-    bool sound = false;
-    if (ReadFileBytes(m_FilePath, bytes))
-    {
-        sound = m_Values.Deserialize(bytes, error);
-        if (!sound)
-        {
-            m_Values = PrefValues();
-            SetCorruptFileAside(m_FilePath, error);
-        }
-    }
+    const LockedRead read = ReadHoldingLock();
     close(lock);
-    return sound;
+    return read == LockedRead::kSound;
+}
+
+PlayerPrefKey::LockedRead PlayerPrefKey::ReadHoldingLock()
+{
+    std::string bytes;
+    if (!ReadFileBytes(m_FilePath, bytes))
+        return errno == ENOENT ? LockedRead::kNoFile : LockedRead::kUnreadable;
+    std::string error;
+    if (m_Values.Deserialize(bytes, error))
+        return LockedRead::kSound;
+    m_Values = PrefValues();
+    return SetCorruptFileAside(m_FilePath, error) ? LockedRead::kCorruptSetAside : LockedRead::kCorruptKept;
 }
 
 bool PlayerPrefKey::OpenForWriting()
@@ -369,20 +372,18 @@ bool PlayerPrefKey::OpenForWriting()
         ReportWriteFailure(m_FilePath, errno);
         return false;
     }
-    std::string bytes;
-    if (!ReadFileBytes(m_FilePath, bytes))
+    switch (ReadHoldingLock())
     {
-        if (errno == ENOENT)
-            return true;
+    case LockedRead::kUnreadable:
         ReportWriteFailure(m_FilePath, errno);
         return false;
-    }
-    std::string error;
-    if (!m_Values.Deserialize(bytes, error))
-    {
-        m_Values = PrefValues();
+    case LockedRead::kCorruptKept:
         // Saving over a file that could not be moved aside would lose it.
-        return SetCorruptFileAside(m_FilePath, error);
+        return false;
+    case LockedRead::kSound:
+    case LockedRead::kNoFile:
+    case LockedRead::kCorruptSetAside:
+        break;
     }
     return true;
 }

@@ -70,6 +70,19 @@ private:
     bool OpenForReading();
     bool OpenForWriting();
 
+    // What reading the file with the game's lock held found; a corrupt file
+    // leaves the values empty and is moved aside when it can be. With
+    // kUnreadable, errno tells why.
+    enum class LockedRead
+    {
+        kSound,
+        kNoFile,
+        kUnreadable,
+        kCorruptSetAside,
+        kCorruptKept,
+    };
+    LockedRead ReadHoldingLock();
+
     std::string m_FilePath;
     PrefValues m_Values;
     int m_LockDescriptor = -1;
