@@ -1,23 +1,39 @@
 #include "PlatformDependent/Player/EngineSubsystems.h"
 
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Primitives.h"
+#include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/LightingHooks.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererMaterialHooks.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/ScriptRenderHooks.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/GameCode/GameClock.h"
+#include "Runtime/GameCode/NotificationManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/RuntimeScriptComponentHost.h"
+#include "Runtime/Mono/RuntimeScriptPassHost.h"
+#include "Runtime/Mono/ScriptRenderAttachment.h"
+#include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PassRenderHost.h"
+#include "Runtime/Shaders/ScriptPassHost.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 #include <iterator>
@@ -100,6 +116,12 @@ public:
 };
 BuiltinPrimitiveBinder s_PrimitiveBinder;
 
+// The scripting runtime's answers to the object system, the script
+// components and the script passes.
+RuntimeWrapperHost s_WrapperHost;
+RuntimeScriptComponentHost s_ScriptComponentHost;
+RuntimeScriptPassHost s_ScriptPassHost;
+
 RenderQuality GetCurrentRenderQuality()
 {
     const QualitySettings* settings = GetQualitySettings();
@@ -112,6 +134,51 @@ RenderQuality GetCurrentRenderQuality()
 Texture* GetBuiltinTexture(std::string_view name)
 {
     return ObjectCast<Texture>(GetBuiltinResources().GetResource(ClassIDs::kTexture2D, name, 0));
+}
+
+void InstallManagedWrapperHost()
+{
+    SetManagedWrapperHost(&s_WrapperHost);
+}
+void UninstallManagedWrapperHost()
+{
+    if (GetManagedWrapperHost() != &s_WrapperHost)
+        return;
+    // Handles can be freed only while the runtime runs, so the wrappers go
+    // before it shuts down.
+    UnbindAllManagedWrappers();
+    SetManagedWrapperHost(nullptr);
+    BindManagedWrapperLayout(nullptr, nullptr);
+}
+
+void InstallScriptComponentHost()
+{
+    SetScriptComponentHost(&s_ScriptComponentHost);
+}
+void UninstallScriptComponentHost()
+{
+    if (GetScriptComponentHost() == &s_ScriptComponentHost)
+        SetScriptComponentHost(nullptr);
+}
+
+void InstallScriptPassHost()
+{
+    SetScriptPassHost(&s_ScriptPassHost);
+}
+void UninstallScriptPassHost()
+{
+    if (GetScriptPassHost() == &s_ScriptPassHost)
+        SetScriptPassHost(nullptr);
+}
+
+// Log records written while a script runs carry the script's stack.
+void InstallManagedStackTraces()
+{
+    SetLogCallback(&AppendManagedStackTrace);
+}
+void UninstallManagedStackTraces()
+{
+    SetLogCallback(nullptr);
 }
 
 void InstallScreenContextClient()
@@ -166,6 +233,50 @@ void UninstallLightingHooks()
     SetLightingHooks({});
 }
 
+// Every component tells the notification manager that it is going.
+void InstallComponentDestroyedHook()
+{
+    SetComponentDestroyedHook(&NotifyComponentDestroyed);
+}
+void UninstallComponentDestroyedHook()
+{
+    SetComponentDestroyedHook(nullptr);
+}
+
+// Script components draw at render queues and filter cameras' images.
+void InstallScriptRenderAttachments()
+{
+    SetScriptRenderAttachmentFactory(&CreateScriptRenderHooks);
+}
+void UninstallScriptRenderAttachments()
+{
+    SetScriptRenderAttachmentFactory(nullptr);
+}
+
+// The render manager in its slot serves render textures and the passes
+// that draw into them.
+void InstallRenderManagerHosts()
+{
+    RenderManager* manager = GetRenderManager();
+    SetRenderTextureHost(manager);
+    SetPassRenderHost(manager);
+}
+void UninstallRenderManagerHosts()
+{
+    SetRenderTextureHost(nullptr);
+    SetPassRenderHost(nullptr);
+}
+
+// The time manager in its slot is the clock the update code reads.
+void InstallGameClock()
+{
+    SetGameClock(GetTimeManager());
+}
+void UninstallGameClock()
+{
+    SetGameClock(nullptr);
+}
+
 void InstallPrimitiveBinder()
 {
     SetPrimitiveResourceBinder(&s_PrimitiveBinder);
@@ -176,11 +287,20 @@ void UninstallPrimitiveBinder()
 }
 
 constexpr EngineSubsystem kEngineSubsystems[] = {
+    {"managed wrappers", EngineStage::kScripting, &InstallManagedWrapperHost, &UninstallManagedWrapperHost},
+    {"script components", EngineStage::kScripting, &InstallScriptComponentHost, &UninstallScriptComponentHost},
+    {"script passes", EngineStage::kScripting, &InstallScriptPassHost, &UninstallScriptPassHost},
+    {"managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces, &UninstallManagedStackTraces},
     {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
     {"shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks, &UninstallShaderAssetHooks},
     {"renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks, &UninstallRendererMaterialHooks},
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},
     {"primitive resources", EngineStage::kGraphics, &InstallPrimitiveBinder, &UninstallPrimitiveBinder},
+    {"component destroyed", EngineStage::kGraphics, &InstallComponentDestroyedHook, &UninstallComponentDestroyedHook},
+    {"script render attachments", EngineStage::kGraphics, &InstallScriptRenderAttachments,
+     &UninstallScriptRenderAttachments},
+    {"render manager hosts", EngineStage::kManagers, &InstallRenderManagerHosts, &UninstallRenderManagerHosts},
+    {"game clock", EngineStage::kManagers, &InstallGameClock, &UninstallGameClock},
 };
 } // namespace
 

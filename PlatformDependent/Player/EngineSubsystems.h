@@ -14,12 +14,18 @@
 // first, at its point of the clean-up.
 enum class EngineStage
 {
+    // Once the scripting runtime has started, before any engine object
+    // exists; taken out before the runtime shuts down.
+    kScripting,
     // Once the file manager stands, before the class registry and the first
     // managers of "mainData".
     kFiles,
     // Once the graphics device exists, before the shader system's defaults
     // and the classes' init functions.
     kGraphics,
+    // Once every global manager of "mainData" is loaded; taken out before
+    // the managers are destroyed.
+    kManagers,
 };
 
 struct EngineSubsystem

@@ -124,7 +124,7 @@ bool StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
     if (!LoadOpenAL(korvaFolder))
         ShowFatalErrorAndExit("Failed to load OpenAL");
     if (!LoadMono(applicationFolder, applicationFolder, AppendPathName(korvaFolder, "mono-1-vc.dll"), logPath,
-                  &InitializeScriptingRuntime))
+                  &StartScriptingRuntime))
         ShowFatalErrorAndExit("Failed to load mono");
     if (!PlayerInitEngineNoGraphics(dataFolder))
         ShowFatalErrorAndExit("Failed to initialize player");

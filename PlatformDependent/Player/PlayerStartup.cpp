@@ -66,6 +66,21 @@ bool DerivesFrom(const Object& object, ClassID classID)
 }
 } // namespace
 
+bool StartScriptingRuntime(std::string_view runtimeFolder, std::string_view assemblyFolder, int argumentCount,
+                           char** arguments)
+{
+    if (!InitializeScriptingRuntime(runtimeFolder, assemblyFolder, argumentCount, arguments))
+        return false;
+    InstallEngineSubsystems(EngineStage::kScripting);
+    return true;
+}
+
+void StopScriptingRuntime()
+{
+    UninstallEngineSubsystems(EngineStage::kScripting);
+    ShutdownScriptingRuntime();
+}
+
 bool PlayerInitEngineNoGraphics(std::string_view dataFolder)
 {
     PrintToConsole("Player: init engine\n");
@@ -109,6 +124,7 @@ bool PlayerInitEngineGraphics()
         PrintToConsole("PlayerInitEngineGraphics: %s\n", problem.c_str());
         return false;
     }
+    InstallEngineSubsystems(EngineStage::kManagers);
     return true;
 }
 
@@ -157,7 +173,7 @@ bool CleanupPlayer(bool cleanupEngine, bool forced)
     if (cleanupEngine)
     {
         CleanupEngine();
-        ShutdownScriptingRuntime();
+        StopScriptingRuntime();
     }
     ShutdownInputDevices();
     UninstallEngineSubsystems(EngineStage::kFiles);
@@ -188,6 +204,8 @@ void CleanupAllObjects(bool keepMarked)
     ClearShaderPassList();
     GetRenderBufferManager().Cleanup();
 
+    // What the managers serve goes before the managers do.
+    UninstallEngineSubsystems(EngineStage::kManagers);
     ManagerTable& table = GetManagerTable();
     SerializedFileManager* fileManager = GetSerializedFileManager();
     for (int slot = kManagerSlotCount - 1; slot >= 1; --slot)

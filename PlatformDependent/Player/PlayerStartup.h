@@ -6,6 +6,15 @@
 // Main thread only; each runs once per process in the order the entry point
 // calls them.
 
+// Starts the scripting runtime (the loader of the runtime library calls it)
+// and installs what the engine's objects need of it; false when the runtime
+// does not start.
+bool StartScriptingRuntime(std::string_view runtimeFolder, std::string_view assemblyFolder, int argumentCount,
+                           char** arguments);
+// Takes those links out again while the runtime still runs, then shuts it
+// down.
+void StopScriptingRuntime();
+
 // Stage one, before any graphics: the file manager over the data folder, the
 // engine's part in the screen's context switches, the class registry, message numbering, manager slots, tags and
 // layers, then the managers "mainData" holds that start-up needs first. False, with the reason in the log (and reported
@@ -14,8 +23,9 @@ bool PlayerInitEngineNoGraphics(std::string_view dataFolder);
 
 // Stage two, once the graphics device exists: the job scheduler, the shader
 // system, every class's init function and message tables, the built-in
-// resources, then every global manager of "mainData". False, with the reason
-// in the log, when the global managers do not load.
+// resources, then every global manager of "mainData" and what the engine
+// reaches through them. False, with the reason in the log, when the global
+// managers do not load.
 bool PlayerInitEngineGraphics();
 
 // The stored quality level, then the resolution and full-screen choice kept

@@ -6,7 +6,6 @@
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Camera/CameraHost.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
-#include "Runtime/Camera/ScriptRenderHooks.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -96,7 +95,6 @@ void Camera::InitClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
     RegisterMessage<&Camera::OnTransformChanged>(EngineMessages::kOnTransformChanged);
-    InstallScriptRenderHooks();
 }
 
 Camera::Camera(ObjectCreationMode mode)

@@ -33,21 +33,6 @@ bool IsEnabledAndActive(const Camera& camera)
 }
 } // namespace
 
-RenderManager::RenderManager(ObjectCreationMode mode)
-    : GlobalGameManager(mode)
-{
-    SetRenderTextureHost(this);
-    SetPassRenderHost(this);
-}
-
-RenderManager::~RenderManager()
-{
-    if (GetRenderTextureHost() == this)
-        SetRenderTextureHost(nullptr);
-    if (GetPassRenderHost() == this)
-        SetPassRenderHost(nullptr);
-}
-
 std::optional<Rectf> RenderManager::GetCurrentCameraPixelRect() const
 {
     const Camera* camera = GetCurrentCamera();

@@ -35,16 +35,14 @@ public:
 // Also remembers the camera being set up (the current camera), the window
 // rectangle and the viewport of the camera being set up, and keeps the
 // render-queue hooks. It is the host of cameras (unless a test installs
-// another) and, from its creation until it dies, of render textures and of
-// the passes that draw into textures. Main thread only.
+// another); the engine's wiring makes the manager in its slot the host of
+// render textures and of the passes that draw into textures. Main thread
+// only.
 class RenderManager final : public GlobalGameManager, public CameraHost, public RenderTextureHost, public PassRenderHost
 {
     KORVA_CLASS(RenderManager, GlobalGameManager)
 public:
     using QueueCallbacks = std::multimap<int, RenderQueueHook*>;
-
-    explicit RenderManager(ObjectCreationMode mode);
-    ~RenderManager() override;
 
     // CameraHost.
     void AddCamera(Camera& camera) override;

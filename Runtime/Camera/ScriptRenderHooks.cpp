@@ -72,14 +72,9 @@ private:
     // The camera whose chain holds the filter, 0 for none.
     InstanceID m_FilteredCamera = 0;
 };
+} // namespace
 
 std::unique_ptr<ScriptRenderAttachment> CreateScriptRenderHooks(MonoBehaviour& behaviour)
 {
     return std::make_unique<ScriptRenderHooks>(behaviour);
-}
-} // namespace
-
-void InstallScriptRenderHooks()
-{
-    SetScriptRenderAttachmentFactory(&CreateScriptRenderHooks);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-// Lets script components draw at render queues and filter a camera's image:
-// installs the factory of their render attachments. Run when the camera
-// classes are registered.
-void InstallScriptRenderHooks();
+#include "Runtime/Mono/ScriptRenderAttachment.h"
+
+#include <memory>
+
+// What lets a script component draw at render queues and filter a camera's
+// image: the render attachment the script component makes when it wakes.
+std::unique_ptr<ScriptRenderAttachment> CreateScriptRenderHooks(MonoBehaviour& behaviour);

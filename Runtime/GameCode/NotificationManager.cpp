@@ -8,21 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
-// Every component tells the notification manager that it is going.
-void InitializeNotificationManagerClass()
-{
-    SetComponentDestroyedHook(&NotifyComponentDestroyed);
-}
-
-void CleanupNotificationManagerClass()
-{
-    SetComponentDestroyedHook(nullptr);
-}
-} // namespace
-
-KORVA_IMPLEMENT_CLASS(NotificationManager, &InitializeNotificationManagerClass, &CleanupNotificationManagerClass);
+KORVA_IMPLEMENT_CLASS(NotificationManager);
 
 NotificationManager::NotificationManager(ObjectCreationMode mode)
     : GlobalGameManager(mode)

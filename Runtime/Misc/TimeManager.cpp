@@ -49,15 +49,6 @@ TimeManager::TimeManager(ObjectCreationMode mode)
     , m_RealtimeClock(&GetSystemRealtimeClock())
 {
     ResetTime();
-    // Copies made for transfers are never the game's clock.
-    if (mode == kCreateObjectDefault)
-        SetGameClock(this);
-}
-
-TimeManager::~TimeManager()
-{
-    if (&GetGameClock() == static_cast<const GameClock*>(this))
-        SetGameClock(nullptr);
 }
 
 void TimeManager::AfterLoad(AfterLoadMode mode)

@@ -21,15 +21,14 @@ struct TimeRecord
 // Game time (manager slot 7, stored in "mainData"). Once per frame Update
 // moves the frame time on from the real clock, scaled and bounded against
 // stalls; the frame loop then calls StepFixedTime until it answers false,
-// and while a fixed step runs the current time is the fixed time. It is the
-// game clock the update code reads: a registered manager installs itself at
-// construction. Main thread only.
+// and while a fixed step runs the current time is the fixed time. The
+// engine's wiring makes the manager in its slot the game clock the update
+// code reads. Main thread only.
 class TimeManager : public GlobalGameManager, public GameClock
 {
     KORVA_SERIALIZED_CLASS(TimeManager, GlobalGameManager)
 public:
     explicit TimeManager(ObjectCreationMode mode);
-    ~TimeManager() override;
 
     // Takes the stored scale and step into use; a stored step is clamped
     // like SetFixedDeltaTime does and written back.

@@ -16,7 +16,7 @@ struct MonoObject;
 // optional prefix.
 void LogManagedException(MonoObject* exception, Object* context, std::string_view prefix = {});
 
-// The log callback installed once the assemblies are loaded: while a script
+// The log callback installed with the scripting runtime: while a script
 // is on the calling thread's stack, every record that does not carry its own
 // stack gets the script stack appended and points at the script's file and
 // line. Returns at once on a thread the runtime does not know or that runs

@@ -17,7 +17,6 @@ namespace
 constexpr const char* kEngineNamespace = "KorvaEngine";
 
 ManagedWrapperLayout g_Layout;
-RuntimeWrapperHost g_Host;
 
 char* FieldAddress(MonoObject* object, int32_t offset)
 {
@@ -259,20 +258,6 @@ void RuntimeWrapperHost::ClearCachedObjectPointer(ManagedObject* wrapper)
 void RuntimeWrapperHost::CollectGarbage()
 {
     mono_gc_collect(mono_gc_max_generation());
-}
-
-void InstallRuntimeWrapperHost()
-{
-    SetManagedWrapperHost(&g_Host);
-}
-
-void UninstallRuntimeWrapperHost()
-{
-    if (GetManagedWrapperHost() != &g_Host)
-        return;
-    UnbindAllManagedWrappers();
-    SetManagedWrapperHost(nullptr);
-    g_Layout = ManagedWrapperLayout();
 }
 
 void UnbindAllManagedWrappers()

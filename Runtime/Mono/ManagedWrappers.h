@@ -105,12 +105,8 @@ public:
     void CollectGarbage() override;
 };
 
-// Installs the runtime-backed host; done by the runtime start-up.
-void InstallRuntimeWrapperHost();
-// Unbinds every wrapper and removes the host again; done before the runtime
-// shuts down, while handles can still be freed.
-void UninstallRuntimeWrapperHost();
-// Unbinds the wrapper of every live object.
+// Unbinds the wrapper of every live object; the host must still be installed
+// and the runtime running, so that the handles can be freed.
 void UnbindAllManagedWrappers();
 
 template <class Record> MonoObject* WrapRefCountedObject(Record* record, MonoClass* klass)

@@ -115,7 +115,6 @@ MonoManager::~MonoManager()
 {
     m_ClassIDToClass.clear();
     m_ClassIDToVTable.clear();
-    SetLogCallback(nullptr);
 }
 
 template <class Matches> MonoScript* MonoManager::FindScript(Matches matches)
@@ -154,7 +153,6 @@ void MonoManager::AfterLoad(AfterLoadMode /*mode*/)
 {
     SetAssemblyEntry(kEngineAssemblyIndex, GetEngineAssemblyPath(), kEngineAssemblyIdentifier);
     ReloadAllAssemblies();
-    SetLogCallback(&AppendManagedStackTrace);
 }
 
 void MonoManager::SetAssemblyEntry(size_t index, std::string_view path, std::string_view identifier)

@@ -13,8 +13,6 @@ namespace
 {
 constexpr uint32_t kAbstractClassFlag = 0x80;
 
-RuntimeScriptComponentHost s_Host;
-
 MonoBehaviour& AsBehaviour(Component& component)
 {
     return static_cast<MonoBehaviour&>(component);
@@ -123,15 +121,4 @@ void RuntimeScriptComponentHost::SetScript(Component& scriptComponent, MonoScrip
 void RuntimeScriptComponentHost::CallAwake(Component& scriptComponent)
 {
     AsBehaviour(scriptComponent).CallAwake();
-}
-
-void InstallRuntimeScriptComponentHost()
-{
-    SetScriptComponentHost(&s_Host);
-}
-
-void UninstallRuntimeScriptComponentHost()
-{
-    if (GetScriptComponentHost() == &s_Host)
-        SetScriptComponentHost(nullptr);
 }

@@ -24,7 +24,3 @@ public:
     void SetScript(Component& scriptComponent, MonoScript* script) override;
     void CallAwake(Component& scriptComponent) override;
 };
-
-// Installed by the runtime start-up, removed at shutdown.
-void InstallRuntimeScriptComponentHost();
-void UninstallRuntimeScriptComponentHost();

@@ -22,8 +22,6 @@ constexpr uint32_t kFieldStatic = 0x10;
 constexpr uint32_t kScriptPassHideFlags = 13;
 const char kPassScriptClassName[] = "PassScript";
 
-RuntimeScriptPassHost s_Host;
-
 MonoClass* EngineClassForClassID(const MonoManager& manager, ClassID classID)
 {
     return static_cast<size_t>(classID) < manager.GetClassIDTableSize() ? manager.GetClassForClassID(classID) : nullptr;
@@ -147,15 +145,4 @@ std::optional<bool> RuntimeScriptPassHost::CallScriptMethod(InstanceID scriptObj
     if (method == nullptr)
         return std::nullopt;
     return IsManagedTrue(InvokeManagedMethodChecked(nullptr, behaviour->GetInstance(), method, nullptr, behaviour));
-}
-
-void InstallRuntimeScriptPassHost()
-{
-    SetScriptPassHost(&s_Host);
-}
-
-void UninstallRuntimeScriptPassHost()
-{
-    if (GetScriptPassHost() == &s_Host)
-        SetScriptPassHost(nullptr);
 }

@@ -33,7 +33,3 @@ public:
     bool PrepareScriptObject(InstanceID scriptObject) override;
     std::optional<bool> CallScriptMethod(InstanceID scriptObject, const char* methodName) override;
 };
-
-// Done by the scripting runtime's start-up and shutdown.
-void InstallRuntimeScriptPassHost();
-void UninstallRuntimeScriptPassHost();

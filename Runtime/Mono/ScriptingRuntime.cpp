@@ -117,9 +117,6 @@ bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view
     mono_add_internal_call("KorvaEngine.KorvaDomainLoad::RegisterDomainAndLoadAssemblies",
                            reinterpret_cast<const void*>(&RegisterScriptDomain));
     RegisterAllScriptBindings();
-    InstallRuntimeWrapperHost();
-    InstallRuntimeScriptComponentHost();
-    InstallRuntimeScriptPassHost();
 
     if (!OpenDomainLoader(argumentCount, arguments))
         return failed();
@@ -208,11 +205,6 @@ void LoadScriptLanguageAssemblies()
 
 void ShutdownScriptingRuntime()
 {
-    SetLogCallback(nullptr);
-    // Handles can be freed only while the runtime runs.
-    UninstallRuntimeScriptComponentHost();
-    UninstallRuntimeScriptPassHost();
-    UninstallRuntimeWrapperHost();
     ClearScriptBindingRegistrations();
     UnloadScriptDomain(mono_domain_get());
     if (MonoDomain* root = mono_get_root_domain())

@@ -15,7 +15,8 @@ struct MonoNativeCrashInfo;
 // loader cannot be started. Needs a loaded runtime library; main thread.
 bool InitializeScriptingRuntime(std::string_view runtimeFolder, std::string_view assemblyFolder, int argumentCount,
                                 char** arguments);
-// Removes the log hook, unloads the script domain and cleans the runtime up.
+// Unloads the script domain and cleans the runtime up; the engine takes its
+// links to the runtime out first.
 // Nothing of the scripting host may be used afterwards.
 void ShutdownScriptingRuntime();
 

@@ -1,6 +1,7 @@
 #include "Tests/Fuzz/ScriptFields/ScriptFuzzRuntime.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -20,7 +21,7 @@ bool StartFuzzScriptRuntime()
     const std::string application = GetApplicationFolder();
     const std::string data = AppendPathName(application, "Data");
     if (!LoadMono(application, application, AppendPathName(data, "korva/mono-1-vc.dll"),
-                  AppendPathName(data, "output_log.txt"), &InitializeScriptingRuntime))
+                  AppendPathName(data, "output_log.txt"), &StartScriptingRuntime))
         return false;
     MonoManager* manager = CreateObject<MonoManager>();
     GetManagerTable().managers[kMonoManagerSlot] = manager;

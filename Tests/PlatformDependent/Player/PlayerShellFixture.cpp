@@ -1,5 +1,6 @@
 #include "Tests/PlatformDependent/Player/PlayerShellFixture.h"
 
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "PlatformDependent/Player/PlayerState.h"
 #include "PlatformDependent/Player/PlayerWindowProc.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -86,14 +87,15 @@ void PlayerShellTest::SetUp()
     s_CleanupCalls = 0;
     s_PauseMessages.clear();
 
-    m_Settings = CreateObject<PlayerSettings>();
-    m_Input = CreateObject<InputManager>();
-    m_Time = CreateObject<TimeManager>();
+    m_Managers.emplace(std::initializer_list<ManagersInSlots::Entry>{{PlayerSettings::kClassID, kPlayerSettingsSlot},
+                                                                     {InputManager::kClassID, kInputManagerSlot},
+                                                                     {TimeManager::kClassID, kTimeManagerSlot}});
+    m_Settings = GetPlayerSettings();
+    m_Input = GetInputManager();
+    m_Time = GetTimeManager();
     m_Time->SetRealtimeClock(&m_Clock);
     m_Time->ResetTime();
-    GetManagerTable().managers[kPlayerSettingsSlot] = m_Settings;
-    GetManagerTable().managers[kInputManagerSlot] = m_Input;
-    GetManagerTable().managers[kTimeManagerSlot] = m_Time;
+    FindEngineSubsystem("game clock")->install();
 
     m_Listener = CreateObject<GameObject>();
     m_Listener->AttachComponent(*CreateObject<PauseListener>());
@@ -118,11 +120,8 @@ void PlayerShellTest::TearDown()
     ResetPlayerState();
     SetScreenManager(nullptr);
     DestroyObject(m_Listener);
-    for (ManagerSlot slot : {kPlayerSettingsSlot, kInputManagerSlot, kTimeManagerSlot})
-    {
-        DestroyObject(GetManager(slot));
-        GetManagerTable().managers[slot] = nullptr;
-    }
+    FindEngineSubsystem("game clock")->uninstall();
+    m_Managers.reset();
 }
 
 bool PlayerShellTest::Cleanup()

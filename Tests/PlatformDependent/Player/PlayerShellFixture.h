@@ -3,12 +3,14 @@
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "PlatformDependent/Window/WindowMessageSource.h"
 #include "Runtime/Misc/RealtimeClock.h"
+#include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/Window/FakeDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,7 @@ protected:
     std::unique_ptr<ScreenManager> m_Screen;
     void* const m_Window = &m_Display;
     FixedRealtimeClock m_Clock;
+    std::optional<ManagersInSlots> m_Managers;
     PlayerSettings* m_Settings = nullptr;
     InputManager* m_Input = nullptr;
     TimeManager* m_Time = nullptr;

@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Export/ScriptScene.h"
 
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
@@ -81,11 +82,8 @@ ScriptScene::ScriptScene()
     if (!StartScriptTestRuntime({"ExportTestScripts.dll"}))
         return;
 
-    m_Time = CreateObject<TimeManager>();
-    m_Time->SetRealtimeClock(&m_Clock);
-    m_Time->ResetTime();
-    GetManagerTable().managers[kTimeManagerSlot] = m_Time;
-    const std::pair<ClassID, ManagerSlot> managers[] = {
+    m_Managers.emplace(std::initializer_list<ManagersInSlots::Entry>{
+        {TimeManager::kClassID, kTimeManagerSlot},
         {InputManager::kClassID, kInputManagerSlot},
         {DelayedCallManager::kClassID, kDelayedCallManagerSlot},
         {BehaviourManager::kClassID, kBehaviourManagerSlot},
@@ -94,9 +92,10 @@ ScriptScene::ScriptScene()
         {UpdateManager::kClassID, kUpdateManagerSlot},
         {BuildSettings::kClassID, kBuildSettingsSlot},
         {PlayerSettings::kClassID, kPlayerSettingsSlot},
-    };
-    for (const auto& [classID, slot] : managers)
-        GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
+    });
+    GetTimeManager()->SetRealtimeClock(&m_Clock);
+    GetTimeManager()->ResetTime();
+    FindEngineSubsystem("game clock")->install();
     GetBuildSettings()->SetLevels({"Assets/Start.level"});
 
     const ScriptTestFunction functions[] = {
@@ -114,6 +113,10 @@ ScriptScene::ScriptScene()
 
 ScriptScene::~ScriptScene()
 {
+    FindEngineSubsystem("game clock")->uninstall();
+    // The managers go while the runtime still runs: delayed calls hold
+    // script handles.
+    m_Managers.reset();
     StopScriptTestRuntime();
     s_Log = nullptr;
     s_ClockNow = nullptr;

@@ -2,13 +2,14 @@
 
 #include "Runtime/Misc/RealtimeClock.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ManagersInSlots.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class PlayerFileManager;
-class TimeManager;
 
 // A running game for script suites: the scripting runtime with the engine
 // assembly and the test scripts, and the managers "mainData" would make
@@ -42,6 +43,6 @@ private:
     // Made by the first placed built-in resource.
     std::unique_ptr<PlayerFileManager> m_Files;
     ManualClock m_Clock;
-    TimeManager* m_Time = nullptr;
+    std::optional<ManagersInSlots> m_Managers;
     bool m_Running = false;
 };

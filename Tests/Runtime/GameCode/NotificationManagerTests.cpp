@@ -1,5 +1,6 @@
 #include "Runtime/GameCode/NotificationManager.h"
 
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -148,8 +149,11 @@ TEST_F(NotificationTest, ADyingComponentIsReportedThroughTheManagerInItsSlot)
     EXPECT_EQ(GetNotificationManager(), m_Manager);
     NotifyComponentDestroyed(component);
     EXPECT_EQ(g_Heard, Heard{"listener"});
-    // Destroying the component reports it through the component's own hook.
+    // Destroying the component reports it through the engine's hook.
+    const EngineSubsystem& hook = *FindEngineSubsystem("component destroyed");
+    hook.install();
     DestroyObject(component);
+    hook.uninstall();
     EXPECT_EQ(g_Heard, (Heard{"listener", "listener"}));
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/TimeManager.h"
 
+#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/RealtimeClock.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Misc/MiscTestSupport.h"
@@ -304,21 +306,24 @@ TEST_F(TimeManagerTest, LoadTakesTheStoredValuesAndClampsTheStep)
     }
 }
 
-TEST(TimeManagerClock, RegisteredManagerIsTheGameClockWhileItLives)
+TEST(TimeManagerClock, TheManagerInItsSlotIsTheGameClockWhileWired)
 {
     const GameClock* standing = &GetGameClock();
-    {
-        TimeManager copy(kCreateObjectUnregistered);
-        EXPECT_EQ(&GetGameClock(), standing);
-    }
+    const EngineSubsystem& clock = *FindEngineSubsystem("game clock");
+    // Making a manager is not enough: the wiring picks the one in the slot.
     TimeManager* manager = CreateObject<TimeManager>();
     ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(&GetGameClock(), standing);
+    GetManagerTable().managers[kTimeManagerSlot] = manager;
+    clock.install();
     EXPECT_EQ(&GetGameClock(), static_cast<const GameClock*>(manager));
     manager->SetCaptureFrameRate(10);
     manager->Update();
     EXPECT_EQ(GetGameClock().GetFrameCount(), 1);
     EXPECT_DOUBLE_EQ(GetGameClock().GetCurTime(), 0.1);
-    DestroyObject(manager);
+    clock.uninstall();
     EXPECT_EQ(&GetGameClock(), standing);
+    GetManagerTable().managers[kTimeManagerSlot] = nullptr;
+    DestroyObject(manager);
 }
 } // namespace

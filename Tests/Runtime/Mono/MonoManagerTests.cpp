@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -38,7 +39,7 @@ MonoManager& StartRuntimeWithManager()
 
 void ShutDown(MonoManager& manager)
 {
-    ShutdownScriptingRuntime();
+    StopScriptingRuntime();
     UnloadMono();
     DestroyObject(&manager);
 }

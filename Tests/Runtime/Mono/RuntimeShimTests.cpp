@@ -1,3 +1,4 @@
+#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -48,7 +49,7 @@ TEST(RuntimeShim, UncollectableMemoryKeepsObjectsAliveAndIsClearedWhenFreed)
             for (uint32_t handle : weakHandles)
                 mono_gchandle_free(handle);
 
-            ShutdownScriptingRuntime();
+            StopScriptingRuntime();
             UnloadMono();
             DestroyObject(manager);
         });

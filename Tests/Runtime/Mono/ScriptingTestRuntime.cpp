@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Mono/ManagedStrings.h"
@@ -28,7 +29,7 @@ ScriptingTestRuntime::ScriptingTestRuntime()
 
 ScriptingTestRuntime::~ScriptingTestRuntime()
 {
-    ShutdownScriptingRuntime();
+    StopScriptingRuntime();
     UnloadMono();
     GetManagerTable().managers[kMonoManagerSlot] = nullptr;
     DestroyObject(m_Manager);

@@ -1,5 +1,6 @@
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 
@@ -28,6 +29,7 @@ RenderManagerFixture::RenderManagerFixture()
     : manager(*CreateObject<RenderManager>())
 {
     GetManagerTable().managers[kRenderManagerSlot] = &manager;
+    FindEngineSubsystem("render manager hosts")->install();
 }
 
 RenderManagerFixture::~RenderManagerFixture()
@@ -36,6 +38,7 @@ RenderManagerFixture::~RenderManagerFixture()
         DestroyObject(shot.gameObject);
     for (RenderTexture* texture : m_Textures)
         DestroyObject(texture);
+    FindEngineSubsystem("render manager hosts")->uninstall();
     GetManagerTable().managers[kRenderManagerSlot] = nullptr;
     DestroyObject(&manager);
 }

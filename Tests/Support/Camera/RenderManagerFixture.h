@@ -31,7 +31,8 @@ private:
 };
 
 // A render manager in its slot for the test's lifetime (no other camera host
-// installed), and cameras with a probe that all log into `log`. The
+// installed; the engine's wiring makes it the host of render textures and
+// passes), and cameras with a probe that all log into `log`. The
 // cameras go before the manager.
 class RenderManagerFixture
 {

@@ -1,6 +1,7 @@
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/DynamicLibrary.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
@@ -70,7 +71,7 @@ HandleDroppingWrapperHost s_HandleDropper;
 bool InitializeScriptingRuntimeForTests(std::string_view runtimeFolder, std::string_view assemblyFolder,
                                         int argumentCount, char** arguments)
 {
-    if (!InitializeScriptingRuntime(runtimeFolder, assemblyFolder, argumentCount, arguments))
+    if (!StartScriptingRuntime(runtimeFolder, assemblyFolder, argumentCount, arguments))
         return false;
     const char* drop = std::getenv("KORVA_TEST_DROP_WRAPPER_HANDLE");
     const long count = drop != nullptr ? std::strtol(drop, nullptr, 10) : 0;

@@ -1,5 +1,6 @@
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 
+#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -82,7 +83,7 @@ ScriptSuiteResult RunScriptSuite(const char* suiteName)
 
 void StopScriptTestRuntime()
 {
-    ShutdownScriptingRuntime();
+    StopScriptingRuntime();
     UnloadMono();
     if (s_Manager != nullptr)
     {

@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/Window/SDLTestEvents.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,10 +97,11 @@ protected:
             return;
         LogCapture log;
         ASSERT_TRUE(InitializeGfxDevice()) << log.GetText();
-        s_Settings = CreateObject<PlayerSettings>();
-        GetManagerTable().managers[kPlayerSettingsSlot] = s_Settings;
-        GetManagerTable().managers[kInputManagerSlot] = CreateObject<InputManager>();
-        GetManagerTable().managers[kTimeManagerSlot] = CreateObject<TimeManager>();
+        s_Managers = std::make_unique<ManagersInSlots>(
+            std::initializer_list<ManagersInSlots::Entry>{{PlayerSettings::kClassID, kPlayerSettingsSlot},
+                                                          {InputManager::kClassID, kInputManagerSlot},
+                                                          {TimeManager::kClassID, kTimeManagerSlot}});
+        s_Settings = GetPlayerSettings();
         s_Listener = CreateObject<GameObject>();
         s_Listener->AttachComponent(*CreateObject<PauseListener>());
         s_Listener->Activate();
@@ -123,11 +126,7 @@ protected:
         CleanupWindowAndGraphics();
         DestroyPlayerWindow(GetPlayerWindow());
         DestroyObject(s_Listener);
-        for (ManagerSlot slot : {kPlayerSettingsSlot, kInputManagerSlot, kTimeManagerSlot})
-        {
-            DestroyObject(GetManager(slot));
-            GetManagerTable().managers[slot] = nullptr;
-        }
+        s_Managers.reset();
     }
 
     void SetUp() override
@@ -161,6 +160,7 @@ protected:
         return RunMessageLoop(s_Source);
     }
 
+    static inline std::unique_ptr<ManagersInSlots> s_Managers;
     static inline PlayerSettings* s_Settings = nullptr;
     static inline GameObject* s_Listener = nullptr;
     static inline SDLWindowMessageSource s_Source;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ManagersInSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,10 @@ public:
     int32_t frame = 0;
 };
 
+// What scripts reach of the engine beyond the scripting runtime: their
+// render attachments and the render manager's hosts.
+inline constexpr const char* kEngineLinks[] = {"script render attachments", "render manager hosts"};
+
 class ScriptLevel
 {
 public:
@@ -44,15 +50,8 @@ public:
         m_Trace = GetMonoManager()->FindClass("Trace", "");
         EXPECT_NE(m_Trace, nullptr);
         SetGameClock(&m_Clock);
-        const std::pair<ClassID, ManagerSlot> managers[] = {
-            {DelayedCallManager::kClassID, kDelayedCallManagerSlot},
-            {BehaviourManager::kClassID, kBehaviourManagerSlot},
-            {FixedBehaviourManager::kClassID, kFixedBehaviourManagerSlot},
-            {LateBehaviourManager::kClassID, kLateBehaviourManagerSlot},
-            {RenderManager::kClassID, kRenderManagerSlot},
-        };
-        for (const auto& [classID, slot] : managers)
-            GetManagerTable().managers[slot] = static_cast<GameManager*>(CreateObjectOfClass(classID));
+        for (const char* link : kEngineLinks)
+            FindEngineSubsystem(link)->install();
     }
 
     // Everything goes while the runtime still runs: destroying a game object
@@ -70,12 +69,8 @@ public:
             DestroyObject(behaviour);
         for (MonoScript* script : m_Scripts)
             DestroyObject(script);
-        for (ManagerSlot slot : {kDelayedCallManagerSlot, kBehaviourManagerSlot, kFixedBehaviourManagerSlot,
-                                 kLateBehaviourManagerSlot, kRenderManagerSlot})
-        {
-            DestroyObject(GetManagerTable().managers[slot]);
-            GetManagerTable().managers[slot] = nullptr;
-        }
+        for (const char* link : kEngineLinks)
+            FindEngineSubsystem(link)->uninstall();
         SetGameClock(nullptr);
         // What the destroyed scripts saw is not the next level's.
         TakeTrace();
@@ -202,6 +197,13 @@ private:
 
     LogCapture m_Log;
     ManualClock m_Clock;
+    // Destroyed after the level's objects, and after the links to them are
+    // taken out.
+    ManagersInSlots m_Managers{{DelayedCallManager::kClassID, kDelayedCallManagerSlot},
+                               {BehaviourManager::kClassID, kBehaviourManagerSlot},
+                               {FixedBehaviourManager::kClassID, kFixedBehaviourManagerSlot},
+                               {LateBehaviourManager::kClassID, kLateBehaviourManagerSlot},
+                               {RenderManager::kClassID, kRenderManagerSlot}};
     MonoClass* m_Trace = nullptr;
     std::vector<MonoScript*> m_Scripts;
 };
