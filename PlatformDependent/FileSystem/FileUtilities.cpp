@@ -256,14 +256,19 @@ bool ReadWholeFile(std::string& out, std::string_view path)
 namespace
 {
 constexpr size_t kTemporarySuffixLength = 6;
+// Marks a writer's temporary, so a file of the user's that merely follows
+// "<file>." with six letters ("shot.png.backup") is never taken for one.
+constexpr std::string_view kTemporaryMarker = ".writing-";
 
-// "<file>.XXXXXX": the file's name, a dot and six letters or digits.
+// "<file>.writing-XXXXXX": the file's name, the marker and six letters or
+// digits.
 bool IsTemporaryNameOf(std::string_view name, std::string_view fileName)
 {
-    if (name.size() != fileName.size() + 1 + kTemporarySuffixLength || name.substr(0, fileName.size()) != fileName ||
-        name[fileName.size()] != '.')
+    const size_t prefixLength = fileName.size() + kTemporaryMarker.size();
+    if (name.size() != prefixLength + kTemporarySuffixLength || name.substr(0, fileName.size()) != fileName ||
+        name.substr(fileName.size(), kTemporaryMarker.size()) != kTemporaryMarker)
         return false;
-    for (const char c : name.substr(fileName.size() + 1))
+    for (const char c : name.substr(prefixLength))
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return false;
     return true;
@@ -309,7 +314,8 @@ int CreateLockedTemporaryFile(const std::string& target, std::string& outPath)
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        outPath = target + ".";
+        outPath = target;
+        outPath += kTemporaryMarker;
         for (size_t i = 0; i < kTemporarySuffixLength; ++i)
             outPath += kLetters[random() % (sizeof(kLetters) - 1)];
         const int descriptor = open(outPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -48,7 +48,7 @@ int64_t GetFileLength(std::string_view path);
 // Resizes out to the file's size and reads it whole; out untouched when the
 // file cannot be opened or measured, emptied when the read fails.
 bool ReadWholeFile(std::string& out, std::string_view path);
-// Writes the bytes to a temporary file beside path ("<path>.XXXXXX"),
+// Writes the bytes to a temporary file beside path ("<path>.writing-XXXXXX"),
 // flushes it and renames it over path, so the file holds either its old
 // contents or all of the new ones. A file that is replaced keeps its
 // permissions; a new one gets them from the creation mask. Temporaries of

@@ -1,14 +1,12 @@
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 
+#include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -137,20 +135,6 @@ bool ReadFileBytes(const std::string& path, std::string& out)
     return true;
 }
 
-bool WriteAll(int descriptor, std::string_view bytes)
-{
-    while (!bytes.empty())
-    {
-        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // An exclusive lock on the game's lock file; -1 when it cannot be taken.
 // The lock file is never removed (a waiting writer would then lock a file
 // nobody else sees) and never followed through a link.
@@ -170,35 +154,6 @@ int LockGame()
         return -1;
     }
     return descriptor;
-}
-
-// Temporary files of this store that a writer killed between creating and
-// renaming one left behind. Only a writer holding the game's lock makes one,
-// so while the caller holds the lock every such file is stale.
-void RemoveStaleTemporaryFiles(const std::string& folder, const std::string& fileName)
-{
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr)
-        return;
-    const std::string prefix = fileName + ".";
-    std::vector<std::string> stale;
-    while (const dirent* entry = readdir(directory))
-    {
-        const std::string_view name(entry->d_name);
-        // Exactly the names mkostemp makes from "<file>.XXXXXX".
-        if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
-            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            stale.emplace_back(name);
-    }
-    closedir(directory);
-    for (const std::string& name : stale)
-    {
-        const std::string path = folder + "/" + name;
-        struct stat info;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            unlink(path.c_str());
-    }
 }
 
 const char kCorruptExtension[] = ".corrupt";
@@ -392,24 +347,12 @@ bool PlayerPrefKey::Save()
 {
     if (!m_IsOpen || m_LockDescriptor < 0)
         return false;
-    RemoveStaleTemporaryFiles(g_Location.folder, g_Location.fileName);
-    std::string temporaryPath = m_FilePath + ".XXXXXX";
-    const int descriptor = mkostemp(temporaryPath.data(), O_CLOEXEC);
-    if (descriptor < 0)
+    // The file holds its old contents or all of the new ones, whatever
+    // happens to this process meanwhile.
+    const std::string bytes = m_Values.Serialize();
+    if (!WriteFileAtomically(m_FilePath, bytes.data(), bytes.size()))
     {
         ReportWriteFailure(m_FilePath, errno);
-        return false;
-    }
-    // Flushed before the rename, so a crash leaves the old file or the new
-    // one, never a torn one.
-    const bool written = WriteAll(descriptor, m_Values.Serialize()) && fsync(descriptor) == 0;
-    const int writeError = errno;
-    const bool closed = close(descriptor) == 0;
-    if (!written || !closed || rename(temporaryPath.c_str(), m_FilePath.c_str()) != 0)
-    {
-        const int error = !written ? writeError : errno;
-        unlink(temporaryPath.c_str());
-        ReportWriteFailure(m_FilePath, error);
         return false;
     }
     return true;

@@ -530,10 +530,13 @@ void MonoBehaviour::CallAfterStart(int methodIndex)
         return;
     if (MonoScript::ParameterlessThunk thunk = m_Methods->GetThunk(methodIndex))
     {
+        const DestructionWatch watch(*this);
         MonoObject* exception = nullptr;
         thunk(m_Instance, &exception);
+        // As for an invoked call: a script that destroyed its component
+        // before it threw leaves no context to name.
         if (exception != nullptr)
-            LogManagedException(exception, this);
+            LogManagedException(exception, watch.IsDestroyed() ? nullptr : this);
         return;
     }
     CallMethod(GetMethod(methodIndex));

@@ -585,8 +585,3 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
     }
     return std::string();
 }
-
-const char* SceneFieldKindName(SceneFieldKind kind)
-{
-    return KindRowOf(kind).name;
-}

@@ -117,7 +117,3 @@ struct SceneDescription
 
 // Empty on success; otherwise "line N: what is wrong", and out is unusable.
 std::string ParseSceneDescription(std::string_view text, SceneDescription& out);
-
-// The name a field kind is written with ("int", "Vector3", "object", ...);
-// "" for kClass, which is written as its class's name.
-const char* SceneFieldKindName(SceneFieldKind kind);

@@ -187,9 +187,17 @@ TEST(AtomicWrites, RemoveTemporariesDeadWritersLeftAndNothingElse)
         bool removed;
     };
     const Entry entries[] = {
-        {"shot.png.Ab12Cd", false, true},   {"shot.png.000000", false, true},   {"shot.png.Zz99Yy", true, false},
-        {"shot.png.Ab12C", false, false},   {"shot.png.Ab12Cde", false, false}, {"shot.png.Ab-2Cd", false, false},
-        {"other.png.Ab12Cd", false, false}, {"shot.pngxAb12Cd", false, false},
+        {"shot.png.writing-Ab12Cd", false, true},
+        {"shot.png.writing-000000", false, true},
+        {"shot.png.writing-Zz99Yy", true, false},
+        {"shot.png.writing-Ab12C", false, false},
+        {"shot.png.writing-Ab12Cde", false, false},
+        {"shot.png.writing-Ab-2Cd", false, false},
+        {"other.png.writing-Ab12Cd", false, false},
+        {"shot.pngxwriting-Ab12Cd", false, false},
+        // A user's own file beside the shot is never a writer's temporary.
+        {"shot.png.backup", false, false},
+        {"shot.png.Ab12Cd", false, false},
     };
     std::vector<int> locks;
     for (const Entry& entry : entries)
@@ -203,13 +211,13 @@ TEST(AtomicWrites, RemoveTemporariesDeadWritersLeftAndNothingElse)
         }
     }
     // A folder with a temporary's name is no file of a writer's.
-    root.MakeFolder("shot.png.Folder");
+    root.MakeFolder("shot.png.writing-Folder");
 
     ASSERT_TRUE(WriteFileAtomically(root.GetPath() + "/shot.png", "new", 3));
     const std::set<std::string> left = ListFolder(root.GetPath());
     for (const Entry& entry : entries)
         EXPECT_EQ(left.count(entry.name) == 0, entry.removed) << entry.name;
-    EXPECT_EQ(left.count("shot.png.Folder"), 1u);
+    EXPECT_EQ(left.count("shot.png.writing-Folder"), 1u);
     EXPECT_EQ(left.count("shot.png"), 1u);
     const auto kept = std::count_if(std::begin(entries), std::end(entries), [](const Entry& e) { return !e.removed; });
     EXPECT_EQ(left.size(), size_t(kept) + 2) << "the write left a temporary of its own";

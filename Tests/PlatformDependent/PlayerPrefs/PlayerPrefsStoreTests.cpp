@@ -209,8 +209,13 @@ TEST_F(PlayerPrefsTest, TheNextWriteRemovesTemporaryFilesThatKilledWritersLeft)
     const std::string path = GetPlayerPrefsFilePath();
     const std::string folder = GetStoreFolder();
     const std::string name = path.substr(folder.size() + 1);
-    const std::vector<std::string> stale = {name + ".a1B2c3", name + ".ZZZZZZ"};
-    const std::vector<std::string> others = {name + ".short", name + ".toolong1", "other.prefs.a1B2c3", "notes.txt"};
+    const std::vector<std::string> stale = {name + ".writing-a1B2c3", name + ".writing-ZZZZZZ"};
+    const std::vector<std::string> others = {name + ".a1B2c3",
+                                             name + ".backup",
+                                             name + ".writing-short",
+                                             name + ".writing-toolong1",
+                                             "other.prefs.writing-a1B2c3",
+                                             "notes.txt"};
     for (const std::string& file : stale)
         m_Root.WriteFile("config/prefs/" + file, "left by a killed writer");
     for (const std::string& file : others)

@@ -20,9 +20,15 @@ TEST(FieldKindsGameTest, TheBuiltGameReadsEveryFieldKindAndFindsItsScriptsByName
     player.Start({"-silent-crashes"});
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
     const std::string log = player.ReadLog();
-    // The game's last line: "FieldKinds: N checks, F failed".
-    const size_t passed = log.find(" checks, 0 failed");
-    EXPECT_TRUE(passed != std::string::npos && log.rfind("FieldKinds: ", passed) != std::string::npos) << log;
+    // The game's last line: "FieldKinds: N checks, F failed", with checks
+    // made (a script that stopped before its first check says 0 of them).
+    int checks = 0;
+    int failed = -1;
+    const size_t line = log.rfind("FieldKinds: ");
+    ASSERT_NE(line, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + line, "FieldKinds: %d checks, %d failed", &checks, &failed), 2) << log;
+    EXPECT_GT(checks, 0) << log;
+    EXPECT_EQ(failed, 0) << log;
     EXPECT_EQ(log.find("check failed"), std::string::npos) << log;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace
@@ -14,18 +13,8 @@ namespace
 TEST(PlayerExecutableTest, ScriptsDestroyingThemselvesFromOnDisableAndOnEnableEndCleanly)
 {
     PlayerProcess player;
-    // The sample's runtime, libraries and resources, without its level and
-    // its scripts.
-    for (const char* entry : {"etc", "korva"})
-        player.LinkSampleEntry(entry);
-    for (const auto& entry : std::filesystem::directory_iterator(KORVA_SAMPLE_DATA_FOLDER "/lib"))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name != "SampleGameScripts.dll")
-            player.LinkDataFile("lib/" + name, entry.path().string());
-    }
-    player.LinkDataFile("mainData", KORVA_DESTROY_GAME_FOLDER "/mainData");
-    player.LinkDataFile("lib/DestroyGameScripts.dll", KORVA_DESTROY_GAME_FOLDER "/DestroyGameScripts.dll");
+    for (const char* entry : {"mainData", "lib", "etc", "korva"})
+        player.LinkDataFile(entry, std::string(KORVA_DESTROY_GAME_FOLDER) + "/" + entry);
     player.Start();
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
 

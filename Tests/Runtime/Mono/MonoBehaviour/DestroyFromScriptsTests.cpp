@@ -38,12 +38,20 @@ struct Delivery
 struct Destruction
 {
     const char* target; // "this" or "gameObject"
-    const char* how;    // "Destroy", "DestroyImmediate" or both
+    const char* how;    // "Destroy", "DestroyImmediate" or both; "+throw" then throws
 };
 
 const Destruction kDestructions[] = {
-    {"this", "Destroy"},       {"this", "DestroyImmediate"},       {"this", "Destroy+DestroyImmediate"},
-    {"gameObject", "Destroy"}, {"gameObject", "DestroyImmediate"}, {"gameObject", "Destroy+DestroyImmediate"},
+    {"this", "Destroy"},
+    {"this", "DestroyImmediate"},
+    {"this", "Destroy+DestroyImmediate"},
+    {"gameObject", "Destroy"},
+    {"gameObject", "DestroyImmediate"},
+    {"gameObject", "Destroy+DestroyImmediate"},
+    // The exception is logged after the destruction: its log line must not
+    // name the destroyed script.
+    {"this", "DestroyImmediate+throw"},
+    {"gameObject", "DestroyImmediate+throw"},
 };
 
 MonoBehaviour& ScriptOf(GameObject& gameObject)
@@ -82,6 +90,20 @@ void TwoFrames(ScriptLevel& level)
     level.Frame();
 }
 
+// Calls that come as the script joins: armed first, then the script's
+// level is loaded or its component added.
+void ArmThenLoadDestroyer(ScriptLevel& level, void (*arm)())
+{
+    arm();
+    LoadAsALevel(level, "Destroyer");
+}
+
+void ArmThenSpawnDestroyer(ScriptLevel& level, void (*arm)())
+{
+    arm();
+    SpawnDestroyer(level);
+}
+
 // The calls a running level makes: Start, the updates, a coroutine step and
 // an invoked method all come within two frames.
 void SpawnThenRunFrames(ScriptLevel& level, void (*arm)())
@@ -99,18 +121,8 @@ const Delivery kDeliveries[] = {
          LoadAsALevel(level, "AwakeDestroyer");
          level.Frame();
      }},
-    {"level load, Awake as the script joins", "Awake",
-     [](ScriptLevel& level, void (*arm)())
-     {
-         arm();
-         LoadAsALevel(level, "Destroyer");
-     }},
-    {"AddComponent, Awake", "Awake",
-     [](ScriptLevel& level, void (*arm)())
-     {
-         arm();
-         SpawnDestroyer(level);
-     }},
+    {"level load, Awake as the script joins", "Awake", &ArmThenLoadDestroyer},
+    {"AddComponent, Awake", "Awake", &ArmThenSpawnDestroyer},
     {"activation, Awake", "Awake",
      [](ScriptLevel& level, void (*arm)())
      {
@@ -127,18 +139,8 @@ const Delivery kDeliveries[] = {
          // Only the clone is watched.
          DestroyObject(&source);
      }},
-    {"level load, OnEnable", "OnEnable",
-     [](ScriptLevel& level, void (*arm)())
-     {
-         arm();
-         LoadAsALevel(level, "Destroyer");
-     }},
-    {"AddComponent, OnEnable", "OnEnable",
-     [](ScriptLevel& level, void (*arm)())
-     {
-         arm();
-         SpawnDestroyer(level);
-     }},
+    {"level load, OnEnable", "OnEnable", &ArmThenLoadDestroyer},
+    {"AddComponent, OnEnable", "OnEnable", &ArmThenSpawnDestroyer},
     {"enabled = true", "OnEnable",
      [](ScriptLevel& level, void (*arm)())
      {

@@ -16,7 +16,8 @@ public static class DestroyPlan
 
     // message: the call that destroys ("Awake", "Update", "Coroutine", ...);
     // target: "this" or "gameObject"; how: "Destroy", "DestroyImmediate" or
-    // "Destroy+DestroyImmediate" (both, in that order).
+    // "Destroy+DestroyImmediate" (both, in that order), any of them followed
+    // by "+throw".
     public static void Arm(string message, string target, string how)
     {
         s_Message = message;
@@ -50,11 +51,18 @@ public static class DestroyPlan
         s_GameObject = script.gameObject.GetInstanceID();
         Object target = s_Target == "gameObject" ? (Object)script.gameObject : script;
         Disarm();
+        // "...+throw": the call then ends in an exception, which the engine
+        // logs after the destruction.
+        bool throws = how.EndsWith("+throw");
+        if (throws)
+            how = how.Substring(0, how.Length - "+throw".Length);
         if (how != "DestroyImmediate")
             Object.Destroy(target);
         if (how != "Destroy")
             Object.DestroyImmediate(target);
         Trace.Add(name + ".x");
+        if (throws)
+            throw new System.InvalidOperationException("thrown after destroying " + name);
     }
 }
 
