@@ -1,0 +1,250 @@
+// The rigid-body layer on Bullet beside Bullet used directly on the same
+// scenes with the same settings: one step per Simulate without sub-steps,
+// four solver iterations, margins of 0.01, reports read from the manifolds.
+
+#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr float kStep = 0.02f;
+constexpr int kPileSteps = 300;
+constexpr int kPileSide = 10;
+constexpr int kPileLayers = 10;
+constexpr float kBoxHalf = 0.25f;
+constexpr float kMargin = 0.01f;
+constexpr int kRayCount = 100000;
+// Rays without a limit go this far in both (the layer's own cut).
+constexpr float kRayLength = 1.0e6f;
+
+Vector3f PileBoxPosition(int index)
+{
+    const int layer = index / (kPileSide * kPileSide);
+    const int row = (index / kPileSide) % kPileSide;
+    const int column = index % kPileSide;
+    // Each layer shifted a little so the pile topples instead of stacking.
+    const float shift = 0.05f * float(layer % 3);
+    return {float(row) * 0.6f + shift, 1.0f + float(layer) * 0.6f, float(column) * 0.6f - shift};
+}
+
+// A receiver that only counts, as the physics components only queue.
+class CountingReceiver final : public PhysicsReportReceiver
+{
+public:
+    void OnTrigger(PhysicsShapeHandle, PhysicsShapeHandle, uint32_t) override { ++triggers; }
+    void OnContact(const PhysicsContactReport& report) override { points += report.points.size(); }
+    bool OnJointBreak(float, void*) override { return true; }
+    size_t triggers = 0;
+    size_t points = 0;
+};
+
+PhysicsShapeDesc BoxShape(const Vector3f& halfExtents)
+{
+    PhysicsShapeDesc shape;
+    shape.kind = PhysicsShapeKind::Box;
+    shape.boxHalfExtents = halfExtents;
+    return shape;
+}
+
+void BM_LayerPileOf1000Boxes(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BulletPhysicsSDK sdk;
+        sdk.SetParameter(PhysicsParameter::SkinWidth, kMargin);
+        const PhysicsSceneHandle scene = sdk.CreateScene();
+        sdk.SetGravity(scene, {0.0f, -9.81f, 0.0f});
+        sdk.SetActorGroupPairFlags(scene, 2, 2,
+                                   kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnTouch | kPhysicsNotifyOnEndTouch);
+        sdk.SetActorGroupPairFlags(scene, 0, 2,
+                                   kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnTouch | kPhysicsNotifyOnEndTouch);
+        CountingReceiver receiver;
+        sdk.SetReportReceiver(scene, &receiver);
+        // Bullet's default friction of 0.5 on both sides multiplies to 0.25.
+        PhysicsMaterialDesc material;
+        material.dynamicFriction = 0.25f;
+        material.staticFriction = 0.25f;
+        sdk.SetMaterial(scene, 0, material);
+        PhysicsActorDesc ground;
+        ground.globalPose = {{2.7f, -0.5f, 2.7f}, kIdentityQuaternionf};
+        ground.shapes.push_back(BoxShape({50.0f, 0.5f, 50.0f}));
+        sdk.CreateActor(scene, ground);
+        for (int i = 0; i < kPileSide * kPileSide * kPileLayers; ++i)
+        {
+            PhysicsActorDesc box;
+            box.globalPose = {PileBoxPosition(i), kIdentityQuaternionf};
+            box.hasBody = true;
+            box.body.massSpaceInertia = kZeroVector3f;
+            box.body.angularDamping = 0.0f;
+            box.group = 2;
+            box.shapes.push_back(BoxShape({kBoxHalf, kBoxHalf, kBoxHalf}));
+            sdk.CreateActor(scene, box);
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kPileSteps; ++step)
+        {
+            sdk.Simulate(scene, kStep);
+        }
+        benchmark::DoNotOptimize(receiver.points);
+        state.PauseTiming();
+        state.counters["contact points"] = double(receiver.points);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LayerPileOf1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct RawWorld
+{
+    RawWorld()
+        : dispatcher(&configuration)
+        , world(&dispatcher, &broadphase, &solver, &configuration)
+    {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world.getSolverInfo().m_numIterations = 4;
+    }
+    ~RawWorld()
+    {
+        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
+        {
+            world.removeCollisionObject(world.getCollisionObjectArray()[i]);
+        }
+    }
+
+    btRigidBody& Add(std::unique_ptr<btCollisionShape> shape, float mass, const Vector3f& position)
+    {
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (mass > 0.0f)
+        {
+            shape->calculateLocalInertia(mass, inertia);
+        }
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
+        info.m_startWorldTransform.setOrigin(btVector3(position.x, position.y, position.z));
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        shapes.push_back(std::move(shape));
+        world.addRigidBody(bodies.back().get());
+        return *bodies.back();
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+std::unique_ptr<btCollisionShape> RawBox(float hx, float hy, float hz)
+{
+    auto box = std::make_unique<btBoxShape>(btVector3(hx, hy, hz));
+    box->setMargin(kMargin);
+    return box;
+}
+
+void BM_RawBulletPileOf1000Boxes(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        RawWorld raw;
+        raw.Add(RawBox(50.0f, 0.5f, 50.0f), 0.0f, {2.7f, -0.5f, 2.7f});
+        for (int i = 0; i < kPileSide * kPileSide * kPileLayers; ++i)
+        {
+            raw.Add(RawBox(kBoxHalf, kBoxHalf, kBoxHalf), 1.0f, PileBoxPosition(i)).setDamping(0.0f, 0.0f);
+        }
+        size_t points = 0;
+        state.ResumeTiming();
+        for (int step = 0; step < kPileSteps; ++step)
+        {
+            raw.world.stepSimulation(kStep, 0, kStep);
+            // What a caller reads to learn about contacts.
+            for (int m = 0; m < raw.dispatcher.getNumManifolds(); ++m)
+            {
+                points += size_t(raw.dispatcher.getManifoldByIndexInternal(m)->getNumContacts());
+            }
+        }
+        benchmark::DoNotOptimize(points);
+        state.PauseTiming();
+        state.counters["contact points"] = double(points);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawBulletPileOf1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1 000 static boxes on a grid and rays straight down onto it, spread over
+// the grid and the gaps between boxes.
+Vector3f RayGridBox(int index)
+{
+    return {float(index % 32) * 2.0f, 0.0f, float(index / 32) * 2.0f};
+}
+
+Vector3f RayOrigin(int index)
+{
+    const int cell = (index * 7919) % (64 * 64);
+    return {float(cell % 64) + 0.3f, 50.0f, float(cell / 64) + 0.3f};
+}
+
+void BM_LayerRaycastClosest(benchmark::State& state)
+{
+    BulletPhysicsSDK sdk;
+    sdk.SetParameter(PhysicsParameter::SkinWidth, kMargin);
+    const PhysicsSceneHandle scene = sdk.CreateScene();
+    for (int i = 0; i < 1000; ++i)
+    {
+        PhysicsActorDesc box;
+        box.globalPose = {RayGridBox(i), kIdentityQuaternionf};
+        box.shapes.push_back(BoxShape({0.5f, 0.5f, 0.5f}));
+        sdk.CreateActor(scene, box);
+    }
+    // Both worlds take one step, which settles Bullet's broadphase trees.
+    sdk.Simulate(scene, kStep);
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (int i = 0; i < kRayCount; ++i)
+        {
+            PhysicsRaycastHit hit;
+            hits += sdk.RaycastClosest(scene, {RayOrigin(i), {0.0f, -1.0f, 0.0f}}, std::numeric_limits<float>::max(),
+                                       0xffffffffu, hit)
+                        ? 1
+                        : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+        state.counters["hits"] = hits;
+    }
+}
+BENCHMARK(BM_LayerRaycastClosest)->Unit(benchmark::kMillisecond);
+
+void BM_RawBulletRayTest(benchmark::State& state)
+{
+    RawWorld raw;
+    for (int i = 0; i < 1000; ++i)
+    {
+        raw.Add(RawBox(0.5f, 0.5f, 0.5f), 0.0f, RayGridBox(i));
+    }
+    raw.world.stepSimulation(kStep, 0, kStep);
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (int i = 0; i < kRayCount; ++i)
+        {
+            const Vector3f origin = RayOrigin(i);
+            const btVector3 from(origin.x, origin.y, origin.z);
+            const btVector3 to = from + btVector3(0.0f, -kRayLength, 0.0f);
+            btCollisionWorld::ClosestRayResultCallback result(from, to);
+            raw.world.rayTest(from, to, result);
+            hits += result.hasHit() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+        state.counters["hits"] = hits;
+    }
+}
+BENCHMARK(BM_RawBulletRayTest)->Unit(benchmark::kMillisecond);
+} // namespace

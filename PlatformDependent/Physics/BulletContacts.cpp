@@ -1,0 +1,216 @@
+#include "PlatformDependent/Physics/BulletContacts.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+
+BulletShape* FindContactShape(const btCollisionObject* object, int childIndex)
+{
+    if (object->getUserIndex() == kBulletShapeObject)
+    {
+        return static_cast<BulletShape*>(object->getUserPointer());
+    }
+    if (object->getUserIndex() != kBulletActorBody)
+    {
+        return nullptr;
+    }
+    const BulletActor& actor = *static_cast<BulletActor*>(object->getUserPointer());
+    if (!actor.UsesCompound())
+    {
+        return static_cast<BulletShape*>(object->getCollisionShape()->getUserPointer());
+    }
+    const btCompoundShape& compound = *actor.compound;
+    const int count = compound.getNumChildShapes();
+    if (count == 0)
+    {
+        return nullptr;
+    }
+    // Pairs with a shape that is not a child (a sphere against a plain box)
+    // carry no index; a body of one child means that child.
+    const int index = childIndex >= 0 && childIndex < count ? childIndex : 0;
+    return static_cast<BulletShape*>(compound.getChildShape(index)->getUserPointer());
+}
+
+BulletActor* FindObjectActor(const btCollisionObject* object)
+{
+    if (object->getUserIndex() == kBulletActorBody)
+    {
+        return static_cast<BulletActor*>(object->getUserPointer());
+    }
+    if (object->getUserIndex() == kBulletShapeObject)
+    {
+        return static_cast<BulletShape*>(object->getUserPointer())->actor;
+    }
+    return nullptr;
+}
+
+bool ShapesMayCollide(const BulletShape& a, const BulletShape& b)
+{
+    if (a.actor == b.actor || (a.IsTrigger() && b.IsTrigger()))
+    {
+        return false;
+    }
+    const BulletScene& scene = *a.actor->scene;
+    if (!scene.GroupsCollide(a.group, b.group))
+    {
+        return false;
+    }
+    return scene.ignoredShapePairs.count(std::minmax(a.id, b.id)) == 0;
+}
+
+namespace
+{
+// Children of compounds meet here one pair at a time; shapes that are not
+// ours (another world in the same process) always pass.
+bool ChildShapesMayCollide(const btCollisionShape* shape0, const btCollisionShape* shape1)
+{
+    const auto* a = static_cast<const BulletShape*>(shape0->getUserPointer());
+    const auto* b = static_cast<const BulletShape*>(shape1->getUserPointer());
+    return a == nullptr || b == nullptr || ShapesMayCollide(*a, *b);
+}
+
+bool IsMovingBody(const BulletActor& actor)
+{
+    return actor.IsDynamic() && !actor.IsKinematic();
+}
+
+class BulletPairFilter final : public btOverlapFilterCallback
+{
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        const auto* object0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+        const auto* object1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        const BulletActor* actor0 = FindObjectActor(object0);
+        const BulletActor* actor1 = FindObjectActor(object1);
+        if (actor0 == nullptr || actor1 == nullptr)
+        {
+            return false;
+        }
+        if (actor0 == actor1 || ((actor0->actorFlags | actor1->actorFlags) & kPhysicsActorDisableCollision) != 0)
+        {
+            return false;
+        }
+        // The one shape of an object, or null for a compound (whose children
+        // meet the shape filter one by one).
+        const BulletShape* shape0 =
+            actor0->UsesCompound() && object0 == actor0->body.get() ? nullptr : FindContactShape(object0, -1);
+        const BulletShape* shape1 =
+            actor1->UsesCompound() && object1 == actor1->body.get() ? nullptr : FindContactShape(object1, -1);
+        // A body whose shapes are all triggers has an empty compound.
+        if ((shape0 == nullptr && object0 == actor0->body.get() && actor0->compound->getNumChildShapes() == 0) ||
+            (shape1 == nullptr && object1 == actor1->body.get() && actor1->compound->getNumChildShapes() == 0))
+        {
+            return false;
+        }
+        const bool trigger = (shape0 != nullptr && shape0->IsTrigger()) || (shape1 != nullptr && shape1->IsTrigger());
+        // Static against static never meets; a kinematic body meets static
+        // shapes only through triggers.
+        if (!actor0->IsDynamic() && !actor1->IsDynamic())
+        {
+            return false;
+        }
+        if (!IsMovingBody(*actor0) && !IsMovingBody(*actor1) && !trigger)
+        {
+            return false;
+        }
+        if (shape0 != nullptr && shape1 != nullptr)
+        {
+            return ShapesMayCollide(*shape0, *shape1);
+        }
+        return true;
+    }
+};
+
+class BulletWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    BulletWorld(BulletScene& scene)
+        : btDiscreteDynamicsWorld(scene.dispatcher.get(), scene.broadphase.get(), scene.solver.get(),
+                                  scene.configuration.get())
+        , m_Scene(scene)
+    {
+    }
+
+protected:
+    void solveConstraints(btContactSolverInfo& solverInfo) override
+    {
+        CombineMaterials();
+        btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+    }
+
+private:
+    const PhysicsMaterialDesc& Material(const BulletShape& shape) const
+    {
+        const auto& materials = m_Scene.materials;
+        // A released or unknown index falls back to the scene's default.
+        if (shape.materialIndex < materials.size() && materials[shape.materialIndex].first)
+        {
+            return materials[shape.materialIndex].second;
+        }
+        return materials[0].second;
+    }
+
+    static float Combine(float a, float b, PhysicsCombineMode modeA, PhysicsCombineMode modeB)
+    {
+        switch (std::max(modeA, modeB))
+        {
+        case PhysicsCombineMode::Min:
+            return std::min(a, b);
+        case PhysicsCombineMode::Multiply:
+            return a * b;
+        case PhysicsCombineMode::Max:
+            return std::max(a, b);
+        case PhysicsCombineMode::Average:
+            break;
+        }
+        return (a + b) * 0.5f;
+    }
+
+    // Bullet fixes a point's friction and restitution when the point is
+    // made; materials of shapes (and their changes) apply to every point of
+    // every step.
+    void CombineMaterials()
+    {
+        btDispatcher& dispatcher = *getDispatcher();
+        const int manifoldCount = dispatcher.getNumManifolds();
+        for (int i = 0; i < manifoldCount; ++i)
+        {
+            btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+            for (int p = 0; p < manifold.getNumContacts(); ++p)
+            {
+                btManifoldPoint& point = manifold.getContactPoint(p);
+                const BulletShape* a = FindContactShape(manifold.getBody0(), point.m_index0);
+                const BulletShape* b = FindContactShape(manifold.getBody1(), point.m_index1);
+                if (a == nullptr || b == nullptr)
+                {
+                    continue;
+                }
+                const PhysicsMaterialDesc& ma = Material(*a);
+                const PhysicsMaterialDesc& mb = Material(*b);
+                const bool noFriction = ((ma.flags | mb.flags) & kPhysicsMaterialDisableFriction) != 0;
+                point.m_combinedFriction = noFriction ? 0.0f
+                                                      : Combine(ma.dynamicFriction, mb.dynamicFriction,
+                                                                ma.frictionCombineMode, mb.frictionCombineMode);
+                point.m_combinedRestitution =
+                    Combine(ma.restitution, mb.restitution, ma.restitutionCombineMode, mb.restitutionCombineMode);
+            }
+        }
+    }
+
+    BulletScene& m_Scene;
+};
+} // namespace
+
+btOverlapFilterCallback* CreateBulletPairFilter()
+{
+    gCompoundChildShapePairCallback = ChildShapesMayCollide;
+    gCompoundCompoundChildShapePairCallback = ChildShapesMayCollide;
+    return new BulletPairFilter();
+}
+
+btDiscreteDynamicsWorld* CreateBulletWorld(BulletScene& scene)
+{
+    return new BulletWorld(scene);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// How the Bullet side reads its contact manifolds: which shape of ours a
+// manifold point belongs to, whether two shapes may collide, and the
+// materials' combination on every point.
+
+#include "PlatformDependent/Physics/BulletRecords.h"
+
+// The shape of `object` that a contact point or pair names: the object's own
+// shape, or the child `childIndex` of a body's compound. Null for objects
+// that are not ours.
+BulletShape* FindContactShape(const btCollisionObject* object, int childIndex);
+BulletActor* FindObjectActor(const btCollisionObject* object);
+
+// Collision groups, ignored pairs and triggers, for one pair of shapes.
+bool ShapesMayCollide(const BulletShape& a, const BulletShape& b);
+
+// Filters pairs of whole objects before Bullet looks at their shapes, and
+// installs the per-child filters of compound shapes (once per process).
+btOverlapFilterCallback* CreateBulletPairFilter();
+
+// A dynamics world that sets the friction and restitution of every contact
+// point from the two shapes' materials before each solve.
+btDiscreteDynamicsWorld* CreateBulletWorld(BulletScene& scene);

@@ -1,0 +1,181 @@
+#pragma once
+
+// The Bullet side of the rigid-body layer: what each handle stands for. Only
+// the layer's own sources include this header.
+
+#include "PlatformDependent/Physics/PhysicsTypes.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+static_assert(std::is_same_v<btScalar, float>, "the rigid-body layer needs Bullet built with single precision");
+
+struct BulletActor;
+struct BulletScene;
+
+// What a Bullet collision object's user index says it is.
+enum BulletObjectKind : int
+{
+    kBulletActorBody = 1,
+    kBulletShapeObject = 2,
+};
+
+struct BulletShape
+{
+    uint32_t id = 0;
+    BulletActor* actor = nullptr;
+    PhysicsShapeKind kind = PhysicsShapeKind::Box;
+    Vector3f boxHalfExtents{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    float height = 0.0f;
+    // Copies Bullet reads through pointers for the shape's whole life.
+    std::vector<Vector3f> points;
+    std::vector<int> triangles;
+    PhysicsHeightFieldDesc heightField;
+    // Bullet's samples: the heights transposed into its row order.
+    std::vector<int16_t> bulletSamples;
+    int16_t heightRangeMin = 0;
+    int16_t heightRangeMax = 0;
+    std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::unique_ptr<btCollisionShape> collisionShape;
+    // From the shape's frame to where Bullet puts the geometry's origin
+    // (Bullet centres a height field on its bounds).
+    btTransform geometryOffset = btTransform::getIdentity();
+    PhysicsPose localPose = kIdentityPhysicsPose;
+    uint32_t flags = 0;
+    uint16_t materialIndex = 0;
+    uint16_t group = 0;
+    void* userData = nullptr;
+    // A solid shape of a body is a child of the body's compound; every other
+    // shape (static or trigger) is a collision object of its own.
+    int childIndex = -1;
+    std::unique_ptr<btCollisionObject> object;
+
+    bool IsTrigger() const { return (flags & kPhysicsTriggerEnable) != 0; }
+};
+
+struct BulletActor
+{
+    uint32_t id = 0;
+    BulletScene* scene = nullptr;
+    void* userData = nullptr;
+    uint16_t group = 0;
+    uint32_t actorFlags = 0;
+    // Shapes in the order GetActorShapes gives them.
+    std::vector<BulletShape*> shapes;
+    // Static actors only: their pose (a body's pose lives in the body).
+    PhysicsPose staticPose = kIdentityPhysicsPose;
+
+    // Dynamic actors only.
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    // The centre-of-mass frame in the actor's frame. Bullet's body transform
+    // is the centre of mass: actor pose = body transform x inverse(this).
+    btTransform massLocal = btTransform::getIdentity();
+    float mass = 1.0f;
+    btVector3 inertia{1.0f, 1.0f, 1.0f};
+    uint32_t bodyFlags = 0;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = -1.0f;
+    float sleepLinearVelocity = -1.0f;
+    float sleepAngularVelocity = -1.0f;
+    uint32_t solverIterationCount = 4;
+
+    bool IsDynamic() const { return body != nullptr; }
+    // A body of one solid shape sitting on its centre of mass collides with
+    // that shape itself: Bullet's compound pairs cost twice as much.
+    bool UsesCompound() const { return body != nullptr && body->getCollisionShape() == compound.get(); }
+    bool IsKinematic() const { return (bodyFlags & kPhysicsBodyKinematic) != 0; }
+};
+
+struct BulletContactKey
+{
+    uint32_t actorA;
+    uint32_t actorB;
+    auto operator<=>(const BulletContactKey&) const = default;
+};
+
+struct BulletScene
+{
+    uint32_t id = 0;
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    Vector3f gravity{0.0f, 0.0f, 0.0f};
+    std::map<std::pair<uint16_t, uint16_t>, uint32_t> actorGroupPairFlags;
+    // Bit j of entry i: groups i and j collide.
+    std::array<uint32_t, 32> groupCollision{};
+    std::set<std::pair<uint32_t, uint32_t>> ignoredShapePairs;
+    std::vector<std::pair<bool, PhysicsMaterialDesc>> materials;
+    PhysicsReportReceiver* receiver = nullptr;
+    std::map<uint32_t, BulletActor*> actors;
+    // What touched after the previous step, sorted.
+    std::vector<BulletContactKey> touchingPairs;
+    std::vector<std::pair<uint32_t, uint32_t>> triggerPairs;
+    float lastTimeStep = 0.0f;
+
+    uint32_t PairFlags(uint16_t a, uint16_t b) const
+    {
+        const auto found = actorGroupPairFlags.find(std::minmax(a, b));
+        return found != actorGroupPairFlags.end() ? found->second : 0;
+    }
+
+    bool GroupsCollide(uint16_t a, uint16_t b) const
+    {
+        return a < 32 && b < 32 && (groupCollision[a] & (1u << b)) != 0;
+    }
+};
+
+inline btVector3 ToBullet(const Vector3f& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBullet(const Quaternionf& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline btTransform ToBullet(const PhysicsPose& pose)
+{
+    return btTransform(ToBullet(pose.rotation), ToBullet(pose.position));
+}
+inline Vector3f FromBullet(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+inline Quaternionf FromBullet(const btQuaternion& q)
+{
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline PhysicsPose FromBullet(const btTransform& t)
+{
+    return {FromBullet(t.getOrigin()), FromBullet(t.getRotation())};
+}
+
+// Where an actor is: a body's transform is its centre of mass.
+inline btTransform ActorTransform(const BulletActor& actor)
+{
+    return actor.body != nullptr ? actor.body->getWorldTransform() * actor.massLocal.inverse()
+                                 : ToBullet(actor.staticPose);
+}
+// A compound child's transform, relative to the body's centre of mass.
+inline btTransform ChildTransform(const BulletShape& shape)
+{
+    return shape.actor->massLocal.inverse() * ToBullet(shape.localPose) * shape.geometryOffset;
+}
+// Where Bullet's geometry of a shape is in the world.
+inline btTransform ShapeGeometryTransform(const BulletShape& shape)
+{
+    return ActorTransform(*shape.actor) * ToBullet(shape.localPose) * shape.geometryOffset;
+}

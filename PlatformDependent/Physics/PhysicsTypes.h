@@ -1,0 +1,252 @@
+#pragma once
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+// Values exchanged with the rigid-body layer: typed handles, descriptors of
+// scenes, actors, shapes and materials, and the records of hits and reports.
+// The numbers of flags, modes and statuses are the rigid-body SDK's own, so
+// the physics components hand them on unchanged.
+
+template <class Tag> struct PhysicsHandle
+{
+    uint32_t id = 0;
+
+    bool IsValid() const { return id != 0; }
+    bool operator==(const PhysicsHandle&) const = default;
+    auto operator<=>(const PhysicsHandle&) const = default;
+};
+
+using PhysicsSceneHandle = PhysicsHandle<struct PhysicsSceneTag>;
+using PhysicsActorHandle = PhysicsHandle<struct PhysicsActorTag>;
+using PhysicsShapeHandle = PhysicsHandle<struct PhysicsShapeTag>;
+
+struct PhysicsPose
+{
+    Vector3f position;
+    Quaternionf rotation;
+
+    bool operator==(const PhysicsPose&) const = default;
+};
+
+inline constexpr PhysicsPose kIdentityPhysicsPose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+
+// SDK parameters of the whole layer. The two sleep velocities are held
+// squared and the bounce threshold negated, as the SDK keeps them.
+enum class PhysicsParameter : uint8_t
+{
+    SkinWidth,
+    BounceThreshold,
+    DefaultSleepLinearVelocitySquared,
+    DefaultSleepAngularVelocitySquared,
+    MaxAngularVelocity,
+};
+
+// Actor-group pair flags: which contact reports a pair of actor groups gets.
+enum PhysicsContactEvents : uint32_t
+{
+    kPhysicsNotifyOnStartTouch = 2,
+    kPhysicsNotifyOnEndTouch = 4,
+    kPhysicsNotifyOnTouch = 8,
+};
+
+// Shape-pair flag that keeps two shapes from colliding.
+inline constexpr uint32_t kPhysicsIgnorePair = 1;
+
+// Shape flags: a trigger reports the statuses whose bits it carries and never
+// collides. The statuses of trigger reports use the same bits.
+enum PhysicsShapeFlags : uint32_t
+{
+    kPhysicsTriggerOnEnter = 1,
+    kPhysicsTriggerOnLeave = 2,
+    kPhysicsTriggerOnStay = 4,
+    kPhysicsTriggerEnable = 7,
+};
+
+enum PhysicsBodyFlags : uint32_t
+{
+    kPhysicsBodyDisableGravity = 1,
+    kPhysicsBodyFrozenRotationX = 0x10,
+    kPhysicsBodyFrozenRotationY = 0x20,
+    kPhysicsBodyFrozenRotationZ = 0x40,
+    kPhysicsBodyFrozenRotation = 0x70,
+    kPhysicsBodyKinematic = 0x80,
+};
+
+enum PhysicsActorFlags : uint32_t
+{
+    kPhysicsActorDisableCollision = 1,
+    kPhysicsActorForceConeFriction = 0x20,
+};
+
+enum class PhysicsForceMode : uint8_t
+{
+    Force = 0,
+    Impulse = 1,
+    VelocityChange = 2,
+    SmoothImpulse = 3,
+    SmoothVelocityChange = 4,
+    Acceleration = 5,
+};
+
+// The mode of a pair of materials is the larger of the two.
+enum class PhysicsCombineMode : uint8_t
+{
+    Average = 0,
+    Min = 1,
+    Multiply = 2,
+    Max = 3,
+};
+
+inline constexpr uint32_t kPhysicsMaterialDisableFriction = 0x10;
+
+struct PhysicsMaterialDesc
+{
+    float dynamicFriction = 0.0f;
+    float staticFriction = 0.0f;
+    float restitution = 0.0f;
+    float dynamicFrictionV = 0.0f;
+    float staticFrictionV = 0.0f;
+    Vector3f dirOfAnisotropy{1.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    PhysicsCombineMode frictionCombineMode = PhysicsCombineMode::Average;
+    PhysicsCombineMode restitutionCombineMode = PhysicsCombineMode::Average;
+
+    bool operator==(const PhysicsMaterialDesc&) const = default;
+};
+
+enum class PhysicsShapeKind : uint8_t
+{
+    Box,
+    Sphere,
+    Capsule,
+    Convex,
+    TriangleMesh,
+    HeightField,
+};
+
+// Heights of a grid: sample (row, column) stands at x = row * rowScale,
+// z = column * columnScale, y = height * heightScale in the shape's frame.
+// Samples are stored row after row.
+struct PhysicsHeightFieldDesc
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    std::vector<int16_t> samples;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+};
+
+struct PhysicsShapeDesc
+{
+    PhysicsShapeKind kind = PhysicsShapeKind::Box;
+    Vector3f boxHalfExtents{0.5f, 0.5f, 0.5f};
+    // Sphere and capsule radius.
+    float radius = 0.5f;
+    // Capsule: the distance between the centres of its caps, along local y.
+    float height = 1.0f;
+    // Convex: the hull's points. Triangle mesh: its vertices, with three
+    // indices per triangle in `triangles`.
+    std::vector<Vector3f> points;
+    std::vector<uint32_t> triangles;
+    PhysicsHeightFieldDesc heightField;
+    // Relative to the actor; ignored for the shape of a descriptor whose
+    // actor places it.
+    PhysicsPose localPose = kIdentityPhysicsPose;
+    uint32_t flags = 0;
+    uint16_t materialIndex = 0;
+    // Collision group, 0 to 31.
+    uint16_t group = 0;
+    void* userData = nullptr;
+};
+
+// The state of a body; also what GetBodyDesc saves of a live actor.
+struct PhysicsBodyDesc
+{
+    float mass = 1.0f;
+    Vector3f massSpaceInertia{1.0f, 1.0f, 1.0f};
+    PhysicsPose massLocalPose = kIdentityPhysicsPose;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    Vector3f linearVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f angularVelocity{0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    uint32_t solverIterationCount = 4;
+    // Negative values take the SDK's parameters.
+    float maxAngularVelocity = -1.0f;
+    float sleepLinearVelocity = -1.0f;
+    float sleepAngularVelocity = -1.0f;
+};
+
+// An actor without a body is static.
+struct PhysicsActorDesc
+{
+    PhysicsPose globalPose = kIdentityPhysicsPose;
+    bool hasBody = false;
+    PhysicsBodyDesc body;
+    std::vector<PhysicsShapeDesc> shapes;
+    uint16_t group = 0;
+    void* userData = nullptr;
+};
+
+struct PhysicsBounds
+{
+    Vector3f min;
+    Vector3f max;
+};
+
+struct PhysicsRaycastHit
+{
+    PhysicsShapeHandle shape;
+    void* userData = nullptr;
+    Vector3f point{0.0f, 0.0f, 0.0f};
+    Vector3f normal{0.0f, 0.0f, 0.0f};
+    // The hit triangle of a mesh or height field, else 0; u and v weigh its
+    // second and third corner.
+    uint32_t faceIndex = 0;
+    float distance = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct PhysicsContactPoint
+{
+    PhysicsShapeHandle shapeA;
+    PhysicsShapeHandle shapeB;
+    Vector3f point;
+    // Points from actor B towards actor A.
+    Vector3f normal;
+    float separation;
+};
+
+// One report of an actor pair after a step. An end of touch carries no
+// points.
+struct PhysicsContactReport
+{
+    PhysicsActorHandle actorA;
+    PhysicsActorHandle actorB;
+    uint32_t events = 0;
+    // Summed forces on actor A over the step.
+    Vector3f normalForce{0.0f, 0.0f, 0.0f};
+    Vector3f frictionForce{0.0f, 0.0f, 0.0f};
+    std::vector<PhysicsContactPoint> points;
+};
+
+// Receives the reports of a scene's step, on the thread that steps it, from
+// inside the step: a receiver only records them. Statuses are those of
+// PhysicsShapeFlags.
+class PhysicsReportReceiver
+{
+public:
+    virtual ~PhysicsReportReceiver() = default;
+    virtual void OnTrigger(PhysicsShapeHandle triggerShape, PhysicsShapeHandle otherShape, uint32_t status) = 0;
+    virtual void OnContact(const PhysicsContactReport& report) = 0;
+    // A joint broke with this impulse; answering true lets the layer release
+    // it. Joints join the layer with the components that make them.
+    virtual bool OnJointBreak(float breakingImpulse, void* jointUserData) = 0;
+};

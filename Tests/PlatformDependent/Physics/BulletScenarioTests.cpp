@@ -1,0 +1,439 @@
+#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+#include "Tests/PlatformDependent/Physics/PhysicsSceneFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace
+{
+constexpr float kStep = 0.02f;
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+constexpr uint32_t kAllGroups = 0xffffffffu;
+const Ray kDownFromTen{{0.0f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f}};
+
+class BulletScenario : public ::testing::Test, protected PhysicsSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        scene = sdk.CreateScene();
+        SetUpMainScene(sdk, scene);
+        sdk.SetReportReceiver(scene, &log);
+    }
+
+    // A static box whose top face is at y = 0.
+    PhysicsActorHandle AddGround(uint16_t group = 0)
+    {
+        return sdk.CreateActor(scene, Static({0.0f, -0.5f, 0.0f}, Box({5.0f, 0.5f, 5.0f}, group)));
+    }
+
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            sdk.Simulate(scene, kStep);
+        }
+    }
+
+    float Height(PhysicsActorHandle actor) const { return sdk.GetGlobalPose(actor).position.y; }
+
+    BulletPhysicsSDK sdk;
+    PhysicsSceneHandle scene;
+    ReportLog log;
+};
+
+TEST_F(BulletScenario, DroppedSphereRestsOnTheBoxWithOneStartATouchEachStepAndAnEndWithoutPoints)
+{
+    const PhysicsActorHandle ground = AddGround();
+    const PhysicsActorHandle sphere = sdk.CreateActor(scene, Dynamic({0.0f, 5.0f, 0.0f}, {Sphere(0.5f)}));
+
+    int firstTouchStep = -1;
+    for (int step = 0; step < 150; ++step)
+    {
+        const size_t before = log.contacts.size();
+        sdk.Simulate(scene, kStep);
+        if (firstTouchStep < 0 && log.contacts.size() > before)
+        {
+            firstTouchStep = step;
+        }
+        if (firstTouchStep >= 0)
+        {
+            // Exactly one report per step from the first touch on.
+            ASSERT_EQ(log.contacts.size(), before + 1) << "step " << step;
+        }
+    }
+    EXPECT_NEAR(Height(sphere), 0.5f, 0.02f);
+    ASSERT_GT(firstTouchStep, 0);
+    ASSERT_EQ(log.contacts.size(), size_t(150 - firstTouchStep));
+    EXPECT_EQ(log.contacts[0].events, kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnTouch);
+    for (size_t i = 1; i < log.contacts.size(); ++i)
+    {
+        ASSERT_EQ(log.contacts[i].events, uint32_t(kPhysicsNotifyOnTouch)) << i;
+    }
+    const PhysicsContactReport& resting = log.contacts.back();
+    EXPECT_EQ(resting.actorA, ground);
+    EXPECT_EQ(resting.actorB, sphere);
+    ASSERT_FALSE(resting.points.empty());
+    // From B (the sphere) towards A (the ground): down.
+    EXPECT_NEAR(resting.points[0].normal.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(resting.points[0].point.y, 0.0f, 0.03f);
+    // The force on A: the sphere's weight pressing the ground down.
+    EXPECT_NEAR(resting.normalForce.y, -9.81f, 0.5f);
+
+    log.contacts.clear();
+    sdk.SetGlobalPosition(sphere, {0.0f, 5.0f, 0.0f});
+    sdk.SetLinearVelocity(sphere, kZeroVector3f);
+    sdk.Simulate(scene, kStep);
+    ASSERT_EQ(log.contacts.size(), 1u);
+    EXPECT_EQ(log.contacts[0].events, uint32_t(kPhysicsNotifyOnEndTouch));
+    EXPECT_TRUE(log.contacts[0].points.empty());
+    sdk.Simulate(scene, kStep);
+    EXPECT_EQ(log.contacts.size(), 1u);
+}
+
+TEST_F(BulletScenario, ActorGroupPairFlagsChooseTheReports)
+{
+    struct Case
+    {
+        uint16_t bodyGroup;
+        uint32_t firstEvents;
+        size_t reports;
+    };
+    // Group 0 against the ground's group 0 hears nothing, group 1 only the
+    // start (and would hear the end), group 2 every step.
+    for (const Case& c : {Case{0, 0, 0}, Case{1, kPhysicsNotifyOnStartTouch, 1},
+                          Case{2, kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnTouch, 0}})
+    {
+        BulletPhysicsSDK other;
+        const PhysicsSceneHandle otherScene = other.CreateScene();
+        SetUpMainScene(other, otherScene);
+        ReportLog heard;
+        other.SetReportReceiver(otherScene, &heard);
+        other.CreateActor(otherScene, Static({0.0f, -0.5f, 0.0f}, Box({5.0f, 0.5f, 5.0f})));
+        other.CreateActor(otherScene, Dynamic({0.0f, 1.0f, 0.0f}, {Sphere(0.5f)}, c.bodyGroup));
+        for (int i = 0; i < 60; ++i)
+        {
+            other.Simulate(otherScene, kStep);
+        }
+        if (c.firstEvents == 0)
+        {
+            EXPECT_TRUE(heard.contacts.empty()) << c.bodyGroup;
+            continue;
+        }
+        ASSERT_FALSE(heard.contacts.empty()) << c.bodyGroup;
+        EXPECT_EQ(heard.contacts[0].events, c.firstEvents) << c.bodyGroup;
+        if (c.reports != 0)
+        {
+            EXPECT_EQ(heard.contacts.size(), c.reports) << c.bodyGroup;
+        }
+    }
+}
+
+TEST_F(BulletScenario, BodyCrossingATriggerGivesEnterStaysAndLeave)
+{
+    sdk.SetGravity(scene, kZeroVector3f);
+    PhysicsShapeDesc zone = Box({1.0f, 1.0f, 1.0f});
+    zone.flags = kPhysicsTriggerEnable;
+    const PhysicsActorHandle trigger = sdk.CreateActor(scene, Static(kZeroVector3f, zone));
+    const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic({-3.0f, 0.0f, 0.0f}, {Sphere(0.25f)}));
+    sdk.SetLinearVelocity(body, {5.0f, 0.0f, 0.0f});
+    Step(60);
+
+    ASSERT_GE(log.triggers.size(), 3u);
+    const PhysicsShapeHandle zoneShape = sdk.GetActorShapes(trigger)[0];
+    const PhysicsShapeHandle bodyShape = sdk.GetActorShapes(body)[0];
+    EXPECT_EQ(log.triggers.front().status, uint32_t(kPhysicsTriggerOnEnter));
+    for (size_t i = 1; i + 1 < log.triggers.size(); ++i)
+    {
+        EXPECT_EQ(log.triggers[i].status, uint32_t(kPhysicsTriggerOnStay)) << i;
+    }
+    EXPECT_EQ(log.triggers.back().status, uint32_t(kPhysicsTriggerOnLeave));
+    for (const HeardTrigger& heard : log.triggers)
+    {
+        EXPECT_EQ(heard.trigger, zoneShape);
+        EXPECT_EQ(heard.other, bodyShape);
+    }
+    // A trigger never collides: the body went straight through.
+    EXPECT_NEAR(sdk.GetLinearVelocity(body).x, 5.0f, 1e-4f);
+    EXPECT_TRUE(log.contacts.empty());
+}
+
+TEST_F(BulletScenario, TriggersNeverReportAgainstTriggersOrStaticShapes)
+{
+    PhysicsShapeDesc zone = Box({1.0f, 1.0f, 1.0f});
+    zone.flags = kPhysicsTriggerEnable;
+    sdk.CreateActor(scene, Static(kZeroVector3f, zone));
+    sdk.CreateActor(scene, Static({0.5f, 0.0f, 0.0f}, Box({1.0f, 1.0f, 1.0f})));
+    sdk.SetGravity(scene, kZeroVector3f);
+    PhysicsActorDesc movingZone = Dynamic({0.0f, 0.0f, 0.0f}, {zone});
+    sdk.CreateActor(scene, movingZone);
+    Step(3);
+    // The moving trigger overlaps the static box (reported) and the other
+    // trigger (never reported); the static trigger and box never meet.
+    ASSERT_FALSE(log.triggers.empty());
+    for (const HeardTrigger& heard : log.triggers)
+    {
+        EXPECT_EQ(sdk.GetShapeFlags(heard.other), 0u);
+        EXPECT_TRUE(sdk.IsDynamic(sdk.GetShapeActor(heard.trigger)));
+    }
+}
+
+TEST_F(BulletScenario, RayWithTheLargestFloatHitsTheBoxTopAtTenUnlessMaskedOrTooShort)
+{
+    const PhysicsActorHandle ground = AddGround(5);
+    struct Case
+    {
+        float distance;
+        uint32_t mask;
+        bool hits;
+    };
+    for (const Case& c : {Case{kLargestFloat, kAllGroups, true}, Case{kLargestFloat, ~(1u << 5), false},
+                          Case{10.5f, 1u << 5, true}, Case{9.5f, kAllGroups, false}})
+    {
+        PhysicsRaycastHit hit;
+        hit.distance = -1.0f;
+        EXPECT_EQ(sdk.RaycastClosest(scene, kDownFromTen, c.distance, c.mask, hit), c.hits) << c.distance;
+        EXPECT_EQ(sdk.RaycastAny(scene, kDownFromTen, c.distance, c.mask), c.hits) << c.distance;
+        if (c.hits)
+        {
+            EXPECT_NEAR(hit.distance, 10.0f, 1e-3f);
+            EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+            EXPECT_EQ(hit.shape, sdk.GetActorShapes(ground)[0]);
+        }
+        else
+        {
+            EXPECT_EQ(hit.distance, -1.0f) << "a miss leaves the record alone";
+        }
+    }
+}
+
+TEST_F(BulletScenario, RaysHitSmallBoxesFromAnyHeight)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        sdk.CreateActor(scene, Static({float(i) * 2.0f, 0.0f, 0.0f}, Box({0.5f, 0.5f, 0.5f})));
+    }
+    for (float height : {1.0f, 10.0f, 50.0f, 333.3f, 5000.0f})
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            const Ray ray{{float(i) * 2.0f + 0.3f, height, 0.3f}, {0.0f, -1.0f, 0.0f}};
+            PhysicsRaycastHit hit;
+            ASSERT_TRUE(sdk.RaycastClosest(scene, ray, kLargestFloat, kAllGroups, hit)) << height << " " << i;
+            EXPECT_NEAR(hit.distance, height - 0.5f, 2e-3f * std::max(1.0f, height / 100.0f)) << height;
+        }
+    }
+}
+
+TEST_F(BulletScenario, CollisionGroupsThreeAndThreePassThroughEachOther)
+{
+    struct Case
+    {
+        uint16_t groundGroup;
+        uint16_t sphereGroup;
+        bool rests;
+    };
+    for (const Case& c : {Case{3, 3, false}, Case{3, 0, true}, Case{0, 3, true}})
+    {
+        BulletPhysicsSDK other;
+        const PhysicsSceneHandle otherScene = other.CreateScene();
+        SetUpMainScene(other, otherScene);
+        other.CreateActor(otherScene, Static({0.0f, -0.5f, 0.0f}, Box({5.0f, 0.5f, 5.0f}, c.groundGroup)));
+        const PhysicsActorHandle sphere =
+            other.CreateActor(otherScene, Dynamic({0.0f, 2.0f, 0.0f}, {Sphere(0.5f, c.sphereGroup)}));
+        for (int i = 0; i < 100; ++i)
+        {
+            other.Simulate(otherScene, kStep);
+        }
+        const float height = other.GetGlobalPose(sphere).position.y;
+        if (c.rests)
+        {
+            EXPECT_NEAR(height, 0.5f, 0.02f) << c.groundGroup << " " << c.sphereGroup;
+        }
+        else
+        {
+            EXPECT_LT(height, -2.0f) << c.groundGroup << " " << c.sphereGroup;
+        }
+    }
+}
+
+TEST_F(BulletScenario, IgnoredShapePairPassesThroughAndCanBeRestored)
+{
+    const PhysicsActorHandle ground = AddGround();
+    const PhysicsActorHandle sphere = sdk.CreateActor(scene, Dynamic({0.0f, 2.0f, 0.0f}, {Sphere(0.5f)}));
+    const PhysicsShapeHandle a = sdk.GetActorShapes(ground)[0];
+    const PhysicsShapeHandle b = sdk.GetActorShapes(sphere)[0];
+    sdk.SetShapePairFlags(a, b, kPhysicsIgnorePair);
+    EXPECT_EQ(sdk.GetShapePairFlags(b, a), kPhysicsIgnorePair);
+    Step(40);
+    EXPECT_LT(Height(sphere), -0.5f);
+
+    sdk.SetShapePairFlags(a, b, 0);
+    sdk.SetGlobalPosition(sphere, {0.0f, 2.0f, 0.0f});
+    sdk.SetLinearVelocity(sphere, kZeroVector3f);
+    Step(100);
+    EXPECT_NEAR(Height(sphere), 0.5f, 0.02f);
+}
+
+TEST_F(BulletScenario, ChangedShapeGroupTakesEffectOnAPairAlreadyTouching)
+{
+    const PhysicsActorHandle ground = AddGround(3);
+    const PhysicsActorHandle sphere = sdk.CreateActor(scene, Dynamic({0.0f, 0.5f, 0.0f}, {Sphere(0.5f)}));
+    Step(20);
+    EXPECT_NEAR(Height(sphere), 0.5f, 0.02f);
+    sdk.SetShapeGroup(sdk.GetActorShapes(sphere)[0], 3);
+    Step(40);
+    EXPECT_LT(Height(sphere), -0.5f);
+    (void)ground;
+}
+
+TEST_F(BulletScenario, TriggerChildOfACompoundReportsAloneAndLeavesTheBodyUntouched)
+{
+    sdk.SetGravity(scene, kZeroVector3f);
+    PhysicsShapeDesc solid = Sphere(0.25f);
+    PhysicsShapeDesc zone = Box({1.0f, 1.0f, 1.0f});
+    zone.flags = kPhysicsTriggerEnable;
+    zone.localPose.position = {3.0f, 0.0f, 0.0f};
+    const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic(kZeroVector3f, {solid, zone}));
+    // Overlaps the trigger child only.
+    const PhysicsActorHandle post = sdk.CreateActor(scene, Static({3.0f, 0.0f, 0.0f}, Sphere(0.5f)));
+    Step(5);
+
+    const std::vector<PhysicsShapeHandle> shapes = sdk.GetActorShapes(body);
+    ASSERT_EQ(log.triggers.size(), 5u);
+    EXPECT_EQ(log.triggers[0].status, uint32_t(kPhysicsTriggerOnEnter));
+    for (const HeardTrigger& heard : log.triggers)
+    {
+        EXPECT_EQ(heard.trigger, shapes[1]);
+        EXPECT_EQ(heard.other, sdk.GetActorShapes(post)[0]);
+    }
+    EXPECT_TRUE(log.contacts.empty());
+    EXPECT_EQ(sdk.GetGlobalPose(body).position, kZeroVector3f);
+    // The trigger adds no mass: the centre of mass stays in the solid child.
+    EXPECT_EQ(sdk.GetCenterOfMassLocalPose(body).position, kZeroVector3f);
+}
+
+TEST_F(BulletScenario, DampingDividesVelocityByOnePlusDampingTimesStep)
+{
+    sdk.SetGravity(scene, kZeroVector3f);
+    const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic(kZeroVector3f, {Sphere(0.5f)}));
+    sdk.SetLinearDamping(body, 5.0f);
+    sdk.SetAngularDamping(body, 5.0f);
+    sdk.SetLinearVelocity(body, {10.0f, 0.0f, 0.0f});
+    sdk.SetAngularVelocity(body, {0.0f, 2.0f, 0.0f});
+    float expectedLinear = 10.0f;
+    float expectedAngular = 2.0f;
+    for (int step = 0; step < 10; ++step)
+    {
+        sdk.Simulate(scene, kStep);
+        expectedLinear /= 1.0f + 5.0f * kStep;
+        expectedAngular /= 1.0f + 5.0f * kStep;
+        ASSERT_NEAR(sdk.GetLinearVelocity(body).x, expectedLinear, 1e-4f) << step;
+        ASSERT_NEAR(sdk.GetAngularVelocity(body).y, expectedAngular, 1e-4f) << step;
+    }
+    // Still moving: a coefficient above 1 does not stop a body.
+    EXPECT_GT(sdk.GetGlobalPose(body).position.x, 1.0f);
+}
+
+TEST_F(BulletScenario, MaxAngularVelocityClampsTheSpin)
+{
+    sdk.SetGravity(scene, kZeroVector3f);
+    const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic(kZeroVector3f, {Sphere(0.5f)}));
+    sdk.SetAngularDamping(body, 0.0f);
+    sdk.SetMaxAngularVelocity(body, 3.0f);
+    sdk.SetAngularVelocity(body, {0.0f, 50.0f, 0.0f});
+    sdk.Simulate(scene, kStep);
+    EXPECT_NEAR(sdk.GetAngularVelocity(body).y, 3.0f, 1e-4f);
+}
+
+TEST_F(BulletScenario, NonFiniteArgumentsAreRefusedWithALogLineAndNothingChanges)
+{
+    const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic({1.0f, 2.0f, 3.0f}, {Box({0.5f, 0.5f, 0.5f})}));
+    const PhysicsShapeHandle box = sdk.GetActorShapes(body)[0];
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"SetGlobalPose",
+         [&] {
+             sdk.SetGlobalPose(body, {{nan, 0.0f, 0.0f}, kIdentityQuaternionf});
+         }},
+        {"SetGlobalPose",
+         [&] {
+             sdk.SetGlobalPose(body, {kZeroVector3f, {0.0f, nan, 0.0f, 1.0f}});
+         }},
+        {"SetGlobalPosition",
+         [&] {
+             sdk.SetGlobalPosition(body, {0.0f, inf, 0.0f});
+         }},
+        {"SetMass", [&] { sdk.SetMass(body, nan); }},
+        {"AddForce",
+         [&] {
+             sdk.AddForce(body, {0.0f, 0.0f, nan}, PhysicsForceMode::Impulse, true);
+         }},
+        {"AddForceAtPosition",
+         [&] {
+             sdk.AddForceAtPosition(body, {1.0f, 0.0f, 0.0f}, {inf, 0.0f, 0.0f}, PhysicsForceMode::Force, true);
+         }},
+        {"SetLinearVelocity",
+         [&] {
+             sdk.SetLinearVelocity(body, {nan, nan, nan});
+         }},
+        {"SetBoxDimensions",
+         [&] {
+             sdk.SetBoxDimensions(box, {1.0f, nan, 1.0f});
+         }},
+        {"SetShapeLocalPose",
+         [&] {
+             sdk.SetShapeLocalPose(box, {{0.0f, 0.0f, inf}, kIdentityQuaternionf});
+         }},
+        {"Simulate", [&] { sdk.Simulate(scene, nan); }},
+    };
+    for (const Case& c : cases)
+    {
+        const PhysicsPose pose = sdk.GetGlobalPose(body);
+        const PhysicsBounds bounds = sdk.GetShapeWorldBounds(box);
+        LogCapture capture;
+        c.call();
+        EXPECT_TRUE(capture.Contains(std::string(c.what) + ": Invalid parameter because it was infinity or nan."))
+            << c.what << ": " << capture.GetText();
+        EXPECT_EQ(sdk.GetGlobalPose(body), pose) << c.what;
+        EXPECT_EQ(sdk.GetLinearVelocity(body), kZeroVector3f) << c.what;
+        EXPECT_EQ(sdk.GetMass(body), 1.0f) << c.what;
+        EXPECT_EQ(sdk.GetShapeWorldBounds(box).max, bounds.max) << c.what;
+    }
+
+    LogCapture capture;
+    EXPECT_FALSE(sdk.CreateActor(scene, Dynamic({nan, 0.0f, 0.0f}, {Sphere(0.5f)})).IsValid());
+    EXPECT_FALSE(sdk.CreateShape(body, Sphere(inf)).IsValid());
+    EXPECT_EQ(sdk.GetActorCount(scene), 1u);
+    EXPECT_EQ(sdk.GetActorShapes(body).size(), 1u);
+    // The body still falls normally: nothing non-finite reached Bullet.
+    sdk.Simulate(scene, kStep);
+    EXPECT_LT(sdk.GetGlobalPose(body).position.y, 2.0f);
+}
+
+TEST_F(BulletScenario, StaleHandlesAreRefusedWithALogLine)
+{
+    const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic(kZeroVector3f, {Sphere(0.5f)}));
+    const PhysicsShapeHandle shape = sdk.GetActorShapes(body)[0];
+    sdk.ReleaseActor(body);
+    LogCapture capture;
+    EXPECT_EQ(sdk.GetGlobalPose(body), kIdentityPhysicsPose);
+    EXPECT_FALSE(sdk.GetShapeActor(shape).IsValid());
+    EXPECT_TRUE(capture.Contains("GetGlobalPose: the physics actor"));
+    EXPECT_TRUE(capture.Contains("GetShapeActor: the physics shape"));
+    EXPECT_EQ(sdk.GetActorCount(scene), 0u);
+}
+} // namespace
