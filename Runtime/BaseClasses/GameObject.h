@@ -72,8 +72,8 @@ private:
 // a class that does not or for a notification message.
 void SendMessageToComponent(Component& component, const MessageIdentifier& message, MessageData data = MessageData());
 
-// Called by every component while it is destroyed; the notification
-// manager installs it so receivers hear "OnDestroyedComponent".
+// Called by every component while it is destroyed; the engine's wiring
+// installs the notification manager's so receivers hear "OnDestroyedComponent".
 using ComponentDestroyedHook = void (*)(Component* component);
 void SetComponentDestroyedHook(ComponentDestroyedHook hook);
 

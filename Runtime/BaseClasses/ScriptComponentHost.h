@@ -37,7 +37,7 @@ struct ScriptDescription
 constexpr int32_t kAbstractScriptRefusalVersion = 0x02008000;
 
 // What adding, finding and removing script components asks of the scripting
-// host. The scripting host installs it when it starts; without it no script
+// host. The engine's wiring installs the runtime's; without it no script
 // component can be added and no component counts as a script of any class.
 class ScriptComponentHost
 {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // The game clock as the update code reads it: the current game time and the
-// frame count. The time manager implements it and installs itself; tests
-// install a fake. Main thread only.
+// frame count. The time manager implements it and the engine's wiring
+// installs the one in its slot; tests install a fake. Main thread only.
 class GameClock
 {
 public:

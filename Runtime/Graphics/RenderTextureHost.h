@@ -6,8 +6,8 @@
 #include <optional>
 
 // What render textures need from the render loop and the screen: the camera
-// being rendered and the screen's viewport and projection flip. The render
-// manager installs its implementation at start-up. Without one there is no
+// being rendered and the screen's viewport and projection flip. The engine's
+// wiring installs the render manager in its slot. Without one there is no
 // current camera, the screen's viewport is empty and its projection is not
 // flipped. Main thread only.
 class RenderTextureHost

@@ -21,8 +21,8 @@ public:
     virtual void RemoveImageFilter() = 0;
 };
 
-// Installed by the rendering side when its classes are registered; without
-// it a script's render methods are never called.
+// The engine's wiring installs the rendering side's; without it a script's
+// render methods are never called.
 using ScriptRenderAttachmentFactory = std::unique_ptr<ScriptRenderAttachment> (*)(MonoBehaviour& behaviour);
 void SetScriptRenderAttachmentFactory(ScriptRenderAttachmentFactory factory);
 ScriptRenderAttachmentFactory GetScriptRenderAttachmentFactory();

@@ -8,7 +8,7 @@ struct ManagedObject;
 // What the object system needs of the scripting runtime to keep an engine
 // object's managed wrapper alive, to cut the wrapper's link back to the
 // engine object, and to let the collector decide which wrappers scripts still
-// hold. The scripting host installs the real one; without it no
+// hold. The engine's wiring installs the runtime's; without it no
 // wrapper can be bound.
 class ManagedWrapperHost
 {

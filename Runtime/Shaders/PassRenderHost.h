@@ -18,8 +18,8 @@ struct PassCamera
 
 // What the grab, offscreen and script passes need from the render loop,
 // which is built on top of the shaders: the current camera, the object being
-// drawn, the frame number and the unit projection. The render manager
-// installs its implementation; without one no object is ever being drawn,
+// drawn, the frame number and the unit projection. The engine's wiring
+// installs the render manager in its slot; without one no object is ever being drawn,
 // so these passes neither copy nor publish anything. Main thread only.
 class PassRenderHost
 {

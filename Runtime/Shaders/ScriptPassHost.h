@@ -7,8 +7,8 @@
 
 // What a script pass needs from the scripting host, which is built on top
 // of the shaders: making the script object its shader text names, filling
-// it before each call and calling its methods. The scripting runtime's
-// start-up installs it; without one no script pass can run. Main thread only.
+// it before each call and calling its methods. The engine's wiring installs
+// the runtime's; without one no script pass can run. Main thread only.
 class ScriptPassHost
 {
 public:
