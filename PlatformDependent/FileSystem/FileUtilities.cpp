@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -151,6 +152,16 @@ bool IsAbsolutePath(std::string_view path)
     if (path[0] == '/' || path[0] == '\\')
         return true;
     return path.size() >= 2 && path[1] == ':';
+}
+
+bool IsPathInsideFolder(std::string_view path, std::string_view folder)
+{
+    const std::filesystem::path normalPath = std::filesystem::path(path).lexically_normal();
+    const std::filesystem::path normalFolder = std::filesystem::path(folder).lexically_normal();
+    if (!normalPath.is_absolute() || !normalFolder.is_absolute())
+        return false;
+    const std::filesystem::path relative = normalPath.lexically_relative(normalFolder);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
 std::string MakeAbsolutePath(std::string_view path)

@@ -23,6 +23,10 @@ std::string GetFileReadProblem(std::string_view path);
 // True when the path is not empty and starts with '/' or '\', or its second
 // character is ':'.
 bool IsAbsolutePath(std::string_view path);
+// True when path lies strictly below folder, compared by their text after
+// lexical normalisation ("a/b/../c" is "a/c"; links are not followed). Both
+// must be absolute; a relative one is never inside.
+bool IsPathInsideFolder(std::string_view path, std::string_view folder);
 // An absolute path unchanged; anything else joined to the base folder.
 std::string MakeAbsolutePath(std::string_view path);
 // The folder relative paths are made absolute against (the data folder once

@@ -34,6 +34,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/WebRequest/CurlWebRequest.h"
 
 #include <algorithm>
 #include <iterator>
@@ -292,6 +293,8 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"script passes", EngineStage::kScripting, &InstallScriptPassHost, &UninstallScriptPassHost},
     {"managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces, &UninstallManagedStackTraces},
     {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
+    // Transfers still running at quit are aborted and waited for.
+    {"web requests", EngineStage::kFiles, &InitializeWebRequests, &ShutdownWebRequests},
     {"shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks, &UninstallShaderAssetHooks},
     {"renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks, &UninstallRendererMaterialHooks},
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},

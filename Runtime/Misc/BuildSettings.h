@@ -1,14 +1,12 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Utilities/EngineVersion.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The version text of content this player builds as its own.
-inline constexpr const char* kEngineVersion = "3.0.0f1";
 
 // The game's levels and the engine version that built its data (manager
 // slot 11, stored in "mainData"). Levels are listed by the path they had when

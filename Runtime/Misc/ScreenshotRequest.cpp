@@ -16,13 +16,6 @@ namespace
 {
 std::string s_QueuedPath;
 
-// "path" lies strictly below "folder"; both are absolute and normal.
-bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder)
-{
-    const std::filesystem::path relative = path.lexically_relative(folder);
-    return !relative.empty() && relative != "." && *relative.begin() != "..";
-}
-
 struct PixelArea
 {
     int x, y, width, height;
@@ -75,7 +68,7 @@ std::string ResolveScreenshotPath(std::string_view path)
     const std::filesystem::path gameFolder =
         dataFolder.has_filename() ? dataFolder.parent_path() : dataFolder.parent_path().parent_path();
     const std::filesystem::path file = std::filesystem::path(MakeAbsolutePath(path)).lexically_normal();
-    if (path.empty() || !file.has_filename() || !gameFolder.is_absolute() || !IsInsideFolder(file, gameFolder))
+    if (path.empty() || !file.has_filename() || !IsPathInsideFolder(file.string(), gameFolder.string()))
     {
         ErrorString(FormatString("A screenshot may only be written inside the game's folder; refused \"%.*s\"",
                                  static_cast<int>(path.size()), path.data()));

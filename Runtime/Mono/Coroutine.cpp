@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GameCode/WWWDoneCall.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -352,7 +353,7 @@ void MonoBehaviour::StopAllCoroutines()
     if (m_Coroutines.empty())
         return;
     if (DelayedCallManager* calls = GetDelayedCallManager())
-        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue);
+        calls->CancelCallsEither(GetInstanceID(), &Coroutine::Continue, &WWWDoneCallStep);
     std::vector<Coroutine*> left;
     left.swap(m_Coroutines);
     // Every link among the stopped records goes first, so releasing one

@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -23,6 +24,12 @@ WebStreamHeaderResult WebStreamReader::ParseHeader(WebStreamHeader& header, cons
 {
     if (data == nullptr || size < 0)
         return WebStreamHeaderResult::kNeedsMoreData;
+    // Bytes that already differ from the signature end the question: a
+    // download that is no archive is not searched for a terminating zero
+    // again with every piece that arrives.
+    const size_t signatureBytes = std::min<size_t>(sizeof(kSignature), static_cast<size_t>(size));
+    if (std::memcmp(data, kSignature, signatureBytes) != 0)
+        return WebStreamHeaderResult::kInvalid;
     const uint8_t* cursor = data;
     // Every number of the header is big-endian.
     MetadataCursor reader(cursor, data + size, true);
@@ -141,6 +148,11 @@ void WebStreamReader::FeedData(const uint8_t* data, int64_t size, bool final)
             return;
         ++m_LevelsComplete;
     }
+}
+
+bool WebStreamReader::IsComplete() const
+{
+    return !m_Header.levels.empty() && m_LevelsComplete == static_cast<int32_t>(m_Header.levels.size());
 }
 
 void WebStreamReader::Retain()

@@ -85,6 +85,9 @@ public:
     const WebStreamDecompressor* GetDecompressor() const { return m_Decompressor.get(); }
     // Levels whose bytes and file table are complete, in header order.
     int32_t GetLevelsComplete() const { return m_LevelsComplete; }
+    // The archive has levels and every one is complete: a game needs nothing
+    // more from the download.
+    bool IsComplete() const;
     // Empty while all is well.
     const std::string& GetError() const { return m_Error; }
     bool HasFailed() const { return !m_Error.empty(); }

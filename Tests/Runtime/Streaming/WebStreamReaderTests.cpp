@@ -202,6 +202,18 @@ TEST(WebStreamReader, ShortSignatureIsRefusedAsSoonAsItEnds)
     EXPECT_EQ(WebStreamReader::ParseHeader(parsed, bytes, 8), WebStreamHeaderResult::kInvalid);
 }
 
+// A download that is no archive is told apart by its first bytes, not by a
+// search for the signature's end through everything received.
+TEST(WebStreamReader, DataThatDiffersFromTheSignatureIsRefusedAtOnce)
+{
+    const uint8_t page[] = {'<', 'h', 't', 'm', 'l'};
+    const uint8_t close[] = {'K', 'o', 'r', 'v', 'b'};
+    WebStreamHeader parsed;
+    EXPECT_EQ(WebStreamReader::ParseHeader(parsed, page, 1), WebStreamHeaderResult::kInvalid);
+    EXPECT_EQ(WebStreamReader::ParseHeader(parsed, close, 4), WebStreamHeaderResult::kNeedsMoreData);
+    EXPECT_EQ(WebStreamReader::ParseHeader(parsed, close, 5), WebStreamHeaderResult::kInvalid);
+}
+
 namespace
 {
 // The 13-byte LZMA header of the two-level archive's stream with one byte

@@ -1,0 +1,1 @@
+#include "Tests/Support/WebRequest/FakeWebRequest.h"
