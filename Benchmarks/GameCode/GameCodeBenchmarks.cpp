@@ -1,6 +1,6 @@
 // One delayed-call pass over 10 000 calls, most of them due in other passes,
-// and one update walk over 10 000 behaviours, each beside a plain loop doing
-// the same job. Run: build/release/Benchmarks/GameCode/GameCodeBenchmarks
+// and one update walk over 1 000 to 1 000 000 behaviours, each beside a plain
+// loop doing the same job. Run: build/release/Benchmarks/GameCode/GameCodeBenchmarks
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
@@ -19,9 +19,30 @@ constexpr int kCount = 10000;
 // end-of-frame pass.
 constexpr int kUpdateEvery = 100;
 
+// Called the way the engine's script component is: the manager keeps a
+// direct call of its own Update.
 class CountingBehaviour final : public Behaviour
 {
     KORVA_CLASS(CountingBehaviour, Behaviour, 1702)
+public:
+    void Update() override { ++updates; }
+    BehaviourCall GetCall(BehaviourOperation operation) const override
+    {
+        return DirectBehaviourCalls<CountingBehaviour>::Get(operation);
+    }
+
+    int updates = 0;
+
+protected:
+    void AddToManager() override { GetBehaviourManager()->AddBehaviour(this); }
+    void RemoveFromManager() override { GetBehaviourManager()->RemoveBehaviour(this); }
+};
+KORVA_IMPLEMENT_CLASS(CountingBehaviour);
+
+// The same, called through the virtual Update (a class that is not final).
+class VirtualCountingBehaviour : public Behaviour
+{
+    KORVA_CLASS(VirtualCountingBehaviour, Behaviour, 1703)
 public:
     void Update() override { ++updates; }
 
@@ -31,7 +52,7 @@ protected:
     void AddToManager() override { GetBehaviourManager()->AddBehaviour(this); }
     void RemoveFromManager() override { GetBehaviourManager()->RemoveBehaviour(this); }
 };
-KORVA_IMPLEMENT_CLASS(CountingBehaviour);
+KORVA_IMPLEMENT_CLASS(VirtualCountingBehaviour);
 
 void CountCall(Object* /*object*/, void* userData)
 {
@@ -89,33 +110,44 @@ void BM_PlainCallLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMicrosecond);
 
-// Goal: within 2x of the plain virtual-call loop below.
-void BM_BehaviourUpdateWalk(benchmark::State& state)
+// The walk sizes: up to a million behaviours, where neither the behaviours
+// nor the manager's array stay in the caches.
+void WalkSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int count : {1000, 10000, 100000, 1000000})
+        benchmark->Arg(count);
+}
+
+// Goal: within 2x of the plain virtual-call loop below at every size.
+template <class BehaviourClass> void BM_BehaviourUpdateWalk(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
     auto* manager = CreateObject<BehaviourManager>();
     GetManagerTable().managers[kBehaviourManagerSlot] = manager;
     std::vector<GameObject*> gameObjects;
-    for (int i = 0; i < kCount; ++i)
+    for (int64_t i = 0; i < state.range(0); ++i)
     {
         auto* gameObject = CreateObject<GameObject>();
-        gameObject->AttachComponent(*CreateObject<CountingBehaviour>());
+        gameObject->AttachComponent(*CreateObject<BehaviourClass>());
         gameObjects.push_back(gameObject);
     }
     for (auto _ : state)
         GetBehaviourManager()->Update();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
     for (GameObject* gameObject : gameObjects)
         DestroyObject(gameObject);
+    GetManagerTable().managers[kBehaviourManagerSlot] = nullptr;
     DestroyObject(manager);
 }
-BENCHMARK(BM_BehaviourUpdateWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BehaviourUpdateWalk<CountingBehaviour>)->Apply(WalkSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BehaviourUpdateWalk<VirtualCountingBehaviour>)->Apply(WalkSizes)->Unit(benchmark::kMicrosecond);
 
 // The reference: virtual calls through a vector of kept pointers.
 void BM_PlainVirtualCallLoop(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
     std::vector<std::unique_ptr<Behaviour>> behaviours;
-    for (int i = 0; i < kCount; ++i)
+    for (int64_t i = 0; i < state.range(0); ++i)
         behaviours.emplace_back(new CountingBehaviour(kCreateObjectUnregistered));
     for (auto _ : state)
     {
@@ -123,6 +155,7 @@ void BM_PlainVirtualCallLoop(benchmark::State& state)
             behaviour->Update();
         benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PlainVirtualCallLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainVirtualCallLoop)->Apply(WalkSizes)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,5 +1,6 @@
 // One frame's Update dispatch to 10 000 script components (the behaviour
-// manager's run: id lookup, the Start test, the active test and the call),
+// manager's run over its kept calls, the Start test, the active test and the
+// call),
 // beside its reference, a loop of the runtime's unmanaged thunks of the same
 // method on the same instances: the call path the dispatch itself takes, so
 // the difference is what the walk over the behaviours costs (goal: the

@@ -9,6 +9,16 @@ KORVA_IMPLEMENT_ABSTRACT_CLASS(BaseBehaviourManager);
 
 namespace
 {
+constexpr size_t kPrefetchDistance = 8;
+
+// The first two cache lines: the object's virtual table pointer and the
+// fields of its base classes and its own first fields.
+void PrefetchBehaviour(const Behaviour* behaviour)
+{
+    __builtin_prefetch(behaviour);
+    __builtin_prefetch(reinterpret_cast<const char*>(behaviour) + 64);
+}
+
 // Every live manager, so a dying behaviour reaches the ones outside the
 // level's slots too. Never destroyed: objects may still die during the
 // program's exit.
@@ -41,31 +51,41 @@ void BaseBehaviourManager::RemoveBehaviour(Behaviour* behaviour)
     m_Behaviours.Remove(behaviour != nullptr ? behaviour->GetInstanceID() : 0);
 }
 
-void BaseBehaviourManager::ForgetDestroyedBehaviour(InstanceID id)
+void BaseBehaviourManager::ForgetBehaviour(InstanceID id)
 {
     for (BaseBehaviourManager* manager : LiveManagers())
-        manager->m_Behaviours.ForgetObject(id);
+        manager->m_Behaviours.ClearSlot(id);
 }
 
-void BaseBehaviourManager::CallMembers(void (Behaviour::*operation)())
+void BaseBehaviourManager::CallMembers(BehaviourOperation operation)
 {
     m_Behaviours.ApplyPending();
     // Calls only queue changes, so the array stays as it is during the walk;
-    // only slots change, when a behaviour dies. The size is read every time
-    // all the same, for a run started from inside a call.
-    std::vector<DeferredIDSet<Behaviour>::Member>& members = m_Behaviours.GetMembers();
+    // only slots change, when a behaviour dies or its membership changes.
+    // The size is read every time all the same, and nothing is held across a
+    // call, for a run started from inside a call.
+    std::vector<DeferredIDSet<MemberSlot>::Member>& members = m_Behaviours.GetMembers();
     for (size_t i = 0; i < members.size(); ++i)
     {
-        Behaviour* behaviour = members[i].object;
-        if (behaviour == nullptr)
+        // Behaviours lie wherever they were made: ask for the ones a few
+        // turns ahead now, so their call does not wait for memory. A member
+        // with nothing kept asks for address 0, which costs nothing.
+        if (i + kPrefetchDistance < members.size())
+            PrefetchBehaviour(members[i + kPrefetchDistance].slot.behaviour);
+        const MemberSlot slot = members[i].slot;
+        if (slot.call != nullptr)
         {
-            behaviour = ObjectCast<Behaviour>(LoadObjectByInstanceID(members[i].id));
-            if (behaviour == nullptr)
-                continue;
-            members[i].object = behaviour;
-        }
-        if (!behaviour->IsAddedToManager())
+            slot.call(*slot.behaviour);
             continue;
-        (behaviour->*operation)();
+        }
+        if (slot.behaviour != nullptr)
+            continue;
+        auto* behaviour = ObjectCast<Behaviour>(LoadObjectByInstanceID(members[i].id));
+        if (behaviour == nullptr)
+            continue;
+        const BehaviourCall call = behaviour->IsAddedToManager() ? behaviour->GetCall(operation) : nullptr;
+        members[i].slot = {behaviour, call};
+        if (call != nullptr)
+            call(*behaviour);
     }
 }

@@ -27,7 +27,21 @@ KORVA_IMPLEMENT_TRANSFER(Behaviour);
 Behaviour::~Behaviour()
 {
     if (GetInstanceID() != 0)
-        BaseBehaviourManager::ForgetDestroyedBehaviour(GetInstanceID());
+        BaseBehaviourManager::ForgetBehaviour(GetInstanceID());
+}
+
+BehaviourCall Behaviour::GetCall(BehaviourOperation operation) const
+{
+    switch (operation)
+    {
+    case BehaviourOperation::kFixedUpdate:
+        return [](Behaviour& behaviour) { behaviour.FixedUpdate(); };
+    case BehaviourOperation::kLateUpdate:
+        return [](Behaviour& behaviour) { behaviour.LateUpdate(); };
+    case BehaviourOperation::kUpdate:
+        break;
+    }
+    return [](Behaviour& behaviour) { behaviour.Update(); };
 }
 
 void Behaviour::SetEnabled(bool enabled)
@@ -72,8 +86,11 @@ void Behaviour::ApplyMembership(bool wanted)
     if (m_AddedToManager == wanted)
         return;
     // The flag changes first: a manager that looks at this behaviour from
-    // inside the call already sees the new state.
+    // inside the call already sees the new state. The managers keep whether
+    // to call a member beside its id, so they must look again.
     m_AddedToManager = wanted;
+    if (GetInstanceID() != 0)
+        BaseBehaviourManager::ForgetBehaviour(GetInstanceID());
     if (wanted)
         AddToManager();
     else

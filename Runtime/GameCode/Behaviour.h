@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/BehaviourCall.h"
 
 // A component that can be switched on and off. While it is enabled and its
 // game object is active it is a member of its managers; what membership
@@ -25,6 +26,10 @@ public:
     // Whether enabling would make the behaviour do anything; asked by no one
     // in the engine itself.
     virtual bool HasEnabledWork() const { return true; }
+    // The function that runs the operation on this behaviour. By default it
+    // goes through the virtual operation; a final class can answer
+    // DirectBehaviourCalls<Class>::Get, which call its own overrides.
+    virtual BehaviourCall GetCall(BehaviourOperation operation) const;
 
     bool GetEnabled() const { return m_Enabled; }
     bool IsAddedToManager() const { return m_AddedToManager; }

@@ -9,22 +9,22 @@ KORVA_IMPLEMENT_CLASS(UpdateManager);
 
 void BehaviourManager::Update()
 {
-    CallMembers(&Behaviour::Update);
+    CallMembers(BehaviourOperation::kUpdate);
 }
 
 void FixedBehaviourManager::Update()
 {
-    CallMembers(&Behaviour::FixedUpdate);
+    CallMembers(BehaviourOperation::kFixedUpdate);
 }
 
 void LateBehaviourManager::Update()
 {
-    CallMembers(&Behaviour::LateUpdate);
+    CallMembers(BehaviourOperation::kLateUpdate);
 }
 
 void UpdateManager::Update()
 {
-    CallMembers(&Behaviour::Update);
+    CallMembers(BehaviourOperation::kUpdate);
 }
 
 namespace

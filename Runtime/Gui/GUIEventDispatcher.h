@@ -26,7 +26,7 @@ public:
     // sees its receivers change under it.
     void AddScript(int32_t instanceID) { m_Receivers.Add(instanceID); }
     void RemoveScript(int32_t instanceID) { m_Receivers.Remove(instanceID); }
-    const DeferredIDSet<void>& GetReceivers() const { return m_Receivers; }
+    const DeferredIDSet<>& GetReceivers() const { return m_Receivers; }
     // One GUI pass of a receiver through the installed call; false without
     // one.
     bool CallReceiver(int32_t receiver, GUIEvent& event, bool windowsFlag);
@@ -43,7 +43,7 @@ public:
     double GetLastInputTime() const { return m_LastInputTime; }
 
 private:
-    DeferredIDSet<void> m_Receivers;
+    DeferredIDSet<> m_Receivers;
     std::deque<GUIEvent> m_Queue;
     GUIEvent m_LastEvent;
     double m_LastInputTime = 0.0;

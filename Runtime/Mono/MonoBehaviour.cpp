@@ -557,6 +557,11 @@ void MonoBehaviour::LateUpdate()
     CallAfterStart(kLateUpdateMethod);
 }
 
+BehaviourCall MonoBehaviour::GetCall(BehaviourOperation operation) const
+{
+    return DirectBehaviourCalls<MonoBehaviour>::Get(operation);
+}
+
 void MonoBehaviour::CallOnRenderObject(int queue)
 {
     if (m_Instance == nullptr || !StartIfNeededAndStays())

@@ -38,7 +38,7 @@ struct GUIIDList
 // scriptable object uses the same class without a game object. A script
 // exception is logged with this component as context and never reaches the
 // caller. Main thread only.
-class MonoBehaviour : public Behaviour
+class MonoBehaviour final : public Behaviour
 {
     KORVA_SERIALIZED_CLASS(MonoBehaviour, Behaviour)
 public:
@@ -58,6 +58,7 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
+    BehaviourCall GetCall(BehaviourOperation operation) const override;
     // True when the script implements any per-frame, render or GUI method
     // (or has no instance yet).
     bool HasEnabledWork() const override;

@@ -8,17 +8,22 @@
 // A set of instance ids whose changes are queued and applied together, so
 // that a walk over the set is never disturbed by changes made during it.
 // Members sit in one array in ascending id order. Each carries a slot where
-// the user may keep the object it found for the id (null until then), so a
-// walk needs no lookup per member; the user clears the slot when that object
-// dies (ForgetObject). A joining id starts with an empty slot; one that stays
-// keeps its slot.
-template <class T> class DeferredIDSet
+// the user may keep what it found for the id (the object, and whatever else
+// a walk needs of it), so a walk needs no lookup per member; the user clears
+// the slot when what it keeps goes stale (ClearSlot). A joining id starts
+// with an empty slot (Slot{}); one that stays keeps its slot. A set whose
+// user keeps nothing takes the default, which costs no room.
+struct NoMemberSlot
+{
+};
+
+template <class Slot = NoMemberSlot> class DeferredIDSet
 {
 public:
     struct Member
     {
         int32_t id;
-        T* object;
+        [[no_unique_address]] Slot slot;
     };
 
     void Add(int32_t id) { m_Pending.push_back({true, id}); }
@@ -46,7 +51,7 @@ public:
                 m_Merged.push_back(m_Members[member++]);
             const bool present = member < m_Members.size() && m_Members[member].id == id;
             if (m_Pending[change].add)
-                m_Merged.push_back(present ? m_Members[member] : Member{id, nullptr});
+                m_Merged.push_back(present ? m_Members[member] : Member{id, Slot{}});
             if (present)
                 ++member;
         }
@@ -56,12 +61,12 @@ public:
     }
 
     bool Contains(int32_t id) const { return FindIndex(id) != kNotFound; }
-    // Clears the slot of id, when it is a member.
-    void ForgetObject(int32_t id)
+    // Empties the slot of id, when it is a member.
+    void ClearSlot(int32_t id)
     {
         const size_t index = FindIndex(id);
         if (index != kNotFound)
-            m_Members[index].object = nullptr;
+            m_Members[index].slot = Slot{};
     }
 
     // Ascending ids. The array is replaced by ApplyPending only; slots may be

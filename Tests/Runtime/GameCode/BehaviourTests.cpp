@@ -58,6 +58,19 @@ private:
 };
 KORVA_IMPLEMENT_CLASS(TestBehaviour);
 
+// The same, called the way the script component is: through direct calls of
+// its own operations rather than the virtual ones.
+class DirectTestBehaviour final : public TestBehaviour
+{
+    KORVA_CLASS(DirectTestBehaviour, TestBehaviour, 1704)
+public:
+    BehaviourCall GetCall(BehaviourOperation operation) const override
+    {
+        return DirectBehaviourCalls<DirectTestBehaviour>::Get(operation);
+    }
+};
+KORVA_IMPLEMENT_CLASS(DirectTestBehaviour);
+
 class BehaviourTest : public testing::Test
 {
 protected:
@@ -83,13 +96,14 @@ protected:
     }
 
     // A behaviour on a game object of its own; id 0 takes a run-time id.
+    template <class BehaviourClass = TestBehaviour>
     TestBehaviour& AddBehaviour(const std::string& label, bool activeGameObject = true, InstanceID id = 0)
     {
         GameObject* gameObject = CreateObject<GameObject>();
         m_GameObjects.push_back(gameObject);
         if (!activeGameObject)
             gameObject->Deactivate();
-        TestBehaviour* behaviour = CreateObject<TestBehaviour>(id);
+        TestBehaviour* behaviour = CreateObject<BehaviourClass>(id);
         behaviour->label = label;
         gameObject->AttachComponent(*behaviour);
         return *behaviour;
@@ -108,8 +122,9 @@ protected:
 
 TEST_F(BehaviourTest, EachManagerCallsItsOwnOperationOnEveryMember)
 {
+    // One through the virtual operations, one through direct calls.
     AddBehaviour("a");
-    AddBehaviour("b");
+    AddBehaviour<DirectTestBehaviour>("b");
     const struct
     {
         BaseBehaviourManager* (*manager)();
@@ -169,6 +184,66 @@ TEST_F(BehaviourTest, BehaviourEnabledDuringTheWalkAheadOfItIsNotCalledUntilTheN
     EXPECT_EQ(RunUpdate(), (Calls{"runs first Update", "enabler Update"}));
     runsFirst.onUpdate = nullptr;
     EXPECT_EQ(RunUpdate(), (Calls{"runs first Update", "sleeper Update", "enabler Update"}));
+}
+
+TEST_F(BehaviourTest, AMemberChangedDuringTheWalkIsCalledAsItStandsAtItsTurn)
+{
+    // The manager keeps each member's call after its first run; a change made
+    // by an earlier member during a later run decides all the same.
+    const struct
+    {
+        const char* name;
+        void (*change)(TestBehaviour& target);
+        bool called;
+    } cases[] = {
+        {"disabled", [](TestBehaviour& target) { target.SetEnabled(false); }, false},
+        {"disabled and enabled again",
+         [](TestBehaviour& target)
+         {
+             target.SetEnabled(false);
+             target.SetEnabled(true);
+         },
+         true},
+        {"its game object deactivated", [](TestBehaviour& target) { target.GetGameObject().Deactivate(); }, false},
+        {"its game object deactivated and activated again",
+         [](TestBehaviour& target)
+         {
+             target.GetGameObject().Deactivate();
+             target.GetGameObject().Activate();
+         },
+         true},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        TestBehaviour& target = AddBehaviour<DirectTestBehaviour>("target");
+        TestBehaviour& runner = AddBehaviour("runner"); // the lower id: runs first
+        EXPECT_EQ(RunUpdate(), (Calls{"runner Update", "target Update"}));
+        runner.onUpdate = [&] { test.change(target); };
+        const Calls expected = test.called ? Calls{"runner Update", "target Update"} : Calls{"runner Update"};
+        EXPECT_EQ(RunUpdate(), expected);
+        runner.onUpdate = nullptr;
+        runner.SetEnabled(false);
+        target.SetEnabled(false);
+    }
+}
+
+TEST_F(BehaviourTest, AListedMemberTheWalkFoundNotAddedIsCalledOnceItJoins)
+{
+    // Listed by hand without a game object: the walk finds it not added.
+    TestBehaviour* loose = CreateObject<TestBehaviour>();
+    loose->label = "loose";
+    GetBehaviourManager()->AddBehaviour(loose);
+    TestBehaviour& runner = AddBehaviour("runner"); // the lower id: runs first
+    EXPECT_EQ(RunUpdate(), (Calls{"runner Update"}));
+
+    // Joining during a later walk, ahead of its turn.
+    GameObject* gameObject = CreateObject<GameObject>();
+    m_GameObjects.push_back(gameObject);
+    runner.onUpdate = [&] { gameObject->AttachComponent(*loose); };
+    EXPECT_EQ(RunUpdate(), (Calls{"runner Update", "loose Update"}));
+    runner.onUpdate = nullptr;
+    EXPECT_EQ(RunUpdate(), (Calls{"runner Update", "loose Update"}));
 }
 
 TEST_F(BehaviourTest, LeavingAndRejoiningBeforeARunLeavesOneMembership)

@@ -79,17 +79,17 @@ TEST(IntrusiveList, DestroyedOwnerLeavesTheList)
     EXPECT_EQ(Values(list), (std::vector<int>{1}));
 }
 
-std::vector<int32_t> MemberIDs(const DeferredIDSet<int>& set)
+std::vector<int32_t> MemberIDs(const DeferredIDSet<int*>& set)
 {
     std::vector<int32_t> ids;
-    for (const DeferredIDSet<int>::Member& member : set.GetMembers())
+    for (const DeferredIDSet<int*>::Member& member : set.GetMembers())
         ids.push_back(member.id);
     return ids;
 }
 
 TEST(DeferredIDSet, ChangesWaitForApplyAndApplyInOrder)
 {
-    DeferredIDSet<int> set;
+    DeferredIDSet<int*> set;
     set.Add(4);
     set.Add(-2);
     EXPECT_FALSE(set.Contains(4));
@@ -108,12 +108,12 @@ TEST(DeferredIDSet, ChangesWaitForApplyAndApplyInOrder)
 TEST(DeferredIDSet, TheLastChangeOfAnIDDecidesAndStayingMembersKeepTheirSlot)
 {
     int one = 1, three = 3;
-    DeferredIDSet<int> set;
+    DeferredIDSet<int*> set;
     for (int32_t id : {1, 3, 5})
         set.Add(id);
     set.ApplyPending();
-    set.GetMembers()[0].object = &one;
-    set.GetMembers()[1].object = &three;
+    set.GetMembers()[0].slot = &one;
+    set.GetMembers()[1].slot = &three;
 
     const struct
     {
@@ -125,14 +125,14 @@ TEST(DeferredIDSet, TheLastChangeOfAnIDDecidesAndStayingMembersKeepTheirSlot)
         change.add ? set.Add(change.id) : set.Remove(change.id);
     set.ApplyPending();
     EXPECT_EQ(MemberIDs(set), (std::vector<int32_t>{0, 1, 3, 7}));
-    const std::vector<int*> slots = {set.GetMembers()[0].object, set.GetMembers()[1].object, set.GetMembers()[2].object,
-                                     set.GetMembers()[3].object};
+    const std::vector<int*> slots = {set.GetMembers()[0].slot, set.GetMembers()[1].slot, set.GetMembers()[2].slot,
+                                     set.GetMembers()[3].slot};
     EXPECT_EQ(slots, (std::vector<int*>{nullptr, &one, &three, nullptr}));
 
-    set.ForgetObject(3);
-    set.ForgetObject(4);
-    EXPECT_EQ(set.GetMembers()[2].object, nullptr);
-    EXPECT_EQ(set.GetMembers()[1].object, &one);
+    set.ClearSlot(3);
+    set.ClearSlot(4);
+    EXPECT_EQ(set.GetMembers()[2].slot, nullptr);
+    EXPECT_EQ(set.GetMembers()[1].slot, &one);
 }
 
 // Each sequence of edits, applied to an inline vector and to a std::vector,
