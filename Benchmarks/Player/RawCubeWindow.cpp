@@ -1,0 +1,299 @@
+// The raw loop beside the player's frame: a window made through SDL the way
+// the player makes its own (8-bit colour channels, a 24-bit depth buffer,
+// double buffered, the compatibility profile, no wait for the vertical
+// blank), then per frame the events polled, the window cleared, a directional
+// light and the projection set, and a wall of 100 x 50 cubes drawn from one
+// vertex buffer with one matrix load and one indexed draw each, and the
+// buffers swapped. The cubes stand where scripts/measure-frame puts them in
+// the player's level, before a camera at the origin looking along +z.
+//
+//   korva-raw-cube-window WIDTH HEIGHT FRAMES FIRST LAST
+//
+// Draws FRAMES frames and prints, for the frames from FIRST up to LAST, the
+// wall time and the processor time of the whole process (every thread, the
+// driver's included) per frame, in milliseconds:
+//   frames 30-90: 12.3 ms wall, 10.1 ms processor time per frame
+#include <SDL.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+constexpr int kColumns = 100;
+constexpr int kRows = 50;
+constexpr float kWallDistance = 90.0f;
+
+// The GL entry points the loop uses, found through SDL as the player finds
+// its own.
+using GLenum = unsigned int;
+using GLuint = unsigned int;
+using GLint = int;
+using GLsizei = int;
+using GLfloat = float;
+using GLbitfield = unsigned int;
+using GLsizeiptr = intptr_t;
+
+constexpr GLenum kTriangles = 0x0004;
+constexpr GLenum kUnsignedShort = 0x1403;
+constexpr GLenum kFloat = 0x1406;
+constexpr GLenum kModelView = 0x1700;
+constexpr GLenum kProjection = 0x1701;
+constexpr GLenum kDepthTest = 0x0B71;
+constexpr GLenum kCullFace = 0x0B44;
+constexpr GLenum kLighting = 0x0B50;
+constexpr GLenum kLight0 = 0x4000;
+constexpr GLenum kPosition = 0x1203;
+constexpr GLenum kDiffuse = 0x1201;
+constexpr GLenum kAmbient = 0x1200;
+constexpr GLenum kFrontAndBack = 0x0408;
+constexpr GLenum kLightModelAmbient = 0x0B53;
+constexpr GLenum kVertexArray = 0x8074;
+constexpr GLenum kNormalArray = 0x8075;
+constexpr GLenum kArrayBuffer = 0x8892;
+constexpr GLenum kElementArrayBuffer = 0x8893;
+constexpr GLenum kStaticDraw = 0x88E4;
+constexpr GLbitfield kColorBufferBit = 0x4000;
+constexpr GLbitfield kDepthBufferBit = 0x0100;
+
+struct GL
+{
+    void (*Viewport)(GLint, GLint, GLsizei, GLsizei);
+    void (*ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat);
+    void (*Clear)(GLbitfield);
+    void (*Enable)(GLenum);
+    void (*MatrixMode)(GLenum);
+    void (*LoadMatrixf)(const GLfloat*);
+    void (*Lightfv)(GLenum, GLenum, const GLfloat*);
+    void (*LightModelfv)(GLenum, const GLfloat*);
+    void (*Materialfv)(GLenum, GLenum, const GLfloat*);
+    void (*EnableClientState)(GLenum);
+    void (*VertexPointer)(GLint, GLenum, GLsizei, const void*);
+    void (*NormalPointer)(GLenum, GLsizei, const void*);
+    void (*DrawElements)(GLenum, GLsizei, GLenum, const void*);
+    void (*GenBuffers)(GLsizei, GLuint*);
+    void (*BindBuffer)(GLenum, GLuint);
+    void (*BufferData)(GLenum, GLsizeiptr, const void*, GLenum);
+};
+
+template <class Function> bool Find(Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+    if (function == nullptr)
+        std::fprintf(stderr, "korva-raw-cube-window: no %s\n", name);
+    return function != nullptr;
+}
+
+bool FindAll(GL& gl)
+{
+    return Find(gl.Viewport, "glViewport") && Find(gl.ClearColor, "glClearColor") && Find(gl.Clear, "glClear") &&
+           Find(gl.Enable, "glEnable") && Find(gl.MatrixMode, "glMatrixMode") &&
+           Find(gl.LoadMatrixf, "glLoadMatrixf") && Find(gl.Lightfv, "glLightfv") &&
+           Find(gl.LightModelfv, "glLightModelfv") && Find(gl.Materialfv, "glMaterialfv") &&
+           Find(gl.EnableClientState, "glEnableClientState") && Find(gl.VertexPointer, "glVertexPointer") &&
+           Find(gl.NormalPointer, "glNormalPointer") && Find(gl.DrawElements, "glDrawElements") &&
+           Find(gl.GenBuffers, "glGenBuffers") && Find(gl.BindBuffer, "glBindBuffer") &&
+           Find(gl.BufferData, "glBufferData");
+}
+
+// A unit cube, four vertices (position, normal) and two triangles per face.
+struct Vertex
+{
+    float position[3];
+    float normal[3];
+};
+
+void BuildCube(Vertex (&vertices)[24], uint16_t (&indices)[36])
+{
+    for (int face = 0; face < 6; ++face)
+    {
+        const int axis = face / 2;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        const int u = (axis + 1) % 3;
+        const int v = (axis + 2) % 3;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            Vertex& vertex = vertices[face * 4 + corner];
+            vertex.position[axis] = 0.5f * sign;
+            vertex.position[u] = (corner & 1) != 0 ? 0.5f : -0.5f;
+            vertex.position[v] = (corner & 2) != 0 ? 0.5f : -0.5f;
+            vertex.normal[axis] = sign;
+            vertex.normal[u] = 0.0f;
+            vertex.normal[v] = 0.0f;
+        }
+        // Counter-clockwise seen from outside on either side.
+        const uint16_t base = uint16_t(face * 4);
+        const uint16_t order[2][6] = {{0, 1, 3, 0, 3, 2}, {0, 3, 1, 0, 2, 3}};
+        for (int k = 0; k < 6; ++k)
+            indices[face * 6 + k] = uint16_t(base + order[face % 2][k]);
+    }
+}
+
+double WallMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+double ProcessorMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto milliseconds = [](const timeval& time)
+    { return double(time.tv_sec) * 1e3 + double(time.tv_usec) * 1e-3; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "korva-raw-cube-window: %s: %s\n", what, SDL_GetError());
+    SDL_Quit();
+    return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6)
+    {
+        std::fprintf(stderr, "usage: korva-raw-cube-window WIDTH HEIGHT FRAMES FIRST LAST\n");
+        return 2;
+    }
+    const int width = std::atoi(argv[1]);
+    const int height = std::atoi(argv[2]);
+    const int frames = std::atoi(argv[3]);
+    const int first = std::atoi(argv[4]);
+    const int last = std::atoi(argv[5]);
+    if (width < 1 || height < 1 || first < 0 || last <= first || frames < last)
+    {
+        std::fprintf(stderr, "usage: korva-raw-cube-window WIDTH HEIGHT FRAMES FIRST LAST (FIRST < LAST <= FRAMES)\n");
+        return 2;
+    }
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return Fail("SDL_Init");
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_Window* window = SDL_CreateWindow("korva-raw-cube-window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (window == nullptr)
+        return Fail("SDL_CreateWindow");
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr)
+        return Fail("SDL_GL_CreateContext");
+    SDL_GL_SetSwapInterval(0);
+    GL gl{};
+    if (!FindAll(gl))
+    {
+        SDL_Quit();
+        return 1;
+    }
+
+    Vertex vertices[24] = {};
+    uint16_t indices[36] = {};
+    BuildCube(vertices, indices);
+    GLuint buffers[2] = {};
+    gl.GenBuffers(2, buffers);
+    gl.BindBuffer(kArrayBuffer, buffers[0]);
+    gl.BufferData(kArrayBuffer, sizeof(vertices), vertices, kStaticDraw);
+    gl.BindBuffer(kElementArrayBuffer, buffers[1]);
+    gl.BufferData(kElementArrayBuffer, sizeof(indices), indices, kStaticDraw);
+    gl.EnableClientState(kVertexArray);
+    gl.EnableClientState(kNormalArray);
+    gl.VertexPointer(3, kFloat, sizeof(Vertex), nullptr);
+    gl.NormalPointer(kFloat, sizeof(Vertex), reinterpret_cast<const void*>(12));
+
+    // A 60-degree vertical field of view from 0.3 to 1000, the camera's
+    // defaults; OpenGL's eye space looks along -z, the level's camera along
+    // +z, so the view flips z.
+    const float aspect = float(width) / float(height);
+    const float focal = 1.0f / std::tan(30.0f * 0.017453292f);
+    const float nearPlane = 0.3f, farPlane = 1000.0f;
+    const GLfloat projection[16] = {focal / aspect,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    focal,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    (farPlane + nearPlane) / (nearPlane - farPlane),
+                                    -1,
+                                    0,
+                                    0,
+                                    2.0f * farPlane * nearPlane / (nearPlane - farPlane),
+                                    0};
+    // The sun, turned 50 degrees down and 30 to the side, shines along its
+    // +z; the light position points back towards it, in the view's space.
+    const float pitch = 50.0f * 0.017453292f, yaw = -30.0f * 0.017453292f;
+    const GLfloat towardsSun[4] = {-std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw),
+                                   0.0f};
+    const GLfloat sunColor[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const GLfloat flipZ[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+
+    double wallStart = 0.0, processorStart = 0.0;
+    bool quit = false;
+    for (int frame = 0; frame < frames && !quit; ++frame)
+    {
+        if (frame == first)
+        {
+            wallStart = WallMilliseconds();
+            processorStart = ProcessorMilliseconds();
+        }
+        if (frame == last)
+        {
+            const double wall = (WallMilliseconds() - wallStart) / (last - first);
+            const double processor = (ProcessorMilliseconds() - processorStart) / (last - first);
+            std::printf("frames %d-%d: %.1f ms wall, %.1f ms processor time per frame\n", first, last, wall, processor);
+            std::fflush(stdout);
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0)
+            quit |= event.type == SDL_QUIT;
+
+        gl.Viewport(0, 0, width, height);
+        gl.ClearColor(0.19f, 0.3f, 0.47f, 0.0f);
+        gl.Clear(kColorBufferBit | kDepthBufferBit);
+        gl.Enable(kDepthTest);
+        gl.Enable(kCullFace);
+        gl.MatrixMode(kProjection);
+        gl.LoadMatrixf(projection);
+        gl.MatrixMode(kModelView);
+        gl.LoadMatrixf(flipZ);
+        gl.Enable(kLighting);
+        gl.LightModelfv(kLightModelAmbient, ambient);
+        gl.Lightfv(kLight0, kPosition, towardsSun);
+        gl.Lightfv(kLight0, kDiffuse, sunColor);
+        gl.Enable(kLight0);
+        gl.Materialfv(kFrontAndBack, kDiffuse, white);
+        gl.Materialfv(kFrontAndBack, kAmbient, white);
+        for (int i = 0; i < kColumns * kRows; ++i)
+        {
+            const float x = float(i % kColumns) - (kColumns - 1) * 0.5f;
+            const float y = float(i / kColumns) - (kRows - 1) * 0.5f;
+            const GLfloat modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, x, y, -kWallDistance, 1};
+            gl.LoadMatrixf(modelView);
+            gl.DrawElements(kTriangles, 36, kUnsignedShort, nullptr);
+        }
+        SDL_GL_SwapWindow(window);
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
