@@ -75,13 +75,19 @@ public:                                                                         
 private:
 
 // Defines the class's registration and queues it with the class registry from
-// a static initialiser. Optional arguments: the class init function, then the
-// class cleanup function (either may be nullptr).
+// a static initialiser. A table class uses the abstract form exactly when its
+// row says abstract, or it does not compile. Optional arguments: the class
+// init function, then the class cleanup function (either may be nullptr).
 #define KORVA_IMPLEMENT_CLASS(ClassName, ...) KORVA_IMPLEMENT_CLASS_KIND(ClassName, false, ##__VA_ARGS__)
 #define KORVA_IMPLEMENT_ABSTRACT_CLASS(ClassName, ...) KORVA_IMPLEMENT_CLASS_KIND(ClassName, true, ##__VA_ARGS__)
 
 #define KORVA_IMPLEMENT_CLASS_KIND(ClassName, IsAbstract, ...)                                                         \
     static_assert(std::is_same_v<ClassName::ThisType, ClassName>, #ClassName " needs KORVA_CLASS in its class body");  \
+    static_assert(IsAbstract || ClassTableAgreesOnAbstract(#ClassName, false),                                         \
+                  #ClassName " is implemented with KORVA_IMPLEMENT_CLASS but its class table row says abstract");      \
+    static_assert(!IsAbstract || ClassTableAgreesOnAbstract(#ClassName, true),                                         \
+                  #ClassName " is implemented with KORVA_IMPLEMENT_ABSTRACT_CLASS but its class table row says "       \
+                             "concrete");                                                                              \
     void ClassName::RegisterClass()                                                                                    \
     {                                                                                                                  \
         RegisterClassWithBase<ClassName, IsAbstract>();                                                                \

@@ -217,6 +217,13 @@ consteval bool ClassTableAgreesOnBase(std::string_view name, std::string_view ba
     return row < 0 || kClassTable[row].baseName == baseName;
 }
 
+// A class of the table is implemented abstract exactly when its row says so.
+consteval bool ClassTableAgreesOnAbstract(std::string_view name, bool isAbstract)
+{
+    const int row = FindClassTableRow(name);
+    return row < 0 || kClassTable[row].isAbstract == isAbstract;
+}
+
 namespace ClassIDs
 {
 inline constexpr ClassID kObject = ClassIDOf("Object");

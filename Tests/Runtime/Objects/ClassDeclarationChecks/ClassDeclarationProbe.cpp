@@ -37,6 +37,23 @@ class Wobbler : public Component
 };
 #endif
 
+#if defined(KORVA_PROBE_CONCRETE_CLASS_IMPLEMENTED_ABSTRACT) || defined(KORVA_PROBE_ABSTRACT_CLASS_IMPLEMENTED_CONCRETE)
+// The class table makes Material concrete and Renderer abstract.
+class Material : public NamedObject
+{
+    KORVA_CLASS(Material, NamedObject)
+};
+class Renderer : public Component
+{
+    KORVA_CLASS(Renderer, Component)
+};
+#endif
+#if defined(KORVA_PROBE_CONCRETE_CLASS_IMPLEMENTED_ABSTRACT)
+KORVA_IMPLEMENT_ABSTRACT_CLASS(Material);
+#elif defined(KORVA_PROBE_ABSTRACT_CLASS_IMPLEMENTED_CONCRETE)
+KORVA_IMPLEMENT_CLASS(Renderer);
+#endif
+
 #if !defined(KORVA_PROBE_MISSING_IMPLEMENT_LINE)
 KORVA_IMPLEMENT_CLASS(Probe);
 #endif
