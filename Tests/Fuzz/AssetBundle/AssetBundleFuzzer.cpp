@@ -12,6 +12,7 @@
 #include "Runtime/Streaming/WebStreamDecompressor.h"
 #include "Runtime/Streaming/WebStreamReader.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/WebArchiveWriter/WebArchiveWriter.h"
 
 #include <cstddef>
@@ -21,6 +22,9 @@
 
 namespace
 {
+// Made once and kept for the whole run, as the player keeps its device.
+ScopedRecordingDevice* g_Device = nullptr;
+
 void DiscardConsole(const char* /*text*/, size_t /*length*/)
 {
 }
@@ -82,6 +86,9 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     RegisterEngineClasses();
     InitializeEngineClasses();
+    // The player has its graphics device before it loads anything: a shader
+    // in a bundle parses its default program against the device's abilities.
+    g_Device = new ScopedRecordingDevice;
     // Hostile files log a great deal; the messages are not what is tested.
     SetConsoleWriter(DiscardConsole);
     return 0;
