@@ -261,6 +261,15 @@ void MonoManager::LoadAssemblies(AssemblyMask mask)
 
 AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
 {
+    // A scripting manager read from a file before the runtime's functions are
+    // bound (or where they never will be) has nothing to load its assemblies
+    // into.
+    if (mono_domain_get == nullptr)
+    {
+        LogMessage("The scripting runtime is not loaded: no script assembly can be loaded", 0, __FILE__, __LINE__,
+                   kLogError, nullptr);
+        return kScriptDomainUnavailable;
+    }
     if (!m_AssemblyImages.empty())
         LogMessage("Reload Assembly may not be called multiple times in the player", 0, __FILE__, __LINE__, kLogError,
                    nullptr);
