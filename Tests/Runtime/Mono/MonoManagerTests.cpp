@@ -315,6 +315,27 @@ TEST(MonoManager, AssemblyThatIsMissingOrNotAnAssemblyFailsTheReload)
         });
 }
 
+// A manager read from a file before the runtime's functions are bound (a
+// level that carries one, a fuzzed file) has no domain to load into.
+TEST(MonoManager, ReloadBeforeTheRuntimeIsLoadedLogsAndLoadsNothing)
+{
+    RunInChildProcess(
+        []
+        {
+            ASSERT_EQ(mono_domain_get, nullptr);
+            MonoManager* manager = CreateObject<MonoManager>();
+            manager->SetAssemblyEntry(0, GetEngineAssemblyPath(), "Korva Engine Special");
+
+            LogCapture log;
+            EXPECT_EQ(manager->ReloadAssemblies({true, false, false, false}), kScriptDomainUnavailable);
+            EXPECT_TRUE(log.Contains("The scripting runtime is not loaded: no script assembly can be loaded"));
+            EXPECT_EQ(manager->GetAssemblyImage(0), nullptr);
+            EXPECT_EQ(manager->FindClassForScript("Object", "KorvaEngine", "Korva Engine Special"), nullptr);
+
+            DestroyObject(manager);
+        });
+}
+
 // Index 1 is never selected, missing later files are not selected, and the
 // custom libraries load once index 1 has been passed.
 TEST(MonoManager, ReloadAllSelectsTheEngineAndExistingAssembliesOnly)
