@@ -1,6 +1,8 @@
 #include "PlatformDependent/Player/EngineSubsystems.h"
 
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
@@ -287,6 +289,16 @@ void UninstallPrimitiveBinder()
     SetPrimitiveResourceBinder(nullptr);
 }
 
+// Clips tell the states that play them when they change or die.
+void InstallAnimationClipUsers()
+{
+    AnimationClip::SetChangedFunction(&AnimationState::OnClipChanged);
+}
+void UninstallAnimationClipUsers()
+{
+    AnimationClip::SetChangedFunction(nullptr);
+}
+
 constexpr EngineSubsystem kEngineSubsystems[] = {
     {"managed wrappers", EngineStage::kScripting, &InstallManagedWrapperHost, &UninstallManagedWrapperHost},
     {"script components", EngineStage::kScripting, &InstallScriptComponentHost, &UninstallScriptComponentHost},
@@ -295,6 +307,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
     // Transfers still running at quit are aborted and waited for.
     {"web requests", EngineStage::kFiles, &InitializeWebRequests, &ShutdownWebRequests},
+    {"animation clip users", EngineStage::kFiles, &InstallAnimationClipUsers, &UninstallAnimationClipUsers},
     {"shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks, &UninstallShaderAssetHooks},
     {"renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks, &UninstallRendererMaterialHooks},
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationCurve.h"
 
+#include "Runtime/Animation/AnimationTime.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -43,28 +44,6 @@ template <class T> T GuardedDivide(const T& difference, float span)
     if (std::fabs(span) <= kSpanEpsilon)
         return CurveValueTraits<T>::Zero();
     return difference / span;
-}
-
-// Floor without a library call, for any float: from 2^23 up every float is
-// a whole number already (and a time read from a file may lie far outside
-// the int range).
-float FloorOf(float x)
-{
-    if (!(std::fabs(x) < 8388608.0f))
-        return x;
-    const float truncated = static_cast<float>(static_cast<int32_t>(x));
-    return truncated > x ? truncated - 1.0f : truncated;
-}
-
-float RepeatTime(float time, float begin, float end)
-{
-    const float length = end - begin;
-    return begin + (time - begin) - length * FloorOf((time - begin) / length);
-}
-
-float PingPongTime(float time, float length)
-{
-    return length - std::fabs(time - 2.0f * length * FloorOf(time / (2.0f * length)) - length);
 }
 
 // A key's frame: time x rate rounded half away from zero, kept as a float so
