@@ -45,6 +45,8 @@ public:
     bool AddMatrix(FastPropertyName name, const Matrix4x4f& value);
     void Clear() { m_Used = 0; }
     size_t GetUsedSize() const { return m_Used; }
+    // The records back to back, GetUsedSize bytes.
+    const uint8_t* GetBytes() const { return m_Bytes; }
 
     // Writes the records into the material's runtime sheet (built when
     // needed) in order; a record of an unknown kind, or one cut short, ends

@@ -2,6 +2,7 @@
 // its buffer up to date lazily and drawing one sub-mesh.
 #include "Runtime/Filters/Mesh/Mesh.h"
 
+#include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -117,12 +118,6 @@ void Mesh::DrawSubMesh(const ChannelBinding& binding, VertexChannelMask passChan
     if (m_SubMeshes.empty())
         return;
     VertexChannelMask missing = 0;
-    VBO* vbo = GetVBO(passChannels, missing);
-    if (vbo == nullptr)
-        return;
-    // Past the end, negative indices included, is the last sub-mesh.
-    const size_t index = std::min<size_t>(static_cast<uint32_t>(subMesh), m_SubMeshes.size() - 1);
-    const SubMesh& range = m_SubMeshes[index];
-    vbo->Draw(binding, range.firstByte, range.indexCount, range.isTriStrip != 0, range.triangleCount,
-              static_cast<uint32_t>(m_Vertices.size()), missing);
+    if (VBO* vbo = GetVBO(passChannels, missing))
+        DrawMeshSubsetRaw(*vbo, *this, binding, subMesh, missing);
 }

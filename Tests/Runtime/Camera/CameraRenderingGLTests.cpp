@@ -1,6 +1,7 @@
 // Cameras drawing through a real OpenGL device with no display (SDL's
 // offscreen driver on Mesa's software renderer), checked by reading pixels
 // back.
+#include "Runtime/Camera/DrawingMatrices.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderDepth.h"
 #include "Runtime/Camera/Renderer.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
@@ -25,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -509,5 +512,115 @@ TEST_F(CameraGLTest, TheCopyFlagClosesOnlyAWindowCamerasEmptyChainWithTheFinalCo
     RenderFrame();
     EXPECT_TRUE(screen.GetImageFilters().GetFilters().empty());
     EXPECT_EQ(ReadWindowPixel(16, 16), kGreen32);
+}
+} // namespace
+
+namespace
+{
+// A filter that copies the picture on and adds its own amount to one colour
+// channel of every pixel, noting its name in a shared log.
+class ChannelAddingFilter : public ImageFilter
+{
+public:
+    ChannelAddingFilter(const char* name, int order, const ColorRGBA& added, std::vector<std::string>& log)
+        : m_Name(name)
+        , m_Order(order)
+        , m_Log(log)
+    {
+        const std::string text = FormatString("Shader \"Add\" { SubShader { Pass { ZTest Always Cull Off ZWrite Off "
+                                              "Blend One One Color (%g,%g,%g,0) } } }",
+                                              added.r, added.g, added.b);
+        m_Material = Material::CreateMaterialFromShaderText(text, 0);
+    }
+    ~ChannelAddingFilter() override
+    {
+        DestroyObject(m_Material->GetShader());
+        DestroyObject(m_Material);
+    }
+    void RenderImage(RenderTexture* source, RenderTexture* destination) override
+    {
+        m_Log.push_back(m_Name);
+        calls.push_back({source, destination});
+        GetFinalCopyFilter().RenderImage(source, destination);
+        GfxDevice& device = GetGfxDevice();
+        device.PushMatrices();
+        LoadOrthoMatrix(device);
+        m_Material->SetPass(0);
+        device.ImmediateBegin(kPrimitiveQuads);
+        for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}})
+            device.ImmediateVertex(x, y, 0.0f);
+        device.ImmediateEnd();
+        device.PopMatrices();
+    }
+    int GetFilterOrder() const override { return m_Order; }
+
+    std::vector<std::pair<RenderTexture*, RenderTexture*>> calls;
+
+private:
+    const char* m_Name;
+    int m_Order;
+    std::vector<std::string>& m_Log;
+    Material* m_Material;
+};
+
+// Three filters adding a quarter of red, half of green and three quarters of
+// blue to a black picture, run by their order whatever order they came in,
+// each reading what the one before wrote; into the window and into a
+// rectangle target texture, where the chain needs only one temporary.
+TEST_F(CameraGLTest, ThreeFiltersAllShowInTheirOrderIntoTheWindowAndIntoARectangleTarget)
+{
+    // Without these the chain would not run and the test would say nothing.
+    ASSERT_TRUE(RenderTexture::IsSupported());
+    ASSERT_TRUE(GetGraphicsCaps().hasRenderToRectTexture);
+    const ColorRGBA32 expected{64, 128, 191, 255};
+    const auto isExpected = [&](const ColorRGBA32& pixel)
+    {
+        return std::abs(pixel.r - expected.r) <= 1 && std::abs(pixel.g - expected.g) <= 1 &&
+               std::abs(pixel.b - expected.b) <= 1;
+    };
+    for (const bool rectangleTarget : {false, true})
+    {
+        SCOPED_TRACE(rectangleTarget);
+        ResetRenderManager();
+        Camera& camera = AddCamera("camera", 0.0f, Camera::kClearSolidColor, {0, 0, 0, 1});
+        RenderTexture* target = nullptr;
+        if (rectangleTarget)
+        {
+            target = &fixture->MakeRenderTexture(24, 12);
+            target->SetIsPowerOfTwo(false);
+            camera.SetTargetTexture(target->GetInstanceID());
+        }
+        std::vector<std::string> log;
+        ChannelAddingFilter blue("blue", 3, {0, 0, 0.75f, 0}, log);
+        ChannelAddingFilter red("red", 1, {0.25f, 0, 0, 0}, log);
+        ChannelAddingFilter green("green", 2, {0, 0.5f, 0, 0}, log);
+        for (ChannelAddingFilter* filter : {&blue, &red, &green})
+            camera.GetImageFilters().AddFilter(*filter);
+        RenderFrame();
+
+        EXPECT_EQ(log, (std::vector<std::string>{"red", "green", "blue"}));
+        ASSERT_EQ(red.calls.size(), 1u);
+        ASSERT_EQ(green.calls.size(), 1u);
+        ASSERT_EQ(blue.calls.size(), 1u);
+        EXPECT_EQ(green.calls[0].first, red.calls[0].second);
+        EXPECT_EQ(blue.calls[0].first, green.calls[0].second);
+        EXPECT_EQ(blue.calls[0].second, target);
+        EXPECT_NE(red.calls[0].first, target);
+        if (rectangleTarget)
+        {
+            // The scene's temporary and the target take turns.
+            EXPECT_EQ(red.calls[0].second, target);
+            EXPECT_EQ(blue.calls[0].first, red.calls[0].first);
+            EXPECT_TRUE(isExpected(ReadTargetPixel(*target, -1, 12, 6)));
+            EXPECT_TRUE(isExpected(ReadTargetPixel(*target, -1, 23, 11)));
+        }
+        else
+        {
+            EXPECT_TRUE(isExpected(ReadWindowPixel(16, 16)));
+            EXPECT_TRUE(isExpected(ReadWindowPixel(0, 31)));
+        }
+        for (ChannelAddingFilter* filter : {&blue, &red, &green})
+            camera.GetImageFilters().RemoveFilter(*filter);
+    }
 }
 } // namespace
