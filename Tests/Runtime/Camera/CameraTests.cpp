@@ -3,7 +3,7 @@
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Camera/CameraFixture.h"
-#include "Tests/Support/StandIns/StandInComponents.h"
+#include "Runtime/Camera/RenderLayers/Skybox.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +195,7 @@ TEST_F(CameraTest, StoredClearFlagsOfOlderFilesMapOntoTheFourKinds)
 
 TEST_F(CameraTest, WithASkyboxEveryOldClearFlagMeansSkyboxForPerspectiveCameras)
 {
-    StandIn::Skybox* skybox = CreateObject<StandIn::Skybox>();
+    Skybox* skybox = CreateObject<Skybox>();
     fixture.gameObject->AttachComponent(*skybox);
     fixture.host.skyboxMaterial = true;
     const struct

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Small classes registered under the ids and names of engine components that
-// are not built yet (physics, audio, render layers), so rules that name them
+// are not built yet (physics, audio), so rules that name them
 // (requirements, clear flags) can be tested. They carry no behaviour of the
 // real ones. Any test program may link them; a class that gets built takes
 // its stand-in's place here, never beside it: two classes under one id leave
@@ -62,22 +62,5 @@ class AudioSource : public Behaviour
     KORVA_CLASS(AudioSource, Behaviour)
     void AddToManager() override {}
     void RemoveFromManager() override {}
-};
-
-class RenderLayer : public Behaviour
-{
-    KORVA_CLASS(RenderLayer, Behaviour)
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-class Skybox : public RenderLayer
-{
-    KORVA_CLASS(Skybox, RenderLayer)
-};
-
-class GUILayer : public RenderLayer
-{
-    KORVA_CLASS(GUILayer, RenderLayer)
 };
 } // namespace StandIn

@@ -5,6 +5,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Support/StandIns/StandInComponents.h"
+#include "Tests/Support/StandIns/StandInRenderLayers.h"
 
 #include <gtest/gtest.h>
 
