@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/LightingHooks.h"
+#include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererMaterialHooks.h"
@@ -311,6 +312,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks, &UninstallShaderAssetHooks},
     {"renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks, &UninstallRendererMaterialHooks},
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},
+    {"skybox", EngineStage::kGraphics, &InstallSkyboxHooks, &UninstallSkyboxHooks},
     {"primitive resources", EngineStage::kGraphics, &InstallPrimitiveBinder, &UninstallPrimitiveBinder},
     {"component destroyed", EngineStage::kGraphics, &InstallComponentDestroyedHook, &UninstallComponentDestroyedHook},
     {"script render attachments", EngineStage::kGraphics, &InstallScriptRenderAttachments,

@@ -189,6 +189,9 @@ public:
     void SetProjectionMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix();
     void ResetProjectionMatrix();
+    // Whether a script set the projection, which then need not follow the
+    // fields.
+    bool IsProjectionSetByScript() const { return !m_ImplicitProjection; }
 
     // Rectangles in pixels, origin bottom-left.
     Rectf GetScreenViewportRect() const;

@@ -18,8 +18,7 @@ const AABB kZeroBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 KORVA_IMPLEMENT_POOLED_ALLOCATION(IntermediateRenderer, kRenderersPerPage)
 
 IntermediateRenderer::IntermediateRenderer(const Matrix4x4f& matrix, const Mesh* mesh, InstanceID material,
-                                           uint32_t layerMask, bool castShadows, bool receiveShadows,
-                                           int subMeshIndex)
+                                           uint32_t layerMask, bool castShadows, bool receiveShadows, int subMeshIndex)
     : m_Mesh(mesh != nullptr ? mesh->GetInstanceID() : 0)
     , m_Material(material)
     , m_LayerMask(layerMask)

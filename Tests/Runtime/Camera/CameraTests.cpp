@@ -1,9 +1,9 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraConversions.h"
+#include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Camera/CameraFixture.h"
-#include "Runtime/Camera/RenderLayers/Skybox.h"
 
 #include <gtest/gtest.h>
 

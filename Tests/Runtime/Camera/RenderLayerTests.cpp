@@ -1,7 +1,7 @@
 #include "Runtime/Camera/RenderLayers/RenderLayer.h"
 
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 
@@ -16,7 +16,7 @@ namespace
 // A layer that writes "<label> before" and "<label> after" into a log.
 class LoggingLayer : public RenderLayer
 {
-    KORVA_CLASS(LoggingLayer, RenderLayer, 1964)
+    KORVA_CLASS(LoggingLayer, RenderLayer, 1966)
 public:
     std::vector<std::string>* log = nullptr;
     std::string label;

@@ -211,13 +211,25 @@ TEST_F(IntermediateRendererGLTest, MeshesDrawnAtOnceArePlacedInFrontOfTheCurrent
     Matrix4x4f halved = kIdentityMatrix4x4f;
     halved.SetScale({0.5f, 0.5f, 0.5f});
     const Case cases[] = {
-        {"every sub-mesh", [&] { DrawMeshNow(*m_Mesh, {0, 0, 0}, kIdentityQuaternionf, -1); }, kLeftQuadColumn,
-         true},
-        {"sub-mesh 1 alone", [&] { DrawMeshNow(*m_Mesh, {0, 0, 0}, kIdentityQuaternionf, 1); }, kLeftQuadColumn,
-         false},
-        {"sub-mesh 1 shows", [&] { DrawMeshNow(*m_Mesh, {0, 0, 0}, kIdentityQuaternionf, 1); }, kRightQuadColumn,
-         true},
-        {"moved up out of the row", [&] { DrawMeshNow(*m_Mesh, {0, 1, 0}, kIdentityQuaternionf, 1); },
+        {"every sub-mesh",
+         [&] {
+             DrawMeshNow(*m_Mesh, {0, 0, 0}, kIdentityQuaternionf, -1);
+         },
+         kLeftQuadColumn, true},
+        {"sub-mesh 1 alone",
+         [&] {
+             DrawMeshNow(*m_Mesh, {0, 0, 0}, kIdentityQuaternionf, 1);
+         },
+         kLeftQuadColumn, false},
+        {"sub-mesh 1 shows",
+         [&] {
+             DrawMeshNow(*m_Mesh, {0, 0, 0}, kIdentityQuaternionf, 1);
+         },
+         kRightQuadColumn, true},
+        {"moved up out of the row",
+         [&] {
+             DrawMeshNow(*m_Mesh, {0, 1, 0}, kIdentityQuaternionf, 1);
+         },
          kRightQuadColumn, false},
         {"halved by the matrix", [&] { DrawMeshNowWithMatrix(*m_Mesh, halved, 1); }, kRightQuadColumn, false},
         {"halved, nearer the middle", [&] { DrawMeshNowWithMatrix(*m_Mesh, halved, 1); }, 19, true},
@@ -225,7 +237,8 @@ TEST_F(IntermediateRendererGLTest, MeshesDrawnAtOnceArePlacedInFrontOfTheCurrent
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        shot.probe->actions["PostRender"] = [&] {
+        shot.probe->actions["PostRender"] = [&]
+        {
             m_Material->SetPass(0);
             c.draw();
         };
