@@ -14,6 +14,23 @@ namespace
 constexpr uint64_t kStart = 5000000;
 constexpr uint64_t kSecond = 1000000;
 
+// An acknowledgement-only datagram with the ranges.
+Bytes AckDatagram(const std::vector<AckRange>& ranges, uint32_t remoteTime = 1000)
+{
+    BitBuffer out;
+    out.WriteOneBit();
+    out.Write(remoteTime);
+    out.WritePacked(uint16_t(ranges.size()));
+    for (const AckRange& range : ranges)
+    {
+        out.WriteZeroBit();
+        out.Write(range.min);
+        out.Write(range.max);
+    }
+    out.WriteZeroBit();
+    return Bytes(out.GetData(), out.GetData() + out.GetBytesUsed());
+}
+
 // ---- Delivery order on the receiving side ----
 
 struct ArrivalCase
@@ -176,6 +193,40 @@ TEST(DeliveryLayer, AnUnacknowledgedMessageIsResentUnderItsNumber)
     EXPECT_EQ(sender.GetStatistics().messagesResent, 1u);
 }
 
+TEST(DeliveryLayer, TheMeasuredRoundTripSetsTheResendTimeout)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t timeoutMilliseconds;
+        uint32_t echoedTime;  // the first datagram left at 5000 ms
+        uint64_t resendAfter; // after the second message was sent
+    };
+    constexpr uint64_t kArrival = kStart + 100001;
+    const Case cases[] = {
+        {"100 ms: three round trips", 10000, 5000, 300000},
+        // Resent at the next send slot, one interval (100 ms) on.
+        {"1 ms: the 30 ms floor", 10000, 5099, 100000},
+        {"an echo from the future measures nothing", 10000, 9000, 1000000},
+        {"above the connection timeout counts as 500 ms", 2000, 0, 1500000},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        DeliveryLayer layer;
+        layer.SetTimeout(test.timeoutMilliseconds);
+        CapturedDatagrams capture;
+        SendBytes(layer, {1}, SendReliability::Reliable, 0, kStart);
+        ASSERT_EQ(capture.Update(layer, kStart).size(), 1u);
+        ASSERT_TRUE(Receive(layer, AckDatagram({{0, 0}}, test.echoedTime), kArrival));
+        SendBytes(layer, {2}, SendReliability::Reliable, 0, kArrival);
+        ASSERT_EQ(capture.Update(layer, kArrival).size(), 1u);
+        EXPECT_TRUE(capture.Update(layer, kArrival + test.resendAfter - 1).empty());
+        EXPECT_EQ(capture.Update(layer, kArrival + test.resendAfter + 1).size(), 1u);
+        EXPECT_EQ(layer.GetStatistics().messagesResent, 1u);
+    }
+}
+
 TEST(DeliveryLayer, AcknowledgementsGoOutWhilePacingHoldsMessagesBack)
 {
     DeliveryLayer layer;
@@ -318,22 +369,6 @@ TEST(DeliveryLayer, TheEnvelopeTakesItsShareOfEachDatagram)
 }
 
 // ---- Hostile datagrams ----
-
-Bytes AckDatagram(const std::vector<AckRange>& ranges, uint32_t remoteTime = 1000)
-{
-    BitBuffer out;
-    out.WriteOneBit();
-    out.Write(remoteTime);
-    out.WritePacked(uint16_t(ranges.size()));
-    for (const AckRange& range : ranges)
-    {
-        out.WriteZeroBit();
-        out.Write(range.min);
-        out.Write(range.max);
-    }
-    out.WriteZeroBit();
-    return Bytes(out.GetData(), out.GetData() + out.GetBytesUsed());
-}
 
 TEST(DeliveryLayer, AcknowledgementRangesCostWhatTheyFind)
 {
