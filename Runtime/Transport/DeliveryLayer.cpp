@@ -323,12 +323,9 @@ void DeliveryLayer::SendDatagram(SocketHandle socket, const PeerAddress& address
         bytes = m_Sealed.get();
         length = sealed;
     }
-    ++m_Statistics.datagramsSent;
-    m_Statistics.bitsSent += uint64_t(length) * 8;
-    m_Statistics.bitsSentThisWindow += uint64_t(length) * 8;
     if (m_ExtraPingMilliseconds == 0 && m_PingVariance == 0)
     {
-        SendTo(socket, bytes, length, address.ip, address.port);
+        Transmit(socket, address, bytes, length);
         return;
     }
     // xorshift64: the simulated delays repeat from run to run.
@@ -337,6 +334,16 @@ void DeliveryLayer::SendDatagram(SocketHandle socket, const PeerAddress& address
     m_RandomState ^= m_RandomState << 17;
     const uint64_t jitter = m_PingVariance != 0 ? m_RandomState % m_PingVariance : 0;
     m_Delayed.push_back({now + uint64_t(m_ExtraPingMilliseconds) * 1000 + jitter, {bytes, bytes + length}});
+}
+
+// Counted when the datagram leaves, so a simulated delay shows in the
+// statistics as it would on a slow network.
+void DeliveryLayer::Transmit(SocketHandle socket, const PeerAddress& address, const uint8_t* bytes, int length)
+{
+    ++m_Statistics.datagramsSent;
+    m_Statistics.bitsSent += uint64_t(length) * 8;
+    m_Statistics.bitsSentThisWindow += uint64_t(length) * 8;
+    SendTo(socket, bytes, length, address.ip, address.port);
 }
 
 void DeliveryLayer::SendDueDelayed(SocketHandle socket, const PeerAddress& address, uint64_t now)
@@ -348,7 +355,7 @@ void DeliveryLayer::SendDueDelayed(SocketHandle socket, const PeerAddress& addre
             ++it;
             continue;
         }
-        SendTo(socket, it->bytes.data(), int(it->bytes.size()), address.ip, address.port);
+        Transmit(socket, address, it->bytes.data(), int(it->bytes.size()));
         it = m_Delayed.erase(it);
     }
 }

@@ -131,6 +131,7 @@ private:
     bool BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOnly, const PeerAddress& address,
                        std::span<DeliveryHook* const> hooks);
     void SendDatagram(SocketHandle socket, const PeerAddress& address, uint64_t now);
+    void Transmit(SocketHandle socket, const PeerAddress& address, const uint8_t* bytes, int length);
     void SendDueDelayed(SocketHandle socket, const PeerAddress& address, uint64_t now);
     void ApplyAcks(const std::vector<AckRange>& ranges, uint32_t remoteTime, uint64_t now);
     void MeasureRoundTrip(uint32_t remoteTime, uint64_t now);

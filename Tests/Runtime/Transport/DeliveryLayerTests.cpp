@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -243,6 +244,62 @@ TEST(DeliveryLayer, AcknowledgementsGoOutWhilePacingHoldsMessagesBack)
     EXPECT_FALSE(parsed.hasMessages);
     EXPECT_EQ(layer.GetStatistics().queuedMessages[int(SendPriority::High)], 1);
     EXPECT_TRUE(capture.Update(layer, kStart + 3000).empty());
+}
+
+TEST(DeliveryLayer, RateControlMovesTheNextSendSlot)
+{
+    struct Ack
+    {
+        uint32_t echoedTime;
+        uint64_t arrival;
+    };
+    struct Case
+    {
+        const char* what;
+        int queued; // 1400-byte messages, one a datagram
+        std::vector<Ack> acks;
+        uint64_t nextSlot; // after the first update
+    };
+    // The first update may send ten intervals' worth; the acknowledgements
+    // echo its send time, 5000 ms.
+    const Case cases[] = {
+        {"no acknowledgement: one interval", 30, {}, 100000},
+        {"a quick round trip after a full update speeds up by 2%", 30, {{5000, kStart + 10000}}, 98000},
+        {"a round trip above twice the lowest slows down by 4% (capped at 100 ms)",
+         30,
+         {{5000, kStart + 10000}, {5000, kStart + 30000}},
+         98000 + 3920},
+        {"an update that had allowance left changes nothing", 3, {{5000, kStart + 10000}}, 100000},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        DeliveryLayer layer;
+        CapturedDatagrams capture;
+        for (int i = 0; i < test.queued; ++i)
+            SendBytes(layer, Bytes(1400, uint8_t(i)), SendReliability::Unreliable, 0, kStart);
+        ASSERT_EQ(capture.Update(layer, kStart).size(), size_t(std::min(test.queued, 10)));
+        for (const Ack& ack : test.acks)
+            ASSERT_TRUE(Receive(layer, AckDatagram({{0, 0}}, ack.echoedTime), ack.arrival));
+        SendBytes(layer, {1}, SendReliability::Unreliable, 0, kStart);
+        EXPECT_TRUE(capture.Update(layer, kStart + test.nextSlot - 1).empty());
+        // At the slot itself the allowance is still 0.
+        EXPECT_TRUE(capture.Update(layer, kStart + test.nextSlot).empty());
+        EXPECT_EQ(capture.Update(layer, kStart + test.nextSlot + 1).size(), 1u);
+    }
+}
+
+TEST(DeliveryLayer, TheLinkSimulationHoldsDatagramsBack)
+{
+    DeliveryLayer layer;
+    CapturedDatagrams capture;
+    layer.SetSimulation(0, 50, 0);
+    SendBytes(layer, {1}, SendReliability::Reliable, 0, kStart);
+    EXPECT_TRUE(capture.Update(layer, kStart).empty());
+    EXPECT_TRUE(capture.Update(layer, kStart + 49999).empty());
+    const std::vector<Bytes> sent = capture.Update(layer, kStart + 50000);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Parse(sent[0]).blocks.size(), 1u);
 }
 
 TEST(DeliveryLayer, IsDeadWhenNothingIsAcknowledgedForTheTimeout)
