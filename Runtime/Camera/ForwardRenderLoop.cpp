@@ -409,9 +409,7 @@ void ForwardRenderLoop::Execute()
         switch (static_cast<PassKind>((entry.key >> kQueueKeyKindShift) & 0xFFu))
         {
         case kPassOnce:
-            if (!AreVertexLightsSetUp(lights))
-                device.SetWorldMatrix(m_ViewMatrix);
-            SetupVertexLights(lights);
+            SetupVertexLights(lights, m_ViewMatrix);
             DrawOnce(object, draw, pass, firstPass);
             break;
         case kPassOnceUnlit:

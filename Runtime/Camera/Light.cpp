@@ -551,12 +551,15 @@ bool Light::IsVertexLightSetUp(int deviceLight, float weight) const
 
 void Light::SetupVertexLight(int deviceLight, float weight)
 {
-    GfxDevice& device = GetGfxDevice();
     if (IsVertexLightSetUp(deviceLight, weight))
-    {
-        device.EnableLight(deviceLight);
-        return;
-    }
+        GetGfxDevice().EnableLight(deviceLight);
+    else
+        ProgramVertexLight(deviceLight, weight);
+}
+
+void Light::ProgramVertexLight(int deviceLight, float weight)
+{
+    GfxDevice& device = GetGfxDevice();
     LightCacheEntry& cached = device.GetLightCache().Get(deviceLight);
     const auto key = static_cast<uintptr_t>(GetInstanceID());
     if (!IsKnownType())

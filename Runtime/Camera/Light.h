@@ -153,6 +153,9 @@ public:
     // Whether that skip applies: SetupVertexLight would only switch the
     // device light on, so the current world matrix does not matter.
     bool IsVertexLightSetUp(int deviceLight, float weight) const;
+    // Programs the device light and switches it on without that check, for
+    // callers that made it themselves.
+    void ProgramVertexLight(int deviceLight, float weight);
 
     // A known type draws; any other stored value is no light at all.
     bool IsKnownType() const { return m_Type >= kSpot && m_Type <= kPoint; }

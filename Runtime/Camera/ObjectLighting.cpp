@@ -360,36 +360,34 @@ void SetupObjectAmbient(const RenderSettings& settings, const ColorRGBA& accumul
     GetGfxDevice().SetAmbient(Scale(s, 0.5f));
 }
 
-void SetupVertexLights(const ObjectLightRecord& record)
+void SetupVertexLights(const ObjectLightRecord& record, const Matrix4x4f& viewMatrix)
 {
     GfxDevice& device = GetGfxDevice();
     const int budget = GetVertexLightBudget();
     const int count = std::min(budget, static_cast<int>(record.vertexLightCount));
     const ObjectLightEntry* entries = record.GetVertexEntries();
-    for (int j = 0; j < count; ++j)
-        entries[j].light->SetupVertexLight(j, entries[j].weight);
-    for (int j = count; j < budget; ++j)
-        device.DisableLight(j);
-}
-
-bool AreVertexLightsSetUp(const ObjectLightRecord& record)
-{
-    const int count = std::min(GetVertexLightBudget(), static_cast<int>(record.vertexLightCount));
-    const ObjectLightEntry* entries = record.GetVertexEntries();
+    bool viewLoaded = false;
     for (int j = 0; j < count; ++j)
     {
-        if (!entries[j].light->IsVertexLightSetUp(j, entries[j].weight))
-            return false;
+        Light& light = *entries[j].light;
+        if (light.IsVertexLightSetUp(j, entries[j].weight))
+        {
+            device.EnableLight(j);
+            continue;
+        }
+        if (!viewLoaded)
+        {
+            device.SetWorldMatrix(viewMatrix);
+            viewLoaded = true;
+        }
+        light.ProgramVertexLight(j, entries[j].weight);
     }
-    return true;
+    device.DisableLights(count, budget);
 }
 
 void DisableVertexLights()
 {
-    GfxDevice& device = GetGfxDevice();
-    const int budget = GetVertexLightBudget();
-    for (int j = 0; j < budget; ++j)
-        device.DisableLight(j);
+    GetGfxDevice().DisableLights(0, GetVertexLightBudget());
 }
 
 void SetupPixelLight(Light& light, const Matrix4x4f& objectMatrix, const ColorRGBA& materialColor,

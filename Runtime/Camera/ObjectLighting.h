@@ -90,13 +90,11 @@ size_t SetupObjectLighting(const RenderSettings& settings, const SceneSlot& slot
 void SetupObjectAmbient(const RenderSettings& settings, const ColorRGBA& accumulated, const ColorRGBA& materialColor);
 
 // Programs device lights 0.. from the record's vertex entries and turns the
-// other device lights off. A light is programmed in the eye space of the
-// world matrix current at the time.
-void SetupVertexLights(const ObjectLightRecord& record);
-// Whether every device light of the record already holds its light, so
-// that SetupVertexLights would program none and the world matrix does not
-// matter.
-bool AreVertexLightsSetUp(const ObjectLightRecord& record);
+// other device lights off. A device light that does not hold its light yet
+// is programmed in eye space: the view matrix becomes the world matrix
+// before the first of them. When every device light already holds its
+// light the world matrix is left as it was.
+void SetupVertexLights(const ObjectLightRecord& record, const Matrix4x4f& viewMatrix);
 // Turns off every fixed-function device light.
 void DisableVertexLights();
 

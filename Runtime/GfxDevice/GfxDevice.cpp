@@ -6,3 +6,9 @@ GfxDevice::GfxDevice(GfxDeviceRenderer renderer)
 }
 
 GfxDevice::~GfxDevice() = default;
+
+void GfxDevice::DisableLights(int first, int end)
+{
+    for (int light = first; light < end; ++light)
+        DisableLight(light);
+}

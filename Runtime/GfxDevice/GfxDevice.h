@@ -123,6 +123,9 @@ public:
 
     virtual void EnableLight(int light) = 0;
     virtual void DisableLight(int light) = 0;
+    // Turns device lights first up to end off; a back end that knows which
+    // lights are on sends nothing for those already off.
+    virtual void DisableLights(int first, int end);
     // keepClientCache false clears the light's LightCache entry.
     virtual void SetLight(int light, const GfxVertexLight& data, bool keepClientCache) = 0;
     virtual void SetAmbient(const ColorRGBA& color) = 0;

@@ -81,6 +81,7 @@ public:
     bool IsTexGenActive(int unit) const override { return m_State.units[unit].texGen > kTexGenNone; }
     void EnableLight(int light) override;
     void DisableLight(int light) override;
+    void DisableLights(int first, int end) override;
     void SetLight(int light, const GfxVertexLight& data, bool keepClientCache) override;
     void SetAmbient(const ColorRGBA& color) override;
     void EnableFog(FogMode mode, float start, float end, float density, const ColorRGBA& color) override;

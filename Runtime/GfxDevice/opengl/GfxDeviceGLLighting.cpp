@@ -139,6 +139,17 @@ void GfxDeviceGL::DisableLight(int light)
     m_Stats.AddLightChange();
 }
 
+void GfxDeviceGL::DisableLights(int first, int end)
+{
+    // Called for every object drawn without vertex lights: a light known to
+    // be off costs one comparison here, not a call each.
+    for (int light = first; light < end; ++light)
+    {
+        if (m_State.lights[light].enabled != 0)
+            DisableLight(light);
+    }
+}
+
 void GfxDeviceGL::SetLight(int light, const GfxVertexLight& data, bool keepClientCache)
 {
     if (!keepClientCache)

@@ -306,7 +306,7 @@ TEST_F(ObjectLightingTest, OnlyDirectionalLightsIgnoreWhereTheObjectStands)
     }
 }
 
-TEST_F(ObjectLightingTest, VertexLightsProgramTheDeviceAndSwitchTheRestOff)
+TEST_F(ObjectLightingTest, VertexLightsProgramTheDeviceInEyeSpaceAndSwitchTheRestOff)
 {
     GetGraphicsCaps().maxLights = 3;
     ScopedRecordingDevice device;
@@ -314,17 +314,32 @@ TEST_F(ObjectLightingTest, VertexLightsProgramTheDeviceAndSwitchTheRestOff)
     AddDirectional(1.0f, Light::kRenderModeForceVertex);
     const Lighting lit = LightObject(ObjectAt({0.0f, 0.0f, 0.0f}), 0);
     ASSERT_EQ(lit.vertexCount, 1);
-    device->ClearCalls();
     ObjectLightRecord record{lit.ambient, lit.pixelCount, lit.vertexCount};
     GrowableBuffer copy(16);
     const size_t offset = copy.Append(record);
     copy.Append(lit.entries[0]);
-    SetupVertexLights(copy.At<ObjectLightRecord>(offset));
-    const std::vector<std::string>& calls = device->GetCalls();
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].rfind("SetLight 0 ", 0), 0u) << calls[0];
-    EXPECT_EQ(calls[1], "EnableLight 0");
-    EXPECT_EQ(calls[2], "DisableLight 1");
-    EXPECT_EQ(calls[3], "DisableLight 2");
+    Matrix4x4f view;
+    view.SetTranslate({0.0f, 0.0f, -5.0f});
+
+    device->ClearCalls();
+    SetupVertexLights(copy.At<ObjectLightRecord>(offset), view);
+    std::vector<std::string> calls = device->GetCalls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0], "SetWorldMatrix") << "the light is programmed in eye space";
+    EXPECT_EQ(calls[1].rfind("SetLight 0 ", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[2], "EnableLight 0");
+    EXPECT_EQ(calls[3], "DisableLight 1");
+    EXPECT_EQ(calls[4], "DisableLight 2");
+    float world[16];
+    device->GetWorldMatrix(world);
+    EXPECT_EQ(world[14], -5.0f);
+
+    // The device light still holds the light: the world matrix is left alone.
+    device->ClearCalls();
+    SetupVertexLights(copy.At<ObjectLightRecord>(offset), view);
+    calls = device->GetCalls();
+    EXPECT_EQ(device->CountCalls("SetWorldMatrix"), 0) << testing::PrintToString(calls);
+    EXPECT_EQ(device->CountCalls("SetLight"), 0) << testing::PrintToString(calls);
+    EXPECT_EQ(device->CountCalls("EnableLight 0"), 1) << testing::PrintToString(calls);
 }
 } // namespace

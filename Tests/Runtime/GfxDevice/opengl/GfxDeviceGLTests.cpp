@@ -138,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"Fog", [](GfxDevice& d) { d.EnableFog(kFogLinear, 1.0f, 10.0f, 0.5f, kGrey); }, true},
         SetterCase{"EnableLight", [](GfxDevice& d) { d.EnableLight(2); }, true},
         SetterCase{"DisableLight", [](GfxDevice& d) { d.DisableLight(2); }, true},
+        SetterCase{"DisableLights", [](GfxDevice& d) { d.DisableLights(1, 4); }, true},
         SetterCase{"TextureBias", [](GfxDevice& d) { d.SetTextureBias(0, -0.5f); }, true},
         SetterCase{"DisableTextureUnit", [](GfxDevice& d) { d.DisableTextureUnit(1); }, true},
         SetterCase{"UserBackface", [](GfxDevice& d) { d.SetUserBackfaceMode(true); }, false},
@@ -413,6 +414,19 @@ TEST_F(GfxDeviceGLTest, LightChangesClearTheLightClientCacheUnlessKept)
     cache.Get(3) = {0x1234, 5};
     m_Device->EnableLight(3);
     EXPECT_EQ(0x1234u, cache.Get(3).key) << "an unchanged light keeps its client words";
+}
+
+TEST_F(GfxDeviceGLTest, DisablingLightsReachesOnlyTheLightsThatAreOn)
+{
+    m_Device->DisableLights(0, 4);
+    m_Device->EnableLight(2);
+    GLCallCounter counter(GL());
+    m_Device->DisableLights(0, 4);
+    EXPECT_EQ(counter.GetCalls(), (std::vector<std::string>{"Lightfv", "Disable"}));
+    EXPECT_EQ(GL_FALSE, GetInteger(GL_LIGHT2));
+    counter.Reset();
+    m_Device->DisableLights(0, 4);
+    EXPECT_EQ(0, counter.GetTotal());
 }
 
 TEST_F(GfxDeviceGLTest, DisablingFogThatIsOffDoesNothing)
