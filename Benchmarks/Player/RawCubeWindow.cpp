@@ -3,7 +3,8 @@
 // double buffered, the compatibility profile, no wait for the vertical
 // blank), then per frame the events polled, the window cleared, a directional
 // light and the projection set, and a wall of 100 x 50 cubes drawn from one
-// vertex buffer with one matrix load and one indexed draw each, and the
+// vertex buffer, lit and modulated by a white texture as the default
+// material draws them, with one matrix load and one indexed draw each, and the
 // buffers swapped. The cubes stand where scripts/measure-frame puts them in
 // the player's level, before a camera at the origin looking along +z.
 //
@@ -55,6 +56,13 @@ constexpr GLenum kFrontAndBack = 0x0408;
 constexpr GLenum kLightModelAmbient = 0x0B53;
 constexpr GLenum kVertexArray = 0x8074;
 constexpr GLenum kNormalArray = 0x8075;
+constexpr GLenum kTextureCoordArray = 0x8078;
+constexpr GLenum kTexture2D = 0x0DE1;
+constexpr GLenum kTextureMagFilter = 0x2800;
+constexpr GLenum kTextureMinFilter = 0x2801;
+constexpr GLenum kLinear = 0x2601;
+constexpr GLenum kRGBA = 0x1908;
+constexpr GLenum kUnsignedByte = 0x1401;
 constexpr GLenum kArrayBuffer = 0x8892;
 constexpr GLenum kElementArrayBuffer = 0x8893;
 constexpr GLenum kStaticDraw = 0x88E4;
@@ -75,6 +83,11 @@ struct GL
     void (*EnableClientState)(GLenum);
     void (*VertexPointer)(GLint, GLenum, GLsizei, const void*);
     void (*NormalPointer)(GLenum, GLsizei, const void*);
+    void (*TexCoordPointer)(GLint, GLenum, GLsizei, const void*);
+    void (*GenTextures)(GLsizei, GLuint*);
+    void (*BindTexture)(GLenum, GLuint);
+    void (*TexParameteri)(GLenum, GLenum, GLint);
+    void (*TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
     void (*DrawElements)(GLenum, GLsizei, GLenum, const void*);
     void (*GenBuffers)(GLsizei, GLuint*);
     void (*BindBuffer)(GLenum, GLuint);
@@ -96,16 +109,20 @@ bool FindAll(GL& gl)
            Find(gl.LoadMatrixf, "glLoadMatrixf") && Find(gl.Lightfv, "glLightfv") &&
            Find(gl.LightModelfv, "glLightModelfv") && Find(gl.Materialfv, "glMaterialfv") &&
            Find(gl.EnableClientState, "glEnableClientState") && Find(gl.VertexPointer, "glVertexPointer") &&
-           Find(gl.NormalPointer, "glNormalPointer") && Find(gl.DrawElements, "glDrawElements") &&
-           Find(gl.GenBuffers, "glGenBuffers") && Find(gl.BindBuffer, "glBindBuffer") &&
-           Find(gl.BufferData, "glBufferData");
+           Find(gl.NormalPointer, "glNormalPointer") && Find(gl.TexCoordPointer, "glTexCoordPointer") &&
+           Find(gl.GenTextures, "glGenTextures") && Find(gl.BindTexture, "glBindTexture") &&
+           Find(gl.TexParameteri, "glTexParameteri") && Find(gl.TexImage2D, "glTexImage2D") &&
+           Find(gl.DrawElements, "glDrawElements") && Find(gl.GenBuffers, "glGenBuffers") &&
+           Find(gl.BindBuffer, "glBindBuffer") && Find(gl.BufferData, "glBufferData");
 }
 
-// A unit cube, four vertices (position, normal) and two triangles per face.
+// A unit cube, four vertices (position, normal, texture coordinates) and two
+// triangles per face.
 struct Vertex
 {
     float position[3];
     float normal[3];
+    float uv[2];
 };
 
 void BuildCube(Vertex (&vertices)[24], uint16_t (&indices)[36])
@@ -125,6 +142,8 @@ void BuildCube(Vertex (&vertices)[24], uint16_t (&indices)[36])
             vertex.normal[axis] = sign;
             vertex.normal[u] = 0.0f;
             vertex.normal[v] = 0.0f;
+            vertex.uv[0] = (corner & 1) != 0 ? 1.0f : 0.0f;
+            vertex.uv[1] = (corner & 2) != 0 ? 1.0f : 0.0f;
         }
         // Counter-clockwise seen from outside on either side.
         const uint16_t base = uint16_t(face * 4);
@@ -213,6 +232,20 @@ int main(int argc, char** argv)
     gl.EnableClientState(kNormalArray);
     gl.VertexPointer(3, kFloat, sizeof(Vertex), nullptr);
     gl.NormalPointer(kFloat, sizeof(Vertex), reinterpret_cast<const void*>(12));
+    gl.EnableClientState(kTextureCoordArray);
+    gl.TexCoordPointer(2, kFloat, sizeof(Vertex), reinterpret_cast<const void*>(24));
+
+    // The default material's texture: 4 x 4 white texels, filtered
+    // bilinearly without mipmaps, modulating the lit colour.
+    uint8_t whiteTexels[4 * 4 * 4];
+    for (uint8_t& texel : whiteTexels)
+        texel = 255;
+    GLuint texture = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(kTexture2D, texture);
+    gl.TexParameteri(kTexture2D, kTextureMinFilter, GLint(kLinear));
+    gl.TexParameteri(kTexture2D, kTextureMagFilter, GLint(kLinear));
+    gl.TexImage2D(kTexture2D, 0, GLint(kRGBA), 4, 4, 0, kRGBA, kUnsignedByte, whiteTexels);
 
     // A 60-degree vertical field of view from 0.3 to 1000, the camera's
     // defaults; OpenGL's eye space looks along -z, the level's camera along
@@ -271,6 +304,7 @@ int main(int argc, char** argv)
         gl.Clear(kColorBufferBit | kDepthBufferBit);
         gl.Enable(kDepthTest);
         gl.Enable(kCullFace);
+        gl.Enable(kTexture2D);
         gl.MatrixMode(kProjection);
         gl.LoadMatrixf(projection);
         gl.MatrixMode(kModelView);
