@@ -3,6 +3,7 @@
 #include "Runtime/Transport/DatagramEnvelope.h"
 #include "Runtime/Transport/DatagramFormat.h"
 #include "Runtime/Transport/DeliveryHook.h"
+#include "Runtime/Transport/TransportMessageId.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +24,6 @@ constexpr uint64_t kMaxAllowanceIntervals = 10;
 // What holding one fragment or early message costs beyond its bytes, so
 // many tiny ones are capped too.
 constexpr int64_t kHeldRecordOverhead = int64_t(sizeof(DeliveryRecord)) + 64;
-constexpr uint8_t kMsgSplitProgress = 30;
 
 int64_t HeldCost(int bytes)
 {
@@ -664,7 +664,7 @@ void DeliveryLayer::ReportSplitProgress(const SplitEntry& entry)
     const uint32_t numbers[3] = {uint32_t(held), entry.splitCount, uint32_t(fragment.GetByteLength())};
     const size_t length = 1 + sizeof(numbers) + size_t(fragment.GetByteLength());
     std::unique_ptr<uint8_t[]> message(new uint8_t[length]);
-    message[0] = kMsgSplitProgress;
+    message[0] = MsgSplitProgress;
     uint8_t* at = message.get() + 1;
     for (uint32_t number : numbers)
         for (int b = 0; b < 4; ++b)

@@ -1,0 +1,120 @@
+#include "Runtime/Transport/BanList.h"
+
+#include <algorithm>
+
+uint32_t BanList::ExpiryOf(uint32_t milliseconds, uint32_t now)
+{
+    if (milliseconds == 0)
+        return 0;
+    const uint32_t expiry = now + milliseconds;
+    // 0 means never; a ban that happens to end at 0 ends a moment later.
+    return expiry != 0 ? expiry : 1;
+}
+
+bool BanList::Matches(const std::string& pattern, const std::string& ip)
+{
+    size_t i = 0;
+    while (i < pattern.size() && i < ip.size() && pattern[i] == ip[i])
+        ++i;
+    if (i == pattern.size() && i == ip.size())
+        return true;
+    return i < pattern.size() && pattern[i] == '*' && i < ip.size();
+}
+
+void BanList::Ban(const std::string& text, uint32_t milliseconds, uint32_t now)
+{
+    if (text.empty() || text.size() > kMaxTextLength)
+        return;
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    ForgetAutomatic(text);
+    const uint32_t expiry = ExpiryOf(milliseconds, now);
+    for (Pattern& pattern : m_Patterns)
+    {
+        if (pattern.text == text)
+        {
+            pattern.expiry = expiry;
+            return;
+        }
+    }
+    m_Patterns.push_back({text, expiry});
+}
+
+void BanList::BanAutomatically(const std::string& ip, uint32_t milliseconds, uint32_t now)
+{
+    if (ip.empty() || ip.size() > kMaxTextLength)
+        return;
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    for (const Pattern& pattern : m_Patterns)
+        if (pattern.text == ip)
+            return;
+    const uint32_t expiry = ExpiryOf(milliseconds, now);
+    if (auto found = m_Automatic.find(ip); found != m_Automatic.end())
+    {
+        found->second.expiry = expiry;
+        return;
+    }
+    while (!m_AutomaticOrder.empty() && int(m_Automatic.size()) >= m_AutomaticLimit)
+        ForgetOldestAutomatic();
+    if (m_AutomaticLimit <= 0)
+        return;
+    m_Automatic.emplace(ip, AutomaticBan{expiry, m_NextOrder});
+    m_AutomaticOrder.emplace(m_NextOrder++, ip);
+}
+
+void BanList::Unban(const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    std::erase_if(m_Patterns, [&](const Pattern& pattern) { return pattern.text == text; });
+}
+
+void BanList::Clear()
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    m_Patterns.clear();
+    m_Automatic.clear();
+    m_AutomaticOrder.clear();
+}
+
+bool BanList::IsBanned(const std::string& ip, uint32_t now)
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    std::erase_if(m_Patterns, [&](const Pattern& pattern) { return HasExpired(pattern.expiry, now); });
+    if (auto found = m_Automatic.find(ip); found != m_Automatic.end())
+    {
+        if (!HasExpired(found->second.expiry, now))
+            return true;
+        ForgetAutomatic(ip);
+    }
+    return std::any_of(m_Patterns.begin(), m_Patterns.end(),
+                       [&](const Pattern& pattern) { return Matches(pattern.text, ip); });
+}
+
+void BanList::SetAutomaticLimit(int limit)
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    m_AutomaticLimit = limit;
+    while (!m_AutomaticOrder.empty() && int(m_Automatic.size()) > std::max(limit, 0))
+        ForgetOldestAutomatic();
+}
+
+int BanList::GetAutomaticCount() const
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    return int(m_Automatic.size());
+}
+
+void BanList::ForgetAutomatic(const std::string& ip)
+{
+    const auto found = m_Automatic.find(ip);
+    if (found == m_Automatic.end())
+        return;
+    m_AutomaticOrder.erase(found->second.order);
+    m_Automatic.erase(found);
+}
+
+void BanList::ForgetOldestAutomatic()
+{
+    const auto oldest = m_AutomaticOrder.begin();
+    m_Automatic.erase(oldest->second);
+    m_AutomaticOrder.erase(oldest);
+}
