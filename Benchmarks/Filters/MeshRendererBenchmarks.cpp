@@ -5,7 +5,7 @@
 // same light, one matrix load and one indexed draw per cube.
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
-#include "Benchmarks/Support/RawGLMesh.h"
+#include "Benchmarks/Support/RawGLMeshFromMesh.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -153,17 +153,9 @@ private:
     std::vector<GameObject*> m_Cubes;
 };
 
-// The engine's classes and the device; null, with the benchmark skipped,
-// when no OpenGL device can be made.
-GfxDevice* StartEngine(benchmark::State& state)
-{
-    InitializeEngineForBenchmarks();
-    return GetBenchmarkDevice(state);
-}
-
 void BM_MeshRenderersDrawTheCubeLevel(benchmark::State& state)
 {
-    GfxDevice* device = StartEngine(state);
+    GfxDevice* device = StartEngineWithDevice(state);
     if (device == nullptr)
         return;
     {
@@ -187,26 +179,13 @@ BENCHMARK(BM_MeshRenderersDrawTheCubeLevel)->Unit(benchmark::kMillisecond);
 // then per cube its world-to-camera matrix and one draw.
 void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
 {
-    GfxDevice* device = StartEngine(state);
+    GfxDevice* device = StartEngineWithDevice(state);
     if (device == nullptr)
         return;
     {
         CubeLevel level;
         const GLFunctions& gl = GetGLFunctions();
-        Mesh& mesh = level.GetMesh();
-        struct Vertex
-        {
-            Vector3f position;
-            Vector3f normal;
-            Vector2f uv;
-        };
-        std::vector<Vertex> vertices;
-        for (int i = 0; i < mesh.GetVertexCount(); ++i)
-            vertices.push_back(
-                {mesh.GetVertices()[size_t(i)], mesh.GetTangentSpace()[size_t(i)].normal, mesh.GetUV()[size_t(i)]});
-        const std::vector<uint8_t>& indices = mesh.GetIndexBuffer();
-        RawGLMesh buffers = CreateRawGLMesh(vertices.data(), vertices.size() * sizeof(Vertex),
-                                            reinterpret_cast<const uint16_t*>(indices.data()), indices.size() / 2);
+        RawGLMesh buffers = CreateRawGLMeshFromMesh(level.GetMesh());
 
         // The camera's frame: the same viewport, matrices and clear.
         Camera& camera = level.GetCamera();
@@ -232,13 +211,7 @@ void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
             gl.Lightfv(GL_LIGHT0, GL_POSITION, sunDirection);
             gl.Lightfv(GL_LIGHT0, GL_DIFFUSE, &sunColor.r);
             gl.Enable(GL_LIGHT0);
-            BindRawGLMesh(buffers);
-            gl.EnableClientState(GL_VERTEX_ARRAY);
-            gl.EnableClientState(GL_NORMAL_ARRAY);
-            gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-            gl.VertexPointer(3, GL_FLOAT, sizeof(Vertex), nullptr);
-            gl.NormalPointer(GL_FLOAT, sizeof(Vertex), reinterpret_cast<const void*>(12));
-            gl.TexCoordPointer(2, GL_FLOAT, sizeof(Vertex), reinterpret_cast<const void*>(24));
+            BindRawGLMeshArrays(buffers);
             gl.MatrixMode(GL_MODELVIEW);
             for (int i = 0; i < kCubeCount; ++i)
             {
@@ -250,8 +223,7 @@ void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
             gl.Finish();
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * kCubeCount);
-        gl.DisableClientState(GL_NORMAL_ARRAY);
-        gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        UnbindRawGLMeshArrays();
         gl.Disable(GL_LIGHT0);
         DeleteRawGLMesh(buffers);
     }

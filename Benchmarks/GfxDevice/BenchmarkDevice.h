@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -20,4 +21,12 @@ inline GfxDevice* GetBenchmarkDevice(benchmark::State& state)
     if (s_Device == nullptr)
         state.SkipWithError("no OpenGL device");
     return s_Device;
+}
+
+// The engine's classes and the device; null, with the benchmark skipped,
+// when no OpenGL device can be made.
+inline GfxDevice* StartEngineWithDevice(benchmark::State& state)
+{
+    InitializeEngineForBenchmarks();
+    return GetBenchmarkDevice(state);
 }

@@ -1,7 +1,11 @@
 #include "Runtime/Export/GraphicsBindings.gen.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Filters/Mesh/IntermediateRenderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshDrawing.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/TextureAtlas.h"
@@ -86,6 +90,19 @@ void ConnectNewTexture(MonoObject* wrapper, Texture2D* texture, bool initialised
     }
     ConnectManagedWrapper(wrapper, *texture);
 }
+
+// Queues the mesh to be drawn for one frame: for the camera's next render,
+// or for every camera of this frame without one. The property block scripts
+// pass is not carried: scripts' blocks have no native side in this player.
+void QueueScriptMesh(MonoObject* mesh, const Matrix4x4f& matrix, MonoObject* material, int layer, MonoObject* camera,
+                     int subMeshIndex, ScriptingBool castShadows, ScriptingBool receiveShadows)
+{
+    const Material* drawnWith = GetWrappedObjectOrNull<Material>(material);
+    auto* renderer = new IntermediateRenderer(
+        matrix, GetWrappedObjectOrNull<Mesh>(mesh), drawnWith != nullptr ? drawnWith->GetInstanceID() : 0,
+        GetLayerMaskOfLayer(layer), castShadows != 0, receiveShadows != 0, subMeshIndex);
+    QueueIntermediateRenderer(*renderer, GetWrappedObjectOrNull<Camera>(camera));
+}
 } // namespace
 
 void SetTextureBorderColor(const Texture& texture, const ColorRGBA& color)
@@ -106,6 +123,45 @@ bool ShouldFlipReadPixels()
 
 namespace ScriptBindings
 {
+// ---- Graphics
+
+void Graphics_Internal_DrawMeshTR(MonoObject* mesh, Vector3f position, Quaternionf rotation, MonoObject* material,
+                                  int layer, MonoObject* camera, int submeshIndex, MonoObject* /*properties*/,
+                                  ScriptingBool castShadows, ScriptingBool receiveShadows)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(position, rotation);
+    QueueScriptMesh(mesh, matrix, material, layer, camera, submeshIndex, castShadows, receiveShadows);
+}
+
+void Graphics_Internal_DrawMeshMatrix(MonoObject* mesh, Matrix4x4f matrix, MonoObject* material, int layer,
+                                      MonoObject* camera, int submeshIndex, MonoObject* /*properties*/,
+                                      ScriptingBool castShadows, ScriptingBool receiveShadows)
+{
+    QueueScriptMesh(mesh, matrix, material, layer, camera, submeshIndex, castShadows, receiveShadows);
+}
+
+void Graphics_Internal_DrawMeshNow1(MonoObject* mesh, Vector3f position, Quaternionf rotation, int materialIndex)
+{
+    if (Mesh* drawn = GetWrappedObjectChecked<Mesh>(mesh))
+        DrawMeshNow(*drawn, position, rotation, materialIndex);
+}
+
+void Graphics_Internal_DrawMeshNow2(MonoObject* mesh, Matrix4x4f matrix, int materialIndex)
+{
+    if (Mesh* drawn = GetWrappedObjectChecked<Mesh>(mesh))
+        DrawMeshNowWithMatrix(*drawn, matrix, materialIndex);
+}
+
+// ---- Skybox
+
+void Skybox_set_material(MonoObject* self, MonoObject* value)
+{
+    const Material* material = GetWrappedObjectOrNull<Material>(value);
+    if (Skybox* skybox = GetWrappedObjectChecked<Skybox>(self))
+        skybox->SetMaterial(material != nullptr ? material->GetInstanceID() : 0);
+}
+
 // ---- Texture
 
 // RenderTexture's width and height register these too.

@@ -3,6 +3,7 @@
 // What the generated bodies of the Graphics bindings reach: the engine
 // headers of the classes they forward to and a few helpers of their own.
 
+#include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/RenderTextureFormats.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 
 // Hands the device the border colour of the texture; nothing without a

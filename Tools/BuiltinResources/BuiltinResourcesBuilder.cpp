@@ -1,6 +1,6 @@
 // korva-resources-builder: writes the built-in resources file every data
 // folder carries ("korva/korva default resources"): the primitive meshes,
-// the diffuse shader and the default material, each at the local id the
+// the diffuse and sky shaders and the default material, each at the local id the
 // player's table of built-in resources gives its name.
 //
 //   korva-resources-builder OUTPUT
@@ -14,6 +14,7 @@
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
 #include "Tools/BuiltinResources/PrimitiveMeshes.h"
+#include "Tools/BuiltinResources/SkyboxShaders.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
 
 #include <cstdio>
@@ -34,11 +35,22 @@ constexpr MeshRow kMeshes[] = {
     {10209, "Plane", PrimitiveShape::kPlane},
 };
 constexpr int32_t kDiffuseShaderID = 7;
+
+struct ShaderRow
+{
+    int32_t localID;
+    const char* text;
+};
+// By ascending local id, as the file lists its objects.
+const ShaderRow kSkyShaders[] = {
+    {103, kBuiltinCubeMapSkyShaderText},
+    {104, kBuiltinSixSidedSkyShaderText},
+};
 constexpr int32_t kDefaultMaterialID = 10302;
 
 constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
                           "Writes the built-in resources file every data folder carries: the primitive\n"
-                          "meshes, the diffuse shader and the default material.\n";
+                          "meshes, the diffuse and sky shaders and the default material.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +86,19 @@ int main(int argc, char** argv)
 
     // The file lists its objects by ascending local id.
     writer.AddEngineObject(kDiffuseShaderID, *shader);
+    for (const ShaderRow& row : kSkyShaders)
+    {
+        Shader* sky = CreateObject<Shader>();
+        written.push_back(sky);
+        if (!sky->SetScriptText(row.text))
+        {
+            std::fprintf(stderr, "the sky shader %d does not parse\n", row.localID);
+            for (Object* object : written)
+                DestroyObject(object);
+            return 1;
+        }
+        writer.AddEngineObject(row.localID, *sky);
+    }
     for (const MeshRow& row : kMeshes)
     {
         Mesh* mesh = CreateObject<Mesh>();

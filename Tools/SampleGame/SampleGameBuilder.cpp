@@ -17,10 +17,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -42,6 +44,7 @@
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
+#include "Tools/BuiltinResources/SkyboxShaders.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
 #include "Tools/SampleGame/SceneDescription.h"
 
@@ -555,6 +558,7 @@ constexpr BuiltinMeshRow kBuiltinMeshes[] = {
     {"Cube", 10202}, {"Cylinder", 10206}, {"Sphere", 10207}, {"Capsule", 10208}, {"Plane", 10209},
 };
 constexpr int32_t kBuiltinDiffuseShader = 7;
+constexpr int32_t kBuiltinSixSidedSkyShader = 104;
 constexpr int32_t kBuiltinDefaultMaterial = 10302;
 
 // Stand-ins for the built-in meshes, shader and material, which live in the
@@ -584,6 +588,28 @@ public:
         return nullptr;
     }
     Material& GetDefaultMaterial() { return StandIn<Material>(kBuiltinDefaultMaterial); }
+    // A material of the level: the built-in six-sided sky shader with one
+    // texture a face, also of the level.
+    Material& MakeSkyMaterial(const std::string& name, const SceneObjectDescription& description)
+    {
+        Shader& shader = StandIn<Shader>(kBuiltinSixSidedSkyShader);
+        if (!m_SkyShaderParsed)
+            m_SkyShaderParsed = shader.SetScriptText(kBuiltinSixSidedSkyShaderText);
+        auto& material = *CreateObject<Material>();
+        material.SetName(name);
+        material.SetShader(&shader);
+        // The faces in the order the shader's passes draw them.
+        const char* const faceProperties[6] = {"_FrontTex", "_BackTex", "_RightTex", "_LeftTex", "_UpTex", "_DownTex"};
+        const char* const faceNames[6] = {"Front", "Back", "Right", "Left", "Up", "Down"};
+        for (int face = 0; face < 6; ++face)
+        {
+            Texture2D& texture = MakeSkyFace(name + " " + faceNames[face], face, description);
+            material.SetTexture(FastPropertyName(faceProperties[face]), &texture);
+        }
+        m_File.Add(material, m_File.NextLocalID());
+        m_Materials[name] = &material;
+        return material;
+    }
     // A material of the level: the built-in diffuse shader in that colour.
     Material& MakeColoredMaterial(const std::string& name, const Vector3f& color)
     {
@@ -605,6 +631,36 @@ public:
     }
 
 private:
+    // A sky face: the top face the zenith's colour, the bottom face the
+    // ground's, and the sides the ground below the horizon and above it a
+    // fade from the horizon's colour up to the zenith's.
+    Texture2D& MakeSkyFace(const std::string& name, int face, const SceneObjectDescription& description)
+    {
+        constexpr int kFaceSize = 32;
+        constexpr int kUpFace = 4;
+        constexpr int kDownFace = 5;
+        auto& texture = *CreateObject<Texture2D>();
+        texture.SetName(name);
+        texture.InitTexture(kFaceSize, kFaceSize, kTexFormatRGB24, false, 1);
+        texture.SetWrapMode(kTexWrapClamp);
+        const auto toColor = [](const Vector3f& v) { return ColorRGBA{v.x, v.y, v.z, 1.0f}; };
+        for (int y = 0; y < kFaceSize; ++y)
+        {
+            // 0 at the horizon, 1 at the face's top edge.
+            const float height = (float(y) + 0.5f) / kFaceSize * 2.0f - 1.0f;
+            Vector3f color = description.skyGround;
+            if (face == kUpFace)
+                color = description.skyZenith;
+            else if (face != kDownFace && height >= 0.0f)
+                color = description.skyHorizon + (description.skyZenith - description.skyHorizon) * height;
+            for (int x = 0; x < kFaceSize; ++x)
+                texture.SetPixel(0, x, y, toColor(color));
+        }
+        texture.Apply();
+        m_File.Add(texture, m_File.NextLocalID());
+        return texture;
+    }
+
     // The stand-in has the built-in shader's text: a material stores the
     // properties its shader declares, its colour among them.
     Shader& GetDiffuseShader()
@@ -629,6 +685,7 @@ private:
 
     FileContents& m_File;
     bool m_DiffuseShaderParsed = false;
+    bool m_SkyShaderParsed = false;
     std::map<int32_t, Object*> m_ByLocalID;
     std::vector<Object*> m_StandIns;
     std::map<std::string, Material*> m_Materials;
@@ -664,6 +721,16 @@ bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, 
                              ? builtins.MakeColoredMaterial(description.name + " Material", description.color)
                              : builtins.GetDefaultMaterial();
     renderer->SetMaterial(material.GetInstanceID(), 0);
+    return true;
+}
+
+// A skybox of the described colours, which the object's camera clears to.
+bool AddSkybox(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
+{
+    auto* skybox = static_cast<Skybox*>(AddNamedComponent(gameObject, "Skybox", description.line));
+    if (skybox == nullptr)
+        return false;
+    skybox->SetMaterial(builtins.MakeSkyMaterial(description.name + " Sky", description).GetInstanceID());
     return true;
 }
 
@@ -808,6 +875,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         if (!description.mesh.empty() && !AddMesh(gameObject, description, builtins))
             return false;
         if (!description.light.empty() && !AddLight(gameObject, description))
+            return false;
+        if (description.hasSkybox && !AddSkybox(gameObject, description, builtins))
             return false;
     }
     std::vector<std::pair<MonoBehaviour*, const SceneScriptDescription*>> behaviours;

@@ -491,6 +491,24 @@ const Property kProperties[] = {
          o.hasColor = true;
          return ParseVectorProperty(line, o.color);
      }},
+    {"skybox",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         std::istringstream words(line.rest);
+         std::string part[3];
+         Vector3f* colors[3] = {&o.skyZenith, &o.skyHorizon, &o.skyGround};
+         for (Vector3f* color : colors)
+         {
+             words >> part[0] >> part[1] >> part[2];
+             if (part[2].empty() || !ParseVector(part[0] + " " + part[1] + " " + part[2], *color))
+                 return Problem(line, "skybox needs three colours of three numbers");
+             part[2].clear();
+         }
+         if (std::string extra; words >> extra)
+             return Problem(line, "skybox needs three colours of three numbers");
+         o.hasSkybox = true;
+         return std::string();
+     }},
     {"light",
      [](const Line& line, SceneObjectDescription& o)
      {

@@ -99,6 +99,13 @@ struct SceneObjectDescription
     // Not empty: the object is a light of this type ("directional", "point",
     // "spot"), white at full intensity, shining along its local +z.
     std::string light;
+    // The object's camera clears to a sky of these colours: the zenith, the
+    // horizon (the sides fade from it up to the zenith) and the ground below
+    // the horizon.
+    bool hasSkybox = false;
+    Vector3f skyZenith{0.0f, 0.0f, 0.0f};
+    Vector3f skyHorizon{0.0f, 0.0f, 0.0f};
+    Vector3f skyGround{0.0f, 0.0f, 0.0f};
 };
 
 struct SceneDescription

@@ -573,11 +573,7 @@ TEST_F(CameraGLTest, ThreeFiltersAllShowInTheirOrderIntoTheWindowAndIntoARectang
     ASSERT_TRUE(RenderTexture::IsSupported());
     ASSERT_TRUE(GetGraphicsCaps().hasRenderToRectTexture);
     const ColorRGBA32 expected{64, 128, 191, 255};
-    const auto isExpected = [&](const ColorRGBA32& pixel)
-    {
-        return std::abs(pixel.r - expected.r) <= 1 && std::abs(pixel.g - expected.g) <= 1 &&
-               std::abs(pixel.b - expected.b) <= 1;
-    };
+    const auto isExpected = [&](const ColorRGBA32& pixel) { return IsNearColor(pixel, expected); };
     for (const bool rectangleTarget : {false, true})
     {
         SCOPED_TRACE(rectangleTarget);

@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Runtime/Camera/StoredObjectReading.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -117,5 +120,21 @@ TEST(RenderLayerWithoutCameraTest, ALayerOnAGameObjectWithoutCameraAttachesNowhe
     layer->SetEnabled(true);
     EXPECT_TRUE(elsewhere.GetRenderLayers().empty());
     DestroyObject(bare);
+}
+
+// A skybox stores its material after the behaviour's fields.
+TEST(SkyboxTransfer, TheMaterialIsStoredAfterTheBehavioursFields)
+{
+    auto* skybox = CreateObject<Skybox>();
+    TypeTree tree;
+    BuildObjectTypeTree(*skybox, tree, kTransferBuildingForFile);
+    const std::vector<const TypeTree*> fields = ChildFields(tree);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0]->m_Name, "m_GameObject");
+    EXPECT_EQ(fields[1]->m_Name, "m_Enabled");
+    EXPECT_EQ(fields[2]->m_Name, "m_CustomSkybox");
+    EXPECT_EQ(fields[2]->m_Type, "PPtr<Material>");
+    EXPECT_EQ(fields[2]->m_MetaFlag & 0x800u, 0x800u);
+    DestroyObject(skybox);
 }
 } // namespace

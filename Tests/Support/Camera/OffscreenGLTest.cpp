@@ -66,3 +66,9 @@ ColorRGBA32 OffscreenGLTest::ReadPixel(int x, int y)
     EXPECT_TRUE(GetGfxDevice().ReadPixels(x, y, 1, 1, &pixel));
     return pixel;
 }
+
+bool OffscreenGLTest::IsNearColor(const ColorRGBA32& a, const ColorRGBA32& b)
+{
+    const auto near = [](uint8_t x, uint8_t y) { return std::abs(int(x) - int(y)) <= 1; };
+    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
+}

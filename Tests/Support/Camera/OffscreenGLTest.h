@@ -31,6 +31,8 @@ protected:
     void RenderFrame();
     // The pixel of the current render target.
     static ColorRGBA32 ReadPixel(int x, int y);
+    // Red, green and blue within one step each: a half may round either way.
+    static bool IsNearColor(const ColorRGBA32& a, const ColorRGBA32& b);
 
     std::unique_ptr<RenderManagerFixture> fixture;
 

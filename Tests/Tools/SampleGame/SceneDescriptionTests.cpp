@@ -17,6 +17,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "object Main Camera\n"
                        "  position 0 3 -10.5\n"
                        "  rotation 15 0 0\n"
+                       "  skybox 0.2 0.4 0.8  0.7 0.8 0.9  0.35 0.3 0.25\n"
                        "object Orbiter\n"
                        "  scale 0.5 0.5 0.5\n"
                        "  parent Main Camera\n"
@@ -43,6 +44,10 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(camera.position, (Vector3f{0.0f, 3.0f, -10.5f}));
     EXPECT_EQ(camera.rotation, (Vector3f{15.0f, 0.0f, 0.0f}));
     EXPECT_EQ(camera.scale, (Vector3f{1.0f, 1.0f, 1.0f})) << "scale defaults to one";
+    EXPECT_TRUE(camera.hasSkybox);
+    EXPECT_EQ(camera.skyZenith, (Vector3f{0.2f, 0.4f, 0.8f}));
+    EXPECT_EQ(camera.skyHorizon, (Vector3f{0.7f, 0.8f, 0.9f}));
+    EXPECT_EQ(camera.skyGround, (Vector3f{0.35f, 0.3f, 0.25f}));
 
     const SceneObjectDescription& orbiter = scene.objects[1];
     EXPECT_EQ(orbiter.parent, "Main Camera");
@@ -59,6 +64,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(script.fields[1].values[0].text, "Main Camera");
     EXPECT_EQ(orbiter.mesh, "");
     EXPECT_FALSE(orbiter.hasColor);
+    EXPECT_FALSE(orbiter.hasSkybox);
 
     const SceneObjectDescription& pedestal = scene.objects[2];
     EXPECT_EQ(pedestal.mesh, "Cube");
@@ -84,6 +90,9 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  color 1 0.5\n", "line 2: color needs three numbers"},
         {"object A\n  mesh\n", "line 2: mesh needs a name"},
         {"object A\n  light\n", "line 2: light needs directional, point or spot"},
+        {"object A\n  skybox 0 0 1 0 1 1 0 1\n", "line 2: skybox needs three colours of three numbers"},
+        {"object A\n  skybox 0 0 1 0 1 1 0 1 0 5\n", "line 2: skybox needs three colours of three numbers"},
+        {"object A\n  skybox 0 0 1 0 1 1 0 1 x\n", "line 2: skybox needs three colours of three numbers"},
         {"object A\n  light sun\n", "line 2: light needs directional, point or spot"},
         {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
         {"object\n", "line 1: object needs a name"},

@@ -10,10 +10,6 @@
 
 namespace
 {
-// The sample camera's background colour.
-constexpr std::array<int, 3> kBackground{49, 77, 121};
-constexpr int kBackgroundTolerance = 3;
-
 std::string Describe(const std::array<int, 3>& color)
 {
     return "(" + std::to_string(color[0]) + ", " + std::to_string(color[1]) + ", " + std::to_string(color[2]) + ")";
@@ -47,17 +43,24 @@ void ExpectWholeSampleScene(const SampleScreenshot& shot)
     const int height = shot.GetHeight();
     ASSERT_GT(width, 8);
     ASSERT_GT(height, 8);
-    // A picture drawn into a smaller drawable than the window leaves the
-    // other three corners black.
-    const int corners[4][2] = {{2, 2}, {width - 3, 2}, {2, height - 3}, {width - 3, height - 3}};
-    for (const auto& corner : corners)
+    // The camera clears to its sky: blue above the horizon in the top
+    // corners, the brownish ground below it in the bottom ones. A picture
+    // drawn into a smaller drawable than the window would leave three of
+    // the corners black.
+    const int skyCorners[2][2] = {{2, 2}, {width - 3, 2}};
+    for (const auto& corner : skyCorners)
     {
         const std::array<int, 3> color = shot.At(corner[0], corner[1]);
-        const bool background = std::abs(color[0] - kBackground[0]) <= kBackgroundTolerance &&
-                                std::abs(color[1] - kBackground[1]) <= kBackgroundTolerance &&
-                                std::abs(color[2] - kBackground[2]) <= kBackgroundTolerance;
-        EXPECT_TRUE(background) << "corner " << corner[0] << "," << corner[1] << " of " << width << "x" << height
-                                << " is " << Describe(color) << ", not the background " << Describe(kBackground);
+        EXPECT_GT(color[2], color[0] + 40) << "corner " << corner[0] << "," << corner[1] << " of " << width << "x"
+                                           << height << " is " << Describe(color) << ", not the sky";
+    }
+    const int groundCorners[2][2] = {{2, height - 3}, {width - 3, height - 3}};
+    for (const auto& corner : groundCorners)
+    {
+        const std::array<int, 3> color = shot.At(corner[0], corner[1]);
+        EXPECT_GT(color[0], color[2] + 10) << "corner " << corner[0] << "," << corner[1] << " of " << width << "x"
+                                           << height << " is " << Describe(color) << ", not the ground";
+        EXPECT_GT(color[0], 60) << "corner " << corner[0] << "," << corner[1] << " is dark";
     }
 
     // The pedestal's top at the centre and its front face 40/480 of the

@@ -21,13 +21,6 @@ namespace
 const ColorRGBA32 kBackground{0, 0, 255, 255};
 const ColorRGBA32 kOrange{255, 128, 0, 255};
 
-// Within one step of each channel: 0.5 may round either way.
-bool IsNear(const ColorRGBA32& a, const ColorRGBA32& b)
-{
-    const auto near = [](uint8_t x, uint8_t y) { return std::abs(int(x) - int(y)) <= 1; };
-    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
-}
-
 // Cameras 5 units in front of the origin looking at it, clearing to blue;
 // an orange material; and a mesh of two unit quads facing the cameras, the
 // left one (centred at x = -1) sub-mesh 0, the right one (x = 1) sub-mesh 1.
@@ -107,8 +100,8 @@ TEST_F(IntermediateRendererGLTest, AMeshQueuedWithoutCameraIsDrawnByEveryCameraO
     AddCamera("right", 0.5f, 0.5f);
     Queue(nullptr, -1.0f, 0, 1);
     RenderFrame();
-    EXPECT_TRUE(IsNear(ReadPixel(kLeftMiddle, kRow), kOrange));
-    EXPECT_TRUE(IsNear(ReadPixel(kRightMiddle, kRow), kOrange));
+    EXPECT_TRUE(IsNearColor(ReadPixel(kLeftMiddle, kRow), kOrange));
+    EXPECT_TRUE(IsNearColor(ReadPixel(kRightMiddle, kRow), kOrange));
 
     // The frame ends: the scene's queue is emptied, nothing shows any more.
     GetScene()->ClearIntermediateRenderers();
@@ -123,7 +116,7 @@ TEST_F(IntermediateRendererGLTest, AMeshQueuedForACameraIsDrawnOnlyByThatCameras
     AddCamera("right", 0.5f, 0.5f);
     Queue(&left, -1.0f, 0, 1);
     RenderFrame();
-    EXPECT_TRUE(IsNear(ReadPixel(kLeftMiddle, kRow), kOrange));
+    EXPECT_TRUE(IsNearColor(ReadPixel(kLeftMiddle, kRow), kOrange));
     EXPECT_EQ(ReadPixel(kRightMiddle, kRow), kBackground);
     EXPECT_TRUE(left.GetIntermediateRenderers().empty());
 
@@ -147,9 +140,9 @@ TEST_F(IntermediateRendererGLTest, OnlyTheLowFiveBitsOfTheLayerCountAndTheCullin
         Queue(nullptr, -1.0f, c.layer, 1);
         RenderFrame();
         GetScene()->ClearIntermediateRenderers();
-        EXPECT_TRUE(IsNear(ReadPixel(kLeftMiddle, kRow), kOrange));
+        EXPECT_TRUE(IsNearColor(ReadPixel(kLeftMiddle, kRow), kOrange));
         if (c.inRightCamera)
-            EXPECT_TRUE(IsNear(ReadPixel(kRightMiddle, kRow), kOrange));
+            EXPECT_TRUE(IsNearColor(ReadPixel(kRightMiddle, kRow), kOrange));
         else
             EXPECT_EQ(ReadPixel(kRightMiddle, kRow), kBackground);
     }
@@ -175,8 +168,8 @@ TEST_F(IntermediateRendererGLTest, ASubMeshIndexPastTheLastDrawsTheLastSubMesh)
         Queue(nullptr, 0.0f, 0, c.subMesh);
         RenderFrame();
         GetScene()->ClearIntermediateRenderers();
-        EXPECT_EQ(IsNear(ReadPixel(kLeftQuadColumn, kRow), kOrange), c.leftShows);
-        EXPECT_EQ(IsNear(ReadPixel(kRightQuadColumn, kRow), kOrange), c.rightShows);
+        EXPECT_EQ(IsNearColor(ReadPixel(kLeftQuadColumn, kRow), kOrange), c.leftShows);
+        EXPECT_EQ(IsNearColor(ReadPixel(kRightQuadColumn, kRow), kOrange), c.rightShows);
     }
 }
 
@@ -243,7 +236,7 @@ TEST_F(IntermediateRendererGLTest, MeshesDrawnAtOnceArePlacedInFrontOfTheCurrent
             c.draw();
         };
         RenderFrame();
-        EXPECT_EQ(IsNear(ReadPixel(c.column, kRow), kOrange), c.shows);
+        EXPECT_EQ(IsNearColor(ReadPixel(c.column, kRow), kOrange), c.shows);
     }
     shot.probe->actions.clear();
 }

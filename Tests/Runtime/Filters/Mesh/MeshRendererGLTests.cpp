@@ -24,13 +24,6 @@ namespace
 const ColorRGBA32 kBackground{0, 0, 255, 255};
 const ColorRGBA32 kOrange{255, 128, 0, 255};
 
-// Within one step of each channel: 0.5 may round either way.
-bool IsNear(const ColorRGBA32& a, const ColorRGBA32& b)
-{
-    const auto near = [](uint8_t x, uint8_t y) { return std::abs(int(x) - int(y)) <= 1; };
-    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
-}
-
 class MeshRendererGLTest : public OffscreenGLTest
 {
 protected:
@@ -110,20 +103,20 @@ TEST_F(MeshRendererGLTest, TheCameraDrawsTheMeshWithItsMaterialAlsoUnderScale)
     const int middle = kWindowSize / 2;
     for (const auto& [x, y] : {std::pair{0, 0}, {kWindowSize - 1, 0}, {0, kWindowSize - 1}})
         EXPECT_EQ(ReadPixel(x, y), kBackground) << x << " " << y;
-    EXPECT_TRUE(IsNear(ReadPixel(middle, middle), kOrange));
+    EXPECT_TRUE(IsNearColor(ReadPixel(middle, middle), kOrange));
     // About a fifth of the frame from the middle: outside the plain quad.
     const int aside = middle + kWindowSize / 4;
     EXPECT_EQ(ReadPixel(aside, middle), kBackground);
 
     quad.SetLocalScale({3, 1, 1});
     RenderFrame();
-    EXPECT_TRUE(IsNear(ReadPixel(aside, middle), kOrange)) << "the scaled copy is drawn";
+    EXPECT_TRUE(IsNearColor(ReadPixel(aside, middle), kOrange)) << "the scaled copy is drawn";
     EXPECT_EQ(ReadPixel(middle, kWindowSize - 4), kBackground) << "not scaled along y";
 
     quad.SetLocalScale({1, 1, 1});
     RenderFrame();
     EXPECT_EQ(ReadPixel(aside, middle), kBackground);
-    EXPECT_TRUE(IsNear(ReadPixel(middle, middle), kOrange));
+    EXPECT_TRUE(IsNearColor(ReadPixel(middle, middle), kOrange));
 }
 
 // A scaled object away from the origin is drawn where it stands, under
@@ -141,7 +134,7 @@ TEST_F(MeshRendererGLTest, AScaledMeshAwayFromTheOriginIsDrawnWhereItStands)
     {
         quad.SetLocalScale(scale);
         RenderFrame();
-        EXPECT_TRUE(IsNear(ReadPixel(aside, middle), kOrange)) << scale.x << " " << scale.y << " " << scale.z;
+        EXPECT_TRUE(IsNearColor(ReadPixel(aside, middle), kOrange)) << scale.x << " " << scale.y << " " << scale.z;
         EXPECT_EQ(ReadPixel(middle, middle), kBackground) << scale.x << " " << scale.y << " " << scale.z;
     }
 }
