@@ -20,16 +20,11 @@ struct MatchCase
 TEST(BanList, PatternsMatchAtTheirAsterisk)
 {
     const MatchCase cases[] = {
-        {"127.0.0.2", "127.0.0.2", true},
-        {"127.0.0.2", "127.0.0.20", false},
-        {"127.0.0.20", "127.0.0.2", false},
-        {"127.0.*", "127.0.0.2", true},
-        {"127.0.*", "127.1.0.2", false},
-        {"127.0.*", "127.0.", false}, // nothing left for the asterisk
-        {"10.0.*", "10.0.255.1", true},
-        {"*", "192.168.1.1", true},
-        {"1*", "10.0.0.1", true},
-        {"1*", "20.0.0.1", false},
+        {"127.0.0.2", "127.0.0.2", true},   {"127.0.0.2", "127.0.0.20", false},
+        {"127.0.0.20", "127.0.0.2", false}, {"127.0.*", "127.0.0.2", true},
+        {"127.0.*", "127.1.0.2", false},    {"127.0.*", "127.0.", false}, // nothing left for the asterisk
+        {"10.0.*", "10.0.255.1", true},     {"*", "192.168.1.1", true},
+        {"1*", "10.0.0.1", true},           {"1*", "20.0.0.1", false},
     };
     for (const MatchCase& test : cases)
     {
