@@ -429,8 +429,20 @@ private:
     int m_Order;
 };
 
+// Filter tests first make sure the device can run a chain at all: without
+// render textures into rectangle textures the chain does nothing and the
+// picture would reach the window unfiltered all the same.
+void AssertFiltersCanRun()
+{
+    ASSERT_TRUE(RenderTexture::IsSupported());
+    ASSERT_TRUE(GetGraphicsCaps().hasRenderToRectTexture);
+}
+
 TEST_F(CameraGLTest, FiltersDrawTheSceneThroughTemporariesIntoTheWindowAndGiveThemBack)
 {
+    AssertFiltersCanRun();
+    if (HasFatalFailure())
+        return;
     for (const int filterCount : {1, 2})
     {
         SCOPED_TRACE(filterCount);
@@ -476,6 +488,9 @@ TEST_F(CameraGLTest, FiltersDrawTheSceneThroughTemporariesIntoTheWindowAndGiveTh
 
 TEST_F(CameraGLTest, AFilteredCameraWithATargetEndsItsChainInTheTarget)
 {
+    AssertFiltersCanRun();
+    if (HasFatalFailure())
+        return;
     RenderTexture& target = MakeTarget(16, false);
     Camera& camera = AddCamera("offscreen", 0.0f, Camera::kClearSolidColor, kBlue);
     camera.SetTargetTexture(target.GetInstanceID());
@@ -494,6 +509,9 @@ TEST_F(CameraGLTest, AFilteredCameraWithATargetEndsItsChainInTheTarget)
 
 TEST_F(CameraGLTest, TheCopyFlagClosesOnlyAWindowCamerasEmptyChainWithTheFinalCopy)
 {
+    AssertFiltersCanRun();
+    if (HasFatalFailure())
+        return;
     RenderTexture& target = MakeTarget(16, false);
     Camera& offscreen = AddCamera("offscreen", 0.0f, Camera::kClearSolidColor, kBlue);
     offscreen.SetTargetTexture(target.GetInstanceID());
@@ -569,9 +587,9 @@ private:
 // rectangle target texture, where the chain needs only one temporary.
 TEST_F(CameraGLTest, ThreeFiltersAllShowInTheirOrderIntoTheWindowAndIntoARectangleTarget)
 {
-    // Without these the chain would not run and the test would say nothing.
-    ASSERT_TRUE(RenderTexture::IsSupported());
-    ASSERT_TRUE(GetGraphicsCaps().hasRenderToRectTexture);
+    AssertFiltersCanRun();
+    if (HasFatalFailure())
+        return;
     const ColorRGBA32 expected{64, 128, 191, 255};
     const auto isExpected = [&](const ColorRGBA32& pixel) { return IsNearColor(pixel, expected); };
     for (const bool rectangleTarget : {false, true})
