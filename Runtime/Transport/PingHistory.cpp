@@ -44,7 +44,10 @@ int PingHistory::GetLastPing() const
     return last.ping == kEmpty ? -1 : last.ping;
 }
 
-int PingHistory::GetLowestPing() const { return m_LowestPing == kEmpty ? -1 : m_LowestPing; }
+int PingHistory::GetLowestPing() const
+{
+    return m_LowestPing == kEmpty ? -1 : m_LowestPing;
+}
 
 int32_t PingHistory::GetBestClockDifferential() const
 {
