@@ -9,7 +9,10 @@ KORVA_IMPLEMENT_ABSTRACT_CLASS(BaseBehaviourManager);
 
 namespace
 {
-constexpr size_t kPrefetchDistance = 8;
+// How many members ahead the walk asks for a behaviour. A call takes a few
+// nanoseconds and a behaviour that is not in any cache a hundred or more, so
+// at a million behaviours eight turns ahead came too late.
+constexpr size_t kPrefetchDistance = 32;
 
 // The first two cache lines: the object's virtual table pointer and the
 // fields of its base classes and its own first fields.
