@@ -132,6 +132,8 @@ public:
     void ShareCurveArray(const AnimationState& from);
     void FreeCurveArray();
     const BoundClipCurves* GetCurveArray() const { return m_Curves.get(); }
+    // Entry record of the state's own array.
+    void SetBoundCurve(size_t record, void* curve) { m_Curves->curves[record] = curve; }
 
     uint32_t GetFlags() const { return m_Flags; }
     bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }

@@ -18,6 +18,8 @@ public:
     // Seconds the current frame advanced the game time; 0 for a clock that
     // has no frames of its own.
     virtual float GetDeltaTime() const { return 0.0f; }
+    // Whether a fixed step runs now (its time is then the current time).
+    virtual bool IsInsideFixedStep() const { return false; }
 };
 
 // The installed clock; a clock standing at time 0, frame 0 while none is.

@@ -77,6 +77,19 @@ public:
     void SetLocalPosition(const Vector3f& position);
     void SetLocalRotation(const Quaternionf& rotation);
     void SetLocalScale(const Vector3f& scale);
+    // Silent local setters for systems that write many transforms and tell
+    // them once afterwards (animation): neither notify nor mark changed.
+    void SetLocalPositionSilently(const Vector3f& position) { StoreLocalPosition(position); }
+    void SetLocalRotationSilently(const Quaternionf& rotation)
+    {
+        m_LocalRotation = rotation;
+        LocalValuesChanged();
+    }
+    void SetLocalScaleSilently(const Vector3f& scale)
+    {
+        m_LocalScale = scale;
+        UpdateScaleFlags();
+    }
     // Network state sync: all three at once, one notification.
     void SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
 

@@ -32,9 +32,6 @@ void UpdateAllCharacterControllers()
 void ResetEmptyPhysicsScene()
 {
 }
-void UpdateAnimations()
-{
-}
 void AudioFixedUpdate()
 {
 }

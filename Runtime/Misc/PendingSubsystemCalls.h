@@ -35,10 +35,6 @@ void UpdateAllCharacterControllers();
 // or controllers (level loads).
 void ResetEmptyPhysicsScene();
 
-// Animation: inside a fixed step only the animations that animate physics
-// advance; outside it, the others.
-void UpdateAnimations();
-
 // Audio: the fixed-step part of the sound engine.
 void AudioFixedUpdate();
 // Audio: the listener and the sources follow their transforms.

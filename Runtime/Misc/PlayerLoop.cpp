@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
@@ -84,6 +85,14 @@ void RunDelayedCalls(int passMask)
 {
     if (DelayedCallManager* calls = GetDelayedCallManager())
         calls->Update(passMask);
+}
+
+// Inside a fixed step the animations that animate physics, outside it the
+// others.
+void UpdateAnimations()
+{
+    if (AnimationManager* manager = GetAnimationManager())
+        manager->Update();
 }
 
 void RunBehaviours(BaseBehaviourManager* manager)
@@ -173,7 +182,7 @@ bool PlayerRunFrame()
         Enter(Step::kFixedBehaviourUpdate);
         RunBehaviours(GetFixedBehaviourManager());
         Enter(Step::kFixedAnimationUpdate);
-        Pending::UpdateAnimations();
+        UpdateAnimations();
         Enter(Step::kPhysicsFixedUpdate);
         Pending::PhysicsFixedUpdate();
         Enter(Step::kDelayedCallsFixedPass);
@@ -191,7 +200,7 @@ bool PlayerRunFrame()
     Enter(Step::kDelayedCallsUpdatePass);
     RunDelayedCalls(kDelayedCallUpdatePass);
     Enter(Step::kAnimationUpdate);
-    Pending::UpdateAnimations();
+    UpdateAnimations();
     Enter(Step::kCharacterControllers);
     Pending::UpdateAllCharacterControllers();
     Enter(Step::kNetworkUpdate);

@@ -77,7 +77,7 @@ public:
     float GetFixedDeltaTime() const { return m_Fixed.deltaTime; }
     float GetTimeScale() const { return m_TimeScaleInUse; }
     int32_t GetRenderedFrameCount() const { return m_RenderedFrameCount; }
-    bool IsInsideFixedStep() const { return m_InsideFixedStep; }
+    bool IsInsideFixedStep() const override { return m_InsideFixedStep; }
     // Real time since the last reset.
     double GetRealtimeSinceStartup() const;
 
