@@ -12,6 +12,8 @@
 // Each script assembly is named relative to the data folder ("lib/...").
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -48,6 +50,7 @@
 #include "Tools/CommandLine/ToolCommandLine.h"
 #include "Tools/SampleGame/SceneDescription.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -750,6 +753,68 @@ bool AddLight(GameObject& gameObject, const SceneObjectDescription& description)
     return true;
 }
 
+// The clips of the description, made as assets of the level, played by an
+// animation component that starts the first as the level loads.
+bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& description, FileContents& file)
+{
+    auto* animation = static_cast<Animation*>(AddNamedComponent(gameObject, "Animation", description.line));
+    if (animation == nullptr)
+        return false;
+    std::vector<AnimationClip*> clips;
+    for (const SceneClipDescription& clipDescription : description.clips)
+    {
+        auto& clip = *CreateObject<AnimationClip>();
+        clip.SetName(clipDescription.name);
+        for (const SceneCurveDescription& curveDescription : clipDescription.curves)
+        {
+            const ClassID classID = GetClassRegistry().ClassIDFromName(curveDescription.className);
+            if (classID == kNoClassID)
+            {
+                std::fprintf(stderr, "line %d: %s is no engine class\n", curveDescription.line,
+                             curveDescription.className.c_str());
+                DestroyObject(&clip);
+                return false;
+            }
+            // Straight lines between the keys: each key's slopes are those
+            // of the segments beside it.
+            const auto& keys = curveDescription.keys;
+            AnimationCurve<float> curve;
+            for (size_t i = 0; i < keys.size(); ++i)
+            {
+                const size_t before = i == 0 ? 0 : i - 1;
+                const size_t after = i + 1 < keys.size() ? i + 1 : i;
+                Keyframe<float> key;
+                key.time = keys[i].first;
+                key.value = keys[i].second;
+                key.inSlope =
+                    (keys[i].second - keys[before].second) / std::max(keys[i].first - keys[before].first, 1e-6f);
+                key.outSlope =
+                    (keys[after].second - keys[i].second) / std::max(keys[after].first - keys[i].first, 1e-6f);
+                if (i == 0)
+                    key.inSlope = key.outSlope;
+                if (i + 1 == keys.size())
+                    key.outSlope = key.inSlope;
+                curve.AddKey(key);
+            }
+            clip.SetCurve(curveDescription.path, classID, 0, curveDescription.attribute, &curve);
+        }
+        for (const SceneEventDescription& eventDescription : clipDescription.events)
+        {
+            AnimationEvent event;
+            event.time = eventDescription.time;
+            event.functionName = eventDescription.functionName;
+            clip.AddEvent(event);
+        }
+        file.Add(clip, file.NextLocalID());
+        clips.push_back(&clip);
+    }
+    animation->SetClips(clips);
+    animation->SetClip(clips.front());
+    animation->SetWrapMode(description.clips.front().wrapMode);
+    animation->SetPlayAutomatically(true);
+    return true;
+}
+
 // The first component of the game object of the class: an engine class
 // (or one derived from it), or a script class.
 Component* FindComponentOfClass(GameObject& gameObject, const std::string& className)
@@ -877,6 +942,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         if (!description.light.empty() && !AddLight(gameObject, description))
             return false;
         if (description.hasSkybox && !AddSkybox(gameObject, description, builtins))
+            return false;
+        if (!description.clips.empty() && !AddAnimation(gameObject, description, file))
             return false;
     }
     std::vector<std::pair<MonoBehaviour*, const SceneScriptDescription*>> behaviours;

@@ -1,9 +1,11 @@
 #include "Tools/SampleGame/SceneDescription.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -475,7 +477,75 @@ std::string ParseNameProperty(const Line& line, std::string& out)
     return out.empty() ? Problem(line, line.keyword + " needs a name") : std::string();
 }
 
+// "clip NAME WRAP": WRAP is default, once, loop, pingpong or clamp.
+std::string ParseClip(const Line& line, SceneObjectDescription& object)
+{
+    const std::pair<const char*, int> kWrapModes[] = {
+        {"default", 0}, {"once", 1}, {"loop", 2}, {"pingpong", 4}, {"clamp", 8}};
+    std::istringstream words(line.rest);
+    SceneClipDescription clip;
+    clip.line = line.number;
+    std::string wrap;
+    std::string extra;
+    if (!(words >> clip.name >> wrap) || (words >> extra))
+        return Problem(line, "clip needs a name and a wrap mode");
+    const auto* found = std::find_if(std::begin(kWrapModes), std::end(kWrapModes),
+                                     [&wrap](const auto& mode) { return wrap == mode.first; });
+    if (found == std::end(kWrapModes))
+        return Problem(line, "\"" + wrap + "\" is no wrap mode (default, once, loop, pingpong, clamp)");
+    clip.wrapMode = found->second;
+    object.clips.push_back(std::move(clip));
+    return std::string();
+}
+
+// "curve PATH CLASS ATTRIBUTE T V, T V, ...": PATH "." is the object itself.
+std::string ParseCurve(const Line& line, SceneObjectDescription& object)
+{
+    if (object.clips.empty())
+        return Problem(line, "a curve belongs to a clip line above it");
+    std::string text = line.rest;
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::istringstream words(text);
+    SceneCurveDescription curve;
+    curve.line = line.number;
+    if (!(words >> curve.path >> curve.className >> curve.attribute))
+        return Problem(line, "curve needs a path, a class, an attribute and keys");
+    if (curve.path == ".")
+        curve.path.clear();
+    float time = 0.0f;
+    float value = 0.0f;
+    while (words >> time)
+    {
+        if (!(words >> value))
+            return Problem(line, "a key needs a time and a value");
+        if (!curve.keys.empty() && !(time > curve.keys.back().first))
+            return Problem(line, "key times must increase");
+        curve.keys.emplace_back(time, value);
+    }
+    if (!words.eof() || curve.keys.size() < 2)
+        return Problem(line, "curve needs at least two keys of two numbers each");
+    object.clips.back().curves.push_back(std::move(curve));
+    return std::string();
+}
+
+// "event TIME FUNCTION".
+std::string ParseEvent(const Line& line, SceneObjectDescription& object)
+{
+    if (object.clips.empty())
+        return Problem(line, "an event belongs to a clip line above it");
+    std::istringstream words(line.rest);
+    SceneEventDescription event;
+    std::string extra;
+    if (!(words >> event.time >> event.functionName) || (words >> extra))
+        return Problem(line, "event needs a time and a method name");
+    object.clips.back().events.push_back(std::move(event));
+    return std::string();
+}
+
 const Property kProperties[] = {
+    {"clip", &ParseClip},
+    {"curve", &ParseCurve},
+    {"event", &ParseEvent},
     {"position", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.position); }},
     {"rotation", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.rotation); }},
     {"scale", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.scale); }},

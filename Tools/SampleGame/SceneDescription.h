@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The text a game's level is written in (see SampleScene.txt and
@@ -76,6 +77,38 @@ struct SceneScriptDescription
     std::vector<SceneFieldDescription> fields;
 };
 
+// One curve of a clip: the transform path below the animated object ("" for
+// the object itself), the component class, the animated attribute and keys
+// joined by straight lines.
+struct SceneCurveDescription
+{
+    int line = 0;
+    std::string path;
+    std::string className;
+    std::string attribute;
+    // (time, value), times increasing.
+    std::vector<std::pair<float, float>> keys;
+};
+
+// A script method a clip calls as playback crosses its time.
+struct SceneEventDescription
+{
+    float time = 0.0f;
+    std::string functionName;
+};
+
+// A clip the object's animation component plays; the first is its default
+// and plays as the level starts.
+struct SceneClipDescription
+{
+    int line = 0;
+    std::string name;
+    // 0 the clip's own, 1 once, 2 loop, 4 ping-pong, 8 clamp forever.
+    int wrapMode = 0;
+    std::vector<SceneCurveDescription> curves;
+    std::vector<SceneEventDescription> events;
+};
+
 struct SceneObjectDescription
 {
     std::string name;
@@ -106,6 +139,8 @@ struct SceneObjectDescription
     Vector3f skyZenith{0.0f, 0.0f, 0.0f};
     Vector3f skyHorizon{0.0f, 0.0f, 0.0f};
     Vector3f skyGround{0.0f, 0.0f, 0.0f};
+    // Not empty: an animation component plays these clips.
+    std::vector<SceneClipDescription> clips;
 };
 
 struct SceneDescription

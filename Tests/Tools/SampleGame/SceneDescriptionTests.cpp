@@ -75,6 +75,34 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(scene.objects[3].light, "directional");
 }
 
+TEST(SceneDescriptionTest, ClipsHoldTheirCurvesAndEvents)
+{
+    const char* text = "object Platform\n"
+                       "  clip Bob loop\n"
+                       "  curve . Transform m_LocalPosition.y 0 1.5, 1 2.5, 2 1.5\n"
+                       "  event 1 ReachedTop\n"
+                       "  clip Wave pingpong\n"
+                       "  curve Arm/Hand Light m_Intensity 0 0, 0.5 1\n";
+    SceneDescription scene;
+    ASSERT_EQ(ParseSceneDescription(text, scene), "");
+    const std::vector<SceneClipDescription>& clips = scene.objects.at(0).clips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].name, "Bob");
+    EXPECT_EQ(clips[0].wrapMode, 2);
+    ASSERT_EQ(clips[0].curves.size(), 1u);
+    EXPECT_EQ(clips[0].curves[0].path, "") << "\".\" is the object itself";
+    EXPECT_EQ(clips[0].curves[0].className, "Transform");
+    EXPECT_EQ(clips[0].curves[0].attribute, "m_LocalPosition.y");
+    EXPECT_EQ(clips[0].curves[0].keys,
+              (std::vector<std::pair<float, float>>{{0.0f, 1.5f}, {1.0f, 2.5f}, {2.0f, 1.5f}}));
+    ASSERT_EQ(clips[0].events.size(), 1u);
+    EXPECT_EQ(clips[0].events[0].time, 1.0f);
+    EXPECT_EQ(clips[0].events[0].functionName, "ReachedTop");
+    EXPECT_EQ(clips[1].wrapMode, 4);
+    EXPECT_EQ(clips[1].curves.at(0).path, "Arm/Hand");
+    EXPECT_TRUE(clips[1].events.empty());
+}
+
 TEST(SceneDescriptionTest, AMistakeNamesItsLine)
 {
     struct Case
@@ -100,6 +128,21 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  field speed 3\n", "line 2: a field belongs to a script line above it"},
         {"script\n", "line 1: script needs the name of a class"},
         {"script Two Words\n", "line 1: script needs the name of a class"},
+        {"object A\n  clip Bob\n", "line 2: clip needs a name and a wrap mode"},
+        {"object A\n  clip Bob sometimes\n",
+         "line 2: \"sometimes\" is no wrap mode (default, once, loop, pingpong, clamp)"},
+        {"object A\n  curve . Transform m_LocalPosition.y 0 1, 1 2\n",
+         "line 2: a curve belongs to a clip line above it"},
+        {"object A\n  event 1 Top\n", "line 2: an event belongs to a clip line above it"},
+        {"object A\n  clip Bob loop\n  curve . Transform m_LocalPosition.y 0 1\n",
+         "line 3: curve needs at least two keys of two numbers each"},
+        {"object A\n  clip Bob loop\n  curve . Transform m_LocalPosition.y 0 1, 1\n",
+         "line 3: a key needs a time and a value"},
+        {"object A\n  clip Bob loop\n  curve . Transform m_LocalPosition.y 1 1, 0 2\n",
+         "line 3: key times must increase"},
+        {"object A\n  clip Bob loop\n  curve . Transform m_LocalPosition.y 0 1, 1 x\n",
+         "line 3: a key needs a time and a value"},
+        {"object A\n  clip Bob loop\n  event soon Top\n", "line 3: event needs a time and a method name"},
     };
     for (const Case& c : cases)
     {

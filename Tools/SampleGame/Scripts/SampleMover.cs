@@ -1,6 +1,6 @@
 using KorvaEngine;
 
-// The sample game's one script: it circles its game object about the
+// The orbiting cube's script: it circles its game object about the
 // target, turns it, speeds up while Space is held (saying so in the log when
 // the boost starts and ends) and quits on Escape. The speeds and the target
 // are stored with the scene. It also says in the log when the first picture
@@ -8,7 +8,8 @@ using KorvaEngine;
 //
 // With the environment variable KORVA_SAMPLE_FRAMES set to a number, the
 // script takes a screenshot after that many frames and quits: a way to run
-// the sample without a person and look at what it drew.
+// the sample without a person and look at what it drew. Game time then runs
+// at 30 frames a second of game time, whatever the wall clock does.
 public class SampleMover : MonoBehaviour
 {
     const float kDegreesToRadians = 0.017453292f;
@@ -28,7 +29,13 @@ public class SampleMover : MonoBehaviour
         string frames = System.Environment.GetEnvironmentVariable("KORVA_SAMPLE_FRAMES");
         int count;
         if (frames != null && int.TryParse(frames, out count) && count > 0)
+        {
             framesLeft = count;
+            // Game time moves by a 30th of a second each frame, so the
+            // screenshot shows the level at a known time whatever the
+            // machine's speed.
+            Time.captureFramerate = 30;
+        }
     }
 
     void Update()

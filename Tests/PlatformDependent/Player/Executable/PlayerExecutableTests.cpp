@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -157,15 +158,16 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     PlayerProcess player;
     player.LinkWholeSample();
     {
-        ScopedEnvironment frames("KORVA_SAMPLE_FRAMES", "30");
+        ScopedEnvironment frames("KORVA_SAMPLE_FRAMES", "32");
         player.Start();
     }
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
     // The script's speed and target are the values stored with the scene
-    // (its class says 45 and no target).
-    ExpectInOrder(player.ReadLog(),
-                  {"SampleMover: started on Orbiter, orbiting Pedestal at 30 degrees a second", "SampleMover: frame 30",
-                   "SampleMover: OnApplicationQuit", "Player: shutting down"});
+    // (its class says 45 and no target). The platform's clip reaches its
+    // event at 1 s of game time, which runs at 30 frames a second here.
+    ExpectInOrder(player.ReadLog(), {"SampleMover: started on Orbiter, orbiting Pedestal at 30 degrees a second",
+                                     "SampleMover: frame 30", "SamplePlatform: at the top, visit 1, frame 31",
+                                     "SampleMover: OnApplicationQuit", "Player: shutting down"});
     EXPECT_EQ(player.ReadLog().find("Failed to capture screen shot"), std::string::npos);
 
     // A PNG file of the window's size in the data folder, showing the level
@@ -176,6 +178,14 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     EXPECT_EQ(shot.GetWidth(), 972);
     EXPECT_EQ(shot.GetHeight(), 729);
     ExpectWholeSampleScene(shot);
+
+    // After 31 frames of a 30th of a second the bobbing platform is near the
+    // top of its path: its blue side stands where the ground shows while it
+    // is at its lowest.
+    const std::array<int, 3> high = shot.At(300, 232);
+    const std::array<int, 3> low = shot.At(300, 300);
+    EXPECT_GT(high[2], high[0] + 60) << "the platform near the top";
+    EXPECT_LT(low[2], low[0] + 20) << "the ground below it";
 }
 
 TEST(PlayerExecutableTest, ALogThatCannotBeWrittenGoesToStandardErrorAndThePlayerGoesOn)
