@@ -14,14 +14,9 @@ template <class T> template <class TransferFunction> void AnimationCurve<T>::Tra
         AfterRead();
 }
 
-#define KORVA_INSTANTIATE_CURVE_TRANSFER(ValueType)                                                                    \
-    template void AnimationCurve<ValueType>::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);                    \
-    template void AnimationCurve<ValueType>::Transfer<StreamReadTransfer>(StreamReadTransfer&);                        \
-    template void AnimationCurve<ValueType>::Transfer<SwappedStreamReadTransfer>(SwappedStreamReadTransfer&);          \
-    template void AnimationCurve<ValueType>::Transfer<StreamWriteTransfer>(StreamWriteTransfer&);                      \
-    template void AnimationCurve<ValueType>::Transfer<SafeBinaryRead>(SafeBinaryRead&);                                \
-    template void AnimationCurve<ValueType>::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&)
+#define KORVA_INSTANTIATE_CURVE_TRANSFER(Kind, Entry, ValueType)                                                       \
+    template void AnimationCurve<ValueType>::Transfer<Kind>(Kind&);
 
-KORVA_INSTANTIATE_CURVE_TRANSFER(float);
-KORVA_INSTANTIATE_CURVE_TRANSFER(Vector3f);
-KORVA_INSTANTIATE_CURVE_TRANSFER(Quaternionf);
+KORVA_FOR_EACH_TRANSFER_KIND(KORVA_INSTANTIATE_CURVE_TRANSFER, float)
+KORVA_FOR_EACH_TRANSFER_KIND(KORVA_INSTANTIATE_CURVE_TRANSFER, Vector3f)
+KORVA_FOR_EACH_TRANSFER_KIND(KORVA_INSTANTIATE_CURVE_TRANSFER, Quaternionf)

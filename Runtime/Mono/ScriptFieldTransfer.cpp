@@ -654,9 +654,7 @@ void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction
     ScriptFieldWalker<TransferFunction>(transfer).TransferObject(object, klass);
 }
 
-template void TransferScriptFields<PointerRemapTransfer>(MonoObject*, MonoClass*, PointerRemapTransfer&);
-template void TransferScriptFields<StreamReadTransfer>(MonoObject*, MonoClass*, StreamReadTransfer&);
-template void TransferScriptFields<SwappedStreamReadTransfer>(MonoObject*, MonoClass*, SwappedStreamReadTransfer&);
-template void TransferScriptFields<StreamWriteTransfer>(MonoObject*, MonoClass*, StreamWriteTransfer&);
-template void TransferScriptFields<SafeBinaryRead>(MonoObject*, MonoClass*, SafeBinaryRead&);
-template void TransferScriptFields<TypeTreeBuildTransfer>(MonoObject*, MonoClass*, TypeTreeBuildTransfer&);
+#define KORVA_INSTANTIATE_SCRIPT_FIELDS_TRANSFER(Kind, ...)                                                            \
+    template void TransferScriptFields<Kind>(MonoObject*, MonoClass*, Kind&);
+KORVA_FOR_EACH_TRANSFER_KIND(KORVA_INSTANTIATE_SCRIPT_FIELDS_TRANSFER)
+#undef KORVA_INSTANTIATE_SCRIPT_FIELDS_TRANSFER

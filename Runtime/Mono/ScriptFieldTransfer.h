@@ -1,13 +1,9 @@
 #pragma once
 
+#include "Runtime/Objects/TransferKinds.h"
+
 struct MonoClass;
 struct MonoObject;
-class PointerRemapTransfer;
-class SafeBinaryRead;
-class StreamReadTransfer;
-class StreamWriteTransfer;
-class SwappedStreamReadTransfer;
-class TypeTreeBuildTransfer;
 
 // Moves the serialized fields of a script object (a script component's
 // instance, or anything of a script class) through one transfer kind, in
@@ -30,10 +26,7 @@ class TypeTreeBuildTransfer;
 template <class TransferFunction>
 void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction& transfer);
 
-extern template void TransferScriptFields<PointerRemapTransfer>(MonoObject*, MonoClass*, PointerRemapTransfer&);
-extern template void TransferScriptFields<StreamReadTransfer>(MonoObject*, MonoClass*, StreamReadTransfer&);
-extern template void TransferScriptFields<SwappedStreamReadTransfer>(MonoObject*, MonoClass*,
-                                                                     SwappedStreamReadTransfer&);
-extern template void TransferScriptFields<StreamWriteTransfer>(MonoObject*, MonoClass*, StreamWriteTransfer&);
-extern template void TransferScriptFields<SafeBinaryRead>(MonoObject*, MonoClass*, SafeBinaryRead&);
-extern template void TransferScriptFields<TypeTreeBuildTransfer>(MonoObject*, MonoClass*, TypeTreeBuildTransfer&);
+#define KORVA_DECLARE_SCRIPT_FIELDS_TRANSFER(Kind, ...)                                                                \
+    extern template void TransferScriptFields<Kind>(MonoObject*, MonoClass*, Kind&);
+KORVA_FOR_EACH_TRANSFER_KIND(KORVA_DECLARE_SCRIPT_FIELDS_TRANSFER)
+#undef KORVA_DECLARE_SCRIPT_FIELDS_TRANSFER

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
+#include "Runtime/Objects/TransferKinds.h"
 
 #include <cstdint>
 #include <string>
@@ -10,12 +11,6 @@
 #include <vector>
 
 struct ManagedObject;
-class PointerRemapTransfer;
-class SafeBinaryRead;
-class StreamReadTransfer;
-class StreamWriteTransfer;
-class SwappedStreamReadTransfer;
-class TypeTreeBuildTransfer;
 
 // Why an object's AfterLoad runs.
 enum AfterLoadMode : int
@@ -65,14 +60,12 @@ private:
     KORVA_CLASS(ClassName, BaseName __VA_OPT__(, ) __VA_ARGS__)                                                        \
 public:                                                                                                                \
     template <class TransferFunction> void Transfer(TransferFunction& transfer);                                       \
-    void RemapPointers(PointerRemapTransfer& transfer) override;                                                       \
-    void ReadFromStream(StreamReadTransfer& transfer) override;                                                        \
-    void ReadFromSwappedStream(SwappedStreamReadTransfer& transfer) override;                                          \
-    void WriteToStream(StreamWriteTransfer& transfer) override;                                                        \
-    void ReadByTypeTree(SafeBinaryRead& transfer) override;                                                            \
-    void BuildTypeTree(TypeTreeBuildTransfer& transfer) override;                                                      \
+    KORVA_FOR_EACH_TRANSFER_KIND(KORVA_DECLARE_TRANSFER_ENTRY)                                                         \
                                                                                                                        \
 private:
+
+// One entry of KORVA_SERIALIZED_CLASS.
+#define KORVA_DECLARE_TRANSFER_ENTRY(Kind, Entry, ...) void Entry(Kind& transfer) override;
 
 // Defines the class's registration and queues it with the class registry from
 // a static initialiser. A table class uses the abstract form exactly when its
@@ -140,27 +133,50 @@ public:
     // One entry per transfer kind, each running the class's transfer
     // routine; Object has no fields, so its entries do nothing. Classes
     // declare theirs with KORVA_SERIALIZED_CLASS.
-    virtual void RemapPointers(PointerRemapTransfer& /*transfer*/) {}
-    virtual void ReadFromStream(StreamReadTransfer& /*transfer*/) {}
-    virtual void ReadFromSwappedStream(SwappedStreamReadTransfer& /*transfer*/) {}
-    virtual void WriteToStream(StreamWriteTransfer& /*transfer*/) {}
-    virtual void ReadByTypeTree(SafeBinaryRead& /*transfer*/) {}
-    virtual void BuildTypeTree(TypeTreeBuildTransfer& /*transfer*/) {}
+#define KORVA_DECLARE_EMPTY_TRANSFER_ENTRY(Kind, Entry, ...)                                                           \
+    virtual void Entry(Kind& /*transfer*/)                                                                             \
+    {                                                                                                                  \
+    }
+    KORVA_FOR_EACH_TRANSFER_KIND(KORVA_DECLARE_EMPTY_TRANSFER_ENTRY)
+#undef KORVA_DECLARE_EMPTY_TRANSFER_ENTRY
 
     // The routine every derived routine starts with: nothing to transfer.
-    template <class TransferFunction> void Transfer(TransferFunction& /*transfer*/) {}
+    template <class TransferFunction> void Transfer(TransferFunction& /*transfer*/)
+    {
+    }
 
-    InstanceID GetInstanceID() const { return m_InstanceID; }
-    bool IsDerivedFromClass(ClassID classID) const { return GetClassRegistry().DerivesFrom(QueryClassID(), classID); }
+    InstanceID GetInstanceID() const
+    {
+        return m_InstanceID;
+    }
+    bool IsDerivedFromClass(ClassID classID) const
+    {
+        return GetClassRegistry().DerivesFrom(QueryClassID(), classID);
+    }
     const std::string& GetClassName() const;
 
     // Marks a serialized value as changed; every setter of one calls it.
-    void SetDirty() { m_Flags |= kDirtyFlags; }
-    void ClearDirtyAfterRead() { m_Flags &= ~(kChangedFlag | kReservedFlag); }
-    uint32_t GetFlags() const { return m_Flags; }
-    uint32_t GetHideFlags() const { return (m_Flags & kHideFlagsMask) >> kHideFlagsShift; }
+    void SetDirty()
+    {
+        m_Flags |= kDirtyFlags;
+    }
+    void ClearDirtyAfterRead()
+    {
+        m_Flags &= ~(kChangedFlag | kReservedFlag);
+    }
+    uint32_t GetFlags() const
+    {
+        return m_Flags;
+    }
+    uint32_t GetHideFlags() const
+    {
+        return (m_Flags & kHideFlagsMask) >> kHideFlagsShift;
+    }
     // Bound to the serialized file it was read from.
-    bool IsPersistent() const { return (m_Flags & kPersistentFlag) != 0; }
+    bool IsPersistent() const
+    {
+        return (m_Flags & kPersistentFlag) != 0;
+    }
     void SetPersistent(bool persistent)
     {
         if (persistent)
@@ -172,8 +188,14 @@ public:
     // Managed wrapper link. SetScriptObject(wrapper) binds a wrapper to an
     // object that holds none, with a pinned strong handle; SetScriptObject
     // (null) releases it and clears the wrapper's pointer back to us.
-    ManagedObject* GetScriptObject() const { return m_ManagedWrapper; }
-    uint32_t GetScriptHandle() const { return m_ScriptHandle; }
+    ManagedObject* GetScriptObject() const
+    {
+        return m_ManagedWrapper;
+    }
+    uint32_t GetScriptHandle() const
+    {
+        return m_ScriptHandle;
+    }
     void SetScriptObject(ManagedObject* wrapper);
     // Let the collector decide: the strong handle becomes a weak one.
     void MakeScriptObjectWeak();

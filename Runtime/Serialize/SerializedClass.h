@@ -13,15 +13,11 @@
 // it after the routine's definition. The type-tree and by-name entries open
 // the root node "Base" typed with the class name around the routine.
 // clang-format off
+#define KORVA_INSTANTIATE_TRANSFER_ROUTINE(Kind, Entry, Owner) template void Owner::Transfer<Kind>(Kind&);
 #define KORVA_IMPLEMENT_TRANSFER(ClassName)                                                                \
     static_assert(std::is_same_v<ClassName::ThisType, ClassName>,                                          \
                   #ClassName " needs KORVA_SERIALIZED_CLASS in its class body");                           \
-    template void ClassName::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);                        \
-    template void ClassName::Transfer<StreamReadTransfer>(StreamReadTransfer&);                            \
-    template void ClassName::Transfer<SwappedStreamReadTransfer>(SwappedStreamReadTransfer&);              \
-    template void ClassName::Transfer<StreamWriteTransfer>(StreamWriteTransfer&);                          \
-    template void ClassName::Transfer<SafeBinaryRead>(SafeBinaryRead&);                                    \
-    template void ClassName::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);                      \
+    KORVA_FOR_EACH_TRANSFER_KIND(KORVA_INSTANTIATE_TRANSFER_ROUTINE, ClassName)                           \
     void ClassName::RemapPointers(PointerRemapTransfer& transfer) { Transfer(transfer); }                  \
     void ClassName::ReadFromStream(StreamReadTransfer& transfer) { Transfer(transfer); }                   \
     void ClassName::ReadFromSwappedStream(SwappedStreamReadTransfer& transfer) { Transfer(transfer); }     \
