@@ -18,6 +18,7 @@
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -174,7 +175,7 @@ void LoadSceneOfShape(benchmark::State& state, Shape shape)
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto fileManager = std::make_unique<PlayerFileManager>();
+        auto fileManager = std::make_unique<InstalledFileManager>();
         const size_t heapBefore = HeapBytesHeld();
         ResetHeapPeak();
         state.ResumeTiming();

@@ -6,6 +6,7 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -82,7 +83,7 @@ void LoadAll(benchmark::State& state, const std::string& path)
     const int64_t bytes = GetFileLength(path);
     for (auto _ : state)
     {
-        PlayerFileManager manager;
+        InstalledFileManager manager;
         manager.LoadObjectsOfFile(path, nullptr);
         state.PauseTiming();
         std::vector<InstanceID> loaded;

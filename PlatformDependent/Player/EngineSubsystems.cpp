@@ -1,6 +1,11 @@
 #include "PlatformDependent/Player/EngineSubsystems.h"
 
+#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "PlatformDependent/Player/FatalErrorDialog.h"
+#include "PlatformDependent/Player/PlayerCrashReport.h"
+#include "PlatformDependent/Player/PlayerMain.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "PlatformDependent/Window/QuitSignals.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -31,6 +36,9 @@
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
+#include "Runtime/Serialize/PersistentPointerMapping.h"
+#include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Shaders/ScriptPassHost.h"
@@ -140,6 +148,23 @@ Texture* GetBuiltinTexture(std::string_view name)
     return ObjectCast<Texture>(GetBuiltinResources().GetResource(ClassIDs::kTexture2D, name, 0));
 }
 
+// Kept to the end of the process: a crash or a fatal error may also come
+// during the exit.
+void KeepToTheEndOfTheProcess()
+{
+}
+
+void InstallFatalErrorDialog()
+{
+    SetFatalErrorPresenter(GetFatalErrorDialog(GetPlayerProcessFacts().commandLine.silentCrashes));
+}
+
+void InstallCrashReporter()
+{
+    const PlayerProcessFacts& facts = GetPlayerProcessFacts();
+    InstallPlayerCrashReporter(facts.applicationFolder, facts.logPath, facts.commandLine.silentCrashes);
+}
+
 void InstallManagedWrapperHost()
 {
     SetManagedWrapperHost(&s_WrapperHost);
@@ -183,6 +208,20 @@ void InstallManagedStackTraces()
 void UninstallManagedStackTraces()
 {
     SetLogCallback(nullptr);
+}
+
+// The file manager in its slot loads objects on demand and maps the file
+// references that transfers meet.
+void InstallFileManagerLinks()
+{
+    SerializedFileManager* manager = GetSerializedFileManager();
+    SetPersistentObjectSource(manager);
+    SetFileReferenceMapper(manager);
+}
+void UninstallFileManagerLinks()
+{
+    SetPersistentObjectSource(nullptr);
+    SetFileReferenceMapper(nullptr);
 }
 
 void InstallScreenContextClient()
@@ -301,10 +340,14 @@ void UninstallAnimationClipUsers()
 }
 
 constexpr EngineSubsystem kEngineSubsystems[] = {
+    {"quit signals", EngineStage::kProcess, &InstallQuitSignalHandlers, &RemoveQuitSignalHandlers},
+    {"fatal error dialog", EngineStage::kProcess, &InstallFatalErrorDialog, &KeepToTheEndOfTheProcess},
+    {"crash reporter", EngineStage::kLog, &InstallCrashReporter, &KeepToTheEndOfTheProcess},
     {"managed wrappers", EngineStage::kScripting, &InstallManagedWrapperHost, &UninstallManagedWrapperHost},
     {"script components", EngineStage::kScripting, &InstallScriptComponentHost, &UninstallScriptComponentHost},
     {"script passes", EngineStage::kScripting, &InstallScriptPassHost, &UninstallScriptPassHost},
     {"managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces, &UninstallManagedStackTraces},
+    {"file manager", EngineStage::kFiles, &InstallFileManagerLinks, &UninstallFileManagerLinks},
     {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
     // Transfers still running at quit are aborted and waited for.
     {"web requests", EngineStage::kFiles, &InitializeWebRequests, &ShutdownWebRequests},

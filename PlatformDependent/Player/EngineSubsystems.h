@@ -14,11 +14,17 @@
 // first, at its point of the clean-up.
 enum class EngineStage
 {
+    // First of all in the player's process, once its command line is read:
+    // a quit signal during start-up is kept, a fatal error is shown. Taken
+    // out first in its shutdown.
+    kProcess,
+    // Once the player log is open, before the libraries are loaded.
+    kLog,
     // Once the scripting runtime has started, before any engine object
     // exists; taken out before the runtime shuts down.
     kScripting,
-    // Once the file manager stands, before the class registry and the first
-    // managers of "mainData".
+    // Once the file manager stands, before the class registry, the first
+    // managers of "mainData" and the graphics device.
     kFiles,
     // Once the graphics device exists, before the shader system's defaults
     // and the classes' init functions.

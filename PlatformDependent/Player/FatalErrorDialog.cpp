@@ -1,6 +1,5 @@
 #include "PlatformDependent/Player/FatalErrorDialog.h"
 
-#include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/Player/PlayerLog.h"
 #include "PlatformDependent/Window/DisplayAvailability.h"
 
@@ -52,7 +51,7 @@ void ShowFatalErrorBox(const char* message, const std::string& details)
 }
 } // namespace
 
-void InstallFatalErrorDialog(bool silent)
+FatalErrorPresenter GetFatalErrorDialog(bool silent)
 {
-    SetFatalErrorPresenter(!silent && IsDisplayAvailable() ? &ShowFatalErrorBox : &PrintFatalError);
+    return !silent && IsDisplayAvailable() ? &ShowFatalErrorBox : &PrintFatalError;
 }

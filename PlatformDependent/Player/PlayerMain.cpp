@@ -3,8 +3,7 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
-#include "PlatformDependent/Player/FatalErrorDialog.h"
-#include "PlatformDependent/Player/PlayerCrashReport.h"
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "PlatformDependent/Player/PlayerLog.h"
 #include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/Player/PlayerState.h"
@@ -14,7 +13,6 @@
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/LoadOpenAL.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
-#include "PlatformDependent/Window/QuitSignals.h"
 #include "PlatformDependent/Window/SDLWindowMessages.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
@@ -31,6 +29,7 @@
 namespace
 {
 std::chrono::steady_clock::time_point g_StartTime;
+PlayerProcessFacts g_ProcessFacts;
 
 // The log says how long start-up took, up to the first frame presented, and
 // how much processor time the whole process (every thread, from before the
@@ -60,7 +59,8 @@ void SetWindowTitleFromSettings()
 // Everything after the message loop, and after a start-up that ended early.
 void ShutdownPlayer()
 {
-    RemoveQuitSignalHandlers();
+    UninstallEngineSubsystems(EngineStage::kLog);
+    UninstallEngineSubsystems(EngineStage::kProcess);
     ScreenManager& screen = GetScreenManager();
     screen.SetCursorLock(false);
     screen.ShowCursor(true);
@@ -87,15 +87,20 @@ PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* a
     return result;
 }
 
+const PlayerProcessFacts& GetPlayerProcessFacts()
+{
+    return g_ProcessFacts;
+}
+
 int PlayerMain(int argumentCount, char** arguments)
 {
     g_StartTime = std::chrono::steady_clock::now();
+    const PlayerCommandLine commandLine = ParsePlayerCommandLine(argumentCount, arguments);
+    g_ProcessFacts.commandLine = commandLine;
     // First of all: a quit signal during start-up is kept until the message
     // loop runs and then closes the game like one that comes later, instead
     // of killing the process half-started.
-    InstallQuitSignalHandlers();
-    const PlayerCommandLine commandLine = ParsePlayerCommandLine(argumentCount, arguments);
-    InstallFatalErrorDialog(commandLine.silentCrashes);
+    InstallEngineSubsystems(EngineStage::kProcess);
 
     const std::string dataFolder = FindDataFolder();
     if (dataFolder.empty())
@@ -119,7 +124,8 @@ bool StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
     const std::string korvaFolder = AppendPathName(dataFolder, "korva");
     const std::string logPath = OpenPlayerLog(dataFolder);
     SetForceOpenGL(commandLine.forceOpenGL);
-    InstallPlayerCrashReporter(applicationFolder, logPath, commandLine.silentCrashes);
+    g_ProcessFacts = {commandLine, applicationFolder, logPath};
+    InstallEngineSubsystems(EngineStage::kLog);
 
     if (!LoadOpenAL(korvaFolder))
         ShowFatalErrorAndExit("Failed to load OpenAL");

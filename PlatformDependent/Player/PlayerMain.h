@@ -15,6 +15,19 @@ struct PlayerCommandLine
 };
 PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* arguments);
 
+// What the process was started with, as the wiring table's process and log
+// rows read it: PlayerMain keeps the switches before it installs its first
+// rows, StartPlayer keeps them again with the application folder and the
+// log path before the log rows. Empty and false until then.
+struct PlayerProcessFacts
+{
+    PlayerCommandLine commandLine;
+    std::string applicationFolder;
+    // Empty when the log could not be made.
+    std::string logPath;
+};
+const PlayerProcessFacts& GetPlayerProcessFacts();
+
 // The player process from start to end: finds the data folder beside the
 // executable, opens the log, loads the audio library and the scripting
 // runtime, starts the engine, makes the graphics device and the window,

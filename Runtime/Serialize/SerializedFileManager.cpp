@@ -48,8 +48,6 @@ SerializedFileManager::SerializedFileManager(int options, int cacheSetting)
     , m_Options(options)
 {
     g_SerializedFileManager = this;
-    SetPersistentObjectSource(this);
-    SetFileReferenceMapper(this);
     // Stored layouts that differ from the current ones read through these.
     RegisterDefaultConversions();
 }
@@ -58,10 +56,6 @@ SerializedFileManager::~SerializedFileManager()
 {
     m_Files.clear();
     m_InstanceIDTable.Clear();
-    if (GetPersistentObjectSource() == this)
-        SetPersistentObjectSource(nullptr);
-    if (GetFileReferenceMapper() == this)
-        SetFileReferenceMapper(nullptr);
     if (g_SerializedFileManager == this)
         g_SerializedFileManager = nullptr;
 }

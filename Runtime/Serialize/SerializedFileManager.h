@@ -13,9 +13,11 @@
 
 // The one owner of every serialized file: names files by path and by global
 // index, opens them on first use, hands out an instance id for every (file,
-// local id) it meets and loads objects on demand. Installs itself as the
-// object system's persistent-object source and as the file-reference mapper
-// of the transfers. Main thread only.
+// local id) it meets and loads objects on demand. The manager in its slot
+// (GetSerializedFileManager) is the object system's persistent-object source
+// and the transfers' file-reference mapper once the wiring table links it,
+// until the table takes it out again before the manager is destroyed. Main
+// thread only.
 class SerializedFileManager : public PersistentObjectSource, public FileReferenceMapper
 {
 public:

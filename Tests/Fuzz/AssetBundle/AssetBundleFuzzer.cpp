@@ -13,6 +13,7 @@
 #include "Runtime/Streaming/WebStreamReader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/WebArchiveWriter/WebArchiveWriter.h"
 
 #include <cstddef>
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // A download keeps its bytes while its reader lives.
     const std::vector<uint8_t> archive = ArchiveOf(data, size);
-    PlayerFileManager manager;
+    InstalledFileManager manager;
     {
         WebStreamHandle reader(new WebStreamReader());
         reader->FeedData(archive.data(), int64_t(archive.size()), true);

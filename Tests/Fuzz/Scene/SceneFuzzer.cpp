@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Fuzz/SerializedFileSize.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 
 #include <cmath>
 #include <cstddef>
@@ -171,7 +172,7 @@ void DestroyEverything()
 
 void LoadLevel(const uint8_t* data, size_t size)
 {
-    PlayerFileManager fileManager;
+    InstalledFileManager fileManager;
     if (!fileManager.AddMemoryFile(kLevelPath, data, static_cast<int>(size)))
         return;
     InstallFrameManagers();

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Fuzz/ScriptFields/ScriptFuzzRuntime.h"
 #include "Tests/Fuzz/SerializedFileSize.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <cstddef>
@@ -82,7 +83,7 @@ void LoadLevel(const uint8_t* data, size_t size)
     std::vector<InstanceID> before = LiveObjects(Object::kClassID);
     const std::set<InstanceID> existing(before.begin(), before.end());
     {
-        PlayerFileManager fileManager;
+        InstalledFileManager fileManager;
         if (!fileManager.AddMemoryFile(kLevelPath, data, static_cast<int>(size)))
             return;
         SerializedFile* file = fileManager.GetFileByPath(kLevelPath);

@@ -5,6 +5,7 @@
 #include "Tests/Runtime/Animation/AnimationCurveTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 

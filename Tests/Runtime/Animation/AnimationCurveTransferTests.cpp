@@ -7,6 +7,7 @@
 #include "Tests/Support/Animation/ParticleCurveFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Serialize/StoredTypeTree.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"

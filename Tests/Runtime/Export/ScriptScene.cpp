@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 
 #include <utility>
 
@@ -66,7 +67,7 @@ void RegisterTagForTest(int tag, MonoString* name)
 void PlaceBuiltinResource(int localID, MonoString* name, MonoString* className)
 {
     if (*s_Files == nullptr)
-        *s_Files = std::make_unique<PlayerFileManager>();
+        *s_Files = std::make_unique<InstalledFileManager>();
     const std::string classText = ManagedStringToString(className);
     const InstanceID id = (*s_Files)->PathAndLocalIDToInstanceID(kBuiltinResourcesPath, localID);
     CreateObjectOfClass(GetClassRegistry().ClassIDFromName(classText), id);

@@ -10,6 +10,7 @@
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/Graphics/FakeTexture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -356,7 +357,7 @@ protected:
         m_Owned.clear();
         DestroyObject(m_Mapper);
 
-        m_Files = std::make_unique<PlayerFileManager>();
+        m_Files = std::make_unique<InstalledFileManager>();
         ASSERT_TRUE(m_Files->AddMemoryFile("mainData", m_Bytes.data(), static_cast<int>(m_Bytes.size())));
         m_Mapper = Load<ScriptMapper>(1);
         ASSERT_NE(m_Mapper, nullptr);

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/UsePass.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ protected:
 TEST_F(ShaderLoadTest, LoadedShadersParseAndFindEachOtherThroughTheLoadedRegistry)
 {
     const std::vector<uint8_t> bytes = WriteMainData();
-    auto files = std::make_unique<PlayerFileManager>();
+    auto files = std::make_unique<InstalledFileManager>();
     ASSERT_TRUE(files->AddMemoryFile("mainData", bytes.data(), static_cast<int>(bytes.size())));
     m_Mapper = PPtr<ScriptMapper>(files->PathAndLocalIDToInstanceID("mainData", 1)).Dereference();
     ASSERT_NE(m_Mapper, nullptr);

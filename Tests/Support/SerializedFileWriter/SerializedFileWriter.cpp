@@ -3,7 +3,6 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/SerializedFileFieldWalk.h"
-#include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
@@ -350,17 +349,4 @@ bool SerializedFileWriter::WriteFile(const std::string& path) const
     if (!written || !closed)
         ErrorString("Could not write the serialized file " + path);
     return written && closed;
-}
-
-Object* LoadObjectOfBuiltFile(const std::vector<uint8_t>& file, int32_t localID)
-{
-    PlayerFileManager manager;
-    if (!manager.AddMemoryFile("built", file.data(), static_cast<int>(file.size())))
-        return nullptr;
-    manager.LoadObjectsOfFile("built", nullptr);
-    const InstanceID id = manager.PathAndLocalIDToInstanceID("built", localID);
-    Object* object = FindObjectByInstanceID(id);
-    if (object != nullptr)
-        manager.ForgetObject(id, 0);
-    return object;
 }

@@ -90,12 +90,6 @@ private:
     int32_t m_NextInstanceTypeKey = -1;
 };
 
-// Loads every object of a built file through the player's file manager, as
-// a level load does, and answers the one stored under localID (null when
-// there is none), no longer bound to the file: the caller destroys it. The
-// file's other objects stay alive and bound to nothing.
-Object* LoadObjectOfBuiltFile(const std::vector<uint8_t>& file, int32_t localID);
-
 // The little-endian stored bytes of an object as the file writer stores
 // them: its fields through the write transfer with pointers as file
 // references, mapped by references.

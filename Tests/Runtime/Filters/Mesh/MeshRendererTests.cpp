@@ -12,6 +12,7 @@
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -278,7 +279,7 @@ TEST(MeshFilterTransfer, AMeshStoredUnderItsOldNamesStillLoads)
                      WriteObjectBytes(*filter, {{rock->GetInstanceID(), FileReference{0, 2}}}));
     writer.AddEngineObject(2, *rock);
     const std::vector<uint8_t> file = writer.Build();
-    PlayerFileManager manager;
+    InstalledFileManager manager;
     ASSERT_TRUE(manager.AddMemoryFile("level", file.data(), static_cast<int>(file.size())));
     EXPECT_EQ(manager.LoadObjectsOfFile("level", nullptr), 0);
     const InstanceID filterID = manager.PathAndLocalIDToInstanceID("level", 1);

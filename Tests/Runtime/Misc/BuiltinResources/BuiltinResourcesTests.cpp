@@ -11,6 +11,7 @@
 #include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -68,7 +69,7 @@ protected:
     void SetUp() override
     {
         SetBaseFolder(m_Folder.GetPath());
-        m_Manager = std::make_unique<PlayerFileManager>();
+        m_Manager = std::make_unique<InstalledFileManager>();
         RedirectBuiltinResourcesFile(*m_Manager);
         m_Table.RegisterAll();
     }
@@ -189,7 +190,7 @@ TEST_F(BuiltinResourcesTest, WithoutTheRedirectTheFileIsLookedForUnderItsOwnName
     // resources file; only the redirect makes "korva/..." reachable.
     WriteResourceFile(kDefaultAssets);
     m_Manager.reset();
-    m_Manager = std::make_unique<PlayerFileManager>();
+    m_Manager = std::make_unique<InstalledFileManager>();
     LogCapture log;
     EXPECT_EQ(m_Table.GetResource(StandIn::Material::kClassID, "Default-Diffuse.mat", 15), nullptr);
     EXPECT_TRUE(log.Contains("The resource Default-Diffuse.mat could not be loaded from the resource file!"))

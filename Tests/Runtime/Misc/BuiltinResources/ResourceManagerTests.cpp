@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Misc/BuiltinResources/StandInAssets.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -253,7 +254,7 @@ TEST_F(ResourceManagerTest, AStoredManagerFindsItsAssetsInTheFileOnDemand)
         ASSERT_TRUE(writer.WriteFile(folder.GetPath() + "/mainData"));
     }
     {
-        PlayerFileManager files;
+        InstalledFileManager files;
         ResourceManager* loaded = PPtr<ResourceManager>(files.PathAndLocalIDToInstanceID("mainData", 15)).Dereference();
         ASSERT_NE(loaded, nullptr);
         const InstanceID skyID = files.PathAndLocalIDToInstanceID("mainData", 20);

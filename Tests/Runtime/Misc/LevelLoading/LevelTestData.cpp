@@ -14,6 +14,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Tests/Runtime/Misc/LevelLoading/LevelTestClasses.h"
 #include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 
 #include <cstdlib>
 
@@ -120,7 +121,7 @@ void LevelDataTest::SetUp()
         m_OldConfigHome = configHome;
     setenv("XDG_CONFIG_HOME", m_Folder.MakeFolder("config").c_str(), 1);
     SetBaseFolder(m_Folder.GetPath());
-    m_FileManager = std::make_unique<PlayerFileManager>();
+    m_FileManager = std::make_unique<InstalledFileManager>();
     GetPlayer().Reset(0);
     LevelTestEvents().clear();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Tests/Runtime/Misc/LevelLoading/LevelTestData.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 
 #include <functional>
 
@@ -78,7 +79,7 @@ TEST_F(ManagerLoadingTest, BrokenGlobalManagersAreReportedWithTheirSlot)
     {
         SCOPED_TRACE(c.name);
         WriteMainData(c.options);
-        m_FileManager = std::make_unique<PlayerFileManager>();
+        m_FileManager = std::make_unique<InstalledFileManager>();
         EXPECT_EQ(c.load(), c.expected);
         DestroyAllObjects();
     }

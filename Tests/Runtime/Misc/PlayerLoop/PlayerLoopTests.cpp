@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -385,7 +386,7 @@ protected:
         SetBaseFolder(m_Folder.GetPath());
         WriteLevel("level0", "first level");
         WriteLevel("level1", "second level");
-        m_Files = std::make_unique<PlayerFileManager>();
+        m_Files = std::make_unique<InstalledFileManager>();
         BuildSettings* settings = CreateObject<BuildSettings>();
         settings->SetLevels({"Scenes/Main.scene", "Scenes/First.scene", "Scenes/Second.scene"});
         settings->AfterLoad(kAfterLoadDefault);

@@ -13,6 +13,7 @@
 #include "Tests/Runtime/Mono/MonoBehaviour/ScriptLevel.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Serialize/StoredTypeTree.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
@@ -323,7 +324,7 @@ void CheckGoldenDump(ScriptLevel& level)
 void CheckLevelLoad(ScriptLevel& level)
 {
     TemporaryFolder folder;
-    PlayerFileManager files;
+    InstalledFileManager files;
     GameObject& target = CreateGameObjectWithComponents("Target", {"Transform"});
     MonoBehaviour& hero = NewScriptComponent(level, "EveryField", "Hero");
     CallWithObject(hero, "Fill", &target);
@@ -369,7 +370,7 @@ void CheckLevelLoad(ScriptLevel& level)
 void CheckLostInstanceReadAgain(ScriptLevel& level)
 {
     TemporaryFolder folder;
-    PlayerFileManager files;
+    InstalledFileManager files;
     MonoBehaviour& keeper = NewScriptComponent(level, "StoredCounter", "Keeper");
     MonoClassField* stored = MonoAPI::mono_class_get_field_from_name(keeper.GetScriptClass(), "stored");
     ASSERT_NE(stored, nullptr);

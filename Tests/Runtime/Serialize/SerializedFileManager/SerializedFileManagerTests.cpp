@@ -6,6 +6,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
 #include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/TemporaryFolder.h"
 
@@ -26,7 +27,7 @@ protected:
     {
         SetBaseFolder(m_Folder.GetPath());
         WriteLevel("level0", kFormatVersion);
-        m_Manager = std::make_unique<PlayerFileManager>();
+        m_Manager = std::make_unique<InstalledFileManager>();
     }
 
     void TearDown() override
