@@ -46,7 +46,8 @@ AnimationClip* MakeClip(int clipIndex)
         for (int k = 0; k < 5; ++k)
         {
             const float time = kClipLength * float(k) / 4.0f;
-            const Quaternionf q = RotationAbout((bone + clipIndex) % 3, 0.3f * float((k + bone + clipIndex) % 5) - 0.6f);
+            const Quaternionf q =
+                RotationAbout((bone + clipIndex) % 3, 0.3f * float((k + bone + clipIndex) % 5) - 0.6f);
             const float values[] = {q.x, q.y, q.z, q.w};
             for (int c = 0; c < 4; ++c)
             {
