@@ -8,6 +8,7 @@
 #include "PlatformDependent/Window/QuitSignals.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Audio/Streaming/AudioDevice.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
@@ -352,6 +353,8 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     // Transfers still running at quit are aborted and waited for.
     {"web requests", EngineStage::kFiles, &InitializeWebRequests, &ShutdownWebRequests},
     {"animation clip users", EngineStage::kFiles, &InstallAnimationClipUsers, &UninstallAnimationClipUsers},
+    // The sound device; the game runs silent when it cannot be opened.
+    {"audio device", EngineStage::kGraphics, &InitializeAudio, &CleanupAudio},
     {"shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks, &UninstallShaderAssetHooks},
     {"renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks, &UninstallRendererMaterialHooks},
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},

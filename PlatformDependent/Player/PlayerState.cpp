@@ -2,10 +2,10 @@
 
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
-#include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/TimeManager.h"
 
 namespace
@@ -79,7 +79,8 @@ void SetPlayerPaused(bool pause)
 {
     if (pause == g_State.paused)
         return;
-    Pending::SetAudioPaused(pause);
+    if (AudioManager* audio = GetAudioManager())
+        audio->SetPause(pause);
     if (TimeManager* time = GetTimeManager())
         time->SetNominalStep();
 

@@ -349,6 +349,22 @@ ScriptingBool Component_CompareTag(MonoObject* self, MonoString* tag)
     return gameObject != nullptr ? CompareTagOf(*gameObject, tag) : 0;
 }
 
+// ---- AudioSource
+
+void AudioSource_set_clip(MonoObject* self, MonoObject* value)
+{
+    AudioClip* clip = GetWrappedObjectOrNull<AudioClip>(value);
+    if (AudioSource* source = GetWrappedObjectChecked<AudioSource>(self))
+        source->SetClip(clip);
+}
+
+void AudioSource_PlayOneShot(MonoObject* self, MonoObject* clip, float volumeScale)
+{
+    AudioClip* played = GetWrappedObjectOrNull<AudioClip>(clip);
+    if (AudioSource* source = GetWrappedObjectChecked<AudioSource>(self))
+        source->PlayOneShot(played, volumeScale);
+}
+
 // ---- Transform
 
 void Transform_set_parent(MonoObject* self, MonoObject* value)

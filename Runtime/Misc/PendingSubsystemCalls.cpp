@@ -32,15 +32,6 @@ void UpdateAllCharacterControllers()
 void ResetEmptyPhysicsScene()
 {
 }
-void AudioFixedUpdate()
-{
-}
-void AudioUpdate()
-{
-}
-void SetAudioPaused(bool /*paused*/)
-{
-}
 void NetworkUpdate()
 {
 }

@@ -35,14 +35,6 @@ void UpdateAllCharacterControllers();
 // or controllers (level loads).
 void ResetEmptyPhysicsScene();
 
-// Audio: the fixed-step part of the sound engine.
-void AudioFixedUpdate();
-// Audio: the listener and the sources follow their transforms.
-void AudioUpdate();
-// Audio: pauses or resumes every playing sound (the player lost or got the
-// focus).
-void SetAudioPaused(bool paused);
-
 // Networking: the session's messages of this frame.
 void NetworkUpdate();
 // Networking: the master server link's messages of this frame.

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
@@ -178,7 +179,8 @@ bool PlayerRunFrame()
             Pending::SyncRigidbodyTransforms();
         }
         Enter(Step::kAudioFixedUpdate);
-        Pending::AudioFixedUpdate();
+        if (AudioManager* audio = GetAudioManager())
+            audio->FixedUpdate();
         Enter(Step::kFixedBehaviourUpdate);
         RunBehaviours(GetFixedBehaviourManager());
         Enter(Step::kFixedAnimationUpdate);
@@ -213,7 +215,8 @@ bool PlayerRunFrame()
     Enter(Step::kDelayedCallsLateUpdatePass);
     RunDelayedCalls(kDelayedCallUpdatePass);
     Enter(Step::kAudioUpdate);
-    Pending::AudioUpdate();
+    if (AudioManager* audio = GetAudioManager())
+        audio->Update();
     Enter(Step::kParticleEmitters);
     Pending::UpdateAllParticleEmitters();
     Enter(Step::kRendererSceneNodes);

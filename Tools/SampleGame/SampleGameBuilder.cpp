@@ -14,6 +14,8 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -43,6 +45,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/Audio/OggVorbisFixtures.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
@@ -815,6 +818,28 @@ bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& descript
     return true;
 }
 
+// A looping tone from the start: an Ogg Vorbis clip of the level, made here,
+// played by an audio source on the object.
+bool AddSound(GameObject& gameObject, const SceneObjectDescription& description, FileContents& file)
+{
+    const std::vector<uint8_t> ogg = MakeOggVorbis({1, 22050, 2.0, description.soundHz, 0.3f});
+    auto& clip = *CreateObject<AudioClip>();
+    clip.SetName(description.name + " Sound");
+    if (!clip.InitFromOggVorbis(ogg.data(), ogg.size()))
+    {
+        std::fprintf(stderr, "line %d: the sound could not be encoded\n", description.line);
+        return false;
+    }
+    file.Add(clip, file.NextLocalID());
+    auto* source = static_cast<AudioSource*>(AddNamedComponent(gameObject, "AudioSource", description.line));
+    if (source == nullptr)
+        return false;
+    source->SetClip(&clip);
+    source->SetLoop(true);
+    source->SetPlayOnAwake(true);
+    return true;
+}
+
 // The first component of the game object of the class: an engine class
 // (or one derived from it), or a script class.
 Component* FindComponentOfClass(GameObject& gameObject, const std::string& className)
@@ -944,6 +969,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         if (description.hasSkybox && !AddSkybox(gameObject, description, builtins))
             return false;
         if (!description.clips.empty() && !AddAnimation(gameObject, description, file))
+            return false;
+        if (description.soundHz > 0.0f && !AddSound(gameObject, description, file))
             return false;
     }
     std::vector<std::pair<MonoBehaviour*, const SceneScriptDescription*>> behaviours;

@@ -579,6 +579,13 @@ const Property kProperties[] = {
          o.hasSkybox = true;
          return std::string();
      }},
+    {"sound",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         if (!ParseFloat(line.rest, o.soundHz) || !(o.soundHz >= 20.0f && o.soundHz <= 10000.0f))
+             return Problem(line, "sound needs a pitch of 20 to 10000 hertz");
+         return std::string();
+     }},
     {"light",
      [](const Line& line, SceneObjectDescription& o)
      {

@@ -141,6 +141,10 @@ struct SceneObjectDescription
     Vector3f skyGround{0.0f, 0.0f, 0.0f};
     // Not empty: an animation component plays these clips.
     std::vector<SceneClipDescription> clips;
+    // Above 0: the object plays a looping tone of this pitch in hertz from
+    // the start, through an audio source; the clip is Ogg Vorbis made when
+    // the level is built.
+    float soundHz = 0.0f;
 };
 
 struct SceneDescription

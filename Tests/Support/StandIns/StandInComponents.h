@@ -6,7 +6,7 @@
 #include <vector>
 
 // Small classes registered under the ids and names of engine components that
-// are not built yet (physics, audio), so rules that name them
+// are not built yet (physics), so rules that name them
 // (requirements, clear flags) can be tested. They carry no behaviour of the
 // real ones. Any test program may link them; a class that gets built takes
 // its stand-in's place here, never beside it: two classes under one id leave
@@ -57,10 +57,4 @@ class SpringJoint : public Joint
     KORVA_CLASS(SpringJoint, Joint)
 };
 
-class AudioSource : public Behaviour
-{
-    KORVA_CLASS(AudioSource, Behaviour)
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
 } // namespace StandIn

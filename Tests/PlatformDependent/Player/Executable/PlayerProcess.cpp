@@ -85,7 +85,9 @@ void PlayerProcess::Start(const std::vector<std::string>& arguments)
         else
             unsetenv("SDL_VIDEODRIVER");
         setenv("XDG_CONFIG_HOME", configPath.c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
+        // No sound card here: nothing is heard unless the test chose a back
+        // end for the player.
+        setenv("ALSOFT_DRIVERS", "null", 0);
         if (!freopen(errorPath.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
             _exit(126);
         std::vector<char*> argv{m_Executable.data()};

@@ -42,9 +42,10 @@ TEST_F(ManagerLoadingTest, GlobalManagersLoadInTheirOrderAndMissingOnesGetDefaul
     EXPECT_LT(delayedCalls->GetInstanceID(), 0);
     EXPECT_EQ(delayedCalls->GetName(), "DelayedCallManager");
     EXPECT_NE(GetManager(kTagManagerSlot), nullptr);
+    EXPECT_NE(GetManager(kAudioManagerSlot), nullptr);
     // Slots of classes this program does not have stay empty; level slots
     // are not filled by the global load.
-    EXPECT_EQ(GetManager(kAudioManagerSlot), nullptr);
+    EXPECT_EQ(GetManager(kMasterServerInterfaceSlot), nullptr);
     EXPECT_EQ(GetManager(kBehaviourManagerSlot), nullptr);
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PlatformDependent/RuntimeLibraries/OpenALFunctions.h"
+#include "Runtime/BaseClasses/GameManager.h"
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+class AudioListener;
+
+// The game's sound settings (manager slot 3, stored in "mainData"): the
+// global volume, the speed of sound and the Doppler factor, the enabled
+// sources and listeners and their updates, and pausing all sound. The device
+// itself is opened by the wiring (AudioDevice.h). Main thread only.
+class AudioManager : public GlobalGameManager
+{
+    KORVA_SERIALIZED_CLASS(AudioManager, GlobalGameManager)
+public:
+    explicit AudioManager(ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    // The current volume goes back to the stored one; the speed of sound and
+    // the Doppler factor reach OpenAL.
+    void AfterLoad(AfterLoadMode mode) override;
+
+    // The first listener and every source follow their transforms: per frame
+    // (Update) or in the fixed step (FixedUpdate), as each one's velocity
+    // update mode says.
+    void Update();
+    void FixedUpdate();
+
+    // The volume every source's gain is multiplied by; the stored volume is
+    // not changed.
+    float GetVolume() const { return m_CurrentVolume; }
+    void SetVolume(float volume);
+    void ApplyVolume();
+
+    // Pausing pauses every playing source and one-shot and stops the
+    // streaming thread; resuming plays again what pausing paused, unless its
+    // channel has closed meanwhile.
+    void SetPause(bool paused);
+    bool GetPause() const { return m_Paused; }
+
+    void AddSource(InstanceID source);
+    void RemoveSource(InstanceID source);
+    // Appends the listener and updates it at once.
+    void AddListener(AudioListener& listener);
+    void RemoveListener(AudioListener& listener);
+    // The listener that drives OpenAL, or null.
+    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+
+    float GetSpeedOfSound() const { return m_SpeedOfSound; }
+    float GetDopplerFactor() const { return m_DopplerFactor; }
+
+private:
+    void ApplyPhysicalSettings();
+
+    float m_Volume = 1.0f;
+    float m_SpeedOfSound = 343.3f;
+    float m_DopplerFactor = 0.0f;
+
+    float m_CurrentVolume = 1.0f;
+    bool m_Paused = false;
+    std::set<InstanceID> m_Sources;
+    // In the order they were enabled; the first one drives OpenAL.
+    std::vector<AudioListener*> m_Listeners;
+    // What pausing paused: the source name with the opening of the channel
+    // that had it, since OpenAL hands a deleted name to the next source.
+    std::set<std::pair<ALuint, uint64_t>> m_PausedSources;
+};
+
+AudioManager* GetAudioManager();
