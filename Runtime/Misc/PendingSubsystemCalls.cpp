@@ -17,19 +17,7 @@ void UpdateAllParticleEmitters()
 void SkinAllVisible()
 {
 }
-void SyncRigidbodyTransforms()
-{
-}
-void PhysicsFixedUpdate()
-{
-}
-void InterpolateRigidbodies()
-{
-}
 void UpdateAllCharacterControllers()
-{
-}
-void ResetEmptyPhysicsScene()
 {
 }
 void NetworkUpdate()

@@ -21,19 +21,8 @@ void UpdateAllParticleEmitters();
 // waits for them.
 void SkinAllVisible();
 
-// Physics: writes the simulated pose of every awake rigid body to its
-// transform.
-void SyncRigidbodyTransforms();
-// Physics: one simulation step with its trigger, collision and joint-break
-// messages.
-void PhysicsFixedUpdate();
-// Physics: interpolated and extrapolated rigid bodies set their transforms.
-void InterpolateRigidbodies();
 // Physics: character controllers move.
 void UpdateAllCharacterControllers();
-// Physics: recreates the main physics scene when it holds no actors, joints
-// or controllers (level loads).
-void ResetEmptyPhysicsScene();
 
 // Networking: the session's messages of this frame.
 void NetworkUpdate();

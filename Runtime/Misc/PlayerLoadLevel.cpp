@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/RemapPointers.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -390,7 +391,8 @@ void DestroyLevelObjects()
     for (InstanceID id : levelManagers)
         DestroyObject(FindObjectByInstanceID(id));
 
-    Pending::ResetEmptyPhysicsScene();
+    if (PhysicsManager* physics = GetPhysicsManager())
+        physics->ResetEmptyScene();
 
     if (!CollectLevelObjects(spared).empty())
         LogStringMessage("!objects.empty ()", 0, __FILE__, __LINE__, kLogAssert, nullptr);

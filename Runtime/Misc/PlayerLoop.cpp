@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -176,7 +177,8 @@ bool PlayerRunFrame()
         if (fixedStep == 0)
         {
             Enter(Step::kSyncRigidbodyTransforms);
-            Pending::SyncRigidbodyTransforms();
+            if (PhysicsManager* physics = GetPhysicsManager())
+                physics->SyncRigidbodyTransforms();
         }
         Enter(Step::kAudioFixedUpdate);
         if (AudioManager* audio = GetAudioManager())
@@ -186,13 +188,19 @@ bool PlayerRunFrame()
         Enter(Step::kFixedAnimationUpdate);
         UpdateAnimations();
         Enter(Step::kPhysicsFixedUpdate);
-        Pending::PhysicsFixedUpdate();
+        if (PhysicsManager* physics = GetPhysicsManager())
+            physics->FixedUpdate(GetTimeManager()->GetFixedDeltaTime());
         Enter(Step::kDelayedCallsFixedPass);
         RunDelayedCalls(kDelayedCallFixedPass);
     }
 
     Enter(Step::kInterpolateRigidbodies);
-    Pending::InterpolateRigidbodies();
+    if (PhysicsManager* physics = GetPhysicsManager(); physics != nullptr && GetTimeManager() != nullptr)
+    {
+        const TimeManager& time = *GetTimeManager();
+        physics->InterpolateBodies(static_cast<float>(time.GetCurTime() - time.GetFixedTime()),
+                                   time.GetFixedDeltaTime());
+    }
     Enter(Step::kDispatchQueuedGUIEvents);
     GetGUIEventDispatcher().DispatchQueuedEvents();
     Enter(Step::kSendScriptMouseEvents);

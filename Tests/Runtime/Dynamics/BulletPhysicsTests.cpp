@@ -1,0 +1,147 @@
+// The physics components on the rigid-body layer on Bullet: what a game
+// sees of the simulation.
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
+
+#include <algorithm>
+
+namespace
+{
+using PhysicsOnBulletTest = BulletPhysicsTest;
+
+
+TEST_F(PhysicsOnBulletTest, ABallOnABoxGetsOneEnterAndAStayEveryTouchingStepSideAThenSideB)
+{
+    GameObject& floor = MakeObject("floor", {0.0f, -0.5f, 0.0f});
+    Add<BoxCollider>(floor).SetSize({10.0f, 1.0f, 10.0f});
+    AddProbe(floor);
+    GameObject& ball = MakeObject("ball", {0.0f, 0.6f, 0.0f});
+    Add<SphereCollider>(ball);
+    Add<Rigidbody>(ball);
+    AddProbe(ball);
+
+    int steps = 0;
+    while (m_Log.empty() && steps < 100)
+    {
+        Step();
+        ++steps;
+    }
+    // The first touching step reports the start and the touch together.
+    ASSERT_EQ(m_Log.size(), 4u) << "after " << steps << " steps: " << testing::PrintToString(m_Log);
+    const std::string first = m_Log[0].substr(0, m_Log[0].find(' '));
+    const std::string second = m_Log[1].substr(0, m_Log[1].find(' '));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(m_Log, (std::vector<std::string>{
+                         first + " OnCollisionEnter side 0", second + " OnCollisionEnter side 1",
+                         first + " OnCollisionStay side 0", second + " OnCollisionStay side 1"}));
+
+    m_Log.clear();
+    Step(3);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i)
+    {
+        expected.push_back(first + " OnCollisionStay side 0");
+        expected.push_back(second + " OnCollisionStay side 1");
+    }
+    EXPECT_EQ(m_Log, expected);
+    // The ball rests on the floor.
+    EXPECT_NEAR(ball.GetComponent<Transform>()->GetPosition().y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsOnBulletTest, ATriggerChildHearsOnItsOwnObjectAndTheOtherPartyOnItsBody)
+{
+    GameObject& carrier = MakeObject("carrier");
+    Add<Rigidbody>(carrier).SetUseGravity(false);
+    GameObject& sensor = MakeObject("sensor", {0.0f, 2.0f, 0.0f}, carrier.GetComponent<Transform>());
+    BoxCollider& trigger = Add<BoxCollider>(sensor);
+    trigger.SetIsTrigger(true);
+    AddProbe(sensor);
+
+    GameObject& visitor = MakeObject("visitor", {0.0f, 2.0f, 0.0f});
+    Add<Rigidbody>(visitor).SetUseGravity(false);
+    AddProbe(visitor);
+    GameObject& hull = MakeObject("hull", {0.0f, 2.2f, 0.0f}, visitor.GetComponent<Transform>());
+    Add<SphereCollider>(hull);
+
+    Step();
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"sensor OnTriggerEnter hull", "visitor OnTriggerEnter sensor"}));
+}
+
+TEST_F(PhysicsOnBulletTest, DeactivatingParksTheBodyWithItsVelocityAndReactivatingReattachesItsColliders)
+{
+    GameObject& ball = MakeObject("ball", {0.0f, 5.0f, 0.0f});
+    Rigidbody& body = Add<Rigidbody>(ball);
+    body.SetUseGravity(false);
+    GameObject& shell = MakeObject("shell", {0.0f, 5.0f, 0.0f}, ball.GetComponent<Transform>());
+    SphereCollider& sphere = Add<SphereCollider>(shell);
+    body.SetVelocity({1.0f, 2.0f, 3.0f});
+    ASSERT_EQ(sphere.GetAttachedRigidbody(), &body);
+
+    ball.Deactivate();
+    EXPECT_FALSE(body.IsInMainScene());
+    EXPECT_EQ(body.GetVelocity(), (Vector3f{1.0f, 2.0f, 3.0f}));
+    // The child's collider stays, alone now.
+    EXPECT_EQ(sphere.GetAttachedRigidbody(), nullptr);
+    EXPECT_TRUE(sphere.GetShape().IsValid());
+
+    ball.Activate();
+    EXPECT_TRUE(body.IsInMainScene());
+    EXPECT_EQ(body.GetVelocity(), (Vector3f{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(sphere.GetAttachedRigidbody(), &body);
+}
+
+TEST_F(PhysicsOnBulletTest, AnEmptySceneIsMadeAgainWithEveryMaterialsValues)
+{
+    auto* rubber = CreateObject<PhysicMaterial>();
+    rubber->ResetToDefaults();
+    rubber->SetBouncyness(0.8f);
+    rubber->SetStaticFriction(0.3f);
+    rubber->SetFrictionDirection2({0.0f, 0.0f, 2.0f});
+
+    // A body left alive keeps the scene.
+    GameObject& survivor = MakeObject("survivor");
+    Add<Rigidbody>(survivor);
+    const PhysicsSceneHandle before = GetMainPhysicsScene();
+    Manager().ResetEmptyScene();
+    EXPECT_EQ(GetMainPhysicsScene(), before);
+
+    DestroyGameObject(survivor);
+    Manager().SetGravity({0.0f, -2.0f, 0.0f});
+    Manager().ResetEmptyScene();
+    EXPECT_NE(GetMainPhysicsScene(), before);
+    EXPECT_EQ(rubber->GetBouncyness(), 0.8f);
+    EXPECT_EQ(rubber->GetStaticFriction(), 0.3f);
+    const PhysicsMaterialDesc desc = GetPhysicsSDK()->GetMaterial(GetMainPhysicsScene(), rubber->GetMaterialIndex());
+    EXPECT_EQ(desc.flags, 1u);
+    EXPECT_EQ(desc.dirOfAnisotropy, (Vector3f{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(GetPhysicsSDK()->GetGravity(GetMainPhysicsScene()), (Vector3f{0.0f, -2.0f, 0.0f}));
+    DestroyObject(rubber);
+}
+
+TEST_F(PhysicsOnBulletTest, InterpolatedPosesLieBetweenTheLastTwoSteps)
+{
+    GameObject& ball = MakeObject("ball", {0.0f, 10.0f, 0.0f});
+    Add<SphereCollider>(ball);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    body.SetInterpolation(kRigidbodyInterpolate);
+    Transform& transform = *ball.GetComponent<Transform>();
+    Step(5);
+    for (int i = 0; i < 5; ++i)
+    {
+        Manager().SyncRigidbodyTransforms();
+        const float previous = transform.GetPosition().y;
+        Manager().FixedUpdate(0.02f);
+        const float current = transform.GetPosition().y;
+        ASSERT_LT(current, previous);
+        Manager().InterpolateBodies(0.005f, 0.02f);
+        const float shown = transform.GetPosition().y;
+        EXPECT_LT(shown, previous);
+        EXPECT_GT(shown, current);
+        EXPECT_NEAR(shown, previous + (current - previous) * 0.25f, 1e-4f);
+    }
+}
+} // namespace
