@@ -303,9 +303,9 @@ TEST_F(BuiltinResourcesTest, PrimitivesFindTheirMeshAndMaterialAmongTheBuiltinRe
     EXPECT_EQ(material->GetHideFlags(), 15u);
 }
 // A primitive is a game object whose mesh filter shows the built-in mesh and
-// whose renderer draws it with the built-in default material. The collider
-// classes are not part of this program: their refusal is logged and the
-// rest of the primitive is made.
+// whose renderer draws it with the built-in default material. The mesh
+// collider is not part of this program: its refusal is logged and the rest
+// of the primitive is made.
 TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaultMaterial)
 {
     WriteResourceFile(kDefaultAssets);
@@ -318,7 +318,9 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
         int primitive;
         const char* name;
         const char* meshName;
-    } cases[] = {{3, "Cube", "cube"}, {4, "Plane", "plane"}, {0, "Sphere", "sphere"}};
+        const char* collider;
+    } cases[] = {
+        {3, "Cube", "cube", "BoxCollider"}, {4, "Plane", "plane", nullptr}, {0, "Sphere", "sphere", "SphereCollider"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -326,7 +328,13 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
         GameObject* primitive = CreatePrimitive(c.primitive);
         ASSERT_NE(primitive, nullptr);
         EXPECT_EQ(primitive->GetName(), c.name);
-        EXPECT_TRUE(log.Contains("doesn't exist")) << log.GetText();
+        EXPECT_EQ(log.Contains("doesn't exist"), c.collider == nullptr) << log.GetText();
+        if (c.collider != nullptr)
+        {
+            Component* collider = primitive->GetComponentOfClass(ClassIDs::kCollider);
+            ASSERT_NE(collider, nullptr);
+            EXPECT_EQ(collider->GetClassName(), c.collider);
+        }
         auto* filter = primitive->GetComponent<MeshFilter>();
         auto* renderer = primitive->GetComponent<MeshRenderer>();
         ASSERT_NE(filter, nullptr);
