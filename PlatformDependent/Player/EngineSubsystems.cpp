@@ -20,6 +20,7 @@
 #include "Runtime/Camera/RendererMaterialHooks.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/ScriptRenderHooks.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GameCode/GameClock.h"
@@ -33,8 +34,10 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/RuntimeScriptComponentHost.h"
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
+#include "Runtime/Mono/ScriptCollision.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
@@ -321,6 +324,27 @@ void UninstallGameClock()
     SetGameClock(nullptr);
 }
 
+// Collision messages reach scripts as their own record of the side they are
+// on.
+void InstallScriptCollisions()
+{
+    SetCollisionToScriptConverter(&CollisionToScript);
+}
+void UninstallScriptCollisions()
+{
+    SetCollisionToScriptConverter(nullptr);
+}
+
+// A collider being reset fits itself to what its renderer shows.
+void InstallColliderFitting()
+{
+    SetColliderFittingBounds(&CalculateLocalAABB);
+}
+void UninstallColliderFitting()
+{
+    SetColliderFittingBounds(nullptr);
+}
+
 void InstallPrimitiveBinder()
 {
     SetPrimitiveResourceBinder(&s_PrimitiveBinder);
@@ -348,6 +372,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"script components", EngineStage::kScripting, &InstallScriptComponentHost, &UninstallScriptComponentHost},
     {"script passes", EngineStage::kScripting, &InstallScriptPassHost, &UninstallScriptPassHost},
     {"managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces, &UninstallManagedStackTraces},
+    {"script collisions", EngineStage::kScripting, &InstallScriptCollisions, &UninstallScriptCollisions},
     {"file manager", EngineStage::kFiles, &InstallFileManagerLinks, &UninstallFileManagerLinks},
     {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
     // Transfers still running at quit are aborted and waited for.
@@ -360,6 +385,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},
     {"skybox", EngineStage::kGraphics, &InstallSkyboxHooks, &UninstallSkyboxHooks},
     {"primitive resources", EngineStage::kGraphics, &InstallPrimitiveBinder, &UninstallPrimitiveBinder},
+    {"collider fitting", EngineStage::kGraphics, &InstallColliderFitting, &UninstallColliderFitting},
     {"component destroyed", EngineStage::kGraphics, &InstallComponentDestroyedHook, &UninstallComponentDestroyedHook},
     {"script render attachments", EngineStage::kGraphics, &InstallScriptRenderAttachments,
      &UninstallScriptRenderAttachments},

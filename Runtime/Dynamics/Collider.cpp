@@ -16,6 +16,21 @@
 
 KORVA_IMPLEMENT_ABSTRACT_CLASS(Collider, &Collider::InitClass);
 
+namespace
+{
+ColliderFittingBounds s_FittingBounds = nullptr;
+} // namespace
+
+void SetColliderFittingBounds(ColliderFittingBounds query)
+{
+    s_FittingBounds = query;
+}
+
+ColliderFittingBounds GetColliderFittingBounds()
+{
+    return s_FittingBounds;
+}
+
 template <class TransferFunction> void Collider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -295,8 +310,7 @@ bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& outHit) const
 {
     if (!m_Shape.IsValid())
         return false;
-    const float layerDistance =
-        std::isinf(distance) && distance > 0.0f ? std::numeric_limits<float>::max() : distance;
+    const float layerDistance = std::isinf(distance) && distance > 0.0f ? std::numeric_limits<float>::max() : distance;
     PhysicsRaycastHit hit;
     if (!GetPhysicsSDK()->RaycastShape(m_Shape, ray, layerDistance, hit))
         return false;

@@ -11,6 +11,14 @@ class PhysicMaterial;
 class Rigidbody;
 class Transform;
 
+// Where a collider being reset finds the local bounds of what its game
+// object shows, to fit itself to them; false when there is nothing to fit
+// to. The engine's wiring installs the renderers' bounds; without it
+// colliders take their default sizes.
+using ColliderFittingBounds = bool (*)(GameObject& gameObject, AABB& outBounds);
+void SetColliderFittingBounds(ColliderFittingBounds query);
+ColliderFittingBounds GetColliderFittingBounds();
+
 // The base of every component that puts one collision shape into the main
 // scene. The shape sits on the actor of the body the collider belongs to
 // (the nearest active Rigidbody of its game object or above it), placed

@@ -19,7 +19,8 @@ constexpr uint32_t kAnisotropicFlag = 1;
 
 PhysicsCombineMode CombineModeFrom(int32_t value)
 {
-    return static_cast<PhysicsCombineMode>(std::clamp<int32_t>(value, 0, static_cast<int32_t>(PhysicsCombineMode::Max)));
+    return static_cast<PhysicsCombineMode>(
+        std::clamp<int32_t>(value, 0, static_cast<int32_t>(PhysicsCombineMode::Max)));
 }
 } // namespace
 

@@ -210,9 +210,9 @@ void PhysicsManager::InterpolateBodies(float sinceLastFixedStep, float fixedDelt
                                                   Slerp(state.previousRotation, pose.rotation, t));
                 break;
             case kRigidbodyExtrapolate:
-                transform->SetPositionAndRotation(
-                    pose.position + sdk->GetLinearVelocity(actor) * sinceLastFixedStep,
-                    RotationOver(sdk->GetAngularVelocity(actor), sinceLastFixedStep) * pose.rotation);
+                transform->SetPositionAndRotation(pose.position + sdk->GetLinearVelocity(actor) * sinceLastFixedStep,
+                                                  RotationOver(sdk->GetAngularVelocity(actor), sinceLastFixedStep) *
+                                                      pose.rotation);
                 break;
             default:
                 break;

@@ -1,7 +1,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
-#include "PlatformDependent/Physics/PhysicsValidation.h"
 #include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+#include "PlatformDependent/Physics/PhysicsValidation.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Collider.h"
@@ -70,8 +70,7 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
         // The layer refuses values that are not finite and keeps its own.
         SetLayerParameter(PhysicsParameter::BounceThreshold, -bounceThreshold);
         SetLayerParameter(PhysicsParameter::DefaultSleepLinearVelocitySquared, SquareOfVelocity(sleepVelocity));
-        SetLayerParameter(PhysicsParameter::DefaultSleepAngularVelocitySquared,
-                          SquareOfVelocity(sleepAngularVelocity));
+        SetLayerParameter(PhysicsParameter::DefaultSleepAngularVelocitySquared, SquareOfVelocity(sleepAngularVelocity));
         SetLayerParameter(PhysicsParameter::MaxAngularVelocity, maxAngularVelocity);
         SetLayerParameter(PhysicsParameter::SkinWidth, skinWidth);
         m_SolverIterationCount =

@@ -1,7 +1,6 @@
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 
 #include "PlatformDependent/Physics/PhysicsValidation.h"
-#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/MathUtility.h"
@@ -75,7 +74,8 @@ PhysicsPose PoseAt(Collider& collider, const Vector3f& localPoint, const Quatern
 bool GetLocalBounds(Collider& collider, AABB& outBounds)
 {
     GameObject* gameObject = collider.GetGameObjectOrNull();
-    return gameObject != nullptr && CalculateLocalAABB(*gameObject, outBounds);
+    const ColliderFittingBounds query = GetColliderFittingBounds();
+    return gameObject != nullptr && query != nullptr && query(*gameObject, outBounds);
 }
 } // namespace
 

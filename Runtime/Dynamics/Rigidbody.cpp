@@ -1,8 +1,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
+#include "PlatformDependent/Physics/PhysicsSDK.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "PlatformDependent/Physics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
@@ -706,8 +706,7 @@ void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
     // from the lowered one.
     const ClosestPointResult fromCentre = ClosestPointOnBounds(position);
     const Vector3f point = upwardsModifier != 0.0f ? ClosestPointOnBounds(lowered).point : fromCentre.point;
-    const float falloff =
-        radius > 0.00001f ? 1.0f - std::min(std::sqrt(fromCentre.sqrDistance) / radius, 1.0f) : 1.0f;
+    const float falloff = radius > 0.00001f ? 1.0f - std::min(std::sqrt(fromCentre.sqrDistance) / radius, 1.0f) : 1.0f;
     const Vector3f away = point - lowered;
     const float length = Magnitude(away);
     const Vector3f direction = length > 0.00001f ? away / length : Vector3f{0.0f, 1.0f, 0.0f};

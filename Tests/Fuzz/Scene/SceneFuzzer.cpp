@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
@@ -141,11 +142,18 @@ void InstallFrameManagers()
     table.managers[kRenderManagerSlot] = CreateObject<RenderManager>();
     table.managers[kSceneSlot] = CreateObject<Scene>();
     table.managers[kBehaviourManagerSlot] = CreateObject<BehaviourManager>();
+    table.managers[kPhysicsManagerSlot] = CreateObject<PhysicsManager>();
 }
 
 // The steps of the player's frame that work on a loaded level.
 void RunFrame(ScopedRecordingDevice& device)
 {
+    if (PhysicsManager* physics = GetPhysicsManager())
+    {
+        physics->SyncRigidbodyTransforms();
+        physics->FixedUpdate(0.02f);
+        physics->InterpolateBodies(0.01f, 0.02f);
+    }
     Renderer::UpdateAllSceneNodes();
     if (BaseBehaviourManager* behaviours = GetBehaviourManager())
         behaviours->Update();

@@ -8,6 +8,10 @@
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
@@ -89,7 +93,33 @@ bool WriteClipFile(const std::string& path)
     return writer.WriteFile(path);
 }
 
-// Every object is written under the next local id, its links mapped to them.
+// Writes the game objects with their components, then the assets, each under
+// the next local id with its links mapped to them, and destroys them all.
+// Game objects below another of the list go with it.
+bool WriteLevel(const std::string& path, const std::vector<GameObject*>& gameObjects,
+                const std::vector<Object*>& assets)
+{
+    std::vector<Object*> objects;
+    for (GameObject* gameObject : gameObjects)
+    {
+        objects.push_back(gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            objects.push_back(gameObject->GetComponentAtIndex(i));
+    }
+    objects.insert(objects.end(), assets.begin(), assets.end());
+    SerializedFileWriter writer(6, false);
+    for (size_t i = 0; i < objects.size(); ++i)
+        writer.MapInstanceID(objects[i]->GetInstanceID(), {0, static_cast<int32_t>(i + 1)});
+    for (size_t i = 0; i < objects.size(); ++i)
+        writer.AddEngineObject(static_cast<int32_t>(i + 1), *objects[i]);
+    std::vector<InstanceID> ids;
+    for (Object* object : objects)
+        ids.push_back(object->GetInstanceID());
+    for (InstanceID id : ids)
+        DestroyObject(FindObjectByInstanceID(id));
+    return writer.WriteFile(path);
+}
+
 bool WriteFrameLevel(const std::string& path)
 {
     GameObject& camera = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
@@ -110,24 +140,30 @@ bool WriteFrameLevel(const std::string& path)
     pedestal.GetComponent<MeshFilter>()->SetMesh(mesh);
     pedestal.GetComponent<Renderer>()->SetMaterial(material->GetInstanceID(), 0);
 
-    std::vector<Object*> objects;
-    for (GameObject* gameObject : {&camera, &sun, &pedestal, &moon})
-    {
-        objects.push_back(gameObject);
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            objects.push_back(gameObject->GetComponentAtIndex(i));
-    }
-    objects.push_back(mesh);
-    objects.push_back(material);
-    SerializedFileWriter writer(6, false);
-    for (size_t i = 0; i < objects.size(); ++i)
-        writer.MapInstanceID(objects[i]->GetInstanceID(), {0, static_cast<int32_t>(i + 1)});
-    for (size_t i = 0; i < objects.size(); ++i)
-        writer.AddEngineObject(static_cast<int32_t>(i + 1), *objects[i]);
-    for (Object* object : {static_cast<Object*>(&camera), static_cast<Object*>(&sun), static_cast<Object*>(&pedestal),
-                           static_cast<Object*>(mesh), static_cast<Object*>(material)})
-        DestroyObject(object);
-    return writer.WriteFile(path);
+    return WriteLevel(path, {&camera, &sun, &pedestal, &moon}, {mesh, material});
+}
+// A body with a constant force and colliders of every primitive kind (one a
+// trigger, one on a child) above a static floor with its own material.
+bool WritePhysicsLevel(const std::string& path)
+{
+    GameObject& floor = CreateGameObjectWithComponents("Floor", {"Transform", "BoxCollider"});
+    floor.GetComponent<Transform>()->SetLocalScale(Vector3f{10.0f, 1.0f, 10.0f});
+    PhysicMaterial* rubber = CreateObject<PhysicMaterial>();
+    rubber->SetName("rubber");
+    rubber->SetBouncyness(0.6f);
+    rubber->SetFrictionDirection2(Vector3f{0.0f, 0.0f, 2.0f});
+    floor.GetComponent<BoxCollider>()->SetSharedMaterial(PPtr<PhysicMaterial>(rubber));
+    GameObject& body =
+        CreateGameObjectWithComponents("Body", {"Transform", "Rigidbody", "SphereCollider", "ConstantForce"});
+    body.GetComponent<Transform>()->SetLocalPosition(Vector3f{0.0f, 2.0f, 0.0f});
+    body.GetComponent<Rigidbody>()->SetInterpolation(kRigidbodyInterpolate);
+    body.GetComponent<ConstantForce>()->SetRelativeTorque(Vector3f{0.0f, 1.0f, 0.0f});
+    GameObject& arm = CreateGameObjectWithComponents("Arm", {"Transform", "CapsuleCollider", "RaycastCollider"});
+    arm.GetComponent<Transform>()->SetParent(body.GetComponent<Transform>());
+    arm.GetComponent<CapsuleCollider>()->SetDirection(0);
+    arm.GetComponent<RaycastCollider>()->SetIsTrigger(true);
+
+    return WriteLevel(path, {&floor, &body, &arm}, {rubber});
 }
 } // namespace
 
@@ -178,5 +214,6 @@ int main(int argc, char** argv)
     written = WriteMeshFile(folder + "/mesh-index-past-vertices", true) && written;
     written = WriteFrameLevel(folder + "/frame") && written;
     written = WriteClipFile(folder + "/clip") && written;
+    written = WritePhysicsLevel(folder + "/physics") && written;
     return written ? 0 : 1;
 }

@@ -13,7 +13,6 @@ namespace
 {
 using PhysicsOnBulletTest = BulletPhysicsTest;
 
-
 TEST_F(PhysicsOnBulletTest, ABallOnABoxGetsOneEnterAndAStayEveryTouchingStepSideAThenSideB)
 {
     GameObject& floor = MakeObject("floor", {0.0f, -0.5f, 0.0f});
@@ -35,9 +34,8 @@ TEST_F(PhysicsOnBulletTest, ABallOnABoxGetsOneEnterAndAStayEveryTouchingStepSide
     const std::string first = m_Log[0].substr(0, m_Log[0].find(' '));
     const std::string second = m_Log[1].substr(0, m_Log[1].find(' '));
     EXPECT_NE(first, second);
-    EXPECT_EQ(m_Log, (std::vector<std::string>{
-                         first + " OnCollisionEnter side 0", second + " OnCollisionEnter side 1",
-                         first + " OnCollisionStay side 0", second + " OnCollisionStay side 1"}));
+    EXPECT_EQ(m_Log, (std::vector<std::string>{first + " OnCollisionEnter side 0", second + " OnCollisionEnter side 1",
+                                               first + " OnCollisionStay side 0", second + " OnCollisionStay side 1"}));
 
     m_Log.clear();
     Step(3);

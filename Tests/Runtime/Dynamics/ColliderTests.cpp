@@ -46,7 +46,8 @@ TEST_F(ColliderTest, PrimitiveSizesFollowTheWorldScale)
         std::function<Collider&(GameObject&)> make;
         const char* geometry;
     } rows[] = {
-        {"box", {1.0f, 1.0f, 1.0f},
+        {"box",
+         {1.0f, 1.0f, 1.0f},
          [this](GameObject& o) -> Collider&
          {
              auto& box = Add<BoxCollider>(o);
@@ -55,7 +56,8 @@ TEST_F(ColliderTest, PrimitiveSizesFollowTheWorldScale)
          },
          "box (0.5, 1, 1.5)"},
         // A mirrored scale or a negative size still makes positive extents.
-        {"mirrored box", {-2.0f, 1.0f, -1.0f},
+        {"mirrored box",
+         {-2.0f, 1.0f, -1.0f},
          [this](GameObject& o) -> Collider&
          {
              auto& box = Add<BoxCollider>(o);
@@ -63,12 +65,17 @@ TEST_F(ColliderTest, PrimitiveSizesFollowTheWorldScale)
              return box;
          },
          "box (1, 1, 1.5)"},
-        {"sphere on the largest axis", {1.0f, -3.0f, 2.0f}, [this](GameObject& o) -> Collider&
-         { return Add<SphereCollider>(o); }, "sphere 1.5"},
-        {"sphere on no scale", {0.0f, 0.0f, 0.0f}, [this](GameObject& o) -> Collider&
-         { return Add<SphereCollider>(o); }, "sphere 1e-05"},
+        {"sphere on the largest axis",
+         {1.0f, -3.0f, 2.0f},
+         [this](GameObject& o) -> Collider& { return Add<SphereCollider>(o); },
+         "sphere 1.5"},
+        {"sphere on no scale",
+         {0.0f, 0.0f, 0.0f},
+         [this](GameObject& o) -> Collider& { return Add<SphereCollider>(o); },
+         "sphere 1e-05"},
         // Length follows y whatever the direction: twice as long along x.
-        {"capsule along x", {1.0f, 2.0f, 1.0f},
+        {"capsule along x",
+         {1.0f, 2.0f, 1.0f},
          [this](GameObject& o) -> Collider&
          {
              auto& capsule = Add<CapsuleCollider>(o);
@@ -77,7 +84,8 @@ TEST_F(ColliderTest, PrimitiveSizesFollowTheWorldScale)
              return capsule;
          },
          "capsule 0.5 3"},
-        {"capsule along x unscaled", {1.0f, 1.0f, 1.0f},
+        {"capsule along x unscaled",
+         {1.0f, 1.0f, 1.0f},
          [this](GameObject& o) -> Collider&
          {
              auto& capsule = Add<CapsuleCollider>(o);
@@ -86,7 +94,8 @@ TEST_F(ColliderTest, PrimitiveSizesFollowTheWorldScale)
              return capsule;
          },
          "capsule 0.5 1"},
-        {"capsule shorter than its caps", {1.0f, 1.0f, 1.0f},
+        {"capsule shorter than its caps",
+         {1.0f, 1.0f, 1.0f},
          [this](GameObject& o) -> Collider&
          {
              auto& capsule = Add<CapsuleCollider>(o);
@@ -94,8 +103,10 @@ TEST_F(ColliderTest, PrimitiveSizesFollowTheWorldScale)
              return capsule;
          },
          "capsule 1 1e-05"},
-        {"ray", {1.0f, 3.0f, 1.0f}, [this](GameObject& o) -> Collider&
-         { return Add<RaycastCollider>(o); }, "capsule 1e-05 3"},
+        {"ray",
+         {1.0f, 3.0f, 1.0f},
+         [this](GameObject& o) -> Collider& { return Add<RaycastCollider>(o); },
+         "capsule 1e-05 3"},
     };
     for (const auto& row : rows)
     {
@@ -142,8 +153,8 @@ TEST_F(ColliderTest, AChildColliderSitsOnItsAncestorsBodyPosedWithoutTheBodysSca
     // A body of the child's own wins over the ancestor's.
     Rigidbody& own = Add<Rigidbody>(child);
     EXPECT_EQ(box.GetAttachedRigidbody(), &own);
-    EXPECT_TRUE(ApproximatelyEqual(Recording().GetShapeLocalPose(box.GetShape()).position,
-                                   Vector3f{0.0f, 1.0f, 0.0f}, 1e-5f));
+    EXPECT_TRUE(
+        ApproximatelyEqual(Recording().GetShapeLocalPose(box.GetShape()).position, Vector3f{0.0f, 1.0f, 0.0f}, 1e-5f));
 }
 
 TEST_F(ColliderTest, ALayerChangeRegroupsTheLiveShapeAndLaterShapesTakeTheLayer)

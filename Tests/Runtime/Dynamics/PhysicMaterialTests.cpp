@@ -119,8 +119,8 @@ TEST_F(PhysicMaterialTest, AFileKeepsTheValuesItDoesNotHoldAndRefusesOnesThatAre
     // Take "bouncyness" out of the stored layout: an empty name (4 bytes),
     // then the two frictions.
     auto& fields = tree.m_Children;
-    const auto bounce = std::find_if(fields.begin(), fields.end(),
-                                     [](const TypeTree& field) { return field.m_Name == "bouncyness"; });
+    const auto bounce =
+        std::find_if(fields.begin(), fields.end(), [](const TypeTree& field) { return field.m_Name == "bouncyness"; });
     ASSERT_NE(bounce, fields.end());
     fields.erase(bounce);
     bytes.erase(bytes.begin() + 12, bytes.begin() + 16);

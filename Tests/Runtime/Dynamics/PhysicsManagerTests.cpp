@@ -141,9 +141,9 @@ TEST_F(PhysicsDeliveryTest, CollisionMessagesGoEnterExitStayEachToSideAThenSideB
     report.events = kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnEndTouch | kPhysicsNotifyOnTouch;
     Recording().QueueContact(GetMainPhysicsScene(), report);
     Step();
-    EXPECT_EQ(m_Log, (std::vector<std::string>{
-                         "ball OnCollisionEnter side 0", "floor OnCollisionEnter side 1", "ball OnCollisionExit side 0",
-                         "floor OnCollisionExit side 1", "ball OnCollisionStay side 0", "floor OnCollisionStay side 1"}));
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"ball OnCollisionEnter side 0", "floor OnCollisionEnter side 1",
+                                               "ball OnCollisionExit side 0", "floor OnCollisionExit side 1",
+                                               "ball OnCollisionStay side 0", "floor OnCollisionStay side 1"}));
 }
 
 TEST_F(PhysicsDeliveryTest, TriggerMessagesByStatusReachTheTriggerThenTheOtherPartysBody)
@@ -296,6 +296,5 @@ TEST_F(PhysicsManagerTest, QueriesCarryTheCollidersOfTheHitShapes)
     Recording().QueueRaycastHit(hit);
     EXPECT_EQ(Manager().RaycastAll(down, 10.0f, ~0u).size(), 2u);
     EXPECT_TRUE(Manager().RaycastAll(down, 10.0f, ~0u).empty());
-
 }
 } // namespace

@@ -35,8 +35,7 @@ TEST_F(RigidbodyTest, AMassChangeKeepsTheSolidShapesDistributionElseSetsTheMassA
         const char* expected;
     } rows[] = {
         {"solid box", [this](GameObject& o, Rigidbody&) { Add<BoxCollider>(o); }, "UpdateMassFromShapes"},
-        {"trigger only",
-         [this](GameObject& o, Rigidbody&) { Add<BoxCollider>(o).SetIsTrigger(true); }, "SetMass"},
+        {"trigger only", [this](GameObject& o, Rigidbody&) { Add<BoxCollider>(o).SetIsTrigger(true); }, "SetMass"},
         {"no shape", [](GameObject&, Rigidbody&) {}, "SetMass"},
         {"centre of mass set by hand",
          [this](GameObject& o, Rigidbody& body)
@@ -168,7 +167,9 @@ TEST_F(RigidbodyTest, ConstantForcePushesItsOwnBodyUnlessKinematicOrMissing)
                       Recording().CountCalls("AddTorque ") + Recording().CountCalls("AddLocalTorque "),
                   row.pushes);
         if (row.pushes != 0)
+        {
             EXPECT_EQ(Recording().CountCalls("AddLocalTorque actor"), 1);
+        }
     }
 }
 } // namespace

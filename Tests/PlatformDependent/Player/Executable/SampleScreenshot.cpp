@@ -74,4 +74,10 @@ void ExpectWholeSampleScene(const SampleScreenshot& shot)
     const int frontBrightness = front[0] + front[1] + front[2];
     EXPECT_GT(topBrightness * 10, frontBrightness * 11)
         << "the lit top " << Describe(top) << " is not brighter than the front face " << Describe(front);
+
+    // The left crate rests on the pedestal's back left corner: its front
+    // face is a dark brown, darker than the pedestal.
+    const std::array<int, 3> crate = shot.At(width * 408 / 972, height * 332 / 729);
+    EXPECT_TRUE(crate[0] > crate[1] && crate[1] > crate[2] && crate[0] + crate[1] + crate[2] < frontBrightness)
+        << "the crate's place is " << Describe(crate) << ", not its brown";
 }

@@ -1,0 +1,36 @@
+using KorvaEngine;
+
+// The ball on the pedestal: the arrow keys push it over the pedestal's top,
+// and it counts what it runs into, saying each new hit in the log with the
+// ball's speed.
+public class SampleBall : MonoBehaviour
+{
+    // A plain force in newtons, as the force mode numbers it.
+    const int kForce = 0;
+
+    public float push = 10.0f;
+
+    int hits;
+
+    void FixedUpdate()
+    {
+        Vector3 direction = Vector3.zero;
+        if (Input.GetKey(KeyCode.LeftArrow))
+            direction.x -= 1.0f;
+        if (Input.GetKey(KeyCode.RightArrow))
+            direction.x += 1.0f;
+        if (Input.GetKey(KeyCode.UpArrow))
+            direction.z += 1.0f;
+        if (Input.GetKey(KeyCode.DownArrow))
+            direction.z -= 1.0f;
+        if (direction.magnitude > 0.0f)
+            rigidbody.AddForce(direction * push, kForce);
+    }
+
+    void OnCollisionEnter(Collision collision)
+    {
+        ++hits;
+        string other = collision.m_Collider != null ? collision.m_Collider.gameObject.name : "something";
+        Debug.Log("SampleBall: hit " + hits + ", " + other + ", at " + rigidbody.velocity.magnitude + " m/s");
+    }
+}
