@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -46,11 +47,20 @@ bool IsAlive(InstanceID camera)
     return FindObjectByInstanceID(camera) != nullptr;
 }
 
+// A camera rect read from a level may hold values that are not finite or are
+// far outside any screen: they become 0 or the nearest whole pixel that fits.
+int32_t ToPixel(float value)
+{
+    if (!(value == value))
+        return 0;
+    constexpr float kLimit = 1 << 30;
+    return static_cast<int32_t>(std::clamp(value, -kLimit, kLimit));
+}
+
 RectInt ToRectInt(const Rectf& rect)
 {
     const Rectf rounded = RoundRectToInt(rect);
-    return {static_cast<int32_t>(rounded.x), static_cast<int32_t>(rounded.y), static_cast<int32_t>(rounded.width),
-            static_cast<int32_t>(rounded.height)};
+    return {ToPixel(rounded.x), ToPixel(rounded.y), ToPixel(rounded.width), ToPixel(rounded.height)};
 }
 
 // Terrains cull their patches from script code before each camera culls.
