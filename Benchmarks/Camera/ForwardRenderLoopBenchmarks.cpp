@@ -192,7 +192,7 @@ struct LitLevel
 
 void BM_ForwardLoopDrawsLitObjects(benchmark::State& state)
 {
-    GfxDevice* device = GetBenchmarkDevice(state);
+    GfxDevice* device = StartEngineWithDevice(state);
     if (device == nullptr)
         return;
     LitLevel level(*device);

@@ -3,6 +3,7 @@
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/PropertySheetScopes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,10 +24,12 @@ inline GfxDevice* GetBenchmarkDevice(benchmark::State& state)
     return s_Device;
 }
 
-// The engine's classes and the device; null, with the benchmark skipped,
-// when no OpenGL device can be made.
+// The engine's classes and the device reading the property sheets, as the
+// player wires them; null, with the benchmark skipped, when no OpenGL device
+// can be made.
 inline GfxDevice* StartEngineWithDevice(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
+    SetShaderPropertyScopes(&GetPropertySheetScopes());
     return GetBenchmarkDevice(state);
 }

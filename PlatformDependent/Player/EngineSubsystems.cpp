@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
+#include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/LightingHooks.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
@@ -45,6 +46,7 @@
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassRenderHost.h"
+#include "Runtime/Shaders/PropertySheetScopes.h"
 #include "Runtime/Shaders/ScriptPassHost.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
@@ -271,6 +273,28 @@ void UninstallRendererMaterialHooks()
         SetRendererMaterialHooks(nullptr);
 }
 
+// The device reads material and global properties through the sheets from
+// the first pass it sets up.
+void InstallPropertySheetScopes()
+{
+    SetShaderPropertyScopes(&GetPropertySheetScopes());
+}
+void UninstallPropertySheetScopes()
+{
+    if (&GetShaderPropertyScopes() == &GetPropertySheetScopes())
+        SetShaderPropertyScopes(nullptr);
+}
+
+void InstallSkyboxHooks()
+{
+    SetCameraSkyboxHooks(&GetSkyboxRenderingHooks());
+}
+void UninstallSkyboxHooks()
+{
+    if (GetCameraSkyboxHooks() == &GetSkyboxRenderingHooks())
+        SetCameraSkyboxHooks(nullptr);
+}
+
 void InstallLightingHooks()
 {
     SetLightingHooks({&GetCurrentRenderQuality, &GetBuiltinTexture});
@@ -380,6 +404,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"animation clip users", EngineStage::kFiles, &InstallAnimationClipUsers, &UninstallAnimationClipUsers},
     // The sound device; the game runs silent when it cannot be opened.
     {"audio device", EngineStage::kGraphics, &InitializeAudio, &CleanupAudio},
+    {"property sheet scopes", EngineStage::kGraphics, &InstallPropertySheetScopes, &UninstallPropertySheetScopes},
     {"shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks, &UninstallShaderAssetHooks},
     {"renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks, &UninstallRendererMaterialHooks},
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/ShaderPropertyScopes.h"
+#include "Runtime/Shaders/PropertySheetScopes.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 
@@ -45,11 +45,9 @@ public:
 
 constinit const PropertySheetScopes s_Scopes;
 
-// From a static initialiser, so that in every program the sheets are linked
-// into the device reads them from its first pass on.
-struct PropertySheetScopesInstaller
-{
-    PropertySheetScopesInstaller() { SetShaderPropertyScopes(&s_Scopes); }
-};
-const PropertySheetScopesInstaller s_Installer;
 } // namespace
+
+const ShaderPropertyScopes& GetPropertySheetScopes()
+{
+    return s_Scopes;
+}

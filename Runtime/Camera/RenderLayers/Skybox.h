@@ -5,6 +5,8 @@
 
 #include <string>
 
+class CameraSkyboxHooks;
+
 class Material;
 class Shader;
 
@@ -39,6 +41,6 @@ private:
 };
 
 // Lets cameras clear to a skybox: the material of the camera's enabled
-// skybox component, else the level's. Installed from the engine's wiring.
-void InstallSkyboxHooks();
-void UninstallSkyboxHooks();
+// skybox component, else the level's. The wiring table installs them with
+// SetCameraSkyboxHooks.
+CameraSkyboxHooks& GetSkyboxRenderingHooks();

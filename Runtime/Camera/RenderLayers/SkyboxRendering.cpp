@@ -188,13 +188,7 @@ void Skybox::RenderSkybox(Material* material, bool depthWrite, Shader* replaceme
         device.PopWorldMatrix();
 }
 
-void InstallSkyboxHooks()
+CameraSkyboxHooks& GetSkyboxRenderingHooks()
 {
-    SetCameraSkyboxHooks(&s_SkyboxHooks);
-}
-
-void UninstallSkyboxHooks()
-{
-    if (GetCameraSkyboxHooks() == &s_SkyboxHooks)
-        SetCameraSkyboxHooks(nullptr);
+    return s_SkyboxHooks;
 }

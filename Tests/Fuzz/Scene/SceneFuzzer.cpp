@@ -25,6 +25,7 @@
 #include "Tests/Fuzz/SerializedFileSize.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Serialize/InstalledFileManager.h"
+#include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 #include <cmath>
 #include <cstddef>
@@ -202,6 +203,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     RegisterEngineClasses();
     InitializeEngineClasses();
     g_Device = new ScopedRecordingDevice;
+    // Passes read the materials' properties, as in the player.
+    static const ScopedPropertySheetScopes s_Scopes;
     // Hostile files log a great deal; the messages are not what is tested.
     SetConsoleWriter(DiscardConsole);
     return 0;

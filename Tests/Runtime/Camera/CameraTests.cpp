@@ -4,10 +4,14 @@
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Camera/CameraFixture.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -278,6 +282,37 @@ TEST_F(CameraTest, WorldAndScreenUseTheRoundedRectangleViewportAndScreenTheExact
     ExpectNear(camera.ViewportToScreenPoint({0.0f, 0.0f, 1.0f}), {20.5f, 0.0f, 1.0f}, 1e-4f, "exact");
     ExpectNear(camera.ScreenToViewportPoint({71.75f, 50.0f, 1.0f}), {0.5f, 0.5f, 1.0f}, 1e-5f, "exact back");
     ExpectNear(camera.WorldToScreenPoint({0.0f, 0.0f, 5.0f}), {72.5f, 50.0f, 5.0f}, 1e-3f, "rounded");
+}
+
+// A level can hold any rectangle; the device still gets whole pixels it can
+// take: no number becomes 0, a number past any screen the nearest that fits.
+TEST_F(CameraTest, AWindowOfNoNumberOrPastAnyScreenGivesTheDeviceAViewportThatFits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float far = 1e20f;
+    struct Case
+    {
+        const char* what;
+        Rectf window;
+        const char* viewport;
+    } cases[] = {
+        {"not a number", {nan, nan, nan, nan}, "SetViewport 0 0 0 0"},
+        {"wider and higher than any screen", {0.0f, 0.0f, far, far}, "SetViewport 0 0 1073741824 1073741824"},
+        {"left of and below any screen", {-far, -far, 100.0f, 100.0f}, "SetViewport -1073741824 -1073741824 100 100"},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedRecordingDevice device;
+        fixture.host.window = c.window;
+        camera.SetupRender(Camera::kRenderFlagSetupTarget);
+        std::vector<std::string> viewports;
+        for (const std::string& call : device->GetCalls())
+        {
+            if (call.starts_with("SetViewport"))
+                viewports.push_back(call);
+        }
+        EXPECT_EQ(viewports, std::vector<std::string>{c.viewport}) << c.what;
+    }
 }
 
 TEST(RoundRectToIntTest, HalvesRoundAwayFromZero)

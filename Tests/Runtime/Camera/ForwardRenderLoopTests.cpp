@@ -11,6 +11,7 @@
 #include "Tests/Runtime/Camera/MadeObjects.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,7 @@ protected:
     std::unique_ptr<LightingFixture> lighting;
 
 private:
+    ScopedPropertySheetScopes m_Scopes;
     Scene* m_Scene = nullptr;
     MadeObjects m_Made;
 };

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -59,7 +60,7 @@ protected:
         OffscreenGLTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallSkyboxHooks();
+        SetCameraSkyboxHooks(&GetSkyboxRenderingHooks());
         m_Shot = &fixture->Add("camera");
         m_Shot->camera->SetClearFlags(Camera::kClearSkybox);
         m_Shot->camera->SetBackgroundColor({0, 0, 0, 1});
@@ -67,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        UninstallSkyboxHooks();
+        SetCameraSkyboxHooks(nullptr);
         for (Material* material : m_Materials)
         {
             DestroyObject(material->GetShader());

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderState.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
+#include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 namespace
 {
@@ -88,6 +89,7 @@ TEST_F(ShaderStateTest, AFogModeFromAPropertyCountsOnlyWithinTheModes)
 
 TEST(VectorOrProperty, EvaluatesLiteralsComponentPropertiesAndWholeVectors)
 {
+    ScopedPropertySheetScopes scopes;
     PropertySheet sheet;
     sheet.SetFloat(FastPropertyName("_Alpha"), 0.5f);
     sheet.SetVector(FastPropertyName("_Tint"), Vector4f{1, 2, 3, 4});

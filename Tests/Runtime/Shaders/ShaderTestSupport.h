@@ -3,10 +3,11 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderState.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 #include <gtest/gtest.h>
 
-// A recording device, and the shader globals (current sheet, global scopes,
+// A recording device reading the property sheets, and the shader globals (current sheet, global scopes,
 // applied-state mask) empty before and after each test.
 class ShaderTest : public testing::Test
 {
@@ -23,4 +24,5 @@ protected:
     }
 
     ScopedRecordingDevice m_Device;
+    ScopedPropertySheetScopes m_Scopes;
 };

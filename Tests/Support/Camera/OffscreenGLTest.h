@@ -2,6 +2,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@
 
 class Scene;
 
-// A test drawing through a real OpenGL device with no display (SDL's
+// A test drawing through a real OpenGL device, reading the property sheets,
+// with no display (SDL's
 // offscreen driver on Mesa's software renderer): before each test the
 // device, a scene and a render manager whose window is kWindowSize pixels
 // square; after it, shaders and device go. A test's own TearDown destroys
@@ -37,5 +39,6 @@ protected:
     std::unique_ptr<RenderManagerFixture> fixture;
 
 private:
+    ScopedPropertySheetScopes m_Scopes;
     Scene* m_Scene = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLTestFixture.h"
+#include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@
 #include <string>
 #include <vector>
 
-// Draws full-frame quads through a real OpenGL device, with textures and
+// Draws full-frame quads through a real OpenGL device reading the property
+// sheets, with textures and
 // values published in global property scope 0 so that passes, stages and
 // programs resolve them as they would in a game. Capabilities a test narrows
 // come back after it.
@@ -77,6 +79,7 @@ protected:
         return ReadPixel(16, 16);
     }
 
+    ScopedPropertySheetScopes m_Scopes;
     PropertySheet m_Globals;
     PropertySheet m_ShaderSheet;
     GraphicsCaps m_SavedCaps;
