@@ -818,13 +818,23 @@ bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& descript
     return true;
 }
 
-// A looping tone from the start: an Ogg Vorbis clip of the level, made here,
-// played by an audio source on the object.
-bool AddSound(GameObject& gameObject, const SceneObjectDescription& description, FileContents& file)
+// A tone of the object: an Ogg Vorbis clip of the level named
+// "OBJECT CLIPNAME", made here, on an audio source of the object that loops
+// it from the start or waits for a script to play it.
+struct ToneSound
 {
-    const std::vector<uint8_t> ogg = MakeOggVorbis({1, 22050, 2.0, description.soundHz, 0.3f});
+    const char* clipName;
+    float hz;
+    double seconds;
+    bool loopFromStart;
+};
+
+bool AddToneSound(GameObject& gameObject, const SceneObjectDescription& description, const ToneSound& tone,
+                  FileContents& file)
+{
+    const std::vector<uint8_t> ogg = MakeOggVorbis({1, 22050, tone.seconds, tone.hz, 0.3f});
     auto& clip = *CreateObject<AudioClip>();
-    clip.SetName(description.name + " Sound");
+    clip.SetName(description.name + " " + tone.clipName);
     if (!clip.InitFromOggVorbis(ogg.data(), ogg.size()))
     {
         std::fprintf(stderr, "line %d: the sound could not be encoded\n", description.line);
@@ -835,8 +845,8 @@ bool AddSound(GameObject& gameObject, const SceneObjectDescription& description,
     if (source == nullptr)
         return false;
     source->SetClip(&clip);
-    source->SetLoop(true);
-    source->SetPlayOnAwake(true);
+    source->SetLoop(tone.loopFromStart);
+    source->SetPlayOnAwake(tone.loopFromStart);
     return true;
 }
 
@@ -970,7 +980,11 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             return false;
         if (!description.clips.empty() && !AddAnimation(gameObject, description, file))
             return false;
-        if (description.soundHz > 0.0f && !AddSound(gameObject, description, file))
+        if (description.soundHz > 0.0f &&
+            !AddToneSound(gameObject, description, {"Sound", description.soundHz, 2.0, true}, file))
+            return false;
+        if (description.bounceHz > 0.0f &&
+            !AddToneSound(gameObject, description, {"Bounce", description.bounceHz, 0.2, false}, file))
             return false;
     }
     std::vector<std::pair<MonoBehaviour*, const SceneScriptDescription*>> behaviours;

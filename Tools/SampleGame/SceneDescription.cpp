@@ -586,6 +586,13 @@ const Property kProperties[] = {
              return Problem(line, "sound needs a pitch of 20 to 10000 hertz");
          return std::string();
      }},
+    {"bounce",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         if (!ParseFloat(line.rest, o.bounceHz) || !(o.bounceHz >= 20.0f && o.bounceHz <= 10000.0f))
+             return Problem(line, "bounce needs a pitch of 20 to 10000 hertz");
+         return std::string();
+     }},
     {"light",
      [](const Line& line, SceneObjectDescription& o)
      {

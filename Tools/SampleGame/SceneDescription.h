@@ -145,6 +145,10 @@ struct SceneObjectDescription
     // the start, through an audio source; the clip is Ogg Vorbis made when
     // the level is built.
     float soundHz = 0.0f;
+    // Above 0: the object has a short tone of this pitch in hertz that its
+    // scripts play (as "audio"): an audio source that does not start by
+    // itself.
+    float bounceHz = 0.0f;
 };
 
 struct SceneDescription

@@ -1,5 +1,5 @@
 // The sample game heard: OpenAL Soft's wave-file back end writes what the
-// player mixed while it ran, and the pedestal's hum is in it.
+// player mixed while it ran: the pedestal's hum and the ball's knocks.
 #include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,16 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
 namespace
 {
 constexpr int kRate = 44100;
+// A tone is heard where its amplitude is above this (of 32 767): the mixer's
+// dither in the silence stays far below it.
+constexpr double kHeard = 200.0;
 
 // The 16-bit stereo samples of a wave file's data chunk; empty when the file
 // is no such wave file.
@@ -43,54 +47,127 @@ std::vector<int16_t> ReadWaveSamples(const std::string& path)
     return {};
 }
 
-TEST(SampleSoundTest, ThePedestalHumsAt220HertzWhileTheGameRuns)
+// The sample runs once, with its mix written to a wave file; the tests read
+// what was heard and what the log says.
+class SampleSoundTest : public testing::Test
 {
-    PlayerProcess player;
-    player.LinkWholeSample();
-    const std::string wave = player.DataPath("heard.wav");
-    const std::string config = player.DataPath("openal.conf");
+protected:
+    static void SetUpTestSuite()
     {
-        std::ofstream out(config);
-        out << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = " << kRate << "\n[wave]\nfile = " << wave
-            << "\n";
-    }
-    {
-        ScopedEnvironment drivers("ALSOFT_DRIVERS", "wave");
-        ScopedEnvironment openalConfig("ALSOFT_CONF", config.c_str());
-        ScopedEnvironment frames("KORVA_SAMPLE_FRAMES", "60");
-        player.Start();
-    }
-    ASSERT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
-
-    const std::vector<int16_t> samples = ReadWaveSamples(wave);
-    ASSERT_FALSE(samples.empty()) << "no wave file at " << wave;
-    // The left channel: how long the hum is heard, and its pitch from the
-    // swings between +500 and -500 (the mixer's dither in the silence swings
-    // far less).
-    constexpr int kSwing = 500;
-    size_t loud = 0;
-    size_t swings = 0;
-    size_t firstSwing = 0;
-    size_t lastSwing = 0;
-    int side = 0;
-    for (size_t frame = 0; frame < samples.size() / 2; ++frame)
-    {
-        const int sample = samples[frame * 2];
-        if (std::abs(sample) > 200)
-            ++loud;
-        const int now = sample > kSwing ? 1 : sample < -kSwing ? -1 : side;
-        if (now != side && side != 0)
+        s_Player = new PlayerProcess;
+        s_Player->LinkWholeSample();
+        const std::string wave = s_Player->DataPath("heard.wav");
+        const std::string config = s_Player->DataPath("openal.conf");
         {
-            if (swings == 0)
-                firstSwing = frame;
-            lastSwing = frame;
-            ++swings;
+            std::ofstream out(config);
+            out << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = " << kRate
+                << "\n[wave]\nfile = " << wave << "\n";
         }
-        side = now;
+        {
+            ScopedEnvironment drivers("ALSOFT_DRIVERS", "wave");
+            ScopedEnvironment openalConfig("ALSOFT_CONF", config.c_str());
+            ScopedEnvironment frames("KORVA_SAMPLE_FRAMES", "60");
+            s_Player->Start();
+        }
+        s_ExitCode = s_Player->Wait();
+        s_Samples = new std::vector<int16_t>(ReadWaveSamples(wave));
     }
-    EXPECT_GT(double(loud) / kRate, 0.25) << "the hum is heard for a while";
-    ASSERT_GT(swings, 2u);
-    const double pitch = double(swings - 1) / 2.0 / (double(lastSwing - firstSwing) / kRate);
-    EXPECT_NEAR(pitch, 220.0, 22.0);
+
+    static void TearDownTestSuite()
+    {
+        delete s_Samples;
+        delete s_Player;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_ExitCode, 0) << s_Player->ReadLog() << s_Player->ReadStandardError();
+        ASSERT_FALSE(s_Samples->empty()) << "no wave file";
+    }
+
+    static PlayerProcess* s_Player;
+    static int s_ExitCode;
+    static std::vector<int16_t>* s_Samples;
+};
+
+PlayerProcess* SampleSoundTest::s_Player = nullptr;
+int SampleSoundTest::s_ExitCode = -1;
+std::vector<int16_t>* SampleSoundTest::s_Samples = nullptr;
+
+// The amplitude of one pitch in the left channel over a window starting at
+// a frame (a Hann window, so that a louder tone at another pitch does not
+// leak into it).
+double AmplitudeAt(const std::vector<int16_t>& samples, size_t firstFrame, size_t frames, double hz)
+{
+    const double step = 2.0 * std::numbers::pi * hz / kRate;
+    double real = 0.0;
+    double imaginary = 0.0;
+    double windowSum = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(frames - 1));
+        const double sample = window * samples[(firstFrame + i) * 2];
+        real += sample * std::cos(step * double(i));
+        imaginary -= sample * std::sin(step * double(i));
+        windowSum += window;
+    }
+    return 2.0 * std::sqrt(real * real + imaginary * imaginary) / windowSum;
+}
+
+// How many times the log says the ball hit something.
+int CountBallHits(const std::string& log)
+{
+    int hits = 0;
+    for (size_t at = log.find("SampleBall: hit "); at != std::string::npos; at = log.find("SampleBall: hit ", at + 1))
+        ++hits;
+    return hits;
+}
+
+TEST_F(SampleSoundTest, ThePedestalHumsAt220HertzWhileTheGameRuns)
+{
+    const std::vector<int16_t>& samples = *s_Samples;
+    // Tenth-of-a-second windows tell 220 hertz from a fifth off either way:
+    // where the hum is heard, it is far louder at its own pitch (three times
+    // even in the window where it starts).
+    constexpr size_t kWindow = kRate / 10;
+    size_t heardWindows = 0;
+    size_t offPitchWindows = 0;
+    for (size_t frame = 0; frame + kWindow <= samples.size() / 2; frame += kWindow)
+    {
+        const double hum = AmplitudeAt(samples, frame, kWindow, 220.0);
+        if (hum <= kHeard)
+            continue;
+        ++heardWindows;
+        if (AmplitudeAt(samples, frame, kWindow, 176.0) * 3.0 > hum ||
+            AmplitudeAt(samples, frame, kWindow, 264.0) * 3.0 > hum)
+            ++offPitchWindows;
+    }
+    EXPECT_GT(double(heardWindows) / 10.0, 0.25) << "the hum is heard for a while";
+    EXPECT_EQ(offPitchWindows, 0u) << "at its own pitch only";
+}
+
+// Each hit the ball logs plays its 0.2 s knock at 660 hertz once: the knock
+// is heard, over the hum, for about as long as the hits' knocks last.
+TEST_F(SampleSoundTest, EveryHitOfTheBallKnocksAt660HertzForAFifthOfASecond)
+{
+    const std::vector<int16_t>& samples = *s_Samples;
+    const int hits = CountBallHits(s_Player->ReadLog());
+    ASSERT_GE(hits, 1) << "the ball falls onto the pedestal";
+
+    constexpr size_t kWindow = kRate / 50;
+    constexpr size_t kHop = kRate / 100;
+    size_t heardWindows = 0;
+    size_t quietWindows = 0;
+    for (size_t frame = 0; frame + kWindow <= samples.size() / 2; frame += kHop)
+    {
+        if (AmplitudeAt(samples, frame, kWindow, 660.0) > kHeard)
+            ++heardWindows;
+        else
+            ++quietWindows;
+    }
+    const double heardSeconds = double(heardWindows * kHop) / kRate;
+    EXPECT_GE(heardSeconds, 0.1) << hits << " hits";
+    EXPECT_LE(heardSeconds, 0.2 * hits + 0.05) << hits << " hits";
+    EXPECT_GT(quietWindows, heardWindows) << "the hum alone is not heard at 660 hertz";
 }
 } // namespace
