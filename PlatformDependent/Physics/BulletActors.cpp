@@ -130,6 +130,7 @@ void BulletPhysicsSDK::ReleaseActor(PhysicsActorHandle actorHandle)
     {
         return;
     }
+    BreakJointsOf(*actor);
     while (!actor->shapes.empty())
     {
         RemoveShape(*actor->shapes.back());
@@ -484,6 +485,7 @@ void BulletPhysicsSDK::RefreshCompoundChildren(BulletActor& actor)
     {
         RefilterObject(*actor.scene, *actor.body);
     }
+    RebuildJointsOf(actor);
 }
 
 bool BulletPhysicsSDK::UpdateBodyShape(BulletActor& actor)

@@ -141,6 +141,10 @@ void BulletPhysicsSDK::ReleaseScene(PhysicsSceneHandle sceneHandle)
     {
         return;
     }
+    while (!scene->joints.empty())
+    {
+        ReleaseJoint(PhysicsJointHandle{scene->joints.begin()->first});
+    }
     while (!scene->actors.empty())
     {
         ReleaseActor(PhysicsActorHandle{scene->actors.begin()->first});
@@ -403,6 +407,7 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
             body.setLinearVelocity(body.getLinearVelocity() / (1.0f + actor->linearDamping * timeStep));
             body.setAngularVelocity(body.getAngularVelocity() / (1.0f + actor->angularDamping * timeStep));
         }
+        actor->velocityBeforeStep = body.getLinearVelocity();
         // Triggers of bodies are objects of their own: they follow their
         // actor before the step looks for overlaps.
         if (actor->shapes.size() > size_t(actor->compound->getNumChildShapes()))
@@ -413,6 +418,7 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
     btContactSolverInfo& solverInfo = scene->world->getSolverInfo();
     solverInfo.m_numIterations = iterations;
     solverInfo.m_restitutionVelocityThreshold = -m_BounceThreshold;
+    PrepareJoints(*scene, timeStep);
     scene->world->stepSimulation(timeStep, 0, timeStep);
     for (auto& [id, actor] : scene->actors)
     {
@@ -431,4 +437,5 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
     }
     scene->lastTimeStep = timeStep;
     DeliverReports(*scene);
+    CheckJointBreaks(*scene);
 }

@@ -2,10 +2,13 @@
 
 #include "PlatformDependent/Physics/PhysicsSDK.h"
 
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
 struct BulletActor;
+struct BulletJoint;
 struct BulletScene;
 struct BulletShape;
 class btCollisionObject;
@@ -119,6 +122,23 @@ public:
     bool RaycastShape(PhysicsShapeHandle shape, const Ray& ray, float maxDistance,
                       PhysicsRaycastHit& outHit) const override;
     bool CheckShapeOverlapSphere(PhysicsShapeHandle shape, const Vector3f& centre, float radius) const override;
+    PhysicsJointHandle CreateJoint(PhysicsSceneHandle scene, const PhysicsJointDesc& desc) override;
+    void ReleaseJoint(PhysicsJointHandle joint) override;
+    uint32_t GetJointState(PhysicsJointHandle joint) const override;
+    PhysicsJointDesc GetJointDesc(PhysicsJointHandle joint) const override;
+    void SetJointDesc(PhysicsJointHandle joint, const PhysicsJointDesc& desc) override;
+    void SetJointBreakable(PhysicsJointHandle joint, float maxForce, float maxTorque) override;
+    void SetRevoluteLimits(PhysicsJointHandle joint, const PhysicsJointLimitPair& limits) override;
+    void SetRevoluteSpring(PhysicsJointHandle joint, const PhysicsSpring& spring) override;
+    void SetRevoluteMotor(PhysicsJointHandle joint, const PhysicsMotor& motor) override;
+    uint32_t GetRevoluteFlags(PhysicsJointHandle joint) const override;
+    void SetRevoluteFlags(PhysicsJointHandle joint, uint32_t flags) override;
+    float GetRevoluteAngle(PhysicsJointHandle joint) const override;
+    float GetRevoluteVelocity(PhysicsJointHandle joint) const override;
+    void SetDrivePosition(PhysicsJointHandle joint, const Vector3f& position) override;
+    void SetDriveOrientation(PhysicsJointHandle joint, const Quaternionf& orientation) override;
+    void SetDriveLinearVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
+    void SetDriveAngularVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
     bool RaycastClosest(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask,
                         PhysicsRaycastHit& outHit) const override;
     bool RaycastAny(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask) const override;
@@ -136,6 +156,24 @@ private:
     BulletActor* FindActor(PhysicsActorHandle actor, const char* operation) const;
     BulletActor* FindBody(PhysicsActorHandle actor, const char* operation) const;
     BulletShape* FindShape(PhysicsShapeHandle shape, const char* operation) const;
+    BulletJoint* FindJoint(PhysicsJointHandle joint, const char* operation) const;
+
+    bool ResolveJointActors(BulletScene& scene, const PhysicsJointDesc& desc, std::array<BulletActor*, 2>& outActors,
+                            const char* operation) const;
+    void AttachJoint(BulletJoint& joint, const std::array<BulletActor*, 2>& actors);
+    // Makes the joint's constraint anew from its descriptor.
+    void BuildConstraint(BulletJoint& joint);
+    void RemoveConstraint(BulletJoint& joint);
+    // Changes the descriptor of a live joint; a simulating one takes it at once.
+    void UpdateJoint(PhysicsJointHandle joint, const char* operation,
+                     const std::function<void(PhysicsJointDesc&)>& change);
+    // An actor going away leaves its joints broken.
+    void BreakJointsOf(BulletActor& actor);
+    // The joint frames sit on the centre of mass; they follow when it moves.
+    void RebuildJointsOf(BulletActor& actor);
+    // Motor impulses and the springs of distance joints, before a step.
+    void PrepareJoints(BulletScene& scene, float timeStep);
+    void CheckJointBreaks(BulletScene& scene);
 
     bool AddShape(BulletActor& actor, const PhysicsShapeDesc& desc, PhysicsShapeHandle& outHandle);
     void RemoveShape(BulletShape& shape);
@@ -160,6 +198,7 @@ private:
     std::map<uint32_t, std::unique_ptr<BulletScene>> m_Scenes;
     std::map<uint32_t, std::unique_ptr<BulletActor>> m_Actors;
     std::map<uint32_t, std::unique_ptr<BulletShape>> m_Shapes;
+    std::map<uint32_t, std::unique_ptr<BulletJoint>> m_Joints;
     uint32_t m_NextId = 1;
     float m_SkinWidth = 0.01f;
     float m_BounceThreshold = -2.0f;

@@ -3,6 +3,7 @@
 // The Bullet side of the rigid-body layer: what each handle stands for. Only
 // the layer's own sources include this header.
 
+#include "PlatformDependent/Physics/PhysicsJointTypes.h"
 #include "PlatformDependent/Physics/PhysicsTypes.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -19,6 +20,7 @@
 static_assert(std::is_same_v<btScalar, float>, "the rigid-body layer needs Bullet built with single precision");
 
 struct BulletActor;
+struct BulletJoint;
 struct BulletScene;
 
 // What a Bullet collision object's user index says it is.
@@ -73,6 +75,8 @@ struct BulletActor
     std::vector<BulletShape*> shapes;
     // Static actors only: their pose (a body's pose lives in the body).
     PhysicsPose staticPose = kIdentityPhysicsPose;
+    // Joints that hold this actor.
+    std::vector<BulletJoint*> joints;
 
     // Dynamic actors only.
     std::unique_ptr<btCompoundShape> compound;
@@ -89,12 +93,28 @@ struct BulletActor
     float sleepLinearVelocity = -1.0f;
     float sleepAngularVelocity = -1.0f;
     uint32_t solverIterationCount = 4;
+    // The linear velocity as the last step began, for contact reports.
+    btVector3 velocityBeforeStep{0.0f, 0.0f, 0.0f};
 
     bool IsDynamic() const { return body != nullptr; }
     // A body of one solid shape sitting on its centre of mass collides with
     // that shape itself: Bullet's compound pairs cost twice as much.
     bool UsesCompound() const { return body != nullptr && body->getCollisionShape() == compound.get(); }
     bool IsKinematic() const { return (bodyFlags & kPhysicsBodyKinematic) != 0; }
+};
+
+struct BulletJoint
+{
+    uint32_t id = 0;
+    BulletScene* scene = nullptr;
+    PhysicsJointDesc desc;
+    uint32_t state = kPhysicsJointSimulating;
+    // Null for the world.
+    std::array<BulletActor*, 2> actors{};
+    // Null while broken.
+    std::unique_ptr<btTypedConstraint> constraint;
+    // What the solver applied in the last step, for the break limits.
+    btJointFeedback feedback;
 };
 
 struct BulletContactKey
@@ -121,6 +141,7 @@ struct BulletScene
     std::vector<std::pair<bool, PhysicsMaterialDesc>> materials;
     PhysicsReportReceiver* receiver = nullptr;
     std::map<uint32_t, BulletActor*> actors;
+    std::map<uint32_t, BulletJoint*> joints;
     // What touched after the previous step, sorted.
     std::vector<BulletContactKey> touchingPairs;
     std::vector<std::pair<uint32_t, uint32_t>> triggerPairs;

@@ -19,6 +19,10 @@ template <class T> bool SortedContains(const std::vector<T>& sorted, const T& va
 {
     return std::binary_search(sorted.begin(), sorted.end(), value);
 }
+btVector3 VelocityBeforeStep(const BulletActor& actor)
+{
+    return actor.IsDynamic() ? actor.velocityBeforeStep : btVector3(0.0f, 0.0f, 0.0f);
+}
 } // namespace
 
 // Reports come from comparing the manifolds of this step with what touched
@@ -120,6 +124,10 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
         report.actorB = PhysicsActorHandle{key.actorB};
         report.normalForce = kZeroVector3f;
         report.frictionForce = kZeroVector3f;
+        // The solver has already stopped bodies that met: their speed of
+        // impact is the one they had before the step.
+        report.relativeVelocity =
+            FromBullet(VelocityBeforeStep(*m_Actors.at(key.actorA)) - VelocityBeforeStep(*m_Actors.at(key.actorB)));
         report.points.clear();
         size_t last = first;
         for (; last < points.size() && points[last].key == key; ++last)

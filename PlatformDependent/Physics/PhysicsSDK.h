@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformDependent/Physics/PhysicsJointTypes.h"
 #include "PlatformDependent/Physics/PhysicsTypes.h"
 
 #include <cstdint>
@@ -151,6 +152,33 @@ public:
     virtual bool RaycastShape(PhysicsShapeHandle shape, const Ray& ray, float maxDistance,
                               PhysicsRaycastHit& outHit) const = 0;
     virtual bool CheckShapeOverlapSphere(PhysicsShapeHandle shape, const Vector3f& centre, float radius) const = 0;
+
+    // Joints. Creation is refused (an invalid handle and an error line) when
+    // both actors are the same, when neither is dynamic, or when an actor is
+    // not in the scene. A joint whose actor is released breaks without a
+    // report; a broken joint holds nothing until it is released or given a
+    // descriptor again.
+    virtual PhysicsJointHandle CreateJoint(PhysicsSceneHandle scene, const PhysicsJointDesc& desc) = 0;
+    virtual void ReleaseJoint(PhysicsJointHandle joint) = 0;
+    virtual uint32_t GetJointState(PhysicsJointHandle joint) const = 0;
+    // The joint's descriptor as it stands, actors and frames included.
+    virtual PhysicsJointDesc GetJointDesc(PhysicsJointHandle joint) const = 0;
+    // Updates the joint in place, its kind kept; a descriptor that creation
+    // would refuse leaves the joint as it was.
+    virtual void SetJointDesc(PhysicsJointHandle joint, const PhysicsJointDesc& desc) = 0;
+    virtual void SetJointBreakable(PhysicsJointHandle joint, float maxForce, float maxTorque) = 0;
+    virtual void SetRevoluteLimits(PhysicsJointHandle joint, const PhysicsJointLimitPair& limits) = 0;
+    virtual void SetRevoluteSpring(PhysicsJointHandle joint, const PhysicsSpring& spring) = 0;
+    virtual void SetRevoluteMotor(PhysicsJointHandle joint, const PhysicsMotor& motor) = 0;
+    virtual uint32_t GetRevoluteFlags(PhysicsJointHandle joint) const = 0;
+    virtual void SetRevoluteFlags(PhysicsJointHandle joint, uint32_t flags) = 0;
+    // Actor 0 turned against actor 1 about the axis, and how fast.
+    virtual float GetRevoluteAngle(PhysicsJointHandle joint) const = 0;
+    virtual float GetRevoluteVelocity(PhysicsJointHandle joint) const = 0;
+    virtual void SetDrivePosition(PhysicsJointHandle joint, const Vector3f& position) = 0;
+    virtual void SetDriveOrientation(PhysicsJointHandle joint, const Quaternionf& orientation) = 0;
+    virtual void SetDriveLinearVelocity(PhysicsJointHandle joint, const Vector3f& velocity) = 0;
+    virtual void SetDriveAngularVelocity(PhysicsJointHandle joint, const Vector3f& velocity) = 0;
 
     // Scene queries over static and dynamic shapes, triggers included. Bit n of
     // the group mask admits shapes of collision group n. A ray's direction is

@@ -234,6 +234,9 @@ struct PhysicsContactReport
     // Summed forces on actor A over the step.
     Vector3f normalForce{0.0f, 0.0f, 0.0f};
     Vector3f frictionForce{0.0f, 0.0f, 0.0f};
+    // Velocity of actor A minus that of actor B as the step began, before
+    // the contact stopped them; an actor that is not dynamic stands still.
+    Vector3f relativeVelocity{0.0f, 0.0f, 0.0f};
     std::vector<PhysicsContactPoint> points;
 };
 

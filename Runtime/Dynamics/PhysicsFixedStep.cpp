@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -48,11 +49,6 @@ Collider* FirstShapeCollider(const PhysicsSDK& sdk, PhysicsActorHandle actor)
 {
     const std::vector<PhysicsShapeHandle> shapes = sdk.GetActorShapes(actor);
     return shapes.empty() ? nullptr : ShapeCollider(sdk, shapes.front());
-}
-
-Vector3f DynamicVelocity(const PhysicsSDK& sdk, PhysicsActorHandle actor)
-{
-    return sdk.IsDynamic(actor) ? sdk.GetLinearVelocity(actor) : kZeroVector3f;
 }
 } // namespace
 
@@ -239,7 +235,7 @@ void PhysicsManager::OnContact(const PhysicsContactReport& report)
     collision.colliderB = FirstShapeCollider(sdk, report.actorB);
     collision.normalForce = report.normalForce;
     collision.frictionForce = report.frictionForce;
-    collision.relativeVelocity = DynamicVelocity(sdk, report.actorA) - DynamicVelocity(sdk, report.actorB);
+    collision.relativeVelocity = report.relativeVelocity;
     collision.contacts.reserve(report.points.size());
     for (const PhysicsContactPoint& point : report.points)
         collision.contacts.push_back(
@@ -248,8 +244,11 @@ void PhysicsManager::OnContact(const PhysicsContactReport& report)
 
 bool PhysicsManager::OnJointBreak(float breakingImpulse, void* jointUserData)
 {
-    // Joints hand themselves to the layer as their component.
-    const auto* joint = static_cast<const Object*>(jointUserData);
+    // Joints hand themselves to the layer as their component; the layer
+    // releases the broken joint once this answers.
+    auto* joint = dynamic_cast<Joint*>(static_cast<Object*>(jointUserData));
+    if (joint != nullptr)
+        joint->ForgetBrokenJoint();
     m_JointBreakQueue.push_back({breakingImpulse, joint != nullptr ? joint->GetInstanceID() : 0});
     return true;
 }

@@ -46,8 +46,8 @@ struct Collision
     Collider* colliderB = nullptr;
     Vector3f normalForce{0.0f, 0.0f, 0.0f};
     Vector3f frictionForce{0.0f, 0.0f, 0.0f};
-    // Velocity of A minus that of B; an actor that is not dynamic counts as
-    // standing still.
+    // Velocity of A minus that of B as the step began, before the contact
+    // stopped them; an actor that is not dynamic counts as standing still.
     Vector3f relativeVelocity{0.0f, 0.0f, 0.0f};
     std::vector<ContactPoint> contacts;
 };

@@ -23,6 +23,8 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -707,6 +709,38 @@ Component* AddNamedComponent(GameObject& gameObject, std::string_view className,
     return added.Value();
 }
 
+// A joint tied to the body of a named object, which may come later in the
+// description, or to the world.
+bool AddJoint(GameObject& gameObject, const SceneJointDescription& description,
+              const std::map<std::string, GameObject*>& made)
+{
+    Rigidbody* connected = nullptr;
+    if (!description.connectedObject.empty())
+    {
+        const auto found = made.find(description.connectedObject);
+        connected = found != made.end() ? found->second->GetComponent<Rigidbody>() : nullptr;
+        if (connected == nullptr)
+        {
+            std::fprintf(stderr, "line %d: %s is no object of the level with a Rigidbody\n", description.line,
+                         description.connectedObject.c_str());
+            return false;
+        }
+    }
+    Component* component = AddNamedComponent(gameObject, description.className, description.line);
+    if (component == nullptr)
+        return false;
+    auto* joint = dynamic_cast<Joint*>(component);
+    if (joint == nullptr)
+    {
+        std::fprintf(stderr, "line %d: %s is no joint\n", description.line, description.className.c_str());
+        return false;
+    }
+    joint->SetAnchor(description.anchor);
+    joint->SetAxis(description.axis);
+    joint->SetConnectedBody(connected != nullptr ? connected->GetInstanceID() : 0);
+    return true;
+}
+
 // A mesh filter showing the built-in mesh and a renderer drawing it.
 bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
 {
@@ -1001,6 +1035,14 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             std::fprintf(stderr, "line %d: %s cannot be the parent of %s\n", description.line,
                          description.parent.c_str(), description.name.c_str());
             return false;
+        }
+    }
+    for (const SceneObjectDescription& description : scene.objects)
+    {
+        for (const SceneJointDescription& joint : description.joints)
+        {
+            if (!AddJoint(*made[description.name], joint, made))
+                return false;
         }
     }
     // Fields may refer to objects and components described after theirs.

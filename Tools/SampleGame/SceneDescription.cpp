@@ -542,10 +542,32 @@ std::string ParseEvent(const Line& line, SceneObjectDescription& object)
     return std::string();
 }
 
+// "joint CLASS AX AY AZ  BX BY BZ [OBJECT]": anchor A and axis B; the rest
+// of the line names the connected object.
+std::string ParseJoint(const Line& line, SceneObjectDescription& object)
+{
+    std::istringstream words(line.rest);
+    SceneJointDescription joint;
+    joint.line = line.number;
+    std::string numbers[6];
+    words >> joint.className;
+    for (std::string& number : numbers)
+        words >> number;
+    std::getline(words, joint.connectedObject);
+    joint.connectedObject = Trim(joint.connectedObject);
+    if (numbers[5].empty() || !ParseVector(numbers[0] + " " + numbers[1] + " " + numbers[2], joint.anchor) ||
+        !ParseVector(numbers[3] + " " + numbers[4] + " " + numbers[5], joint.axis))
+        return Problem(line,
+                       "joint needs a class, an anchor and an axis of three numbers each, and may name an object");
+    object.joints.push_back(std::move(joint));
+    return std::string();
+}
+
 const Property kProperties[] = {
     {"clip", &ParseClip},
     {"curve", &ParseCurve},
     {"event", &ParseEvent},
+    {"joint", &ParseJoint},
     {"position", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.position); }},
     {"rotation", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.rotation); }},
     {"scale", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.scale); }},

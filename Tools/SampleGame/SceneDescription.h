@@ -109,6 +109,18 @@ struct SceneClipDescription
     std::vector<SceneEventDescription> events;
 };
 
+// A joint component of the object: its anchor and axis in the object's
+// local space, tied to the body of another object of the level, or to the
+// world when none is named.
+struct SceneJointDescription
+{
+    int line = 0;
+    std::string className;
+    Vector3f anchor{0.0f, 0.0f, 0.0f};
+    Vector3f axis{1.0f, 0.0f, 0.0f};
+    std::string connectedObject;
+};
+
 struct SceneObjectDescription
 {
     std::string name;
@@ -121,6 +133,7 @@ struct SceneObjectDescription
     std::string parent;
     std::vector<std::string> components;
     std::vector<SceneScriptDescription> scripts;
+    std::vector<SceneJointDescription> joints;
     // Not empty: the object shows this built-in primitive mesh ("Cube",
     // "Sphere", "Capsule", "Cylinder", "Plane") through a mesh filter and a
     // mesh renderer.

@@ -8,6 +8,7 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -48,6 +49,27 @@ TEST_F(PhysicsOnBulletTest, ABallOnABoxGetsOneEnterAndAStayEveryTouchingStepSide
     EXPECT_EQ(m_Log, expected);
     // The ball rests on the floor.
     EXPECT_NEAR(ball.GetComponent<Transform>()->GetPosition().y, 0.5f, 0.05f);
+}
+
+// The solver has stopped the ball by the time the step reports the touch:
+// the collision still carries the speed it hit with.
+TEST_F(PhysicsOnBulletTest, ASphereDroppedOntoABoxEntersWithItsSpeedOfImpact)
+{
+    GameObject& floor = MakeObject("floor", {0.0f, -0.5f, 0.0f});
+    Add<BoxCollider>(floor).SetSize({10.0f, 1.0f, 10.0f});
+    PhysicsMessageProbe& floorProbe = AddProbe(floor);
+    // 1.25 m of free fall to the floor: sqrt(2 g h) = 4.95 m/s.
+    GameObject& ball = MakeObject("ball", {0.0f, 1.75f, 0.0f});
+    Add<SphereCollider>(ball);
+    Add<Rigidbody>(ball);
+    PhysicsMessageProbe& ballProbe = AddProbe(ball);
+
+    Step(60);
+    const float impact = std::sqrt(2.0f * 9.81f * 1.25f);
+    ASSERT_FALSE(ballProbe.enterSpeeds.empty());
+    EXPECT_NEAR(ballProbe.enterSpeeds.front(), impact, 0.1f * impact);
+    ASSERT_FALSE(floorProbe.enterSpeeds.empty());
+    EXPECT_NEAR(floorProbe.enterSpeeds.front(), impact, 0.1f * impact);
 }
 
 TEST_F(PhysicsOnBulletTest, ATriggerChildHearsOnItsOwnObjectAndTheOtherPartyOnItsBody)

@@ -127,12 +127,7 @@ TEST_F(PhysicMaterialTest, AFileKeepsTheValuesItDoesNotHoldAndRefusesOnesThatAre
 
     PhysicMaterial& loaded = MakeMaterial();
     loaded.SetBouncyness(0.2f);
-    MemoryBlockCache cache(bytes.data(), int(bytes.size()));
-    SafeBinaryRead reader;
-    reader.Init(tree, 0, int(bytes.size()), kTransferNoOptions);
-    reader.GetStream().BeginRead(cache, 0, int(bytes.size()));
-    loaded.ReadByTypeTree(reader);
-    reader.GetStream().End();
+    ReadThroughTree(loaded, tree, bytes);
     EXPECT_EQ(loaded.GetDynamicFriction(), 0.3f);
     EXPECT_EQ(loaded.GetBouncyness(), 0.2f);
 

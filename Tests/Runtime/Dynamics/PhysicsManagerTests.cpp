@@ -17,18 +17,6 @@ namespace
 {
 using PhysicsManagerTest = RecordingPhysicsTest;
 
-// Reads an object through a stored type tree, as a file of another layout
-// is read.
-void ReadThroughTree(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    MemoryBlockCache cache(bytes.data(), int(bytes.size()));
-    SafeBinaryRead reader;
-    reader.Init(tree, 0, int(bytes.size()), kTransferNoOptions);
-    reader.GetStream().BeginRead(cache, 0, int(bytes.size()));
-    object.ReadByTypeTree(reader);
-    reader.GetStream().End();
-}
-
 TEST_F(PhysicsManagerTest, SolverIterationsFromAFileAreClampedToOneToAHundred)
 {
     const struct

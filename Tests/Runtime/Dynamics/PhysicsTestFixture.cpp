@@ -6,10 +6,22 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/Serialize/MemoryBlockCache.h"
+#include "Runtime/Serialize/SerializedClass.h"
 #include "Tests/Support/Physics/RecordingPhysicsSDK.h"
 #include "Tests/Support/SceneTestSupport.h"
 
 KORVA_IMPLEMENT_CLASS(PhysicsMessageProbe, &PhysicsMessageProbe::InitClass);
+
+void ReadThroughTree(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    MemoryBlockCache cache(bytes.data(), int(bytes.size()));
+    SafeBinaryRead reader;
+    reader.Init(tree, 0, int(bytes.size()), kTransferNoOptions);
+    reader.GetStream().BeginRead(cache, 0, int(bytes.size()));
+    object.ReadByTypeTree(reader);
+    reader.GetStream().End();
+}
 
 void PhysicsMessageProbe::InitClass()
 {
@@ -19,6 +31,15 @@ void PhysicsMessageProbe::InitClass()
     RegisterMessage<&PhysicsMessageProbe::OnTriggerEnter>(EngineMessages::kOnTriggerEnter);
     RegisterMessage<&PhysicsMessageProbe::OnTriggerExit>(EngineMessages::kOnTriggerExit);
     RegisterMessage<&PhysicsMessageProbe::OnTriggerStay>(EngineMessages::kOnTriggerStay);
+    RegisterMessage<&PhysicsMessageProbe::OnJointBreak>(EngineMessages::kOnJointBreak);
+}
+
+void PhysicsMessageProbe::OnJointBreak(float impulse)
+{
+    if (log != nullptr)
+        log->push_back(GetGameObject().GetName() + " OnJointBreak");
+    if (onJointBreak)
+        onJointBreak(impulse);
 }
 
 void PhysicsMessageProbe::RecordCollision(const char* message, Collision* collision)

@@ -7,19 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Collider;
+class Object;
 class PhysicsManager;
 class RecordingPhysicsSDK;
 class Rigidbody;
+class TypeTree;
+
+// Reads an object through a stored type tree, as a file of another layout
+// is read.
+void ReadThroughTree(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes);
 
 // A native receiver of the physics messages: each delivery becomes one line
 // "<game object> <message> <detail>" in the shared log, the detail being the
-// collision record's side or the other collider's game object.
+// collision record's side or the other collider's game object (none for a
+// joint break).
 class PhysicsMessageProbe : public Component
 {
     KORVA_CLASS(PhysicsMessageProbe, Component, 1931)
@@ -28,16 +38,25 @@ public:
     int GetFeatureMask() const override { return kFeatureCollisionStay | kFeatureCollisionEnterExit; }
 
     std::vector<std::string>* log = nullptr;
+    // The relative speed each "OnCollisionEnter" carried.
+    std::vector<float> enterSpeeds;
+    // Runs inside the joint-break message, after its log line.
+    std::function<void(float impulse)> onJointBreak;
 
 private:
     void RecordCollision(const char* message, Collision* collision);
     void RecordTrigger(const char* message, Collider* other);
-    void OnCollisionEnter(Collision* collision) { RecordCollision("OnCollisionEnter", collision); }
+    void OnCollisionEnter(Collision* collision)
+    {
+        enterSpeeds.push_back(Magnitude(collision->relativeVelocity));
+        RecordCollision("OnCollisionEnter", collision);
+    }
     void OnCollisionExit(Collision* collision) { RecordCollision("OnCollisionExit", collision); }
     void OnCollisionStay(Collision* collision) { RecordCollision("OnCollisionStay", collision); }
     void OnTriggerEnter(Collider* other) { RecordTrigger("OnTriggerEnter", other); }
     void OnTriggerExit(Collider* other) { RecordTrigger("OnTriggerExit", other); }
     void OnTriggerStay(Collider* other) { RecordTrigger("OnTriggerStay", other); }
+    void OnJointBreak(float impulse);
 };
 
 // A fresh rigid-body layer (the recording one or the one on Bullet) with a

@@ -120,6 +120,7 @@ void RecordingPhysicsSDK::ReleaseScene(PhysicsSceneHandle scene)
             }
             m_Actors.erase(actor);
         }
+        std::erase_if(m_Joints, [&](const auto& joint) { return joint.second.scene == scene.id; });
         m_Scenes.erase(scene.id);
     }
 }
@@ -241,6 +242,21 @@ void RecordingPhysicsSDK::Simulate(PhysicsSceneHandle scene, float timeStep)
     for (const PhysicsContactReport& contact : contacts)
     {
         found->receiver->OnContact(contact);
+    }
+    auto jointBreaks = std::move(found->jointBreaks);
+    found->jointBreaks.clear();
+    for (const auto& [joint, impulse] : jointBreaks)
+    {
+        Joint* broken = FindJoint(PhysicsJointHandle{joint});
+        if (broken == nullptr)
+        {
+            continue;
+        }
+        broken->state = kPhysicsJointBroken;
+        if (found->receiver->OnJointBreak(impulse, broken->desc.userData))
+        {
+            m_Joints.erase(joint);
+        }
     }
 }
 
@@ -365,6 +381,17 @@ void RecordingPhysicsSDK::ReleaseActor(PhysicsActorHandle actor)
     for (uint32_t shape : found->shapes)
     {
         m_Shapes.erase(shape);
+    }
+    for (auto& [id, joint] : m_Joints)
+    {
+        for (PhysicsActorHandle& jointActor : joint.desc.actors)
+        {
+            if (jointActor == actor)
+            {
+                jointActor = {};
+                joint.state = kPhysicsJointBroken;
+            }
+        }
     }
     std::vector<uint32_t>& actors = m_Scenes[found->scene].actors;
     actors.erase(std::find(actors.begin(), actors.end(), actor.id));

@@ -31,6 +31,13 @@ public:
     // the queued triggers.
     void QueueTrigger(PhysicsSceneHandle scene, PhysicsShapeHandle trigger, PhysicsShapeHandle other, uint32_t status);
     void QueueContact(PhysicsSceneHandle scene, const PhysicsContactReport& report);
+    // The next Simulate of the joint's scene breaks it after the contacts,
+    // releasing it when the receiver answers true.
+    void QueueJointBreak(PhysicsJointHandle joint, float impulse);
+    // A live joint's descriptor as the last call left it, without a call
+    // line; null for a joint that does not exist.
+    const PhysicsJointDesc* PeekJointDesc(PhysicsJointHandle joint) const;
+    void SetJointState(PhysicsJointHandle joint, uint32_t state);
 
     void SetParameter(PhysicsParameter parameter, float value) override;
     float GetParameter(PhysicsParameter parameter) const override;
@@ -129,6 +136,23 @@ public:
     bool RaycastShape(PhysicsShapeHandle shape, const Ray& ray, float maxDistance,
                       PhysicsRaycastHit& outHit) const override;
     bool CheckShapeOverlapSphere(PhysicsShapeHandle shape, const Vector3f& centre, float radius) const override;
+    PhysicsJointHandle CreateJoint(PhysicsSceneHandle scene, const PhysicsJointDesc& desc) override;
+    void ReleaseJoint(PhysicsJointHandle joint) override;
+    uint32_t GetJointState(PhysicsJointHandle joint) const override;
+    PhysicsJointDesc GetJointDesc(PhysicsJointHandle joint) const override;
+    void SetJointDesc(PhysicsJointHandle joint, const PhysicsJointDesc& desc) override;
+    void SetJointBreakable(PhysicsJointHandle joint, float maxForce, float maxTorque) override;
+    void SetRevoluteLimits(PhysicsJointHandle joint, const PhysicsJointLimitPair& limits) override;
+    void SetRevoluteSpring(PhysicsJointHandle joint, const PhysicsSpring& spring) override;
+    void SetRevoluteMotor(PhysicsJointHandle joint, const PhysicsMotor& motor) override;
+    uint32_t GetRevoluteFlags(PhysicsJointHandle joint) const override;
+    void SetRevoluteFlags(PhysicsJointHandle joint, uint32_t flags) override;
+    float GetRevoluteAngle(PhysicsJointHandle joint) const override;
+    float GetRevoluteVelocity(PhysicsJointHandle joint) const override;
+    void SetDrivePosition(PhysicsJointHandle joint, const Vector3f& position) override;
+    void SetDriveOrientation(PhysicsJointHandle joint, const Quaternionf& orientation) override;
+    void SetDriveLinearVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
+    void SetDriveAngularVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
     bool RaycastClosest(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask,
                         PhysicsRaycastHit& outHit) const override;
     bool RaycastAny(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask) const override;
@@ -154,6 +178,12 @@ private:
         uint32_t actorFlags = 0;
         std::vector<uint32_t> shapes;
     };
+    struct Joint
+    {
+        PhysicsJointDesc desc;
+        uint32_t scene = 0;
+        uint32_t state = kPhysicsJointSimulating;
+    };
     struct Scene
     {
         Vector3f gravity{0.0f, 0.0f, 0.0f};
@@ -171,12 +201,16 @@ private:
         };
         std::vector<QueuedTrigger> triggers;
         std::vector<PhysicsContactReport> contacts;
+        std::vector<std::pair<uint32_t, float>> jointBreaks;
     };
 
     void Record(std::string line) const;
     Scene* FindScene(PhysicsSceneHandle scene) const;
     Actor* FindActor(PhysicsActorHandle actor) const;
     Shape* FindShape(PhysicsShapeHandle shape) const;
+    Joint* FindJoint(PhysicsJointHandle joint) const;
+    bool AcceptsJointActors(uint32_t scene, const PhysicsJointDesc& desc) const;
+    void RecordJointDesc(const char* operation, uint32_t joint, const PhysicsJointDesc& desc);
     uint32_t AddShape(uint32_t actor, const PhysicsShapeDesc& desc);
     bool TakeHit(PhysicsRaycastHit& outHit) const;
 
@@ -186,6 +220,7 @@ private:
     mutable std::map<uint32_t, Scene> m_Scenes;
     mutable std::map<uint32_t, Actor> m_Actors;
     mutable std::map<uint32_t, Shape> m_Shapes;
+    mutable std::map<uint32_t, Joint> m_Joints;
     std::map<PhysicsParameter, float> m_Parameters;
     uint32_t m_NextId = 1;
 };

@@ -29,7 +29,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  mesh Cube\n"
                        "  color 0.9 0.45 0.2\n"
                        "object Sun\n"
-                       "  light directional\n";
+                       "  light directional\n"
+                       "  joint HingeJoint 0 0.5 0  0 0 1 Main Camera\n"
+                       "  joint FixedJoint 0 0 0 1 0 0\n";
     SceneDescription scene;
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
@@ -73,6 +75,15 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(pedestal.light, "") << "no light unless asked for";
 
     EXPECT_EQ(scene.objects[3].light, "directional");
+    const std::vector<SceneJointDescription>& joints = scene.objects[3].joints;
+    ASSERT_EQ(joints.size(), 2u);
+    EXPECT_EQ(joints[0].className, "HingeJoint");
+    EXPECT_EQ(joints[0].anchor, (Vector3f{0.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(joints[0].axis, (Vector3f{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(joints[0].connectedObject, "Main Camera");
+    EXPECT_EQ(joints[0].line, 23);
+    EXPECT_EQ(joints[1].className, "FixedJoint");
+    EXPECT_EQ(joints[1].connectedObject, "") << "none: the world";
 }
 
 TEST(SceneDescriptionTest, ClipsHoldTheirCurvesAndEvents)
@@ -146,6 +157,10 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  clip Bob loop\n  curve . Transform m_LocalPosition.y 0 1, 1 x\n",
          "line 3: a key needs a time and a value"},
         {"object A\n  clip Bob loop\n  event soon Top\n", "line 3: event needs a time and a method name"},
+        {"object A\n  joint HingeJoint 0 1 0 1 0\n",
+         "line 2: joint needs a class, an anchor and an axis of three numbers each, and may name an object"},
+        {"object A\n  joint HingeJoint 0 1 0 1 x 0 B\n",
+         "line 2: joint needs a class, an anchor and an axis of three numbers each, and may name an object"},
     };
     for (const Case& c : cases)
     {

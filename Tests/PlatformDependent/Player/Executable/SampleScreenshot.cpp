@@ -80,4 +80,10 @@ void ExpectWholeSampleScene(const SampleScreenshot& shot)
     const std::array<int, 3> crate = shot.At(width * 408 / 972, height * 332 / 729);
     EXPECT_TRUE(crate[0] > crate[1] && crate[1] > crate[2] && crate[0] + crate[1] + crate[2] < frontBrightness)
         << "the crate's place is " << Describe(crate) << ", not its brown";
+
+    // The red sign swings on its hinge high on the right; just below the
+    // hinge it covers the same place in every phase of the swing.
+    const std::array<int, 3> sign = shot.At(width * 700 / 972, height * 100 / 729);
+    EXPECT_TRUE(sign[0] > sign[1] + 50 && sign[0] > sign[2] + 50)
+        << "below the sign's hinge is " << Describe(sign) << ", not its red";
 }

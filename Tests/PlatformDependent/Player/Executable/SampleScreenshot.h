@@ -26,5 +26,6 @@ private:
 
 // The sample level as the player shows it, over the whole picture: the
 // camera's background at the four corners, the orange pedestal at the
-// centre, its top lit more than its front face.
+// centre, its top lit more than its front face, the resting crate and the
+// hinged sign.
 void ExpectWholeSampleScene(const SampleScreenshot& shot);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "PlatformDependent/Physics/PhysicsJointTypes.h"
+#include "Runtime/Math/MathUtility.h"
+#include "Runtime/Serialize/TransferFlags.h"
+
+#include <cstdint>
+#include <limits>
+
+// The small records joints are set up with, as components, files and
+// scripts hold them: angles in degrees (per second for velocities). The
+// rigid-body layer takes radians.
+
+inline float JointDegreesToRadians(float degrees)
+{
+    return degrees / 360.0f * 2.0f * kPi;
+}
+
+inline float JointRadiansToDegrees(float radians)
+{
+    return radians * 0.5f / kPi * 360.0f;
+}
+
+// An infinite break limit reaches the layer as the largest finite float.
+inline float JointBreakLimitForLayer(float limit)
+{
+    return limit == std::numeric_limits<float>::infinity() ? kPhysicsUnbreakable : limit;
+}
+
+struct JointSpring
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    // An angle in degrees for a hinge.
+    float targetPosition = 0.0f;
+
+    bool operator==(const JointSpring&) const = default;
+    static const char* GetTypeString() { return "JointSpring"; }
+    static constexpr int kMinimumStreamSize = 12;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(spring, "spring", kFieldFlagSetting);
+        transfer.Transfer(damper, "damper", kFieldFlagSetting);
+        transfer.Transfer(targetPosition, "targetPosition", kFieldFlagSetting);
+    }
+};
+
+struct JointMotor
+{
+    // Degrees per second.
+    float targetVelocity = 0.0f;
+    float force = 0.0f;
+    int32_t freeSpin = 0;
+
+    bool operator==(const JointMotor&) const = default;
+    static const char* GetTypeString() { return "JointMotor"; }
+    static constexpr int kMinimumStreamSize = 12;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(targetVelocity, "targetVelocity", kFieldFlagSetting);
+        transfer.Transfer(force, "force");
+        transfer.TransferWithTypeName(freeSpin, "freeSpin", "int", kFieldFlagToggle);
+    }
+};
+
+// Degrees. The hardness values are not stored: a loaded record keeps the
+// ones it had.
+struct JointLimits
+{
+    float min = 0.0f;
+    float minBounce = 0.0f;
+    float minHardness = 0.0f;
+    float max = 0.0f;
+    float maxBounce = 0.0f;
+    float maxHardness = 0.0f;
+
+    bool operator==(const JointLimits&) const = default;
+    static const char* GetTypeString() { return "JointLimits"; }
+    static constexpr int kMinimumStreamSize = 16;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(min, "min", kFieldFlagSetting);
+        transfer.Transfer(max, "max", kFieldFlagSetting);
+        transfer.Transfer(minBounce, "minBounce", kFieldFlagSetting);
+        transfer.Transfer(maxBounce, "maxBounce", kFieldFlagSetting);
+    }
+};
