@@ -8,6 +8,8 @@
 #include "Runtime/Math/VectorRotation.h"
 #include "Runtime/Serialize/SerializedClass.h"
 
+#include <utility>
+
 KORVA_IMPLEMENT_ABSTRACT_CLASS(Joint);
 
 template <class TransferFunction> void Joint::Transfer(TransferFunction& transfer)
@@ -131,12 +133,16 @@ void Joint::ApplyBreakLimits()
                                            JointBreakLimitForLayer(m_BreakTorque));
 }
 
+Vector3f Joint::GetUsableAxis() const
+{
+    return SqrMagnitude(m_Axis) < 0.00001f ? Vector3f{1.0f, 0.0f, 0.0f} : m_Axis;
+}
+
 void Joint::GetWorldFrame(Vector3f& outAnchor, Vector3f& outAxis, Vector3f& outNormal)
 {
     Transform& transform = *GetTransform();
-    const Vector3f axis = SqrMagnitude(m_Axis) < 0.00001f ? Vector3f{1.0f, 0.0f, 0.0f} : m_Axis;
     outAnchor = transform.TransformPoint(m_Anchor);
-    outAxis = transform.TransformDirection(axis);
+    outAxis = transform.TransformDirection(GetUsableAxis());
     // The normal points from the anchor's side towards the body's position.
     outNormal = CrossProduct(transform.GetPosition() - outAnchor, outAxis);
     OrthoNormalize2(outAxis, outNormal);
@@ -163,6 +169,16 @@ void Joint::ComputeLocalFrames(PhysicsJointDesc& desc, int parts)
         desc.localNormal[0] = own.InverseTransformDirection(normal);
         desc.localAxis[1] = other != nullptr ? other->InverseTransformDirection(axis) : axis;
         desc.localNormal[1] = other != nullptr ? other->InverseTransformDirection(normal) : normal;
+    }
+    if (SwapsActors())
+    {
+        if ((parts & kFrameAnchors) != 0)
+            std::swap(desc.localAnchor[0], desc.localAnchor[1]);
+        if ((parts & kFrameAxes) != 0)
+        {
+            std::swap(desc.localAxis[0], desc.localAxis[1]);
+            std::swap(desc.localNormal[0], desc.localNormal[1]);
+        }
     }
 }
 

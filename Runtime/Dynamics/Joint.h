@@ -96,7 +96,12 @@ protected:
     void ReleaseJoint();
     // The frames of a live joint after the anchor or the axis changed.
     virtual void UpdateLiveFrames(int parts);
+    // True when the connected body is the descriptor's first actor: frames
+    // computed for this joint then go to the other index.
+    virtual bool SwapsActors() const { return false; }
     Rigidbody* FindConnectedBody() const;
+    // The axis, or (1, 0, 0) in place of one too short to give a direction.
+    Vector3f GetUsableAxis() const;
     Transform* GetTransform() const;
 
 private:

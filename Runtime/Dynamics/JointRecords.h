@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 // The small records joints are set up with, as components, files and
 // scripts hold them: angles in degrees (per second for velocities). The
@@ -85,3 +86,66 @@ struct JointLimits
         transfer.Transfer(maxBounce, "maxBounce", kFieldFlagSetting);
     }
 };
+
+// A limit with a soft edge: degrees for turns, a distance for moves.
+struct SoftJointLimit
+{
+    float limit = 0.0f;
+    float bouncyness = 0.0f;
+    float spring = 0.0f;
+    float damper = 0.0f;
+
+    bool operator==(const SoftJointLimit&) const = default;
+    static const char* GetTypeString() { return "SoftJointLimit"; }
+    static constexpr int kMinimumStreamSize = 16;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit", kFieldFlagSetting);
+        transfer.Transfer(bouncyness, "bouncyness", kFieldFlagSetting);
+        transfer.Transfer(spring, "spring", kFieldFlagSetting);
+        transfer.Transfer(damper, "damper", kFieldFlagSetting);
+    }
+};
+
+struct JointDrive
+{
+    int32_t mode = 0;
+    float positionSpring = 0.0f;
+    float positionDamper = 0.0f;
+    float maximumForce = 0.0f;
+
+    bool operator==(const JointDrive&) const = default;
+    static const char* GetTypeString() { return "JointDrive"; }
+    static constexpr int kMinimumStreamSize = 16;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferWithTypeName(mode, "mode", "int", kFieldFlagSetting);
+        transfer.Transfer(positionSpring, "positionSpring", kFieldFlagSetting);
+        transfer.Transfer(positionDamper, "positionDamper", kFieldFlagSetting);
+        transfer.Transfer(maximumForce, "maximumForce", kFieldFlagSetting);
+    }
+};
+
+inline PhysicsSoftLimit LinearLimitForLayer(const SoftJointLimit& limit)
+{
+    return {limit.limit, limit.bouncyness, limit.spring, limit.damper};
+}
+
+inline PhysicsSoftLimit AngularLimitForLayer(const SoftJointLimit& limit)
+{
+    return {JointDegreesToRadians(limit.limit), limit.bouncyness, limit.spring, limit.damper};
+}
+
+// The two ends of a twist in order, each record kept whole.
+inline PhysicsSoftLimitPair TwistLimitsForLayer(const SoftJointLimit& low, const SoftJointLimit& high)
+{
+    PhysicsSoftLimitPair pair{AngularLimitForLayer(low), AngularLimitForLayer(high)};
+    if (pair.high.value < pair.low.value)
+        std::swap(pair.low, pair.high);
+    return pair;
+}
+
+inline PhysicsDrive DriveForLayer(const JointDrive& drive)
+{
+    return {drive.mode, drive.positionSpring, drive.positionDamper, drive.maximumForce};
+}

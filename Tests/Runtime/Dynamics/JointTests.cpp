@@ -1,5 +1,7 @@
 // What the joint components hand to the rigid-body layer, read back from the
 // recording layer's descriptors.
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -336,5 +338,133 @@ TEST_F(JointFixture, AHingeStoredUnderTheNamespacedTypeNameReadsBack)
     EXPECT_FALSE(loaded.GetUseSpring());
     EXPECT_EQ(loaded.GetBreakTorque(), 12.0f);
     EXPECT_EQ(loaded.GetBreakForce(), kInfinity);
+}
+} // namespace
+
+namespace
+{
+TEST_F(JointFixture, ACharacterJointLimitsItsTurnsWithOrderedTwistAndNoDrive)
+{
+    GameObject& arm = MakeBody("arm", {0.0f, 1.0f, 0.0f});
+    CharacterJoint& joint = Add<CharacterJoint>(arm);
+    joint.SetLowTwistLimit({70.0f, 0.1f, 2.0f, 3.0f});
+    joint.SetHighTwistLimit({-20.0f, 0.2f, 4.0f, 5.0f});
+    joint.SetRotationDrive({3, 60.0f, 6.0f, 30.0f});
+    const PhysicsSixDofDesc& d = Desc(joint).sixDof;
+    EXPECT_FLOAT_EQ(d.twistLimit.low.value, -0.34906584f);
+    EXPECT_EQ(d.twistLimit.low.restitution, 0.2f);
+    EXPECT_EQ(d.twistLimit.low.damping, 5.0f);
+    EXPECT_FLOAT_EQ(d.twistLimit.high.value, 1.2217305f);
+    EXPECT_EQ(d.twistLimit.high.spring, 2.0f);
+    EXPECT_FLOAT_EQ(d.swing1Limit.value, 0.6981317f);
+    for (int32_t motion : {d.xMotion, d.yMotion, d.zMotion})
+        EXPECT_EQ(motion, kPhysicsMotionLocked);
+    for (int32_t motion : {d.twistMotion, d.swing1Motion, d.swing2Motion})
+        EXPECT_EQ(motion, kPhysicsMotionLimited);
+    EXPECT_EQ(d.flags, kPhysicsSixDofSlerpDrive);
+    for (const PhysicsDrive& drive : {d.swingDrive, d.twistDrive, d.slerpDrive})
+        EXPECT_EQ(drive, (PhysicsDrive{0, 60.0f, 6.0f, 30.0f}));
+}
+
+TEST_F(JointFixture, ACharacterJointMakesItsPoseTheTargetAndKeepsTheTargetWhileInactive)
+{
+    GameObject& arm = MakeBody("arm", {0.0f, 1.0f, 0.0f});
+    arm.GetComponent<Transform>()->SetRotation(AxisAngleToQuaternion({0.0f, 0.0f, 1.0f}, 0.5f));
+    CharacterJoint& joint = Add<CharacterJoint>(arm);
+    // The pose at creation, seen in the joint's frame: a turn of the same
+    // angle as the body's.
+    const Quaternionf drive = Desc(joint).sixDof.driveOrientation;
+    EXPECT_NEAR(std::fabs(drive.w), std::cos(0.25f), 1e-5f);
+    arm.Deactivate();
+    const Quaternionf kept = joint.GetTargetRotation();
+    joint.SetTargetRotation(AxisAngleToQuaternion({1.0f, 0.0f, 0.0f}, 1.0f));
+    EXPECT_EQ(joint.GetTargetRotation(), kept);
+}
+
+TEST_F(JointFixture, ASwingAxisAlongTheAxisStillGivesAnOrthonormalFrame)
+{
+    GameObject& arm = MakeBody("arm", {0.0f, 1.0f, 0.0f});
+    CharacterJoint& joint = Add<CharacterJoint>(arm);
+    joint.SetSwingAxis({2.0f, 0.0f, 0.0f});
+    const PhysicsJointDesc& desc = Desc(joint);
+    EXPECT_NEAR(Magnitude(desc.localNormal[1]), 1.0f, 1e-5f);
+    EXPECT_NEAR(Dot(desc.localNormal[1], desc.localAxis[1]), 0.0f, 1e-5f);
+    EXPECT_EQ(Recording().CountCalls("ReleaseJoint"), 0);
+}
+
+TEST_F(JointFixture, LoadedCharacterLimitsAreKeptToWhatATurnCanBe)
+{
+    GameObject& arm = MakeBody("arm", {0.0f, 1.0f, 0.0f});
+    CharacterJoint& stored = Add<CharacterJoint>(arm);
+    stored.SetLowTwistLimit({-200.0f, 0.0f, 0.0f, 0.0f});
+    stored.SetHighTwistLimit({190.0f, 0.0f, 0.0f, 0.0f});
+    stored.SetSwing1Limit({-5.0f, 0.0f, 0.0f, 0.0f});
+    stored.SetSwing2Limit({200.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(stored.GetLowTwistLimit().limit, -200.0f) << "setters do not clamp";
+    CharacterJoint& loaded = Add<CharacterJoint>(MakeBody("other", {0.0f, 1.0f, 0.0f}));
+    ReadObject(loaded, WriteObject(stored));
+    loaded.CheckConsistency();
+    EXPECT_EQ(loaded.GetLowTwistLimit().limit, -180.0f);
+    EXPECT_EQ(loaded.GetHighTwistLimit().limit, 180.0f);
+    EXPECT_EQ(loaded.GetSwing1Limit().limit, 0.0f);
+    EXPECT_EQ(loaded.GetSwing2Limit().limit, 180.0f);
+}
+
+TEST_F(JointFixture, AConfigurableJointHandsTheLayerItsFieldsConverted)
+{
+    GameObject& crane = MakeBody("crane", {0.0f, 1.0f, 0.0f});
+    ConfigurableJoint& joint = Add<ConfigurableJoint>(crane);
+    joint.SetLowAngularXLimit({30.0f, 0.5f, 0.0f, 0.0f});
+    joint.SetHighAngularXLimit({-30.0f, 0.25f, 0.0f, 0.0f});
+    joint.SetMotion(1, kPhysicsMotionLimited);
+    joint.SetLinearLimit({0.5f, 0.1f, 0.0f, 0.0f});
+    joint.SetDrive(ConfigurableJoint::kXDrive, {1, 10.0f, 2.0f, 50.0f});
+    const PhysicsSixDofDesc& d = Desc(joint).sixDof;
+    EXPECT_EQ(d.twistLimit.low, (PhysicsSoftLimit{-0.5235988f, 0.25f, 0.0f, 0.0f}));
+    EXPECT_EQ(d.twistLimit.high, (PhysicsSoftLimit{0.5235988f, 0.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(d.yMotion, kPhysicsMotionLimited);
+    EXPECT_EQ(d.xMotion, kPhysicsMotionFree);
+    EXPECT_EQ(d.linearLimit, (PhysicsSoftLimit{0.5f, 0.1f, 0.0f, 0.0f}));
+    EXPECT_EQ(d.xDrive, (PhysicsDrive{1, 10.0f, 2.0f, 50.0f}));
+    EXPECT_FLOAT_EQ(d.projectionAngle, 0.08726646f) << "5 degrees";
+
+    struct Case
+    {
+        int32_t mode;
+        uint32_t flags;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, kPhysicsSixDofSlerpDrive}, Case{7, kPhysicsSixDofSlerpDrive},
+                          Case{-1, kPhysicsSixDofSlerpDrive}})
+    {
+        joint.SetRotationDriveMode(c.mode);
+        EXPECT_EQ(Desc(joint).sixDof.flags, c.flags) << c.mode;
+    }
+
+    // Targets go on as given, a rotation of any length included.
+    joint.SetTargetRotation({0.0f, 0.0f, 2.0f, 2.0f});
+    EXPECT_EQ(Desc(joint).sixDof.driveOrientation, (Quaternionf{0.0f, 0.0f, 2.0f, 2.0f}));
+}
+
+TEST_F(JointFixture, ConfiguredInWorldSpaceTheConnectedBodyComesFirstWithItsOwnFrame)
+{
+    GameObject& base = MakeBody("base", {0.0f, 0.0f, 0.0f});
+    GameObject& arm = MakeBody("arm", {0.0f, 2.0f, 0.0f});
+    arm.GetComponent<Transform>()->SetRotation(AxisAngleToQuaternion({0.0f, 1.0f, 0.0f}, kPi / 2.0f));
+    ConfigurableJoint& joint = Add<ConfigurableJoint>(arm);
+    joint.SetConnectedBody(base.GetComponent<Rigidbody>()->GetInstanceID());
+    joint.SetAxis({1.0f, 0.0f, 0.0f});
+    joint.SetSecondaryAxis({0.0f, 1.0f, 0.0f});
+    Recording().ClearCalls();
+    joint.SetConfiguredInWorldSpace(true);
+    EXPECT_EQ(Recording().CountCalls("ReleaseJoint"), 1);
+    const PhysicsJointDesc& desc = Desc(joint);
+    EXPECT_EQ(desc.actors[0], base.GetComponent<Rigidbody>()->GetActor());
+    EXPECT_EQ(desc.actors[1], arm.GetComponent<Rigidbody>()->GetActor());
+    // The axis is a world direction now: the base (unturned) sees it as x,
+    // the turned arm as its own z.
+    ExpectVectorNear(desc.localAxis[0], {1.0f, 0.0f, 0.0f}, "base axis");
+    ExpectVectorNear(desc.localAxis[1], {0.0f, 0.0f, 1.0f}, "arm axis");
+    ExpectVectorNear(desc.localAnchor[0], {0.0f, 2.0f, 0.0f}, "base anchor");
+    ExpectVectorNear(desc.localAnchor[1], {0.0f, 0.0f, 0.0f}, "arm anchor");
 }
 } // namespace
