@@ -2,9 +2,9 @@
 
 #include "Runtime/Audio/Streaming/AudioStreamThread.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Tests/Runtime/Audio/AudioFixture.h"
-#include "Tests/Support/StandIns/StandInComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST_F(AudioListenerTest, TheListenerEnabledFirstDrivesOpenALUntilItIsDisabled)
 TEST_F(AudioListenerTest, TheVelocityUpdateModeFollowsTheHierarchyOrTheScript)
 {
     GameObject& body = MakeGameObject();
-    ASSERT_TRUE(AddComponent(body, StandIn::Rigidbody::kClassID).Ok());
+    ASSERT_TRUE(AddComponent(body, Rigidbody::kClassID).Ok());
     AudioListener& listener = MakeListener({0.0f, 0.0f, 0.0f});
     listener.GetGameObject().GetComponent<Transform>()->SetParent(body.GetComponent<Transform>());
     listener.SetVelocityUpdateMode(kAudioVelocityAuto);

@@ -23,12 +23,12 @@ TEST(ComponentRequirementTableTest, RowsReachDerivedClassesAndMultiplesAreExact)
         bool allowsMultiple;
     };
     const Case cases[] = {
-        {StandIn::HingeJoint::kClassID, {StandIn::Rigidbody::kClassID}, true},
-        {StandIn::SpringJoint::kClassID, {StandIn::Rigidbody::kClassID}, false},
-        {StandIn::Joint::kClassID, {StandIn::Rigidbody::kClassID}, false},
-        {StandIn::Rigidbody::kClassID, {Transform::kClassID}, false},
+        {HingeJoint::kClassID, {Rigidbody::kClassID}, true},
+        {SpringJoint::kClassID, {Rigidbody::kClassID}, false},
+        {Joint::kClassID, {Rigidbody::kClassID}, false},
+        {Rigidbody::kClassID, {Transform::kClassID}, false},
         {StandIn::MeshRenderer::kClassID, {Transform::kClassID}, false},
-        {StandIn::BoxCollider::kClassID, {Transform::kClassID}, false},
+        {BoxCollider::kClassID, {Transform::kClassID}, false},
         {StandIn::GUILayer::kClassID, {StandIn::Camera::kClassID}, false},
         {ClassIDs::kAudioSource, {Transform::kClassID}, true},
         {StandIn::MonoBehaviour::kClassID, {}, true},
@@ -52,22 +52,21 @@ TEST(ComponentRequirementTableTest, UnknownNamesLeaveTheTableUnchanged)
     table.AllowMultiple("NoSuchClass");
     table.AddForClassAndDerived("Collider", "Rigidbody");
     table.AddForClassAndDerived("BoxCollider", "Rigidbody");
-    EXPECT_EQ(table.GetRequirements(StandIn::Joint::kClassID).Size(), 0u);
-    EXPECT_EQ(table.GetRequirements(StandIn::BoxCollider::kClassID).GetValues(),
-              std::vector<ClassID>{StandIn::Rigidbody::kClassID});
+    EXPECT_EQ(table.GetRequirements(Joint::kClassID).Size(), 0u);
+    EXPECT_EQ(table.GetRequirements(BoxCollider::kClassID).GetValues(), std::vector<ClassID>{Rigidbody::kClassID});
 }
 
 TEST_F(GameObjectUtilityTest, HingeJointBringsTransformThenRigidbodyThenTheJoint)
 {
     GameObject& gameObject = NewGameObject("Door");
-    const Result<Component*> joint = AddComponent(gameObject, StandIn::HingeJoint::kClassID);
+    const Result<Component*> joint = AddComponent(gameObject, HingeJoint::kClassID);
     ASSERT_TRUE(joint) << joint.Error();
     EXPECT_EQ(joint.Error(), "");
     EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody", "HingeJoint"}));
     EXPECT_EQ(joint.Value()->GetGameObjectOrNull(), &gameObject);
 
     // Requirements already present are not added again.
-    ASSERT_TRUE(AddComponent(gameObject, StandIn::FixedJoint::kClassID));
+    ASSERT_TRUE(AddComponent(gameObject, FixedJoint::kClassID));
     EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody", "HingeJoint", "FixedJoint"}));
 }
 
@@ -80,15 +79,15 @@ TEST_F(GameObjectUtilityTest, MultiplicityRules)
         const char* refusal; // null when allowed
     };
     const Case cases[] = {
-        {"BoxCollider", StandIn::BoxCollider::kClassID,
+        {"BoxCollider", BoxCollider::kClassID,
          "Can't add component 'BoxCollider' to Crate because such a component is already added to the game object!"},
         // Counted through derivation: a box collider is a collider.
-        {"BoxCollider", StandIn::Collider::kClassID,
+        {"BoxCollider", Collider::kClassID,
          "Can't add component 'Collider' to Crate because such a component is already added to the game object!"},
-        {"BoxCollider", StandIn::SphereCollider::kClassID, nullptr},
+        {"BoxCollider", SphereCollider::kClassID, nullptr},
         {"AudioSource", ClassIDs::kAudioSource, nullptr},
-        {"HingeJoint", StandIn::HingeJoint::kClassID, nullptr},
-        {"SpringJoint", StandIn::SpringJoint::kClassID,
+        {"HingeJoint", HingeJoint::kClassID, nullptr},
+        {"SpringJoint", SpringJoint::kClassID,
          "Can't add component 'SpringJoint' to Crate because such a component is already added to the game object!"},
         {"Rigidbody", Transform::kClassID,
          "Can't add component 'Transform' to Crate because such a component is already added to the game object!"},
@@ -179,13 +178,25 @@ TEST_F(GameObjectUtilityTest, AddingByName)
     }
 }
 
+// A box collider fits itself to what its game object shows only when its
+// reset finds the game object: the reset after joining it did.
 TEST_F(GameObjectUtilityTest, ComponentIsResetBeforeAndAfterItJoinsItsGameObject)
 {
+    static std::vector<std::string> asked;
+    asked.clear();
+    SetColliderFittingBounds(
+        [](GameObject& shown, AABB& outBounds)
+        {
+            asked.push_back(shown.GetName());
+            outBounds = AABB{{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f}};
+            return true;
+        });
     GameObject& gameObject = NewGameObject("Box");
-    const Result<Component*> added = AddComponent(gameObject, StandIn::BoxCollider::kClassID);
+    const Result<Component*> added = AddComponent(gameObject, BoxCollider::kClassID);
+    SetColliderFittingBounds(nullptr);
     ASSERT_TRUE(added) << added.Error();
-    auto* collider = static_cast<StandIn::BoxCollider*>(added.Value());
-    EXPECT_EQ(collider->resetsWithGameObject, (std::vector<bool>{false, true}));
+    EXPECT_EQ(asked, std::vector<std::string>{"Box"});
+    EXPECT_EQ(static_cast<BoxCollider*>(added.Value())->GetSize(), (Vector3f{2.0f, 4.0f, 6.0f}));
 }
 
 TEST_F(GameObjectUtilityTest, FailedRequirementIsLoggedAndTheComponentStillAdded)
@@ -205,7 +216,7 @@ TEST_F(GameObjectUtilityTest, RefusalAfterRequirementsKeepsTheRequirements)
     // The abstract joint class cannot be produced, but its rigid body (and
     // that one's transform) were added first.
     GameObject& gameObject = NewGameObject("Half");
-    const Result<Component*> joint = AddComponent(gameObject, StandIn::Joint::kClassID);
+    const Result<Component*> joint = AddComponent(gameObject, Joint::kClassID);
     EXPECT_FALSE(joint);
     EXPECT_EQ(joint.Error(), "Can't add component because the component 'Joint' can't be produced.");
     EXPECT_EQ(ComponentNames(gameObject), (Names{"Transform", "Rigidbody"}));

@@ -23,32 +23,26 @@ TEST_F(GameObjectUtilityTest, RemovalCheck)
     };
     const Case cases[] = {
         {"rigid body under a joint",
-         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::FixedJoint::kClassID},
+         {Transform::kClassID, Rigidbody::kClassID, FixedJoint::kClassID},
          1,
          "Can't remove Rigidbody because FixedJoint depends on it"},
         {"one of two rigid bodies under a joint",
-         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::Rigidbody::kClassID,
-          StandIn::FixedJoint::kClassID},
+         {Transform::kClassID, Rigidbody::kClassID, Rigidbody::kClassID, FixedJoint::kClassID},
          1,
          nullptr},
         {"transform under a renderer and a collider",
-         {Transform::kClassID, StandIn::MeshRenderer::kClassID, StandIn::BoxCollider::kClassID},
+         {Transform::kClassID, StandIn::MeshRenderer::kClassID, BoxCollider::kClassID},
          0,
          "Can't remove Transform because MeshRenderer, BoxCollider depends on it"},
         {"transform under two joints' rigid body",
-         {StandIn::Rigidbody::kClassID, Transform::kClassID, StandIn::HingeJoint::kClassID,
-          StandIn::HingeJoint::kClassID},
+         {Rigidbody::kClassID, Transform::kClassID, HingeJoint::kClassID, HingeJoint::kClassID},
          1,
          "Can't remove Transform because Rigidbody depends on it"},
         {"rigid body under two joints",
-         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::HingeJoint::kClassID,
-          StandIn::SpringJoint::kClassID},
+         {Transform::kClassID, Rigidbody::kClassID, HingeJoint::kClassID, SpringJoint::kClassID},
          1,
          "Can't remove Rigidbody because HingeJoint, SpringJoint depends on it"},
-        {"joint nothing depends on",
-         {Transform::kClassID, StandIn::Rigidbody::kClassID, StandIn::FixedJoint::kClassID},
-         2,
-         nullptr},
+        {"joint nothing depends on", {Transform::kClassID, Rigidbody::kClassID, FixedJoint::kClassID}, 2, nullptr},
         // Requirements are matched by exact class: a requirement of the
         // transform class is not one of a class derived from it.
         {"transform with nothing on it", {Transform::kClassID}, 0, nullptr},
@@ -83,7 +77,7 @@ TEST_F(GameObjectUtilityTest, RemovalCheck)
 
 TEST_F(GameObjectUtilityTest, ComponentWithoutGameObjectIsLeftAlone)
 {
-    Component& loose = *CreateObject<StandIn::Rigidbody>();
+    Component& loose = *CreateObject<Rigidbody>();
     EXPECT_TRUE(DetachComponentChecked(loose));
     DestroyObject(&loose);
 }
@@ -91,7 +85,7 @@ TEST_F(GameObjectUtilityTest, ComponentWithoutGameObjectIsLeftAlone)
 TEST_F(GameObjectUtilityTest, CheckedDestructionLogsTheRefusalAndKeepsTheComponent)
 {
     GameObject& gameObject = NewGameObject("Cart");
-    const Result<Component*> added = AddComponent(gameObject, StandIn::FixedJoint::kClassID);
+    const Result<Component*> added = AddComponent(gameObject, FixedJoint::kClassID);
     ASSERT_TRUE(added) << added.Error();
     Component* joint = added.Value();
     Component& rigidbody = *gameObject.GetComponentAtIndex(1);

@@ -2,9 +2,13 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Dynamics/FixedJoint.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Shaders/Material.h"
-#include "Tests/Support/StandIns/StandInComponents.h"
 #include "Tests/Support/StandIns/StandInRenderLayers.h"
 
 #include <gtest/gtest.h>

@@ -25,7 +25,7 @@ protected:
         , m_Follower(m_Host.AddClass("Game", "Follower"))
         , m_Mover(m_Host.AddClass("", "Mover"))
     {
-        m_Host.MapEngineClass(StandIn::Rigidbody::kClassID, m_EngineRigidbody);
+        m_Host.MapEngineClass(Rigidbody::kClassID, m_EngineRigidbody);
         m_Follower.requiredComponents = {&m_Leader};
         m_Mover.requiredComponents = {nullptr, &m_EngineRigidbody};
         m_LeaderScript = m_Host.AddScript(m_Leader);
@@ -263,7 +263,7 @@ TEST_F(ScriptComponentTest, FindingAScriptComponentByItsScriptClass)
     withoutInstance->hasInstance = false;
     MonoBehaviour* follower = AddScript(gameObject, m_FollowerScript);
     MonoBehaviour* subLeader = AddScript(gameObject, m_SubLeaderScript);
-    Component* rigidbody = AddComponent(gameObject, StandIn::Rigidbody::kClassID).Value();
+    Component* rigidbody = AddComponent(gameObject, Rigidbody::kClassID).Value();
 
     MonoScript* uncompiled = m_Host.AddScript({kScriptBehaviour, false, nullptr, "Uncompiled"});
     EXPECT_EQ(GetComponentOfClassOrScript(gameObject, MonoBehaviour::kClassID, m_LeaderScript), subLeader);
@@ -271,7 +271,7 @@ TEST_F(ScriptComponentTest, FindingAScriptComponentByItsScriptClass)
     EXPECT_EQ(GetComponentOfClassOrScript(gameObject, MonoBehaviour::kClassID, m_MoverScript), nullptr);
     EXPECT_EQ(GetComponentOfClassOrScript(gameObject, MonoBehaviour::kClassID, uncompiled), nullptr);
     EXPECT_EQ(GetComponentOfClassOrScript(gameObject, MonoBehaviour::kClassID, nullptr), nullptr);
-    EXPECT_EQ(GetComponentOfClassOrScript(gameObject, StandIn::Rigidbody::kClassID, nullptr), rigidbody);
+    EXPECT_EQ(GetComponentOfClassOrScript(gameObject, Rigidbody::kClassID, nullptr), rigidbody);
 
     EXPECT_TRUE(IsScriptOfClass(*subLeader, FakeScriptComponentHost::ToMono(&m_Leader)));
     EXPECT_FALSE(IsScriptOfClass(*follower, FakeScriptComponentHost::ToMono(&m_Leader)));
