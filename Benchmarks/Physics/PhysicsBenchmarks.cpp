@@ -247,4 +247,104 @@ void BM_RawBulletRayTest(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawBulletRayTest)->Unit(benchmark::kMillisecond);
+
+// A chain of 100 links hanging from the world on hinges whose axes cross in
+// turn, let go from the horizontal. Goal: the layer within 1.1 times raw
+// Bullet with the same hinge constraints.
+constexpr int kChainLinks = 100;
+constexpr int kChainSteps = 300;
+constexpr float kLinkHalf = 0.1f;
+
+Vector3f LinkPosition(int index)
+{
+    return {float(index) * 2.0f * kLinkHalf, 10.0f, 0.0f};
+}
+
+Vector3f LinkAxis(int index)
+{
+    return index % 2 == 0 ? Vector3f{0.0f, 0.0f, 1.0f} : Vector3f{0.0f, 1.0f, 0.0f};
+}
+
+void BM_LayerChainOf100Hinges(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        BulletPhysicsSDK sdk;
+        const PhysicsSceneHandle scene = sdk.CreateScene();
+        sdk.SetGravity(scene, {0.0f, -9.81f, 0.0f});
+        PhysicsActorHandle previous;
+        for (int i = 0; i < kChainLinks; ++i)
+        {
+            PhysicsActorDesc link;
+            link.globalPose = {LinkPosition(i), kIdentityQuaternionf};
+            link.hasBody = true;
+            link.body.massSpaceInertia = kZeroVector3f;
+            link.body.angularDamping = 0.0f;
+            link.shapes.push_back(BoxShape({kLinkHalf, kLinkHalf * 0.5f, kLinkHalf * 0.5f}));
+            const PhysicsActorHandle actor = sdk.CreateActor(scene, link);
+            // The hinge sits at the link's end towards the previous one (or
+            // the world).
+            PhysicsJointDesc joint;
+            joint.kind = PhysicsJointKind::Revolute;
+            joint.actors = {actor, previous};
+            joint.localAnchor = {Vector3f{-kLinkHalf, 0.0f, 0.0f},
+                                 previous.IsValid() ? Vector3f{kLinkHalf, 0.0f, 0.0f}
+                                                    : LinkPosition(i) - Vector3f{kLinkHalf, 0.0f, 0.0f}};
+            joint.localAxis = {LinkAxis(i), LinkAxis(i)};
+            joint.localNormal = {Vector3f{1.0f, 0.0f, 0.0f}, Vector3f{1.0f, 0.0f, 0.0f}};
+            sdk.CreateJoint(scene, joint);
+            previous = actor;
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kChainSteps; ++step)
+            sdk.Simulate(scene, kStep);
+        benchmark::DoNotOptimize(sdk.GetGlobalPose(previous));
+    }
+}
+BENCHMARK(BM_LayerChainOf100Hinges)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The hinge's frame: z along the axis, x along the normal (+x).
+btTransform RawHingeFrame(const Vector3f& anchor, const Vector3f& axis)
+{
+    const btVector3 z(axis.x, axis.y, axis.z);
+    const btVector3 x(1.0f, 0.0f, 0.0f);
+    const btVector3 y = z.cross(x);
+    return btTransform(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()),
+                       btVector3(anchor.x, anchor.y, anchor.z));
+}
+
+void BM_RawBulletChainOf100Hinges(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        RawWorld raw;
+        std::vector<std::unique_ptr<btHingeConstraint>> hinges;
+        btRigidBody* previous = nullptr;
+        for (int i = 0; i < kChainLinks; ++i)
+        {
+            btRigidBody& link = raw.Add(RawBox(kLinkHalf, kLinkHalf * 0.5f, kLinkHalf * 0.5f), 1.0f, LinkPosition(i));
+            link.setDamping(0.0f, 0.0f);
+            const btTransform own = RawHingeFrame({-kLinkHalf, 0.0f, 0.0f}, LinkAxis(i));
+            const btTransform other =
+                RawHingeFrame(previous != nullptr ? Vector3f{kLinkHalf, 0.0f, 0.0f}
+                                                  : LinkPosition(i) - Vector3f{kLinkHalf, 0.0f, 0.0f},
+                              LinkAxis(i));
+            hinges.push_back(std::make_unique<btHingeConstraint>(
+                link, previous != nullptr ? *previous : btTypedConstraint::getFixedBody(), own, other, false));
+            raw.world.addConstraint(hinges.back().get(), true);
+            previous = &link;
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kChainSteps; ++step)
+            raw.world.stepSimulation(kStep, 0, kStep);
+        benchmark::DoNotOptimize(previous->getWorldTransform());
+        state.PauseTiming();
+        for (auto& hinge : hinges)
+            raw.world.removeConstraint(hinge.get());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawBulletChainOf100Hinges)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
