@@ -17,6 +17,19 @@ namespace KorvaEngine.Benchmarks
             return sum;
         }
 
+        // Reads the mesh's positions into a new array and writes them back.
+        public static int CopyMeshVertices(Mesh mesh, int count)
+        {
+            int read = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                Vector3[] vertices = mesh.vertices;
+                mesh.vertices = vertices;
+                read += vertices.Length;
+            }
+            return read;
+        }
+
         public static void CallEmptyInternalCall(int count)
         {
             for (int i = 0; i < count; ++i)

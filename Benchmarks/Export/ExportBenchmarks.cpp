@@ -3,10 +3,16 @@
 // result), beside an internal call with no body and no arguments (the
 // runtime's own transition cost) and beside the same getter called from C++.
 // Each benchmark makes kCallsPerLoop calls per iteration; the items/s column
-// compares them per call. No goal ratio is set.
+// compares them per call. No goal ratio is set for these.
+//
+// A script's round trip of a mesh's 65 000 positions (Mesh.vertices read
+// into a new array and written back) beside the same two copies made from
+// C++ (into a vector and back through Mesh::SetVertices); goal: the script
+// within 1.2 times the C++ time.
 // Run: build/release/Benchmarks/Export/ExportBenchmarks
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -15,11 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace
 {
 using namespace MonoAPI;
 
 constexpr int kCallsPerLoop = 1000;
+constexpr size_t kMeshVertexCount = 65000;
 
 void EmptyInternalCall()
 {
@@ -59,7 +68,23 @@ Transform& GetNestedTransform()
     return leaf;
 }
 
-void RunLoop(benchmark::State& state, const char* method, void* instanceArgument)
+// A mesh of 65 000 positions, made once.
+Mesh& GetLargeMesh()
+{
+    static Mesh& mesh = []() -> Mesh&
+    {
+        InitializeEngineForBenchmarks();
+        Mesh* made = CreateObject<Mesh>();
+        std::vector<Vector3f> positions(kMeshVertexCount);
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = Vector3f{float(i), float(i % 7), float(i % 13)};
+        made->SetVertices(positions.data(), positions.size());
+        return *made;
+    }();
+    return mesh;
+}
+
+void RunLoop(benchmark::State& state, const char* method, void* instanceArgument, int callsPerLoop = kCallsPerLoop)
 {
     MonoClass* loops = GetLoopClass();
     MonoMethod* loop = loops != nullptr ? mono_class_get_method_from_name(loops, method, -1) : nullptr;
@@ -68,7 +93,7 @@ void RunLoop(benchmark::State& state, const char* method, void* instanceArgument
         state.SkipWithError("the benchmark scripts did not load");
         return;
     }
-    int count = kCallsPerLoop;
+    int count = callsPerLoop;
     void* withInstance[] = {instanceArgument, &count};
     void* countOnly[] = {&count};
     for (auto _ : state)
@@ -81,7 +106,7 @@ void RunLoop(benchmark::State& state, const char* method, void* instanceArgument
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+    state.SetItemsProcessed(state.iterations() * callsPerLoop);
 }
 
 void BM_TransformPositionBinding(benchmark::State& state)
@@ -117,4 +142,27 @@ void BM_TransformPositionFromCpp(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
 }
 BENCHMARK(BM_TransformPositionFromCpp);
+void BM_MeshVerticesFromScript(benchmark::State& state)
+{
+    if (GetLoopClass() == nullptr)
+    {
+        state.SkipWithError("the scripting runtime did not start");
+        return;
+    }
+    RunLoop(state, "CopyMeshVertices", GetOrCreateManagedWrapper(&GetLargeMesh()), 1);
+}
+BENCHMARK(BM_MeshVerticesFromScript);
+
+void BM_MeshVerticesFromCpp(benchmark::State& state)
+{
+    Mesh& mesh = GetLargeMesh();
+    for (auto _ : state)
+    {
+        std::vector<Vector3f> vertices(mesh.GetVertices());
+        mesh.SetVertices(vertices.data(), vertices.size());
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeshVerticesFromCpp);
 } // namespace

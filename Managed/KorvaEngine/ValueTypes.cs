@@ -6,7 +6,7 @@ using System.Runtime.InteropServices;
 namespace KorvaEngine
 {
     [StructLayout(LayoutKind.Sequential)]
-    public struct Vector2
+    public partial struct Vector2
     {
         public float x, y;
     }
@@ -18,7 +18,7 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Vector4
+    public partial struct Vector4
     {
         public float x, y, z, w;
     }

@@ -11,11 +11,11 @@ void BaseRenderer::SetLightmapIndex(int index)
         m_LightmapIndex = kNoLightmap;
         return;
     }
-    // 255 is how "none" is stored, so it cannot name a lightmap either.
+    // 255 is how "none" is stored, so it cannot name a lightmap either. A
+    // refused index leaves the lightmap the renderer has.
     if (index < 0 || index >= kNoLightmap)
     {
         ErrorString("Lightmap index must be less than 256");
-        m_LightmapIndex = kNoLightmap;
         return;
     }
     m_LightmapIndex = static_cast<uint8_t>(index);

@@ -64,7 +64,7 @@ public:
     // -1 for no lightmap.
     int GetLightmapIndex() const { return m_LightmapIndex == kNoLightmap ? -1 : m_LightmapIndex; }
     // -1 means none; values outside 0..254 are refused with an error and
-    // store none as well.
+    // change nothing.
     void SetLightmapIndex(int index);
     const Vector4f& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
     void SetLightmapTilingOffset(const Vector4f& tilingOffset) { m_LightmapTilingOffset = tilingOffset; }

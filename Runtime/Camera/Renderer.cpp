@@ -343,6 +343,14 @@ bool CalculateWorldAABB(GameObject& gameObject, AABB& outBounds)
     return false;
 }
 
+AABB CalculateWorldAABBForScript(GameObject* gameObject)
+{
+    AABB bounds{};
+    if (gameObject != nullptr)
+        CalculateWorldAABB(*gameObject, bounds);
+    return bounds;
+}
+
 bool CalculateLocalAABB(GameObject& gameObject, AABB& outBounds)
 {
     if (Renderer* renderer = FindShowingRenderer(gameObject))

@@ -98,4 +98,7 @@ private:
 // is on an active game object and drawable, enabled or not), else false and
 // a zero box at the origin.
 bool CalculateWorldAABB(GameObject& gameObject, AABB& outBounds);
+// The same bounds by value, for scripts: the zero box when there are none
+// (or no game object).
+AABB CalculateWorldAABBForScript(GameObject* gameObject);
 bool CalculateLocalAABB(GameObject& gameObject, AABB& outBounds);

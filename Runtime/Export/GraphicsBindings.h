@@ -4,6 +4,9 @@
 // headers of the classes they forward to and a few helpers of their own.
 
 #include "Runtime/Camera/RenderLayers/Skybox.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/RenderTextureFormats.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -13,6 +16,14 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Video/MovieTexture.h"
+
+struct MonoObject;
+struct MonoString;
+
+// The property id of a script's name.
+FastPropertyName ScriptingStringToShaderPropertyName(MonoString* name);
 
 // Hands the device the border colour of the texture; nothing without a
 // device.
@@ -23,3 +34,17 @@ void SetTextureBorderColor(const Texture& texture, const ColorRGBA& color);
 // engine version that expects it (older games were made before the flip and
 // correct for it themselves).
 bool ShouldFlipReadPixels();
+
+// A shader's level of detail and render queue live in its parsed form; a
+// shader not parsed (yet) answers 0 and ignores a new level.
+int GetShaderMaximumLOD(const Shader& shader);
+void SetShaderMaximumLOD(Shader& shader, int lod);
+int GetShaderRenderQueue(const Shader& shader);
+
+// The movie's sound clip, loaded when needed; null while the movie has none.
+Object* GetMovieAudioClip(const MovieTexture& movie);
+
+// Renderer settings scripts change: each marks the renderer changed.
+void SetRendererCastShadows(Renderer& renderer, bool castShadows);
+void SetRendererReceiveShadows(Renderer& renderer, bool receiveShadows);
+void SetRendererLightmapTilingOffset(Renderer& renderer, const Vector4f& tilingOffset);

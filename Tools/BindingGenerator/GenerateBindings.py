@@ -406,18 +406,21 @@ def expression_body(row):
         # (no game data loaded) the binding answers a default.
         prologue.append(f"    {self_type}* self = {row.owner.provider};")
         prologue += ["    if (self == nullptr)", on_missing_self]
+    # Arguments are converted before `self` is resolved, as the bodies written by hand do.
+    conversions = []
     for managed, native in zip(row.parameters, native_parameters):
         native_type = native.rsplit(" ", 1)[0]
         kind = native_kind(managed.type)
         if managed.modifier == "" and kind == "bool":
             parameters.append(f"{native_type} {managed.name}Argument")
-            prologue.append(f"    const bool {managed.name} = {managed.name}Argument != 0;")
+            conversions.append(f"    const bool {managed.name} = {managed.name}Argument != 0;")
         elif managed.modifier == "" and kind == "string":
             parameters.append(f"{native_type} {managed.name}Argument")
-            prologue.append(f"    const std::string {managed.name} = ManagedStringToString({managed.name}Argument);")
+            conversions.append(f"    const std::string {managed.name} = ManagedStringToString({managed.name}Argument);")
         else:
             # Generated bodies may leave a parameter unread.
             parameters.append(f"[[maybe_unused]] {native_type} {managed.name}")
+    prologue = conversions + prologue
     result_kind = native_kind(row.result)
     if result_kind == "void":
         statement = f"    {row.expression};"

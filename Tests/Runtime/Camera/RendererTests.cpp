@@ -142,7 +142,7 @@ TEST_F(RendererTest, LightmapIndicesOutsideTheRangeAreRefusedWithTheirMessage)
         int stored;
         int readBack;
         bool refused;
-    } cases[] = {{-1, -1, false}, {0, 0, false}, {254, 254, false}, {255, -1, true}, {256, -1, true}, {-2, -1, true}};
+    } cases[] = {{-1, -1, false}, {0, 0, false}, {254, 254, false}, {255, 7, true}, {256, 7, true}, {-2, 7, true}};
     for (const auto& c : cases)
     {
         shown.renderer->SetLightmapIndex(7);

@@ -1,17 +1,24 @@
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Video/MovieTexture.h"
+#include "Runtime/Video/WWWMovieDownload.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
+#include "Tests/Support/MovieFixtures/MovieFixtures.h"
+#include "Tests/Support/WebRequest/FakeWebRequest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // The Graphics bindings as scripts use them (Tests/Runtime/Export/Scripts),
@@ -69,6 +76,92 @@ TEST(GraphicsBindings, RenderTargetSuitePassesOnOpenGL)
                 AddScriptTestFunctions(functions);
                 ExpectScriptSuitePasses("KorvaEngine.Tests.RenderTargetBindings");
                 DestroyTexturesLeftBehind();
+            }
+            DestroyGfxDevice();
+        });
+}
+
+// What the suites of materials, meshes and renderers made and kept.
+void DestroyObjectsLeftBehind(ClassID classID)
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(classID, &objects);
+    for (Object* object : objects)
+        DestroyObject(object);
+}
+
+void DestroyGraphicsLeftBehind()
+{
+    DestroyObjectsLeftBehind(ClassIDs::kGameObject);
+    DestroyObjectsLeftBehind(ClassIDs::kMaterial);
+    DestroyObjectsLeftBehind(ClassIDs::kMesh);
+    DestroyTexturesLeftBehind();
+    DestroyObjectsLeftBehind(ClassIDs::kShader);
+}
+
+TEST(GraphicsBindings, MeshAndPropertyBlockSuitesPass)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptScene scene;
+            ASSERT_TRUE(scene.IsRunning());
+            ExpectScriptSuitePasses("KorvaEngine.Tests.MeshBindings");
+            ExpectScriptSuitePasses("KorvaEngine.Tests.PropertyBlockBindings");
+            DestroyGraphicsLeftBehind();
+        });
+}
+
+void PrepareTarget(ColorRGBA background)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(kIdentityMatrix4x4f);
+    device.SetWorldMatrix(kIdentityMatrix4x4f);
+    device.Clear(true, true, background, 1.0f);
+}
+
+// Four frames of 16 x 16 at ten a second, all of it received.
+MonoObject* ServeMovie()
+{
+    MovieFixture fixture;
+    fixture.width = 16;
+    fixture.height = 16;
+    fixture.frameCount = 4;
+    auto* request = new FakeWebRequest();
+    request->Retain();
+    request->data = MakeMovie(fixture);
+    request->progress = 1.0f;
+    request->done = true;
+    MovieTexture* texture = CreateObject<MovieTexture>();
+    texture->InitStream(std::make_shared<WWWMovieDownload>(*request));
+    request->Release();
+    texture->AfterLoad(kAfterLoadDefault);
+    return GetOrCreateManagedWrapper(texture);
+}
+
+TEST(GraphicsBindings, MaterialSuitePassesOnOpenGL)
+{
+    RunInChildProcess(
+        []
+        {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            ASSERT_TRUE(InitializeGfxDevice());
+            {
+                ScriptScene scene;
+                ASSERT_TRUE(scene.IsRunning());
+                FindEngineSubsystem("property sheet scopes")->install();
+                FindEngineSubsystem("shader assets")->install();
+                FindEngineSubsystem("renderer materials")->install();
+                const ScriptTestFunction functions[] = {
+                    {"KorvaEngine.Tests.MaterialBindings::PrepareTarget", ToBindingFunction(&PrepareTarget)},
+                    {"KorvaEngine.Tests.MaterialBindings::ServeMovie", ToBindingFunction(&ServeMovie)},
+                };
+                AddScriptTestFunctions(functions);
+                ExpectScriptSuitePasses("KorvaEngine.Tests.MaterialBindings");
+                DestroyGraphicsLeftBehind();
+                FindEngineSubsystem("renderer materials")->uninstall();
+                FindEngineSubsystem("shader assets")->uninstall();
+                FindEngineSubsystem("property sheet scopes")->uninstall();
             }
             DestroyGfxDevice();
         });

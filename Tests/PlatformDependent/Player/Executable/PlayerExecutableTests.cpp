@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,17 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
 // lines before it: every report ends with the position of its source file. A
 // script's Debug.Log lines carry the bindings' position, which names no
 // source file.
+// Red, green and blue of the colour a script wrote after that text as
+// "RGBA(r, g, b, a)"; all -1 when the text is missing.
+std::array<float, 3> LoggedColour(const std::string& log, const std::string& text)
+{
+    std::array<float, 3> colour = {-1, -1, -1};
+    const size_t at = log.find(text);
+    if (at != std::string::npos)
+        std::sscanf(log.c_str() + at + text.size(), "RGBA(%f, %f, %f", &colour[0], &colour[1], &colour[2]);
+    return colour;
+}
+
 std::vector<std::string> EngineReports(const std::string& log)
 {
     static const std::regex kEnginePosition(R"(\(Filename: [^ )]*\.(cpp|h) Line: \d+\))");
@@ -186,6 +198,20 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     const std::array<int, 3> low = shot.At(300, 300);
     EXPECT_GT(high[2], high[0] + 60) << "the platform near the top";
     EXPECT_LT(low[2], low[0] + 20) << "the ground below it";
+
+    // The pyramid its script built pulses between red and blue: read back
+    // from its material at frames 10 and 30, then as drawn at frame 32.
+    const std::string log = player.ReadLog();
+    EXPECT_NE(log.find("SamplePyramid: built 18 vertices, 6 triangles"), std::string::npos) << log;
+    const std::array<float, 3> early = LoggedColour(log, "SamplePyramid: frame 10, colour ");
+    const std::array<float, 3> late = LoggedColour(log, "SamplePyramid: frame 30, colour ");
+    EXPECT_GT(early[0], early[2] + 0.5f) << "red at a third of a second";
+    EXPECT_NEAR(early[1], 0.15f, 0.001f);
+    EXPECT_LT(late[0], early[0] - 0.2f) << "less red a second later";
+    EXPECT_GT(late[2], early[2] + 0.2f) << "and more blue";
+    const std::array<int, 3> pyramid = shot.At(850, 480);
+    EXPECT_GT(pyramid[2], pyramid[0] + 10) << "bluish at frame 32";
+    EXPECT_GT(pyramid[0], pyramid[1] + 30) << "with red in it, little green";
 }
 
 TEST(PlayerExecutableTest, ALogThatCannotBeWrittenGoesToStandardErrorAndThePlayerGoesOn)
