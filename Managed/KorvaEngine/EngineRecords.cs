@@ -261,4 +261,12 @@ namespace KorvaEngine
         public float m_SidewaysSlip;
         public Collider m_Collider;
     }
+
+    // One lightmap of the level as scripts hand it over.
+    public sealed partial class LightmapPack
+    {
+        Texture2D m_Lightmap;
+
+        public Texture2D lightmap { get { return m_Lightmap; } set { m_Lightmap = value; } }
+    }
 }

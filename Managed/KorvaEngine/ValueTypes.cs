@@ -95,14 +95,14 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Ray
+    public partial struct Ray
     {
         public Vector3 m_Origin;
         public Vector3 m_Direction;
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Plane
+    public partial struct Plane
     {
         public Vector3 m_Normal;
         public float m_Distance;

@@ -3,7 +3,13 @@
 // What the generated bodies of the Graphics bindings reach: the engine
 // headers of the classes they forward to and a few helpers of their own.
 
+#include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
@@ -14,10 +20,14 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Video/MovieTexture.h"
+
+#include <algorithm>
+#include <string>
 
 struct MonoObject;
 struct MonoString;
@@ -48,3 +58,12 @@ Object* GetMovieAudioClip(const MovieTexture& movie);
 void SetRendererCastShadows(Renderer& renderer, bool castShadows);
 void SetRendererReceiveShadows(Renderer& renderer, bool receiveShadows);
 void SetRendererLightmapTilingOffset(Renderer& renderer, const Vector4f& tilingOffset);
+
+// A light's shadow settings with one field replaced, for the setters that
+// hand the whole record back to the light.
+template <class Field> ShadowSettings WithShadowSetting(const Light& light, Field ShadowSettings::*field, Field value)
+{
+    ShadowSettings shadows = light.GetShadows();
+    shadows.*field = value;
+    return shadows;
+}

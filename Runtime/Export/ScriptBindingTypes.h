@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Rect.h"

@@ -1,0 +1,172 @@
+#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
+#include "PlatformDependent/ScreenManager/ScreenManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Export/RecordingGraphicsScene.h"
+#include "Tests/Runtime/Export/ScriptScene.h"
+#include "Tests/Support/ManagersInSlots.h"
+#include "Tests/Support/Mono/RuntimeProcessSupport.h"
+#include "Tests/Support/Mono/ScriptTestHarness.h"
+#include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/Window/FakeDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+// The bindings of cameras, lights, the level's and the game's settings, the
+// screen and immediate drawing as scripts use them
+// (Tests/Runtime/Export/Scripts).
+namespace
+{
+void DestroyObjectsOfClass(ClassID classID)
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjectPointers(classID, &objects);
+    for (Object* object : objects)
+        DestroyObject(object);
+}
+
+// Changes each light counted since the last call for it.
+int TakeLightChanges(MonoObject* wrapper)
+{
+    static std::map<InstanceID, uint32_t> s_Counted;
+    const Light* light = GetWrappedObjectChecked<Light>(wrapper);
+    if (light == nullptr)
+        return 0;
+    uint32_t& counted = s_Counted[light->GetInstanceID()];
+    const int changes = static_cast<int>(light->GetChangeCount() - counted);
+    counted = light->GetChangeCount();
+    return changes;
+}
+
+TEST(GraphicsBindings, CameraLightAndGLSuitesPassOnARecordingDevice)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptScene scene;
+            ASSERT_TRUE(scene.IsRunning());
+            const char* const suites[] = {"CameraBindings", "LightBindings", "GLBindings"};
+            RecordingGraphicsScene graphics(suites);
+            const ScriptTestFunction functions[] = {
+                {"KorvaEngine.Tests.LightBindings::TakeLightChanges", ToBindingFunction(&TakeLightChanges)},
+            };
+            AddScriptTestFunctions(functions);
+            ExpectScriptSuitePasses("KorvaEngine.Tests.CameraBindings");
+            ExpectScriptSuitePasses("KorvaEngine.Tests.LightBindings");
+            ExpectScriptSuitePasses("KorvaEngine.Tests.GLBindings");
+            DestroyObjectsOfClass(ClassIDs::kGameObject);
+            DestroyObjectsOfClass(ClassIDs::kTexture);
+        });
+}
+
+int ReadPreference(MonoString* key)
+{
+    return PlayerPrefs::GetInt(ManagedStringToString(key), -1);
+}
+
+MonoObject* MakeMaterial()
+{
+    return GetOrCreateManagedWrapper(CreateObject<Material>());
+}
+
+// No graphics device: the screen switches modes on the fake display alone.
+TEST(GraphicsBindings, SettingsSuitePasses)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder preferences;
+            SetPlayerPrefsLocation("Test Company", "Bindings", preferences.GetPath());
+            FakeDisplay display;
+            display.settings = {{640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}};
+            ScreenManager screen(display);
+            screen.SetWindow(&display);
+            screen.SetHasFocus(true);
+            SetScreenManager(&screen);
+            {
+                ScriptScene scene;
+                ASSERT_TRUE(scene.IsRunning());
+                ManagersInSlots managers{{RenderSettings::kClassID, kRenderSettingsSlot},
+                                         {QualitySettings::kClassID, kQualitySettingsSlot},
+                                         {LightmapSettings::kClassID, kLightmapSettingsSlot}};
+                const ScriptTestFunction functions[] = {
+                    {"KorvaEngine.Tests.SettingsBindings::ReadPreference", ToBindingFunction(&ReadPreference)},
+                    {"KorvaEngine.Tests.SettingsBindings::MakeMaterial", ToBindingFunction(&MakeMaterial)},
+                };
+                AddScriptTestFunctions(functions);
+                ExpectScriptSuitePasses("KorvaEngine.Tests.SettingsBindings");
+                DestroyObjectsOfClass(ClassIDs::kMaterial);
+                DestroyObjectsOfClass(ClassIDs::kTexture);
+            }
+            SetScreenManager(nullptr);
+            ClearPlayerPrefsLocation();
+        });
+}
+// A script asset for a class of the test scripts (of no namespace, as
+// games' scripts are), so that scripts add it by name.
+void RegisterScript(MonoString* className)
+{
+    MonoManager* manager = GetMonoManager();
+    MonoScript* script = CreateObject<MonoScript>();
+    script->Init("", ManagedStringToString(className), "ExportTestScripts.dll", false);
+    script->Rebuild(script->FindStoredClass(manager), manager);
+    manager->AddScript(script->GetInstanceID());
+}
+
+TEST(GraphicsBindings, CameraRenderSuitePassesOnOpenGL)
+{
+    RunInChildProcess(
+        []
+        {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            ASSERT_TRUE(InitializeGfxDevice());
+            {
+                ScriptScene scene;
+                ASSERT_TRUE(scene.IsRunning());
+                ManagersInSlots managers{{Scene::kClassID, kSceneSlot},
+                                         {RenderManager::kClassID, kRenderManagerSlot},
+                                         {RenderSettings::kClassID, kRenderSettingsSlot}};
+                const char* const links[] = {"property sheet scopes", "shader assets", "renderer materials",
+                                             "script render attachments", "render manager hosts"};
+                for (const char* link : links)
+                    FindEngineSubsystem(link)->install();
+                const ScriptTestFunction functions[] = {
+                    {"KorvaEngine.Tests.CameraRenderBindings::RegisterScript", ToBindingFunction(&RegisterScript)},
+                };
+                AddScriptTestFunctions(functions);
+                ExpectScriptSuitePasses("KorvaEngine.Tests.CameraRenderBindings");
+                RenderTexture::SetActive(nullptr);
+                DestroyObjectsOfClass(ClassIDs::kGameObject);
+                Renderer::UpdateAllSceneNodes();
+                GetRenderBufferManager().Cleanup();
+                DestroyObjectsOfClass(ClassIDs::kTexture);
+                DestroyObjectsOfClass(ClassIDs::kMaterial);
+                DestroyObjectsOfClass(ClassIDs::kShader);
+                DestroyObjectsOfClass(ClassIDs::kMonoScript);
+                for (auto link = std::rbegin(links); link != std::rend(links); ++link)
+                    FindEngineSubsystem(*link)->uninstall();
+            }
+            DestroyGfxDevice();
+        });
+}
+} // namespace
