@@ -35,5 +35,15 @@ namespace KorvaEngine.Benchmarks
             for (int i = 0; i < count; ++i)
                 EmptyInternalCall();
         }
+
+        // One immediate batch of count vertices, all at one point so that
+        // drawing them costs the device nothing.
+        public static void DrawImmediateVertices(int count)
+        {
+            GL.Begin(GL.QUADS);
+            for (int i = 0; i < count; ++i)
+                GL.Vertex3(1, 2, 3);
+            GL.End();
+        }
     }
 }

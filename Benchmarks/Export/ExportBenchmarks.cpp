@@ -9,7 +9,13 @@
 // into a new array and written back) beside the same two copies made from
 // C++ (into a vector and back through Mesh::SetVertices); goal: the script
 // within 1.2 times the C++ time.
+//
+// 10 000 GL.Vertex3 calls from a script in one immediate batch, beside the
+// same loop of empty internal calls plus the same batch of device calls
+// from C++ (on the OpenGL device, headless); goal: the script within 1.2
+// times the sum of the two.
 // Run: build/release/Benchmarks/Export/ExportBenchmarks
+#include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -29,6 +35,7 @@ using namespace MonoAPI;
 
 constexpr int kCallsPerLoop = 1000;
 constexpr size_t kMeshVertexCount = 65000;
+constexpr int kImmediateVertexCount = 10000;
 
 void EmptyInternalCall()
 {
@@ -165,4 +172,34 @@ void BM_MeshVerticesFromCpp(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MeshVerticesFromCpp);
+
+void BM_ImmediateVerticesFromScript(benchmark::State& state)
+{
+    if (GetBenchmarkDevice(state) == nullptr)
+        return;
+    RunLoop(state, "DrawImmediateVertices", nullptr, kImmediateVertexCount);
+}
+BENCHMARK(BM_ImmediateVerticesFromScript);
+
+void BM_EmptyInternalCallsForImmediateVertices(benchmark::State& state)
+{
+    RunLoop(state, "CallEmptyInternalCall", nullptr, kImmediateVertexCount);
+}
+BENCHMARK(BM_EmptyInternalCallsForImmediateVertices);
+
+void BM_ImmediateVerticesFromCpp(benchmark::State& state)
+{
+    GfxDevice* device = GetBenchmarkDevice(state);
+    if (device == nullptr)
+        return;
+    for (auto _ : state)
+    {
+        device->ImmediateBegin(kPrimitiveQuads);
+        for (int i = 0; i < kImmediateVertexCount; ++i)
+            device->ImmediateVertex(1, 2, 3);
+        device->ImmediateEnd();
+    }
+    state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
+}
+BENCHMARK(BM_ImmediateVerticesFromCpp);
 } // namespace

@@ -212,6 +212,15 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     const std::array<int, 3> pyramid = shot.At(850, 480);
     EXPECT_GT(pyramid[2], pyramid[0] + 10) << "bluish at frame 32";
     EXPECT_GT(pyramid[0], pyramid[1] + 30) << "with red in it, little green";
+
+    // The camera's script draws a magenta sight over the upper left quarter
+    // point of the picture after every render; ten pixels off both its
+    // arms the level shows.
+    const std::array<int, 3> sight = shot.At(972 / 4, 729 / 4);
+    EXPECT_TRUE(sight[0] > 200 && sight[1] < 60 && sight[2] > 200) << "the sight is not magenta";
+    const std::array<int, 3> beside = shot.At(972 / 4 + 10, 729 / 4 + 10);
+    EXPECT_FALSE(beside[0] > 200 && beside[1] < 60 && beside[2] > 200) << "beside the sight";
+    EXPECT_NE(log.find("SampleView: quality Good (3)"), std::string::npos) << log;
 }
 
 TEST(PlayerExecutableTest, ALogThatCannotBeWrittenGoesToStandardErrorAndThePlayerGoesOn)

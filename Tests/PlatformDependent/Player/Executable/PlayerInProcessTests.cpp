@@ -1,6 +1,7 @@
 #include "PlatformDependent/GLContext/GLContext.h"
 #include "PlatformDependent/Player/PlayerLog.h"
 #include "PlatformDependent/Player/PlayerMain.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -216,6 +217,75 @@ TEST(PlayerInProcessTest, AQualityLevelReachesTheTexturesOnTheDevice)
             SDL_PushEvent(&close);
             EXPECT_EQ(RunPlayer(), 0);
             dup2(GetStartupStandardError(), STDERR_FILENO);
+        });
+}
+
+// The sample's sight as the camera's script drew it after the cameras of a
+// frame rendered, read from the window before it is shown.
+struct SightProbe
+{
+    KeySchedule keys;
+    int framesRendered = 0;
+    int readAtFrame = 0;
+    ColorRGBA32 onSight{};
+    ColorRGBA32 beside{};
+};
+
+void PushKeysAndReadTheSight(PlayerLoopStep step, void* userData)
+{
+    SightProbe& probe = *static_cast<SightProbe*>(userData);
+    PushScheduledKeys(step, &probe.keys);
+    if (step != PlayerLoopStep::kGUIRepaintEvent || ++probe.framesRendered != probe.readAtFrame)
+        return;
+    // Where the script centres it: a quarter of the width from the left, a
+    // quarter of the height from the top.
+    const Rectf window = GetRenderManager()->GetWindowRect();
+    const int x = static_cast<int>(window.width * 0.25f);
+    const int y = static_cast<int>(window.height * 0.75f);
+    GetGfxDevice().ReadPixels(x, y, 1, 1, &probe.onSight);
+    GetGfxDevice().ReadPixels(x + 10, y + 10, 1, 1, &probe.beside);
+}
+
+// The sample's camera script steps through the quality levels on Q, from the
+// last back to the first, and draws its magenta sight after every render.
+TEST(PlayerInProcessTest, QStepsTheSampleThroughTheQualityLevelsUnderItsSight)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string dataFolder;
+            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+            SightProbe probe;
+            probe.readAtFrame = 4;
+            for (int press = 0; press < 3; ++press)
+            {
+                probe.keys.pushes.push_back({2 + 2 * press, SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_q});
+                probe.keys.pushes.push_back({3 + 2 * press, SDL_KEYUP, SDL_SCANCODE_Q, SDLK_q});
+            }
+            probe.keys.pushes.push_back({9, SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE});
+            SetPlayerLoopObserver(&PushKeysAndReadTheSight, &probe);
+            const int exitCode = RunPlayer();
+            SetPlayerLoopObserver(nullptr, nullptr);
+            dup2(GetStartupStandardError(), STDERR_FILENO);
+
+            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
+            EXPECT_EQ(exitCode, 0) << log;
+            // The game starts at its stored level, Good.
+            const size_t start = log.find("SampleView: quality Good (3)");
+            const int beautiful = FrameNamedAfter(log, "SampleView: quality Beautiful (4) at frame ");
+            const int fantastic = FrameNamedAfter(log, "SampleView: quality Fantastic (5) at frame ");
+            const int fastest = FrameNamedAfter(log, "SampleView: quality Fastest (0) at frame ");
+            ASSERT_NE(start, std::string::npos) << log;
+            ASSERT_GE(beautiful, 0) << log;
+            EXPECT_EQ(fantastic - beautiful, 2) << log;
+            EXPECT_EQ(fastest - fantastic, 2) << "after the last level the first\n" << log;
+
+            EXPECT_TRUE(probe.onSight.r > 200 && probe.onSight.g < 60 && probe.onSight.b > 200)
+                << "the sight is " << int(probe.onSight.r) << "," << int(probe.onSight.g) << ","
+                << int(probe.onSight.b);
+            EXPECT_FALSE(probe.beside.r > 200 && probe.beside.g < 60 && probe.beside.b > 200)
+                << "beside the sight's arms the picture shows";
         });
 }
 } // namespace

@@ -1,0 +1,65 @@
+using KorvaEngine;
+
+// The camera's script: Q steps to the next quality level (after the last
+// comes the first again) and says which one is in use; after each render of
+// the camera it draws a magenta sight with immediate drawing, centred at a
+// point given as fractions of the camera's picture.
+public class SampleView : MonoBehaviour
+{
+    public float sightX = 0.25f;
+    public float sightY = 0.75f;
+    public float armLength = 16;
+    public float halfThickness = 2;
+
+    static readonly string[] kLevelNames = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
+    const int kLastLevel = 5;
+
+    Material m_Sight;
+
+    static string DescribeLevel()
+    {
+        int level = QualitySettings.currentLevel;
+        return kLevelNames[level] + " (" + level + ")";
+    }
+
+    void Start()
+    {
+        m_Sight = new Material("Shader \"Sample/Sight\" { SubShader { Pass { ZTest Always ZWrite Off Cull Off " +
+                               "Lighting Off Color (1,0,1,1) } } }");
+        Debug.Log("SampleView: quality " + DescribeLevel());
+    }
+
+    void Update()
+    {
+        if (!Input.GetKeyDown(KeyCode.Q))
+            return;
+        if (QualitySettings.currentLevel == kLastLevel)
+            QualitySettings.currentLevel = 0;
+        else
+            QualitySettings.IncreaseLevel();
+        Debug.Log("SampleView: quality " + DescribeLevel() + " at frame " + Time.frameCount);
+    }
+
+    static void Bar(float left, float bottom, float right, float top)
+    {
+        GL.Vertex3(left, bottom, 0);
+        GL.Vertex3(right, bottom, 0);
+        GL.Vertex3(right, top, 0);
+        GL.Vertex3(left, top, 0);
+    }
+
+    void OnPostRender()
+    {
+        Rect pixels = camera.pixelRect;
+        float x = pixels.x + pixels.width * sightX;
+        float y = pixels.y + pixels.height * sightY;
+        GL.PushMatrix();
+        GL.LoadPixelMatrix();
+        m_Sight.SetPass(0);
+        GL.Begin(GL.QUADS);
+        Bar(x - armLength, y - halfThickness, x + armLength, y + halfThickness);
+        Bar(x - halfThickness, y - armLength, x + halfThickness, y + armLength);
+        GL.End();
+        GL.PopMatrix();
+    }
+}
