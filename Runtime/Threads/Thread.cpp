@@ -88,7 +88,7 @@ void Thread::ReleaseHandle()
     m_State.reset();
 }
 
-bool Thread::Run(Function function, void* userData)
+bool Thread::Run(Function function, void* userData, size_t stackBytes)
 {
     if (function == nullptr)
     {
@@ -109,7 +109,12 @@ bool Thread::Run(Function function, void* userData)
     state->running.store(true, std::memory_order_release);
 
     std::shared_ptr<SharedState>* threadReference = new std::shared_ptr<SharedState>(state);
-    const int error = pthread_create(&state->handle, nullptr, ThreadEntry, threadReference);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int error = stackBytes != 0 ? pthread_attr_setstacksize(&attributes, stackBytes) : 0;
+    if (error == 0)
+        error = pthread_create(&state->handle, &attributes, ThreadEntry, threadReference);
+    pthread_attr_destroy(&attributes);
     if (error != 0)
     {
         delete threadReference;

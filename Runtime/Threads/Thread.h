@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -23,10 +24,11 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // Clears the quit request and starts function(userData) on a new thread
-    // with the default stack size and priority. A record whose previous
+    // with the default priority and a stack of stackBytes (0: the system's
+    // default size). A record whose previous
     // thread has ended may be run again. Logs an error and returns false when
     // the record's thread still runs or the system refuses a new thread.
-    bool Run(Function function, void* userData);
+    bool Run(Function function, void* userData, size_t stackBytes = 0);
 
     // Asks the thread to quit and waits without time limit until it has
     // ended. Returns at once when the thread function has already returned.

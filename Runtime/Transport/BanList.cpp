@@ -75,11 +75,11 @@ void BanList::Clear()
     m_AutomaticOrder.clear();
 }
 
-bool BanList::IsBanned(const std::string& ip, uint32_t now)
+bool BanList::IsBanned(const std::string& ip, uint32_t now, bool includeAutomatic)
 {
     const std::lock_guard<std::mutex> lock(m_Lock);
     std::erase_if(m_Patterns, [&](const Pattern& pattern) { return HasExpired(pattern.expiry, now); });
-    if (auto found = m_Automatic.find(ip); found != m_Automatic.end())
+    if (auto found = m_Automatic.find(ip); includeAutomatic && found != m_Automatic.end())
     {
         if (!HasExpired(found->second.expiry, now))
             return true;

@@ -36,8 +36,11 @@ public:
     // Removes the application's ban with exactly this text.
     void Unban(const std::string& text);
     void Clear();
-    // Drops expired entries on the way.
-    bool IsBanned(const std::string& ip, uint32_t now);
+    // Drops expired entries on the way. Without includeAutomatic only the
+    // application's bans count: a sender that holds a connection is judged
+    // by those alone, since one spoofed datagram bearing its address could
+    // otherwise earn it an automatic ban and cost it the connection.
+    bool IsBanned(const std::string& ip, uint32_t now, bool includeAutomatic = true);
 
     void SetAutomaticLimit(int limit);
     int GetAutomaticCount() const;

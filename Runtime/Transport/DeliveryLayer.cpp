@@ -773,6 +773,14 @@ bool DeliveryLayer::HasPendingWork() const
     return HasAcksToSend() || !m_ResendIndex.empty();
 }
 
+uint64_t DeliveryLayer::GetNextMessageSendTime() const
+{
+    for (const auto& queue : m_SendQueues)
+        if (!queue.empty())
+            return std::max<uint64_t>(m_NextSendTime, 1);
+    return 0;
+}
+
 bool DeliveryLayer::AckTimedOut(uint64_t now) const
 {
     return m_AckTimer != 0 && now > m_AckTimer && now - m_AckTimer > GetTimeoutMicroseconds();

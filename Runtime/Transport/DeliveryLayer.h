@@ -77,6 +77,12 @@ public:
     bool HasAcksToSend() const { return !m_Acks.IsEmpty(); }
     // The acknowledgement timer runs and is older than the timeout.
     bool AckTimedOut(uint64_t now) const;
+    // When the pacing lets the next message datagram go, or 0 when no
+    // message waits to be sent. Acknowledgements are never held back.
+    uint64_t GetNextMessageSendTime() const;
+    // When the rate control last sent faster or slower; 0 before it has.
+    uint64_t GetLastSpeedUpTime() const { return m_LastSpeedUpTime; }
+    uint64_t GetLastSlowDownTime() const { return m_LastSlowDownTime; }
 
     void SetTimeout(uint32_t milliseconds) { m_TimeoutMilliseconds = milliseconds; }
     uint32_t GetTimeout() const { return m_TimeoutMilliseconds; }

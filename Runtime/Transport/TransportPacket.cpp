@@ -1,0 +1,42 @@
+#include "Runtime/Transport/TransportPacket.h"
+
+#include <cstddef>
+#include <new>
+
+namespace
+{
+// The data of a packet made in one piece starts right after its record.
+constexpr size_t kRecordBytes =
+    (sizeof(TransportPacket) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+} // namespace
+
+TransportPacket* NewTransportPacket(uint32_t size)
+{
+    void* memory = ::operator new(kRecordBytes + size);
+    TransportPacket* packet = new (memory) TransportPacket;
+    packet->length = size;
+    packet->bitLength = size * 8;
+    packet->data = static_cast<uint8_t*>(memory) + kRecordBytes;
+    packet->ownsData = false;
+    return packet;
+}
+
+TransportPacket* NewTransportPacket(uint8_t* ownedData, uint32_t bitLength)
+{
+    TransportPacket* packet = NewTransportPacket(0);
+    packet->data = ownedData;
+    packet->bitLength = bitLength;
+    packet->length = (bitLength + 7) / 8;
+    packet->ownsData = true;
+    return packet;
+}
+
+void FreeTransportPacket(TransportPacket* packet)
+{
+    if (packet == nullptr)
+        return;
+    if (packet->ownsData)
+        delete[] packet->data;
+    packet->~TransportPacket();
+    ::operator delete(packet);
+}

@@ -1,0 +1,93 @@
+#include "Runtime/Transport/BitBuffer.h"
+#include "Runtime/Transport/DatagramFormat.h"
+#include "Runtime/Transport/DeliveryRecord.h"
+#include "Runtime/Transport/TransportMessageId.h"
+#include "Tests/Fuzz/SeedFile.h"
+#include "Tests/Fuzz/TransportPeer/FuzzInput.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+// A datagram of one reliable message, as a connection's layer reads it.
+Bytes CarryingMessage(uint32_t number, const Bytes& message)
+{
+    DeliveryRecord record;
+    record.messageNumber = number;
+    record.reliability = SendReliability::Reliable;
+    record.bitLength = int(message.size()) * 8;
+    record.data.reset(new uint8_t[message.size()]);
+    std::copy(message.begin(), message.end(), record.data.get());
+    BitBuffer out;
+    out.WriteZeroBit();
+    out.WriteOneBit();
+    out.Write(uint32_t(1000));
+    WriteBlock(out, record);
+    return Bytes(out.GetData(), out.GetData() + out.GetBytesUsed());
+}
+} // namespace
+
+// Writes the fuzzer's seed corpus into the folder named on the command line:
+// the connecting side's handshake, pings and goodbyes on the connection the
+// fuzzer makes, datagrams from senders without a slot, and the application's
+// sends and closes.
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: TransportPeerFuzzSeeds <existing folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool written = true;
+    {
+        Bytes input;
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 0, 1, {'p', 'w'});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 1, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 1, 0, {MsgSlotGranted, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 1, 0, {MsgJoinAccepted, 127, 0, 0, 1, 0x88, 0x13, 1, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 1, 0, {MsgWrongPassword});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 250, 0, {});
+        written = WriteSeed(folder + "/connecting", input) && written;
+    }
+    {
+        Bytes input;
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, {MsgLinkPing, 1, 0, 0, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, {MsgLinkPong, 1, 0, 0, 0, 9, 0, 0, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, {MsgTimeStamp, 1, 2, 3, 4, 100});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 0, 0, CarryingMessage(0, {100, 1, 2}));
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 2, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, {MsgPeerClosed});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 2, 0, {});
+        written = WriteSeed(folder + "/connection", input) && written;
+    }
+    {
+        Bytes input;
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 2, 0, {MsgProbe, 1, 2, 3, 4});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 2, 1, {MsgProbeIfOpen, 1, 2, 3, 4});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 3, 0, {MsgProbeReply, 1, 2, 3, 4, 'x'});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 3, 0, {MsgAnnouncement, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 4, 0, {MsgSlotRequest, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 4, 0, CarryingMessage(0, {100}));
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 5, 0, Bytes(600, 7));
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 5, 0, {MsgSlotRequest, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 7, 0, {});
+        written = WriteSeed(folder + "/strangers", input) && written;
+    }
+    {
+        Bytes input;
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 2, 0x80 | 12, {100, 1, 2, 3});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 5, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 1, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 1, 0x80, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 3, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 3, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 1, 0, {MsgSlotRequest, 0});
+        written = WriteSeed(folder + "/application", input) && written;
+    }
+    return written ? 0 : 1;
+}

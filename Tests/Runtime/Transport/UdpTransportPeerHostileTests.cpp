@@ -1,0 +1,303 @@
+// Senders that do not follow the protocol, from raw sockets of the test:
+// malformed, oversized and spoofed datagrams, slot-request floods, and a
+// flood the application does not read.
+#include "Tests/Runtime/Transport/DeliveryHarness.h"
+#include "Tests/Runtime/Transport/PeerNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+const PacketBytes kSlotRequest = {MsgSlotRequest, 0};
+const PacketBytes kGranted = {MsgSlotGranted, 0};
+const PacketBytes kBanned = {MsgBanned, 0};
+const PacketBytes kFull = {MsgServerFull, 0};
+
+PacketBytes Filled(uint8_t first, size_t size, uint64_t seed = 1)
+{
+    PacketBytes bytes(size);
+    for (uint8_t& byte : bytes)
+    {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        byte = uint8_t(seed >> 56);
+    }
+    bytes[0] = first;
+    return bytes;
+}
+
+int CountConnections(UdpTransportPeer& peer)
+{
+    int count = 0;
+    peer.ListConnections(nullptr, count);
+    return count;
+}
+
+bool ConnectTo(UdpTransportPeer& from, UdpTransportPeer& to)
+{
+    const PeerAddress target = PeerNetwork::AddressOf(to);
+    const std::string host = target.ToString(false);
+    return from.Connect(host.c_str(), target.port, nullptr, 0, 0);
+}
+
+bool SendApp(UdpTransportPeer& from, uint8_t marker, const PeerAddress& to)
+{
+    const uint8_t message[] = {100, marker};
+    return from.SendBytes(message, sizeof(message), SendPriority::High, SendReliability::Reliable, 0, to, false);
+}
+
+bool HasApp(PeerNetwork& network, UdpTransportPeer& peer, uint8_t marker)
+{
+    for (const ReceivedPacket& packet : network.Received(peer))
+        if (packet.Id() == 100 && packet.bytes.size() == 2 && packet.bytes[1] == marker)
+            return true;
+    return false;
+}
+
+TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedOrBanned)
+{
+    struct Case
+    {
+        const char* what;
+        PacketBytes datagram;
+        bool banned;
+    };
+    const Case cases[] = {
+        {"slot request cut to its id", {MsgSlotRequest}, false},
+        {"slot request one byte long", {MsgSlotRequest, 0, 0}, false},
+        {"probe cut short", {MsgProbe, 1, 2}, false},
+        {"probe one byte long", {MsgProbe, 1, 2, 3, 4, 5}, false},
+        {"join request without a slot", {MsgJoinRequest}, false},
+        {"random bytes", Filled(200, 100), false},
+        {"probe reply over 404 bytes", Filled(MsgProbeReply, 405), false},
+        {"announcement over 401 bytes", Filled(MsgAnnouncement, 402), false},
+        {"512 bytes", Filled(200, 512), false},
+        {"513 bytes", Filled(200, 513), true},
+        {"oversized probe", Filled(MsgProbe, 1000), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PeerNetwork network;
+        UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
+        RawSocket& raw = network.AddRaw("127.0.0.9");
+        raw.Send(c.datagram, PeerNetwork::AddressOf(server));
+        network.Step();
+        EXPECT_TRUE(raw.received.empty());
+        EXPECT_TRUE(network.Received(server).empty());
+        EXPECT_EQ(server.CountActiveSlots(), 0);
+        raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+        network.Step();
+        ASSERT_EQ(raw.received.size(), 1u);
+        EXPECT_EQ(raw.received[0], c.banned ? kBanned : kGranted);
+        EXPECT_EQ(server.GetStatistics(UnassignedAddress)->oversizedDatagrams, c.banned ? 1u : 0u);
+        // The ban is for ten seconds.
+        network.RunFor(10100, 100);
+        raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+        network.Step();
+        EXPECT_EQ(raw.received.back(), kGranted);
+    }
+}
+
+TEST(TransportPeerHostile, ASpoofedDatagramCannotBanAConnectedClient)
+{
+    PeerNetwork network;
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
+    ASSERT_TRUE(ConnectTo(client, server));
+    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 1 && CountConnections(client) == 1; }));
+    // Another sender bearing the client's IP earns that IP a ban.
+    RawSocket& spoofer = network.AddRaw("127.0.0.2");
+    spoofer.Send(Filled(200, 600), PeerNetwork::AddressOf(server));
+    network.Step();
+    EXPECT_EQ(server.GetAutomaticBanCount(), 1);
+    spoofer.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    network.Step();
+    EXPECT_EQ(spoofer.received, std::vector<PacketBytes>{kBanned});
+    // The client keeps its connection both ways, past the ban and past the
+    // layers' timeout.
+    network.RunFor(15000, 10);
+    ASSERT_TRUE(SendApp(client, 1, PeerNetwork::AddressOf(server)));
+    ASSERT_TRUE(SendApp(server, 2, PeerNetwork::AddressOf(client)));
+    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 1) && HasApp(network, client, 2); }, 2000));
+    EXPECT_EQ(CountConnections(server), 1);
+    EXPECT_FALSE(network.HasReceived(client, MsgBanned));
+}
+
+TEST(TransportPeerHostile, ADatagramAConnectionRejectsIsReportedAsTampering)
+{
+    struct Case
+    {
+        const char* what;
+        PacketBytes datagram;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"neither acknowledgements nor messages", PacketBytes(20, 0), true},
+        {"two bytes", {0, 0}, false},
+        {"probe shape", {MsgProbe, 1, 2, 3, 4}, false},
+        {"announcement shape", {MsgAnnouncement, 0, 0}, false},
+        {"announcement of 400 bytes", Filled(MsgAnnouncement, 400), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PeerNetwork network;
+        UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+        UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
+        ASSERT_TRUE(ConnectTo(client, server));
+        ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 1; }));
+        const size_t before = network.Received(server).size();
+        // From the client's own socket, so it is the connection's sender.
+        const PeerAddress target = PeerNetwork::AddressOf(server);
+        SendTo(client.GetSocket(0), c.datagram.data(), int(c.datagram.size()), target.ip, target.port);
+        network.Step();
+        const std::vector<ReceivedPacket>& got = network.Received(server);
+        ASSERT_EQ(got.size(), before + (c.reported ? 1 : 0));
+        if (c.reported)
+        {
+            EXPECT_EQ(got.back().bytes, PacketBytes{MsgTampered});
+            EXPECT_EQ(got.back().sender, PeerNetwork::AddressOf(client));
+            EXPECT_EQ(server.GetStatistics(UnassignedAddress)->rejectedDatagrams, 1u);
+        }
+        EXPECT_EQ(CountConnections(server), 1);
+    }
+}
+
+TEST(TransportPeerHostile, ARepeatedSlotRequestIsGrantedTheSameSlot)
+{
+    // A grant lost on the way makes an honest sender ask again.
+    PeerNetwork network;
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
+    RawSocket& raw = network.AddRaw("127.0.0.9");
+    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    network.Step();
+    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    network.Step();
+    EXPECT_EQ(raw.received, std::vector<PacketBytes>(2, kGranted));
+    EXPECT_EQ(server.CountActiveSlots(), 1);
+}
+
+TEST(TransportPeerHostile, AnUnverifiedSenderThatSkipsItsRequestIsBanned)
+{
+    PeerNetwork network;
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
+    RawSocket& raw = network.AddRaw("127.0.0.9");
+    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    network.Step();
+    ASSERT_EQ(raw.received, std::vector<PacketBytes>{kGranted});
+    ASSERT_EQ(server.CountActiveSlots(), 1);
+    Block block;
+    block.data = {100, 1};
+    raw.Send(DatagramOf({block}), PeerNetwork::AddressOf(server));
+    network.RunFor(5);
+    EXPECT_EQ(server.CountActiveSlots(), 0);
+    EXPECT_TRUE(network.Received(server).empty());
+    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    network.Step();
+    EXPECT_EQ(raw.received.back(), kBanned);
+}
+
+TEST(TransportPeerHostile, ASlotRequestFloodFillsTheSlotsUntilTheyExpire)
+{
+    PeerNetwork network;
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4, 4);
+    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 1, 0);
+    UdpTransportPeer& late = network.AddPeer("127.0.0.3", 1, 0);
+    ASSERT_TRUE(ConnectTo(client, server));
+    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 1; }));
+
+    std::vector<RawSocket*> flood;
+    for (int i = 0; i < 10; ++i)
+        flood.push_back(&network.AddRaw(("127.0.1." + std::to_string(10 + i)).c_str()));
+    for (RawSocket* raw : flood)
+        raw->Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    network.Step();
+    int granted = 0;
+    int full = 0;
+    for (RawSocket* raw : flood)
+    {
+        ASSERT_EQ(raw->received.size(), 1u);
+        granted += raw->received[0] == kGranted;
+        full += raw->received[0] == kFull;
+    }
+    EXPECT_EQ(granted, 3);
+    EXPECT_EQ(full, 7);
+    EXPECT_EQ(server.CountActiveSlots(), 4);
+
+    ASSERT_TRUE(ConnectTo(late, server));
+    ASSERT_TRUE(network.RunUntil([&] { return network.HasReceived(late, MsgServerFull); }, 2000));
+    ASSERT_TRUE(SendApp(client, 3, PeerNetwork::AddressOf(server)));
+    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 3); }, 2000));
+
+    // The granted slots never see a join request and end after ten seconds.
+    network.RunFor(10100, 10);
+    EXPECT_EQ(server.CountActiveSlots(), 1);
+    EXPECT_EQ(CountConnections(server), 1);
+    ASSERT_TRUE(ConnectTo(late, server));
+    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 2; }, 3000));
+    EXPECT_GE(server.GetStatistics(UnassignedAddress)->slotRequestsRefused, 8u);
+}
+
+TEST(TransportPeerHostile, AutomaticBansKeepOnlyTheNewest)
+{
+    PeerNetwork network;
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
+    server.SetAutomaticBanLimit(3);
+    std::vector<RawSocket*> senders;
+    for (int i = 0; i < 6; ++i)
+    {
+        senders.push_back(&network.AddRaw(("127.0.2." + std::to_string(1 + i)).c_str()));
+        senders.back()->Send(Filled(200, 700), PeerNetwork::AddressOf(server));
+        network.Step();
+    }
+    EXPECT_EQ(server.GetAutomaticBanCount(), 3);
+    EXPECT_EQ(server.GetStatistics(UnassignedAddress)->automaticBans, 6u);
+    senders.front()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    senders.back()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    network.Step();
+    EXPECT_EQ(senders.front()->received, std::vector<PacketBytes>{kGranted});
+    EXPECT_EQ(senders.back()->received, std::vector<PacketBytes>{kBanned});
+}
+
+TEST(TransportPeerHostile, AnUnreadFloodStopsAtTheReceiveLimit)
+{
+    constexpr int kCount = 60;
+    constexpr int kSize = 401;
+    constexpr int64_t kLimit = 4000;
+    PeerNetwork network;
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
+    server.SetReceiveQueueLimit(kLimit);
+    RawSocket raw("127.0.0.9");
+    for (int i = 0; i < kCount; ++i)
+        raw.Send(Filled(MsgAnnouncement, kSize, uint64_t(i) + 1), PeerNetwork::AddressOf(server));
+
+    auto read = [&] { return server.GetStatistics(UnassignedAddress)->datagramsRead; };
+    // Nobody takes the packets: the peer reads until it holds the limit and
+    // then leaves the rest with the system.
+    for (int cycle = 0; cycle < 50; ++cycle)
+    {
+        if (read() < uint64_t(kCount))
+            WaitForDatagram(server.GetSocket(0), 100);
+        server.RunCycle();
+        ASSERT_LE(server.GetQueuedReceiveBytes(), kLimit + kSize);
+    }
+    EXPECT_LT(read(), uint64_t(kCount));
+
+    // Taking them lets the rest in, none lost.
+    int delivered = 0;
+    while (read() < uint64_t(kCount) || server.GetQueuedReceiveBytes() > 0)
+    {
+        while (TransportPacket* packet = server.Receive())
+        {
+            delivered += packet->length == uint32_t(kSize);
+            server.ReleasePacket(packet);
+        }
+        if (read() < uint64_t(kCount) && !WaitForDatagram(server.GetSocket(0), 10000))
+            break;
+        server.RunCycle();
+    }
+    EXPECT_EQ(delivered, kCount);
+}
+} // namespace

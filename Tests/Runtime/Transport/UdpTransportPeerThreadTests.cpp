@@ -1,0 +1,153 @@
+// Peers on their own update threads, on the real clock: start, connect,
+// send both ways while the application receives, say goodbye and stop, over
+// and over. Run under ThreadSanitizer too. Nothing here depends on how fast
+// the threads run: every wait is for an outcome, bounded only so a fault
+// ends the test instead of hanging it.
+#include "PlatformDependent/Sockets/TransportClock.h"
+#include "Runtime/Transport/TransportMessageId.h"
+#include "Runtime/Transport/TransportPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kPatienceMilliseconds = 60000;
+
+struct PeerDeleter
+{
+    void operator()(TransportPeer* peer) const { DestroyPeer(peer); }
+};
+using PeerPointer = std::unique_ptr<TransportPeer, PeerDeleter>;
+
+PeerPointer StartPeer(const char* ip, uint16_t slots, uint16_t incomingLimit)
+{
+    PeerPointer peer(CreatePeer());
+    peer->SetIncomingLimit(incomingLimit);
+    SocketBinding binding;
+    std::strncpy(binding.host, ip, sizeof(binding.host) - 1);
+    EXPECT_TRUE(peer->Start(slots, 1, &binding, 1));
+    return peer;
+}
+
+// Receives on both peers until `done` holds or patience runs out.
+bool ReceiveUntil(TransportPeer& a, TransportPeer& b, const std::function<void(TransportPeer&, TransportPacket&)>& seen,
+                  const std::function<bool()>& done)
+{
+    const uint32_t start = GetTime();
+    while (!done())
+    {
+        if (GetTime() - start > kPatienceMilliseconds)
+            return false;
+        bool any = false;
+        for (TransportPeer* peer : {&a, &b})
+        {
+            while (TransportPacket* packet = peer->Receive())
+            {
+                any = true;
+                seen(*peer, *packet);
+                peer->ReleasePacket(packet);
+            }
+        }
+        if (!any)
+            SleepMilliseconds(1);
+    }
+    return true;
+}
+
+TEST(TransportPeerThreads, ConnectSendAndStopOverAndOver)
+{
+    constexpr int kRounds = 3;
+    constexpr uint32_t kMessages = 200;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE(round);
+        PeerPointer server = StartPeer("127.0.0.1", 4, 4);
+        PeerPointer client = StartPeer("127.0.0.2", 2, 0);
+        ASSERT_TRUE(server->IsRunning());
+        const PeerAddress serverAddress = server->GetLocalBinding(UnassignedAddress);
+        const PeerAddress clientAddress = client->GetLocalBinding(UnassignedAddress);
+        ASSERT_TRUE(client->Connect("127.0.0.1", serverAddress.port, nullptr, 0, 0));
+
+        bool joined = false;
+        bool accepted = false;
+        uint32_t next[2] = {};
+        bool ordered = true;
+        auto seen = [&](TransportPeer& peer, TransportPacket& packet)
+        {
+            if (packet.data[0] == MsgClientJoined)
+                joined = true;
+            if (packet.data[0] == MsgJoinAccepted)
+                accepted = true;
+            if (packet.data[0] == 100 && packet.length == 5)
+            {
+                uint32_t sequence;
+                std::memcpy(&sequence, packet.data + 1, 4);
+                uint32_t& expected = next[&peer == server.get() ? 0 : 1];
+                ordered = ordered && sequence == expected;
+                expected = sequence + 1;
+            }
+        };
+        ASSERT_TRUE(ReceiveUntil(*server, *client, seen, [&] { return joined && accepted; }));
+        for (uint32_t i = 0; i < kMessages; ++i)
+        {
+            uint8_t message[5] = {100};
+            std::memcpy(message + 1, &i, 4);
+            ASSERT_TRUE(client->SendBytes(message, 5, SendPriority::High, SendReliability::ReliableOrdered, 0,
+                                          serverAddress, false));
+            ASSERT_TRUE(server->SendBytes(message, 5, SendPriority::High, SendReliability::ReliableOrdered, 0,
+                                          UnassignedAddress, true));
+        }
+        ASSERT_TRUE(ReceiveUntil(*server, *client, seen, [&] { return next[0] == kMessages && next[1] == kMessages; }));
+        EXPECT_TRUE(ordered);
+        EXPECT_TRUE(server->HasConnection(clientAddress));
+
+        // The client says goodbye and waits for it to be acknowledged.
+        client->Stop(kPatienceMilliseconds, 0);
+        EXPECT_FALSE(client->IsRunning());
+        bool closed = false;
+        const uint32_t start = GetTime();
+        while (!closed && GetTime() - start < kPatienceMilliseconds)
+        {
+            while (TransportPacket* packet = server->Receive())
+            {
+                closed = closed || packet->data[0] == MsgPeerClosed;
+                server->ReleasePacket(packet);
+            }
+            SleepMilliseconds(1);
+        }
+        EXPECT_TRUE(closed);
+        server->Stop(0, 0);
+        EXPECT_EQ(server->Receive(), nullptr);
+    }
+}
+
+TEST(TransportPeerThreads, StartRefusesWhatItCannotRun)
+{
+    PeerPointer peer(CreatePeer());
+    SocketBinding binding;
+    std::strncpy(binding.host, "127.0.0.1", sizeof(binding.host) - 1);
+    EXPECT_FALSE(peer->Start(0, 1, &binding, 1));
+    EXPECT_FALSE(peer->Start(2, 1, nullptr, 0));
+    SocketBinding bad;
+    std::strncpy(bad.host, "not an address", sizeof(bad.host) - 1);
+    SocketBinding both[2] = {binding, bad};
+    EXPECT_FALSE(peer->Start(2, 1, both, 2));
+    EXPECT_FALSE(peer->IsRunning());
+    ASSERT_TRUE(peer->Start(2, 1, &binding, 1));
+    EXPECT_FALSE(peer->Start(2, 1, &binding, 1));
+    EXPECT_EQ(peer->GetSlotCount(), 2);
+    // Settings that only change while stopped.
+    EXPECT_FALSE(peer->SetMtu(600, UnassignedAddress));
+    peer->Stop(0, 0);
+    EXPECT_EQ(peer->GetSlotCount(), 0);
+    EXPECT_TRUE(peer->SetMtu(100, UnassignedAddress));
+    EXPECT_EQ(peer->GetMtu(UnassignedAddress), 512);
+    EXPECT_FALSE(peer->SendBytes(reinterpret_cast<const uint8_t*>("x"), 1, SendPriority::High,
+                                 SendReliability::Reliable, 0, UnassignedAddress, true));
+}
+} // namespace
