@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ScriptComponentHost.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/LightingHooks.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/ScriptRenderHooks.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/GameCode/GameClock.h"
@@ -369,6 +371,21 @@ void UninstallColliderFitting()
     SetColliderFittingBounds(nullptr);
 }
 
+// Lens flares hide behind whatever the physics scene's rays hit.
+bool IsFlareCoveredByColliders(const Ray& ray, float distance, uint32_t layerMask)
+{
+    const PhysicsManager* physics = GetPhysicsManager();
+    return physics != nullptr && physics->RaycastTest(ray, distance, layerMask);
+}
+void InstallFlareOcclusion()
+{
+    SetFlareOcclusionHook(&IsFlareCoveredByColliders);
+}
+void UninstallFlareOcclusion()
+{
+    SetFlareOcclusionHook(nullptr);
+}
+
 void InstallPrimitiveBinder()
 {
     SetPrimitiveResourceBinder(&s_PrimitiveBinder);
@@ -411,6 +428,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"skybox", EngineStage::kGraphics, &InstallSkyboxHooks, &UninstallSkyboxHooks},
     {"primitive resources", EngineStage::kGraphics, &InstallPrimitiveBinder, &UninstallPrimitiveBinder},
     {"collider fitting", EngineStage::kGraphics, &InstallColliderFitting, &UninstallColliderFitting},
+    {"flare occlusion", EngineStage::kGraphics, &InstallFlareOcclusion, &UninstallFlareOcclusion},
     {"component destroyed", EngineStage::kGraphics, &InstallComponentDestroyedHook, &UninstallComponentDestroyedHook},
     {"script render attachments", EngineStage::kGraphics, &InstallScriptRenderAttachments,
      &UninstallScriptRenderAttachments},

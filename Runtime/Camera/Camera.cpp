@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Camera/CameraHost.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/StoredViewport.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -21,29 +22,6 @@ namespace
 {
 constexpr size_t kReservedVisibleSlots = 200;
 
-// The projection settings as the first camera layout stored them, with the
-// values a field missing from the stored record takes.
-struct StoredViewport
-{
-    float nearClip = 0.1f;
-    float farClip = 1000.0f;
-    float fov = 47.0f;
-    float aspect = 1.0f;
-    bool orthographic = false;
-    float orthographicSize = 100.0f;
-
-    static const char* GetTypeString() { return "Viewport"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(nearClip, "nearClip");
-        transfer.Transfer(farClip, "farClip");
-        transfer.Transfer(fov, "fov");
-        transfer.Transfer(aspect, "aspect");
-        transfer.Transfer(orthographic, "is ortho graphic");
-        transfer.AlignTo4();
-        transfer.Transfer(orthographicSize, "orthgraphic size");
-    }
-};
 } // namespace
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 
 #include "Runtime/Camera/DrawingMatrices.h"
+#include "Runtime/Camera/RenderLoopHelpers.h"
 #include "Runtime/Camera/RendererMaterialHooks.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -84,16 +85,7 @@ public:
 
 private:
     // Made on first use; made again when something destroyed it.
-    Material* GetMaterial()
-    {
-        auto* material = ObjectCast<Material>(FindObjectByInstanceID(m_Material));
-        if (material == nullptr)
-        {
-            material = Material::CreateMaterialFromShaderText(kBlitCopyShaderText, kNeverSaved);
-            m_Material = material != nullptr ? material->GetInstanceID() : 0;
-        }
-        return material;
-    }
+    Material* GetMaterial() { return GetOrMakeEngineMaterial(m_Material, kBlitCopyShaderText, kNeverSaved); }
 
     InstanceID m_Material = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -212,12 +215,69 @@ void Light::AddToManager()
 {
     if (RenderSettings* settings = GetRenderSettings())
         settings->AddLight(*this);
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::RemoveFromManager()
 {
     if (RenderSettings* settings = GetRenderSettings())
         settings->RemoveLight(*this);
+    DeleteHaloAndFlare();
+}
+
+void Light::DeleteHaloAndFlare()
+{
+    HaloManager* haloManager = GetHaloManager();
+    if (haloManager != nullptr && m_HaloHandle != 0)
+        haloManager->DeleteHalo(m_HaloHandle);
+    m_HaloHandle = 0;
+    if (m_FlareHandle != 0)
+        GetFlareManager().DeleteFlare(m_FlareHandle);
+    m_FlareHandle = 0;
+}
+
+void Light::SetupHalo()
+{
+    HaloManager* manager = GetHaloManager();
+    GameObject* gameObject = GetGameObjectOrNull();
+    if (!m_DrawHalo || !IsAddedToManager() || manager == nullptr || gameObject == nullptr)
+    {
+        if (manager != nullptr && m_HaloHandle != 0)
+            manager->DeleteHalo(m_HaloHandle);
+        m_HaloHandle = 0;
+        return;
+    }
+    if (m_HaloHandle == 0)
+        m_HaloHandle = manager->AddHalo();
+    const RenderSettings* settings = GetRenderSettings();
+    const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.0f;
+    const ColorRGBA32 color = ColorRGBA32::FromColorRGBA(Scale(m_Color, strength * m_Intensity * m_Color.a));
+    manager->UpdateHalo(m_HaloHandle, GetWorldPosition(), color, m_Range * strength,
+                        1u << (gameObject->GetLayer() & 31));
+}
+
+void Light::SetupFlare()
+{
+    FlareManager& manager = GetFlareManager();
+    GameObject* gameObject = GetGameObjectOrNull();
+    Flare* flare = m_Flare.Dereference();
+    if (flare == nullptr || !IsAddedToManager() || gameObject == nullptr)
+    {
+        if (m_FlareHandle != 0)
+            manager.DeleteFlare(m_FlareHandle);
+        m_FlareHandle = 0;
+        return;
+    }
+    if (m_FlareHandle == 0)
+        m_FlareHandle = manager.AddFlare();
+    const bool directional = m_Type == kDirectional;
+    const RenderSettings* settings = GetRenderSettings();
+    const float brightness = settings != nullptr ? settings->GetFlareStrength() : 1.0f;
+    // The record takes the light's colour as the device would see it.
+    const ColorRGBA color = ColorRGBA32::FromColorRGBA(Scale(m_Color, m_Intensity)).ToColorRGBA();
+    manager.UpdateFlare(m_FlareHandle, flare, directional ? GetForward() : GetWorldPosition(), directional, brightness,
+                        1u << (gameObject->GetLayer() & 31), color);
 }
 
 void Light::OnTransformChanged(int /*changeFlags*/)
@@ -350,6 +410,8 @@ void Light::Precalc()
     m_Properties->SetMatrix(names.lightToWorld,
                             transform != nullptr ? transform->GetLocalToWorldMatrixNoScale() : kIdentityMatrix4x4f);
     m_HasCookie = cookie != nullptr;
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::Changed()
@@ -429,6 +491,7 @@ void Light::SetDrawHalo(bool drawHalo)
 {
     m_DrawHalo = drawHalo;
     Changed();
+    SetupHalo();
 }
 
 void Light::SetCookie(Texture* cookie)
@@ -448,6 +511,7 @@ void Light::SetFlare(InstanceID flare)
         return;
     m_Flare.SetInstanceID(flare);
     SetDirty();
+    SetupFlare();
 }
 
 AABB Light::GetBounds() const

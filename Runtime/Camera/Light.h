@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+class Flare;
 class PropertySheet;
 class Texture;
 class Transform;
@@ -87,7 +88,7 @@ public:
         kRenderModeForcePixel = 1,
         kRenderModeForceVertex = 2,
     };
-    using FlarePPtr = ClassIDPPtr<ClassIDs::kFlare>;
+    using FlarePPtr = PPtr<Flare>;
 
     static void InitClass();
     explicit Light(ObjectCreationMode mode);
@@ -125,6 +126,7 @@ public:
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
     void SetCullingMask(uint32_t mask);
     bool GetDrawHalo() const { return m_DrawHalo; }
+    // Adds or removes the halo at once.
     void SetDrawHalo(bool drawHalo);
     // The cookie when it resolves, else null.
     Texture* GetCookie() const;
@@ -132,7 +134,21 @@ public:
     // Nothing when unchanged; otherwise checked like a loaded one.
     void SetCookie(Texture* cookie);
     InstanceID GetFlareID() const { return m_Flare.GetInstanceID(); }
+    // Nothing when unchanged; otherwise the flare record follows at once.
     void SetFlare(InstanceID flare);
+
+    // Bring the light's record in the level's halo manager in line: one
+    // while the light draws a halo and is enabled on an active game object,
+    // at its position, in its colour scaled by the level's halo strength,
+    // as large as its range times that strength.
+    void SetupHalo();
+    // The same for the flare manager's record: one while the flare resolves,
+    // at the light's position (or along its forward axis for a directional
+    // light), as bright as the level's flare strength.
+    void SetupFlare();
+    // 0 while the light has no such record.
+    int32_t GetHaloHandle() const { return m_HaloHandle; }
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
 
     // Directional lights reach everywhere; the others a box of their range
     // around their position.
@@ -184,6 +200,7 @@ private:
     // The same, then new bounds in the light set and Precalc.
     void ChangedAndPrecalc();
     Transform* FindTransform() const;
+    void DeleteHaloAndFlare();
     void SetLightTextures(Texture* texture0, LightTextureKind kind0, Texture* textureB, LightTextureKind kindB);
 
     int32_t m_Type = kPoint;
@@ -208,6 +225,8 @@ private:
     uint32_t m_ChangeCount = 0;
     float m_LastVertexWeight = -1.0f;
     bool m_HasCookie = false;
+    int32_t m_HaloHandle = 0;
+    int32_t m_FlareHandle = 0;
 };
 
 // The quadratic attenuation of fixed-function lights of that range; the

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -150,4 +151,15 @@ ResolvedShader ResolveReplacementShader(Shader& shader, Shader* replacement, con
     if (subShader < 0)
         return {nullptr, 0};
     return {replacement, subShader};
+}
+
+Material* GetOrMakeEngineMaterial(InstanceID& cached, const char* shaderText, uint32_t hideFlags)
+{
+    auto* material = ObjectCast<Material>(FindObjectByInstanceID(cached));
+    if (material == nullptr)
+    {
+        material = Material::CreateMaterialFromShaderText(shaderText, hideFlags);
+        cached = material != nullptr ? material->GetInstanceID() : 0;
+    }
+    return material;
 }

@@ -2,10 +2,12 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <string>
 
 class Camera;
+class Material;
 class Shader;
 class GfxDevice;
 class Transform;
@@ -69,3 +71,8 @@ struct ResolvedShader
     int subShader;
 };
 ResolvedShader ResolveReplacementShader(Shader& shader, Shader* replacement, const std::string& replacementTag);
+
+// A material the engine makes for itself from shader text, known by its
+// instance id in `cached`: made on first use and made again when something
+// destroyed it. Null when the text makes no material.
+Material* GetOrMakeEngineMaterial(InstanceID& cached, const char* shaderText, uint32_t hideFlags);

@@ -150,12 +150,17 @@ void RenderSettings::SetHaloStrength(float strength)
 {
     m_HaloStrength = strength;
     SetDirty();
+    // Every light's halo takes its size and colour from the strength.
+    for (const LightEntry& entry : m_Lights)
+        entry.light->SetupHalo();
 }
 
 void RenderSettings::SetFlareStrength(float strength)
 {
     m_FlareStrength = strength;
     SetDirty();
+    for (const LightEntry& entry : m_Lights)
+        entry.light->SetupFlare();
 }
 
 void RenderSettings::SetSkyboxMaterial(InstanceID material)

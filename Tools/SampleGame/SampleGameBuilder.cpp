@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Camera/Renderer.h"
@@ -56,6 +57,7 @@
 #include "Tools/SampleGame/SceneDescription.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -774,8 +776,74 @@ bool AddSkybox(GameObject& gameObject, const SceneObjectDescription& description
     return true;
 }
 
+// The level's lens flare, made on first use: a soft round glow drawn into a
+// texture of the level, shown large where the light is and as two smaller
+// tinted copies on the way towards the middle of the view.
+class LevelFlare
+{
+public:
+    explicit LevelFlare(FileContents& file)
+        : m_File(file)
+    {
+    }
+
+    Flare& Get()
+    {
+        if (m_Flare == nullptr)
+            m_Flare = &Make();
+        return *m_Flare;
+    }
+
+private:
+    Flare& Make()
+    {
+        constexpr int kSize = 64;
+        auto& texture = *CreateObject<Texture2D>();
+        texture.SetName("Flare Glow");
+        texture.InitTexture(kSize, kSize, kTexFormatRGB24, false, 1);
+        texture.SetWrapMode(kTexWrapClamp);
+        for (int y = 0; y < kSize; ++y)
+        {
+            for (int x = 0; x < kSize; ++x)
+            {
+                const float dx = (float(x) + 0.5f) / (kSize / 2) - 1.0f;
+                const float dy = (float(y) + 0.5f) / (kSize / 2) - 1.0f;
+                const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+                const float glow = falloff * falloff;
+                texture.SetPixel(0, x, y, ColorRGBA{glow, glow, glow, 1.0f});
+            }
+        }
+        texture.Apply();
+        m_File.Add(texture, m_File.NextLocalID());
+
+        auto& flare = *CreateObject<Flare>();
+        flare.ResetToDefaults();
+        flare.SetName("Lamp Flare");
+        flare.SetTexture(&texture);
+        // Layout 2: the whole texture is image 0.
+        flare.SetTextureLayout(2);
+        const auto element = [](float position, float size, const ColorRGBA& color)
+        {
+            FlareElement e;
+            e.m_Position = position;
+            e.m_Size = size;
+            e.m_Color = color;
+            return e;
+        };
+        flare.SetElements({element(0.0f, 12.0f, {1.0f, 1.0f, 1.0f, 1.0f}),
+                           element(0.25f, 6.0f, {0.5f, 0.7f, 1.0f, 1.0f}),
+                           element(0.45f, 4.0f, {0.6f, 1.0f, 0.6f, 1.0f})});
+        flare.SetUseFog(false);
+        m_File.Add(flare, m_File.NextLocalID());
+        return flare;
+    }
+
+    FileContents& m_File;
+    Flare* m_Flare = nullptr;
+};
+
 // A light of the described type; the object's rotation aims it.
-bool AddLight(GameObject& gameObject, const SceneObjectDescription& description)
+bool AddLight(GameObject& gameObject, const SceneObjectDescription& description, LevelFlare& levelFlare)
 {
     const std::pair<const char*, int32_t> kTypes[] = {
         {"directional", Light::kDirectional}, {"point", Light::kPoint}, {"spot", Light::kSpot}};
@@ -787,6 +855,10 @@ bool AddLight(GameObject& gameObject, const SceneObjectDescription& description)
         if (description.light == name)
             light->SetType(type);
     }
+    light->SetRange(description.lightRange);
+    light->SetDrawHalo(description.halo);
+    if (description.flare)
+        light->SetFlare(levelFlare.Get().GetInstanceID());
     return true;
 }
 
@@ -990,6 +1062,7 @@ private:
 bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinReferences& builtins,
                   std::map<std::string, GameObject*>& made, FileContents& file)
 {
+    LevelFlare levelFlare(file);
     for (const SceneObjectDescription& description : scene.objects)
     {
         if (made.count(description.name) != 0)
@@ -1008,7 +1081,7 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         }
         if (!description.mesh.empty() && !AddMesh(gameObject, description, builtins))
             return false;
-        if (!description.light.empty() && !AddLight(gameObject, description))
+        if (!description.light.empty() && !AddLight(gameObject, description, levelFlare))
             return false;
         if (description.hasSkybox && !AddSkybox(gameObject, description, builtins))
             return false;

@@ -55,6 +55,15 @@ std::string Problem(const Line& line, const std::string& what)
     return Problem(line.number, what);
 }
 
+// A word that switches something of the light above on.
+std::string SetLightFlag(const Line& line, const SceneObjectDescription& o, bool& flag)
+{
+    if (o.light.empty() || !line.rest.empty())
+        return Problem(line, line.keyword + " takes no value and follows a light line");
+    flag = true;
+    return std::string();
+}
+
 struct KindRow
 {
     SceneFieldKind kind;
@@ -623,6 +632,16 @@ const Property kProperties[] = {
          o.light = line.rest;
          return std::string();
      }},
+    {"range",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         if (o.light.empty() || !ParseFloat(line.rest, o.lightRange) ||
+             !(o.lightRange >= 0.0f && o.lightRange <= 1000.0f))
+             return Problem(line, "range needs 0 to 1000 and follows a light line");
+         return std::string();
+     }},
+    {"halo", [](const Line& line, SceneObjectDescription& o) { return SetLightFlag(line, o, o.halo); }},
+    {"flare", [](const Line& line, SceneObjectDescription& o) { return SetLightFlag(line, o, o.flare); }},
 };
 } // namespace
 

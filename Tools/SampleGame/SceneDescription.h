@@ -145,6 +145,13 @@ struct SceneObjectDescription
     // Not empty: the object is a light of this type ("directional", "point",
     // "spot"), white at full intensity, shining along its local +z.
     std::string light;
+    // How far the light reaches (its halo is half as large).
+    float lightRange = 10.0f;
+    // The light draws a halo around itself.
+    bool halo = false;
+    // The light has the level's lens flare, which the builder draws into a
+    // texture of its own.
+    bool flare = false;
     // The object's camera clears to a sky of these colours: the zenith, the
     // horizon (the sides fade from it up to the zenith) and the ground below
     // the horizon.

@@ -59,3 +59,16 @@ class HaloLayer : public RenderLayer
 {
     KORVA_CLASS(HaloLayer, RenderLayer)
 };
+
+// Makes a camera show lens flares: while it is enabled on an active game
+// object its camera has a visibility list in the flare manager (starting
+// with every flare hidden) and the manager draws after the scene.
+class FlareLayer : public RenderLayer
+{
+    KORVA_CLASS(FlareLayer, RenderLayer)
+
+protected:
+    void RenderAfterScene(InstanceID replacementShader, const std::string& replacementTag) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+};

@@ -199,6 +199,17 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     EXPECT_GT(high[2], high[0] + 60) << "the platform near the top";
     EXPECT_LT(low[2], low[0] + 20) << "the ground below it";
 
+    // The lamp high on the left shows its lens flare, faded in over the
+    // first frames: its glow is nearly white where the lamp stands, and the
+    // flare's first smaller image, a quarter of the way towards the middle
+    // of the view, is brighter than the sky beside it at the same height.
+    const std::array<int, 3> glow = shot.At(shot.GetWidth() * 261 / 972, shot.GetHeight() * 118 / 729);
+    EXPECT_TRUE(glow[0] > 230 && glow[1] > 230 && glow[2] > 230) << "the lamp's glow is " << Describe(glow);
+    const std::array<int, 3> image = shot.At(shot.GetWidth() * 318 / 972, shot.GetHeight() * 179 / 729);
+    const std::array<int, 3> sky = shot.At(shot.GetWidth() * 450 / 972, shot.GetHeight() * 179 / 729);
+    EXPECT_GT(image[0] + image[1] + image[2], sky[0] + sky[1] + sky[2] + 60)
+        << "the flare's image " << Describe(image) << " beside the sky " << Describe(sky);
+
     // The pyramid its script built pulses between red and blue: read back
     // from its material at frames 10 and 30, then as drawn at frame 32.
     const std::string log = player.ReadLog();

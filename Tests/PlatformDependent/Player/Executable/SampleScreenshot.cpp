@@ -8,13 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-namespace
-{
 std::string Describe(const std::array<int, 3>& color)
 {
     return "(" + std::to_string(color[0]) + ", " + std::to_string(color[1]) + ", " + std::to_string(color[2]) + ")";
 }
-} // namespace
 
 bool SampleScreenshot::Load(const std::string& path)
 {

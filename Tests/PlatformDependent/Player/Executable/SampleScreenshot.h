@@ -24,6 +24,9 @@ private:
     std::vector<uint8_t> m_Pixels;
 };
 
+// "(r, g, b)" for failure messages.
+std::string Describe(const std::array<int, 3>& color);
+
 // The sample level as the player shows it, over the whole picture: the
 // camera's background at the four corners, the orange pedestal at the
 // centre, its top lit more than its front face, the resting crate and the
