@@ -127,19 +127,27 @@ TEST_F(SampleSoundTest, ThePedestalHumsAt220HertzWhileTheGameRuns)
 {
     const std::vector<int16_t>& samples = *s_Samples;
     // Tenth-of-a-second windows tell 220 hertz from a fifth off either way:
-    // where the hum is heard, it is far louder at its own pitch (three times
-    // even in the window where it starts).
+    // where the hum is heard throughout a window, it is far louder at its own
+    // pitch. The window where it starts or stops is left out of that: its
+    // edge, wherever it falls in the window, spreads over every pitch.
     constexpr size_t kWindow = kRate / 10;
+    std::vector<double> hums;
+    for (size_t frame = 0; frame + kWindow <= samples.size() / 2; frame += kWindow)
+        hums.push_back(AmplitudeAt(samples, frame, kWindow, 220.0));
     size_t heardWindows = 0;
     size_t offPitchWindows = 0;
-    for (size_t frame = 0; frame + kWindow <= samples.size() / 2; frame += kWindow)
+    for (size_t window = 0; window < hums.size(); ++window)
     {
-        const double hum = AmplitudeAt(samples, frame, kWindow, 220.0);
-        if (hum <= kHeard)
+        if (hums[window] <= kHeard)
             continue;
         ++heardWindows;
-        if (AmplitudeAt(samples, frame, kWindow, 176.0) * 3.0 > hum ||
-            AmplitudeAt(samples, frame, kWindow, 264.0) * 3.0 > hum)
+        const bool heardAround =
+            window > 0 && window + 1 < hums.size() && hums[window - 1] > kHeard && hums[window + 1] > kHeard;
+        if (!heardAround)
+            continue;
+        const size_t frame = window * kWindow;
+        if (AmplitudeAt(samples, frame, kWindow, 176.0) * 3.0 > hums[window] ||
+            AmplitudeAt(samples, frame, kWindow, 264.0) * 3.0 > hums[window])
             ++offPitchWindows;
     }
     EXPECT_GT(double(heardWindows) / 10.0, 0.25) << "the hum is heard for a while";
