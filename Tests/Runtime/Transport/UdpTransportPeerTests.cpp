@@ -414,6 +414,67 @@ TEST_F(TransportPeerTest, ABroadcastSkipsTheNamedAddressAndUnfinishedHandshakes)
     EXPECT_EQ(half.received.size(), halfHeard);
 }
 
+// Hands the sends it gets to the test.
+struct RecordingRouter : TransportRouter
+{
+    bool Send(const uint8_t* data, int bitLength, SendPriority, SendReliability, int,
+              const PeerAddress& target) override
+    {
+        sends.push_back({PacketBytes(data, data + (bitLength + 7) / 8), target});
+        return answer;
+    }
+    struct Routed
+    {
+        PacketBytes bytes;
+        PeerAddress target;
+    };
+    std::vector<Routed> sends;
+    bool answer = true;
+};
+
+TEST_F(TransportPeerTest, SendsWithoutAConnectionGoToTheRouterOrNowhere)
+{
+    ConnectPair();
+    PeerAddress stranger;
+    stranger.FromDotted("127.0.0.9");
+    stranger.port = 9;
+    const uint8_t data[] = {100, 1};
+    auto send = [&](const uint8_t* bytes, int length, const PeerAddress& to, bool broadcast)
+    { return m_Client->SendBytes(bytes, length, SendPriority::High, SendReliability::Reliable, 0, to, broadcast); };
+    EXPECT_FALSE(send(nullptr, 2, ServerAddress(), false));
+    EXPECT_FALSE(send(data, -1, ServerAddress(), false));
+    EXPECT_FALSE(send(data, 2, UnassignedAddress, false));
+    EXPECT_TRUE(send(data, 0, ServerAddress(), false));
+    BitBuffer empty;
+    EXPECT_FALSE(m_Client->SendStream(empty, SendPriority::High, SendReliability::Reliable, 0, ServerAddress(), false));
+    // Without a router a send to a stranger is queued and dropped.
+    EXPECT_TRUE(send(data, 2, stranger, false));
+
+    RecordingRouter router;
+    m_Client->SetRouter(&router);
+    router.answer = false;
+    EXPECT_FALSE(send(data, 2, stranger, false));
+    EXPECT_TRUE(send(data, 2, ServerAddress(), false));
+    EXPECT_TRUE(send(data, 2, stranger, true));
+    ASSERT_EQ(router.sends.size(), 1u);
+    EXPECT_EQ(router.sends[0].bytes, PacketBytes(data, data + 2));
+    EXPECT_EQ(router.sends[0].target, stranger);
+    RecordingRouter other;
+    m_Client->ClearRouter(&other);
+    EXPECT_FALSE(send(data, 2, stranger, false));
+    m_Client->ClearRouter(&router);
+    EXPECT_TRUE(send(data, 2, stranger, false));
+    EXPECT_EQ(router.sends.size(), 2u);
+
+    m_Network.RunFor(200, 10);
+    // The server got the unicast and the broadcast, which leaves out only
+    // the address it names.
+    int arrived = 0;
+    for (const ReceivedPacket& packet : m_Network.Received(*m_Server))
+        arrived += packet.Id() == 100;
+    EXPECT_EQ(arrived, 2);
+}
+
 TEST_F(TransportPeerTest, CompressedMessagesArriveAsSentAndCountTheirBytes)
 {
     // Both sides build their trees from the same counts, weighted towards
