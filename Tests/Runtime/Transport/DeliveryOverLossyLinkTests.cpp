@@ -41,6 +41,9 @@ struct End : DatagramReceiver
         socket = CreateBoundSocket(0, "127.0.0.1");
         address.FromDotted("127.0.0.1");
         address.port = GetLocalPort(socket);
+        // The links count per address for the whole process, and a port can
+        // come back to a later test.
+        releasedBefore = GetReleasedDatagramCount(address);
     }
     ~End() override { CloseSocket(socket); }
 
@@ -55,6 +58,7 @@ struct End : DatagramReceiver
     PeerAddress address;
     DeliveryLayer layer;
     uint64_t now = 0;
+    int releasedBefore = 0;
     int received = 0;
     int rejected = 0;
 };
@@ -88,7 +92,7 @@ protected:
     // Each wait is for a datagram the link has counted, so it cannot stall.
     void ReceiveReleased(End& end)
     {
-        while (end.received < GetReleasedDatagramCount(end.address))
+        while (end.received < GetReleasedDatagramCount(end.address) - end.releasedBefore)
         {
             if (ReceiveOne(end.socket, end, 0) == 0 && !WaitForDatagram(end.socket, 10000))
             {
