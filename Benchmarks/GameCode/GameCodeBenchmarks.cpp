@@ -19,8 +19,8 @@ constexpr int kCount = 10000;
 // end-of-frame pass.
 constexpr int kUpdateEvery = 100;
 
-// Called the way the engine's script component is: the manager keeps a
-// direct call of its own Update.
+// A final class: the manager keeps a direct call of its own Update, as it
+// keeps the script component's own member call.
 class CountingBehaviour final : public Behaviour
 {
     KORVA_CLASS(CountingBehaviour, Behaviour, 1702)

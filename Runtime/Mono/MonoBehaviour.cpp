@@ -557,9 +557,41 @@ void MonoBehaviour::LateUpdate()
     CallAfterStart(kLateUpdateMethod);
 }
 
+void MonoBehaviour::CallAsMember(int methodIndex)
+{
+    MonoScript::ParameterlessThunk thunk =
+        m_StartCalled && m_Instance != nullptr && m_Methods != nullptr ? m_Methods->GetThunk(methodIndex) : nullptr;
+    if (thunk == nullptr)
+    {
+        CallAfterStart(methodIndex);
+        return;
+    }
+    // Membership already says the game object is active: a behaviour
+    // leaves its managers, which forget it, the moment that changes. The
+    // id is read now because the call may destroy this.
+    const InstanceID id = GetInstanceID();
+    MonoObject* exception = nullptr;
+    thunk(m_Instance, &exception);
+    // As in CallAfterStart: no context once the script destroyed its
+    // component. Registered as the walk found it, it is gone exactly when
+    // its id no longer names it.
+    if (exception != nullptr)
+        LogManagedException(exception, FindObjectByInstanceID(id) == this ? this : nullptr);
+}
+
 BehaviourCall MonoBehaviour::GetCall(BehaviourOperation operation) const
 {
-    return DirectBehaviourCalls<MonoBehaviour>::Get(operation);
+    // Not DirectBehaviourCalls: those run the whole checks of Update.
+    switch (operation)
+    {
+    case BehaviourOperation::kFixedUpdate:
+        return [](Behaviour& behaviour) { static_cast<MonoBehaviour&>(behaviour).CallAsMember(kFixedUpdateMethod); };
+    case BehaviourOperation::kLateUpdate:
+        return [](Behaviour& behaviour) { static_cast<MonoBehaviour&>(behaviour).CallAsMember(kLateUpdateMethod); };
+    case BehaviourOperation::kUpdate:
+        break;
+    }
+    return [](Behaviour& behaviour) { static_cast<MonoBehaviour&>(behaviour).CallAsMember(kUpdateMethod); };
 }
 
 void MonoBehaviour::CallOnRenderObject(int queue)

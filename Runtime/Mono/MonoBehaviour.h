@@ -169,6 +169,10 @@ private:
     // With an instance: "Start" when due, then the cached method on an
     // active game object.
     void CallAfterStart(int methodIndex);
+    // The update managers' call of a member. A member is enabled on an
+    // active game object and was found under its id, so once "Start" has
+    // run only the method is left to call.
+    void CallAsMember(int methodIndex);
     // CallStartIfNeeded; false when Start destroyed this behaviour (or its
     // game object), which must not be touched then.
     bool StartIfNeededAndStays();

@@ -285,13 +285,6 @@ void MonoScript::FillThunks()
     }
 }
 
-MonoScript::ParameterlessThunk MonoScript::GetThunk(int index) const
-{
-    if (index < 0 || index >= kFirstMessageMethod)
-        return nullptr;
-    return m_Thunks[static_cast<size_t>(index)];
-}
-
 void MonoScript::FillFixedEntries(const MonoManager& manager)
 {
     const CommonScriptingClasses& common = manager.GetCommonClasses();

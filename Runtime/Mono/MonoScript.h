@@ -65,7 +65,11 @@ public:
     const ScriptMethodCache& GetMethodCache() const { return m_MethodCache; }
     // The direct entry of a fixed entry point whose method takes nothing and
     // returns nothing; null otherwise (call the method through the runtime).
-    ParameterlessThunk GetThunk(int index) const;
+    // Inline: the update walk asks once per call.
+    ParameterlessThunk GetThunk(int index) const
+    {
+        return index >= 0 && index < kFirstMessageMethod ? m_Thunks[static_cast<size_t>(index)] : nullptr;
+    }
     // Every instance method of the script class and its script bases; the
     // most derived declaration of a name wins.
     const MethodMap& GetMethodMap() const { return m_MethodMap; }

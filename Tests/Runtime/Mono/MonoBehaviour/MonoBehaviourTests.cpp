@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 // Script components in a small running level: the scenarios create game
 // objects with scripts as a level load or a script would, run frames with
@@ -23,6 +24,22 @@
 // scripts saw (Scripts/LifeCycleScripts.cs) with the expected trace.
 namespace
 {
+// What the scripts' ArmedChange.Make does; armed by a scenario, once.
+std::function<void()> s_ArmedChange;
+
+void ArmChange(std::function<void()> change)
+{
+    s_ArmedChange = std::move(change);
+}
+
+void MakeArmedChange()
+{
+    const std::function<void()> change = std::move(s_ArmedChange);
+    s_ArmedChange = nullptr;
+    if (change)
+        change();
+}
+
 struct Scenario
 {
     const char* name;
@@ -86,6 +103,33 @@ const Scenario kScenarios[] = {
      "LifeCycle.Awake LifeCycle.OnEnable | LifeCycle.Start ThrowingUpdate.Update LifeCycle.Update "
      "LifeCycle.LateUpdate | ThrowingUpdate.Update LifeCycle.Update LifeCycle.LateUpdate",
      "InvalidOperationException: update failed"},
+    // The walk keeps each member's call after its first run; a member its
+    // game object's deactivation or its own disabling took out of the walk
+    // by an earlier member's Update misses the rest of the frame.
+    {"DeactivatedByAnEarlierUpdate",
+     [](ScriptLevel& level)
+     {
+         MonoBehaviour& target = level.Load("LifeCycle");
+         level.Load("ChangeInSecondUpdate"); // the lower id: runs first
+         ArmChange([&target] { target.GetGameObject().Deactivate(); });
+         level.Frame();
+         level.Frame();
+         level.Frame();
+     },
+     "LifeCycle.Awake LifeCycle.OnEnable | LifeCycle.Start ChangeInSecondUpdate.Update LifeCycle.Update "
+     "LifeCycle.LateUpdate | ChangeInSecondUpdate.Update LifeCycle.OnDisable | ChangeInSecondUpdate.Update"},
+    {"DisabledByAnEarlierUpdate",
+     [](ScriptLevel& level)
+     {
+         MonoBehaviour& target = level.Load("LifeCycle");
+         level.Load("ChangeInSecondUpdate");
+         ArmChange([&target] { target.SetEnabled(false); });
+         level.Frame();
+         level.Frame();
+         level.Frame();
+     },
+     "LifeCycle.Awake LifeCycle.OnEnable | LifeCycle.Start ChangeInSecondUpdate.Update LifeCycle.Update "
+     "LifeCycle.LateUpdate | ChangeInSecondUpdate.Update LifeCycle.OnDisable | ChangeInSecondUpdate.Update"},
     {"UpdateReturningAWideValue",
      [](ScriptLevel& level)
      {
@@ -394,9 +438,10 @@ void ClearChangedMarks(MonoObject* target)
         object->ClearDirtyAfterRead();
 }
 
-const ScriptTestFunction kChangeMarkFunctions[] = {
+const ScriptTestFunction kTestFunctions[] = {
     {"ChangeMarks::IsMarked", ToBindingFunction(&IsMarkedChanged)},
     {"ChangeMarks::Clear", ToBindingFunction(&ClearChangedMarks)},
+    {"ArmedChange::Make", ToBindingFunction(&MakeArmedChange)},
 };
 
 // The runtime starts once per process, so one child runs every scenario,
@@ -407,7 +452,7 @@ TEST(MonoBehaviour, ScenariosSeeTheExpectedCalls)
         []
         {
             ASSERT_TRUE(StartScriptTestRuntime({"MonoBehaviourTestScripts.dll"}));
-            AddScriptTestFunctions(kChangeMarkFunctions);
+            AddScriptTestFunctions(kTestFunctions);
             for (const Scenario& scenario : kScenarios)
             {
                 SCOPED_TRACE(scenario.name);

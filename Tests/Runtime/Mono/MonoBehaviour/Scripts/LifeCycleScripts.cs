@@ -320,6 +320,27 @@ public class Settings : ScriptableObject
     void Awake() { Trace.Add("Settings.Awake"); }
 }
 
+// A change the test program arms, made from inside a script's call.
+public static class ArmedChange
+{
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern void Make();
+}
+
+// Makes the armed change in its second Update, when the update walk already
+// holds every member's call.
+public class ChangeInSecondUpdate : MonoBehaviour
+{
+    int updates;
+
+    void Update()
+    {
+        Trace.Add(GetType().Name + ".Update");
+        if (++updates == 2)
+            ArmedChange.Make();
+    }
+}
+
 // The engine object's changed marks, as the test program reads them.
 public static class ChangeMarks
 {
