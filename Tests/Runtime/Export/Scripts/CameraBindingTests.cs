@@ -166,6 +166,7 @@ namespace KorvaEngine.Tests
             Camera camera = MakeCamera("Eye");
             Camera.SetupCurrent(camera);
             Assert.AreSame(camera, Camera.current, "set up as current");
+            RenderTexture.active = new RenderTexture(16, 16, 0);
             Camera.SetupCurrent(null);
             Assert.IsNull(Camera.current, "none after null");
             Assert.IsNull(RenderTexture.active, "drawing goes to the screen");

@@ -1,4 +1,5 @@
 using System;
+using System.Reflection;
 using System.Runtime.CompilerServices;
 using KorvaEngine.Testing;
 
@@ -89,6 +90,13 @@ namespace KorvaEngine.Tests
                             ReadPreference("Screenmanager Resolution Height"),
                             ReadPreference("Screenmanager Is Fullscreen mode")), "the three preferences");
             Assert.AreEqual(1024, Screen.currentResolution.width, "windowed: the desktop's");
+            string[] sizes = { "GetScreenWidth", "GetScreenHeight" };
+            float[] pixels = { 800, 600 };
+            for (int i = 0; i < sizes.Length; ++i)
+            {
+                MethodInfo size = typeof(Camera).GetMethod(sizes[i], BindingFlags.NonPublic | BindingFlags.Static);
+                Assert.AreEqual(pixels[i], size.Invoke(null, null), "the camera's " + sizes[i] + ", as a float");
+            }
             Screen.fullScreen = true;
             Assert.IsTrue(Screen.fullScreen, "full screen");
             Assert.AreEqual(800, Screen.currentResolution.width, "full screen: the mode's");
