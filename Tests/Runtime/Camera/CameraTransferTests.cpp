@@ -3,7 +3,7 @@
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 #include "Tests/Support/Serialize/StoredTypeTree.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 

@@ -7,10 +7,10 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Graphics/FakeTexture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 #include "Tests/Support/Serialize/StoredTypeTree.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
 #include "Tests/Support/Graphics/FakeTexture.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 
 #include <gtest/gtest.h>

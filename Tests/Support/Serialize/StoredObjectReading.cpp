@@ -1,4 +1,4 @@
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
