@@ -26,6 +26,8 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Misc/DefaultFont.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/GameCode/NotificationManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -154,6 +156,13 @@ RenderQuality GetCurrentRenderQuality()
 Texture* GetBuiltinTexture(std::string_view name)
 {
     return ObjectCast<Texture>(GetBuiltinResources().GetResource(ClassIDs::kTexture2D, name, 0));
+}
+
+// Texts that name no font use the built-in one, loaded on first need and kept.
+Font* GetBuiltinFont()
+{
+    return ObjectCast<Font>(
+        GetBuiltinResources().GetResource(ClassIDs::kFont, "Arial Rounded Bold.ttf", kBuiltinResourceHideFlags));
 }
 
 // Kept to the end of the process: a crash or a fatal error may also come
@@ -395,6 +404,15 @@ void UninstallPrimitiveBinder()
     SetPrimitiveResourceBinder(nullptr);
 }
 
+void InstallDefaultFontSource()
+{
+    SetDefaultFontSource(&GetBuiltinFont);
+}
+void UninstallDefaultFontSource()
+{
+    SetDefaultFontSource(nullptr);
+}
+
 // Clips tell the states that play them when they change or die.
 void InstallAnimationClipUsers()
 {
@@ -427,6 +445,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},
     {"skybox", EngineStage::kGraphics, &InstallSkyboxHooks, &UninstallSkyboxHooks},
     {"primitive resources", EngineStage::kGraphics, &InstallPrimitiveBinder, &UninstallPrimitiveBinder},
+    {"default font", EngineStage::kGraphics, &InstallDefaultFontSource, &UninstallDefaultFontSource},
     {"collider fitting", EngineStage::kGraphics, &InstallColliderFitting, &UninstallColliderFitting},
     {"flare occlusion", EngineStage::kGraphics, &InstallFlareOcclusion, &UninstallFlareOcclusion},
     {"component destroyed", EngineStage::kGraphics, &InstallComponentDestroyedHook, &UninstallComponentDestroyedHook},

@@ -1,17 +1,20 @@
 // korva-resources-builder: writes the built-in resources file every data
 // folder carries ("korva/korva default resources"): the primitive meshes,
-// the diffuse and sky shaders and the default material, each at the local id the
-// player's table of built-in resources gives its name.
+// the diffuse and sky shaders, the default material and the built-in font,
+// each at the local id the player's table of built-in resources gives its name.
 //
 //   korva-resources-builder OUTPUT
 
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/BuiltinResources/BuiltinFont.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
 #include "Tools/BuiltinResources/PrimitiveMeshes.h"
 #include "Tools/BuiltinResources/SkyboxShaders.h"
@@ -47,10 +50,17 @@ const ShaderRow kSkyShaders[] = {
     {104, kBuiltinSixSidedSkyShaderText},
 };
 constexpr int32_t kDefaultMaterialID = 10302;
+// The built-in font, its material, shader and texture, all under the font's
+// name but the shader.
+constexpr int32_t kFontMaterialID = 10100;
+constexpr int32_t kFontShaderID = 10101;
+constexpr int32_t kFontID = 10102;
+constexpr int32_t kFontTextureID = 10103;
 
 constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
                           "Writes the built-in resources file every data folder carries: the primitive\n"
-                          "meshes, the diffuse and sky shaders and the default material.\n";
+                          "meshes, the diffuse and sky shaders, the default material and the\n"
+                          "built-in font.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +109,36 @@ int main(int argc, char** argv)
         }
         writer.AddEngineObject(row.localID, *sky);
     }
+    Shader* fontShader = CreateObject<Shader>();
+    written.push_back(fontShader);
+    if (!fontShader->SetScriptText(kBuiltinFontShaderText))
+    {
+        std::fprintf(stderr, "the font shader does not parse\n");
+        for (Object* object : written)
+            DestroyObject(object);
+        return 1;
+    }
+    Texture2D* fontTexture = CreateObject<Texture2D>();
+    fontTexture->SetName("Font Texture");
+    DrawBuiltinFontTexture(*fontTexture);
+    written.push_back(fontTexture);
+    Material* fontMaterial = CreateObject<Material>();
+    fontMaterial->SetName("Font Material");
+    fontMaterial->SetShader(fontShader);
+    fontMaterial->SetTexture(FastPropertyName("_MainTex"), fontTexture);
+    written.push_back(fontMaterial);
+    Font* font = CreateObject<Font>();
+    font->SetName("Arial Rounded Bold");
+    SetUpBuiltinFont(*font, *fontMaterial, *fontTexture);
+    written.push_back(font);
+    writer.MapInstanceID(fontShader->GetInstanceID(), {0, kFontShaderID});
+    writer.MapInstanceID(fontTexture->GetInstanceID(), {0, kFontTextureID});
+    writer.MapInstanceID(fontMaterial->GetInstanceID(), {0, kFontMaterialID});
+    writer.AddEngineObject(kFontMaterialID, *fontMaterial);
+    writer.AddEngineObject(kFontShaderID, *fontShader);
+    writer.AddEngineObject(kFontID, *font);
+    writer.AddEngineObject(kFontTextureID, *fontTexture);
+
     for (const MeshRow& row : kMeshes)
     {
         Mesh* mesh = CreateObject<Mesh>();

@@ -28,6 +28,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -570,6 +571,7 @@ constexpr BuiltinMeshRow kBuiltinMeshes[] = {
 constexpr int32_t kBuiltinDiffuseShader = 7;
 constexpr int32_t kBuiltinSixSidedSkyShader = 104;
 constexpr int32_t kBuiltinDefaultMaterial = 10302;
+constexpr int32_t kBuiltinFontMaterial = 10100;
 
 // Stand-ins for the built-in meshes, shader and material, which live in the
 // built-in resources file: the level's pointers to them are written as
@@ -598,6 +600,7 @@ public:
         return nullptr;
     }
     Material& GetDefaultMaterial() { return StandIn<Material>(kBuiltinDefaultMaterial); }
+    Material& GetFontMaterial() { return StandIn<Material>(kBuiltinFontMaterial); }
     // A material of the level: the built-in six-sided sky shader with one
     // texture a face, also of the level.
     Material& MakeSkyMaterial(const std::string& name, const SceneObjectDescription& description)
@@ -763,6 +766,23 @@ bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, 
                              ? builtins.MakeColoredMaterial(description.name + " Material", description.color)
                              : builtins.GetDefaultMaterial();
     renderer->SetMaterial(material.GetInstanceID(), 0);
+    return true;
+}
+
+// A text mesh in the built-in font, drawn by a mesh renderer with the font's
+// material; the player lays the text out when the level loads.
+bool AddText(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
+{
+    auto* renderer = static_cast<Renderer*>(AddNamedComponent(gameObject, "MeshRenderer", description.line));
+    if (renderer == nullptr)
+        return false;
+    auto* text = static_cast<TextMesh*>(AddNamedComponent(gameObject, "TextMesh", description.line));
+    if (text == nullptr)
+        return false;
+    text->SetCharacterSize(description.textSize);
+    text->SetAnchor(description.textAnchor);
+    text->SetText(description.text);
+    renderer->SetMaterial(builtins.GetFontMaterial().GetInstanceID(), 0);
     return true;
 }
 
@@ -1080,6 +1100,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
                 return false;
         }
         if (!description.mesh.empty() && !AddMesh(gameObject, description, builtins))
+            return false;
+        if (!description.text.empty() && !AddText(gameObject, description, builtins))
             return false;
         if (!description.light.empty() && !AddLight(gameObject, description, levelFlare))
             return false;

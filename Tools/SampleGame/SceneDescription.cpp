@@ -35,6 +35,13 @@ bool ParseFloat(std::string_view text, float& out)
     return result.ec == std::errc() && result.ptr == end;
 }
 
+bool ParseInt(std::string_view text, int& out)
+{
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
 bool ParseVector(const std::string& text, Vector3f& out)
 {
     std::istringstream words(text);
@@ -572,7 +579,23 @@ std::string ParseJoint(const Line& line, SceneObjectDescription& object)
     return std::string();
 }
 
+// "text SIZE ANCHOR WORDS...": the rest of the line is the text.
+std::string ParseText(const Line& line, SceneObjectDescription& object)
+{
+    std::istringstream words(line.rest);
+    std::string size;
+    std::string anchor;
+    words >> size >> anchor;
+    std::getline(words, object.text);
+    object.text = Trim(object.text);
+    if (object.text.empty() || !ParseFloat(size, object.textSize) || !(object.textSize > 0.0f) ||
+        !ParseInt(anchor, object.textAnchor) || object.textAnchor < 0 || object.textAnchor > 8)
+        return Problem(line, "text needs a size above 0, an anchor of 0 to 8 and the text");
+    return std::string();
+}
+
 const Property kProperties[] = {
+    {"text", &ParseText},
     {"clip", &ParseClip},
     {"curve", &ParseCurve},
     {"event", &ParseEvent},

@@ -161,6 +161,12 @@ struct SceneObjectDescription
     Vector3f skyGround{0.0f, 0.0f, 0.0f};
     // Not empty: an animation component plays these clips.
     std::vector<SceneClipDescription> clips;
+    // Not empty: the object shows this text in the world in the built-in
+    // font, through a text mesh and a mesh renderer, at this character size
+    // and anchor (0 upper left to 8 lower right).
+    std::string text;
+    float textSize = 1.0f;
+    int textAnchor = 0;
     // Above 0: the object plays a looping tone of this pitch in hertz from
     // the start, through an audio source; the clip is Ogg Vorbis made when
     // the level is built.

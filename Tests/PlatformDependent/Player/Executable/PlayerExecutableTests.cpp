@@ -191,6 +191,13 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     EXPECT_EQ(shot.GetHeight(), 729);
     ExpectWholeSampleScene(shot);
 
+    // The title's text mesh, laid out in the built-in font when the level
+    // loaded: the stem of its K is white, the sky shows beside it.
+    const std::array<int, 3> stem = shot.At(272, 120);
+    const std::array<int, 3> beside = shot.At(300, 120);
+    EXPECT_GT(stem[0] + stem[1] + stem[2], 3 * 240) << "the title's K";
+    EXPECT_LT(beside[0], beside[2] - 40) << "the sky beside it";
+
     // After 31 frames of a 30th of a second the bobbing platform is near the
     // top of its path: its blue side stands where the ground shows while it
     // is at its lowest.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Misc/DefaultFont.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
@@ -302,6 +303,25 @@ TEST_F(BuiltinResourcesTest, PrimitivesFindTheirMeshAndMaterialAmongTheBuiltinRe
     EXPECT_EQ(material->GetName(), "default diffuse");
     EXPECT_EQ(material->GetHideFlags(), 15u);
 }
+// Texts that name no font get the built-in one, hidden, through the wiring
+// table's row.
+TEST_F(BuiltinResourcesTest, TheDefaultFontIsTheBuiltinFont)
+{
+    WriteResourceFile(kDefaultAssets);
+    RegisterProcessTableOnce();
+    EXPECT_EQ(GetDefaultFont(), nullptr);
+    const EngineSubsystem* source = FindEngineSubsystem("default font");
+    ASSERT_NE(source, nullptr);
+    source->install();
+    Font* font = GetDefaultFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetName(), "font");
+    EXPECT_EQ(font->GetHideFlags(), 15u);
+    EXPECT_EQ(GetDefaultFont(), font);
+    source->uninstall();
+    EXPECT_EQ(GetDefaultFont(), nullptr);
+}
+
 // A primitive is a game object whose mesh filter shows the built-in mesh and
 // whose renderer draws it with the built-in default material. The mesh
 // collider is not part of this program: its refusal is logged and the rest

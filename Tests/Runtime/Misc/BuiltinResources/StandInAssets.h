@@ -2,15 +2,14 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
-// An asset class registered under the id and name of an engine class that
-// is not built yet (fonts), so the built-in resources can be looked up by the
-// classes they name. It exists only in this test program and stores only its
-// name. Textures, shaders, materials and meshes are the engine's.
+// The asset classes the built-in resources are looked up by, under the names
+// the tests give them.
 namespace StandIn
 {
 using Texture = ::Texture;
@@ -18,10 +17,6 @@ using Texture2D = ::Texture2D;
 using Shader = ::Shader;
 using Material = ::Material;
 
-class Font : public NamedObject
-{
-    KORVA_CLASS(Font, NamedObject)
-};
-
+using Font = ::Font;
 using Mesh = ::Mesh;
 } // namespace StandIn
