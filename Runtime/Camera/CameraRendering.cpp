@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderDepth.h"
 #include "Runtime/Camera/RenderLayerHook.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneNode.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -34,6 +36,16 @@
 
 namespace
 {
+// The GUI elements, through the camera's enabled GUI layer, after its image
+// filters; the replacement shader only of an explicit render.
+void RenderGUILayer(Camera& camera, Shader* replacementShader, const std::string& replacementTag)
+{
+    GameObject* gameObject = camera.GetGameObjectOrNull();
+    GUILayer* layer = gameObject != nullptr ? gameObject->GetComponent<GUILayer>() : nullptr;
+    if (layer != nullptr && layer->GetEnabled())
+        layer->RenderGUIElements(replacementShader, replacementTag);
+}
+
 // Rows of each cube face's rotation, faces +X, -X, +Y, -Y, +Z, -Z.
 constexpr float kCubeFaceAxes[6][3][3] = {
     {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
@@ -194,6 +206,8 @@ void Camera::Render(int flags, InstanceID replacementShader, const std::string& 
     // already did.
     if (afterScene && !explicitRender && IsAlive(id))
         m_ImageFilters.Render(ObjectCast<RenderTexture>(m_TargetTexture.Dereference()));
+    if (afterScene && IsAlive(id))
+        RenderGUILayer(*this, explicitRender ? ObjectCast<Shader>(FindObjectByInstanceID(shader)) : nullptr, tag);
     if (!IsAlive(id))
     {
         ChangeRenderDepth(false);

@@ -1,12 +1,22 @@
 #include "Runtime/Export/GraphicsBindings.gen.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 
-// The bodies of the Font and TextMesh bindings that take an object: the id
-// the wrapper holds is stored without being resolved, null as none.
+// The bodies of the Font, TextMesh and GUI element bindings that take an
+// object or answer through an out parameter. A stored reference is the id
+// the wrapper holds, not resolved, null as none.
 namespace ScriptBindings
 {
+namespace
+{
+Camera* CameraOrNull(MonoObject* camera)
+{
+    return camera != nullptr ? GetWrappedObjectOrNull<Camera>(camera) : nullptr;
+}
+} // namespace
+
 void TextMesh_set_font(MonoObject* self, MonoObject* value)
 {
     const InstanceID font = GetInstanceIDFromManagedWrapper(value);
@@ -19,5 +29,46 @@ void Font_set_material(MonoObject* self, MonoObject* value)
     const InstanceID material = GetInstanceIDFromManagedWrapper(value);
     if (Font* font = GetWrappedObjectChecked<Font>(self))
         font->SetMaterial(material);
+}
+
+void GUIText_set_font(MonoObject* self, MonoObject* value)
+{
+    const InstanceID font = GetInstanceIDFromManagedWrapper(value);
+    if (GUIText* text = GetWrappedObjectChecked<GUIText>(self))
+        text->SetFont(font);
+}
+
+void GUIText_set_material(MonoObject* self, MonoObject* value)
+{
+    const InstanceID material = GetInstanceIDFromManagedWrapper(value);
+    if (GUIText* text = GetWrappedObjectChecked<GUIText>(self))
+        text->SetMaterial(material);
+}
+
+void GUIText_Internal_GetPixelOffset(MonoObject* self, Vector2f* output)
+{
+    if (GUIText* text = GetWrappedObjectChecked<GUIText>(self); text != nullptr && output != nullptr)
+        *output = text->GetPixelOffset();
+}
+
+void GUITexture_set_texture(MonoObject* self, MonoObject* value)
+{
+    Texture* texture = GetWrappedObjectOrNull<Texture>(value);
+    if (GUITexture* element = GetWrappedObjectChecked<GUITexture>(self))
+        element->SetTexture(texture);
+}
+
+ScriptingBool GUIElement_HitTest(MonoObject* self, Vector3f screenPosition, MonoObject* camera)
+{
+    Camera* resolved = CameraOrNull(camera);
+    GUIElement* element = GetWrappedObjectChecked<GUIElement>(self);
+    return element != nullptr && element->HitTest({screenPosition.x, screenPosition.y}, resolved);
+}
+
+Rectf GUIElement_GetScreenRect(MonoObject* self, MonoObject* camera)
+{
+    Camera* resolved = CameraOrNull(camera);
+    GUIElement* element = GetWrappedObjectChecked<GUIElement>(self);
+    return element != nullptr ? element->GetScreenRect(resolved) : Rectf{0, 0, 0, 0};
 }
 } // namespace ScriptBindings

@@ -1,0 +1,120 @@
+#include "Runtime/Filters/Misc/GUIText.h"
+
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/DefaultFont.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
+#include "Tests/Support/Camera/RenderManagerFixture.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+Font* s_DefaultFont = nullptr;
+Font* TestDefaultFont()
+{
+    return s_DefaultFont;
+}
+
+// A 640 x 480 player window and a GUI text on a game object of its own.
+class GUITextTest : public testing::Test
+{
+protected:
+    GUITextTest()
+    {
+        m_Fixture.manager.SetWindowRect({0, 0, 640, 480});
+        m_GameObject = MakeGameObjectWithTransform("Counter");
+        m_Text = CreateObject<GUIText>();
+        m_Text->ResetToDefaults();
+        m_GameObject->AttachComponent(*m_Text);
+    }
+    ~GUITextTest() override
+    {
+        DestroyObject(m_GameObject);
+        SetDefaultFontSource(nullptr);
+        s_DefaultFont = nullptr;
+    }
+
+    void InstallDefaultFont(Font& font)
+    {
+        s_DefaultFont = &font;
+        SetDefaultFontSource(&TestDefaultFont);
+    }
+
+    RenderManagerFixture m_Fixture;
+    GameObject* m_GameObject = nullptr;
+    GUIText* m_Text = nullptr;
+};
+
+TEST_F(GUITextTest, APixelCorrectTextSitsOnWholePixelsOfTheWindow)
+{
+    FontPtr font = MakePixelFont();
+    m_Text->SetFont(font->GetInstanceID());
+    m_Text->SetText("AB");
+    m_GameObject->GetComponent<Transform>()->SetLocalPosition({0.5f, 0.5f, 0});
+    m_Text->SetPixelOffset({0.4f, 0});
+    // 320.4 rounds to 320; the block reaches one line (16 pixels) down.
+    EXPECT_EQ(m_Text->GetScreenRect(nullptr), (Rectf{320, 224, 18, 16}));
+    m_Text->SetPixelOffset({0.5f, -0.5f});
+    EXPECT_EQ(m_Text->GetScreenRect(nullptr), (Rectf{321, 224, 18, 16}));
+}
+
+TEST_F(GUITextTest, AScaledTextIsAFractionOfTheScreen)
+{
+    FontPtr font = MakePixelFont();
+    m_Text->SetFont(font->GetInstanceID());
+    m_Text->SetPixelCorrect(false);
+    m_Text->SetText("B");
+    m_GameObject->GetComponent<Transform>()->SetLocalPosition({0.25f, 0.5f, 0});
+    m_GameObject->GetComponent<Transform>()->SetLocalScale({2, 1, 1});
+    // B is 10 pixels: 1 unit at a tenth, times 0.05 x 2 of the screen's
+    // width; the block is one line of 16 pixels high.
+    const Rectf rect = m_Text->GetScreenRect(nullptr);
+    EXPECT_FLOAT_EQ(rect.x, 160);
+    EXPECT_FLOAT_EQ(rect.width, 64);
+    EXPECT_FLOAT_EQ(rect.height, 1.6f * 0.05f * 480);
+}
+
+TEST_F(GUITextTest, EmptyTextOrNoFontHasAnEmptyRectangle)
+{
+    EXPECT_EQ(m_Text->GetScreenRect(nullptr), (Rectf{0, 0, 0, 0}));
+    m_Text->SetText("A");
+    EXPECT_EQ(m_Text->GetScreenRect(nullptr), (Rectf{0, 0, 0, 0}));
+    LogCapture log;
+    EXPECT_EQ(m_Text->GetFontAndMaterial().font, nullptr);
+    EXPECT_TRUE(log.Contains("Couldn't load default font!"));
+}
+
+TEST_F(GUITextTest, OlderLayoutsAreConverted)
+{
+    FontPtr font = MakeGridFont(20);
+    InstallDefaultFont(*font);
+    struct Case
+    {
+        int version;
+        float read;
+        bool pixelCorrect;
+    };
+    for (const Case& c : {Case{2, 1.1f, true}, Case{1, 1.1f, false}, Case{3, 2.0f, true}})
+    {
+        SCOPED_TRACE(c.version);
+        ObjectPtr<GUIText> written = CreateOwnedObject<GUIText>(0, kCreateObjectUnregistered);
+        written->ResetToDefaults();
+        written->SetLineSpacing(2);
+        TypeTree tree;
+        BuildObjectTypeTree(*written, tree, kTransferBuildingForFile);
+        tree.m_Version = c.version;
+        ObjectPtr<Object> object = LoadStoredObject(GUIText::kClassID, tree, WriteObject(*written), false);
+        GUIText* read = ObjectCast<GUIText>(object.get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_FLOAT_EQ(read->GetLineSpacing(), c.read);
+        EXPECT_EQ(read->GetPixelCorrect(), c.pixelCorrect);
+    }
+}
+} // namespace
