@@ -22,12 +22,15 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Misc/GUIText.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -786,6 +789,47 @@ bool AddText(GameObject& gameObject, const SceneObjectDescription& description, 
     return true;
 }
 
+// A GUI text of the described text in the built-in font.
+bool AddGUIText(GameObject& gameObject, const SceneObjectDescription& description)
+{
+    auto* text = static_cast<GUIText*>(AddNamedComponent(gameObject, "GUIText", description.line));
+    if (text == nullptr)
+        return false;
+    text->SetText(description.guiText);
+    return true;
+}
+
+// A GUI texture of a square image of the level: the colour inside a white
+// frame of 4 pixels, which stays 4 pixels wide on the screen.
+bool AddGUITexture(GameObject& gameObject, const SceneObjectDescription& description, FileContents& file)
+{
+    constexpr int kFrame = 4;
+    const int size = description.guiTextureSize;
+    auto& texture = *CreateObject<Texture2D>();
+    texture.SetName(description.name + " Image");
+    texture.InitTexture(size, size, kTexFormatARGB32, false, 1);
+    texture.SetWrapMode(kTexWrapClamp);
+    const Vector3f& c = description.guiTextureColor;
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size; ++x)
+        {
+            const bool frame = x < kFrame || y < kFrame || x >= size - kFrame || y >= size - kFrame;
+            texture.SetPixel(0, x, y, frame ? ColorRGBA{1, 1, 1, 1} : ColorRGBA{c.x, c.y, c.z, 1});
+        }
+    }
+    texture.Apply();
+    file.Add(texture, file.NextLocalID());
+    auto* element = static_cast<GUITexture*>(AddNamedComponent(gameObject, "GUITexture", description.line));
+    if (element == nullptr)
+        return false;
+    const float half = static_cast<float>(size) / 2.0f;
+    element->SetPixelInset({-half, -half, static_cast<float>(size), static_cast<float>(size)});
+    element->SetBorders(kFrame, kFrame, kFrame, kFrame);
+    element->SetTexture(&texture);
+    return true;
+}
+
 // A skybox of the described colours, which the object's camera clears to.
 bool AddSkybox(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
 {
@@ -1103,6 +1147,10 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             return false;
         if (!description.text.empty() && !AddText(gameObject, description, builtins))
             return false;
+        if (!description.guiText.empty() && !AddGUIText(gameObject, description))
+            return false;
+        if (description.guiTextureSize > 0 && !AddGUITexture(gameObject, description, file))
+            return false;
         if (!description.light.empty() && !AddLight(gameObject, description, levelFlare))
             return false;
         if (description.hasSkybox && !AddSkybox(gameObject, description, builtins))
@@ -1221,6 +1269,8 @@ int main(int argc, char** argv)
         else
             file.DestroyObjects();
     }
+    // GUI textures made their sheets from the built-in GUI shaders.
+    ReleaseGUIMaterials();
     CleanupShaderSystem();
     return written ? 0 : 1;
 }

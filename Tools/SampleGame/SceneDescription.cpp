@@ -594,8 +594,29 @@ std::string ParseText(const Line& line, SceneObjectDescription& object)
     return std::string();
 }
 
+// "guitexture SIZE R G B": a framed square of that colour.
+std::string ParseGUITexture(const Line& line, SceneObjectDescription& object)
+{
+    std::istringstream words(line.rest);
+    std::string size;
+    words >> size;
+    std::string color;
+    std::getline(words, color);
+    if (!ParseInt(size, object.guiTextureSize) || object.guiTextureSize < 9 || object.guiTextureSize > 512 ||
+        !ParseVector(Trim(color), object.guiTextureColor))
+        return Problem(line, "guitexture needs a size of 9 to 512 pixels and a colour of three numbers");
+    return std::string();
+}
+
 const Property kProperties[] = {
     {"text", &ParseText},
+    {"guitexture", &ParseGUITexture},
+    {"guitext",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         o.guiText = Trim(line.rest);
+         return o.guiText.empty() ? Problem(line, "guitext needs a text") : std::string();
+     }},
     {"clip", &ParseClip},
     {"curve", &ParseCurve},
     {"event", &ParseEvent},

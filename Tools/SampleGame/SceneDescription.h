@@ -167,6 +167,14 @@ struct SceneObjectDescription
     std::string text;
     float textSize = 1.0f;
     int textAnchor = 0;
+    // Not empty: a GUI text showing this, pixel correct in the built-in font,
+    // at the object's position in fractions of the screen.
+    std::string guiText;
+    // Above 0: a GUI texture of a square image this many pixels wide, of
+    // this colour inside a white frame of 4 pixels kept at its size, centred
+    // at the object's position in fractions of the screen.
+    int guiTextureSize = 0;
+    Vector3f guiTextureColor{1.0f, 1.0f, 1.0f};
     // Above 0: the object plays a looping tone of this pitch in hertz from
     // the start, through an audio source; the clip is Ogg Vorbis made when
     // the level is built.

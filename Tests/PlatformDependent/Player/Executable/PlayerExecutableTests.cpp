@@ -198,6 +198,19 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     EXPECT_GT(stem[0] + stem[1] + stem[2], 3 * 240) << "the title's K";
     EXPECT_LT(beside[0], beside[2] - 40) << "the sky beside it";
 
+    // The camera's GUI layer: the logo's blue square inside its white frame
+    // in the top right corner, and in the top left the ball's hit counter,
+    // whose H stands white on the sky between its two stems.
+    const std::array<int, 3> logo = shot.At(904, 73);
+    const std::array<int, 3> frame = shot.At(874, 73);
+    EXPECT_GT(logo[2], logo[0] + 120) << "the logo's blue";
+    EXPECT_GT(frame[0] + frame[1] + frame[2], 3 * 240) << "the logo's frame";
+    const std::array<int, 3> counterStem = shot.At(20, 32);
+    const std::array<int, 3> counterGap = shot.At(24, 32);
+    EXPECT_GT(counterStem[0] + counterStem[1] + counterStem[2], 3 * 240) << "the counter's H";
+    EXPECT_LT(counterGap[0], counterGap[2] - 40) << "the sky inside the H";
+    EXPECT_NE(player.ReadLog().find("SampleBall: hit 1"), std::string::npos);
+
     // After 31 frames of a 30th of a second the bobbing platform is near the
     // top of its path: its blue side stands where the ground shows while it
     // is at its lowest.
