@@ -2,10 +2,10 @@
 
 #include "Runtime/GameCode/Behaviour.h"
 
-// The GUI layer, which is not built yet, for programs that test rules naming
-// it (a layer requires a camera) without the camera library: its base is a
-// stand-in of the render layer base as well, so a program that links the
-// camera library, where the real base lives, must not link these.
+// The GUI layer for programs that test rules naming it (a layer requires a
+// camera) without the camera library, where the real one lives: its base is
+// a stand-in of the render layer base as well, so a program that links the
+// camera library must not link these.
 namespace StandIn
 {
 class RenderLayer : public Behaviour
