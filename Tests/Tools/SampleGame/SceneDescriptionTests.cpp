@@ -31,7 +31,10 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "object Sun\n"
                        "  light directional\n"
                        "  joint HingeJoint 0 0.5 0  0 0 1 Main Camera\n"
-                       "  joint FixedJoint 0 0 0 1 0 0\n";
+                       "  joint FixedJoint 0 0 0 1 0 0\n"
+                       "  text 0.5 4 KORVA  SAMPLE\n"
+                       "  guitext HITS: 0\n"
+                       "  guitexture 64 0.2 0.5 0.9\n";
     SceneDescription scene;
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
@@ -75,6 +78,12 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(pedestal.light, "") << "no light unless asked for";
 
     EXPECT_EQ(scene.objects[3].light, "directional");
+    EXPECT_EQ(scene.objects[3].text, "KORVA  SAMPLE");
+    EXPECT_EQ(scene.objects[3].textSize, 0.5f);
+    EXPECT_EQ(scene.objects[3].textAnchor, 4);
+    EXPECT_EQ(scene.objects[3].guiText, "HITS: 0");
+    EXPECT_EQ(scene.objects[3].guiTextureSize, 64);
+    EXPECT_EQ(scene.objects[3].guiTextureColor, (Vector3f{0.2f, 0.5f, 0.9f}));
     const std::vector<SceneJointDescription>& joints = scene.objects[3].joints;
     ASSERT_EQ(joints.size(), 2u);
     EXPECT_EQ(joints[0].className, "HingeJoint");
@@ -136,6 +145,14 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  sound 19\n", "line 2: sound needs a pitch of 20 to 10000 hertz"},
         {"object A\n  bounce 10001\n", "line 2: bounce needs a pitch of 20 to 10000 hertz"},
         {"object A\n  bounce high\n", "line 2: bounce needs a pitch of 20 to 10000 hertz"},
+        {"object A\n  text 1 9 TITLE\n", "line 2: text needs a size above 0, an anchor of 0 to 8 and the text"},
+        {"object A\n  text 0 4 TITLE\n", "line 2: text needs a size above 0, an anchor of 0 to 8 and the text"},
+        {"object A\n  text 1 4\n", "line 2: text needs a size above 0, an anchor of 0 to 8 and the text"},
+        {"object A\n  guitext\n", "line 2: guitext needs a text"},
+        {"object A\n  guitexture 8 1 1 1\n",
+         "line 2: guitexture needs a size of 9 to 512 pixels and a colour of three numbers"},
+        {"object A\n  guitexture 64 1 1\n",
+         "line 2: guitexture needs a size of 9 to 512 pixels and a colour of three numbers"},
         {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
         {"object\n", "line 1: object needs a name"},
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},
