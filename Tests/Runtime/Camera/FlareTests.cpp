@@ -14,12 +14,12 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
 #include "Tests/Runtime/Camera/MadeObjects.h"
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/GameCode/FakeGameClock.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Graphics/FakeTexture.h"
 #include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 

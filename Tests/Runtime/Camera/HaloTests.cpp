@@ -13,12 +13,12 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
 #include "Tests/Runtime/Camera/MadeObjects.h"
-#include "Tests/Runtime/Camera/StoredObjectReading.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/SceneTestSupport.h"
+#include "Tests/Support/Serialize/StoredObjectReading.h"
 #include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 #include <gtest/gtest.h>
