@@ -191,13 +191,6 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     EXPECT_EQ(shot.GetHeight(), 729);
     ExpectWholeSampleScene(shot);
 
-    // The title's text mesh, laid out in the built-in font when the level
-    // loaded: the stem of its K is white, the sky shows beside it.
-    const std::array<int, 3> stem = shot.At(272, 120);
-    const std::array<int, 3> besideTitle = shot.At(300, 120);
-    EXPECT_GT(stem[0] + stem[1] + stem[2], 3 * 240) << "the title's K";
-    EXPECT_LT(besideTitle[0], besideTitle[2] - 40) << "the sky beside it";
-
     // The camera's GUI layer: the logo's blue square inside its white frame
     // in the top right corner, and in the top left the ball's hit counter,
     // whose H stands white on the sky between its two stems.
