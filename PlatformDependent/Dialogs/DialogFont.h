@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Runtime/Utilities/PixelFont.h"
+
 #include <cstdint>
 #include <string_view>
 
-// The dialogs' own small font: printable ASCII in cells of 5 x 7 pixels,
-// drawn at a whole-number scale with one blank column between characters.
-// Other bytes show as '?'.
-constexpr int kDialogGlyphWidth = 5;
-constexpr int kDialogGlyphHeight = 7;
+// The dialogs' text: the small pixel font drawn at a whole-number scale with
+// one blank column between characters. Other bytes show as '?'.
 
 // The seven rows of a character, the leftmost cell in bit 4.
 const uint8_t* GetDialogGlyph(char character);

@@ -9,7 +9,7 @@
 namespace
 {
 constexpr int kTextScale = 2;
-constexpr int kLineHeight = kDialogGlyphHeight * kTextScale;
+constexpr int kLineHeight = kPixelGlyphHeight * kTextScale;
 constexpr int kRowHeight = kLineHeight + 8;
 // A frame with nothing to do waits this long for an event before drawing
 // again.
@@ -246,17 +246,17 @@ void DialogWindow::Text(int x, int y, std::string_view text, unsigned char shade
     for (char character : text)
     {
         const uint8_t* rows = GetDialogGlyph(character);
-        for (int row = 0; row < kDialogGlyphHeight; ++row)
+        for (int row = 0; row < kPixelGlyphHeight; ++row)
         {
-            for (int column = 0; column < kDialogGlyphWidth; ++column)
+            for (int column = 0; column < kPixelGlyphWidth; ++column)
             {
-                if ((rows[row] >> (kDialogGlyphWidth - 1 - column) & 1) == 0)
+                if ((rows[row] >> (kPixelGlyphWidth - 1 - column) & 1) == 0)
                     continue;
                 const SDL_Rect cell{x + column * kTextScale, y + row * kTextScale, kTextScale, kTextScale};
                 SDL_RenderFillRect(m_Renderer, &cell);
             }
         }
-        x += (kDialogGlyphWidth + 1) * kTextScale;
+        x += (kPixelGlyphWidth + 1) * kTextScale;
     }
 }
 
