@@ -1,0 +1,121 @@
+#include "Runtime/Filters/Misc/LineBuilder.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// The colour position G: bits 16 and up index the key a point starts from,
+// bits 8 to 15 are the fraction towards the next key.
+constexpr uint32_t kKeyShift = 16;
+
+// How far G moves per point. The exact rate would put the last point on the
+// last key; three units less keep it just short of it, so the key after the
+// one G indexes always exists. Lines too long for that margin (the rate
+// falls below one unit) take the rate rounded up instead and rely on the
+// index being held at the second-to-last key: their colour reaches the last
+// key a little before the last point rather than never leaving the first.
+uint32_t ColorIncrement(float step, int keyCount)
+{
+    const float span = static_cast<float>((keyCount - 1) << kKeyShift) - 1.0f;
+    const float rate = step * span;
+    const float margined = std::floor(rate - 3.0f);
+    if (margined >= 1.0f)
+        return static_cast<uint32_t>(margined);
+    return rate >= 1.0f ? static_cast<uint32_t>(std::ceil(rate)) : 1u;
+}
+
+uint32_t SwapRedAndBlue(uint32_t color)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &color, 4);
+    const uint8_t red = bytes[0];
+    bytes[0] = bytes[2];
+    bytes[2] = red;
+    std::memcpy(&color, bytes, 4);
+    return color;
+}
+} // namespace
+
+Vector2f Normalize2D(const Vector2f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    if (length == 0.0f)
+        return {0.0f, 0.0f};
+    return {v.x / length, v.y / length};
+}
+
+Vector2f CalcLinePerpendicular(const Vector3f& a, const Vector3f& b, float length)
+{
+    return Normalize2D({a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z}) * length;
+}
+
+uint32_t LerpPackedColor(uint32_t c0, uint32_t c1, uint32_t t)
+{
+    const uint32_t hi =
+        ((c0 & 0xFF00FF00u) + ((((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8)) * t)) & 0xFF00FF00u;
+    const uint32_t lo = ((c0 & 0x00FF00FFu) + ((((c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu)) * t) >> 8)) & 0x00FF00FFu;
+    return hi | lo;
+}
+
+void BuildLineStrip(const LineParameters& params, const Vector3f* points, int count, bool swapColorBytes)
+{
+    const int keyCount = params.gradient != nullptr ? LineParameters::kGradientKeyCount : 2;
+    uint32_t keys[LineParameters::kGradientKeyCount];
+    if (params.gradient != nullptr)
+        std::memcpy(keys, params.gradient, sizeof(keys));
+    else
+    {
+        std::memcpy(&keys[0], &params.startColor, 4);
+        std::memcpy(&keys[1], &params.endColor, 4);
+    }
+    const uint32_t lastStartKey = static_cast<uint32_t>(keyCount - 2);
+
+    const float step = 1.0f / static_cast<float>(count - 1);
+    const float widthStep = (params.endWidth - params.startWidth) * step;
+    const uint32_t increment = ColorIncrement(step, keyCount);
+    const Matrix4x4f& m = params.cameraMatrix;
+
+    auto* out = static_cast<LineVertex*>(params.outVertices);
+    BoundsMinMax& bounds = *params.bounds;
+    float width = params.startWidth;
+    float u = 0.0f;
+    uint32_t position = 0;
+    Vector3f current = m.TransformPoint(points[0]);
+    Vector3f d = current - m.TransformPoint(points[1]);
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f p = current;
+        if (i + 1 < count)
+        {
+            current = m.TransformPoint(points[i + 1]);
+            d = p - current;
+        }
+        const float halfWidth = width * 0.5f;
+        const Vector2f e = Normalize2D({p.y * d.z - p.z * d.y, p.z * d.x - p.x * d.z}) * halfWidth;
+        width += widthStep;
+
+        uint32_t key = position >> kKeyShift;
+        uint32_t t = (position >> 8) & 0xFFu;
+        if (key > lastStartKey)
+        {
+            key = lastStartKey;
+            t = 0xFFu;
+        }
+        uint32_t packed = LerpPackedColor(keys[key], keys[key + 1], t);
+        if (swapColorBytes)
+            packed = SwapRedAndBlue(packed);
+        ColorRGBA32 color;
+        std::memcpy(&color, &packed, 4);
+
+        out[0] = {{p.x - e.x, p.y - e.y, p.z}, color, u, 1.0f};
+        out[1] = {{p.x + e.x, p.y + e.y, p.z}, color, u, 0.0f};
+        out += 2;
+        u += step;
+        bounds.Encapsulate(points[i]);
+        // Held once past the last key, so a very long line cannot wrap it.
+        if ((position >> kKeyShift) <= lastStartKey)
+            position += increment;
+    }
+    bounds.Encapsulate(points[count - 1]);
+}
