@@ -25,6 +25,16 @@ uint32_t ColorIncrement(float step, int keyCount)
     return rate >= 1.0f ? static_cast<uint32_t>(std::ceil(rate)) : 1u;
 }
 
+// Inlined into the builder's loop, where a call would spill every value
+// the loop keeps in registers.
+inline Vector2f Normalized2DInline(const Vector2f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    if (length == 0.0f)
+        return {0.0f, 0.0f};
+    return {v.x / length, v.y / length};
+}
+
 uint32_t SwapRedAndBlue(uint32_t color)
 {
     uint8_t bytes[4];
@@ -39,23 +49,12 @@ uint32_t SwapRedAndBlue(uint32_t color)
 
 Vector2f Normalize2D(const Vector2f& v)
 {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y);
-    if (length == 0.0f)
-        return {0.0f, 0.0f};
-    return {v.x / length, v.y / length};
+    return Normalized2DInline(v);
 }
 
 Vector2f CalcLinePerpendicular(const Vector3f& a, const Vector3f& b, float length)
 {
-    return Normalize2D({a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z}) * length;
-}
-
-uint32_t LerpPackedColor(uint32_t c0, uint32_t c1, uint32_t t)
-{
-    const uint32_t hi =
-        ((c0 & 0xFF00FF00u) + ((((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8)) * t)) & 0xFF00FF00u;
-    const uint32_t lo = ((c0 & 0x00FF00FFu) + ((((c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu)) * t) >> 8)) & 0x00FF00FFu;
-    return hi | lo;
+    return Normalized2DInline({a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z}) * length;
 }
 
 void BuildLineStrip(const LineParameters& params, const Vector3f* points, int count, bool swapColorBytes)
@@ -74,10 +73,11 @@ void BuildLineStrip(const LineParameters& params, const Vector3f* points, int co
     const float step = 1.0f / static_cast<float>(count - 1);
     const float widthStep = (params.endWidth - params.startWidth) * step;
     const uint32_t increment = ColorIncrement(step, keyCount);
-    const Matrix4x4f& m = params.cameraMatrix;
+    // A copy, like the box below: the vertex stores could alias the record.
+    const Matrix4x4f m = params.cameraMatrix;
 
     auto* out = static_cast<LineVertex*>(params.outVertices);
-    BoundsMinMax& bounds = *params.bounds;
+    BoundsMinMax bounds = *params.bounds;
     float width = params.startWidth;
     float u = 0.0f;
     uint32_t position = 0;
@@ -92,7 +92,7 @@ void BuildLineStrip(const LineParameters& params, const Vector3f* points, int co
             d = p - current;
         }
         const float halfWidth = width * 0.5f;
-        const Vector2f e = Normalize2D({p.y * d.z - p.z * d.y, p.z * d.x - p.x * d.z}) * halfWidth;
+        const Vector2f e = Normalized2DInline({p.y * d.z - p.z * d.y, p.z * d.x - p.x * d.z}) * halfWidth;
         width += widthStep;
 
         uint32_t key = position >> kKeyShift;
@@ -118,4 +118,5 @@ void BuildLineStrip(const LineParameters& params, const Vector3f* points, int co
             position += increment;
     }
     bounds.Encapsulate(points[count - 1]);
+    *params.bounds = bounds;
 }

@@ -66,5 +66,11 @@ Vector2f CalcLinePerpendicular(const Vector3f& a, const Vector3f& b, float lengt
 void BuildLineStrip(const LineParameters& params, const Vector3f* points, int count, bool swapColorBytes);
 
 // The packed colour a fraction t/256 of the way from c0 to c1, two bytes
-// per integer operation.
-uint32_t LerpPackedColor(uint32_t c0, uint32_t c1, uint32_t t);
+// per integer operation, wrapping as unsigned 32-bit arithmetic does.
+inline uint32_t LerpPackedColor(uint32_t c0, uint32_t c1, uint32_t t)
+{
+    const uint32_t hi =
+        ((c0 & 0xFF00FF00u) + ((((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8)) * t)) & 0xFF00FF00u;
+    const uint32_t lo = ((c0 & 0x00FF00FFu) + ((((c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu)) * t) >> 8)) & 0x00FF00FFu;
+    return hi | lo;
+}
