@@ -31,7 +31,9 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/GUIText.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -576,6 +578,18 @@ constexpr int32_t kBuiltinSixSidedSkyShader = 104;
 constexpr int32_t kBuiltinDefaultMaterial = 10302;
 constexpr int32_t kBuiltinFontMaterial = 10100;
 
+// Unlit, drawn after the opaque objects, blended by the vertex colours' alpha
+// and seen from both sides: a band that faces the camera has no back.
+constexpr const char* kVertexColorShaderText = "Shader \"Sample/Vertex Colored\" {\n"
+                                               "\tSubShader {\n"
+                                               "\t\tTags { \"Queue\" = \"Transparent\" }\n"
+                                               "\t\tLighting Off ZWrite Off Cull Off Fog { Mode Off } "
+                                               "Blend SrcAlpha OneMinusSrcAlpha\n"
+                                               "\t\tBindChannels { Bind \"Vertex\", vertex Bind \"Color\", color }\n"
+                                               "\t\tPass { }\n"
+                                               "\t}\n"
+                                               "}\n";
+
 // Stand-ins for the built-in meshes, shader and material, which live in the
 // built-in resources file: the level's pointers to them are written as
 // pointers into that file. Colours get materials of their own in the level.
@@ -633,6 +647,24 @@ public:
         material.SetName(name);
         material.SetShader(&GetDiffuseShader());
         material.SetColor(FastPropertyName("_Color"), ColorRGBA{color.x, color.y, color.z, 1.0f});
+        m_File.Add(material, m_File.NextLocalID());
+        m_Materials[name] = &material;
+        return material;
+    }
+    // A material of the level that draws vertex colours blended over what
+    // lies behind, for lines and trails. Its shader is of the level too.
+    Material& MakeVertexColorMaterial(const std::string& name)
+    {
+        if (m_VertexColorShader == nullptr)
+        {
+            m_VertexColorShader = CreateObject<Shader>();
+            m_VertexColorShader->SetName("Sample Vertex Colored");
+            m_VertexColorShader->SetScriptText(kVertexColorShaderText);
+            m_File.Add(*m_VertexColorShader, m_File.NextLocalID());
+        }
+        auto& material = *CreateObject<Material>();
+        material.SetName(name);
+        material.SetShader(m_VertexColorShader);
         m_File.Add(material, m_File.NextLocalID());
         m_Materials[name] = &material;
         return material;
@@ -702,6 +734,7 @@ private:
     FileContents& m_File;
     bool m_DiffuseShaderParsed = false;
     bool m_SkyShaderParsed = false;
+    Shader* m_VertexColorShader = nullptr;
     std::map<int32_t, Object*> m_ByLocalID;
     std::vector<Object*> m_StandIns;
     std::map<std::string, Material*> m_Materials;
@@ -786,6 +819,43 @@ bool AddText(GameObject& gameObject, const SceneObjectDescription& description, 
     text->SetAnchor(description.textAnchor);
     text->SetText(description.text);
     renderer->SetMaterial(builtins.GetFontMaterial().GetInstanceID(), 0);
+    return true;
+}
+
+// A trail behind the moving object: the description's width at the object
+// narrowing to a quarter at the tail, its colour fading out towards the tail.
+bool AddTrail(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
+{
+    auto* trail = static_cast<TrailRenderer*>(AddNamedComponent(gameObject, "TrailRenderer", description.line));
+    if (trail == nullptr)
+        return false;
+    trail->SetTime(description.trailTime);
+    trail->SetStartWidth(description.trailWidth);
+    trail->SetEndWidth(description.trailWidth * 0.25f);
+    const Vector3f& c = description.trailColor;
+    const float alphas[LineParameters::kGradientKeyCount] = {1.0f, 0.85f, 0.6f, 0.3f, 0.0f};
+    TrailGradient colors;
+    for (int i = 0; i < LineParameters::kGradientKeyCount; ++i)
+        colors.colors[i] = ColorRGBA32::FromColorRGBA({c.x, c.y, c.z, alphas[i]});
+    trail->SetColors(colors);
+    trail->SetMaterial(builtins.MakeVertexColorMaterial(description.name + " Trail").GetInstanceID(), 0);
+    return true;
+}
+
+// A line of one width and colour through the described world positions.
+bool AddLine(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
+{
+    auto* line = static_cast<LineRenderer*>(AddNamedComponent(gameObject, "LineRenderer", description.line));
+    if (line == nullptr)
+        return false;
+    line->SetUseWorldSpace(true);
+    line->SetVertexCount(static_cast<int>(description.linePoints.size()));
+    for (size_t i = 0; i < description.linePoints.size(); ++i)
+        line->SetPosition(static_cast<int>(i), description.linePoints[i]);
+    line->SetWidth(description.lineWidth, description.lineWidth);
+    const Vector3f& c = description.lineColor;
+    line->SetColors({c.x, c.y, c.z, 1.0f}, {c.x, c.y, c.z, 1.0f});
+    line->SetMaterial(builtins.MakeVertexColorMaterial(description.name + " Line").GetInstanceID(), 0);
     return true;
 }
 
@@ -1148,6 +1218,10 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         if (!description.text.empty() && !AddText(gameObject, description, builtins))
             return false;
         if (!description.guiText.empty() && !AddGUIText(gameObject, description))
+            return false;
+        if (description.trailTime > 0.0f && !AddTrail(gameObject, description, builtins))
+            return false;
+        if (description.linePoints.size() >= 2 && !AddLine(gameObject, description, builtins))
             return false;
         if (description.guiTextureSize > 0 && !AddGUITexture(gameObject, description, file))
             return false;

@@ -608,8 +608,52 @@ std::string ParseGUITexture(const Line& line, SceneObjectDescription& object)
     return std::string();
 }
 
+// "trail SECONDS WIDTH R G B".
+std::string ParseTrail(const Line& line, SceneObjectDescription& object)
+{
+    std::istringstream words(line.rest);
+    std::string time, width;
+    words >> time >> width;
+    std::string color;
+    std::getline(words, color);
+    if (!ParseFloat(time, object.trailTime) || !(object.trailTime > 0.0f && object.trailTime <= 60.0f) ||
+        !ParseFloat(width, object.trailWidth) || !(object.trailWidth > 0.0f && object.trailWidth <= 10.0f) ||
+        !ParseVector(Trim(color), object.trailColor))
+        return Problem(line, "trail needs 0 to 60 seconds, a width of 0 to 10 and a colour of three numbers");
+    return std::string();
+}
+
+// "line WIDTH R G B, X Y Z, X Y Z, ...".
+std::string ParseLine(const Line& line, SceneObjectDescription& object)
+{
+    std::vector<std::string> parts;
+    std::istringstream groups(line.rest);
+    for (std::string part; std::getline(groups, part, ',');)
+        parts.push_back(Trim(part));
+    const char* const usage = "line needs a width of 0 to 10 and a colour, then two or more points, split by commas";
+    if (parts.size() < 3)
+        return Problem(line, usage);
+    std::istringstream head(parts[0]);
+    std::string width;
+    head >> width;
+    std::string color;
+    std::getline(head, color);
+    if (!ParseFloat(width, object.lineWidth) || !(object.lineWidth > 0.0f && object.lineWidth <= 10.0f) ||
+        !ParseVector(Trim(color), object.lineColor))
+        return Problem(line, usage);
+    object.linePoints.clear();
+    for (size_t i = 1; i < parts.size(); ++i)
+    {
+        if (!ParseVector(parts[i], object.linePoints.emplace_back()))
+            return Problem(line, usage);
+    }
+    return std::string();
+}
+
 const Property kProperties[] = {
     {"text", &ParseText},
+    {"trail", &ParseTrail},
+    {"line", &ParseLine},
     {"guitexture", &ParseGUITexture},
     {"guitext",
      [](const Line& line, SceneObjectDescription& o)

@@ -183,6 +183,17 @@ struct SceneObjectDescription
     // scripts play (as "audio"): an audio source that does not start by
     // itself.
     float bounceHz = 0.0f;
+    // Above 0: the object leaves a trail that lasts this many seconds, this
+    // wide at the object and a quarter as wide at its tail, in this colour
+    // fading out towards the tail.
+    float trailTime = 0.0f;
+    float trailWidth = 0.0f;
+    Vector3f trailColor{1.0f, 1.0f, 1.0f};
+    // Two or more: a line of this width and colour through these world
+    // positions.
+    std::vector<Vector3f> linePoints;
+    float lineWidth = 0.0f;
+    Vector3f lineColor{1.0f, 1.0f, 1.0f};
 };
 
 struct SceneDescription

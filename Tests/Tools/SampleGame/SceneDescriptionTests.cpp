@@ -34,7 +34,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  joint FixedJoint 0 0 0 1 0 0\n"
                        "  text 0.5 4 KORVA  SAMPLE\n"
                        "  guitext HITS: 0\n"
-                       "  guitexture 64 0.2 0.5 0.9\n";
+                       "  guitexture 64 0.2 0.5 0.9\n"
+                       "  trail 1.5 0.4 1 0.9 0.2\n"
+                       "  line 0.05 1 1 1, 0 0 0, 1 2 3, -1 0 0.5\n";
     SceneDescription scene;
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
@@ -78,6 +80,12 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(pedestal.light, "") << "no light unless asked for";
 
     EXPECT_EQ(scene.objects[3].light, "directional");
+    EXPECT_EQ(scene.objects[3].trailTime, 1.5f);
+    EXPECT_EQ(scene.objects[3].trailWidth, 0.4f);
+    EXPECT_EQ(scene.objects[3].trailColor, (Vector3f{1.0f, 0.9f, 0.2f}));
+    EXPECT_EQ(scene.objects[3].lineWidth, 0.05f);
+    EXPECT_EQ(scene.objects[3].lineColor, (Vector3f{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(scene.objects[3].linePoints, (std::vector<Vector3f>{{0, 0, 0}, {1, 2, 3}, {-1, 0, 0.5f}}));
     EXPECT_EQ(scene.objects[3].text, "KORVA  SAMPLE");
     EXPECT_EQ(scene.objects[3].textSize, 0.5f);
     EXPECT_EQ(scene.objects[3].textAnchor, 4);
@@ -153,6 +161,16 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
          "line 2: guitexture needs a size of 9 to 512 pixels and a colour of three numbers"},
         {"object A\n  guitexture 64 1 1\n",
          "line 2: guitexture needs a size of 9 to 512 pixels and a colour of three numbers"},
+        {"object A\n  trail 0 0.4 1 1 1\n",
+         "line 2: trail needs 0 to 60 seconds, a width of 0 to 10 and a colour of three numbers"},
+        {"object A\n  trail 1 0.4 1 1\n",
+         "line 2: trail needs 0 to 60 seconds, a width of 0 to 10 and a colour of three numbers"},
+        {"object A\n  line 0.1 1 1 1, 0 0 0\n",
+         "line 2: line needs a width of 0 to 10 and a colour, then two or more points, split by commas"},
+        {"object A\n  line 0.1 1 1 1, 0 0 0, 1 1\n",
+         "line 2: line needs a width of 0 to 10 and a colour, then two or more points, split by commas"},
+        {"object A\n  line -1 1 1 1, 0 0 0, 1 1 1\n",
+         "line 2: line needs a width of 0 to 10 and a colour, then two or more points, split by commas"},
         {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
         {"object\n", "line 1: object needs a name"},
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},

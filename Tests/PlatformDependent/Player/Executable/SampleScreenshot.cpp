@@ -83,4 +83,11 @@ void ExpectWholeSampleScene(const SampleScreenshot& shot)
     const std::array<int, 3> sign = shot.At(width * 700 / 972, height * 100 / 729);
     EXPECT_TRUE(sign[0] > sign[1] + 50 && sign[0] > sign[2] + 50)
         << "below the sign's hinge is " << Describe(sign) << ", not its red";
+
+    // The moon circling the orbiting cube leaves a yellow trail, right of
+    // the cube over the ground in the first second; without it the ground
+    // there is a dull grey brown.
+    const std::array<int, 3> trail = shot.At(width * 740 / 972, height * 237 / 729);
+    EXPECT_TRUE(trail[0] > 150 && trail[1] > 130 && trail[0] > trail[2] + 100)
+        << "behind the moon is " << Describe(trail) << ", not its yellow trail";
 }
