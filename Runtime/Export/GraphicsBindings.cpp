@@ -1,6 +1,7 @@
 #include "Runtime/Export/GraphicsBindings.gen.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Filters/Mesh/IntermediateRenderer.h"
@@ -10,10 +11,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/TextureAtlas.h"
 #include "Runtime/Graphics/TextureImageDecoding.h"
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/VersionNumber.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -151,6 +154,16 @@ void Graphics_Internal_DrawMeshNow2(MonoObject* mesh, Matrix4x4f matrix, int mat
 {
     if (Mesh* drawn = GetWrappedObjectChecked<Mesh>(mesh))
         DrawMeshNowWithMatrix(*drawn, matrix, materialIndex);
+}
+
+// The colour reaches the vertices as four bytes, red in the lowest.
+void Graphics_DrawTexture(Rectf screenRect, MonoObject* texture, Rectf sourceRect, int leftBorder, int rightBorder,
+                          int topBorder, int bottomBorder, ColorRGBA color, MonoObject* mat)
+{
+    const ColorRGBA32 packed{NormalizedFloatToByte(color.r), NormalizedFloatToByte(color.g),
+                             NormalizedFloatToByte(color.b), NormalizedFloatToByte(color.a)};
+    DrawGUITexture(screenRect, GetWrappedObjectOrNull<Texture>(texture), sourceRect, leftBorder, rightBorder, topBorder,
+                   bottomBorder, packed, GetWrappedObjectOrNull<Material>(mat));
 }
 
 // ---- Skybox

@@ -5,11 +5,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Export/RecordingGraphicsScene.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
+#include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
@@ -30,6 +33,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 // The bindings of cameras, lights, the level's and the game's settings, the
@@ -58,6 +62,20 @@ int TakeLightChanges(MonoObject* wrapper)
     return changes;
 }
 
+MonoString* GetChunkColor()
+{
+    const auto& vbo = static_cast<const RecordingDynamicVBO&>(*GetGfxDevice().GetDynamicVBO());
+    const std::vector<uint8_t> bytes = vbo.GetVertexBytes();
+    // Position (three floats), then the colour.
+    constexpr size_t kColorOffset = 3 * sizeof(float);
+    if ((vbo.GetChannelMask() & kVertexMaskColor) == 0 || bytes.size() < kColorOffset + 4)
+        return ToScriptingString("");
+    std::string text;
+    for (size_t i = 0; i < 4; ++i)
+        text += (i == 0 ? "" : " ") + std::to_string(bytes[kColorOffset + i]);
+    return ToScriptingString(text);
+}
+
 TEST(GraphicsBindings, CameraLightAndGLSuitesPassOnARecordingDevice)
 {
     RunInChildProcess(
@@ -69,11 +87,13 @@ TEST(GraphicsBindings, CameraLightAndGLSuitesPassOnARecordingDevice)
             RecordingGraphicsScene graphics(suites);
             const ScriptTestFunction functions[] = {
                 {"KorvaEngine.Tests.LightBindings::TakeLightChanges", ToBindingFunction(&TakeLightChanges)},
+                {"KorvaEngine.Tests.GLBindings::GetChunkColor", ToBindingFunction(&GetChunkColor)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.CameraBindings");
             ExpectScriptSuitePasses("KorvaEngine.Tests.LightBindings");
             ExpectScriptSuitePasses("KorvaEngine.Tests.GLBindings");
+            ReleaseGUIMaterials();
             DestroyObjectsOfClass(ClassIDs::kGameObject);
             DestroyObjectsOfClass(ClassIDs::kTexture);
         });

@@ -16,6 +16,10 @@ namespace KorvaEngine.Tests
         // Whether the device draws upside down into the window.
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void SetDeviceInvertsProjection(bool invert);
+        // The colour bytes of the first vertex of the last chunk written,
+        // "r g b a".
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string GetChunkColor();
 
         // The diagonal and the translation, to four decimals.
         static string Show(Matrix4x4 m)
@@ -137,6 +141,40 @@ namespace KorvaEngine.Tests
             GL.Clear(true, false, Color.red);
             Assert.AreEqual("SetUserBackfaceMode 1\nClear 0 1 (1 0 0 1) 1", TakeDeviceCalls(), "backfaces and clear");
             GL.SetRevertBackfacing(false);
+        }
+
+        [Test]
+        void DrawTextureClampsAndRoundsEachChannelIntoTheVertexColour()
+        {
+            Texture2D picture = new Texture2D(4, 4);
+            Rect screen = new Rect(10, 20, 30, 40);
+            Rect all = new Rect(0, 0, 1, 1);
+            Color[] given = { new Color(1, 0.5f, 0, 1), new Color(2, -1, 0.2f, 0.25f),
+                              new Color(float.NaN, 0.999f, 0.001f, 0.5f) };
+            string[] packed = { "255 128 0 255", "255 0 51 64", "0 255 0 128" };
+            for (int i = 0; i < given.Length; ++i)
+            {
+                TakeDeviceCalls();
+                Graphics.DrawTexture(screen, picture, all, 0, 0, 0, 0, given[i], null);
+                Assert.IsTrue(TakeDeviceCalls().Contains("ReleaseChunk 4 6"), "one quad for colour " + i);
+                Assert.AreEqual(packed[i], GetChunkColor(), "colour " + i);
+            }
+            Graphics.DrawTexture(screen, picture, all, 1, 1, 1, 1, Color.white, null);
+            Assert.IsTrue(TakeDeviceCalls().Contains("ReleaseChunk 16 54"), "borders make the nine-part rectangle");
+
+            GameObject other = new GameObject("Other");
+            Texture2D gone = new Texture2D(4, 4);
+            Object.DestroyImmediate(gone);
+            Texture[] missing = { null, gone, BindingChecks.Impostor<Texture2D>(other) };
+            foreach (Texture texture in missing)
+            {
+                Scene.TakeLogText();
+                Graphics.DrawTexture(screen, texture, all, 0, 0, 0, 0, Color.white, null);
+                BindingChecks.ExpectLogged("DrawGUITexture: texture is null", "no texture");
+                Assert.IsFalse(TakeDeviceCalls().Contains("Chunk"), "nothing drawn without a texture");
+            }
+            Object.DestroyImmediate(other);
+            Object.DestroyImmediate(picture);
         }
 
         static Plane Facing(float x, float y, float z, float distance)
