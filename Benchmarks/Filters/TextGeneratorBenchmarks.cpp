@@ -1,7 +1,7 @@
 // Laying out 10 000 glyphs (100 lines of 100 letters and spaces) with a
 // per-character font, beside a plain loop that writes the same quads from a
 // flat glyph table: the same vertices, uv and indices, no anchor, alignment,
-// measurement or kerning.
+// measurement or kerning (goal: within 1.5x).
 // Run: build/release/Benchmarks/Filters/FiltersBenchmarks --benchmark_filter=Text
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/Filters/Misc/Font.h"

@@ -3,10 +3,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Shaders/Material.h"
 
 // The bodies of the Font, TextMesh and GUI element bindings that take an
 // object or answer through an out parameter. A stored reference is the id
-// the wrapper holds, not resolved, null as none.
+// the wrapper holds, not resolved, null as none, but for the objects a
+// GUI text and a GUI texture are given, which are resolved first.
 namespace ScriptBindings
 {
 namespace
@@ -14,6 +18,12 @@ namespace
 Camera* CameraOrNull(MonoObject* camera)
 {
     return camera != nullptr ? GetWrappedObjectOrNull<Camera>(camera) : nullptr;
+}
+
+Material* GetBuiltinTextMaterial()
+{
+    return ObjectCast<Material>(
+        GetBuiltinResources().GetResource(ClassIDs::kMaterial, "Font.mat", kBuiltinResourceHideFlags));
 }
 } // namespace
 
@@ -38,11 +48,21 @@ void GUIText_set_font(MonoObject* self, MonoObject* value)
         text->SetFont(font);
 }
 
+// Without a material of its own or its font's, a text copies the built-in
+// text material.
+MonoObject* GUIText_get_material(MonoObject* self)
+{
+    GUIText* text = GetWrappedObjectChecked<GUIText>(self);
+    return text != nullptr ? GetOrCreateManagedWrapper(text->GetInstantiatedMaterial(&GetBuiltinTextMaterial))
+                           : nullptr;
+}
+
+// A destroyed material counts as none.
 void GUIText_set_material(MonoObject* self, MonoObject* value)
 {
-    const InstanceID material = GetInstanceIDFromManagedWrapper(value);
+    const Material* material = GetWrappedObjectOrNull<Material>(value);
     if (GUIText* text = GetWrappedObjectChecked<GUIText>(self))
-        text->SetMaterial(material);
+        text->SetMaterial(material != nullptr ? material->GetInstanceID() : 0);
 }
 
 void GUIText_Internal_GetPixelOffset(MonoObject* self, Vector2f* output)

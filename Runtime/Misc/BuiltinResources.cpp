@@ -137,6 +137,9 @@ constexpr BuiltinRow kTextures[] = {
 
 constexpr BuiltinRow kMaterials[] = {
     {10100, "Arial Rounded Bold.ttf"},
+    // Our own: the material GUI texts copy when neither they nor a font
+    // give one.
+    {10104, "Font.mat"},
     {10301, "Default-Particle.mat"},
     {10302, "Default-Diffuse.mat"},
 };

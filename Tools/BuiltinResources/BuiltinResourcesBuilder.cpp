@@ -56,6 +56,8 @@ constexpr int32_t kFontMaterialID = 10100;
 constexpr int32_t kFontShaderID = 10101;
 constexpr int32_t kFontID = 10102;
 constexpr int32_t kFontTextureID = 10103;
+// The text material fetched by its own name: the font's shader and texture.
+constexpr int32_t kTextMaterialID = 10104;
 
 constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
                           "Writes the built-in resources file every data folder carries: the primitive\n"
@@ -127,6 +129,11 @@ int main(int argc, char** argv)
     fontMaterial->SetShader(fontShader);
     fontMaterial->SetTexture(FastPropertyName("_MainTex"), fontTexture);
     written.push_back(fontMaterial);
+    Material* textMaterial = CreateObject<Material>();
+    textMaterial->SetName("Font");
+    textMaterial->SetShader(fontShader);
+    textMaterial->SetTexture(FastPropertyName("_MainTex"), fontTexture);
+    written.push_back(textMaterial);
     Font* font = CreateObject<Font>();
     font->SetName("Arial Rounded Bold");
     SetUpBuiltinFont(*font, *fontMaterial, *fontTexture);
@@ -138,6 +145,7 @@ int main(int argc, char** argv)
     writer.AddEngineObject(kFontShaderID, *fontShader);
     writer.AddEngineObject(kFontID, *font);
     writer.AddEngineObject(kFontTextureID, *fontTexture);
+    writer.AddEngineObject(kTextMaterialID, *textMaterial);
 
     for (const MeshRow& row : kMeshes)
     {

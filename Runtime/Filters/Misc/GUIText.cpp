@@ -170,9 +170,12 @@ GUIText::FontAndMaterial GUIText::GetFontAndMaterial() const
     return result;
 }
 
-Material* GUIText::GetInstantiatedMaterial()
+Material* GUIText::GetInstantiatedMaterial(Material* (*fallback)())
 {
-    Material* instance = Material::GetInstantiatedMaterial(GetMaterial(), this);
+    Material* shared = GetMaterial();
+    if (shared == nullptr && fallback != nullptr)
+        shared = fallback();
+    Material* instance = Material::GetInstantiatedMaterial(shared, this);
     if (instance != nullptr && instance->GetInstanceID() != m_Material.GetInstanceID())
         SetMaterial(instance->GetInstanceID());
     return instance;

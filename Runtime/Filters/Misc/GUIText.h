@@ -42,9 +42,10 @@ public:
     FontAndMaterial GetFontAndMaterial() const;
     Material* GetMaterial() const { return GetFontAndMaterial().material; }
     void SetMaterial(InstanceID material);
-    // The text's own instance of the material in use, stored as its
-    // material (scripts read "material" this way).
-    Material* GetInstantiatedMaterial();
+    // The text's own instance of the material in use (of the one fallback
+    // gives when there is none), stored as its material (scripts read
+    // "material" this way).
+    Material* GetInstantiatedMaterial(Material* (*fallback)());
 
     int GetAnchor() const { return m_Anchor; }
     void SetAnchor(int anchor);

@@ -11,6 +11,8 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Filters/Misc/DefaultFont.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -95,6 +97,65 @@ TEST(GraphicsBindings, CameraLightAndGLSuitesPassOnARecordingDevice)
             ExpectScriptSuitePasses("KorvaEngine.Tests.GLBindings");
             ReleaseGUIMaterials();
             DestroyObjectsOfClass(ClassIDs::kGameObject);
+            DestroyObjectsOfClass(ClassIDs::kTexture);
+        });
+}
+
+// The fonts of the text suite: the default one lives for the whole suite.
+Font* s_DefaultFont = nullptr;
+bool s_DefaultFontShown = true;
+Font* GetSuiteDefaultFont()
+{
+    return s_DefaultFontShown ? s_DefaultFont : nullptr;
+}
+
+void ShowDefaultFont(ScriptingBool shown)
+{
+    s_DefaultFontShown = shown != 0;
+}
+
+Font* MakeGridFont(const std::string& name, bool withMaterial)
+{
+    Font* font = CreateObject<Font>();
+    font->SetName(name);
+    font->SetGrid(16, 16);
+    if (withMaterial)
+    {
+        Material* material = CreateObject<Material>();
+        material->SetName(name == "Default" ? "Default Material" : name + " Material");
+        font->SetMaterial(material->GetInstanceID());
+    }
+    font->AfterLoad(kAfterLoadFromFile);
+    return font;
+}
+
+MonoObject* MakeFont(MonoString* name, ScriptingBool withMaterial)
+{
+    return GetOrCreateManagedWrapper(MakeGridFont(ManagedStringToString(name), withMaterial != 0));
+}
+
+TEST(GraphicsBindings, TextAndGUIElementSuitePasses)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptScene scene;
+            ASSERT_TRUE(scene.IsRunning());
+            const char* const suites[] = {"TextBindings"};
+            RecordingGraphicsScene graphics(suites);
+            s_DefaultFont = MakeGridFont("Default", true);
+            SetDefaultFontSource(&GetSuiteDefaultFont);
+            const ScriptTestFunction functions[] = {
+                {"KorvaEngine.Tests.TextBindings::MakeFont", ToBindingFunction(&MakeFont)},
+                {"KorvaEngine.Tests.TextBindings::ShowDefaultFont", ToBindingFunction(&ShowDefaultFont)},
+            };
+            AddScriptTestFunctions(functions);
+            ExpectScriptSuitePasses("KorvaEngine.Tests.TextBindings");
+            SetDefaultFontSource(nullptr);
+            DestroyObjectsOfClass(ClassIDs::kGameObject);
+            DestroyObjectsOfClass(ClassIDs::kFont);
+            DestroyObjectsOfClass(ClassIDs::kMaterial);
+            DestroyObjectsOfClass(ClassIDs::kShader);
             DestroyObjectsOfClass(ClassIDs::kTexture);
         });
 }

@@ -1,11 +1,18 @@
 #include "Runtime/Filters/Misc/GUIText.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Misc/DefaultFont.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
+#include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneTestSupport.h"
@@ -116,5 +123,82 @@ TEST_F(GUITextTest, OlderLayoutsAreConverted)
         EXPECT_FLOAT_EQ(read->GetLineSpacing(), c.read);
         EXPECT_EQ(read->GetPixelCorrect(), c.pixelCorrect);
     }
+}
+
+// A camera with a GUI layer drawing into a 640 x 480 target through a real
+// OpenGL device with no display; glyphs drawn plain white on black.
+class GUITextGLTest : public OffscreenGLTest
+{
+protected:
+    void SetUp() override
+    {
+        OffscreenGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        fixture->manager.SetWindowRect({0, 0, 640, 480});
+        RenderManagerFixture::Shot& shot = fixture->Add("camera");
+        shot.camera->SetClearFlags(Camera::kClearSolidColor);
+        shot.camera->SetBackgroundColor({0, 0, 0, 1});
+        m_Target = CreateObject<RenderTexture>();
+        m_Target->ResetToDefaults();
+        m_Target->SetWidth(640);
+        m_Target->SetHeight(480);
+        m_Target->SetIsPowerOfTwo(false);
+        shot.camera->SetTargetTexture(m_Target->GetInstanceID());
+        shot.gameObject->AttachComponent(*CreateObject<GUILayer>());
+        m_White =
+            Material::CreateMaterialFromShaderText("Shader \"White\" { SubShader { Pass { Color (1,1,1,1) } } }", 0);
+        m_GameObject = MakeGameObjectWithTransform("Counter");
+        m_Text = CreateObject<GUIText>();
+        m_Text->ResetToDefaults();
+        m_GameObject->AttachComponent(*m_Text);
+        m_Text->SetMaterial(m_White->GetInstanceID());
+    }
+
+    void TearDown() override
+    {
+        DestroyObject(m_GameObject);
+        GetGUIElementSet().ApplyPending();
+        fixture->Destroy("camera");
+        DestroyObject(m_Target);
+        DestroyObject(m_White->GetShader());
+        DestroyObject(m_White);
+        OffscreenGLTest::TearDown();
+    }
+
+    bool IsWhite(int x, int y)
+    {
+        RenderTexture::SetActive(m_Target);
+        const ColorRGBA32 pixel = ReadPixel(x, y);
+        RenderTexture::SetActive(nullptr);
+        return pixel.r > 250 && pixel.g > 250 && pixel.b > 250;
+    }
+
+    RenderTexture* m_Target = nullptr;
+    Material* m_White = nullptr;
+    GameObject* m_GameObject = nullptr;
+    GUIText* m_Text = nullptr;
+};
+
+TEST_F(GUITextGLTest, APixelCorrectTextLandsOnThePixelsOfItsScreenPoint)
+{
+    FontPtr font = MakePixelFont();
+    m_Text->SetFont(font->GetInstanceID());
+    m_Text->SetText("A");
+    m_GameObject->GetComponent<Transform>()->SetLocalPosition({0.5f, 0.5f, 0});
+    // Half a pixel of offset rounds away: the glyph still starts at 320.
+    m_Text->SetPixelOffset({0.4f, -0.4f});
+    RenderFrame();
+    // The 8 x 12 glyph hangs from (320, 240): columns 320 to 327, rows 228
+    // to 239.
+    struct Probe
+    {
+        int x, y;
+        bool white;
+    };
+    const Probe probes[] = {{320, 239, true},  {327, 228, true},  {323, 233, true}, {319, 239, false},
+                            {328, 239, false}, {320, 240, false}, {320, 227, false}};
+    for (const Probe& probe : probes)
+        EXPECT_EQ(IsWhite(probe.x, probe.y), probe.white) << probe.x << ", " << probe.y;
 }
 } // namespace

@@ -39,6 +39,7 @@ const std::vector<StoredAsset> kDefaultAssets = {
     {10100, StandIn::Material::kClassID, "font material"},
     {10102, StandIn::Font::kClassID, "font"},
     {10103, StandIn::Texture2D::kClassID, "font texture"},
+    {10104, StandIn::Material::kClassID, "text material"},
     {10302, StandIn::Material::kClassID, "default diffuse"},
     {10202, StandIn::Mesh::kClassID, "cube"},
     {10206, StandIn::Mesh::kClassID, "cylinder"},
@@ -140,6 +141,7 @@ TEST_F(BuiltinResourcesTest, NameAndClassPickTheEntryAndTheObjectGetsTheHideFlag
         {Object::kClassID, "Arial Rounded Bold.ttf", "font texture"},
         {StandIn::Shader::kClassID, "Normal-VertexLit.shader", "vertex lit"},
         {StandIn::Material::kClassID, "Default-Diffuse.mat", "default diffuse"},
+        {StandIn::Material::kClassID, "Font.mat", "text material"},
         // No entry of a fitting class, or no entry at all: null, silently.
         {StandIn::Shader::kClassID, "Default-Diffuse.mat", nullptr},
         {StandIn::Material::kClassID, "default-diffuse.mat", nullptr},
