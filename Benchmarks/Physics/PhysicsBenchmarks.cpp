@@ -1,8 +1,19 @@
 // The rigid-body layer on Bullet beside Bullet used directly on the same
 // scenes with the same settings: one step per Simulate without sub-steps,
 // four solver iterations, margins of 0.01, reports read from the manifolds.
+// Last, the physics manager's whole fixed step over game objects beside the
+// same pile in raw Bullet.
 
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Tests/Support/SceneTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -347,4 +358,132 @@ void BM_RawBulletChainOf100Hinges(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawBulletChainOf100Hinges)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The physics manager's frame over the same pile of 1 000 boxes, each a game
+// object with a body that interpolates, a box collider and a native
+// receiver counting its "OnCollisionStay" messages: poses synced, the step,
+// the write-back into the transforms, the messages delivered, then the
+// interpolated poses written halfway to the next step. Goal: within 1.2x of
+// raw Bullet doing the same with plain arrays.
+class StayCounter : public Component
+{
+    KORVA_CLASS(StayCounter, Component, 1993)
+public:
+    static void InitClass();
+    int GetFeatureMask() const override { return kFeatureCollisionStay | kFeatureCollisionEnterExit; }
+    static inline size_t s_Stays = 0;
+
+private:
+    void OnCollisionStay(Collision* /*collision*/) { ++s_Stays; }
+};
+
+KORVA_IMPLEMENT_CLASS(StayCounter, &StayCounter::InitClass);
+
+void StayCounter::InitClass()
+{
+    RegisterMessage<&StayCounter::OnCollisionStay>(EngineMessages::kOnCollisionStay);
+}
+
+GameObject* MakePhysicsObject(const Vector3f& position)
+{
+    GameObject* gameObject = MakeGameObjectWithTransform("");
+    gameObject->GetComponent<Transform>()->SetPosition(position);
+    return gameObject;
+}
+
+template <class T> T& AddComponent(GameObject& gameObject)
+{
+    T* component = CreateObject<T>();
+    component->ResetToDefaults();
+    gameObject.AttachComponent(*component);
+    return *component;
+}
+
+void BM_ManagerFixedStepOf1000Bodies(benchmark::State& state)
+{
+    InitializeEngineForBenchmarks();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PhysicsManager* manager = CreateObject<PhysicsManager>();
+        GetManagerTable().managers[kPhysicsManagerSlot] = manager;
+        manager->SetSolverIterationCount(4);
+        std::vector<GameObject*> objects;
+        GameObject* ground = MakePhysicsObject({2.7f, -0.5f, 2.7f});
+        AddComponent<BoxCollider>(*ground).SetSize({100.0f, 1.0f, 100.0f});
+        objects.push_back(ground);
+        for (int i = 0; i < kPileSide * kPileSide * kPileLayers; ++i)
+        {
+            GameObject* box = MakePhysicsObject(PileBoxPosition(i));
+            AddComponent<StayCounter>(*box);
+            AddComponent<Rigidbody>(*box).SetInterpolation(kRigidbodyInterpolate);
+            AddComponent<BoxCollider>(*box).SetSize({2.0f * kBoxHalf, 2.0f * kBoxHalf, 2.0f * kBoxHalf});
+            objects.push_back(box);
+        }
+        StayCounter::s_Stays = 0;
+        state.ResumeTiming();
+        for (int step = 0; step < kPileSteps; ++step)
+        {
+            manager->SyncRigidbodyTransforms();
+            manager->FixedUpdate(kStep);
+            manager->InterpolateBodies(0.5f * kStep, kStep);
+        }
+        state.PauseTiming();
+        state.counters["stay messages"] = double(StayCounter::s_Stays);
+        for (GameObject* object : objects)
+            DestroyObject(object);
+        GetManagerTable().managers[kPhysicsManagerSlot] = nullptr;
+        DestroyObject(manager);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ManagerFixedStepOf1000Bodies)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Reference: the same pile stepped by Bullet, each body's pose copied out
+// after the step, a count per touching pair and each pose blended halfway
+// from the one before.
+void BM_RawBulletFixedStepOf1000Bodies(benchmark::State& state)
+{
+    constexpr int kBodies = kPileSide * kPileSide * kPileLayers;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        RawWorld raw;
+        raw.world.getSolverInfo().m_numIterations = 4;
+        raw.Add(RawBox(50.0f, 0.5f, 50.0f), 0.0f, {2.7f, -0.5f, 2.7f});
+        std::vector<btRigidBody*> bodies;
+        for (int i = 0; i < kBodies; ++i)
+            bodies.push_back(&raw.Add(RawBox(kBoxHalf, kBoxHalf, kBoxHalf), 1.0f, PileBoxPosition(i)));
+        std::vector<btTransform> previous(kBodies), current(kBodies), shown(kBodies);
+        for (int i = 0; i < kBodies; ++i)
+            current[size_t(i)] = bodies[size_t(i)]->getWorldTransform();
+        size_t stays = 0;
+        state.ResumeTiming();
+        for (int step = 0; step < kPileSteps; ++step)
+        {
+            previous.swap(current);
+            raw.world.stepSimulation(kStep, 0, kStep);
+            for (int i = 0; i < kBodies; ++i)
+                current[size_t(i)] = bodies[size_t(i)]->getWorldTransform();
+            for (int m = 0; m < raw.dispatcher.getNumManifolds(); ++m)
+            {
+                const btPersistentManifold* manifold = raw.dispatcher.getManifoldByIndexInternal(m);
+                if (manifold->getNumContacts() > 0)
+                    stays += manifold->getBody0()->getInternalType() == btCollisionObject::CO_RIGID_BODY ? 2 : 1;
+            }
+            for (int i = 0; i < kBodies; ++i)
+            {
+                const btTransform& a = previous[size_t(i)];
+                const btTransform& b = current[size_t(i)];
+                shown[size_t(i)].setOrigin(a.getOrigin().lerp(b.getOrigin(), 0.5f));
+                shown[size_t(i)].setRotation(a.getRotation().slerp(b.getRotation(), 0.5f));
+            }
+        }
+        benchmark::DoNotOptimize(shown.data());
+        state.PauseTiming();
+        state.counters["stay messages"] = double(stays);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawBulletFixedStepOf1000Bodies)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

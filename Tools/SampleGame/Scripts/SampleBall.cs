@@ -2,7 +2,8 @@ using KorvaEngine;
 
 // The ball on the pedestal: the arrow keys push it over the pedestal's top,
 // and it counts what it runs into, saying each new hit in the log with the
-// speed it hit at and showing the count on its GUI text. Each hit knocks:
+// speed it hit at and showing the count on its GUI text, which it reads back
+// when the game ends. Each hit knocks:
 // the ball's sound plays once more, over any knock still ringing.
 public class SampleBall : MonoBehaviour
 {
@@ -27,6 +28,13 @@ public class SampleBall : MonoBehaviour
             direction.z -= 1.0f;
         if (direction.magnitude > 0.0f)
             rigidbody.AddForce(direction * push, kForce);
+    }
+
+    // What the GUI text holds at the end, read back through its binding.
+    void OnApplicationQuit()
+    {
+        if (counter != null)
+            Debug.Log("SampleBall: the counter reads " + counter.text);
     }
 
     void OnCollisionEnter(Collision collision)

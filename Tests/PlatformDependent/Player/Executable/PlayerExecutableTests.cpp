@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -202,7 +203,16 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     const std::array<int, 3> counterGap = shot.At(24, 32);
     EXPECT_GT(counterStem[0] + counterStem[1] + counterStem[2], 3 * 240) << "the counter's H";
     EXPECT_LT(counterGap[0], counterGap[2] - 40) << "the sky inside the H";
-    EXPECT_NE(player.ReadLog().find("SampleBall: hit 1"), std::string::npos);
+    // The counter's GUI text holds the last hit the ball logged.
+    const std::string hitLog = player.ReadLog();
+    const size_t lastHit = hitLog.rfind("SampleBall: hit ");
+    ASSERT_NE(lastHit, std::string::npos) << hitLog;
+    const int hits = std::atoi(hitLog.c_str() + lastHit + std::strlen("SampleBall: hit "));
+    EXPECT_GE(hits, 1);
+    const char* const reads = "SampleBall: the counter reads HITS: ";
+    const size_t counter = hitLog.find(reads);
+    ASSERT_NE(counter, std::string::npos) << hitLog;
+    EXPECT_EQ(std::atoi(hitLog.c_str() + counter + std::strlen(reads)), hits);
 
     // After 31 frames of a 30th of a second the bobbing platform is near the
     // top of its path: its blue side stands where the ground shows while it
