@@ -3,10 +3,14 @@
 // flare drawing asks of the recording device.
 #include "Runtime/Camera/Flare.h"
 
+#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/RenderLayers/RenderLayer.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
@@ -18,6 +22,7 @@
 #include "Tests/Support/GameCode/FakeGameClock.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Graphics/FakeTexture.h"
+#include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/SceneTestSupport.h"
 #include "Tests/Support/Serialize/StoredObjectReading.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
@@ -460,3 +465,38 @@ TEST(FlareTransfer, TheStoredLayoutIsPinnedAndALayoutBelow0ReadsAs0)
     EXPECT_FALSE(read->GetUseFog());
 }
 } // namespace
+
+// The player's own ray test on Bullet: a lens flare's game object seen from
+// the camera, then a crate dropped in between.
+TEST_F(FlareTest, ACrateBetweenTheCameraAndALensFlareFadesItOut)
+{
+    ASSERT_NE(GetPhysicsSDK(), nullptr);
+    ManagersInSlots physics{{PhysicsManager::kClassID, kPhysicsManagerSlot}};
+    const EngineSubsystem& occlusionByColliders = *FindEngineSubsystem("flare occlusion");
+    occlusionByColliders.install();
+
+    FlarePtr flare = MakeFlare(0, {Element(0, 0.0f, 1.0f)});
+    GameObject* lamp = MakeGameObjectWithTransform("lamp");
+    made.AddGameObject(*lamp);
+    lamp->GetComponent<Transform>()->SetLocalPosition({0.0f, 0.0f, 10.0f});
+    auto* lensFlare = CreateObject<LensFlare>();
+    lensFlare->ResetToDefaults();
+    lensFlare->SetFlare(flare->GetInstanceID());
+    lamp->AttachComponent(*lensFlare);
+    EXPECT_EQ(Frames(20)[0], 1.0f) << "nothing in the way";
+
+    GameObject* crate = MakeGameObjectWithTransform("crate");
+    made.AddGameObject(*crate);
+    crate->GetComponent<Transform>()->SetLocalPosition({0.0f, 0.0f, 5.0f});
+    auto* box = CreateObject<BoxCollider>();
+    box->ResetToDefaults();
+    crate->AttachComponent(*box);
+    EXPECT_GT(Frames(39)[0], 0.0f) << "fading";
+    EXPECT_NEAR(Frames(1)[0], 0.0f, 1e-5f) << "hidden after two thirds of a second";
+    EXPECT_EQ(Frames(1)[0], 0.0f);
+
+    crate->GetComponent<Transform>()->SetLocalPosition({3.0f, 0.0f, 5.0f});
+    EXPECT_GT(Frames(1)[0], 0.0f) << "moved aside, it shows again";
+    made.DestroyAll();
+    occlusionByColliders.uninstall();
+}
