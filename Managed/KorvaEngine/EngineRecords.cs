@@ -13,6 +13,12 @@ namespace KorvaEngine
     public partial class RefCounted
     {
         IntPtr m_Ptr;
+
+        // Gives back the reference the engine handed this wrapper.
+        ~RefCounted()
+        {
+            Internal_ReleaseRefCounted();
+        }
     }
 
     [StructLayout(LayoutKind.Sequential)]

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationManager.h"
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/Serialize/SerializedClass.h"
 
@@ -20,6 +21,7 @@ AnimationManager::~AnimationManager()
 
 void AnimationManager::Update()
 {
+    AnimationState::ProcessQueuedScriptReleases();
     const GameClock& clock = GetGameClock();
     const double now = clock.GetCurTime();
     List& list = clock.IsInsideFixedStep() ? m_PhysicsAnimations : m_Animations;

@@ -4,12 +4,16 @@
 #include "Runtime/Animation/AnimationTime.h"
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Threads/ReleaseQueue.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
+// Script releases waiting for the main thread.
+ReleaseQueue<AnimationState> s_ScriptReleases;
+
 // Weights and fade speeds this small count as zero.
 constexpr float kWeightEpsilon = 0.0001f;
 // A fade this short or shorter moves at 1000 times the distance per second.
@@ -89,6 +93,16 @@ void AnimationState::ReleaseScript()
 {
     --m_ScriptReferences;
     FreeIfUnreferenced();
+}
+
+void AnimationState::QueueScriptReleaseFromFinalizer(AnimationState* state)
+{
+    s_ScriptReleases.Queue(state);
+}
+
+void AnimationState::ProcessQueuedScriptReleases()
+{
+    s_ScriptReleases.Process([](AnimationState* state) { state->ReleaseScript(); });
 }
 
 void AnimationState::FreeIfUnreferenced()

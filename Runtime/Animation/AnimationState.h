@@ -85,6 +85,12 @@ public:
     void ReleaseOwner();
     void RetainScript() { ++m_ScriptReferences; }
     void ReleaseScript();
+    // The finaliser of a state's managed wrapper runs on the runtime's
+    // finaliser thread: it only queues the script release, which the main
+    // thread performs at the next animation update (or in
+    // ProcessQueuedScriptReleases). Any thread.
+    static void QueueScriptReleaseFromFinalizer(AnimationState* state);
+    static void ProcessQueuedScriptReleases();
 
     void SetEnabled(bool enabled);
     bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }

@@ -1,6 +1,7 @@
 #include "Runtime/Export/BaseClassBindings.gen.h"
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Export/BaseClassBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/CloneObject.h"
@@ -515,6 +516,29 @@ ScriptingBool SystemInfo_get_supportsRenderTextures()
     return ToScriptingBool(RenderTexture::IsSupported());
 }
 
+// Shadow maps are drawn into depth render textures by fragment programs.
+ScriptingBool SystemInfo_get_supportsShadows()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return ToScriptingBool(RenderTexture::IsSupported() && caps.hasFragmentPrograms &&
+                           caps.supportsRenderTextureFormat[kRTFormatDepth]);
+}
+
+// Image effects render the screen at its own size into rectangle textures.
+ScriptingBool SystemInfo_get_supportsImageEffects()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return ToScriptingBool(RenderTexture::IsSupported() && caps.hasRenderToRectTexture && caps.hasRectTextures);
+}
+
+// A format the capability table has no row for is not supported.
+ScriptingBool SystemInfo_SupportsRenderTextureFormat(int format)
+{
+    if (format < 0 || format >= kRenderTextureFormatCount)
+        return 0;
+    return ToScriptingBool(RenderTexture::IsSupported() && GetGraphicsCaps().supportsRenderTextureFormat[format]);
+}
+
 // ---- Debug
 
 void Debug_Internal_Log(int level, MonoString* message, MonoObject* context)
@@ -590,6 +614,13 @@ void MonoBehaviour_StopAllCoroutines(MonoObject* self)
 void Coroutine_ReleaseCoroutine(MonoObject* self)
 {
     Coroutine::QueueReleaseFromManaged(GetCoroutineFromManaged(self));
+}
+
+// The finaliser of a reference-counted wrapper (an animation state's) runs on
+// the finaliser thread too: the main thread owns the record.
+void RefCounted_Internal_ReleaseRefCounted(MonoObject* self)
+{
+    AnimationState::QueueScriptReleaseFromFinalizer(static_cast<AnimationState*>(GetRefCountedRecord(self)));
 }
 MonoArray* Object_FindObjectsOfType(MonoObject* type)
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Math/RotationBuilders.h"
 
+#include <algorithm>
 #include <cmath>
 
 Quaternionf FromToRotation(const Vector3f& from, const Vector3f& to)
@@ -41,4 +42,23 @@ bool LookRotation(const Vector3f& forward, const Vector3f& up, Quaternionf& outR
         return false;
     outRotation = Matrix3x3ToQuaternion(m);
     return true;
+}
+
+Quaternionf QuaternionFromAxisAngle(const Vector3f& axis, float angle)
+{
+    const float length = Magnitude(axis);
+    if (length <= 0.000001f)
+        return kIdentityQuaternionf;
+    return AxisAngleToQuaternion(axis / length, angle);
+}
+
+AxisAngle QuaternionToAxisAngle(const Quaternionf& q)
+{
+    // Rounding can leave a normalised w just outside [-1, 1], where acos has
+    // no value.
+    const float w = std::clamp(q.w, -1.0f, 1.0f);
+    const float angle = 2.0f * std::acos(w);
+    if (std::fabs(angle) < 0.000001f)
+        return {{1.0f, 0.0f, 0.0f}, angle};
+    return {Vector3f{q.x, q.y, q.z} / Sqrt(1.0f - w * w), angle};
 }

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReleaseQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -23,9 +23,7 @@ constexpr const char* kCurrentName = "System.Collections.IEnumerator.get_Current
 // The update pass of a later frame: never the frame that yielded.
 constexpr int kNextFrameUpdate = kDelayedCallUpdatePass | kDelayedCallNextFrame;
 
-Mutex s_QueueLock;
-std::vector<Coroutine*> s_QueuedReleases;
-std::atomic<bool> s_HasQueuedReleases{false};
+ReleaseQueue<Coroutine> s_QueuedReleases;
 
 void ReleaseReferenceCleanup(void* coroutine)
 {
@@ -239,25 +237,12 @@ bool Coroutine::MethodNameMatches(void* record, void* name)
 
 void Coroutine::QueueReleaseFromManaged(Coroutine* coroutine)
 {
-    if (coroutine == nullptr)
-        return;
-    Mutex::AutoLock lock(s_QueueLock);
-    s_QueuedReleases.push_back(coroutine);
-    s_HasQueuedReleases.store(true, std::memory_order_release);
+    s_QueuedReleases.Queue(coroutine);
 }
 
 void Coroutine::ProcessQueuedReleases()
 {
-    if (!s_HasQueuedReleases.load(std::memory_order_acquire))
-        return;
-    std::vector<Coroutine*> releases;
-    {
-        Mutex::AutoLock lock(s_QueueLock);
-        releases.swap(s_QueuedReleases);
-        s_HasQueuedReleases.store(false, std::memory_order_release);
-    }
-    for (Coroutine* coroutine : releases)
-        ReleaseFromManaged(coroutine);
+    s_QueuedReleases.Process([](Coroutine* coroutine) { ReleaseFromManaged(coroutine); });
 }
 
 Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* enumerator, MonoMethod* method)

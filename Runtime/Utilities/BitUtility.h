@@ -18,6 +18,21 @@ inline int NextPowerOfTwo(int value)
     return result;
 }
 
+// The power of two nearest to value, the larger one on a tie (6 gives 8);
+// 0 gives 0. Taken on the value's 32 bits, so a value above 2^31 gives 0.
+inline uint32_t ClosestPowerOfTwo(uint32_t value)
+{
+    uint32_t above = value - 1;
+    above |= above >> 1;
+    above |= above >> 2;
+    above |= above >> 4;
+    above |= above >> 8;
+    above |= above >> 16;
+    ++above;
+    const uint32_t below = above >> 1;
+    return value - below < above - value ? below : above;
+}
+
 // True for 1, 2, 4, ...; false for 0 and negative values.
 inline bool IsPowerOfTwo(int value)
 {

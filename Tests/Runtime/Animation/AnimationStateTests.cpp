@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -299,6 +300,26 @@ TEST_F(AnimationStateTest, ScriptReferencesKeepAReleasedStateUntilTheyGo)
     state->ReleaseScript();
     // The clip outlives it without reaching back (ASan).
     clip.reset();
+}
+
+// A managed wrapper's finaliser gives its reference back from the runtime's
+// finaliser thread; the state changes only when the main thread takes the
+// queued release, and a state released by its owner meanwhile waits for it.
+TEST_F(AnimationStateTest, AScriptReleaseFromAnotherThreadWaitsForTheMainThread)
+{
+    ObjectPtr<AnimationClip> clip = MakeClip({});
+    auto* state = new AnimationState;
+    state->Init("Walk", clip.get(), 0.0, kWrapModeLoop, false);
+    state->RetainScript();
+    std::thread finalizer([state] { AnimationState::QueueScriptReleaseFromFinalizer(state); });
+    finalizer.join();
+    AnimationState::QueueScriptReleaseFromFinalizer(nullptr);
+    EXPECT_EQ(state->GetName(), "Walk") << "untouched until the main thread takes the release";
+    state->ReleaseOwner();
+    EXPECT_TRUE(state->GetName().empty()) << "cleaned up, still held by the script";
+    // Frees the state (a leak or a second release would show under ASan).
+    AnimationState::ProcessQueuedScriptReleases();
+    AnimationState::ProcessQueuedScriptReleases();
 }
 
 TEST_F(AnimationStateTest, StoppingAQueuedCloneMarksItForDeletion)

@@ -66,14 +66,19 @@ void RegisterTagForTest(int tag, MonoString* name)
 // file, as if already read from it, and its row in the built-in table.
 void PlaceBuiltinResource(int localID, MonoString* name, MonoString* className)
 {
-    if (*s_Files == nullptr)
-        *s_Files = std::make_unique<InstalledFileManager>();
     const std::string classText = ManagedStringToString(className);
-    const InstanceID id = (*s_Files)->PathAndLocalIDToInstanceID(kBuiltinResourcesPath, localID);
+    const InstanceID id = ScriptScene::GetFileManager().PathAndLocalIDToInstanceID(kBuiltinResourcesPath, localID);
     CreateObjectOfClass(GetClassRegistry().ClassIDFromName(classText), id);
     GetBuiltinResources().Register(localID, ManagedStringToString(name), classText);
 }
 } // namespace
+
+PlayerFileManager& ScriptScene::GetFileManager()
+{
+    if (*s_Files == nullptr)
+        *s_Files = std::make_unique<InstalledFileManager>();
+    return **s_Files;
+}
 
 ScriptScene::ScriptScene()
 {

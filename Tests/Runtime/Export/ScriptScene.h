@@ -31,6 +31,9 @@ public:
     // False when the runtime or an assembly did not load.
     bool IsRunning() const { return m_Running; }
 
+    // The serialized-file manager of the game, made on first use.
+    static PlayerFileManager& GetFileManager();
+
 private:
     class ManualClock final : public RealtimeClock
     {
