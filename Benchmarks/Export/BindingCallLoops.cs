@@ -8,6 +8,9 @@ namespace KorvaEngine.Benchmarks
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void EmptyInternalCall();
+        // Takes and returns what Quaternion.Slerp does, and does nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Quaternion EmptySlerpShapedCall(Quaternion from, Quaternion to, float t);
 
         public static float ReadTransformPosition(Transform transform, int count)
         {
@@ -28,6 +31,26 @@ namespace KorvaEngine.Benchmarks
                 read += vertices.Length;
             }
             return read;
+        }
+
+        // Rotations a quarter turn apart, so the interpolation takes its
+        // spherical path rather than the linear one of close rotations.
+        public static float SlerpQuaternions(int count)
+        {
+            Quaternion from = Quaternion.identity, to = new Quaternion(0, 0.7071068f, 0, 0.7071068f);
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += Quaternion.Slerp(from, to, 0.25f).y;
+            return sum;
+        }
+
+        public static float CallEmptySlerpShapedCall(int count)
+        {
+            Quaternion from = Quaternion.identity, to = new Quaternion(0, 0.7071068f, 0, 0.7071068f);
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += EmptySlerpShapedCall(from, to, 0.25f).y;
+            return sum;
         }
 
         public static void CallEmptyInternalCall(int count)

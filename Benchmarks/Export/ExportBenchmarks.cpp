@@ -14,12 +14,17 @@
 // same loop of empty internal calls plus the same batch of device calls
 // from C++ (on the OpenGL device, headless); goal: the script within 1.2
 // times the sum of the two.
+//
+// One million Quaternion.Slerp calls from a script beside as many internal
+// calls taking the same arguments and returning the first (no body); goal:
+// the script within 1.2 times the empty calls.
 // Run: build/release/Benchmarks/Export/ExportBenchmarks
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
@@ -36,9 +41,15 @@ using namespace MonoAPI;
 constexpr int kCallsPerLoop = 1000;
 constexpr size_t kMeshVertexCount = 65000;
 constexpr int kImmediateVertexCount = 10000;
+constexpr int kSlerpCount = 1000000;
 
 void EmptyInternalCall()
 {
+}
+
+Quaternionf EmptySlerpShapedCall(Quaternionf from, Quaternionf /*to*/, float /*t*/)
+{
+    return from;
 }
 
 // The runtime starts once per process, with the binding tables registered.
@@ -51,6 +62,8 @@ MonoClass* GetLoopClass()
             return nullptr;
         mono_add_internal_call("KorvaEngine.Benchmarks.BindingCallLoops::EmptyInternalCall",
                                reinterpret_cast<const void*>(&EmptyInternalCall));
+        mono_add_internal_call("KorvaEngine.Benchmarks.BindingCallLoops::EmptySlerpShapedCall",
+                               reinterpret_cast<const void*>(&EmptySlerpShapedCall));
         return GetMonoManager()->FindClass("BindingCallLoops", "KorvaEngine.Benchmarks");
     }();
     return loops;
@@ -202,4 +215,16 @@ void BM_ImmediateVerticesFromCpp(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
 }
 BENCHMARK(BM_ImmediateVerticesFromCpp);
+
+void BM_QuaternionSlerpFromScript(benchmark::State& state)
+{
+    RunLoop(state, "SlerpQuaternions", nullptr, kSlerpCount);
+}
+BENCHMARK(BM_QuaternionSlerpFromScript)->Unit(benchmark::kMillisecond);
+
+void BM_EmptySlerpShapedCalls(benchmark::State& state)
+{
+    RunLoop(state, "CallEmptySlerpShapedCall", nullptr, kSlerpCount);
+}
+BENCHMARK(BM_EmptySlerpShapedCalls)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
@@ -41,6 +42,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -503,6 +505,25 @@ void AddLevelManagers(FileContents& file)
     {
         if (table.expectedClassIDs[slot] != kNoClassID)
             file.Add(*MakeManager(table.expectedClassIDs[slot]), file.NextLocalID());
+    }
+}
+
+// The scene's text resources, each a text asset named after the last part of
+// its path, listed in the resource manager written with the global managers.
+void AddTextResources(const SceneDescription& scene, FileContents& file)
+{
+    std::vector<Object*> managers;
+    Object::FindAllDerivedObjectPointers(ResourceManager::kClassID, &managers);
+    if (managers.empty())
+        return;
+    auto& resources = static_cast<ResourceManager&>(*managers.front());
+    for (const SceneTextResource& resource : scene.textResources)
+    {
+        TextAsset& text = *CreateObject<TextAsset>();
+        text.SetName(GetLastPathComponent(resource.path));
+        text.SetScript(resource.text);
+        file.Add(text, file.NextLocalID());
+        resources.GetContainerInternal().emplace(resource.path, PPtr<Object>(&text));
     }
 }
 
@@ -1338,6 +1359,7 @@ int main(int argc, char** argv)
         const bool built = BuildObjects(scene, scripts, builtins, made, file);
         scripts.AddTo(file, scripting);
         AddObjects(scene, made, file);
+        AddTextResources(scene, file);
         if (built)
             written = file.Write(arguments.output);
         else

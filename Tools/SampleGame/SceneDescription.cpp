@@ -731,6 +731,18 @@ const Property kProperties[] = {
     {"halo", [](const Line& line, SceneObjectDescription& o) { return SetLightFlag(line, o, o.halo); }},
     {"flare", [](const Line& line, SceneObjectDescription& o) { return SetLightFlag(line, o, o.flare); }},
 };
+// "textresource PATH TEXT": the path in lower case (scripts' paths are
+// lower-cased before they are looked up), then the text.
+std::string ParseTextResource(const Line& line, SceneTextResource& out)
+{
+    const size_t blank = line.rest.find_first_of(" \t");
+    out.path = line.rest.substr(0, blank);
+    out.text = blank == std::string::npos ? std::string() : Trim(std::string_view(line.rest).substr(blank));
+    const bool lowerCase = std::none_of(out.path.begin(), out.path.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (out.path.empty() || out.text.empty() || !lowerCase)
+        return Problem(line, "textresource needs a path in lower case and a text");
+    return std::string();
+}
 } // namespace
 
 std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
@@ -776,6 +788,11 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
                 out.scripts.push_back(line.rest);
             else if (line.keyword == "script")
                 return Problem(line, "script needs the name of a class");
+            else if (line.keyword == "textresource")
+            {
+                if (std::string problem = ParseTextResource(line, out.textResources.emplace_back()); !problem.empty())
+                    return problem;
+            }
             else
                 return Problem(line, "\"" + line.keyword + "\" is no setting (objects start with \"object\")");
             continue;

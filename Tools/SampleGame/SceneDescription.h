@@ -196,6 +196,13 @@ struct SceneObjectDescription
     Vector3f lineColor{1.0f, 1.0f, 1.0f};
 };
 
+// A text asset of the game's resources, found by scripts under its path.
+struct SceneTextResource
+{
+    std::string path;
+    std::string text;
+};
+
 struct SceneDescription
 {
     std::string companyName;
@@ -207,6 +214,7 @@ struct SceneDescription
     // level starts with them, so scripts can add them by name or create
     // them.
     std::vector<std::string> scripts;
+    std::vector<SceneTextResource> textResources;
     std::vector<SceneObjectDescription> objects;
 };
 

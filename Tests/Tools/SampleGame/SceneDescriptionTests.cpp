@@ -13,7 +13,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "product Korva   Sample\n"
                        "resolutionDialog 2\n"
                        "script Spawned\n"
-                       "\n"
+                       "textresource greetings/hello  Hello,  world \n"
                        "object Main Camera\n"
                        "  position 0 3 -10.5\n"
                        "  rotation 15 0 0\n"
@@ -43,6 +43,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(scene.productName, "Korva   Sample");
     EXPECT_EQ(scene.resolutionDialog, 2);
     EXPECT_EQ(scene.scripts, (std::vector<std::string>{"Spawned"}));
+    ASSERT_EQ(scene.textResources.size(), 1u);
+    EXPECT_EQ(scene.textResources[0].path, "greetings/hello");
+    EXPECT_EQ(scene.textResources[0].text, "Hello,  world");
     ASSERT_EQ(scene.objects.size(), 4u);
 
     const SceneObjectDescription& camera = scene.objects[0];
@@ -176,6 +179,8 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},
         {"object A\n  field speed 3\n", "line 2: a field belongs to a script line above it"},
         {"script\n", "line 1: script needs the name of a class"},
+        {"textresource greetings/hello\n", "line 1: textresource needs a path in lower case and a text"},
+        {"textresource Greetings/hello Hi\n", "line 1: textresource needs a path in lower case and a text"},
         {"script Two Words\n", "line 1: script needs the name of a class"},
         {"object A\n  clip Bob\n", "line 2: clip needs a name and a wrap mode"},
         {"object A\n  clip Bob sometimes\n",

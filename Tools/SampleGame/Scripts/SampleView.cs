@@ -1,6 +1,8 @@
 using KorvaEngine;
 
-// The camera's script: Q steps to the next quality level (after the last
+// The camera's script: it counts the game's starts in the player
+// preferences, greets with a text of the game's resources and names the
+// machine; Q steps to the next quality level (after the last
 // comes the first again) and says which one is in use; after each render of
 // the camera it draws a magenta sight with immediate drawing, centred at a
 // point given as fractions of the camera's picture.
@@ -13,6 +15,7 @@ public class SampleView : MonoBehaviour
 
     static readonly string[] kLevelNames = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
     const int kLastLevel = 5;
+    const string kStartsKey = "SampleView starts";
 
     Material m_Sight;
 
@@ -27,6 +30,13 @@ public class SampleView : MonoBehaviour
         m_Sight = new Material("Shader \"Sample/Sight\" { SubShader { Pass { ZTest Always ZWrite Off Cull Off " +
                                "Lighting Off Color (1,0,1,1) } } }");
         Debug.Log("SampleView: quality " + DescribeLevel());
+
+        int starts = PlayerPrefs.GetInt(kStartsKey, 0) + 1;
+        PlayerPrefs.SetInt(kStartsKey, starts);
+        TextAsset greeting = (TextAsset)Resources.Load("greetings/hello", typeof(TextAsset));
+        Debug.Log("SampleView: start " + starts + ", greeting \"" + (greeting != null ? greeting.text : "(none)") + "\"");
+        Debug.Log("SampleView: " + SystemInfo.operatingSystem + ", " + SystemInfo.processorCount + " processors, " +
+                  SystemInfo.graphicsDeviceName);
     }
 
     void Update()

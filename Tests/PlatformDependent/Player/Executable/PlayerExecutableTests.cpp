@@ -257,6 +257,26 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     EXPECT_NE(log.find("SampleView: quality Good (3)"), std::string::npos) << log;
 }
 
+// The camera's script counts the game's starts in the player preferences,
+// which outlive a run, and greets with the text of the game's resources.
+TEST(PlayerExecutableTest, TheSampleCountsItsStartsAndGreetsFromItsResources)
+{
+    PlayerProcess player;
+    player.LinkWholeSample();
+    for (const char* start : {"SampleView: start 1, ", "SampleView: start 2, "})
+    {
+        {
+            ScopedEnvironment frames("KORVA_SAMPLE_FRAMES", "2");
+            player.Start();
+        }
+        ASSERT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
+        const std::string log = player.ReadLog();
+        EXPECT_NE(log.find(std::string(start) + "greeting \"Hello from the sample's resources\""), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(" processors, "), std::string::npos) << "the machine is named: " << log;
+    }
+}
+
 TEST(PlayerExecutableTest, ALogThatCannotBeWrittenGoesToStandardErrorAndThePlayerGoesOn)
 {
     PlayerProcess player;

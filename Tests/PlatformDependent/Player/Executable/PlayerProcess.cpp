@@ -76,6 +76,9 @@ void PlayerProcess::Start(const std::vector<std::string>& arguments)
 {
     const std::string errorPath = m_Folder.GetPath() + "/stderr.txt";
     const std::string configPath = m_Folder.MakeFolder("config");
+    // A process may start the player again once the last run ended; every
+    // run shares the data and preference folders.
+    m_Ended = false;
     m_Pid = fork();
     ASSERT_GE(m_Pid, 0);
     if (m_Pid == 0)
