@@ -158,7 +158,7 @@ function(korva_add_test name)
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}UnderGCStress PROPERTIES
       LABELS "${labels};gc-stress" TIMEOUT 1200
-      ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+      ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:intercept_tls_get_addr=0")
   endif()
 endfunction()
 
