@@ -150,7 +150,8 @@ RenderQuality GetCurrentRenderQuality()
     if (settings == nullptr)
         return {};
     const QualitySetting& current = settings->GetCurrent();
-    return {current.pixelLightCount, current.shadows, current.shadowDistance, current.softVegetation};
+    return {current.pixelLightCount, current.shadows, current.shadowDistance, current.softVegetation,
+            current.blendWeights};
 }
 
 Texture* GetBuiltinTexture(std::string_view name)

@@ -5,13 +5,16 @@
 
 class Texture;
 
-// The current quality level's values that lighting and the render loop read.
+// The current quality level's values that lighting, the render loop and
+// skinning read.
 struct RenderQuality
 {
     int32_t pixelLightCount = 0;
     int32_t shadows = 0;
     float shadowDistance = 0.0f;
     bool softVegetation = false;
+    // Bones per vertex of skinned meshes that do not choose: 1, 2 or 4.
+    int32_t blendWeights = 1;
 };
 
 // What lighting needs from the parts of the player built on top of it: the

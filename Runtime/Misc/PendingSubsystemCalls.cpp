@@ -14,9 +14,6 @@ void SendGUIRepaintEvent()
 void UpdateAllParticleEmitters()
 {
 }
-void SkinAllVisible()
-{
-}
 void UpdateAllCharacterControllers()
 {
 }

@@ -17,10 +17,6 @@ void SendGUIRepaintEvent();
 // Particles: every emitter advances and emits.
 void UpdateAllParticleEmitters();
 
-// Skinned meshes: skins every visible skinned mesh on the job scheduler and
-// waits for them.
-void SkinAllVisible();
-
 // Physics: character controllers move.
 void UpdateAllCharacterControllers();
 

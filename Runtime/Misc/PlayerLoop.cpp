@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -230,7 +231,7 @@ bool PlayerRunFrame()
     Enter(Step::kRendererSceneNodes);
     Renderer::UpdateAllSceneNodes();
     Enter(Step::kSkinVisibleMeshes);
-    Pending::SkinAllVisible();
+    SkinnedMeshRenderer::SkinAllVisible();
     Enter(Step::kUpdateManagerUpdate);
     RunBehaviours(GetUpdateManager());
     Enter(Step::kVideoTextures);

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Mesh/MeshLegacyLOD.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -66,8 +67,49 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Transfer(m_CollisionTriangles, "m_CollisionTriangles", kFieldFlagHidden);
     transfer.TransferWithTypeName(m_CollisionVertexCount, "m_CollisionVertexCount", "int", kFieldFlagHidden);
     transfer.TransferWithTypeName(m_MeshUsageFlags, "m_MeshUsageFlags", "int", kFieldFlagHidden);
+    // Only the reader by name meets the first layout: its stored tree always
+    // differs from the current one.
+    if constexpr (TransferFunction::IsReadingByName())
+    {
+        if (transfer.StoredVersionIs(1))
+        {
+            std::vector<LegacyLOD> levels;
+            transfer.Transfer(levels, "m_LODData");
+            ConvertLegacyLevels(levels);
+        }
+    }
 }
 KORVA_IMPLEMENT_TRANSFER(Mesh);
+
+void Mesh::ConvertLegacyLevels(const std::vector<LegacyLOD>& levels)
+{
+    m_Use16BitIndices = 1;
+    m_IndexBuffer.clear();
+    m_SubMeshes.clear();
+    // Only the first level of detail survives.
+    if (levels.empty())
+        return;
+    const std::vector<LegacyMeshData>& parts = levels.front().meshData;
+    SetSubMeshCount(static_cast<int>(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const LegacyMeshData& part = parts[i];
+        // Faces win over a strip; a part with neither is an empty strip.
+        if (!part.faces.empty())
+        {
+            std::vector<uint16_t> indices;
+            indices.reserve(part.faces.size() * 3);
+            for (const LegacyFace& face : part.faces)
+                indices.insert(indices.end(), {face.v1, face.v2, face.v3});
+            SetIndices(indices.data(), indices.size(), static_cast<int>(i), kMeshIndices16Bit);
+        }
+        else
+        {
+            SetIndices(part.strips.data(), part.strips.size(), static_cast<int>(i),
+                       kMeshIndices16Bit | kMeshIndicesStrip);
+        }
+    }
+}
 
 Mesh::Mesh(ObjectCreationMode mode)
     : NamedObject(mode)
@@ -128,8 +170,7 @@ void Mesh::ResizeVertexChannels(size_t count)
         m_Skin.resize(count, BoneInfluence(m_Skin.back()));
     if (!m_TangentSpace.empty())
         m_TangentSpace.resize(count, Tangent(m_TangentSpace.back()));
-    m_Skin1Cache.clear();
-    m_Skin2Cache.clear();
+    ForgetSkinCaches();
 }
 
 bool Mesh::SetVertices(const Vector3f* vertices, size_t count)
@@ -252,8 +293,7 @@ bool Mesh::SetBoneWeights(const BoneInfluence* weights, size_t count)
         ErrorStringObject(OutOfBoundsMessage("boneWeights"), this);
         return false;
     }
-    m_Skin1Cache.clear();
-    m_Skin2Cache.clear();
+    ForgetSkinCaches();
     if (weights == nullptr || count == 0)
     {
         m_Skin.clear();
@@ -305,8 +345,7 @@ void Mesh::EmptyGeometry()
     m_Colors.clear();
     m_TangentSpace.clear();
     m_Skin.clear();
-    m_Skin1Cache.clear();
-    m_Skin2Cache.clear();
+    ForgetSkinCaches();
     m_CollisionTriangles.clear();
     m_CollisionVertexCount = 0;
     m_Use16BitIndices = 1;
@@ -330,13 +369,50 @@ void Mesh::SetChannelsDirty(bool vertexData, bool indexData)
     NotifyUsers(EngineMessages::kOnDidModifyMesh);
 }
 
+namespace
+{
+int SkinFormIndex(int bonesPerVertex)
+{
+    return bonesPerVertex == 4 ? 2 : bonesPerVertex == 2 ? 1 : 0;
+}
+} // namespace
+
+void Mesh::ForgetSkinCaches()
+{
+    m_Skin1Cache.clear();
+    m_Skin2Cache.clear();
+    for (BoneIndexRange& range : m_SkinIndexRanges)
+        range = BoneIndexRange();
+}
+
+Mesh::BoneIndexRange Mesh::GetSkinBoneIndexRange(int bonesPerVertex) const
+{
+    return m_SkinIndexRanges[SkinFormIndex(bonesPerVertex)];
+}
+
 const void* Mesh::GetSkinInfluences(int bonesPerVertex)
 {
     if (m_Skin.empty())
         return nullptr;
-    if (bonesPerVertex == 4)
+    const int form = SkinFormIndex(bonesPerVertex);
+    // Forms hand out the first 1, 2 or all 4 bones of each vertex.
+    const int bonesUsed = form == 2 ? 4 : form + 1;
+    BoneIndexRange& range = m_SkinIndexRanges[form];
+    if (range.largest < range.smallest)
+    {
+        range = {m_Skin.front().boneIndex[0], m_Skin.front().boneIndex[0]};
+        for (const BoneInfluence& influence : m_Skin)
+        {
+            for (int i = 0; i < bonesUsed; ++i)
+            {
+                range.smallest = std::min(range.smallest, influence.boneIndex[i]);
+                range.largest = std::max(range.largest, influence.boneIndex[i]);
+            }
+        }
+    }
+    if (form == 2)
         return m_Skin.data();
-    if (bonesPerVertex == 2)
+    if (form == 1)
     {
         if (m_Skin2Cache.empty())
         {
@@ -348,8 +424,8 @@ const void* Mesh::GetSkinInfluences(int bonesPerVertex)
                 const float sum = in.weight[0] + in.weight[1];
                 // Two zero weights would divide into NaN: the first bone
                 // takes the vertex.
-                out.weight[0] = sum > 0 ? in.weight[0] / sum : 1.0f;
-                out.weight[1] = sum > 0 ? in.weight[1] / sum : 0.0f;
+                out.weight[0] = sum != 0 ? in.weight[0] / sum : 1.0f;
+                out.weight[1] = sum != 0 ? in.weight[1] / sum : 0.0f;
                 out.boneIndex[0] = in.boneIndex[0];
                 out.boneIndex[1] = in.boneIndex[1];
             }
@@ -368,8 +444,7 @@ const void* Mesh::GetSkinInfluences(int bonesPerVertex)
 void Mesh::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
-    m_Skin1Cache.clear();
-    m_Skin2Cache.clear();
+    ForgetSkinCaches();
     m_VertexDataDirty = true;
     m_IndexDataDirty = true;
 }

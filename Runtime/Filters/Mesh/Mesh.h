@@ -17,6 +17,7 @@
 
 class ChannelBinding;
 class Component;
+struct LegacyLOD;
 class MessageIdentifier;
 class VBO;
 
@@ -159,6 +160,17 @@ public:
     // any other value (one SInt32 bone index per vertex); null without skin.
     // The reduced forms are built on first request and kept.
     const void* GetSkinInfluences(int bonesPerVertex);
+    // The smallest and largest bone index that the form of
+    // GetSkinInfluences(bonesPerVertex) holds, found when that form was
+    // handed out; {0, -1} before, or without skin. Skinning checks it
+    // against a renderer's bones on the main thread, so no job reads past
+    // its palette.
+    struct BoneIndexRange
+    {
+        int32_t smallest = 0;
+        int32_t largest = -1;
+    };
+    BoneIndexRange GetSkinBoneIndexRange(int bonesPerVertex) const;
 
     // Components told of the mesh's changes link their node here and unlink
     // it when they stop referring to the mesh; a user may unlink itself
@@ -206,6 +218,12 @@ private:
     std::string FindInconsistency() const;
     void EmptyGeometry();
     void SwapIndexBufferBytes();
+    // Turns a first-layout mesh's triangles, read by name, into sub-meshes
+    // through the index setter and its checks.
+    void ConvertLegacyLevels(const std::vector<LegacyLOD>& levels);
+    // The reduced influence forms and their index ranges are made again
+    // from the weights on the next request.
+    void ForgetSkinCaches();
 
     int32_t m_Use16BitIndices = 1;
     int32_t m_MeshUsageFlags = 0;
@@ -216,6 +234,8 @@ private:
     std::vector<BoneInfluence> m_Skin;
     std::vector<BoneInfluence2> m_Skin2Cache;
     std::vector<int32_t> m_Skin1Cache;
+    // Of the 1-, 2- and 4-bone forms, in that order.
+    BoneIndexRange m_SkinIndexRanges[3];
     std::vector<Vector2f> m_UV;
     std::vector<Vector2f> m_UV1;
     std::vector<ColorRGBA32> m_Colors;

@@ -97,8 +97,7 @@ void Mesh::CopyScaled(const Mesh& source, const Matrix4x4f& scale, Mesh& destina
     destination.m_IndexBuffer = source.m_IndexBuffer;
     destination.m_SubMeshes = source.m_SubMeshes;
     destination.m_Skin = source.m_Skin;
-    destination.m_Skin1Cache.clear();
-    destination.m_Skin2Cache.clear();
+    destination.ForgetSkinCaches();
     destination.m_UV = source.m_UV;
     destination.m_UV1 = source.m_UV1;
     destination.m_Colors = source.m_Colors;

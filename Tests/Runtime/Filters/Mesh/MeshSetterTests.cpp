@@ -348,6 +348,35 @@ TEST(MeshSkin, InfluencesComeInTheFormOfTheBonesPerVertex)
     EXPECT_EQ(static_cast<const int32_t*>(mesh->GetSkinInfluences(1))[0], 9);
 }
 
+TEST(MeshSkin, EachFormRecordsTheBoneIndicesItHandsOut)
+{
+    MeshPtr mesh = MakeQuadMesh();
+    BoneInfluence influences[4] = {};
+    influences[1].boneIndex[0] = 3;
+    influences[2].boneIndex[1] = 5;
+    influences[3].boneIndex[3] = -2;
+    ASSERT_TRUE(mesh->SetBoneWeights(influences, 4));
+    struct Case
+    {
+        int bonesPerVertex;
+        int smallest;
+        int largest;
+    } cases[] = {{1, 0, 3}, {2, 0, 5}, {4, -2, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bonesPerVertex);
+        EXPECT_EQ(mesh->GetSkinBoneIndexRange(c.bonesPerVertex).largest, -1) << "unknown before the form is made";
+        mesh->GetSkinInfluences(c.bonesPerVertex);
+        EXPECT_EQ(mesh->GetSkinBoneIndexRange(c.bonesPerVertex).smallest, c.smallest);
+        EXPECT_EQ(mesh->GetSkinBoneIndexRange(c.bonesPerVertex).largest, c.largest);
+    }
+    // New weights forget the forms and their ranges.
+    influences[1].boneIndex[0] = 0;
+    ASSERT_TRUE(mesh->SetBoneWeights(influences, 4));
+    mesh->GetSkinInfluences(1);
+    EXPECT_EQ(mesh->GetSkinBoneIndexRange(1).largest, 0);
+    EXPECT_EQ(mesh->GetSkinBoneIndexRange(2).largest, -1);
+}
 // Two sub-meshes of 16-bit indices: (0, 1, 2) and (1, 3, 2).
 MeshPtr MakeTwoSubMeshQuad()
 {
