@@ -29,6 +29,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/GUIText.h"
@@ -1214,6 +1215,115 @@ private:
     BuiltinReferences& m_Assets;
 };
 
+// A tapered square tube from the object's origin up its local y axis, each
+// side with its own vertices so it is lit flat; around each bone's rest
+// height the vertices go over from the bone below to it, so the tube bends
+// smoothly at the joint.
+Mesh& MakeTentacleMesh(const SceneObjectDescription& description, const std::vector<float>& boneHeights)
+{
+    constexpr int kRings = 16;
+    const Vector3f up = {0.0f, 1.0f, 0.0f};
+    const Vector3f normals[4] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> vertexNormals;
+    std::vector<BoneInfluence> influences;
+    std::vector<uint16_t> triangles;
+    for (int ring = 0; ring <= kRings; ++ring)
+    {
+        const float y = description.skinLength * float(ring) / kRings;
+        const float half = description.skinWidth * 0.5f * (1.0f - 0.65f * float(ring) / kRings);
+        // The first bone, until a joint takes over across a quarter of the
+        // span on either side of it.
+        BoneInfluence influence;
+        influence.weight[0] = 1.0f;
+        for (size_t joint = 1; joint < boneHeights.size(); ++joint)
+        {
+            const float reach = 0.25f * std::max(boneHeights[joint] - boneHeights[joint - 1], 1e-3f);
+            if (y < boneHeights[joint] - reach)
+                break;
+            const float upper = std::min((y - (boneHeights[joint] - reach)) / (2.0f * reach), 1.0f);
+            influence.boneIndex[0] = int32_t(joint - 1);
+            influence.boneIndex[1] = int32_t(joint);
+            influence.weight[0] = 1.0f - upper;
+            influence.weight[1] = upper;
+        }
+        for (const Vector3f& normal : normals)
+        {
+            // Clockwise seen from outside, as the engine's front faces are.
+            const Vector3f right = CrossProduct(normal, up);
+            for (const float side : {-1.0f, 1.0f})
+            {
+                vertices.push_back(normal * half + right * (side * half) + up * y);
+                vertexNormals.push_back(normal);
+                influences.push_back(influence);
+            }
+        }
+    }
+    for (int ring = 0; ring < kRings; ++ring)
+    {
+        for (int side = 0; side < 4; ++side)
+        {
+            const uint16_t lowLeft = uint16_t(ring * 8 + side * 2);
+            const uint16_t highLeft = uint16_t(lowLeft + 8);
+            triangles.insert(triangles.end(), {lowLeft, highLeft, uint16_t(highLeft + 1), lowLeft,
+                                               uint16_t(highLeft + 1), uint16_t(lowLeft + 1)});
+        }
+    }
+    auto& mesh = *CreateObject<Mesh>();
+    mesh.SetName(description.name + " Mesh");
+    mesh.SetVertices(vertices.data(), vertices.size());
+    mesh.SetNormals(vertexNormals.data(), vertexNormals.size());
+    mesh.SetBoneWeights(influences.data(), influences.size());
+    mesh.SetIndices(triangles.data(), triangles.size(), 0, kMeshIndices16Bit);
+    mesh.RecalculateBounds();
+    return mesh;
+}
+
+// The object's tentacle: a skinned mesh renderer drawing it in the object's
+// colour, its bones the named objects, their bind poses taken from where
+// they are now; it pauses the object's animation while no camera sees it.
+bool AddSkinnedTentacle(GameObject& gameObject, const SceneObjectDescription& description,
+                        const std::map<std::string, GameObject*>& made, BuiltinReferences& builtins, FileContents& file)
+{
+    Transform& root = *gameObject.GetComponent<Transform>();
+    const Matrix4x4f rootToWorld = root.GetLocalToWorldMatrixNoScale();
+    const Matrix4x4f worldToRoot = root.GetWorldToLocalMatrixNoScale();
+    std::vector<PPtr<Transform>> bones;
+    std::vector<Matrix4x4f> bindPoses;
+    std::vector<float> boneHeights;
+    for (const std::string& name : description.skinBones)
+    {
+        auto bone = made.find(name);
+        if (bone == made.end())
+        {
+            std::fprintf(stderr, "line %d: no object %s to be a bone of %s\n", description.line, name.c_str(),
+                         description.name.c_str());
+            return false;
+        }
+        Transform& transform = *bone->second->GetComponent<Transform>();
+        Matrix4x4f worldToBone;
+        InvertMatrix4x4(transform.GetLocalToWorldMatrix(), worldToBone);
+        bones.emplace_back(&transform);
+        bindPoses.push_back(MultiplyMatrices4x4(worldToBone, rootToWorld));
+        boneHeights.push_back(worldToRoot.TransformPoint(transform.GetPosition()).y);
+    }
+    auto* renderer =
+        static_cast<SkinnedMeshRenderer*>(AddNamedComponent(gameObject, "SkinnedMeshRenderer", description.line));
+    if (renderer == nullptr)
+        return false;
+    Mesh& mesh = MakeTentacleMesh(description, boneHeights);
+    mesh.SetBindposes(bindPoses.data(), bindPoses.size());
+    file.Add(mesh, file.NextLocalID());
+    renderer->SetSharedMesh(&mesh);
+    renderer->SetBones(bones);
+    renderer->SetQuality(2);
+    const Vector3f color = description.hasColor ? description.color : Vector3f{1.0f, 1.0f, 1.0f};
+    renderer->SetMaterial(builtins.MakeColoredMaterial(description.name + " Material", color).GetInstanceID(), 0);
+    if (Component* animation = gameObject.GetComponentOfClass(ClassIDs::kAnimation))
+        renderer->SetAnimationToCull(animation->GetInstanceID());
+    return true;
+}
+
 bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinReferences& builtins,
                   std::map<std::string, GameObject*>& made, FileContents& file)
 {
@@ -1282,6 +1392,10 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             if (!AddJoint(*made[description.name], joint, made))
                 return false;
         }
+        // Bind poses are taken with every object in its place.
+        if (!description.skinBones.empty() &&
+            !AddSkinnedTentacle(*made[description.name], description, made, builtins, file))
+            return false;
     }
     // Fields may refer to objects and components described after theirs.
     ReferenceResolver resolver(made, builtins);

@@ -650,6 +650,22 @@ std::string ParseLine(const Line& line, SceneObjectDescription& object)
     return std::string();
 }
 
+// "skin WIDTH LENGTH BONE...": a tentacle skinned to the named bones.
+std::string ParseSkin(const Line& line, SceneObjectDescription& object)
+{
+    std::istringstream words(line.rest);
+    std::string width;
+    std::string length;
+    words >> width >> length;
+    object.skinBones.clear();
+    for (std::string bone; words >> bone;)
+        object.skinBones.push_back(bone);
+    if (!ParseFloat(width, object.skinWidth) || !ParseFloat(length, object.skinLength) ||
+        !(object.skinWidth > 0.0f && object.skinLength > 0.0f) || object.skinBones.empty())
+        return Problem(line, "skin needs a width and a length above 0 and the names of its bones");
+    return std::string();
+}
+
 const Property kProperties[] = {
     {"text", &ParseText},
     {"trail", &ParseTrail},
@@ -665,6 +681,7 @@ const Property kProperties[] = {
     {"curve", &ParseCurve},
     {"event", &ParseEvent},
     {"joint", &ParseJoint},
+    {"skin", &ParseSkin},
     {"position", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.position); }},
     {"rotation", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.rotation); }},
     {"scale", [](const Line& line, SceneObjectDescription& o) { return ParseVectorProperty(line, o.scale); }},

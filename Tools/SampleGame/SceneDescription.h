@@ -194,6 +194,12 @@ struct SceneObjectDescription
     std::vector<Vector3f> linePoints;
     float lineWidth = 0.0f;
     Vector3f lineColor{1.0f, 1.0f, 1.0f};
+    // Not empty: the object shows a tentacle up its local y axis, skinned to
+    // these objects as bones, through a skinned mesh renderer in its colour;
+    // skinWidth wide at the base, a third of it at the tip, skinLength long.
+    std::vector<std::string> skinBones;
+    float skinWidth = 0.0f;
+    float skinLength = 0.0f;
 };
 
 // A text asset of the game's resources, found by scripts under its path.

@@ -118,6 +118,13 @@ bool SkinnedMeshRenderer::PrepareSkinJob(VertexChannelMask requested, SkinMeshJo
 {
     m_JobIndex = -1;
     m_BecameVisible = false;
+    // A renderer updated off screen is listed even on no game object (a
+    // level may store one so): without a transform there is no space to
+    // skin into.
+    GameObject* gameObject = GetGameObjectOrNull();
+    Transform* root = gameObject != nullptr ? gameObject->GetComponent<Transform>() : nullptr;
+    if (root == nullptr)
+        return false;
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetSkin().empty())
     {
@@ -152,7 +159,7 @@ bool SkinnedMeshRenderer::PrepareSkinJob(VertexChannelMask requested, SkinMeshJo
         return false;
     const int boneCount = static_cast<int>(m_Bones.size());
     const int bonesPerVertex = m_Quality != 0 ? m_Quality : GetRenderQuality().blendWeights;
-    job.rootMatrix = GetTransform().GetWorldToLocalMatrixNoScale();
+    job.rootMatrix = root->GetWorldToLocalMatrixNoScale();
 
     const std::vector<Matrix4x4f>& bindPoses = !mesh->GetBindposes().empty() ? mesh->GetBindposes() : m_BindPose;
     if (bindPoses.size() != m_Bones.size())

@@ -3,11 +3,11 @@
 // game does with a scene (world values of every transform, a message to
 // every game object and to each hierarchy, every sub-mesh of every mesh
 // drawn with all channels through the recording device), what the first
-// frame does with it (renderers placed in the scene, one behaviour pass,
-// every camera culling and rendering on the recording device), what playing
-// an animation does with every clip (each curve evaluated in and out of its
-// keys, the range, a crop with a loop key as adding a clip makes) and the
-// unload, which destroys everything. Nothing of it may crash, hang or leak.
+// frame does with it (renderers placed in the scene, skinned meshes skinned,
+// one behaviour pass, every camera culling and rendering on the recording
+// device), what playing an animation does with every clip (each curve
+// evaluated in and out of its keys, the range, a crop with a loop key as
+// adding a clip makes) and the unload, which destroys everything. Nothing of it may crash, hang or leak.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
@@ -156,6 +157,7 @@ void RunFrame(ScopedRecordingDevice& device)
         physics->InterpolateBodies(0.01f, 0.02f);
     }
     Renderer::UpdateAllSceneNodes();
+    SkinnedMeshRenderer::SkinAllVisible(nullptr);
     if (BaseBehaviourManager* behaviours = GetBehaviourManager())
         behaviours->Update();
     if (RenderManager* renderManager = GetRenderManager())

@@ -3,7 +3,9 @@
 // and ones with every kind of bad link the loader cuts, a mesh with every
 // channel, stored sound and with an index past its vertices, a level a
 // frame draws: a camera, a light and a mesh renderer with its mesh and
-// material, and an animation clip with curves of every kind and events.
+// material, a skinned tentacle with its bones, its animation and a mesh
+// renderer it takes over, a mesh in the first layout with levels of detail,
+// and an animation clip with curves of every kind and events.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -12,12 +14,15 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
+#include "Tests/Support/Serialize/StoredTypeTree.h"
 
 #include <cstdio>
 #include <limits>
@@ -62,6 +67,45 @@ bool WriteMeshFile(const std::string& path, bool indexPastVertices)
     DestroyObject(mesh);
     return writer.WriteFile(path);
 }
+// A quad of the first layout: two levels of detail, the first with a part of
+// faces and a part of one strip, the second with faces.
+bool WriteLegacyMeshFile(const std::string& path)
+{
+    Mesh* mesh = CreateObject<Mesh>(0, kCreateObjectUnregistered);
+    mesh->SetName("legacy");
+    const Vector3f vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    mesh->SetVertices(vertices, 4);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*mesh, {});
+    TypeTree tree;
+    BuildObjectTypeTree(*mesh, tree, kTransferBuildingForFile);
+    DestroyObject(mesh);
+    tree.m_Version = 1;
+    const TypeTree face =
+        Record("Face", "data", {Leaf("UInt16", "v1", 2), Leaf("UInt16", "v2", 2), Leaf("UInt16", "v3", 2)});
+    const TypeTree part =
+        Record("MeshData", "data",
+               {ArrayField("vector", "faces", face), ArrayField("vector", "strips", Leaf("UInt16", "data", 2)),
+                Leaf("int", "triangleCount", 4)});
+    tree.AddChild() =
+        ArrayField("vector", "m_LODData", Record("LOD", "data", {ArrayField("vector", "m_MeshData", part)}));
+    const auto add = [&bytes](std::initializer_list<int32_t> ints, std::initializer_list<uint16_t> shorts)
+    {
+        for (int32_t value : ints)
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(uint8_t(uint32_t(value) >> shift));
+        for (uint16_t value : shorts)
+            bytes.insert(bytes.end(), {uint8_t(value & 0xFF), uint8_t(value >> 8)});
+    };
+    add({2, 2, 1}, {0, 1, 2}); // two levels; the first of two parts, one face
+    add({4}, {1, 3, 2, 0});    // and a strip of four
+    add({1, 0, 0}, {});        // the second part: no face, no strip
+    add({1, 1}, {2, 1, 3});    // the second level: one part of one face
+    add({0, 1}, {});           // no strip, its triangle count
+    SerializedFileWriter writer(6, false);
+    writer.AddObject(1, Mesh::kClassID, Mesh::kClassID, tree, bytes);
+    return writer.WriteFile(path);
+}
+
 // Rotation, position, scale and float curves over 2 seconds at 30 frames a
 // second, with every wrap mode and a stepped key, and three events.
 bool WriteClipFile(const std::string& path)
@@ -142,6 +186,39 @@ bool WriteFrameLevel(const std::string& path)
 
     return WriteLevel(path, {&camera, &sun, &pedestal, &moon}, {mesh, material});
 }
+// A tentacle of two bones whose skinned renderer culls its animation and
+// takes over the mesh renderer beside it.
+bool WriteSkinnedLevel(const std::string& path)
+{
+    GameObject& tentacle = CreateGameObjectWithComponents(
+        "Tentacle", {"Transform", "MeshFilter", "MeshRenderer", "SkinnedMeshRenderer", "Animation"});
+    GameObject& base = CreateGameObjectWithComponents("Base", {"Transform"});
+    GameObject& tip = CreateGameObjectWithComponents("Tip", {"Transform"});
+    base.GetComponent<Transform>()->SetParent(tentacle.GetComponent<Transform>());
+    tip.GetComponent<Transform>()->SetParent(base.GetComponent<Transform>());
+    tip.GetComponent<Transform>()->SetLocalPosition(Vector3f{0.0f, 1.0f, 0.0f});
+    Mesh* mesh = CreateObject<Mesh>();
+    mesh->SetName("tentacle");
+    const Vector3f vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 2, 0}, {1, 2, 0}};
+    mesh->SetVertices(vertices, 6);
+    const uint32_t triangles[] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5};
+    mesh->SetIndices(triangles, 12, 0, 0);
+    BoneInfluence skin[6];
+    for (int i = 0; i < 6; ++i)
+        skin[i] = {{0.5f, 0.5f, 0, 0}, {i < 2 ? 0 : 1, i < 4 ? 0 : 1, 0, 0}};
+    mesh->SetBoneWeights(skin, 6);
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetTranslate(Vector3f{0.0f, -1.0f, 0.0f});
+    mesh->SetBindposes(poses, 2);
+    SkinnedMeshRenderer& skinned = *tentacle.GetComponent<SkinnedMeshRenderer>();
+    skinned.SetSharedMesh(mesh);
+    skinned.SetBones({PPtr<Transform>(base.GetComponent<Transform>()), PPtr<Transform>(tip.GetComponent<Transform>())});
+    skinned.SetQuality(2);
+    skinned.SetAnimationToCull(tentacle.GetComponentOfClass(ClassIDs::kAnimation)->GetInstanceID());
+
+    return WriteLevel(path, {&tentacle, &base, &tip}, {mesh});
+}
 // A body with a constant force and colliders of every primitive kind (one a
 // trigger, one on a child) above a static floor with its own material.
 bool WritePhysicsLevel(const std::string& path)
@@ -212,6 +289,8 @@ int main(int argc, char** argv)
     write("chain", WriteTransformChain(40, false));
     written = WriteMeshFile(folder + "/mesh", false) && written;
     written = WriteMeshFile(folder + "/mesh-index-past-vertices", true) && written;
+    written = WriteLegacyMeshFile(folder + "/mesh-first-layout") && written;
+    written = WriteSkinnedLevel(folder + "/skinned") && written;
     written = WriteFrameLevel(folder + "/frame") && written;
     written = WriteClipFile(folder + "/clip") && written;
     written = WritePhysicsLevel(folder + "/physics") && written;

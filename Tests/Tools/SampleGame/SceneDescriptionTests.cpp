@@ -36,7 +36,8 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  guitext HITS: 0\n"
                        "  guitexture 64 0.2 0.5 0.9\n"
                        "  trail 1.5 0.4 1 0.9 0.2\n"
-                       "  line 0.05 1 1 1, 0 0 0, 1 2 3, -1 0 0.5\n";
+                       "  line 0.05 1 1 1, 0 0 0, 1 2 3, -1 0 0.5\n"
+                       "  skin 0.5 2.4 Base Tip\n";
     SceneDescription scene;
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
@@ -104,6 +105,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(joints[0].line, 23);
     EXPECT_EQ(joints[1].className, "FixedJoint");
     EXPECT_EQ(joints[1].connectedObject, "") << "none: the world";
+    EXPECT_EQ(scene.objects[3].skinBones, (std::vector<std::string>{"Base", "Tip"}));
+    EXPECT_EQ(scene.objects[3].skinWidth, 0.5f);
+    EXPECT_EQ(scene.objects[3].skinLength, 2.4f);
 }
 
 TEST(SceneDescriptionTest, ClipsHoldTheirCurvesAndEvents)
@@ -174,6 +178,8 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
          "line 2: line needs a width of 0 to 10 and a colour, then two or more points, split by commas"},
         {"object A\n  line -1 1 1 1, 0 0 0, 1 1 1\n",
          "line 2: line needs a width of 0 to 10 and a colour, then two or more points, split by commas"},
+        {"object A\n  skin 0.5 2\n", "line 2: skin needs a width and a length above 0 and the names of its bones"},
+        {"object A\n  skin 0 2 Base\n", "line 2: skin needs a width and a length above 0 and the names of its bones"},
         {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
         {"object\n", "line 1: object needs a name"},
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},

@@ -288,6 +288,20 @@ TEST_F(SkinnedMeshRendererTest, BoneIndicesPastTheBonesSkipTheRendererWithOneMes
     EXPECT_TRUE(strip.renderer.IsInSkinList());
 }
 
+TEST_F(SkinnedMeshRendererTest, ARendererUpdatedOffScreenOnNoGameObjectIsListedButNeverSkinned)
+{
+    // A level may store one so; there is no transform to skin into.
+    Mesh* mesh = MakeSkinnedStripMesh(1, false);
+    SkinnedMeshRenderer* renderer = CreateObject<SkinnedMeshRenderer>();
+    renderer->SetSharedMesh(mesh);
+    renderer->SetUpdateWhenOffscreen(true);
+    EXPECT_TRUE(renderer->IsInSkinList());
+    SkinnedMeshRenderer::SkinAllVisible(nullptr);
+    EXPECT_EQ(renderer->GetSkinnedBounds(), kZeroBounds);
+    DestroyObject(renderer);
+    DestroyObject(mesh);
+}
+
 TEST_F(SkinnedMeshRendererTest, ARendererSetToUpdateOffScreenKeepsItsBoundsCurrentAndLeavesAnimationsAlone)
 {
     SkinnedStrip strip;
