@@ -255,6 +255,16 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     const std::array<int, 3> beside = shot.At(972 / 4 + 10, 729 / 4 + 10);
     EXPECT_FALSE(beside[0] > 200 && beside[1] < 60 && beside[2] > 200) << "beside the sight";
     EXPECT_NE(log.find("SampleView: quality Good (3)"), std::string::npos) << log;
+
+    // The skinned tentacle's script bends its tip bone to the left: near a
+    // second its purple tip lies far left of the joint, and where the upper
+    // half would stand unbent the ground shows.
+    EXPECT_NE(log.find("SampleTentacle: frame 30, tip bent 69 degrees"), std::string::npos) << log;
+    const auto purple = [](const std::array<int, 3>& c) { return c[0] > c[1] + 40 && c[2] > c[1] + 40; };
+    const std::array<int, 3> bentTip = shot.At(80, 380);
+    const std::array<int, 3> unbentTip = shot.At(205, 320);
+    EXPECT_TRUE(purple(bentTip)) << "left of the joint is " << Describe(bentTip) << ", not the bent tip";
+    EXPECT_FALSE(purple(unbentTip)) << "above the joint is " << Describe(unbentTip) << ", the tip unbent";
 }
 
 // The camera's script counts the game's starts in the player preferences,
