@@ -22,7 +22,7 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
-#include "Tests/Support/Serialize/StoredTypeTree.h"
+#include "Tests/Support/Serialize/LegacyMeshTree.h"
 
 #include <cstdio>
 #include <limits>
@@ -80,14 +80,7 @@ bool WriteLegacyMeshFile(const std::string& path)
     BuildObjectTypeTree(*mesh, tree, kTransferBuildingForFile);
     DestroyObject(mesh);
     tree.m_Version = 1;
-    const TypeTree face =
-        Record("Face", "data", {Leaf("UInt16", "v1", 2), Leaf("UInt16", "v2", 2), Leaf("UInt16", "v3", 2)});
-    const TypeTree part =
-        Record("MeshData", "data",
-               {ArrayField("vector", "faces", face), ArrayField("vector", "strips", Leaf("UInt16", "data", 2)),
-                Leaf("int", "triangleCount", 4)});
-    tree.AddChild() =
-        ArrayField("vector", "m_LODData", Record("LOD", "data", {ArrayField("vector", "m_MeshData", part)}));
+    tree.AddChild() = LegacyMeshLevelsTree();
     const auto add = [&bytes](std::initializer_list<int32_t> ints, std::initializer_list<uint16_t> shorts)
     {
         for (int32_t value : ints)

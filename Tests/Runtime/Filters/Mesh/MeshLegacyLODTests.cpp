@@ -5,7 +5,7 @@
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Serialize/InstalledFileManager.h"
-#include "Tests/Support/Serialize/StoredTypeTree.h"
+#include "Tests/Support/Serialize/LegacyMeshTree.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -23,17 +23,6 @@ struct Part
     std::vector<uint16_t> strip;
 };
 using Level = std::vector<Part>;
-
-TypeTree LevelsTree()
-{
-    const TypeTree face =
-        Record("Face", "data", {Leaf("UInt16", "v1", 2), Leaf("UInt16", "v2", 2), Leaf("UInt16", "v3", 2)});
-    const TypeTree meshData =
-        Record("MeshData", "data",
-               {ArrayField("vector", "faces", face), ArrayField("vector", "strips", Leaf("UInt16", "data", 2)),
-                Leaf("int", "triangleCount", 4)});
-    return ArrayField("vector", "m_LODData", Record("LOD", "data", {ArrayField("vector", "m_MeshData", meshData)}));
-}
 
 void AppendLevels(const std::vector<Level>& levels, StoredBytes& bytes)
 {
@@ -69,7 +58,7 @@ MeshPtr LoadStoredMesh(int version, const std::vector<Level>* levels)
     tree.m_Version = version;
     if (levels != nullptr)
     {
-        tree.AddChild() = LevelsTree();
+        tree.AddChild() = LegacyMeshLevelsTree();
         StoredBytes stored;
         AppendLevels(*levels, stored);
         bytes.insert(bytes.end(), stored.Get().begin(), stored.Get().end());
