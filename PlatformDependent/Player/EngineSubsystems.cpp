@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RendererMaterialHooks.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/ScriptRenderHooks.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -150,8 +151,8 @@ RenderQuality GetCurrentRenderQuality()
     if (settings == nullptr)
         return {};
     const QualitySetting& current = settings->GetCurrent();
-    return {current.pixelLightCount, current.shadows, current.shadowDistance, current.softVegetation,
-            current.blendWeights};
+    return {current.pixelLightCount, current.shadows,          current.shadowDistance, current.softVegetation,
+            current.blendWeights,    current.shadowResolution, current.shadowCascades};
 }
 
 Texture* GetBuiltinTexture(std::string_view name)
@@ -164,6 +165,11 @@ Font* GetBuiltinFont()
 {
     return ObjectCast<Font>(
         GetBuiltinResources().GetResource(ClassIDs::kFont, "Arial Rounded Bold.ttf", kBuiltinResourceHideFlags));
+}
+
+Shader* GetBuiltinShader(std::string_view name)
+{
+    return ObjectCast<Shader>(GetBuiltinResources().GetResource(ClassIDs::kShader, name, 0));
 }
 
 // Kept to the end of the process: a crash or a fatal error may also come
@@ -309,10 +315,11 @@ void UninstallSkyboxHooks()
 
 void InstallLightingHooks()
 {
-    SetLightingHooks({&GetCurrentRenderQuality, &GetBuiltinTexture});
+    SetLightingHooks({&GetCurrentRenderQuality, &GetBuiltinTexture, &GetBuiltinShader});
 }
 void UninstallLightingHooks()
 {
+    CleanupShadows();
     SetLightingHooks({});
 }
 

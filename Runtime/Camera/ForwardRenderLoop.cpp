@@ -77,15 +77,6 @@ void PrefetchLines(const void* address, int lines)
         __builtin_prefetch(static_cast<const char*>(address) + line * 64);
 }
 
-bool DrawsBefore(const RenderQueueEntry& a, const RenderQueueEntry& b)
-{
-    if (a.order != b.order)
-        return a.order < b.order;
-    if (a.grouping != b.grouping)
-        return a.grouping < b.grouping;
-    return a.objectIndex < b.objectIndex;
-}
-
 ColorRGBA ColorProperty(Material& material, FastPropertyName name)
 {
     if (!material.HasProperty(name))
@@ -128,18 +119,17 @@ const SubShader* FindSubShader(const Shader& shader, int index)
     return parsed->GetSubShaders()[static_cast<size_t>(index)].get();
 }
 
-void SelectNoShadows()
-{
-    static const int off = GetShaderKeywordIndex("SHADOWS_OFF");
-    static const int others[] = {GetShaderKeywordIndex("SHADOWS_NATIVE"), GetShaderKeywordIndex("SHADOWS_SCREEN"),
-                                 GetShaderKeywordIndex("SHADOWS_CUBE"), GetShaderKeywordIndex("SHADOWS_PCF4")};
-    EnableShaderKeyword(off);
-    for (int keyword : others)
-        DisableShaderKeyword(keyword);
-}
-
 const ObjectLightRecord kNoLights{{0.0f, 0.0f, 0.0f, 0.0f}, 0, 0};
 } // namespace
+
+bool CompareRenderQueueEntries(const RenderQueueEntry& a, const RenderQueueEntry& b)
+{
+    if (a.order != b.order)
+        return a.order < b.order;
+    if (a.grouping != b.grouping)
+        return a.grouping < b.grouping;
+    return a.objectIndex < b.objectIndex;
+}
 
 void RunForwardRenderLoop(Camera& camera, const VisibleSlotList& visible, InstanceID replacementShader,
                           const std::string& replacementTag)
@@ -165,6 +155,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_LastMaterial.known = false;
     m_LastLights = {};
     m_PassKeysOwner = {};
+    m_ShadowedLights.clear();
 
     m_SortView = GetSortDepthView(camera);
     m_CameraPosition = m_SortView.position;
@@ -177,9 +168,11 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     if (replacementShader != 0 && replacement == nullptr)
         return;
 
-    // Shadow maps are not drawn by this engine yet: every object is lit by
-    // its normal passes and the shadow hand-over never happens.
     const RenderQuality quality = GetRenderQuality();
+    // A shadow distance of 0 or less has no room for a map.
+    m_ShadowsActive = GetShadowSupport().shadows && quality.shadows != 0 && quality.shadowDistance > 0.0f;
+    m_ShadowDistance = quality.shadowDistance;
+    m_Camera = camera.GetInstanceID();
     m_PixelLightBudget = quality.pixelLightCount;
     m_AvailableOptions = quality.softVegetation ? ShaderPass::kRequireSoftVegetation : 0u;
 
@@ -204,9 +197,9 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     }
     // Objects sharing one material and pass come in the order they are
     // drawn in already.
-    if (!std::is_sorted(m_Entries.begin(), m_Entries.end(), DrawsBefore))
-        std::sort(m_Entries.begin(), m_Entries.end(), DrawsBefore);
-    SelectNoShadows();
+    if (!std::is_sorted(m_Entries.begin(), m_Entries.end(), CompareRenderQueueEntries))
+        std::sort(m_Entries.begin(), m_Entries.end(), CompareRenderQueueEntries);
+    SelectNoShadowKeywords();
     Execute();
     ResetTextureScaleOffsetOverride();
 }
@@ -268,6 +261,7 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
     const bool slotKeepsSettings = (slot.flags & kSceneSlotHasRendererSettings) != 0;
     const uint32_t layerMask = slotKeepsSettings ? slot.layerMask : renderer.GetLayerMask();
     const int materialCount = slotKeepsSettings ? slot.materialCount : renderer.GetMaterialCount();
+    const bool receiver = m_ShadowsActive && IsShadowReceiver(renderer, *slot.node, depth.depth);
     for (int i = 0; i < materialCount; ++i)
     {
         const InstanceID reference = slotKeepsSettings && i == 0 ? slot.firstMaterial : renderer.GetMaterial(i);
@@ -287,7 +281,15 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
         draw.renderer = &renderer;
         draw.shader = resolved.shader;
         draw.subShader = resolved.subShaderIndex;
-        if (settings != nullptr)
+        if (settings != nullptr && receiver)
+        {
+            // The hand-over marks the record's lights: a receiver's record
+            // is its own.
+            draw.lightRecordOffset = SetupObjectLighting(*settings, slot, layerMask, m_PixelLightBudget,
+                                                         resolved.hasPixelPasses, m_Lights, m_LightScratch);
+            m_LastLights = {};
+        }
+        else if (settings != nullptr)
         {
             draw.lightRecordOffset = LightRecordFor(slot, *settings, layerMask, resolved.hasPixelPasses);
         }
@@ -307,7 +309,14 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
 
         const uint64_t order = EntryOrder(object.renderQueue, depth.sortKey);
         for (const PassKeys& keys : PassKeysFor(resolved, draw.lightRecordOffset, i))
-            m_Entries.push_back({order, keys.grouping, objectIndex, keys.key});
+        {
+            const RenderQueueEntry entry{order, keys.grouping, objectIndex, keys.key};
+            const bool pixelLit = ((keys.key >> kQueueKeyKindShift) & 0xFFu) == kPassPerPixelLight;
+            if (receiver && pixelLit && IsOpaqueQueue(object.renderQueue))
+                HandOverToShadowedLights(entry, m_Draws.back());
+            else
+                m_Entries.push_back(entry);
+        }
     }
 }
 
@@ -376,6 +385,7 @@ void ForwardRenderLoop::Execute()
         m_Callbacks.assign(manager->GetQueueCallbacks().begin(), manager->GetQueueCallbacks().end());
     const RenderSettings* settings = GetRenderSettings();
     int currentQueue = INT_MIN;
+    const bool shadows = m_ShadowsActive && !m_ShadowedLights.empty();
 
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
@@ -386,6 +396,8 @@ void ForwardRenderLoop::Execute()
         const DrawData& draw = m_Draws[static_cast<size_t>(entry.objectIndex)];
         if (object.renderQueue > currentQueue)
         {
+            if (shadows && currentQueue <= kOpaqueQueueLast && object.renderQueue > kOpaqueQueueLast)
+                RenderPendingShadows();
             SetCurrentSceneSlot(nullptr);
             device.SetWorldMatrix(m_ViewMatrix);
             CallQueueCallbacksUpTo(object.renderQueue);
@@ -445,6 +457,8 @@ void ForwardRenderLoop::Execute()
 
     device.SetWorldMatrix(m_ViewMatrix);
     SetCurrentSceneSlot(nullptr);
+    if (shadows && currentQueue <= kOpaqueQueueLast)
+        RenderPendingShadows();
     CallQueueCallbacksUpTo(INT_MAX);
 }
 
@@ -509,4 +523,109 @@ void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer
     const Vector4f& tilingOffset = renderer.GetLightmapTilingOffset();
     const float scaleOffset[4] = {tilingOffset.x, tilingOffset.y, tilingOffset.z, tilingOffset.w};
     SetTextureScaleOffsetOverride(scaleOffset, lightmap);
+}
+
+bool ForwardRenderLoop::IsShadowReceiver(const BaseRenderer& renderer, const SceneNode& node, float viewDepth) const
+{
+    // A node whose bounding sphere lies wholly beyond the shadow distance
+    // receives none.
+    return renderer.GetReceiveShadows() && !(-viewDepth - Magnitude(node.worldAABB.m_Extent) > m_ShadowDistance);
+}
+
+void ForwardRenderLoop::HandOverToShadowedLights(const RenderQueueEntry& entry, const DrawData& draw)
+{
+    const Shader* shader = PPtr<Shader>(draw.shader).Dereference();
+    const IntShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    const int variants = parsed != nullptr ? parsed->GetShadowVariantFlags() : 0;
+    ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
+    const uint32_t textureCounts = (entry.key >> kQueueKeyTextureCountShift) & 0x7u;
+    const AABB& bounds = draw.slot->node->worldAABB;
+    bool drawnNormally = lights.pixelLightCount == 0;
+    bool lightDrawnNormally = false;
+    // The copy that draws first: the first light of the map order.
+    RenderQueueEntry* first = nullptr;
+    InstanceID firstLight = 0;
+    for (int k = 0; k < lights.pixelLightCount; ++k)
+    {
+        ObjectLightEntry& light = lights.GetEntries()[k];
+        if (!LightShadowsReceiver(*light.light, variants, m_ViewMatrix, m_ShadowDistance))
+        {
+            drawnNormally = true;
+            lightDrawnNormally |= (textureCounts & (1u << light.light->GetLightTextureCount())) != 0;
+            continue;
+        }
+        light.flags |= kObjectLightShadowed;
+        const InstanceID id = light.light->GetInstanceID();
+        ShadowedLight& shadowed = m_ShadowedLights[id];
+        shadowed.light = light.light;
+        shadowed.receiverBounds.Encapsulate(bounds.GetMin());
+        shadowed.receiverBounds.Encapsulate(bounds.GetMax());
+        RenderQueueEntry& copy = shadowed.entries.emplace_back(entry);
+        copy.key &= ~kQueueKeyFirstPass;
+        if (first == nullptr || id < firstLight)
+        {
+            first = &copy;
+            firstLight = id;
+        }
+    }
+    // Only the first light drawn for the entry replaces what is behind the
+    // object: the normal pass's when it draws a light, else the first
+    // shadowed light's.
+    if (first != nullptr && !lightDrawnNormally)
+        first->key |= entry.key & kQueueKeyFirstPass;
+    if (drawnNormally)
+        m_Entries.push_back(entry);
+}
+
+void ForwardRenderLoop::RenderPendingShadows()
+{
+    Camera* camera = PPtr<Camera>(m_Camera).Dereference();
+    if (camera == nullptr)
+        return;
+    SetCurrentSceneSlot(nullptr);
+    RenderShadows(*camera, m_ShadowedLights, m_ViewMatrix, *this);
+    // The shadow passes changed the keywords and the device state.
+    m_AppliedPassToken.Invalidate();
+}
+
+void ForwardRenderLoop::DrawShadowedEntry(const RenderQueueEntry& entry, Light& light)
+{
+    const ObjectData& object = m_Objects[static_cast<size_t>(entry.objectIndex)];
+    const DrawData& draw = m_Draws[static_cast<size_t>(entry.objectIndex)];
+    BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
+    if (renderer == nullptr)
+        return;
+    const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
+    SetCurrentSceneSlot(draw.slot);
+    if (const RenderSettings* settings = GetRenderSettings())
+        SetupObjectAmbient(*settings, lights.ambient, draw.color);
+    SetupObjectProperties(draw, *renderer);
+    renderer->ApplyCustomProperties(object.materialIndex);
+    GetGfxDevice().SetWorldMatrix(m_ViewMatrix);
+    DisableVertexLights();
+    SetupPixelLight(light, draw.slot->worldMatrix, draw.color, draw.specularColor, 1.0f);
+    m_AppliedPassToken.Invalidate();
+    DrawOnce(object, draw, static_cast<int>(entry.key & kQueueKeyPassMask), (entry.key & kQueueKeyFirstPass) != 0);
+}
+
+void ForwardRenderLoop::DrawShadowCollector(const RenderQueueEntry& entry)
+{
+    const ObjectData& object = m_Objects[static_cast<size_t>(entry.objectIndex)];
+    const DrawData& draw = m_Draws[static_cast<size_t>(entry.objectIndex)];
+    BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
+    Material* material = PPtr<Material>(object.material).Dereference();
+    Shader* shader = PPtr<Shader>(draw.shader).Dereference();
+    if (renderer == nullptr || material == nullptr || shader == nullptr || shader->GetShadowCollectorPass() == nullptr)
+        return;
+    SetCurrentSceneSlot(draw.slot);
+    SetupObjectProperties(draw, *renderer);
+    renderer->ApplyCustomProperties(object.materialIndex);
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrix(m_ViewMatrix);
+    m_AppliedPassToken.Invalidate();
+    if (shader->SetShadowCollectorPass(&material->GetProperties()))
+    {
+        SetupObjectMatrix(device, m_ViewMatrix, draw.slot->worldMatrix, draw.slot->scaleFlag);
+        renderer->Render(object.materialIndex);
+    }
 }

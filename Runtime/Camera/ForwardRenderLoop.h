@@ -4,6 +4,7 @@
 #include "Runtime/Camera/GrowableBuffer.h"
 #include "Runtime/Camera/RenderLoopHelpers.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -43,6 +44,9 @@ struct RenderQueueEntry
     uint32_t key;
 };
 
+// Whether a is drawn before b; a total order.
+bool CompareRenderQueueEntries(const RenderQueueEntry& a, const RenderQueueEntry& b);
+
 // Draws what a camera's culler found visible: every (renderer, material)
 // pair becomes an object record with its chosen lights, every pass of the
 // pair's shader that applies to that lighting becomes a queue entry, and
@@ -53,7 +57,11 @@ struct RenderQueueEntry
 // light after the first, adds to it. Each camera owns one loop; nothing
 // survives a run but the capacity of its buffers. Main thread only; a run
 // must not be re-entered.
-class ForwardRenderLoop
+//
+// Pixel-lit passes of opaque objects that receive shadows go to each
+// shadow-casting light instead (Shadows.h), which draws them once the loop
+// leaves the opaque queues.
+class ForwardRenderLoop final : private ShadowReceiverDrawer
 {
 public:
     ForwardRenderLoop();
@@ -148,6 +156,16 @@ private:
     // renderer into the cache.
     static void PrefetchObject(const DrawData& draw);
 
+    // Shadows. Whether the object's bounds start within the shadow
+    // distance of a loop that draws shadows.
+    bool IsShadowReceiver(const BaseRenderer& renderer, const SceneNode& node, float viewDepth) const;
+    // Gives the pixel-lit entry to every light of the object that shadows
+    // it; the entry stays in the queue for the lights that do not.
+    void HandOverToShadowedLights(const RenderQueueEntry& entry, const DrawData& draw);
+    void RenderPendingShadows();
+    void DrawShadowedEntry(const RenderQueueEntry& entry, Light& light) override;
+    void DrawShadowCollector(const RenderQueueEntry& entry) override;
+
     std::vector<ObjectData> m_Objects;
     ResolvedMaterial m_LastMaterial;
     struct LastLightRecord
@@ -182,6 +200,11 @@ private:
     std::string m_ReplacementTag;
     int m_PixelLightBudget = 0;
     uint32_t m_AvailableOptions = 0;
+    // Shadows of this run.
+    bool m_ShadowsActive = false;
+    float m_ShadowDistance = 0.0f;
+    InstanceID m_Camera = 0;
+    ShadowedLightMap m_ShadowedLights;
 
     // The pass set up last, and whether it still stands.
     struct AppliedPass

@@ -172,6 +172,12 @@ public:
     // Programs the device light and switches it on without that check, for
     // callers that made it themselves.
     void ProgramVertexLight(int deviceLight, float weight);
+    // What the receivers' lit passes read of the light's shadow: the map (or
+    // the screen-space shadow texture), the world-to-map matrix of each
+    // cascade, the cascades' split distances and the shadow distance d > 0;
+    // then the light's sheet becomes global sheet 1.
+    void SetShadowShaderProperties(Texture* shadowTexture, const Matrix4x4f (&worldToShadow)[4],
+                                   const float (&splitDistances)[5], float shadowDistance);
 
     // A known type draws; any other stored value is no light at all.
     bool IsKnownType() const { return m_Type >= kSpot && m_Type <= kPoint; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+class Shader;
 class Texture;
 
 // The current quality level's values that lighting, the render loop and
@@ -15,6 +16,10 @@ struct RenderQuality
     bool softVegetation = false;
     // Bones per vertex of skinned meshes that do not choose: 1, 2 or 4.
     int32_t blendWeights = 1;
+    // 0 to 2 (quarter, half, full maps); lights may ask for their own.
+    int32_t shadowResolution = 0;
+    // As stored: the shadow code keeps it to 1, 2 or 4 when it uses it.
+    int32_t shadowCascades = 1;
 };
 
 // What lighting needs from the parts of the player built on top of it: the
@@ -26,6 +31,8 @@ struct LightingHooks
     RenderQuality (*getRenderQuality)() = nullptr;
     // A texture of the built-in resources by name; null when missing.
     Texture* (*getBuiltinTexture)(std::string_view name) = nullptr;
+    // A shader of the built-in resources by name; null when missing.
+    Shader* (*getBuiltinShader)(std::string_view name) = nullptr;
 };
 
 void SetLightingHooks(const LightingHooks& hooks);

@@ -41,6 +41,7 @@ public:
 
     int GetFrameCount() const { return m_FrameCount; }
     bool IsBorrowed(InstanceID texture) const { return m_Used.contains(texture); }
+    size_t GetBorrowedCount() const { return m_Used.size(); }
     bool IsFree(InstanceID texture) const;
 
 private:

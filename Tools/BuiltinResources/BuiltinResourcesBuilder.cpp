@@ -1,7 +1,8 @@
 // korva-resources-builder: writes the built-in resources file every data
 // folder carries ("korva/korva default resources"): the primitive meshes,
-// the diffuse and sky shaders, the default material and the built-in font,
-// each at the local id the player's table of built-in resources gives its name.
+// the diffuse, shadow blur and sky shaders, the default material and the
+// built-in font, each at the local id the player's table of built-in resources
+// gives its name.
 //
 //   korva-resources-builder OUTPUT
 
@@ -17,6 +18,7 @@
 #include "Tools/BuiltinResources/BuiltinFont.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
 #include "Tools/BuiltinResources/PrimitiveMeshes.h"
+#include "Tools/BuiltinResources/ShadowShaders.h"
 #include "Tools/BuiltinResources/SkyboxShaders.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
 
@@ -45,7 +47,8 @@ struct ShaderRow
     const char* text;
 };
 // By ascending local id, as the file lists its objects.
-const ShaderRow kSkyShaders[] = {
+const ShaderRow kShaders[] = {
+    {60, kBuiltinScreenBlurShaderText},
     {103, kBuiltinCubeMapSkyShaderText},
     {104, kBuiltinSixSidedSkyShaderText},
 };
@@ -61,8 +64,8 @@ constexpr int32_t kTextMaterialID = 10104;
 
 constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
                           "Writes the built-in resources file every data folder carries: the primitive\n"
-                          "meshes, the diffuse and sky shaders, the default material and the\n"
-                          "built-in font.\n";
+                          "meshes, the diffuse, shadow blur and sky shaders, the default material and\n"
+                          "the built-in font.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,18 +101,18 @@ int main(int argc, char** argv)
 
     // The file lists its objects by ascending local id.
     writer.AddEngineObject(kDiffuseShaderID, *shader);
-    for (const ShaderRow& row : kSkyShaders)
+    for (const ShaderRow& row : kShaders)
     {
-        Shader* sky = CreateObject<Shader>();
-        written.push_back(sky);
-        if (!sky->SetScriptText(row.text))
+        Shader* builtin = CreateObject<Shader>();
+        written.push_back(builtin);
+        if (!builtin->SetScriptText(row.text))
         {
-            std::fprintf(stderr, "the sky shader %d does not parse\n", row.localID);
+            std::fprintf(stderr, "the shader %d does not parse\n", row.localID);
             for (Object* object : written)
                 DestroyObject(object);
             return 1;
         }
-        writer.AddEngineObject(row.localID, *sky);
+        writer.AddEngineObject(row.localID, *builtin);
     }
     Shader* fontShader = CreateObject<Shader>();
     written.push_back(fontShader);

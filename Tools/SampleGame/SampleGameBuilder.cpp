@@ -63,6 +63,7 @@
 #include "Tools/BuiltinResources/DiffuseShader.h"
 #include "Tools/BuiltinResources/SkyboxShaders.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
+#include "Tools/SampleGame/PixelLitShader.h"
 #include "Tools/SampleGame/SceneDescription.h"
 
 #include <algorithm>
@@ -662,12 +663,13 @@ public:
         m_Materials[name] = &material;
         return material;
     }
-    // A material of the level: the built-in diffuse shader in that colour.
-    Material& MakeColoredMaterial(const std::string& name, const Vector3f& color)
+    // A material of the level: the built-in diffuse shader in that colour,
+    // or the level's per-pixel lit one.
+    Material& MakeColoredMaterial(const std::string& name, const Vector3f& color, bool pixelLit)
     {
         auto& material = *CreateObject<Material>();
         material.SetName(name);
-        material.SetShader(&GetDiffuseShader());
+        material.SetShader(pixelLit ? &GetPixelLitShader() : &GetDiffuseShader());
         material.SetColor(FastPropertyName("_Color"), ColorRGBA{color.x, color.y, color.z, 1.0f});
         m_File.Add(material, m_File.NextLocalID());
         m_Materials[name] = &material;
@@ -741,6 +743,20 @@ private:
         return shader;
     }
 
+    // Made once and stored in the level; its text is kept whether or not
+    // the builder's device can run it.
+    Shader& GetPixelLitShader()
+    {
+        if (m_PixelLitShader == nullptr)
+        {
+            m_PixelLitShader = CreateObject<Shader>();
+            m_PixelLitShader->SetName("Sample-PixelLit");
+            m_PixelLitShader->SetScriptText(GetPixelLitShaderText());
+            m_File.Add(*m_PixelLitShader, m_File.NextLocalID());
+        }
+        return *m_PixelLitShader;
+    }
+
     template <class T> T& StandIn(int32_t localID)
     {
         Object*& object = m_ByLocalID[localID];
@@ -755,6 +771,7 @@ private:
 
     FileContents& m_File;
     bool m_DiffuseShaderParsed = false;
+    Shader* m_PixelLitShader = nullptr;
     bool m_SkyShaderParsed = false;
     Shader* m_VertexColorShader = nullptr;
     std::map<int32_t, Object*> m_ByLocalID;
@@ -820,9 +837,9 @@ bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, 
     if (renderer == nullptr)
         return false;
     filter->SetMesh(mesh);
-    Material& material = description.hasColor
-                             ? builtins.MakeColoredMaterial(description.name + " Material", description.color)
-                             : builtins.GetDefaultMaterial();
+    Material& material = description.hasColor ? builtins.MakeColoredMaterial(description.name + " Material",
+                                                                             description.color, description.pixelLit)
+                                              : builtins.GetDefaultMaterial();
     renderer->SetMaterial(material.GetInstanceID(), 0);
     return true;
 }
@@ -1015,6 +1032,13 @@ bool AddLight(GameObject& gameObject, const SceneObjectDescription& description,
     light->SetDrawHalo(description.halo);
     if (description.flare)
         light->SetFlare(levelFlare.Get().GetInstanceID());
+    if (!description.lightShadows.empty())
+    {
+        ShadowSettings shadows = light->GetShadows();
+        shadows.m_Type =
+            description.lightShadows == "soft" ? ShadowSettings::kSoftShadows : ShadowSettings::kHardShadows;
+        light->SetShadows(shadows);
+    }
     return true;
 }
 

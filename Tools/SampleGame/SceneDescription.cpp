@@ -732,9 +732,23 @@ const Property kProperties[] = {
     {"light",
      [](const Line& line, SceneObjectDescription& o)
      {
-         if (line.rest != "directional" && line.rest != "point" && line.rest != "spot")
+         std::istringstream words(line.rest);
+         std::string type, shadows, extra;
+         words >> type >> shadows >> extra;
+         if (type != "directional" && type != "point" && type != "spot")
              return Problem(line, "light needs directional, point or spot");
-         o.light = line.rest;
+         if (!(shadows.empty() || shadows == "hard" || shadows == "soft") || !extra.empty())
+             return Problem(line, "a light's shadows are hard or soft");
+         o.light = type;
+         o.lightShadows = shadows;
+         return std::string();
+     }},
+    {"lighting",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         if (line.rest != "pixel")
+             return Problem(line, "lighting needs pixel");
+         o.pixelLit = true;
          return std::string();
      }},
     {"range",

@@ -152,6 +152,10 @@ struct SceneObjectDescription
     // The light has the level's lens flare, which the builder draws into a
     // texture of its own.
     bool flare = false;
+    // Its shadows: "" (none), "hard" or "soft".
+    std::string lightShadows;
+    // Its material is lit per pixel and receives shadows (with "color").
+    bool pixelLit = false;
     // The object's camera clears to a sky of these colours: the zenith, the
     // horizon (the sides fade from it up to the zenith) and the ground below
     // the horizon.

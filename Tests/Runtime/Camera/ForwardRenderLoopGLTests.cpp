@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
 #include "Tests/Runtime/Camera/MadeObjects.h"
+#include "Tests/Runtime/Camera/QuadRenderer.h"
 #include "Tests/Support/Camera/OffscreenGLTest.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectPtr.h"
@@ -30,40 +31,6 @@
 
 namespace
 {
-// A square in its local x-y plane facing the camera (normal -z), without
-// vertex colours, so the pass decides its colour. Logs its name when drawn,
-// then runs its hook.
-class QuadRenderer : public Renderer
-{
-    KORVA_CLASS(QuadRenderer, Renderer, 1964)
-public:
-    void Render(int subMeshIndex) override
-    {
-        if (log != nullptr)
-            log->push_back(name + (subMeshIndex != 0 ? " " + std::to_string(subMeshIndex) : std::string()));
-        GfxDevice& device = GetGfxDevice();
-        const float h = halfSize;
-        device.ImmediateBegin(kPrimitiveQuads);
-        const float corners[4][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}};
-        for (const auto& corner : corners)
-        {
-            device.ImmediateNormal(0.0f, 0.0f, -1.0f);
-            device.ImmediateVertex(corner[0], corner[1], 0.0f);
-        }
-        device.ImmediateEnd();
-        if (afterDraw)
-            afterDraw();
-    }
-    AABB GetLocalAABB() override { return {{0.0f, 0.0f, 0.0f}, {halfSize, halfSize, 0.01f}}; }
-
-    float halfSize = 1.0f;
-    std::function<void()> afterDraw;
-    std::string name;
-    std::vector<std::string>* log = nullptr;
-};
-
-KORVA_IMPLEMENT_CLASS(QuadRenderer);
-
 // Logs the queue it was called at, and can draw a full-window colour.
 class LoggingQueueHook : public RenderQueueHook
 {

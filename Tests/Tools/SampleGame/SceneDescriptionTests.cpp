@@ -28,8 +28,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "object Pedestal\n"
                        "  mesh Cube\n"
                        "  color 0.9 0.45 0.2\n"
+                       "  lighting pixel\n"
                        "object Sun\n"
-                       "  light directional\n"
+                       "  light directional soft\n"
                        "  joint HingeJoint 0 0.5 0  0 0 1 Main Camera\n"
                        "  joint FixedJoint 0 0 0 1 0 0\n"
                        "  text 0.5 4 KORVA  SAMPLE\n"
@@ -82,6 +83,8 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_TRUE(pedestal.hasColor);
     EXPECT_EQ(pedestal.color, (Vector3f{0.9f, 0.45f, 0.2f}));
     EXPECT_EQ(pedestal.light, "") << "no light unless asked for";
+    EXPECT_TRUE(pedestal.pixelLit);
+    EXPECT_FALSE(scene.objects[1].pixelLit);
 
     EXPECT_EQ(scene.objects[3].light, "directional");
     EXPECT_EQ(scene.objects[3].trailTime, 1.5f);
@@ -96,13 +99,15 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(scene.objects[3].guiText, "HITS: 0");
     EXPECT_EQ(scene.objects[3].guiTextureSize, 64);
     EXPECT_EQ(scene.objects[3].guiTextureColor, (Vector3f{0.2f, 0.5f, 0.9f}));
+    EXPECT_EQ(scene.objects[3].lightShadows, "soft");
+    EXPECT_EQ(scene.objects[2].lightShadows, "") << "no shadows unless asked for";
     const std::vector<SceneJointDescription>& joints = scene.objects[3].joints;
     ASSERT_EQ(joints.size(), 2u);
     EXPECT_EQ(joints[0].className, "HingeJoint");
     EXPECT_EQ(joints[0].anchor, (Vector3f{0.0f, 0.5f, 0.0f}));
     EXPECT_EQ(joints[0].axis, (Vector3f{0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(joints[0].connectedObject, "Main Camera");
-    EXPECT_EQ(joints[0].line, 23);
+    EXPECT_EQ(joints[0].line, 24);
     EXPECT_EQ(joints[1].className, "FixedJoint");
     EXPECT_EQ(joints[1].connectedObject, "") << "none: the world";
     EXPECT_EQ(scene.objects[3].skinBones, (std::vector<std::string>{"Base", "Tip"}));
@@ -157,6 +162,9 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  skybox 0 0 1 0 1 1 0 1 0 5\n", "line 2: skybox needs three colours of three numbers"},
         {"object A\n  skybox 0 0 1 0 1 1 0 1 x\n", "line 2: skybox needs three colours of three numbers"},
         {"object A\n  light sun\n", "line 2: light needs directional, point or spot"},
+        {"object A\n  light spot dark\n", "line 2: a light's shadows are hard or soft"},
+        {"object A\n  light spot soft soft\n", "line 2: a light's shadows are hard or soft"},
+        {"object A\n  lighting vertex\n", "line 2: lighting needs pixel"},
         {"object A\n  sound 19\n", "line 2: sound needs a pitch of 20 to 10000 hertz"},
         {"object A\n  bounce 10001\n", "line 2: bounce needs a pitch of 20 to 10000 hertz"},
         {"object A\n  bounce high\n", "line 2: bounce needs a pitch of 20 to 10000 hertz"},

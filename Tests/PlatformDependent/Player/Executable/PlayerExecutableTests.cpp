@@ -214,6 +214,16 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     ASSERT_NE(counter, std::string::npos) << hitLog;
     EXPECT_EQ(std::atoi(hitLog.c_str() + counter + std::strlen(reads)), hits);
 
+    // The sun's soft shadows: left of the crate on the pedestal's back right
+    // corner its top is much darker than where the sun reaches it.
+    const std::array<int, 3> shadowed = shot.At(shot.GetWidth() * 534 / 972, shot.GetHeight() * 345 / 729);
+    const std::array<int, 3> lit = shot.At(shot.GetWidth() * 470 / 972, shot.GetHeight() * 345 / 729);
+    const int shadowedBrightness = shadowed[0] + shadowed[1] + shadowed[2];
+    const int litBrightness = lit[0] + lit[1] + lit[2];
+    EXPECT_GT(lit[0], lit[2] + 20) << "the pedestal's top";
+    EXPECT_LT(shadowedBrightness * 2, litBrightness)
+        << "in the shadow " << shadowedBrightness << ", lit " << litBrightness;
+
     // After 31 frames of a 30th of a second the bobbing platform is near the
     // top of its path: its blue side stands where the ground shows while it
     // is at its lowest.

@@ -62,11 +62,19 @@ void ExpectWholeSampleScene(const SampleScreenshot& shot)
 
     // The pedestal's top at the centre and its front face 40/480 of the
     // height below, both its orange; the sun shines down on the top, so the
-    // top is clearly brighter than the front.
-    const std::array<int, 3> top = shot.At(width / 2, height / 2);
+    // top is clearly brighter than the front where no shadow falls on it
+    // (the brightest of a row across its left half).
+    const std::array<int, 3> centre = shot.At(width / 2, height / 2);
     const std::array<int, 3> front = shot.At(width / 2, height / 2 + height * 40 / 480);
-    EXPECT_GT(top[0], top[2] + 20) << "the centre is " << Describe(top) << ", not orange";
+    EXPECT_GT(centre[0], centre[2] + 20) << "the centre is " << Describe(centre) << ", not orange";
     EXPECT_GT(front[0], front[2] + 20) << "below the centre is " << Describe(front) << ", not orange";
+    std::array<int, 3> top = centre;
+    for (int x = width * 380 / 972; x <= width / 2; x += 4)
+    {
+        const std::array<int, 3> color = shot.At(x, height * 345 / 729);
+        if (color[0] + color[1] + color[2] > top[0] + top[1] + top[2])
+            top = color;
+    }
     const int topBrightness = top[0] + top[1] + top[2];
     const int frontBrightness = front[0] + front[1] + front[2];
     EXPECT_GT(topBrightness * 10, frontBrightness * 11)

@@ -1,0 +1,127 @@
+#include "Tools/SampleGame/PixelLitShader.h"
+
+#include "Tools/BuiltinResources/ShadowShaders.h"
+
+namespace
+{
+// One program per shadow keyword set; the defines choose the body's parts.
+// The variant with the most enabled keywords wins and the first wins a
+// tie: screen shadows come before the filtered map, so soft cascaded
+// shadows read the blurred screen.
+constexpr GLSLVariant kLitVariants[] = {
+    {"\"SHADOWS_OFF\"", ""},
+    {"\"SHADOWS_NATIVE\"", "#define SHADOW_MAP\n"},
+    {"\"SHADOWS_SCREEN\"", "#define SHADOW_SCREEN\n"},
+    {"\"SHADOWS_NATIVE\" \"SHADOWS_PCF4\"", "#define SHADOW_MAP\n#define SHADOW_PCF4\n"},
+    {"\"SHADOWS_CUBE\"", "#define SHADOW_CUBE\n"},
+};
+
+constexpr const char* kLitBody = R"(
+#ifdef VERTEX
+uniform vec4 _ObjectSpaceLightPos0;
+uniform mat4 _Object2World;
+uniform vec4 _MainTex_ST;
+varying vec3 normal;
+varying vec3 toLight;
+varying vec2 uv;
+varying vec4 world;
+void main() {
+  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+  normal = gl_Normal;
+  toLight = _ObjectSpaceLightPos0.xyz - gl_Vertex.xyz * _ObjectSpaceLightPos0.w;
+  uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+  world = _Object2World * gl_Vertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform vec4 _ModelLightColor0;
+uniform sampler2D _MainTex;
+uniform vec4 _LightShadowData;
+uniform vec4 _LightPositionRange;
+uniform mat4 _World2Shadow;
+uniform vec4 _ShadowOffsets0;
+uniform vec4 _ShadowOffsets1;
+uniform vec4 _ShadowOffsets2;
+uniform vec4 _ShadowOffsets3;
+#if defined(SHADOW_SCREEN)
+uniform sampler2DRect _ShadowMapTexture;
+#elif defined(SHADOW_CUBE)
+uniform samplerCube _ShadowMapTexture;
+#elif defined(SHADOW_MAP)
+uniform sampler2D _ShadowMapTexture;
+#endif
+varying vec3 normal;
+varying vec3 toLight;
+varying vec2 uv;
+varying vec4 world;
+float Shadow() {
+#if defined(SHADOW_SCREEN)
+  return texture2DRect(_ShadowMapTexture, gl_FragCoord.xy).r;
+#elif defined(SHADOW_CUBE)
+  vec3 fromLight = world.xyz - _LightPositionRange.xyz;
+  float stored = dot(textureCube(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+  return length(fromLight) * _LightPositionRange.w <= stored ? 1.0 : _LightShadowData.x;
+#elif defined(SHADOW_PCF4)
+  vec4 c = _World2Shadow * world;
+  c.xyz /= c.w;
+  vec4 depths = vec4(texture2D(_ShadowMapTexture, c.xy + _ShadowOffsets0.xy).r,
+                     texture2D(_ShadowMapTexture, c.xy + _ShadowOffsets1.xy).r,
+                     texture2D(_ShadowMapTexture, c.xy + _ShadowOffsets2.xy).r,
+                     texture2D(_ShadowMapTexture, c.xy + _ShadowOffsets3.xy).r);
+  float lit = dot(vec4(greaterThanEqual(depths, vec4(c.z))), vec4(0.25));
+  return mix(_LightShadowData.x, 1.0, lit);
+#elif defined(SHADOW_MAP)
+  vec4 c = _World2Shadow * world;
+  c.xyz /= c.w;
+  return c.z <= texture2D(_ShadowMapTexture, c.xy).r ? 1.0 : _LightShadowData.x;
+#else
+  return 1.0;
+#endif
+}
+void main() {
+  float diffuse = max(0.0, dot(normalize(normal), normalize(toLight)));
+  gl_FragColor = _ModelLightColor0 * texture2D(_MainTex, uv) * (diffuse * Shadow());
+}
+#endif
+)";
+
+std::string MakeText()
+{
+    const std::string vertexLit = "    Material { Diffuse [_Color] Ambient [_Color] }\n"
+                                  "    Lighting On\n"
+                                  "    SetTexture [_MainTex] { Combine texture * primary }\n";
+    return "Shader \"Sample/PixelLit\" {\n"
+           "Properties {\n"
+           "  _Color (\"Main Color\", Color) = (1,1,1,1)\n"
+           "  _MainTex (\"Base (RGB)\", 2D) = \"white\" {}\n"
+           "}\n"
+           "SubShader {\n"
+           "  Pass {\n"
+           "    Tags { \"LightMode\" = \"PixelOrNone\" }\n" +
+           vertexLit +
+           "  }\n"
+           "  Pass {\n"
+           "    Tags { \"LightMode\" = \"Vertex\" }\n" +
+           vertexLit +
+           "  }\n"
+           "  Pass {\n"
+           "    Tags { \"LightMode\" = \"Pixel\" }\n"
+           "    Blend AppSrcAdd AppDstAdd\n"
+           "    Fog { Color (0,0,0,0) }\n" +
+           MakeGLSLPrograms(kLitVariants, kLitBody) + "  }\n" + GetShadowCasterPassText() +
+           GetShadowCollectorPassText() +
+           "}\n"
+           "SubShader {\n"
+           "  Pass {\n" +
+           vertexLit +
+           "  }\n"
+           "}\n"
+           "}\n";
+}
+} // namespace
+
+const std::string& GetPixelLitShaderText()
+{
+    static const std::string text = MakeText();
+    return text;
+}
