@@ -156,8 +156,14 @@ void RenderTexture::UpdateTexelSizes()
 
 void RenderTexture::ApplySettings()
 {
-    // Depth textures are compared, not filtered: no anisotropy.
-    m_TextureSettings.Apply(TextureID{GetInstanceID()}, GetDimension(), m_MipMap, m_ColorFormat == kRTFormatDepth);
+    // Depth textures are compared, not filtered: no anisotropy. Nor for a
+    // texture addressed in texels: it has no mip levels and is read texel
+    // for texel by screen-space passes (screen shadows, grabbed screens),
+    // where a forced anisotropy only costs; the software rasterizer took
+    // minutes for one full-screen blur with it.
+    const bool texelAddressed = !m_IsPowerOfTwo && IsGfxDevice() && GetGfxDevice().UsesTexelRectangleCoords();
+    m_TextureSettings.Apply(TextureID{GetInstanceID()}, GetDimension(), m_MipMap,
+                            m_ColorFormat == kRTFormatDepth || texelAddressed);
     const float mipBias = m_TextureSettings.m_MipBias;
     GetTextureUsers().ForEach([mipBias](TextureUser& user) { user.OnTextureMipBiasChanged(mipBias); });
 }

@@ -49,6 +49,50 @@ TEST_F(RenderTextureGLTest, WhatIsDrawnIntoAnActiveTextureIsSampledFromItsDevice
     EXPECT_EQ((ColorRGBA32{0, 0, 255, 255}), ReadPixel(5, 5));
 }
 
+// Under the quality levels' forced anisotropy only a power-of-two colour
+// texture filters anisotropically: depth maps are compared, and rectangle
+// textures are read texel for texel by the screen-space passes.
+TEST_F(RenderTextureGLTest, ForcedAnisotropySparesDepthAndRectangleTextures)
+{
+    if (!GetGraphicsCaps().hasAnisoFilter || !GetGraphicsCaps().hasRenderToRectTexture)
+        GTEST_SKIP() << "no anisotropic filtering or rectangle targets";
+    const auto getParameter = GetGLEntryPoint<void (*)(GLenum, GLenum, GLfloat*)>("glGetTexParameterfv");
+    const struct
+    {
+        bool powerOfTwo;
+        int colorFormat;
+        bool anisotropic;
+    } cases[] = {
+        {true, kRTFormatARGB32, true},
+        {false, kRTFormatARGB32, false},
+        {true, kRTFormatDepth, false},
+    };
+    Texture::SetAnisotropicFilteringMode(2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "power of two " << c.powerOfTwo << ", format " << c.colorFormat);
+        ObjectPtr<RenderTexture> texture = CreateOwnedObject<RenderTexture>();
+        texture->SetIsPowerOfTwo(c.powerOfTwo);
+        texture->SetWidth(64);
+        texture->SetHeight(32);
+        texture->SetColorFormat(c.colorFormat);
+        if (c.colorFormat == kRTFormatDepth && !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
+            continue;
+        if (!texture->Create())
+        {
+            ADD_FAILURE() << "not created";
+            continue;
+        }
+        const TextureDimension dimension = texture->GetDimension();
+        m_Device->SetTexture(0, TextureID{texture->GetInstanceID()}, dimension, false);
+        GLfloat anisotropy = 0.0f;
+        getParameter(dimension == kTexDimRect ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                     &anisotropy);
+        EXPECT_EQ(c.anisotropic, anisotropy > 1.0f) << anisotropy;
+    }
+    Texture::SetAnisotropicFilteringMode(1);
+}
+
 void Green(uint8_t* texel, int, int, int face, int, int, int)
 {
     texel[0] = uint8_t(face * 40);
