@@ -1342,7 +1342,8 @@ bool AddSkinnedTentacle(GameObject& gameObject, const SceneObjectDescription& de
     renderer->SetBones(bones);
     renderer->SetQuality(2);
     const Vector3f color = description.hasColor ? description.color : Vector3f{1.0f, 1.0f, 1.0f};
-    renderer->SetMaterial(builtins.MakeColoredMaterial(description.name + " Material", color).GetInstanceID(), 0);
+    renderer->SetMaterial(
+        builtins.MakeColoredMaterial(description.name + " Material", color, description.pixelLit).GetInstanceID(), 0);
     if (Component* animation = gameObject.GetComponentOfClass(ClassIDs::kAnimation))
         renderer->SetAnimationToCull(animation->GetInstanceID());
     return true;
