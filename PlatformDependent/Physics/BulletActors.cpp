@@ -30,14 +30,14 @@ float ShapeVolume(const BulletShape& shape)
     case PhysicsShapeKind::Capsule:
         return kPi * shape.radius * shape.radius * (shape.height + 4.0f / 3.0f * shape.radius);
     case PhysicsShapeKind::Convex:
+    case PhysicsShapeKind::TriangleMesh:
     {
-        // The hull's bounding box stands in for the hull.
+        // The hull's (or the mesh's) bounding box stands in for it.
         btVector3 min, max;
         shape.collisionShape->getAabb(btTransform::getIdentity(), min, max);
         const btVector3 size = max - min;
         return size.x() * size.y() * size.z();
     }
-    case PhysicsShapeKind::TriangleMesh:
     case PhysicsShapeKind::HeightField:
         break;
     }

@@ -5,6 +5,8 @@
 #include "PlatformDependent/Physics/PhysicsValidation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,6 +123,7 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->id = m_NextId++;
     scene->configuration = std::make_unique<btDefaultCollisionConfiguration>();
     scene->dispatcher = std::make_unique<btCollisionDispatcher>(scene->configuration.get());
+    btGImpactCollisionAlgorithm::registerAlgorithm(scene->dispatcher.get());
     scene->broadphase = std::make_unique<btDbvtBroadphase>();
     scene->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     scene->filter.reset(CreateBulletPairFilter());

@@ -9,6 +9,7 @@
 
 struct BulletActor;
 struct BulletJoint;
+struct BulletMesh;
 struct BulletScene;
 struct BulletShape;
 class btCollisionObject;
@@ -99,6 +100,10 @@ public:
                             PhysicsForceMode mode, bool wakeUp) override;
     Vector3f GetPointVelocity(PhysicsActorHandle actor, const Vector3f& worldPoint) const override;
     Vector3f GetLocalPointVelocity(PhysicsActorHandle actor, const Vector3f& localPoint) const override;
+    PhysicsMeshHandle CreateTriangleMesh(CookingMemoryStream& stream) override;
+    PhysicsMeshHandle CreateConvexMesh(CookingMemoryStream& stream) override;
+    void ReleaseMesh(PhysicsMeshHandle mesh) override;
+    uint32_t GetMeshCount() const override;
     PhysicsShapeHandle CreateShape(PhysicsActorHandle actor, const PhysicsShapeDesc& desc) override;
     void ReleaseShape(PhysicsShapeHandle shape) override;
     PhysicsActorHandle GetShapeActor(PhysicsShapeHandle shape) const override;
@@ -175,6 +180,7 @@ private:
     void PrepareJoints(BulletScene& scene, float timeStep);
     void CheckJointBreaks(BulletScene& scene);
 
+    PhysicsMeshHandle CreateMesh(CookingMemoryStream& stream, bool convex, const char* operation);
     bool AddShape(BulletActor& actor, const PhysicsShapeDesc& desc, PhysicsShapeHandle& outHandle);
     void RemoveShape(BulletShape& shape);
     void RebuildGeometry(BulletShape& shape);
@@ -198,6 +204,8 @@ private:
     std::map<uint32_t, std::unique_ptr<BulletScene>> m_Scenes;
     std::map<uint32_t, std::unique_ptr<BulletActor>> m_Actors;
     std::map<uint32_t, std::unique_ptr<BulletShape>> m_Shapes;
+    // Shapes share their mesh's record; it outlives a released handle.
+    std::map<uint32_t, std::shared_ptr<BulletMesh>> m_Meshes;
     std::map<uint32_t, std::unique_ptr<BulletJoint>> m_Joints;
     uint32_t m_NextId = 1;
     float m_SkinWidth = 0.01f;

@@ -71,12 +71,13 @@ void FillFace(const BulletShape& shape, const btVector3& worldPoint, int triangl
 {
     const btVector3 local = (ActorTransform(*shape.actor) * ToBullet(shape.localPose)).inverse() * worldPoint;
     if (shape.kind == PhysicsShapeKind::TriangleMesh && triangle >= 0 &&
-        size_t(triangle) * 3 + 2 < shape.triangles.size())
+        size_t(triangle) * 3 + 2 < shape.Triangles().size())
     {
-        const int* corners = &shape.triangles[size_t(triangle) * 3];
+        const std::vector<Vector3f>& points = shape.Points();
+        const int* corners = &shape.Triangles()[size_t(triangle) * 3];
         hit.faceIndex = uint32_t(triangle);
-        Barycentric(local, ToBullet(shape.points[corners[0]]), ToBullet(shape.points[corners[1]]),
-                    ToBullet(shape.points[corners[2]]), hit.u, hit.v);
+        Barycentric(local, ToBullet(points[corners[0]]), ToBullet(points[corners[1]]), ToBullet(points[corners[2]]),
+                    hit.u, hit.v);
     }
     else if (shape.kind == PhysicsShapeKind::HeightField)
     {

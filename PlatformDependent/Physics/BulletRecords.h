@@ -30,6 +30,18 @@ enum BulletObjectKind : int
     kBulletShapeObject = 2,
 };
 
+// A cooked mesh: its data, and for triangles the tree every static shape of
+// the mesh shares.
+struct BulletMesh
+{
+    uint32_t id = 0;
+    bool convex = false;
+    std::vector<Vector3f> points;
+    std::vector<int> triangles;
+    std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::unique_ptr<btBvhTriangleMeshShape> tree;
+};
+
 struct BulletShape
 {
     uint32_t id = 0;
@@ -47,6 +59,8 @@ struct BulletShape
     int16_t heightRangeMin = 0;
     int16_t heightRangeMax = 0;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    // The cooked mesh the shape was made from, if any.
+    std::shared_ptr<BulletMesh> mesh;
     std::unique_ptr<btCollisionShape> collisionShape;
     // From the shape's frame to where Bullet puts the geometry's origin
     // (Bullet centres a height field on its bounds).
@@ -62,6 +76,8 @@ struct BulletShape
     std::unique_ptr<btCollisionObject> object;
 
     bool IsTrigger() const { return (flags & kPhysicsTriggerEnable) != 0; }
+    const std::vector<Vector3f>& Points() const { return mesh != nullptr ? mesh->points : points; }
+    const std::vector<int>& Triangles() const { return mesh != nullptr ? mesh->triangles : triangles; }
 };
 
 struct BulletActor

@@ -1,9 +1,13 @@
 #include "PlatformDependent/Physics/BulletPhysicsSDK.h"
 #include "PlatformDependent/Physics/BulletRecords.h"
+#include "PlatformDependent/Physics/CookingMemoryStream.h"
+#include "PlatformDependent/Physics/PhysicsCooking.h"
 #include "PlatformDependent/Physics/PhysicsValidation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/Gimpact/btGImpactShape.h>
 
 #include <algorithm>
 #include <tuple>
@@ -22,10 +26,86 @@ std::pair<int16_t, int16_t> SampleRange(const std::vector<int16_t>& samples)
 }
 } // namespace
 
+PhysicsMeshHandle BulletPhysicsSDK::CreateMesh(CookingMemoryStream& stream, bool convex, const char* operation)
+{
+    CookedPhysicsMesh cooked;
+    if (!ReadCookedPhysicsMesh(stream, cooked))
+        return {};
+    if (cooked.convex != convex)
+    {
+        ErrorString(FormatString("%s: the stream holds a mesh of the other kind", operation));
+        return {};
+    }
+    auto mesh = std::make_shared<BulletMesh>();
+    mesh->id = m_NextId++;
+    mesh->convex = convex;
+    mesh->points = std::move(cooked.points);
+    mesh->triangles.assign(cooked.triangles.begin(), cooked.triangles.end());
+    if ((cooked.flags & kPhysicsMeshFlipNormals) != 0)
+    {
+        for (size_t t = 0; t + 2 < mesh->triangles.size(); t += 3)
+            std::swap(mesh->triangles[t + 1], mesh->triangles[t + 2]);
+    }
+    if (!convex)
+    {
+        mesh->meshData = std::make_unique<btTriangleIndexVertexArray>(
+            int(mesh->triangles.size() / 3), mesh->triangles.data(), int(3 * sizeof(int)), int(mesh->points.size()),
+            &mesh->points[0].x, int(sizeof(Vector3f)));
+        mesh->tree = std::make_unique<btBvhTriangleMeshShape>(mesh->meshData.get(), true);
+    }
+    const PhysicsMeshHandle handle{mesh->id};
+    m_Meshes.emplace(mesh->id, std::move(mesh));
+    return handle;
+}
+
+PhysicsMeshHandle BulletPhysicsSDK::CreateTriangleMesh(CookingMemoryStream& stream)
+{
+    return CreateMesh(stream, false, "CreateTriangleMesh");
+}
+
+PhysicsMeshHandle BulletPhysicsSDK::CreateConvexMesh(CookingMemoryStream& stream)
+{
+    return CreateMesh(stream, true, "CreateConvexMesh");
+}
+
+void BulletPhysicsSDK::ReleaseMesh(PhysicsMeshHandle handle)
+{
+    if (m_Meshes.erase(handle.id) == 0)
+        ErrorString(FormatString("ReleaseMesh: the physics mesh %u does not exist", handle.id));
+}
+
+uint32_t BulletPhysicsSDK::GetMeshCount() const
+{
+    return uint32_t(m_Meshes.size());
+}
+
 bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const char* operation) const
 {
     bool finite = IsValidPose(desc.localPose);
     bool sized = true;
+    if (desc.mesh.IsValid())
+    {
+        const auto found = m_Meshes.find(desc.mesh.id);
+        const bool wantsConvex = desc.kind == PhysicsShapeKind::Convex;
+        if (found == m_Meshes.end() || found->second->convex != wantsConvex ||
+            (!wantsConvex && desc.kind != PhysicsShapeKind::TriangleMesh))
+        {
+            ErrorString(
+                FormatString("%s: the physics mesh %u does not exist or is of another kind", operation, desc.mesh.id));
+            return false;
+        }
+        if (!finite)
+        {
+            ReportInvalidPhysicsParameter(operation);
+            return false;
+        }
+        if (desc.group >= 32)
+        {
+            ErrorString(FormatString("%s: the shape's size, data or collision group is out of range", operation));
+            return false;
+        }
+        return true;
+    }
     switch (desc.kind)
     {
     case PhysicsShapeKind::Box:
@@ -98,13 +178,33 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
         break;
     case PhysicsShapeKind::Convex:
     {
-        auto hull =
-            std::make_unique<btConvexHullShape>(&shape.points[0].x, int(shape.points.size()), int(sizeof(Vector3f)));
+        const std::vector<Vector3f>& points = shape.Points();
+        auto hull = std::make_unique<btConvexHullShape>(&points[0].x, int(points.size()), int(sizeof(Vector3f)));
+        if (shape.mesh != nullptr)
+            hull->optimizeConvexHull();
         hull->setMargin(m_SkinWidth);
         geometry = std::move(hull);
         break;
     }
     case PhysicsShapeKind::TriangleMesh:
+        if (shape.mesh != nullptr)
+        {
+            // Bullet's trees only stand still: a mesh on a body collides as
+            // a moving mesh of its own.
+            if (shape.actor->IsDynamic() && !shape.IsTrigger())
+            {
+                auto moving = std::make_unique<btGImpactMeshShape>(shape.mesh->meshData.get());
+                moving->setMargin(m_SkinWidth);
+                moving->updateBound();
+                geometry = std::move(moving);
+            }
+            else
+            {
+                geometry = std::make_unique<btScaledBvhTriangleMeshShape>(shape.mesh->tree.get(), btVector3(1, 1, 1));
+                geometry->setMargin(m_SkinWidth);
+            }
+            break;
+        }
         meshData = std::make_unique<btTriangleIndexVertexArray>(int(shape.triangles.size() / 3), shape.triangles.data(),
                                                                 int(3 * sizeof(int)), int(shape.points.size()),
                                                                 &shape.points[0].x, int(sizeof(Vector3f)));
@@ -225,6 +325,8 @@ bool BulletPhysicsSDK::AddShape(BulletActor& actor, const PhysicsShapeDesc& desc
     shape.points = desc.points;
     shape.triangles.assign(desc.triangles.begin(), desc.triangles.end());
     shape.heightField = desc.heightField;
+    if (desc.mesh.IsValid())
+        shape.mesh = m_Meshes.at(desc.mesh.id);
     shape.localPose = desc.localPose;
     shape.flags = desc.flags;
     shape.materialIndex = desc.materialIndex;

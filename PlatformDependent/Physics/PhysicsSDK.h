@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class CookingMemoryStream;
+
 // The rigid-body layer, in the terms of the SDK the physics components were
 // written against: scenes hold actors, actors hold shapes, materials are
 // indices into a scene's table. One flat list of operations on typed handles.
@@ -124,6 +126,17 @@ public:
                                     PhysicsForceMode mode, bool wakeUp) = 0;
     virtual Vector3f GetPointVelocity(PhysicsActorHandle actor, const Vector3f& worldPoint) const = 0;
     virtual Vector3f GetLocalPointVelocity(PhysicsActorHandle actor, const Vector3f& localPoint) const = 0;
+
+    // Cooked meshes: made from the one cooked mesh at the stream's read
+    // position (PhysicsCooking.h), of the kind the call names; otherwise an
+    // invalid handle with an error line. A shape keeps its mesh: a mesh
+    // released while shapes use it loses its handle at once and its data
+    // with its last shape.
+    virtual PhysicsMeshHandle CreateTriangleMesh(CookingMemoryStream& stream) = 0;
+    virtual PhysicsMeshHandle CreateConvexMesh(CookingMemoryStream& stream) = 0;
+    virtual void ReleaseMesh(PhysicsMeshHandle mesh) = 0;
+    // Meshes whose handles are live.
+    virtual uint32_t GetMeshCount() const = 0;
 
     // Shapes. A trigger shape adds no mass and never collides.
     virtual PhysicsShapeHandle CreateShape(PhysicsActorHandle actor, const PhysicsShapeDesc& desc) = 0;

@@ -24,6 +24,8 @@ template <class Tag> struct PhysicsHandle
 using PhysicsSceneHandle = PhysicsHandle<struct PhysicsSceneTag>;
 using PhysicsActorHandle = PhysicsHandle<struct PhysicsActorTag>;
 using PhysicsShapeHandle = PhysicsHandle<struct PhysicsShapeTag>;
+// A cooked triangle or convex mesh that shapes are made from.
+using PhysicsMeshHandle = PhysicsHandle<struct PhysicsMeshTag>;
 
 struct PhysicsPose
 {
@@ -150,8 +152,11 @@ struct PhysicsShapeDesc
     float radius = 0.5f;
     // Capsule: the distance between the centres of its caps, along local y.
     float height = 1.0f;
-    // Convex: the hull's points. Triangle mesh: its vertices, with three
-    // indices per triangle in `triangles`.
+    // Convex and triangle mesh: a cooked mesh of that kind, or, without
+    // one, the hull's points (convex) or the vertices with three indices per
+    // triangle in `triangles` (triangle mesh). A triangle mesh on a body
+    // collides as a moving mesh, one elsewhere as a static tree.
+    PhysicsMeshHandle mesh;
     std::vector<Vector3f> points;
     std::vector<uint32_t> triangles;
     PhysicsHeightFieldDesc heightField;

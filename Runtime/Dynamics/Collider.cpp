@@ -54,7 +54,7 @@ void Collider::InitClass()
 
 Collider::~Collider()
 {
-    ReleaseShape();
+    Collider::ReleaseShape();
 }
 
 void Collider::AfterLoad(AfterLoadMode mode)
@@ -98,8 +98,8 @@ void Collider::Create()
     if (GetPhysicsSDK() == nullptr || GetTransform() == nullptr)
         return;
     PhysicsShapeDesc desc;
-    DescribeShape(desc);
-    CreateShape(desc);
+    if (DescribeShape(desc))
+        CreateShape(desc);
 }
 
 void Collider::CreateShape(PhysicsShapeDesc& desc)

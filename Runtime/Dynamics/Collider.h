@@ -43,7 +43,8 @@ public:
     // Makes the shape again from the current fields, on the body it belongs
     // to now.
     void Create();
-    void ReleaseShape();
+    // Colliders that own more than their shape release that too.
+    virtual void ReleaseShape();
     // The shape is gone with its actor: forget it without releasing.
     void ClearShape() { m_Shape = {}; }
     // After the body holding the shape released its actor: a new shape,
@@ -77,8 +78,9 @@ public:
     Transform* GetTransform() const;
 
 protected:
-    // The shape's kind and size, for a new shape.
-    virtual void DescribeShape(PhysicsShapeDesc& desc) = 0;
+    // The shape's kind and size, for a new shape; false when there is
+    // nothing to make a shape of.
+    virtual bool DescribeShape(PhysicsShapeDesc& desc) = 0;
     // Resizes the live shape after the world scale changed.
     virtual void ScaleChanged() = 0;
     // Where the shape sits in the world: the centre carried up the

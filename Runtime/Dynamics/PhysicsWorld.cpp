@@ -11,6 +11,8 @@ struct PhysicsWorld
     PhysicsSceneHandle secondScene;
 };
 
+uint32_t s_Generation = 0;
+
 PhysicsWorld& GetWorld()
 {
     static PhysicsWorld world;
@@ -56,6 +58,11 @@ PhysicsSDK* GetPhysicsSDK()
     return GetWorld().sdk.get();
 }
 
+uint32_t GetPhysicsWorldGeneration()
+{
+    return s_Generation;
+}
+
 PhysicsSceneHandle GetMainPhysicsScene()
 {
     return GetWorld().mainScene;
@@ -71,6 +78,7 @@ void InitializePhysicsWorld(std::unique_ptr<PhysicsSDK> sdk)
     CleanupPhysicsWorld();
     PhysicsWorld& world = GetWorld();
     world.sdk = std::move(sdk);
+    ++s_Generation;
     if (world.sdk == nullptr)
         return;
     world.secondScene = world.sdk->CreateScene();

@@ -13,6 +13,9 @@
 
 // Null before initialisation and after cleanup.
 PhysicsSDK* GetPhysicsSDK();
+// Counts the layers taken into use, so a holder of handles can tell those
+// of the layer in use from those of one that is gone.
+uint32_t GetPhysicsWorldGeneration();
 PhysicsSceneHandle GetMainPhysicsScene();
 PhysicsSceneHandle GetSecondPhysicsScene();
 

@@ -146,10 +146,11 @@ Vector3f BoxCollider::GetScaledHalfExtents()
     return Abs(Scale(m_Size, WorldScale(*this))) * 0.5f;
 }
 
-void BoxCollider::DescribeShape(PhysicsShapeDesc& desc)
+bool BoxCollider::DescribeShape(PhysicsShapeDesc& desc)
 {
     desc.kind = PhysicsShapeKind::Box;
     desc.boxHalfExtents = GetScaledHalfExtents();
+    return true;
 }
 
 void BoxCollider::ScaleChanged()
@@ -214,10 +215,11 @@ float SphereCollider::GetScaledRadius()
     return std::max(std::fabs(m_Radius * std::max({s.x, s.y, s.z})), kMinimumShapeSize);
 }
 
-void SphereCollider::DescribeShape(PhysicsShapeDesc& desc)
+bool SphereCollider::DescribeShape(PhysicsShapeDesc& desc)
 {
     desc.kind = PhysicsShapeKind::Sphere;
     desc.radius = GetScaledRadius();
+    return true;
 }
 
 void SphereCollider::ScaleChanged()
@@ -313,11 +315,12 @@ float CapsuleCollider::GetScaledHeight()
     return std::max(std::max(std::fabs(m_Height * s.y), kMinimumShapeSize) - 2.0f * radius, kMinimumShapeSize);
 }
 
-void CapsuleCollider::DescribeShape(PhysicsShapeDesc& desc)
+bool CapsuleCollider::DescribeShape(PhysicsShapeDesc& desc)
 {
     desc.kind = PhysicsShapeKind::Capsule;
     desc.radius = GetScaledRadius();
     desc.height = GetScaledHeight();
+    return true;
 }
 
 void CapsuleCollider::ScaleChanged()
@@ -389,11 +392,12 @@ float RaycastCollider::GetScaledLength()
     return std::max(std::fabs(m_Length * WorldScale(*this).y), kMinimumShapeSize);
 }
 
-void RaycastCollider::DescribeShape(PhysicsShapeDesc& desc)
+bool RaycastCollider::DescribeShape(PhysicsShapeDesc& desc)
 {
     desc.kind = PhysicsShapeKind::Capsule;
     desc.radius = GetIsTrigger() ? kTriggerRayRadius : kMinimumShapeSize;
     desc.height = GetScaledLength();
+    return true;
 }
 
 void RaycastCollider::ScaleChanged()

@@ -22,7 +22,7 @@ public:
     void SetCenter(const Vector3f& center);
 
 private:
-    void DescribeShape(PhysicsShapeDesc& desc) override;
+    bool DescribeShape(PhysicsShapeDesc& desc) override;
     void ScaleChanged() override;
     PhysicsPose GetShapeWorldPose() override;
     Vector3f GetScaledHalfExtents();
@@ -45,7 +45,7 @@ public:
     void SetCenter(const Vector3f& center);
 
 private:
-    void DescribeShape(PhysicsShapeDesc& desc) override;
+    bool DescribeShape(PhysicsShapeDesc& desc) override;
     void ScaleChanged() override;
     PhysicsPose GetShapeWorldPose() override;
     float GetScaledRadius();
@@ -74,7 +74,7 @@ public:
     void SetCenter(const Vector3f& center);
 
 private:
-    void DescribeShape(PhysicsShapeDesc& desc) override;
+    bool DescribeShape(PhysicsShapeDesc& desc) override;
     void ScaleChanged() override;
     PhysicsPose GetShapeWorldPose() override;
     float GetScaledRadius();
@@ -101,7 +101,7 @@ public:
     void SetCenter(const Vector3f& center);
 
 private:
-    void DescribeShape(PhysicsShapeDesc& desc) override;
+    bool DescribeShape(PhysicsShapeDesc& desc) override;
     void ScaleChanged() override;
     PhysicsPose GetShapeWorldPose() override;
     float GetScaledLength();

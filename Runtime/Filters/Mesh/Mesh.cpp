@@ -120,6 +120,7 @@ Mesh::Mesh(ObjectCreationMode mode)
 Mesh::~Mesh()
 {
     NotifyUsers(EngineMessages::kOnDidModifyMeshDelete);
+    ReleaseSharedPhysicsMeshes();
     // A buffer outlived by its device went with the device's context.
     if (m_VBO != nullptr && IsGfxDevice())
         GetGfxDevice().DeleteVBO(m_VBO);

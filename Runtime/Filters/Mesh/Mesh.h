@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformDependent/Physics/PhysicsTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Filters/Mesh/MeshRecords.h"
 #include "Runtime/GfxDevice/VertexStreams.h"
@@ -17,6 +18,7 @@
 
 class ChannelBinding;
 class Component;
+class CookingMemoryStream;
 struct LegacyLOD;
 class MessageIdentifier;
 class VBO;
@@ -57,6 +59,10 @@ public:
     // the mesh with one error line, so nothing reads past an array.
     void CheckConsistency() override;
     void AfterLoad(AfterLoadMode mode) override;
+    // Cooks the shared physics meshes the usage flags ask for (bit 4 the
+    // triangle mesh, bit 2 the convex one), so the first collider on the
+    // mesh does not wait for them.
+    void PostLoad() override;
 
     // Read access.
     int GetVertexCount() const { return static_cast<int>(m_Vertices.size()); }
@@ -172,6 +178,21 @@ public:
     };
     BoneIndexRange GetSkinBoneIndexRange(int bonesPerVertex) const;
 
+    // Physics. CookToStream cooks the collision triangles into the stream:
+    // with scale flags holding a uniform or non-uniform scale the points are
+    // carried by the matrix's 3x3 part, a mirrored scale (flag 8) turns the
+    // triangles round, and one triangle goes in twice. False, writing
+    // nothing, without a whole triangle or a vertex, or with an index past
+    // the vertices.
+    bool CookToStream(bool convex, const Matrix4x4f& scale, int scaleFlags, CookingMemoryStream& stream) const;
+    // A new cooked mesh the caller releases through the physics layer;
+    // invalid when cooking fails or there is no layer.
+    PhysicsMeshHandle CreatePhysicsMesh(bool convex, const Matrix4x4f& scale, int scaleFlags) const;
+    // The unscaled cooked mesh every unscaled collider of this mesh shares,
+    // made on first use (a failure is tried again next time) and released
+    // with the mesh.
+    PhysicsMeshHandle GetSharedPhysicsMesh(bool convex);
+
     // Components told of the mesh's changes link their node here and unlink
     // it when they stop referring to the mesh; a user may unlink itself
     // while it handles a message.
@@ -224,6 +245,7 @@ private:
     // The reduced influence forms and their index ranges are made again
     // from the weights on the next request.
     void ForgetSkinCaches();
+    void ReleaseSharedPhysicsMeshes();
 
     int32_t m_Use16BitIndices = 1;
     int32_t m_MeshUsageFlags = 0;
@@ -246,6 +268,16 @@ private:
 
     IntrusiveList<Component> m_Users;
     InstanceID m_Owner = 0;
+
+    // Of the physics layer of that generation: a layer taken out of use took
+    // its meshes along.
+    struct SharedPhysicsMeshes
+    {
+        PhysicsMeshHandle triangles;
+        PhysicsMeshHandle convex;
+        uint32_t generation = 0;
+    };
+    SharedPhysicsMeshes m_SharedPhysicsMeshes;
 
     // Made at the first upload, where a device exists.
     VBO* m_VBO = nullptr;

@@ -39,10 +39,13 @@ std::string FormatPhysicsShape(const PhysicsShapeDesc& shape)
         geometry = "capsule " + FormatPhysicsFloat(shape.radius) + " " + FormatPhysicsFloat(shape.height);
         break;
     case PhysicsShapeKind::Convex:
-        geometry = FormatString("convex of %zu points", shape.points.size());
+        geometry = shape.mesh.IsValid() ? FormatString("convex mesh %u", shape.mesh.id)
+                                        : FormatString("convex of %zu points", shape.points.size());
         break;
     case PhysicsShapeKind::TriangleMesh:
-        geometry = FormatString("mesh of %zu points, %zu triangles", shape.points.size(), shape.triangles.size() / 3);
+        geometry = shape.mesh.IsValid() ? FormatString("triangle mesh %u", shape.mesh.id)
+                                        : FormatString("mesh of %zu points, %zu triangles", shape.points.size(),
+                                                       shape.triangles.size() / 3);
         break;
     case PhysicsShapeKind::HeightField:
         geometry = FormatString("height field %ux%u scaled (%g, %g, %g)", shape.heightField.rows,

@@ -1,5 +1,6 @@
 #include "Tests/Support/Physics/RecordingPhysicsSDK.h"
 
+#include "PlatformDependent/Physics/PhysicsCooking.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/Physics/RecordingPhysicsFormat.h"
 
@@ -753,6 +754,41 @@ Vector3f RecordingPhysicsSDK::GetLocalPointVelocity(PhysicsActorHandle actor, co
     Record(FormatString("GetLocalPointVelocity actor %u %s", actor.id, V(localPoint).c_str()));
     const Actor* found = FindActor(actor);
     return found != nullptr ? found->desc.body.linearVelocity : kZeroVector3f;
+}
+
+PhysicsMeshHandle RecordingPhysicsSDK::CreateMesh(CookingMemoryStream& stream, bool convex, const char* operation)
+{
+    CookedPhysicsMesh cooked;
+    uint32_t id = 0;
+    if (ReadCookedPhysicsMesh(stream, cooked) && cooked.convex == convex)
+    {
+        id = m_NextId++;
+        m_Meshes[id] = convex;
+    }
+    Record(FormatString("%s %zu points %zu triangles flags %u -> mesh %u", operation, cooked.points.size(),
+                        cooked.triangles.size() / 3, cooked.flags, id));
+    return PhysicsMeshHandle{id};
+}
+
+PhysicsMeshHandle RecordingPhysicsSDK::CreateTriangleMesh(CookingMemoryStream& stream)
+{
+    return CreateMesh(stream, false, "CreateTriangleMesh");
+}
+
+PhysicsMeshHandle RecordingPhysicsSDK::CreateConvexMesh(CookingMemoryStream& stream)
+{
+    return CreateMesh(stream, true, "CreateConvexMesh");
+}
+
+void RecordingPhysicsSDK::ReleaseMesh(PhysicsMeshHandle mesh)
+{
+    Record(FormatString("ReleaseMesh mesh %u", mesh.id));
+    m_Meshes.erase(mesh.id);
+}
+
+uint32_t RecordingPhysicsSDK::GetMeshCount() const
+{
+    return uint32_t(m_Meshes.size());
 }
 
 PhysicsShapeHandle RecordingPhysicsSDK::CreateShape(PhysicsActorHandle actor, const PhysicsShapeDesc& desc)

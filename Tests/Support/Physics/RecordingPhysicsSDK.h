@@ -113,6 +113,10 @@ public:
                             PhysicsForceMode mode, bool wakeUp) override;
     Vector3f GetPointVelocity(PhysicsActorHandle actor, const Vector3f& worldPoint) const override;
     Vector3f GetLocalPointVelocity(PhysicsActorHandle actor, const Vector3f& localPoint) const override;
+    PhysicsMeshHandle CreateTriangleMesh(CookingMemoryStream& stream) override;
+    PhysicsMeshHandle CreateConvexMesh(CookingMemoryStream& stream) override;
+    void ReleaseMesh(PhysicsMeshHandle mesh) override;
+    uint32_t GetMeshCount() const override;
     PhysicsShapeHandle CreateShape(PhysicsActorHandle actor, const PhysicsShapeDesc& desc) override;
     void ReleaseShape(PhysicsShapeHandle shape) override;
     PhysicsActorHandle GetShapeActor(PhysicsShapeHandle shape) const override;
@@ -212,6 +216,7 @@ private:
     bool AcceptsJointActors(uint32_t scene, const PhysicsJointDesc& desc) const;
     void RecordJointDesc(const char* operation, uint32_t joint, const PhysicsJointDesc& desc);
     uint32_t AddShape(uint32_t actor, const PhysicsShapeDesc& desc);
+    PhysicsMeshHandle CreateMesh(CookingMemoryStream& stream, bool convex, const char* operation);
     bool TakeHit(PhysicsRaycastHit& outHit) const;
 
     mutable std::vector<std::string> m_Calls;
@@ -221,6 +226,8 @@ private:
     mutable std::map<uint32_t, Actor> m_Actors;
     mutable std::map<uint32_t, Shape> m_Shapes;
     mutable std::map<uint32_t, Joint> m_Joints;
+    // Live meshes: whether each is convex.
+    std::map<uint32_t, bool> m_Meshes;
     std::map<PhysicsParameter, float> m_Parameters;
     uint32_t m_NextId = 1;
 };

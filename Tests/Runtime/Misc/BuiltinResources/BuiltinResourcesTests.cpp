@@ -341,8 +341,9 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
         const char* name;
         const char* meshName;
         const char* collider;
-    } cases[] = {
-        {3, "Cube", "cube", "BoxCollider"}, {4, "Plane", "plane", nullptr}, {0, "Sphere", "sphere", "SphereCollider"}};
+    } cases[] = {{3, "Cube", "cube", "BoxCollider"},
+                 {4, "Plane", "plane", "MeshCollider"},
+                 {0, "Sphere", "sphere", "SphereCollider"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -350,13 +351,10 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
         GameObject* primitive = CreatePrimitive(c.primitive);
         ASSERT_NE(primitive, nullptr);
         EXPECT_EQ(primitive->GetName(), c.name);
-        EXPECT_EQ(log.Contains("doesn't exist"), c.collider == nullptr) << log.GetText();
-        if (c.collider != nullptr)
-        {
-            Component* collider = primitive->GetComponentOfClass(ClassIDs::kCollider);
-            ASSERT_NE(collider, nullptr);
-            EXPECT_EQ(collider->GetClassName(), c.collider);
-        }
+        EXPECT_FALSE(log.Contains("doesn't exist")) << log.GetText();
+        Component* collider = primitive->GetComponentOfClass(ClassIDs::kCollider);
+        ASSERT_NE(collider, nullptr);
+        EXPECT_EQ(collider->GetClassName(), c.collider);
         auto* filter = primitive->GetComponent<MeshFilter>();
         auto* renderer = primitive->GetComponent<MeshRenderer>();
         ASSERT_NE(filter, nullptr);
