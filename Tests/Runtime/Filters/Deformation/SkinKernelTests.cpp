@@ -262,7 +262,9 @@ struct KernelFixture
             for (int b = 0; b < stride; ++b)
             {
                 if (!moved[size_t(b)])
+                {
                     EXPECT_EQ(out[b], in[b]) << "byte " << b << " of vertex " << v << " is copied unchanged";
+                }
             }
         }
         if (job.boundsTarget == nullptr)

@@ -241,7 +241,9 @@ TEST_F(SkinnedMeshRendererTest, DrawingNeedsAMeshWithASubMesh)
             strip.mesh.SetSubMeshCount(0);
         EXPECT_EQ(Draw(strip.renderer, plain), c.draws);
         if (c.removeMesh)
+        {
             EXPECT_EQ(strip.renderer.GetLocalAABB(), kZeroBounds);
+        }
     }
 }
 
