@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptFieldLayout.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/AsciiStrings.h"
@@ -143,34 +144,52 @@ int KindOfFieldType(const std::string& type)
     return 0;
 }
 
+// The float or bool field of the script stored under name: its place in the
+// instance, header included, and its binding kind. A managed Boolean is
+// stored as "UInt8", like a byte, so only the class's layout tells which of
+// the two a field is; the type tree is built from copies of the values, so
+// the place comes from the layout too. False for any other field.
+bool FindScriptField(const MonoBehaviour& behaviour, const std::string& name, CurveTarget& target)
+{
+    for (const ScriptField& field : CollectScriptFields(behaviour.GetScriptClass(), 0))
+    {
+        if (field.isArray || name != field.name)
+            continue;
+        if (field.kind != ScriptFieldKind::kFloat && field.kind != ScriptFieldKind::kBool)
+            return false;
+        target.packedKind = field.kind == ScriptFieldKind::kFloat ? kBindFloat : kBindBool;
+        target.managedOffset = static_cast<int32_t>(field.offset);
+        return true;
+    }
+    return false;
+}
+
 bool BindScriptField(MonoBehaviour& behaviour, std::string_view attribute, CurveTarget& target)
 {
-    MonoObject* instance = behaviour.GetInstance();
-    if (instance == nullptr)
+    if (behaviour.GetInstance() == nullptr)
         return false;
     TypeTree tree;
     BuildObjectTypeTree(behaviour, tree, kBindingTreeOptions);
     const TypeTree* node = FindTypeTreeNodeByPath(tree, attribute);
     if (node == nullptr)
         return false;
-    const int kind = KindOfFieldType(node->m_Type);
-    if (kind == 0)
-        return false;
     if (node->m_ByteOffset >= 0)
     {
+        // A field of the component itself.
+        const int kind = KindOfFieldType(node->m_Type);
+        if (kind == 0)
+            return false;
         target.address = reinterpret_cast<uint8_t*>(&behaviour) + node->m_ByteOffset;
+        target.packedKind = kind;
     }
     else
     {
         // Only the script's own top-level fields live in the instance; a
         // nested record or an array element may be another object.
-        if (node->m_Father != &tree || node->m_DirectPtr == nullptr)
+        if (node->m_Father != &tree || !FindScriptField(behaviour, node->m_Name, target))
             return false;
-        target.managedOffset =
-            static_cast<int32_t>(static_cast<uint8_t*>(node->m_DirectPtr) - reinterpret_cast<uint8_t*>(instance));
     }
     target.targetObject = &behaviour;
-    target.packedKind = kind;
     return true;
 }
 

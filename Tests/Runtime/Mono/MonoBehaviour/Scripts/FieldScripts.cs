@@ -275,3 +275,18 @@ public class HoldsThrowing : MonoBehaviour
                (list[0] == null ? "null" : list[0].value.ToString());
     }
 }
+
+// Fields a clip animates: the script reads back what the curves wrote into
+// its instance, wherever the collector moved it. A byte is stored like a
+// bool but is no bool, so its curve binds nothing.
+public class AnimatedFields : MonoBehaviour
+{
+    public float glow;
+    public bool lit = true;
+    public byte level = 7;
+    public string Describe()
+    {
+        return "glow=" + glow.ToString("0.000", System.Globalization.CultureInfo.InvariantCulture) + " lit=" + lit +
+               " level=" + level;
+    }
+}
