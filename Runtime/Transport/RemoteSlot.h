@@ -3,6 +3,7 @@
 #include "PlatformDependent/Sockets/PeerAddress.h"
 #include "Runtime/Transport/DeliveryLayer.h"
 #include "Runtime/Transport/DeliveryStatistics.h"
+#include "Runtime/Transport/LearnedProcedureNames.h"
 #include "Runtime/Transport/PingHistory.h"
 
 #include <cstdint>
@@ -22,6 +23,12 @@ enum class SlotState : uint8_t
     Connected = 8,
 };
 
+inline bool IsClosingState(SlotState state)
+{
+    return state == SlotState::CloseAfterSend || state == SlotState::CloseSilently ||
+           state == SlotState::CloseWhenAcked;
+}
+
 // One possible connection; a peer allocates its slots when it starts and
 // reuses them. Owned by the update thread.
 struct RemoteSlot
@@ -33,6 +40,8 @@ struct RemoteSlot
     std::unique_ptr<DeliveryLayer> layer = std::make_unique<DeliveryLayer>();
     bool weInitiated = false;
     PingHistory pings;
+    // Read by the application thread too (under its own lock).
+    LearnedProcedureNames rpcNames;
     // Transport clock milliseconds.
     uint32_t nextPingTime = 0;
     uint32_t lastReliableSend = 0;

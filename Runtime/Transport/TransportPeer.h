@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Sockets/PeerAddress.h"
 #include "Runtime/Transport/BitBuffer.h"
+#include "Runtime/Transport/RemoteProcedureRegistry.h"
 #include "Runtime/Transport/SendOptions.h"
 #include "Runtime/Transport/TransportPacket.h"
 #include "Runtime/Transport/TransportStatistics.h"
@@ -144,6 +145,57 @@ public:
     virtual bool DeleteCompressionTree(bool forIncoming) = 0;
     virtual float GetSentCompressionRatio() const = 0;
     virtual float GetReceivedExpansionRatio() const = 0;
+
+    // Procedures remote systems may call; see RemoteProcedureRegistry.
+    // Member procedures need the call's object id; this transport finds no
+    // object for it, so such calls are checked and run nothing.
+    virtual void RegisterFunction(const char* name, RemoteFunction function) = 0;
+    virtual void RegisterMemberFunction(const char* name, RemoteFunction function) = 0;
+    virtual void UnregisterFunction(const char* name) = 0;
+    // Calls a procedure by name on one system or, with broadcast, on every
+    // connected system but `address` (bitLength bits of data as
+    // parameters). An address without a connection goes to the router when
+    // one is set. timeStamp (null for none) travels in front of the call;
+    // objectId 65535 means none. With a replyStream the call blocks until
+    // the reply is appended to it; it gives up (false) when the connection
+    // ends or, for unreliable kinds, when the reply is late. False for a
+    // null name or one longer than 256 characters, no target, or a reply
+    // wanted while another call waits for one.
+    virtual bool CallRemote(const char* name, const uint8_t* data, int bitLength, SendPriority priority,
+                            SendReliability reliability, int channel, const PeerAddress& address, bool broadcast,
+                            const uint32_t* timeStamp, uint16_t objectId, BitBuffer* replyStream, uint8_t relayId,
+                            const PeerAddress& relayTarget) = 0;
+    bool CallRemote(const char* name, const uint8_t* data, int bitLength, SendPriority priority,
+                    SendReliability reliability, int channel, const PeerAddress& address, bool broadcast,
+                    const uint32_t* timeStamp, uint16_t objectId, BitBuffer* replyStream)
+    {
+        return CallRemote(name, data, bitLength, priority, reliability, channel, address, broadcast, timeStamp,
+                          objectId, replyStream, 0, UnassignedAddress);
+    }
+    // The same with the used bits of `parameters` (none for null).
+    bool CallRemote(const char* name, const BitBuffer* parameters, SendPriority priority, SendReliability reliability,
+                    int channel, const PeerAddress& address, bool broadcast, const uint32_t* timeStamp,
+                    uint16_t objectId, BitBuffer* replyStream, uint8_t relayId, const PeerAddress& relayTarget)
+    {
+        return CallRemote(name, parameters != nullptr ? parameters->GetData() : nullptr,
+                          parameters != nullptr ? parameters->GetBitsUsed() : 0, priority, reliability, channel,
+                          address, broadcast, timeStamp, objectId, replyStream, relayId, relayTarget);
+    }
+    bool CallRemote(const char* name, const BitBuffer* parameters, SendPriority priority, SendReliability reliability,
+                    int channel, const PeerAddress& address, bool broadcast, const uint32_t* timeStamp,
+                    uint16_t objectId, BitBuffer* replyStream)
+    {
+        return CallRemote(name, parameters, priority, reliability, channel, address, broadcast, timeStamp, objectId,
+                          replyStream, 0, UnassignedAddress);
+    }
+    // Runs the call in a received MsgRpcCall packet (`length` bytes from
+    // `sender`). Null when it ran, else the reason it did not (the engine
+    // logs it); a call by name teaches the sender the name's index.
+    virtual const char* DispatchRpc(const uint8_t* data, int length, const PeerAddress& sender) = 0;
+    // The procedure name a MsgRpcCall message carries, looked up in this
+    // peer's registry (UnassignedAddress) or in what the address's system
+    // taught; "[UNKNOWN]" when there is none. Valid until the next call.
+    virtual const char* GetRpcName(const uint8_t* data, int bitLength, const PeerAddress& address) = 0;
 
     virtual void SetRouter(TransportRouter* router) = 0;
     virtual void ClearRouter(TransportRouter* router) = 0;

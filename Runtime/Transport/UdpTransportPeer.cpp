@@ -416,7 +416,7 @@ TransportPacket* UdpTransportPeer::ReceiveAny()
         }
         if (packet->length > 0 && packet->data[0] == MsgRpcReply)
         {
-            // No call blocks for a reply yet.
+            OnRpcReply(*packet);
             FreeTransportPacket(packet);
             continue;
         }
@@ -433,7 +433,9 @@ TransportPacket* UdpTransportPeer::Receive()
                           (packet->length >= 6 && packet->data[0] == MsgTimeStamp && packet->data[5] == MsgRpcCall);
         if (!call)
             return packet;
-        // No procedure is registered here: a call has nothing to run.
+        // The engine dispatches the calls it takes with ReceiveAny itself and
+        // logs their errors; here they are run and dropped.
+        DispatchRpc(packet->data, int(packet->length), packet->sender);
         FreeTransportPacket(packet);
     }
     return nullptr;

@@ -97,6 +97,23 @@ public:
     float GetSentCompressionRatio() const override;
     float GetReceivedExpansionRatio() const override;
 
+    void RegisterFunction(const char* name, RemoteFunction function) override
+    {
+        m_Procedures.Register(name, function, false);
+    }
+    void RegisterMemberFunction(const char* name, RemoteFunction function) override
+    {
+        m_Procedures.Register(name, function, true);
+    }
+    void UnregisterFunction(const char* name) override { m_Procedures.Unregister(name); }
+    using TransportPeer::CallRemote;
+    bool CallRemote(const char* name, const uint8_t* data, int bitLength, SendPriority priority,
+                    SendReliability reliability, int channel, const PeerAddress& address, bool broadcast,
+                    const uint32_t* timeStamp, uint16_t objectId, BitBuffer* replyStream, uint8_t relayId,
+                    const PeerAddress& relayTarget) override;
+    const char* DispatchRpc(const uint8_t* data, int length, const PeerAddress& sender) override;
+    const char* GetRpcName(const uint8_t* data, int bitLength, const PeerAddress& address) override;
+
     void SetRouter(TransportRouter* router) override { m_Router = router; }
     void ClearRouter(TransportRouter* router) override;
     void SimulateLink(double maxBitsPerSecond, uint16_t extraPing, uint16_t pingVariance) override;
@@ -129,6 +146,15 @@ public:
     int GetAutomaticBanCount() const { return m_Bans.GetAutomaticCount(); }
 
 private:
+    // The blocking call waiting for its reply; the application thread's.
+    struct BlockingCall
+    {
+        bool waiting = false;
+        bool replied = false;
+        BitBuffer* replyStream = nullptr;
+        PeerAddress address = UnassignedAddress;
+        bool broadcast = false;
+    };
     struct ConnectRequest
     {
         PeerAddress target = UnassignedAddress;
@@ -223,6 +249,15 @@ private:
     void OnClientJoined(int index, std::unique_ptr<uint8_t[]> data, int bitLength);
     void OnLinkPong(RemoteSlot& slot, const uint8_t* data);
 
+    // Remote procedure calls (UdpTransportPeerRpc.cpp).
+    void OnRpcIndex(RemoteSlot& slot, const uint8_t* data, int bitLength);
+    bool WaitForReply(SendReliability reliability, bool viaRouter);
+    // Takes the replies among the packets that arrived, leaving the rest in
+    // order for ReceiveAny.
+    void TakeArrivedReplies();
+    void OnRpcReply(const TransportPacket& packet);
+    bool HasConnectedTarget() const;
+
     // Settings the application sets and the update thread reads.
     std::atomic<uint16_t> m_IncomingLimit{0};
     std::atomic<bool> m_RegularPings{false};
@@ -285,4 +320,7 @@ private:
     // The application's.
     std::deque<TransportPacket*> m_ReceiveList;
     TransportRouter* m_Router = nullptr;
+    RemoteProcedureRegistry m_Procedures;
+    BlockingCall m_Blocking;
+    char m_RpcNameBuffer[RemoteProcedureRegistry::kMaxNameChars + 1] = {};
 };

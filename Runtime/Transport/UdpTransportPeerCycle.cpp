@@ -33,12 +33,6 @@ bool IsHandshakeState(SlotState state)
     return state == SlotState::Requesting || state == SlotState::Accepting || state == SlotState::Unverified ||
            state == SlotState::AwaitingEncryption;
 }
-
-bool IsClosingState(SlotState state)
-{
-    return state == SlotState::CloseAfterSend || state == SlotState::CloseSilently ||
-           state == SlotState::CloseWhenAcked;
-}
 } // namespace
 
 void UdpTransportPeer::RunCycle()

@@ -94,6 +94,7 @@ int UdpTransportPeer::TakeFreeSlot(const PeerAddress& address, int socketIndex)
         slot.addressSeenByRemote = UnassignedAddress;
         slot.weInitiated = false;
         slot.pings = PingHistory();
+        slot.rpcNames.Clear();
         slot.nextPingTime = m_Now;
         slot.lastReliableSend = m_Now;
         slot.connectionTime = m_Now;
@@ -260,10 +261,12 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
             OnClientJoined(index, std::move(data), bitLength);
         return;
     case MsgRpcIndex:
+        OnRpcIndex(slot, data.get(), bitLength);
+        return;
     case MsgKeyChallenge:
     case MsgKeyAnswer:
     case MsgRateProbe:
-        // Procedure indexes and the key exchange are not served here yet.
+        // The key exchange is not served here yet.
         return;
     default:
         break;

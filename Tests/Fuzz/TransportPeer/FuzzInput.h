@@ -13,8 +13,12 @@ enum class PeerFuzzStep : uint8_t
     SlotMessage = 1, // a message completed by slot `a`'s layer
     Cycle = 2,       // the clock moves on by `a` steps of 50 ms, then one cycle
     Application = 3, // the application's call `a` with argument `b`
+    // a even: the block dispatched as a remote procedure call from sender
+    // `b`; a odd: a call of procedure `a / 2 % 4` with the block as its
+    // parameters, to sender `b` (a broadcast when b's top bit is set).
+    RemoteCall = 4,
 };
-inline constexpr int kPeerFuzzStepKinds = 4;
+inline constexpr int kPeerFuzzStepKinds = 5;
 inline constexpr uint64_t kPeerFuzzStepMilliseconds = 50;
 inline constexpr int kPeerFuzzSenders = 8;
 

@@ -4,6 +4,8 @@
 // connection made through its own handshake. Its sockets send through a link
 // that loses everything, so nothing leaves the process. Nothing may crash,
 // hang or read out of bounds, and every packet handed out must be whole.
+// Remote procedure calls are dispatched as the engine does, from packets the
+// peer hands out and straight from the input.
 #include "PlatformDependent/Sockets/LossyLink.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
@@ -33,12 +35,40 @@ std::unique_ptr<uint8_t[]> Copy(const uint8_t* data, size_t length)
     return copy;
 }
 
+const char* const kProcedureNames[] = {"Echo", "Member", "Unknown", ""};
+
+void Procedure(RemoteCallArguments& arguments)
+{
+    if (arguments.bitLength < 0 || (arguments.bitLength > 0) != (arguments.input != nullptr))
+        abort();
+    volatile uint8_t sink = 0;
+    for (int i = 0; i < (arguments.bitLength + 7) / 8; ++i)
+        sink = sink ^ arguments.input[i];
+    arguments.replyStream->WriteBytes(arguments.input, (arguments.bitLength + 7) / 8);
+}
+
+void RemoteCall(UdpTransportPeer& peer, uint8_t a, uint8_t b, const uint8_t* block, size_t length)
+{
+    if (a % 2 == 0)
+    {
+        peer.GetRpcName(block, int(length) * 8, (b & 0x40) != 0 ? UnassignedAddress : Sender(b));
+        peer.DispatchRpc(block, int(length), Sender(b));
+        return;
+    }
+    const uint32_t time = b;
+    peer.CallRemote(kProcedureNames[a / 2 % 4], block, int(length) * 8, SendPriority(b % 4), SendReliability(b / 4 % 5),
+                    0, Sender(b), (b & 0x80) != 0, (a & 0x40) != 0 ? &time : nullptr,
+                    (a & 0x20) != 0 ? uint16_t(b) : uint16_t(65535), nullptr, a, Sender(a));
+}
+
 void Drain(UdpTransportPeer& peer)
 {
     while (TransportPacket* packet = peer.ReceiveAny())
     {
         if (packet->length == 0 || packet->data == nullptr || packet->bitLength > packet->length * 8)
             abort();
+        if (packet->data[0] == MsgRpcCall || packet->data[0] == MsgTimeStamp)
+            peer.DispatchRpc(packet->data, int(packet->length), packet->sender);
         volatile uint8_t sink = 0;
         for (uint32_t i = 0; i < packet->length; ++i)
             sink = sink ^ packet->data[i];
@@ -90,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.SetIncomingLimit(3);
     peer.SetAutomaticBanLimit(16);
     peer.SetReceiveQueueLimit(1 << 20);
+    peer.RegisterFunction(kProcedureNames[0], Procedure);
+    peer.RegisterMemberFunction(kProcedureNames[1], Procedure);
     SocketBinding bindings[2];
     std::strcpy(bindings[0].host, "127.0.0.1");
     std::strcpy(bindings[1].host, "127.0.0.1");
@@ -136,6 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case PeerFuzzStep::Application:
             Application(peer, a, b, block, length);
+            break;
+        case PeerFuzzStep::RemoteCall:
+            if (length <= size_t(kMaxDatagramBytes))
+                RemoteCall(peer, a, b, block, length);
             break;
         }
         if (peer.GetQueuedReceiveBytes() < 0)

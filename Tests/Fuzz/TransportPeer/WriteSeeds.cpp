@@ -1,6 +1,8 @@
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/DatagramFormat.h"
 #include "Runtime/Transport/DeliveryRecord.h"
+#include "Runtime/Transport/RemoteCallMessage.h"
+#include "Runtime/Transport/TextHuffmanCoder.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Tests/Fuzz/SeedFile.h"
 #include "Tests/Fuzz/TransportPeer/FuzzInput.h"
@@ -43,6 +45,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
+    TextHuffmanCoder::AddReference();
     bool written = true;
     {
         Bytes input;
@@ -88,6 +91,27 @@ int main(int argc, char** argv)
         AppendPeerFuzzStep(input, PeerFuzzStep::Application, 3, 0, {});
         AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 1, 0, {MsgSlotRequest, 0});
         written = WriteSeed(folder + "/application", input) && written;
+    }
+    {
+        // Calls by name and by index, one cut short, and an index taught.
+        Bytes input;
+        BitBuffer byName;
+        const uint8_t parameters[2] = {1, 2};
+        WriteRemoteCall({.name = "Echo", .wantsReply = true, .parameters = parameters, .bitLength = 16}, byName);
+        const Bytes named(byName.GetData(), byName.GetData() + byName.GetBytesUsed());
+        BitBuffer byIndex;
+        const uint32_t time = 77;
+        WriteRemoteCall({.timeStamp = &time, .index = 1, .objectId = 4}, byIndex);
+        AppendPeerFuzzStep(input, PeerFuzzStep::RemoteCall, 0, 0, named);
+        AppendPeerFuzzStep(input, PeerFuzzStep::RemoteCall, 0, 0,
+                           Bytes(byIndex.GetData(), byIndex.GetData() + byIndex.GetBytesUsed()));
+        AppendPeerFuzzStep(input, PeerFuzzStep::RemoteCall, 0, 0, Bytes(named.begin(), named.end() - 2));
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, named);
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 7, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::RemoteCall, 1, 0, {9, 9});
+        AppendPeerFuzzStep(input, PeerFuzzStep::RemoteCall, 0x61, 0x80, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 1, 0, {});
+        written = WriteSeed(folder + "/calls", input) && written;
     }
     return written ? 0 : 1;
 }

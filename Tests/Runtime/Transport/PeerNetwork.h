@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -164,6 +165,22 @@ public:
         return done();
     }
 
+    // Connects `client` to `server` and steps until both sides stand.
+    bool ConnectPeers(UdpTransportPeer& client, UdpTransportPeer& server)
+    {
+        const PeerAddress target = AddressOf(server);
+        const std::string host = target.ToString(false);
+        if (!client.Connect(host.c_str(), target.port, nullptr, 0, 0))
+            return false;
+        return RunUntil(
+            [&]
+            {
+                int count = 0;
+                client.ListConnections(nullptr, count);
+                return count == 1 && HasReceived(server, MsgClientJoined);
+            });
+    }
+
     // What a peer's application has received so far, taken with Receive.
     std::vector<ReceivedPacket>& Received(UdpTransportPeer& peer) { return m_Received[IndexOf(peer)]; }
     std::vector<uint8_t> ReceivedIds(UdpTransportPeer& peer)
@@ -182,6 +199,9 @@ public:
     }
 
     FakeTransportClock& Clock() { return m_Clock; }
+    // The peer's packets are taken with ReceiveAny from now on, so the test
+    // sees remote procedure calls instead of having them run.
+    void KeepCalls(UdpTransportPeer& peer) { m_KeepsCalls.push_back(&peer); }
 
 private:
     // The datagrams released to an address since this network bound it: a
@@ -201,7 +221,8 @@ private:
     void Collect(size_t index)
     {
         UdpTransportPeer& peer = *m_Peers[index];
-        while (TransportPacket* packet = peer.Receive())
+        const bool keepCalls = std::find(m_KeepsCalls.begin(), m_KeepsCalls.end(), &peer) != m_KeepsCalls.end();
+        while (TransportPacket* packet = keepCalls ? peer.ReceiveAny() : peer.Receive())
         {
             ReceivedPacket kept;
             kept.bytes.assign(packet->data, packet->data + packet->length);
@@ -217,5 +238,6 @@ private:
     std::vector<std::unique_ptr<RawSocket>> m_Raws;
     std::vector<std::vector<ReceivedPacket>> m_Received;
     std::map<const void*, int> m_Baselines;
+    std::vector<UdpTransportPeer*> m_KeepsCalls;
     bool m_Broken = false;
 };

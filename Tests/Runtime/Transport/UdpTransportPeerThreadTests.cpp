@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -124,6 +126,80 @@ TEST(TransportPeerThreads, ConnectSendAndStopOverAndOver)
         server->Stop(0, 0);
         EXPECT_EQ(server->Receive(), nullptr);
     }
+}
+
+// Sends the caller a message of its own first, then replies with the
+// parameter byte doubled.
+void SendAheadAndDouble(RemoteCallArguments& arguments)
+{
+    const uint8_t ahead[2] = {100, arguments.input[0]};
+    arguments.peer->SendBytes(ahead, 2, SendPriority::High, SendReliability::ReliableOrdered, 0, arguments.sender,
+                              false);
+    arguments.replyStream->Write<uint8_t>(uint8_t(arguments.input[0] * 2));
+}
+
+// A blocking call takes its reply from the arriving packets itself, while
+// no one else receives on its peer; what came before the reply waits for
+// the application in order.
+TEST(TransportPeerThreads, BlockingCallsTakeTheirReply)
+{
+    PeerPointer server = StartPeer("127.0.0.1", 4, 4);
+    PeerPointer client = StartPeer("127.0.0.2", 2, 0);
+    server->RegisterFunction("SendAheadAndDouble", SendAheadAndDouble);
+    const PeerAddress serverAddress = server->GetLocalBinding(UnassignedAddress);
+    ASSERT_TRUE(client->Connect("127.0.0.1", serverAddress.port, nullptr, 0, 0));
+    bool joined = false;
+    bool accepted = false;
+    auto seen = [&](TransportPeer&, TransportPacket& packet)
+    {
+        joined = joined || packet.data[0] == MsgClientJoined;
+        accepted = accepted || packet.data[0] == MsgJoinAccepted;
+    };
+    ASSERT_TRUE(ReceiveUntil(*server, *client, seen, [&] { return joined && accepted; }));
+
+    // The server's application thread runs the calls as they come.
+    std::atomic<bool> serving{true};
+    std::thread application(
+        [&]
+        {
+            while (serving.load())
+            {
+                while (TransportPacket* packet = server->Receive())
+                    server->ReleasePacket(packet);
+                SleepMilliseconds(1);
+            }
+        });
+    struct Case
+    {
+        SendReliability reliability;
+        uint8_t value;
+    };
+    for (const Case c : {Case{SendReliability::Reliable, 21}, Case{SendReliability::Unreliable, 33},
+                         Case{SendReliability::ReliableOrdered, 7}})
+    {
+        BitBuffer reply;
+        const uint8_t parameter[1] = {c.value};
+        EXPECT_TRUE(client->CallRemote("SendAheadAndDouble", parameter, 8, SendPriority::High, c.reliability, 0,
+                                       serverAddress, false, nullptr, 65535, &reply));
+        ASSERT_EQ(reply.GetBytesUsed(), 1);
+        EXPECT_EQ(reply.GetData()[0], c.value * 2);
+        TransportPacket* ahead = nullptr;
+        const uint32_t start = GetTime();
+        while (ahead == nullptr && GetTime() - start < kPatienceMilliseconds)
+            ahead = client->Receive();
+        ASSERT_NE(ahead, nullptr);
+        EXPECT_EQ(ahead->data[0], 100);
+        EXPECT_EQ(ahead->data[1], c.value);
+        client->ReleasePacket(ahead);
+    }
+    // Nothing answers a call of a name the server does not know: an
+    // unreliable call gives up.
+    BitBuffer reply;
+    EXPECT_FALSE(client->CallRemote("Nobody", nullptr, 0, SendPriority::High, SendReliability::Unreliable, 0,
+                                    serverAddress, false, nullptr, 65535, &reply));
+    EXPECT_EQ(reply.GetBitsUsed(), 0);
+    serving.store(false);
+    application.join();
 }
 
 TEST(TransportPeerThreads, StartRefusesWhatItCannotRun)
