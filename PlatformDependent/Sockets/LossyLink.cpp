@@ -154,13 +154,20 @@ bool SendThroughLossyLink(int socket, const void* data, int length, uint32_t ip,
                    ? 0
                    : link.random.Next() % (uint64_t(settings.jitterMilliseconds) * 1000 + 1);
 
-    LossyLinkRecord record{link.nextSequence++, PeerAddress{ip, port}, length, lost, reordered, 0, {0, 0}};
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    LossyLinkRecord record{link.nextSequence++,
+                           PeerAddress{ip, port},
+                           length,
+                           lost,
+                           reordered,
+                           0,
+                           {0, 0},
+                           std::vector<uint8_t>(bytes, bytes + length)};
     if (!lost)
     {
         record.copies = duplicated ? 2 : 1;
         const uint64_t delay = uint64_t(settings.delayMilliseconds) * 1000 +
                                (reordered ? uint64_t(settings.reorderMilliseconds) * 1000 : 0);
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
         for (int copy = 0; copy < record.copies; ++copy)
         {
             record.releaseMicroseconds[copy] = now + delay + jitter[copy];

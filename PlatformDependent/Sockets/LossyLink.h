@@ -39,6 +39,7 @@ struct LossyLinkRecord
     bool reordered;
     int copies;                      // 0 when lost, 2 when duplicated
     uint64_t releaseMicroseconds[2]; // when each copy leaves
+    std::vector<uint8_t> bytes;      // what was sent, as an eavesdropper sees it
 };
 
 // Attaches a link to the socket, replacing one it had (its held datagrams

@@ -6,6 +6,7 @@
 #include "Runtime/Transport/LearnedProcedureNames.h"
 #include "Runtime/Transport/PingHistory.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -49,6 +50,11 @@ struct RemoteSlot
     int socketIndex = 0;
     int mtu = 0;
     SlotState state = SlotState::None;
+    // The connection's key once the exchange agreed one, and whether its
+    // layer already encrypts with it.
+    bool hasKey = false;
+    bool keyInLayer = false;
+    std::array<uint8_t, 16> key = {};
 };
 
 // What the update thread publishes of a slot after each cycle, for the

@@ -54,6 +54,15 @@ public:
 
     // How many connections that others open are accepted; Start keeps it
     // within the slot count.
+    // Secure connections, only while stopped: every connection this peer
+    // accepts agrees a key and encrypts every datagram; see
+    // ConnectionSecurity. Each argument may be null: e (4 bytes) and n (32)
+    // are the server key a client expects, p and q (16 each) this peer's
+    // key pair, made fresh when they are not given.
+    virtual void EnableSecurity(const uint8_t* publicExponent, const uint8_t* modulus, const uint8_t* primeP,
+                                const uint8_t* primeQ) = 0;
+    virtual void DisableSecurity() = 0;
+
     virtual void SetIncomingLimit(uint16_t limit) = 0;
     virtual uint16_t GetIncomingLimit() const = 0;
     // At most 255 bytes are kept; null or a length below 1 clears it.

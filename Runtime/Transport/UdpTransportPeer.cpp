@@ -217,6 +217,19 @@ void UdpTransportPeer::ReleaseEverything()
     m_Running.store(false, std::memory_order_release);
 }
 
+void UdpTransportPeer::EnableSecurity(const uint8_t* publicExponent, const uint8_t* modulus, const uint8_t* primeP,
+                                      const uint8_t* primeQ)
+{
+    if (!IsRunning())
+        m_Security.Enable(publicExponent, modulus, primeP, primeQ, GetTime());
+}
+
+void UdpTransportPeer::DisableSecurity()
+{
+    if (!IsRunning())
+        m_Security.Disable();
+}
+
 void UdpTransportPeer::SetJoinPassword(const uint8_t* bytes, int length)
 {
     const std::lock_guard<std::mutex> lock(m_PasswordLock);

@@ -5,6 +5,7 @@
 #include "PlatformDependent/Sockets/Sockets.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transport/BanList.h"
+#include "Runtime/Transport/ConnectionSecurity.h"
 #include "Runtime/Transport/HuffmanTree.h"
 #include "Runtime/Transport/RemoteSlot.h"
 #include "Runtime/Transport/SpscQueue.h"
@@ -36,6 +37,14 @@ public:
     bool Start(uint16_t maxSlots, int sleepMilliseconds, const SocketBinding* bindings, int bindingCount) override;
     void Stop(uint32_t waitMilliseconds, int channel) override;
     bool IsRunning() const override { return m_Running.load(std::memory_order_acquire); }
+
+    void EnableSecurity(const uint8_t* publicExponent, const uint8_t* modulus, const uint8_t* primeP,
+                        const uint8_t* primeQ) override;
+    void DisableSecurity() override;
+    // Renews the cookie secret at once, as its expiry would; only while
+    // stepped (for tests).
+    void RenewCookieSecret() { m_Security.RenewSecret(m_Now); }
+    const ConnectionSecurity& GetSecurity() const { return m_Security; }
 
     void SetIncomingLimit(uint16_t limit) override { m_IncomingLimit.store(limit); }
     uint16_t GetIncomingLimit() const override { return m_IncomingLimit.load(); }
@@ -248,6 +257,10 @@ private:
     void OnJoinAccepted(int index, std::unique_ptr<uint8_t[]> data, int bitLength);
     void OnClientJoined(int index, std::unique_ptr<uint8_t[]> data, int bitLength);
     void OnLinkPong(RemoteSlot& slot, const uint8_t* data);
+    void SendJoinAccepted(int index);
+    void OnKeyChallenge(int index, const uint8_t* data, int length);
+    void OnKeyAnswer(int index, const uint8_t* data, int length);
+    void ForgetKey(RemoteSlot& slot);
 
     // Remote procedure calls (UdpTransportPeerRpc.cpp).
     void OnRpcIndex(RemoteSlot& slot, const uint8_t* data, int bitLength);
@@ -276,6 +289,7 @@ private:
     std::unique_ptr<HuffmanTree> m_OutgoingTree;
     std::unique_ptr<HuffmanTree> m_IncomingTree;
     LinkSimulation m_Simulation;
+    ConnectionSecurity m_Security;
 
     // Fixed between Start and Stop.
     std::atomic<bool> m_Running{false};

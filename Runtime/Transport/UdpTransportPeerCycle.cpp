@@ -1,6 +1,7 @@
 // The update thread's cycle: reading the sockets, datagrams from anyone,
 // the application's commands, connection requests and each slot's turn.
 #include "PlatformDependent/Sockets/TransportClock.h"
+#include "Runtime/Transport/SealedEnvelope.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
 
@@ -119,6 +120,13 @@ void UdpTransportPeer::OnDatagram(const uint8_t* data, int length, const PeerAdd
         return;
     }
     RemoteSlot& slot = m_Slots[slotIndex];
+    // The client encrypts from its MsgClientJoined on: its first datagram
+    // of whole blocks switches the server's side over.
+    if (slot.state == SlotState::AwaitingEncryption && slot.hasKey && !slot.keyInLayer && length % 16 == 0)
+    {
+        slot.layer->SetEnvelope(std::make_unique<SealedEnvelope>(slot.key));
+        slot.keyInLayer = true;
+    }
     if (slot.layer->HandleDatagram(data, length, sender, m_LayerNow) || length <= 2)
         return;
     ++m_Counters.rejectedDatagrams;

@@ -1,5 +1,6 @@
 // A peer's slots and the messages their layers complete: the handshake on
 // both sides, pings and goodbyes.
+#include "Runtime/Transport/SealedEnvelope.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
 
@@ -95,6 +96,7 @@ int UdpTransportPeer::TakeFreeSlot(const PeerAddress& address, int socketIndex)
         slot.weInitiated = false;
         slot.pings = PingHistory();
         slot.rpcNames.Clear();
+        ForgetKey(slot);
         slot.nextPingTime = m_Now;
         slot.lastReliableSend = m_Now;
         slot.connectionTime = m_Now;
@@ -114,7 +116,18 @@ void UdpTransportPeer::CloseSlotNow(int index)
     slot.active = false;
     slot.state = SlotState::None;
     slot.layer->Reset(true);
+    ForgetKey(slot);
     m_Lookup.erase(slot.address);
+}
+
+void UdpTransportPeer::ForgetKey(RemoteSlot& slot)
+{
+    // The layer keeps its envelope over a reset; the next connection of the
+    // slot must not inherit it.
+    slot.layer->SetEnvelope(nullptr);
+    slot.hasKey = false;
+    slot.keyInLayer = false;
+    slot.key.fill(0);
 }
 
 int UdpTransportPeer::CountIncomingConnected() const
@@ -264,9 +277,12 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
         OnRpcIndex(slot, data.get(), bitLength);
         return;
     case MsgKeyChallenge:
+        OnKeyChallenge(index, data.get(), length);
+        return;
     case MsgKeyAnswer:
+        OnKeyAnswer(index, data.get(), length);
+        return;
     case MsgRateProbe:
-        // The key exchange is not served here yet.
         return;
     default:
         break;
@@ -298,6 +314,21 @@ void UdpTransportPeer::OnJoinRequest(int index, const uint8_t* data, int length)
         return;
     }
     slot.state = SlotState::Accepting;
+    if (m_Security.IsOn())
+    {
+        const ConnectionSecurity::Challenge challenge = m_Security.MakeChallenge(slot.address, m_Now);
+        std::unique_ptr<uint8_t[]> message(new uint8_t[challenge.size()]);
+        std::copy(challenge.begin(), challenge.end(), message.get());
+        SendOnSlot(slot, std::move(message), int(challenge.size()) * 8, SendPriority::Immediate,
+                   SendReliability::Unreliable, 0);
+        return;
+    }
+    SendJoinAccepted(index);
+}
+
+void UdpTransportPeer::SendJoinAccepted(int index)
+{
+    RemoteSlot& slot = m_Slots[index];
     std::unique_ptr<uint8_t[]> accepted(new uint8_t[9]);
     accepted[0] = MsgJoinAccepted;
     WriteAddress(accepted.get() + 1, slot.address);
@@ -319,6 +350,12 @@ void UdpTransportPeer::OnJoinAccepted(int index, std::unique_ptr<uint8_t[]> data
     }
     slot.addressSeenByRemote = ReadAddress(data.get() + 1);
     slot.state = SlotState::Connected;
+    // From MsgClientJoined on, everything this side sends is encrypted.
+    if (slot.hasKey && !slot.keyInLayer)
+    {
+        slot.layer->SetEnvelope(std::make_unique<SealedEnvelope>(slot.key));
+        slot.keyInLayer = true;
+    }
     TransportPacket* packet = NewTransportPacket(data.release(), uint32_t(bitLength));
     packet->slotIndex = uint16_t(index);
     packet->sender = slot.address;
@@ -349,4 +386,42 @@ void UdpTransportPeer::OnClientJoined(int index, std::unique_ptr<uint8_t[]> data
 void UdpTransportPeer::OnLinkPong(RemoteSlot& slot, const uint8_t* data)
 {
     slot.pings.AddPong(ReadU32(data + 1), ReadU32(data + 5), m_Now);
+}
+
+void UdpTransportPeer::OnKeyChallenge(int index, const uint8_t* data, int length)
+{
+    RemoteSlot& slot = m_Slots[index];
+    if (slot.state != SlotState::Requesting)
+        return;
+    const std::optional<ConnectionSecurity::ChallengeResult> result = m_Security.AnswerChallenge(data, length);
+    if (!result)
+        return;
+    if (result->keyMismatch)
+    {
+        Deliver(MsgKeyMismatch, index, slot.address);
+        slot.state = SlotState::CloseSilently;
+        return;
+    }
+    slot.key = result->key;
+    slot.hasKey = true;
+    std::unique_ptr<uint8_t[]> answer(new uint8_t[result->answer.size()]);
+    std::copy(result->answer.begin(), result->answer.end(), answer.get());
+    SendOnSlot(slot, std::move(answer), int(result->answer.size()) * 8, SendPriority::Immediate,
+               SendReliability::Unreliable, 0);
+}
+
+void UdpTransportPeer::OnKeyAnswer(int index, const uint8_t* data, int length)
+{
+    RemoteSlot& slot = m_Slots[index];
+    if (slot.state != SlotState::Accepting)
+        return;
+    // A wrong cookie is dropped without a word: the client's attempt then
+    // times out.
+    const std::optional<ConnectionSecurity::SessionKey> key = m_Security.CheckAnswer(data, length, slot.address);
+    if (!key)
+        return;
+    SendJoinAccepted(index);
+    slot.key = *key;
+    slot.hasKey = true;
+    slot.state = SlotState::AwaitingEncryption;
 }

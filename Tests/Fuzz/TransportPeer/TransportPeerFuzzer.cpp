@@ -5,8 +5,11 @@
 // that loses everything, so nothing leaves the process. Nothing may crash,
 // hang or read out of bounds, and every packet handed out must be whole.
 // Remote procedure calls are dispatched as the engine does, from packets the
-// peer hands out and straight from the input.
+// peer hands out and straight from the input. The peer accepts secure
+// connections, so key challenges and answers reach both sides of the
+// exchange, and sealed datagrams are opened from the input.
 #include "PlatformDependent/Sockets/LossyLink.h"
+#include "Runtime/Transport/SealedEnvelope.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
 #include "Tests/Fuzz/TransportPeer/FuzzInput.h"
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -59,6 +63,27 @@ void RemoteCall(UdpTransportPeer& peer, uint8_t a, uint8_t b, const uint8_t* blo
     peer.CallRemote(kProcedureNames[a / 2 % 4], block, int(length) * 8, SendPriority(b % 4), SendReliability(b / 4 % 5),
                     0, Sender(b), (b & 0x80) != 0, (a & 0x40) != 0 ? &time : nullptr,
                     (a & 0x20) != 0 ? uint16_t(b) : uint16_t(65535), nullptr, a, Sender(a));
+}
+
+void Sealed(uint8_t a, const uint8_t* block, size_t length)
+{
+    SealedEnvelope::Key key = {};
+    key[0] = a;
+    SealedEnvelope envelope(key);
+    std::vector<uint8_t> bytes(length + DatagramEnvelope::kMaxGrowth);
+    if (length > 0)
+        std::memcpy(bytes.data(), block, length);
+    const uint8_t* payload = nullptr;
+    if (a % 2 == 0)
+    {
+        envelope.Open(bytes.data(), int(length), payload);
+        return;
+    }
+    std::vector<uint8_t> sealed(length + DatagramEnvelope::kMaxGrowth);
+    const int size = envelope.Seal(block, int(length), sealed.data());
+    if (size % 16 != 0 || envelope.Open(sealed.data(), size, payload) != int(length) ||
+        (length > 0 && std::memcmp(payload, block, length) != 0))
+        abort();
 }
 
 void Drain(UdpTransportPeer& peer)
@@ -120,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.SetIncomingLimit(3);
     peer.SetAutomaticBanLimit(16);
     peer.SetReceiveQueueLimit(1 << 20);
+    peer.EnableSecurity(nullptr, nullptr, kPeerFuzzPrimeP, kPeerFuzzPrimeQ);
     peer.RegisterFunction(kProcedureNames[0], Procedure);
     peer.RegisterMemberFunction(kProcedureNames[1], Procedure);
     SocketBinding bindings[2];
@@ -168,6 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case PeerFuzzStep::Application:
             Application(peer, a, b, block, length);
+            break;
+        case PeerFuzzStep::Sealed:
+            if (length <= size_t(kMaxDatagramBytes))
+                Sealed(a, block, length);
             break;
         case PeerFuzzStep::RemoteCall:
             if (length <= size_t(kMaxDatagramBytes))

@@ -7,6 +7,7 @@
 #include "Tests/Fuzz/SeedFile.h"
 #include "Tests/Fuzz/TransportPeer/FuzzInput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,6 +113,32 @@ int main(int argc, char** argv)
         AppendPeerFuzzStep(input, PeerFuzzStep::RemoteCall, 0x61, 0x80, {});
         AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 1, 0, {});
         written = WriteSeed(folder + "/calls", input) && written;
+    }
+    {
+        // Both sides of the key exchange: a stranger joins and answers the
+        // challenge with a made-up cookie; the peer connects out and gets a
+        // challenge, then its acceptance, after which it opens every
+        // datagram of that connection as a sealed one.
+        Bytes input;
+        Bytes answer(53, 0x11);
+        answer[0] = MsgKeyAnswer;
+        Bytes challenge(57, 0x22);
+        challenge[0] = MsgKeyChallenge;
+        challenge[21] = 3;                                        // e = 3
+        std::fill(challenge.begin() + 25, challenge.end(), 0xFF); // odd modulus
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 2, 0, {MsgSlotRequest, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 1, 0, {MsgJoinRequest});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 1, 0, answer);
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 0, 3, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 1, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 3, 0, {MsgSlotGranted, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 2, 0, challenge);
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 2, 0, {MsgJoinAccepted, 127, 0, 0, 1, 0x88, 0x13, 2, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 3, 0, Bytes(32, 0x5A));
+        AppendPeerFuzzStep(input, PeerFuzzStep::Sealed, 1, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Sealed, 0, 0, Bytes(48, 0x33));
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 1, 0, {});
+        written = WriteSeed(folder + "/secure", input) && written;
     }
     return written ? 0 : 1;
 }
