@@ -51,6 +51,7 @@ function(korva_engine_library name)
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(folder MATCHES "^(Runtime|PlatformDependent)/")
     set_property(GLOBAL APPEND PROPERTY KORVA_ENGINE_LIBRARIES ${name})
+    _korva_use_precompiled_headers(${name} KorvaEngineHeaders)
   endif()
   set_property(TARGET ${name} PROPERTY KORVA_DEPENDS ${ARG_DEPENDS})
   if(ARG_PACKAGES)
@@ -58,24 +59,31 @@ function(korva_engine_library name)
   endif()
 endfunction()
 
-# korva_add_precompiled_headers(NAME HEADERS header ... [LIBS target ...])
-#   A set of headers compiled once per build tree, which the test programs
-#   (KorvaTestHeaders) include first instead of parsing them in every file. A
-#   precompiled header serves only files compiled with the flags it was made
-#   with, so the set is made in an executable like its users (position-
-#   independent executable code). Targets with options of their own that
-#   change the language (the fuzz targets) do without. LIBS gives the targets
-#   whose usage requirements the headers need. Only with clang (the
-#   instrumented tree CI builds): g++ 12 reports false bounds warnings in the
-#   standard strings when they come in ahead of a file's own includes.
+# korva_add_precompiled_headers(NAME [OBJECT] HEADERS header ... [LIBS target ...])
+#   A set of headers compiled once per build tree, which the engine's
+#   libraries (KorvaEngineHeaders) or the test programs (KorvaTestHeaders)
+#   include first instead of parsing them in every file. A precompiled header
+#   serves only files compiled with the flags it was made with, so the set is
+#   made in a target like its users: an object library of position-independent
+#   code (OBJECT) for the engine, an executable for the tests. Targets with
+#   options of their own that change the language (the fuzz targets) do
+#   without. LIBS gives the targets whose usage requirements the headers need.
+#   Only with clang (the instrumented tree CI builds): g++ 12 reports false
+#   bounds warnings in the standard strings when they come in ahead of a
+#   file's own includes.
 function(korva_add_precompiled_headers name)
-  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECT" "" "HEADERS;LIBS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled headers ${name}.\nint main() { return 0; }\n")
-  add_executable(${name} ${source})
+  if(ARG_OBJECT)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled headers ${name}.\n")
+    add_library(${name} OBJECT ${source})
+  else()
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled headers ${name}.\nint main() { return 0; }\n")
+    add_executable(${name} ${source})
+  endif()
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
   if(ARG_LIBS)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})

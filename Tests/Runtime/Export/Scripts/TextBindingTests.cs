@@ -180,7 +180,7 @@ namespace KorvaEngine.Tests
             Action<GUIText>[] textCalls = {
                 t => t.text = "x", t => { string s = t.text; }, t => { Font f = t.font; }, t => t.font = null,
                 t => { Material m = t.material; }, t => t.alignment = 1, t => { float f = t.lineSpacing; },
-                t => t.tabSize = 1, t => { Rect r = t.GetScreenRect(null); }, t => t.HitTest(Vector3.zero, null),
+                t => t.tabSize = 1, t => t.GetScreenRect(null), t => t.HitTest(Vector3.zero, null),
             };
             BindingChecks.ExpectEachRaises(text, other, textCalls, "GUIText");
             Action<GUITexture>[] textureCalls = {
