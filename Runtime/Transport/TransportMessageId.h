@@ -36,4 +36,9 @@ enum TransportMessageId : uint8_t
     MsgProbeReply = 25,
     MsgAnnouncement = 26,
     MsgSplitProgress = 30,
+    MsgPunchRequest = 60,
+    MsgNatTargetNotConnected = 61,
+    MsgNatTargetLost = 62,
+    MsgPunchConnectAt = 63,
+    MsgPunchProbeAt = 64,
 };

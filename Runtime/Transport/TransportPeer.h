@@ -5,6 +5,7 @@
 #include "Runtime/Transport/RemoteProcedureRegistry.h"
 #include "Runtime/Transport/SendOptions.h"
 #include "Runtime/Transport/TransportPacket.h"
+#include "Runtime/Transport/TransportPlugin.h"
 #include "Runtime/Transport/TransportStatistics.h"
 
 #include <cstdint>
@@ -205,6 +206,12 @@ public:
     // peer's registry (UnassignedAddress) or in what the address's system
     // taught; "[UNKNOWN]" when there is none. Valid until the next call.
     virtual const char* GetRpcName(const uint8_t* data, int bitLength, const PeerAddress& address) = 0;
+
+    // Plug-ins (borrowed; attached ones must outlive the peer or be
+    // removed first). AddPlugin ignores one already attached; RemovePlugin
+    // moves the last plug-in into the freed place.
+    virtual void AddPlugin(TransportPlugin* plugin) = 0;
+    virtual void RemovePlugin(TransportPlugin* plugin) = 0;
 
     virtual void SetRouter(TransportRouter* router) = 0;
     virtual void ClearRouter(TransportRouter* router) = 0;

@@ -117,6 +117,8 @@ bool UdpTransportPeer::Start(uint16_t maxSlots, int sleepMilliseconds, const Soc
         ReleaseEverything();
         return false;
     }
+    for (TransportPlugin* plugin : m_Plugins)
+        plugin->OnPeerStart(*this);
     return true;
 }
 
@@ -126,6 +128,8 @@ bool UdpTransportPeer::StartStepped(uint16_t maxSlots, const SocketBinding* bind
         return false;
     m_Stepped = true;
     m_Running.store(true, std::memory_order_release);
+    for (TransportPlugin* plugin : m_Plugins)
+        plugin->OnPeerStart(*this);
     return true;
 }
 
@@ -173,6 +177,8 @@ void UdpTransportPeer::Stop(uint32_t waitMilliseconds, int channel)
                 SleepMilliseconds(kStopPollMilliseconds);
         }
     }
+    for (TransportPlugin* plugin : m_Plugins)
+        plugin->OnPeerStop(*this);
     m_Stopping.store(true);
     if (!m_Stepped)
     {
@@ -305,13 +311,35 @@ void UdpTransportPeer::CloseConnection(const PeerAddress& address, bool notify, 
         std::unique_ptr<uint8_t[]> data(new uint8_t[1]{MsgPeerClosed});
         QueueSend(std::move(data), 8, SendPriority::Low, SendReliability::ReliableOrdered, channel, address, false,
                   SlotState::CloseAfterSend);
-        return;
     }
-    Command command;
-    command.kind = Command::Kind::Close;
-    command.address = address;
-    command.channel = channel;
-    Queue(std::move(command));
+    else
+    {
+        Command command;
+        command.kind = Command::Kind::Close;
+        command.address = address;
+        command.channel = channel;
+        Queue(std::move(command));
+    }
+    for (TransportPlugin* plugin : m_Plugins)
+        plugin->OnConnectionClosed(*this, address);
+}
+
+void UdpTransportPeer::AddPlugin(TransportPlugin* plugin)
+{
+    if (plugin == nullptr || std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+        return;
+    m_Plugins.push_back(plugin);
+    plugin->OnAdded(*this);
+}
+
+void UdpTransportPeer::RemovePlugin(TransportPlugin* plugin)
+{
+    const auto found = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (found == m_Plugins.end())
+        return;
+    plugin->OnRemoved(*this);
+    *found = m_Plugins.back();
+    m_Plugins.pop_back();
 }
 
 const SlotSummary* UdpTransportPeer::FindSummary(const PeerAddress& address) const
@@ -405,6 +433,8 @@ TransportPacket* UdpTransportPeer::ReceiveAny()
 {
     if (!IsRunning())
         return nullptr;
+    for (TransportPlugin* plugin : m_Plugins)
+        plugin->OnUpdate(*this);
     while (std::optional<TransportPacket*> packet = m_ReceivedQueue.Pop())
         m_ReceiveList.push_back(*packet);
     while (!m_ReceiveList.empty())
@@ -433,6 +463,13 @@ TransportPacket* UdpTransportPeer::ReceiveAny()
             FreeTransportPacket(packet);
             continue;
         }
+        PluginResult result = PluginResult::Continue;
+        for (size_t i = 0; i < m_Plugins.size() && result == PluginResult::Continue; ++i)
+            result = m_Plugins[i]->OnPacket(*this, *packet);
+        if (result == PluginResult::StopAndRelease)
+            FreeTransportPacket(packet);
+        if (result != PluginResult::Continue)
+            continue;
         return packet;
     }
     return nullptr;

@@ -123,6 +123,10 @@ public:
     const char* DispatchRpc(const uint8_t* data, int length, const PeerAddress& sender) override;
     const char* GetRpcName(const uint8_t* data, int bitLength, const PeerAddress& address) override;
 
+    void AddPlugin(TransportPlugin* plugin) override;
+    void RemovePlugin(TransportPlugin* plugin) override;
+    const std::vector<TransportPlugin*>& GetPlugins() const { return m_Plugins; }
+
     void SetRouter(TransportRouter* router) override { m_Router = router; }
     void ClearRouter(TransportRouter* router) override;
     void SimulateLink(double maxBitsPerSecond, uint16_t extraPing, uint16_t pingVariance) override;
@@ -334,6 +338,7 @@ private:
     // The application's.
     std::deque<TransportPacket*> m_ReceiveList;
     TransportRouter* m_Router = nullptr;
+    std::vector<TransportPlugin*> m_Plugins;
     RemoteProcedureRegistry m_Procedures;
     BlockingCall m_Blocking;
     char m_RpcNameBuffer[RemoteProcedureRegistry::kMaxNameChars + 1] = {};

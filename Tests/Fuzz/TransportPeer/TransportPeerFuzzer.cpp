@@ -7,8 +7,10 @@
 // Remote procedure calls are dispatched as the engine does, from packets the
 // peer hands out and straight from the input. The peer accepts secure
 // connections, so key challenges and answers reach both sides of the
-// exchange, and sealed datagrams are opened from the input.
+// exchange, and sealed datagrams are opened from the input. A facilitator's
+// NAT plug-in rides on the peer and reads every packet handed out.
 #include "PlatformDependent/Sockets/LossyLink.h"
+#include "Runtime/Transport/NatPlugin.h"
 #include "Runtime/Transport/SealedEnvelope.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
@@ -141,7 +143,9 @@ void Application(UdpTransportPeer& peer, uint8_t call, uint8_t argument, const u
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FakeTransportClock clock;
+    NatPlugin nat(true);
     UdpTransportPeer peer;
+    peer.AddPlugin(&nat);
     peer.SetIncomingLimit(3);
     peer.SetAutomaticBanLimit(16);
     peer.SetReceiveQueueLimit(1 << 20);
@@ -210,5 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.RunCycle();
     Drain(peer);
     peer.Stop(0, 0);
+    peer.RemovePlugin(&nat);
     return 0;
 }

@@ -140,5 +140,27 @@ int main(int argc, char** argv)
         AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 1, 0, {});
         written = WriteSeed(folder + "/secure", input) && written;
     }
+    {
+        // Punch-through messages on the peer's connection: a request for a
+        // known and an unknown target, the times, and the answers.
+        Bytes input;
+        const Bytes known{MsgPunchRequest, 127, 0, 0, 2, 0x88, 0x13};
+        AppendPeerFuzzStep(input, PeerFuzzStep::Datagram, 1, 0, {MsgSlotRequest, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 1, 0, {MsgJoinRequest});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 1, 0, {MsgClientJoined, 127, 0, 0, 1, 0x88, 0x13});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, known);
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, {MsgPunchRequest, 10, 0, 0, 9, 1, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 7, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 3, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0, {MsgTimeStamp, 100, 0, 0, 0, MsgPunchConnectAt});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 0, 0,
+                           {MsgTimeStamp, 200, 0, 0, 0, MsgPunchProbeAt, 127, 0, 0, 3, 1, 0});
+        AppendPeerFuzzStep(input, PeerFuzzStep::SlotMessage, 1, 0, {MsgNatTargetLost, 127, 0, 0, 2, 0x88, 0x13});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 7, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Cycle, 20, 0, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 1, 1, {});
+        AppendPeerFuzzStep(input, PeerFuzzStep::Application, 7, 0, {});
+        written = WriteSeed(folder + "/punch", input) && written;
+    }
     return written ? 0 : 1;
 }

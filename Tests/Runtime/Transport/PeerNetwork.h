@@ -175,9 +175,9 @@ public:
         return RunUntil(
             [&]
             {
-                int count = 0;
-                client.ListConnections(nullptr, count);
-                return count == 1 && HasReceived(server, MsgClientJoined);
+                const PeerAddress clientAddress = AddressOf(client);
+                return client.ConnectedAddressAt(client.SlotIndexOf(target)) == target &&
+                       server.ConnectedAddressAt(server.SlotIndexOf(clientAddress)) == clientAddress;
             });
     }
 
