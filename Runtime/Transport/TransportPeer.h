@@ -100,9 +100,12 @@ public:
     virtual bool SendBytes(const uint8_t* data, int length, SendPriority priority, SendReliability reliability,
                            int channel, const PeerAddress& address, bool broadcast) = 0;
     // The next packet, with time stamps converted to this peer's clock;
-    // remote procedure calls are released on the way. The caller releases it.
+    // remote procedure calls met on the way are run (DispatchRpc) and
+    // released. The caller releases it.
     virtual TransportPacket* Receive() = 0;
-    // The same, remote procedure calls included.
+    // The same, remote procedure calls included. Replies to a blocking call
+    // are taken on the way, and every plug-in is updated first and offered
+    // each packet before it is handed out.
     virtual TransportPacket* ReceiveAny() = 0;
     virtual void ReleasePacket(TransportPacket* packet) = 0;
     // Puts a packet (taken over) into the receive list.
