@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
 #include "Tests/Runtime/Camera/MadeObjects.h"
@@ -376,6 +377,44 @@ TEST_F(ShadowsGLTest, DirectionalLightsUseOneMapInAnOrthographicCameraAndCascade
         wall->GetGameObject().Deactivate();
         card->GetGameObject().Deactivate();
     }
+}
+
+// The quality level's cascade count reaches the pass as a script set it:
+// its setter keeps any number, only a loaded level is tidied. Eight draws
+// four cascades, whose splits end at the shadow distance, within the four
+// matrices and five split slots the pass has (ASan watches those).
+TEST_F(ShadowsGLTest, EightCascadesAtTheQualityLevelDrawFour)
+{
+    s_Quality.shadowCascades = 8;
+    Light& light = BuildScene(Light::kDirectional, {2.0f, 0.0f, 0.0f});
+    RenderFrame();
+    EXPECT_LT(ReadPixel(kShadowProbeX, kProbeY).r, 40) << "in the card's shadow";
+    EXPECT_GT(ReadPixel(kLitProbeX, kProbeY).r, 150) << "beside it";
+    EXPECT_EQ(0u, GetRenderBufferManager().GetBorrowedCount());
+
+    const PropertySheet& properties = light.GetProperties();
+    const Vector4f* splitsNear = properties.FindVector(FastPropertyName("_LightSplitsNear"));
+    const Vector4f* splitsFar = properties.FindVector(FastPropertyName("_LightSplitsFar"));
+    ASSERT_NE(splitsNear, nullptr);
+    ASSERT_NE(splitsFar, nullptr);
+    const float nearClip = camera->GetNear();
+    const float range = s_Quality.shadowDistance - nearClip;
+    const float expectedNear[4] = {nearClip, nearClip + range / 15.0f, nearClip + range * 3.0f / 15.0f,
+                                   nearClip + range * 7.0f / 15.0f};
+    const float actualNear[4] = {splitsNear->x, splitsNear->y, splitsNear->z, splitsNear->w};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(actualNear[i], expectedNear[i], 1e-3f) << "split " << i;
+    EXPECT_NEAR(splitsFar->w, s_Quality.shadowDistance, 1e-3f) << "the fourth cascade ends the shadows";
+
+    // Four cascades share the map as two by two tiles: the second one's
+    // view of the wall on the camera's axis is the middle of its tile, the
+    // lower right quarter, as the light looks straight along the wall.
+    const Matrix4x4f* toSecondCascade = properties.FindMatrix(FastPropertyName("_World2Shadow1"));
+    ASSERT_NE(toSecondCascade, nullptr);
+    const Vector3f onWall = toSecondCascade->TransformPoint({0.0f, 0.0f, 6.0f});
+    EXPECT_GT(onWall.x, 0.5f);
+    EXPECT_LT(onWall.x, 1.0f);
+    EXPECT_NEAR(onWall.y, 0.25f, 0.125f);
 }
 
 // Percentage-closer filtering is for soft shadows at a quality level that
