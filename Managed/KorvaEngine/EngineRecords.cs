@@ -116,11 +116,6 @@ namespace KorvaEngine
         IntPtr m_Ptr;
     }
 
-    public sealed partial class GUIStyle
-    {
-        IntPtr m_Ptr;
-    }
-
     // The GUI's list of keyboard-control ids, which lives in the engine.
     public sealed class IDList
     {
@@ -130,11 +125,14 @@ namespace KorvaEngine
         {
             m_Ptr = nativeList;
         }
+
+        internal IntPtr pointer { get { return m_Ptr; } }
     }
 
+    // GUI windows are not drawn yet: their passes see every event and use none.
     public sealed partial class GUI
     {
-        public static void BeginWindows(int skinMode, int instanceID)
+        public static void BeginWindows(Event evt, int skinMode, IDList idList)
         {
         }
 

@@ -9,8 +9,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -75,7 +75,7 @@ void OnPaint()
             renderManager->RenderOffscreenCameras();
             renderManager->RenderCameras();
         }
-        Pending::SendGUIRepaintEvent();
+        GetGUIEventDispatcher().SendRepaintEvent();
     }
     device.EndFrame();
     device.PresentFrame();

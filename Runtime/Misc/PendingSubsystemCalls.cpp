@@ -2,15 +2,6 @@
 
 namespace Pending
 {
-void PurgeTextMeshCache()
-{
-}
-void ClearTextMeshCache()
-{
-}
-void SendGUIRepaintEvent()
-{
-}
 void UpdateAllParticleEmitters()
 {
 }

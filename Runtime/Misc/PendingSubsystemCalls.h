@@ -7,13 +7,6 @@
 // engine's wiring table. Main thread only.
 namespace Pending
 {
-// GUI text: destroys cached text meshes unused for more than 5 frames.
-void PurgeTextMeshCache();
-// GUI text: destroys every cached text mesh (level loads).
-void ClearTextMeshCache();
-// Immediate-mode GUI: the repaint event, drawn on top of the cameras.
-void SendGUIRepaintEvent();
-
 // Particles: every emitter advances and emits.
 void UpdateAllParticleEmitters();
 

@@ -14,6 +14,7 @@
 #include "Runtime/GameCode/RemapPointers.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/IMGUI/TextMeshCache.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LoadManagers.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
@@ -351,7 +352,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
     if (collectUnused)
     {
         GarbageCollectUnusedAssets(true, true);
-        Pending::ClearTextMeshCache();
+        TextMeshCache::Clear();
         RenderTexture::ReleaseAll();
         InvalidateGraphicsDeviceState();
         CollectManagedGarbage();

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
+#include "Runtime/IMGUI/TextMeshCache.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
@@ -157,7 +158,7 @@ bool PlayerRunFrame()
     GetRenderBufferManager().GarbageCollect();
 
     Enter(Step::kTextMeshCachePurge);
-    Pending::PurgeTextMeshCache();
+    TextMeshCache::Purge();
 
     Enter(Step::kInputUpdate);
     if (InputManager* input = GetInputManager())
@@ -247,7 +248,7 @@ bool PlayerRunFrame()
         if (renderManager != nullptr)
             renderManager->RenderCameras();
         Enter(Step::kGUIRepaintEvent);
-        Pending::SendGUIRepaintEvent();
+        GetGUIEventDispatcher().SendRepaintEvent();
         // Calls waiting for the end of the frame see the finished image.
         Enter(Step::kDelayedCallsEndOfFramePass);
         RunDelayedCalls(kDelayedCallEndOfFramePass);

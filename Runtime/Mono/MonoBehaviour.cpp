@@ -96,6 +96,7 @@ void MonoBehaviour::InitializeClass()
     GetMessageHandler().RegisterCatchAllHandler(kClassID, &MonoBehaviour::HandleEngineMessage,
                                                 &MonoBehaviour::CanHandleEngineMessage);
     SetGUIReceiverCall(&MonoBehaviour::CallGUIReceiver);
+    SetGUIWindowPass(&RunGUIWindowPass);
 }
 
 MonoBehaviour::~MonoBehaviour()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Gui/GUIHintList.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -20,10 +21,8 @@ class ScriptRenderAttachment;
 
 // The GUI's list of control ids of one script component, which its managed
 // IDList reaches by address: an index and the ids. The component owns it.
-struct GUIIDList
+struct GUIIDList : GUIHintList
 {
-    int32_t index = 0;
-    std::vector<int32_t> ids;
     // Of the managed IDList, 0 for none.
     uint32_t handle = 0;
 };
@@ -213,3 +212,6 @@ MonoObject* ConvertCollisionForScripts(Collision* collision);
 // A new managed Event holding a copy of the event record; null when the
 // engine assembly's Event does not have the record's layout (logged once).
 MonoObject* CreateManagedEvent(const GUIEvent& event);
+// The GUI windows' pass: "BeginWindows" of the managed GUI with the event;
+// true when the windows used it.
+bool RunGUIWindowPass(GUIEvent& event);

@@ -71,6 +71,24 @@ MonoObject* CreateManagedEvent(const GUIEvent& event)
     return managed;
 }
 
+bool RunGUIWindowPass(GUIEvent& event)
+{
+    const MonoManager* manager = GetMonoManager();
+    MonoMethod* beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
+    if (beginWindows == nullptr)
+        return false;
+    MonoObject* managedEvent = CreateManagedEvent(event);
+    if (managedEvent == nullptr)
+        return false;
+    int32_t skin = 0;
+    void* arguments[] = {managedEvent, &skin, nullptr};
+    InvokeStaticMethod(beginWindows, arguments);
+    int32_t type = 0;
+    const int offset = EventBlockOffset(manager->GetCommonClasses().event);
+    std::memcpy(&type, reinterpret_cast<const uint8_t*>(managedEvent) + offset, sizeof(type));
+    return type == GUIEvent::kUsed;
+}
+
 MonoObject* MonoBehaviour::GetGUIIDList()
 {
     MonoClass* idListClass = GetMonoManager()->GetCommonClasses().idList;

@@ -64,3 +64,50 @@ const char* const kGUITexture2DShaderText = KORVA_GUI_SHADER_TEXT("__GUI_TEXTURE
 const char* const kGUITextureRectShaderText = KORVA_GUI_SHADER_TEXT("__GUI_TEXTURE_RECT_SHADER", "RECT");
 
 #undef KORVA_GUI_SHADER_TEXT
+
+const char* const kGUIClipTextureShaderText =
+    "Shader \"__GUI_SHADER_TEXTURECLIP\" {\n"
+    "\tProperties { _MainTex (\"Texture\", Any) = \"white\" { } }\n"
+    "\tSubShader {\n"
+    "\t\tTags { \"RenderType\" = \"Overlay\" }\n"
+    "\t\tLighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off Fog { Mode Off } ZTest Always\n"
+    "\t\tBindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"TexCoord\", texcoord }\n"
+    "\t\tPass {\n"
+    "\t\t\tSetTexture [_MainTex] { combine primary * texture }\n"
+    "\t\t\tSetTexture [_GUIClipTexture] { combine previous, previous * texture alpha }\n"
+    "\t\t}\n"
+    "\t}\n"
+    "\tSubShader {\n"
+    "\t\tTags { \"RenderType\" = \"Overlay\" }\n"
+    "\t\tLighting Off Cull Off ZWrite Off Fog { Mode Off } ZTest Always\n"
+    "\t\tBindChannels { Bind \"vertex\", vertex Bind \"color\", color Bind \"TexCoord\", texcoord }\n"
+    "\t\tPass { ColorMask A SetTexture [_MainTex] { combine primary * texture } }\n"
+    "\t\tPass { ColorMask A Blend DstAlpha Zero SetTexture [_GUIClipTexture] { combine texture, texture alpha } }\n"
+    "\t\tPass { ColorMask RGB Blend DstAlpha OneMinusDstAlpha SetTexture [_MainTex] { combine primary * texture } }\n"
+    "\t}\n"
+    "\tFallback off\n"
+    "}\n";
+
+const char* const kGUIClipTextShaderText =
+    "Shader \"__GUI_SHADER_TEXTURECLIP_TEXT\" {\n"
+    "\tProperties { _MainTex (\"Texture\", 2D) = \"white\" { } }\n"
+    "\tSubShader {\n"
+    "\t\tTags { \"RenderType\" = \"Overlay\" }\n"
+    "\t\tLighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off Fog { Mode Off } ZTest Always\n"
+    "\t\tPass {\n"
+    "\t\t\tSetTexture [_MainTex] { constantColor [_Color] combine constant, constant * texture alpha }\n"
+    "\t\t\tSetTexture [_GUIClipTexture] { combine previous, previous * texture alpha }\n"
+    "\t\t}\n"
+    "\t}\n"
+    "\tSubShader {\n"
+    "\t\tTags { \"RenderType\" = \"Overlay\" }\n"
+    "\t\tLighting Off Cull Off ZWrite Off Fog { Mode Off } ZTest Always\n"
+    "\t\tPass { ColorMask A SetTexture [_MainTex] { constantColor [_Color] combine constant * texture alpha, "
+    "constant * texture alpha } }\n"
+    "\t\tPass { ColorMask A Blend DstAlpha Zero SetTexture [_GUIClipTexture] { combine previous, previous * texture "
+    "alpha } }\n"
+    "\t\tPass { ColorMask RGB Blend DstAlpha OneMinusDstAlpha SetTexture [_MainTex] { constantColor [_Color] "
+    "combine constant * texture alpha } }\n"
+    "\t}\n"
+    "\tFallback off\n"
+    "}\n";

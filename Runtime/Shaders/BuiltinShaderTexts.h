@@ -14,3 +14,8 @@ extern const char* const kHaloShaderText;
 // GUI textures of two and of rectangle dimension.
 extern const char* const kGUITexture2DShaderText;
 extern const char* const kGUITextureRectShaderText;
+// Immediate-mode GUI images and texts, their alpha multiplied by the clip
+// texture "_GUIClipTexture"; the second sub-shader goes through destination
+// alpha on one texture stage.
+extern const char* const kGUIClipTextureShaderText;
+extern const char* const kGUIClipTextShaderText;

@@ -22,7 +22,8 @@ namespace KorvaEngine
     }
 
     // A GUI event. Its fields are the engine's event record, in the engine's
-    // order: the engine copies an event into them as a block.
+    // order: the engine copies an event into them as a block. The record's
+    // attached text stays with the engine; m_CommandName is never read here.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class Event
     {
@@ -51,8 +52,10 @@ namespace KorvaEngine
 
         // Pixels from the left and top edges of the window.
         public Vector2 mousePosition { get { return m_MousePosition; } }
+        public Vector2 delta { get { return m_Delta; } }
         public int button { get { return m_Button; } }
         public int clickCount { get { return m_ClickCount; } }
+        public char character { get { return (char)m_Character; } }
 
         // Marks the event as taken, so no other GUI sees it.
         public void Use()
@@ -66,24 +69,427 @@ namespace KorvaEngine
     {
     }
 
-    public sealed partial class GUIUtility
+    // What a control shows: a text, an image or both.
+    public class GUIContent
     {
+        public string text;
+        public Texture image;
+
+        public GUIContent()
+        {
+            text = "";
+        }
+
+        public GUIContent(string text)
+        {
+            this.text = text != null ? text : "";
+        }
+
+        public GUIContent(Texture image)
+        {
+            text = "";
+            this.image = image;
+        }
+
+        public GUIContent(string text, Texture image)
+        {
+            this.text = text != null ? text : "";
+            this.image = image;
+        }
+
+        internal static GUIContent Temp(string text)
+        {
+            s_Temp.text = text != null ? text : "";
+            s_Temp.image = null;
+            return s_Temp;
+        }
+
+        static readonly GUIContent s_Temp = new GUIContent();
+    }
+
+    // Pixels at each edge of a rectangle.
+    public sealed partial class RectOffset
+    {
+        int m_Left, m_Right, m_Top, m_Bottom;
+
+        public RectOffset()
+        {
+        }
+
+        public RectOffset(int left, int right, int top, int bottom)
+        {
+            m_Left = left;
+            m_Right = right;
+            m_Top = top;
+            m_Bottom = bottom;
+        }
+
+        public int left { get { return m_Left; } set { m_Left = value; } }
+        public int right { get { return m_Right; } set { m_Right = value; } }
+        public int top { get { return m_Top; } set { m_Top = value; } }
+        public int bottom { get { return m_Bottom; } set { m_Bottom = value; } }
+    }
+
+    // The background and text colour of one interaction state of a style.
+    public sealed partial class GUIStyleState
+    {
+        Texture m_Background;
+        Color m_TextColor = new Color { r = 0, g = 0, b = 0, a = 1 };
+
+        public Texture background { get { return m_Background; } set { m_Background = value; } }
+        public Color textColor { get { return m_TextColor; } set { m_TextColor = value; } }
+    }
+
+    public enum TextAnchor
+    {
+        UpperLeft = 0,
+        UpperCenter = 1,
+        UpperRight = 2,
+        MiddleLeft = 3,
+        MiddleCenter = 4,
+        MiddleRight = 5,
+        LowerLeft = 6,
+        LowerCenter = 7,
+        LowerRight = 8,
+    }
+
+    public enum ImagePosition
+    {
+        ImageLeft = 0,
+        ImageAbove = 1,
+        ImageOnly = 2,
+        TextOnly = 3,
+    }
+
+    // How one kind of control looks. The engine keeps a native copy of the
+    // values, refreshed before each use after a change.
+    public sealed partial class GUIStyle
+    {
+        IntPtr m_Ptr;
+        bool m_Changed = true;
+
+        public GUIStyle()
+        {
+            Init();
+        }
+
+        public GUIStyleState normal = new GUIStyleState();
+        public GUIStyleState hover = new GUIStyleState();
+        public GUIStyleState active = new GUIStyleState();
+        public GUIStyleState focused = new GUIStyleState();
+        public GUIStyleState onNormal = new GUIStyleState();
+        public GUIStyleState onHover = new GUIStyleState();
+        public GUIStyleState onActive = new GUIStyleState();
+        public GUIStyleState onFocused = new GUIStyleState();
+        public RectOffset border = new RectOffset();
+        public RectOffset padding = new RectOffset();
+        public RectOffset margin = new RectOffset();
+        public RectOffset overflow = new RectOffset();
+        public Font font;
+        public TextAnchor alignment = TextAnchor.UpperLeft;
+        public bool wordWrap;
+        public bool clipping;
+        public ImagePosition imagePosition = ImagePosition.ImageLeft;
+        public Vector2 contentOffset;
+        public Vector2 clipOffset;
+        public float fixedWidth;
+        public float fixedHeight;
+
+        // Call after changing a value so the next draw sees it.
+        public void Changed()
+        {
+            m_Changed = true;
+        }
+
+        void Apply()
+        {
+            if (!m_Changed)
+                return;
+            m_Changed = false;
+            Internal_ApplyToCache(m_Ptr, font, normal, hover, active, focused, onNormal, onHover, onActive, onFocused,
+                                  border, padding, margin, overflow, wordWrap, (int)alignment, clipping ? 1 : 0,
+                                  contentOffset.x, contentOffset.y, clipOffset.x, clipOffset.y, (int)imagePosition,
+                                  fixedWidth, fixedHeight);
+        }
+
+        public void Draw(Rect position, GUIContent content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            Apply();
+            Internal_Draw(m_Ptr, position, content.text, content.image, isHover, isActive, on, hasKeyboardFocus);
+        }
+
+        public Vector2 CalcSize(GUIContent content)
+        {
+            Apply();
+            Vector2 size;
+            Internal_CalcSize(m_Ptr, content.text, content.image, out size);
+            return size;
+        }
+
+        public float CalcHeight(GUIContent content, float width)
+        {
+            Apply();
+            return Internal_CalcHeight(m_Ptr, content.text, content.image, width);
+        }
+
+        public float lineHeight
+        {
+            get
+            {
+                Apply();
+                return Internal_GetLineHeight(m_Ptr);
+            }
+        }
+    }
+
+    // The styles of the built-in controls, built in code. Their background
+    // textures are made for the first repaint (passes that only take input
+    // need none) and again when a level load took them.
+    internal sealed class DefaultGUIStyles
+    {
+        public GUIStyle label;
+        public GUIStyle box;
+        public GUIStyle button;
+
+        static DefaultGUIStyles s_Default;
+        Texture2D m_BoxTexture, m_ButtonTexture, m_HoverTexture, m_ActiveTexture;
+
+        internal static DefaultGUIStyles current
+        {
+            get
+            {
+                if (s_Default == null)
+                    s_Default = MakeDefault();
+                return s_Default;
+            }
+        }
+
+        static Color Grey(float value, float alpha)
+        {
+            return new Color { r = value, g = value, b = value, a = alpha };
+        }
+
+        // A square with a one-pixel frame.
+        static Texture2D MakeFramed(Color frame, Color inside)
+        {
+            const int size = 8;
+            Texture2D texture = new Texture2D(size, size, TextureFormat.ARGB32, false);
+            Color[] pixels = new Color[size * size];
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    pixels[y * size + x] = x == 0 || y == 0 || x == size - 1 || y == size - 1 ? frame : inside;
+            texture.SetPixels(pixels);
+            texture.Apply(false);
+            // Kept through level loads, never saved.
+            texture.hideFlags = 13;
+            return texture;
+        }
+
+        internal void MakeBackgrounds()
+        {
+            if (m_BoxTexture != null && m_ButtonTexture != null && m_HoverTexture != null && m_ActiveTexture != null)
+                return;
+            m_BoxTexture = MakeFramed(Grey(0.7f, 0.9f), Grey(0.15f, 0.7f));
+            m_ButtonTexture = MakeFramed(Grey(0.85f, 1), Grey(0.3f, 1));
+            m_HoverTexture = MakeFramed(Grey(1, 1), Grey(0.4f, 1));
+            m_ActiveTexture = MakeFramed(Grey(1, 1), Grey(0.6f, 1));
+            box.normal.background = m_BoxTexture;
+            button.normal.background = m_ButtonTexture;
+            button.hover.background = m_HoverTexture;
+            button.active.background = m_ActiveTexture;
+            box.Changed();
+            button.Changed();
+        }
+
+        static DefaultGUIStyles MakeDefault()
+        {
+            DefaultGUIStyles skin = new DefaultGUIStyles();
+            skin.label = new GUIStyle();
+            skin.label.normal.textColor = Grey(1, 1);
+            skin.label.padding = new RectOffset(2, 2, 2, 2);
+
+            skin.box = new GUIStyle();
+            skin.box.normal.textColor = Grey(1, 1);
+            skin.box.border = new RectOffset(2, 2, 2, 2);
+            skin.box.padding = new RectOffset(4, 4, 4, 4);
+            skin.box.alignment = TextAnchor.UpperCenter;
+
+            skin.button = new GUIStyle();
+            skin.button.normal.textColor = Grey(0.95f, 1);
+            skin.button.hover.textColor = Grey(1, 1);
+            skin.button.active.textColor = Grey(0.1f, 1);
+            skin.button.border = new RectOffset(2, 2, 2, 2);
+            skin.button.padding = new RectOffset(4, 4, 3, 3);
+            skin.button.alignment = TextAnchor.MiddleCenter;
+            return skin;
+        }
+    }
+
+    public partial class GUIUtility
+    {
+        static IDList s_IDList;
+
+        // The control that holds the mouse between a press and its release.
+        public static int hotControl { get; set; }
+
+        // An id for the control asking, the same in every pass that asks in
+        // the same order; 0 outside a GUI pass.
+        public static int GetControlID(int hint)
+        {
+            return s_IDList != null ? CalculateNextFromHintList(s_IDList.pointer, hint) : 0;
+        }
+
         // The engine calls these around every script's OnGUI.
         public static void BeginGUI(Event evt, int skinMode, int instanceID, IDList idList)
         {
             Event.current = evt;
+            s_IDList = idList;
+            if (idList != null)
+                ResetIdx(idList.pointer);
+            GUI.ResetState();
+            if (evt.type == EventType.Repaint)
+            {
+                Matrix4x4 identity = new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1 };
+                GUIClip.LoadPixelMatrix(0, Screen.width, Screen.height, 0, identity);
+                GUIClip.SetGUIClipRect(new Rect { x = 0, y = 0, width = Screen.width, height = Screen.height });
+            }
         }
 
         public static void EndGUI(int firstFlag, int windowsFlag, IDList idList)
         {
             Event.current = null;
+            s_IDList = null;
         }
 
         // True when the exception only ended the pass early.
         public static bool EndGUIFromException(Exception exception)
         {
             Event.current = null;
+            s_IDList = null;
             return exception is ExitGUIException;
+        }
+    }
+
+    public partial class GUI
+    {
+        static Color s_Color = new Color { r = 1, g = 1, b = 1, a = 1 };
+        static Color s_BackgroundColor = new Color { r = 1, g = 1, b = 1, a = 1 };
+        static Color s_ContentColor = new Color { r = 1, g = 1, b = 1, a = 1 };
+        static bool s_Enabled = true;
+        static readonly int s_ButtonHint = "Button".GetHashCode();
+
+        static DefaultGUIStyles skin { get { return DefaultGUIStyles.current; } }
+
+        // The tint of everything drawn, of backgrounds and of texts and images.
+        public static Color color
+        {
+            get { return s_Color; }
+            set { s_Color = value; Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor); }
+        }
+
+        public static Color backgroundColor
+        {
+            get { return s_BackgroundColor; }
+            set { s_BackgroundColor = value; Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor); }
+        }
+
+        public static Color contentColor
+        {
+            get { return s_ContentColor; }
+            set { s_ContentColor = value; Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor); }
+        }
+
+        public static bool enabled
+        {
+            get { return s_Enabled; }
+            set { s_Enabled = value; Internal_SetEnabled(value); }
+        }
+
+        // Each GUI pass starts with white colours and an enabled GUI.
+        internal static void ResetState()
+        {
+            Color white = new Color { r = 1, g = 1, b = 1, a = 1 };
+            s_Color = s_BackgroundColor = s_ContentColor = white;
+            Internal_UpdateColors(white, white, white);
+            enabled = true;
+        }
+
+        static bool Contains(Rect rect, Vector2 point)
+        {
+            return point.x >= rect.x && point.x < rect.x + rect.width && point.y >= rect.y &&
+                   point.y < rect.y + rect.height;
+        }
+
+        public static void Label(Rect position, string text)
+        {
+            Label(position, GUIContent.Temp(text), skin.label);
+        }
+
+        public static void Label(Rect position, GUIContent content, GUIStyle style)
+        {
+            DrawPassive(position, content, style);
+        }
+
+        // Controls that take no input draw in the repaint pass only.
+        static void DrawPassive(Rect position, GUIContent content, GUIStyle style)
+        {
+            Event evt = Event.current;
+            if (evt == null || evt.type != EventType.Repaint)
+                return;
+            DefaultGUIStyles.current.MakeBackgrounds();
+            style.Draw(position, content, false, false, false, false);
+        }
+
+        public static void Box(Rect position, string text)
+        {
+            Box(position, GUIContent.Temp(text), skin.box);
+        }
+
+        public static void Box(Rect position, GUIContent content, GUIStyle style)
+        {
+            DrawPassive(position, content, style);
+        }
+
+        public static bool Button(Rect position, string text)
+        {
+            return Button(position, GUIContent.Temp(text), skin.button);
+        }
+
+        // True once, when a press inside the button is released inside it.
+        public static bool Button(Rect position, GUIContent content, GUIStyle style)
+        {
+            int id = GUIUtility.GetControlID(s_ButtonHint);
+            Event evt = Event.current;
+            if (evt == null)
+                return false;
+            switch (evt.type)
+            {
+            case EventType.MouseDown:
+                if (Contains(position, evt.mousePosition))
+                {
+                    GUIUtility.hotControl = id;
+                    evt.Use();
+                }
+                break;
+            case EventType.MouseUp:
+                if (GUIUtility.hotControl == id)
+                {
+                    GUIUtility.hotControl = 0;
+                    evt.Use();
+                    return Contains(position, evt.mousePosition);
+                }
+                break;
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl == id)
+                    evt.Use();
+                break;
+            case EventType.Repaint:
+                DefaultGUIStyles.current.MakeBackgrounds();
+                bool inside = Contains(position, evt.mousePosition);
+                style.Draw(position, content, inside, inside && GUIUtility.hotControl == id, false, false);
+                break;
+            }
+            return false;
         }
     }
 }

@@ -26,19 +26,10 @@ constexpr uint32_t kGUIMaterialHideFlags = 13;
 InstanceID s_Material2D = 0;
 InstanceID s_MaterialRect = 0;
 
-Material* FindOrMake(InstanceID& id, const char* text)
-{
-    if (Material* material = ObjectCast<Material>(FindObjectByInstanceID(id)))
-        return material;
-    Material* material = Material::CreateMaterialFromShaderText(text, kGUIMaterialHideFlags);
-    id = material != nullptr ? material->GetInstanceID() : 0;
-    return material;
-}
-
 void MakeGUIShaders()
 {
-    FindOrMake(s_Material2D, kGUITexture2DShaderText);
-    FindOrMake(s_MaterialRect, kGUITextureRectShaderText);
+    FindOrMakeBuiltinMaterial(s_Material2D, kGUITexture2DShaderText);
+    FindOrMakeBuiltinMaterial(s_MaterialRect, kGUITextureRectShaderText);
 }
 
 const FastPropertyName& MainTex()
@@ -70,6 +61,26 @@ DynamicVBO* GetDynamicVBO()
 }
 } // namespace
 
+Material* FindOrMakeBuiltinMaterial(InstanceID& id, const char* shaderText)
+{
+    if (Material* material = ObjectCast<Material>(FindObjectByInstanceID(id)))
+        return material;
+    Material* material = Material::CreateMaterialFromShaderText(shaderText, kGUIMaterialHideFlags);
+    id = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+void DestroyBuiltinMaterial(InstanceID& id)
+{
+    if (Material* material = ObjectCast<Material>(FindObjectByInstanceID(id)))
+    {
+        Shader* shader = material->GetShader();
+        DestroyObject(material);
+        DestroyObject(shader);
+    }
+    id = 0;
+}
+
 Material* GetDefaultGUIMaterial()
 {
     MakeGUIShaders();
@@ -91,16 +102,8 @@ Shader* GetGUITextureRectShader()
 
 void ReleaseGUIMaterials()
 {
-    for (InstanceID* id : {&s_Material2D, &s_MaterialRect})
-    {
-        if (Material* material = ObjectCast<Material>(FindObjectByInstanceID(*id)))
-        {
-            Shader* shader = material->GetShader();
-            DestroyObject(material);
-            DestroyObject(shader);
-        }
-        *id = 0;
-    }
+    DestroyBuiltinMaterial(s_Material2D);
+    DestroyBuiltinMaterial(s_MaterialRect);
 }
 
 Shader* GetGUIShaderFor(const Texture& texture)

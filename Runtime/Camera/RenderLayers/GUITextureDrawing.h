@@ -2,6 +2,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Objects/PersistentObjectSource.h"
 
 class Material;
 class PropertySheet;
@@ -12,6 +13,12 @@ class Texture;
 // (made the first time either drawing path needs them, kept for the run)
 // and the nine-part rectangle whose borders keep their pixel size while its
 // middle stretches. Main thread only.
+
+// A hidden material of a built-in shader text (hide flags 13), kept by id:
+// made again when something destroyed it; null when the text does not
+// parse. Destroying takes the shader with it and zeroes the id.
+Material* FindOrMakeBuiltinMaterial(InstanceID& id, const char* shaderText);
+void DestroyBuiltinMaterial(InstanceID& id);
 
 // The 2D GUI shader (its material is the default GUI material) and the
 // rectangle-texture one; null when they cannot be made.

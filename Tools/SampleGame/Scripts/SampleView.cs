@@ -5,7 +5,9 @@ using KorvaEngine;
 // machine; Q steps to the next quality level (after the last
 // comes the first again) and says which one is in use; after each render of
 // the camera it draws a magenta sight with immediate drawing, centred at a
-// point given as fractions of the camera's picture.
+// point given as fractions of the camera's picture. Its GUI shows a box on
+// the left, under the hit counter, with a button that pauses the game (game
+// time stops) and resumes it.
 public class SampleView : MonoBehaviour
 {
     public float sightX = 0.25f;
@@ -18,6 +20,7 @@ public class SampleView : MonoBehaviour
     const string kStartsKey = "SampleView starts";
 
     Material m_Sight;
+    bool m_Paused;
 
     static string DescribeLevel()
     {
@@ -71,5 +74,16 @@ public class SampleView : MonoBehaviour
         Bar(x - halfThickness, y - armLength, x + halfThickness, y + armLength);
         GL.End();
         GL.PopMatrix();
+    }
+
+    void OnGUI()
+    {
+        GUI.Box(new Rect { x = 10, y = 60, width = 140, height = 80 }, "Sample");
+        if (GUI.Button(new Rect { x = 20, y = 88, width = 120, height = 40 }, m_Paused ? "Resume" : "Pause"))
+        {
+            m_Paused = !m_Paused;
+            Time.timeScale = m_Paused ? 0 : 1;
+            Debug.Log("SampleView: " + (m_Paused ? "paused" : "resumed") + " at frame " + Time.frameCount);
+        }
     }
 }

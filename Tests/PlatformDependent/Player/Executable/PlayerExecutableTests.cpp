@@ -266,6 +266,17 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     EXPECT_FALSE(beside[0] > 200 && beside[1] < 60 && beside[2] > 200) << "beside the sight";
     EXPECT_NE(log.find("SampleView: quality Good (3)"), std::string::npos) << log;
 
+    // The camera's script draws a GUI box on the left with a grey "Pause"
+    // button in it, its text light on the button's dark middle.
+    const std::array<int, 3> button = shot.At(30, 124);
+    EXPECT_TRUE(std::abs(button[0] - button[2]) < 12 && button[0] > 50 && button[0] < 110)
+        << "the button is " << Describe(button);
+    int lightText = 0;
+    for (int y = 100; y < 118; ++y)
+        for (int x = 50; x < 110; ++x)
+            lightText += shot.At(x, y)[1] > 180 ? 1 : 0;
+    EXPECT_GT(lightText, 10) << "no text on the button";
+
     // The skinned tentacle's script bends its tip bone to the left: near a
     // second its purple tip lies far left of the joint, and where the upper
     // half would stand unbent the ground shows.

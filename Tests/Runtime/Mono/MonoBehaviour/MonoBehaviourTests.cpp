@@ -396,6 +396,33 @@ const Scenario kScenarios[] = {
      "receiver TakesClicks.Start TakesClicks.OnGUI(MouseDown,5,1) used TakesClicks.OnGUI(Repaint,0,0) unused "
      "LeavesGUIEarly.OnGUI unused ThrowingGUI.OnGUI unused no receiver",
      "InvalidOperationException: gui failed", "ExitGUIException"},
+    {"GUIButton",
+     [](ScriptLevel& level)
+     {
+         GUIEventDispatcher& dispatcher = GetGUIEventDispatcher();
+         level.Load("PressesButton");
+         const auto click = [&](int type, float x)
+         {
+             GUIEvent event;
+             event.type = type;
+             event.mouseX = x;
+             event.mouseY = 20.0f;
+             event.pressure = 1.0f;
+             event.clickCount = 1;
+             dispatcher.QueueEvent(event);
+             dispatcher.DispatchQueuedEvents();
+             level.Mark(dispatcher.GetMouseUsed() ? "used" : "free");
+         };
+         click(GUIEvent::kMouseDown, 20.0f);
+         click(GUIEvent::kMouseUp, 20.0f);
+         click(GUIEvent::kMouseUp, 20.0f);
+         click(GUIEvent::kMouseDown, 200.0f);
+         click(GUIEvent::kMouseDown, 20.0f);
+         click(GUIEvent::kMouseUp, 200.0f);
+     },
+     // A press and a release inside make one click; a press outside is not
+     // the button's, and a release outside after a press inside is no click.
+     "used PressesButton.clicked(Used) used free free used used"},
     {"ScriptableObjects",
      [](ScriptLevel& level)
      {

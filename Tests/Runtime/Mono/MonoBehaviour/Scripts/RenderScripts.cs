@@ -73,3 +73,12 @@ public class ThrowingGUI : MonoBehaviour
         throw new InvalidOperationException("gui failed");
     }
 }
+
+public class PressesButton : MonoBehaviour
+{
+    void OnGUI()
+    {
+        if (GUI.Button(new Rect { x = 10, y = 10, width = 100, height = 30 }, "Go"))
+            Trace.Add("PressesButton.clicked(" + Event.current.type + ")");
+    }
+}

@@ -1,0 +1,126 @@
+#include "Runtime/IMGUI/GUIStyle.h"
+
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
+#include "Runtime/IMGUI/TextMeshCache.h"
+#include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class GUIStyleTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Glyphs 10 pixels wide, lines 16 apart.
+        std::vector<CharacterInfo> records;
+        for (int code = 'a'; code <= 'z'; ++code)
+            records.push_back({code, {0, 0, 0.1f, 0.1f}, {0, 0, 10, -12}, 10});
+        records.push_back({' ', {0, 0, 0, 0}, {0, 0, 0, 0}, 10});
+        m_Font = MakeFontWithRecords(std::move(records));
+        m_Font->SetLineSpacing(16);
+        style.m_Font.AssignObject(m_Font.get());
+    }
+
+    void TearDown() override
+    {
+        GetGUIEventDispatcher().SetEnabled(true);
+        TextMeshCache::Clear();
+        for (Texture2D* texture : m_Textures)
+            DestroyObject(texture);
+    }
+
+    Texture2D* MakeTexture(int width, int height)
+    {
+        Texture2D* texture = CreateObject<Texture2D>();
+        texture->InitTexture(width, height, kTexFormatRGBA32, false, 1);
+        m_Textures.push_back(texture);
+        return texture;
+    }
+
+    GUIStyle style;
+    FontPtr m_Font;
+    std::vector<Texture2D*> m_Textures;
+};
+
+TEST_F(GUIStyleTest, AStateCountsOnlyWithABackgroundAndADisabledGUIDrawsTheNormalOne)
+{
+    Texture2D* background = MakeTexture(4, 4);
+    for (GUIStyle::StateIndex state : {GUIStyle::kHover, GUIStyle::kActive, GUIStyle::kOnNormal, GUIStyle::kOnActive})
+        style.m_States[state].background.AssignObject(background);
+    struct Case
+    {
+        const char* what;
+        bool hover, active, on, focus, enabled;
+        GUIStyle::StateIndex expected;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, false, true, GUIStyle::kNormal},
+        {"hover", true, false, false, false, true, GUIStyle::kHover},
+        {"active needs hover", false, true, false, false, true, GUIStyle::kNormal},
+        {"active and hover", true, true, false, false, true, GUIStyle::kActive},
+        {"focus without a focused background takes hover's", false, false, false, true, true, GUIStyle::kHover},
+        {"on, hover without background", true, false, true, false, true, GUIStyle::kOnNormal},
+        {"on, active", true, true, true, false, true, GUIStyle::kOnActive},
+        {"disabled", true, true, false, false, false, GUIStyle::kNormal},
+        {"disabled and on", true, true, true, false, false, GUIStyle::kOnNormal},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GetGUIEventDispatcher().SetEnabled(c.enabled);
+        EXPECT_EQ(style.GetStyleState(c.hover, c.active, c.on, c.focus), c.expected);
+    }
+}
+
+TEST_F(GUIStyleTest, AFixedWidthReplacesTheRectsAndIsTheMeasuredWidth)
+{
+    style.m_FixedWidth = 100;
+    style.m_Inset = {5, 7, 2, 3};
+    const Rectf drawn = style.ApplyFixedSize({10.5f, 20.4f, 30, 40});
+    EXPECT_EQ(drawn, (Rectf{11, 20, 100, 40}));
+    const Vector2f size = style.CalcSize({u"abc", nullptr});
+    EXPECT_EQ(size.x, 100);
+    EXPECT_EQ(size.y, 16 + 5);
+    EXPECT_EQ(style.CalcMinMaxWidth({u"abc", nullptr}), (std::pair<float, float>{100, 100}));
+}
+
+TEST_F(GUIStyleTest, AnImageShrinksToTheContentNextToItsText)
+{
+    style.m_ImagePosition = GUIStyle::kImageLeft;
+    const GUIContent content{u"ab", MakeTexture(64, 64)};
+    const Rectf rect{0, 0, 100, 32};
+    const GUIStyle::ContentLayout layout = style.LayoutContent(rect, content, style.GetTextMesh(rect, content));
+    EXPECT_EQ(layout.imageRect, (Rectf{0, 0, 32, 32}));
+    // The text sits one pixel right of the image, centred on it.
+    EXPECT_EQ(layout.textRect, (Rectf{33, 8, 20, 16}));
+    EXPECT_EQ(layout.contentSize.x, 52);
+}
+
+TEST_F(GUIStyleTest, MeasuresTextImagesAndWrappedMinimums)
+{
+    const GUIContent words{u"abcd efgh", nullptr};
+    EXPECT_EQ(style.CalcMinMaxWidth(words), (std::pair<float, float>{90, 90}));
+    style.m_WordWrap = true;
+    EXPECT_EQ(style.CalcMinMaxWidth(words), (std::pair<float, float>{32, 90}));
+    EXPECT_EQ(style.CalcHeight(words, 50), 32);
+    style.m_ImagePosition = GUIStyle::kImageAbove;
+    const GUIContent withImage{u"ab", MakeTexture(64, 48)};
+    EXPECT_EQ(style.CalcSize(withImage), (Vector2f{64, 64}));
+    EXPECT_EQ(style.CalcSize({u"", nullptr}).y, 16);
+}
+
+TEST_F(GUIStyleTest, ASelectionOverTwoLinesHasAThirdPartOnlyAwayFromTheLeftEdge)
+{
+    const Rectf content{10, 0, 200, 100};
+    EXPECT_EQ(GUIStyle::GetSelectionRects({30, 0}, {60, 0}, content, 16).size(), 1u);
+    const std::vector<Rectf> middle = GUIStyle::GetSelectionRects({60, 0}, {40, 16}, content, 16);
+    ASSERT_EQ(middle.size(), 3u);
+    EXPECT_EQ(middle[0], (Rectf{60, 0, 150, 16}));
+    EXPECT_EQ(middle[1], (Rectf{10, 16, 200, 0}));
+    EXPECT_EQ(middle[2], (Rectf{10, 16, 31, 16}));
+    EXPECT_EQ(GUIStyle::GetSelectionRects({60, 0}, {10, 16}, content, 16).size(), 2u);
+}
+} // namespace
