@@ -209,8 +209,12 @@ using CollisionToScriptConverter = MonoObject* (*)(Collision* collision);
 void SetCollisionToScriptConverter(CollisionToScriptConverter converter);
 MonoObject* ConvertCollisionForScripts(Collision* collision);
 
+// Whether the engine assembly's Event lays its fields out as the event
+// record, so one block copy moves the record in and out; a mismatch is
+// logged naming the field. Checked when the engine assembly loads.
+bool CheckManagedEventLayout(MonoClass* eventClass);
 // A new managed Event holding a copy of the event record; null when the
-// engine assembly's Event does not have the record's layout (logged once).
+// engine assembly's Event does not have the record's layout.
 MonoObject* CreateManagedEvent(const GUIEvent& event);
 // The GUI windows' pass: "BeginWindows" of the managed GUI with the event;
 // true when the windows used it.

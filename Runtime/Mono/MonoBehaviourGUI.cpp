@@ -26,17 +26,53 @@ static_assert(offsetof(GUIEvent, mouseX) == 4 && offsetof(GUIEvent, button) == 6
                   offsetof(GUIEvent, character) == 88 && kEventBlockSize == 92,
               "the managed Event mirrors this layout");
 
+// The fields of the managed Event and where the record has them.
+struct EventField
+{
+    const char* name;
+    size_t offset;
+};
+constexpr EventField kEventFields[] = {
+    {"m_Type", offsetof(GUIEvent, type)},
+    {"m_MousePosition", offsetof(GUIEvent, mouseX)},
+    {"m_Delta", offsetof(GUIEvent, deltaX)},
+    {"m_Reserved0", offsetof(GUIEvent, reserved)},
+    {"m_Button", offsetof(GUIEvent, button)},
+    {"m_Modifiers", offsetof(GUIEvent, modifiers)},
+    {"m_Pressure", offsetof(GUIEvent, pressure)},
+    {"m_ClickCount", offsetof(GUIEvent, clickCount)},
+    {"m_ReservedWord", offsetof(GUIEvent, reservedWord)},
+    {"m_Character", offsetof(GUIEvent, character)},
+    {"m_KeyCode", offsetof(GUIEvent, keyCode)},
+};
+
 // Where the record starts inside a managed Event, -1 when the class does
-// not lay its fields out as the record.
+// not lay every field out as the record does; the first field out of place
+// is named in outMismatch.
+int FindEventBlockOffset(MonoClass* eventClass, const char** outMismatch)
+{
+    *outMismatch = nullptr;
+    int start = -1;
+    for (const EventField& field : kEventFields)
+    {
+        MonoClassField* managed =
+            eventClass != nullptr ? mono_class_get_field_from_name(eventClass, field.name) : nullptr;
+        const int offset = managed != nullptr ? static_cast<int>(mono_field_get_offset(managed)) : -1;
+        if (start < 0 && offset >= 0)
+            start = offset;
+        if (offset < 0 || offset - start != static_cast<int>(field.offset))
+        {
+            *outMismatch = field.name;
+            return -1;
+        }
+    }
+    return start;
+}
+
 int EventBlockOffset(MonoClass* eventClass)
 {
-    MonoClassField* first = mono_class_get_field_from_name(eventClass, "m_Type");
-    MonoClassField* last = mono_class_get_field_from_name(eventClass, "m_KeyCode");
-    if (first == nullptr || last == nullptr)
-        return -1;
-    const auto start = static_cast<int>(mono_field_get_offset(first));
-    const auto keyCode = static_cast<int>(mono_field_get_offset(last));
-    return keyCode - start == static_cast<int>(offsetof(GUIEvent, keyCode)) ? start : -1;
+    const char* mismatch = nullptr;
+    return FindEventBlockOffset(eventClass, &mismatch);
 }
 
 bool IsBoxedTrue(MonoObject* value)
@@ -50,21 +86,27 @@ bool IsBoxedTrue(MonoObject* value)
 }
 } // namespace
 
+bool CheckManagedEventLayout(MonoClass* eventClass)
+{
+    const char* mismatch = nullptr;
+    if (FindEventBlockOffset(eventClass, &mismatch) >= 0)
+        return true;
+    ErrorString(FormatString("The engine assembly's Event does not hold the event record as the engine lays it out "
+                             "(field %s); scripts get no GUI events",
+                             mismatch != nullptr ? mismatch : "?"));
+    return false;
+}
+
 MonoObject* CreateManagedEvent(const GUIEvent& event)
 {
     const MonoManager* manager = GetMonoManager();
     MonoClass* eventClass = manager != nullptr ? manager->GetCommonClasses().event : nullptr;
     if (eventClass == nullptr)
         return nullptr;
+    // Checked, and reported, when the assembly loaded.
     const int offset = EventBlockOffset(eventClass);
     if (offset < 0)
-    {
-        static bool s_Logged = false;
-        if (!s_Logged)
-            ErrorString("The engine assembly's Event does not hold the event record; scripts get no GUI events");
-        s_Logged = true;
         return nullptr;
-    }
     MonoObject* managed = mono_object_new(mono_domain_get(), eventClass);
     if (managed != nullptr)
         std::memcpy(reinterpret_cast<uint8_t*>(managed) + offset, &event, kEventBlockSize);

@@ -326,6 +326,8 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     CacheCommonClasses();
     BindManagedWrapperLayout(m_CommonClasses.object, m_CommonClasses.refCounted);
     CheckEngineValueLayouts(m_CommonClasses);
+    if (m_CommonClasses.event != nullptr)
+        CheckManagedEventLayout(m_CommonClasses.event);
     RebuildScriptsAndInstances(behaviours);
     return anyFailed ? kAssemblyLoadFailed : kAssembliesLoaded;
 }

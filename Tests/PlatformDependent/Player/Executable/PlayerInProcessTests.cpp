@@ -1,6 +1,7 @@
 #include "PlatformDependent/GLContext/GLContext.h"
 #include "PlatformDependent/Player/PlayerLog.h"
 #include "PlatformDependent/Player/PlayerMain.h"
+#include "PlatformDependent/Player/PlayerWindow.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -138,6 +140,75 @@ TEST(PlayerInProcessTest, KeysPushedBetweenFramesReachTheSampleScript)
             const size_t quit = log.find("SampleMover: OnApplicationQuit");
             EXPECT_NE(quit, std::string::npos) << log;
             EXPECT_LT(log.find("SampleMover: boost off"), quit) << log;
+        });
+}
+
+// Between frames: the pointer moves onto the sample's Pause button, is
+// pressed and released there, and Escape follows; the game time at the end of
+// every frame is noted.
+struct ClickSchedule
+{
+    int framesEnded = 0;
+    std::vector<double> gameTimes;
+};
+
+void ClickThePauseButton(PlayerLoopStep step, void* userData)
+{
+    if (step != PlayerLoopStep::kInputEndFrame)
+        return;
+    ClickSchedule& schedule = *static_cast<ClickSchedule*>(userData);
+    ++schedule.framesEnded;
+    const TimeManager* time = GetTimeManager();
+    schedule.gameTimes.push_back(time != nullptr ? time->GetCurTime() : -1.0);
+    SDL_Event event{};
+    switch (schedule.framesEnded)
+    {
+    case 3:
+        // The button spans 20 to 140 across and 88 to 128 down.
+        SDL_WarpMouseInWindow(static_cast<SDL_Window*>(GetPlayerWindow()), 80, 108);
+        return;
+    case 4:
+        event = SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+        break;
+    case 5:
+        event = SDLButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+        break;
+    case 9:
+        event = SDLKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        break;
+    case kFrameLimit:
+        event.type = SDL_QUIT;
+        break;
+    default:
+        return;
+    }
+    SDL_PushEvent(&event);
+}
+
+// A click pushed between frames travels as GUI events to the camera script's
+// OnGUI, whose Pause button stops game time: the release counts in the sixth
+// frame, and the frames after it add no time.
+TEST(PlayerInProcessTest, AClickOnTheSamplesPauseButtonStopsGameTime)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string dataFolder;
+            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+            ClickSchedule schedule;
+            SetPlayerLoopObserver(&ClickThePauseButton, &schedule);
+            const int exitCode = RunPlayer();
+            SetPlayerLoopObserver(nullptr, nullptr);
+            dup2(GetStartupStandardError(), STDERR_FILENO);
+
+            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
+            EXPECT_EQ(exitCode, 0) << log;
+            EXPECT_GE(FrameNamedAfter(log, "SampleView: paused at frame "), 0) << log;
+            EXPECT_EQ(log.find("SampleView: resumed"), std::string::npos) << log;
+            ASSERT_GE(schedule.gameTimes.size(), 9u) << log;
+            EXPECT_LT(schedule.gameTimes[3], schedule.gameTimes[4]) << "time ran before the click";
+            EXPECT_EQ(schedule.gameTimes[6], schedule.gameTimes[8]) << "time ran on after the click";
         });
 }
 
