@@ -148,6 +148,7 @@ void BulletPhysicsSDK::ReleaseScene(PhysicsSceneHandle sceneHandle)
     {
         ReleaseJoint(PhysicsJointHandle{scene->joints.begin()->first});
     }
+    std::erase_if(m_Controllers, [&](const auto& entry) { return entry.second->scene == scene; });
     while (!scene->actors.empty())
     {
         ReleaseActor(PhysicsActorHandle{scene->actors.begin()->first});

@@ -8,12 +8,15 @@
 #include <memory>
 
 struct BulletActor;
+struct BulletController;
+struct ControllerContact;
 struct BulletJoint;
 struct BulletMesh;
 struct BulletScene;
 struct BulletShape;
 class btCollisionObject;
 class btTransform;
+class btVector3;
 
 // The rigid-body layer on Bullet. Each scene is a discrete dynamics world
 // stepped once per Simulate without sub-steps; reports come from comparing
@@ -144,6 +147,18 @@ public:
     void SetDriveOrientation(PhysicsJointHandle joint, const Quaternionf& orientation) override;
     void SetDriveLinearVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
     void SetDriveAngularVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
+    PhysicsControllerHandle CreateController(PhysicsSceneHandle scene, const PhysicsControllerDesc& desc) override;
+    void ReleaseController(PhysicsControllerHandle controller) override;
+    PhysicsActorHandle GetControllerActor(PhysicsControllerHandle controller) const override;
+    uint32_t MoveController(PhysicsControllerHandle controller, const Vector3f& displacement, uint32_t groupMask,
+                            float minDistance) override;
+    Vector3f GetControllerPosition(PhysicsControllerHandle controller) const override;
+    Vector3f GetControllerFilteredPosition(PhysicsControllerHandle controller) const override;
+    void SetControllerPosition(PhysicsControllerHandle controller, const Vector3f& position) override;
+    void SetControllerStepOffset(PhysicsControllerHandle controller, float stepOffset) override;
+    void SetControllerRadius(PhysicsControllerHandle controller, float radius) override;
+    void SetControllerHeight(PhysicsControllerHandle controller, float height) override;
+    void SetControllerCollision(PhysicsControllerHandle controller, bool collide) override;
     bool RaycastClosest(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask,
                         PhysicsRaycastHit& outHit) const override;
     bool RaycastAny(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask) const override;
@@ -180,6 +195,12 @@ private:
     void PrepareJoints(BulletScene& scene, float timeStep);
     void CheckJointBreaks(BulletScene& scene);
 
+    BulletController* FindController(PhysicsControllerHandle controller, const char* operation) const;
+    // One pass of a controller's move; the flag goes into outFlags when the
+    // pass meets something. Answers the last thing met.
+    ControllerContact SweepController(BulletController& controller, btVector3& position, const btVector3& motion,
+                                      uint32_t passFlag, uint32_t groupMask, uint32_t& outFlags);
+    void PlaceController(BulletController& controller);
     PhysicsMeshHandle CreateMesh(CookingMemoryStream& stream, bool convex, const char* operation);
     bool AddShape(BulletActor& actor, const PhysicsShapeDesc& desc, PhysicsShapeHandle& outHandle);
     void RemoveShape(BulletShape& shape);
@@ -204,6 +225,7 @@ private:
     std::map<uint32_t, std::unique_ptr<BulletScene>> m_Scenes;
     std::map<uint32_t, std::unique_ptr<BulletActor>> m_Actors;
     std::map<uint32_t, std::unique_ptr<BulletShape>> m_Shapes;
+    std::map<uint32_t, std::unique_ptr<BulletController>> m_Controllers;
     // Shapes share their mesh's record; it outlives a released handle.
     std::map<uint32_t, std::shared_ptr<BulletMesh>> m_Meshes;
     std::map<uint32_t, std::unique_ptr<BulletJoint>> m_Joints;

@@ -119,6 +119,29 @@ struct BulletActor
     bool IsKinematic() const { return (bodyFlags & kPhysicsBodyKinematic) != 0; }
 };
 
+// A character controller: where its capsule is, and the kinematic actor
+// that stands there for every other query and contact.
+struct BulletController
+{
+    uint32_t id = 0;
+    BulletScene* scene = nullptr;
+    PhysicsControllerDesc desc;
+    PhysicsActorHandle actor;
+    PhysicsShapeHandle shape;
+    bool collide = true;
+    // Released from inside its own move: the record goes when the move ends.
+    bool moving = false;
+    bool released = false;
+};
+
+// Where a controller's pass met something, and its normal there.
+struct ControllerContact
+{
+    bool touched = false;
+    btVector3 normal{0.0f, 0.0f, 0.0f};
+    btVector3 point{0.0f, 0.0f, 0.0f};
+};
+
 struct BulletJoint
 {
     uint32_t id = 0;

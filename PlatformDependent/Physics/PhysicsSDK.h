@@ -193,6 +193,30 @@ public:
     virtual void SetDriveLinearVelocity(PhysicsJointHandle joint, const Vector3f& velocity) = 0;
     virtual void SetDriveAngularVelocity(PhysicsJointHandle joint, const Vector3f& velocity) = 0;
 
+    // Character controllers. A move sweeps the capsule up by the step
+    // offset (and the upward part of the displacement), then sideways,
+    // sliding along what it meets while keeping the skin width, then down
+    // again (with the downward part): a side hit above the step offset or on
+    // ground steeper than the slope limit stops like a wall, and a step that
+    // would end on ground too steep is taken back. Moves shorter than the
+    // minimum distance are not made. Sweeps pass through triggers and the
+    // groups the mask leaves out. The answer is the collision flags.
+    virtual PhysicsControllerHandle CreateController(PhysicsSceneHandle scene, const PhysicsControllerDesc& desc) = 0;
+    virtual void ReleaseController(PhysicsControllerHandle controller) = 0;
+    virtual PhysicsActorHandle GetControllerActor(PhysicsControllerHandle controller) const = 0;
+    virtual uint32_t MoveController(PhysicsControllerHandle controller, const Vector3f& displacement,
+                                    uint32_t groupMask, float minDistance) = 0;
+    // The capsule's centre; the filtered position is where the actor last
+    // went (the same here: moves are not smoothed).
+    virtual Vector3f GetControllerPosition(PhysicsControllerHandle controller) const = 0;
+    virtual Vector3f GetControllerFilteredPosition(PhysicsControllerHandle controller) const = 0;
+    virtual void SetControllerPosition(PhysicsControllerHandle controller, const Vector3f& position) = 0;
+    virtual void SetControllerStepOffset(PhysicsControllerHandle controller, float stepOffset) = 0;
+    virtual void SetControllerRadius(PhysicsControllerHandle controller, float radius) = 0;
+    virtual void SetControllerHeight(PhysicsControllerHandle controller, float height) = 0;
+    // Whether it meets other controllers.
+    virtual void SetControllerCollision(PhysicsControllerHandle controller, bool collide) = 0;
+
     // Scene queries over static and dynamic shapes, triggers included. Bit n of
     // the group mask admits shapes of collision group n. A ray's direction is
     // of unit length; the largest float as distance means no limit.

@@ -24,6 +24,8 @@ template <class Tag> struct PhysicsHandle
 using PhysicsSceneHandle = PhysicsHandle<struct PhysicsSceneTag>;
 using PhysicsActorHandle = PhysicsHandle<struct PhysicsActorTag>;
 using PhysicsShapeHandle = PhysicsHandle<struct PhysicsShapeTag>;
+// A character controller: a capsule moved by sweeps.
+using PhysicsControllerHandle = PhysicsHandle<struct PhysicsControllerTag>;
 // A cooked triangle or convex mesh that shapes are made from.
 using PhysicsMeshHandle = PhysicsHandle<struct PhysicsMeshTag>;
 
@@ -257,4 +259,66 @@ public:
     // A joint broke with this impulse; answering true lets the layer release
     // it. Joints join the layer with the components that make them.
     virtual bool OnJointBreak(float breakingImpulse, void* jointUserData) = 0;
+};
+
+// Which passes of a controller's move met something.
+enum PhysicsControllerCollisionFlags : uint32_t
+{
+    kPhysicsControllerCollisionSides = 1,
+    kPhysicsControllerCollisionUp = 2,
+    kPhysicsControllerCollisionDown = 4,
+};
+
+// What a controller does to a shape it ran into.
+enum class PhysicsControllerAction : uint8_t
+{
+    None = 0,
+    Push = 1,
+};
+
+// A shape a controller met while it moved.
+struct PhysicsControllerShapeHit
+{
+    PhysicsControllerHandle controller;
+    void* controllerUserData = nullptr;
+    PhysicsShapeHandle shape;
+    void* shapeUserData = nullptr;
+    Vector3f point{0.0f, 0.0f, 0.0f};
+    Vector3f normal{0.0f, 0.0f, 0.0f};
+    // The motion of the pass that met it: unit direction and length.
+    Vector3f direction{0.0f, 0.0f, 0.0f};
+    float length = 0.0f;
+};
+
+// Hears the shapes a controller meets, from inside MoveController, on the
+// thread that moves it. The receiver may change the scene (move or release
+// shapes, other controllers or this one's own settings) but not release the
+// moving controller.
+class PhysicsControllerHitReceiver
+{
+public:
+    virtual ~PhysicsControllerHitReceiver() = default;
+    virtual PhysicsControllerAction OnShapeHit(const PhysicsControllerShapeHit& hit) = 0;
+};
+
+// An upright capsule. Its actor is kinematic and holds one capsule shape
+// with the group and user data given here.
+struct PhysicsControllerDesc
+{
+    // The capsule's centre.
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    float radius = 0.5f;
+    // Between the centres of the caps.
+    float height = 1.0f;
+    // The cosine of the steepest slope it walks up.
+    float slopeLimit = 0.707f;
+    // The gap it keeps from what it touches.
+    float skinWidth = 0.1f;
+    // The highest step it climbs.
+    float stepOffset = 0.5f;
+    uint32_t interactionFlag = 0;
+    uint16_t group = 0;
+    void* userData = nullptr;
+    // Borrowed; null hears nothing.
+    PhysicsControllerHitReceiver* hitReceiver = nullptr;
 };

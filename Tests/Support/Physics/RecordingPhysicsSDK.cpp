@@ -791,6 +791,117 @@ uint32_t RecordingPhysicsSDK::GetMeshCount() const
     return uint32_t(m_Meshes.size());
 }
 
+PhysicsControllerHandle RecordingPhysicsSDK::CreateController(PhysicsSceneHandle scene,
+                                                              const PhysicsControllerDesc& desc)
+{
+    PhysicsActorDesc actor;
+    actor.globalPose = {desc.position, kIdentityQuaternionf};
+    actor.hasBody = true;
+    actor.body.flags = kPhysicsBodyKinematic;
+    PhysicsShapeDesc capsule;
+    capsule.kind = PhysicsShapeKind::Capsule;
+    capsule.radius = desc.radius;
+    capsule.height = desc.height;
+    capsule.group = desc.group;
+    capsule.userData = desc.userData;
+    actor.shapes.push_back(capsule);
+    const PhysicsActorHandle actorHandle = CreateActor(scene, actor);
+    const uint32_t id = actorHandle.IsValid() ? m_NextId++ : 0;
+    if (id != 0)
+        m_Controllers[id] = {desc, actorHandle};
+    Record(FormatString("CreateController scene %u at %s radius %g height %g slope %g skin %g step %g interaction %u "
+                        "group %u -> controller %u",
+                        scene.id, FormatPhysicsVector(desc.position).c_str(), double(desc.radius), double(desc.height),
+                        double(desc.slopeLimit), double(desc.skinWidth), double(desc.stepOffset), desc.interactionFlag,
+                        unsigned(desc.group), id));
+    return PhysicsControllerHandle{id};
+}
+
+void RecordingPhysicsSDK::ReleaseController(PhysicsControllerHandle controller)
+{
+    Record(FormatString("ReleaseController controller %u", controller.id));
+    const auto found = m_Controllers.find(controller.id);
+    if (found == m_Controllers.end())
+        return;
+    const PhysicsActorHandle actor = found->second.actor;
+    m_Controllers.erase(found);
+    ReleaseActor(actor);
+}
+
+PhysicsActorHandle RecordingPhysicsSDK::GetControllerActor(PhysicsControllerHandle controller) const
+{
+    const auto found = m_Controllers.find(controller.id);
+    return found != m_Controllers.end() ? found->second.actor : PhysicsActorHandle{};
+}
+
+uint32_t RecordingPhysicsSDK::MoveController(PhysicsControllerHandle controller, const Vector3f& displacement,
+                                             uint32_t groupMask, float minDistance)
+{
+    Record(FormatString("MoveController controller %u %s mask 0x%x min %g", controller.id,
+                        FormatPhysicsVector(displacement).c_str(), groupMask, double(minDistance)));
+    if (m_Controllers.count(controller.id) == 0)
+        return 0;
+    QueuedMove move{0, {}};
+    if (!m_QueuedMoves.empty())
+    {
+        move = std::move(m_QueuedMoves.front());
+        m_QueuedMoves.pop_front();
+    }
+    for (PhysicsControllerShapeHit hit : move.hits)
+    {
+        const auto found = m_Controllers.find(controller.id);
+        if (found == m_Controllers.end() || found->second.desc.hitReceiver == nullptr)
+            break;
+        hit.controller = controller;
+        hit.controllerUserData = found->second.desc.userData;
+        const PhysicsControllerAction action = found->second.desc.hitReceiver->OnShapeHit(hit);
+        Record(FormatString("  hit shape %u answered %u", hit.shape.id, unsigned(action)));
+    }
+    const auto found = m_Controllers.find(controller.id);
+    if (found != m_Controllers.end())
+        found->second.desc.position = found->second.desc.position + displacement;
+    return move.flags;
+}
+
+Vector3f RecordingPhysicsSDK::GetControllerPosition(PhysicsControllerHandle controller) const
+{
+    const auto found = m_Controllers.find(controller.id);
+    return found != m_Controllers.end() ? found->second.desc.position : kZeroVector3f;
+}
+
+Vector3f RecordingPhysicsSDK::GetControllerFilteredPosition(PhysicsControllerHandle controller) const
+{
+    return GetControllerPosition(controller);
+}
+
+void RecordingPhysicsSDK::SetControllerPosition(PhysicsControllerHandle controller, const Vector3f& position)
+{
+    Record(
+        FormatString("SetControllerPosition controller %u %s", controller.id, FormatPhysicsVector(position).c_str()));
+    if (auto found = m_Controllers.find(controller.id); found != m_Controllers.end())
+        found->second.desc.position = position;
+}
+
+void RecordingPhysicsSDK::SetControllerStepOffset(PhysicsControllerHandle controller, float stepOffset)
+{
+    Record(FormatString("SetControllerStepOffset controller %u %g", controller.id, double(stepOffset)));
+}
+
+void RecordingPhysicsSDK::SetControllerRadius(PhysicsControllerHandle controller, float radius)
+{
+    Record(FormatString("SetControllerRadius controller %u %g", controller.id, double(radius)));
+}
+
+void RecordingPhysicsSDK::SetControllerHeight(PhysicsControllerHandle controller, float height)
+{
+    Record(FormatString("SetControllerHeight controller %u %g", controller.id, double(height)));
+}
+
+void RecordingPhysicsSDK::SetControllerCollision(PhysicsControllerHandle controller, bool collide)
+{
+    Record(FormatString("SetControllerCollision controller %u %d", controller.id, collide));
+}
+
 PhysicsShapeHandle RecordingPhysicsSDK::CreateShape(PhysicsActorHandle actor, const PhysicsShapeDesc& desc)
 {
     const uint32_t id = FindActor(actor) != nullptr ? AddShape(actor.id, desc) : 0;

@@ -27,6 +27,13 @@ public:
     // the next overlap query.
     void QueueRaycastHit(const PhysicsRaycastHit& hit) { m_QueuedHits.push_back(hit); }
     void QueueOverlapShape(PhysicsShapeHandle shape) { m_QueuedOverlaps.push_back(shape); }
+    // The next controller move: its collision flags, and the hits its
+    // receiver hears first (the move then adds the displacement to the
+    // position).
+    void QueueControllerMove(uint32_t flags, std::vector<PhysicsControllerShapeHit> hits = {})
+    {
+        m_QueuedMoves.push_back({flags, std::move(hits)});
+    }
     // Reports the next Simulate of the scene delivers, in this order after
     // the queued triggers.
     void QueueTrigger(PhysicsSceneHandle scene, PhysicsShapeHandle trigger, PhysicsShapeHandle other, uint32_t status);
@@ -157,6 +164,18 @@ public:
     void SetDriveOrientation(PhysicsJointHandle joint, const Quaternionf& orientation) override;
     void SetDriveLinearVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
     void SetDriveAngularVelocity(PhysicsJointHandle joint, const Vector3f& velocity) override;
+    PhysicsControllerHandle CreateController(PhysicsSceneHandle scene, const PhysicsControllerDesc& desc) override;
+    void ReleaseController(PhysicsControllerHandle controller) override;
+    PhysicsActorHandle GetControllerActor(PhysicsControllerHandle controller) const override;
+    uint32_t MoveController(PhysicsControllerHandle controller, const Vector3f& displacement, uint32_t groupMask,
+                            float minDistance) override;
+    Vector3f GetControllerPosition(PhysicsControllerHandle controller) const override;
+    Vector3f GetControllerFilteredPosition(PhysicsControllerHandle controller) const override;
+    void SetControllerPosition(PhysicsControllerHandle controller, const Vector3f& position) override;
+    void SetControllerStepOffset(PhysicsControllerHandle controller, float stepOffset) override;
+    void SetControllerRadius(PhysicsControllerHandle controller, float radius) override;
+    void SetControllerHeight(PhysicsControllerHandle controller, float height) override;
+    void SetControllerCollision(PhysicsControllerHandle controller, bool collide) override;
     bool RaycastClosest(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask,
                         PhysicsRaycastHit& outHit) const override;
     bool RaycastAny(PhysicsSceneHandle scene, const Ray& ray, float maxDistance, uint32_t groupMask) const override;
@@ -226,6 +245,18 @@ private:
     mutable std::map<uint32_t, Actor> m_Actors;
     mutable std::map<uint32_t, Shape> m_Shapes;
     mutable std::map<uint32_t, Joint> m_Joints;
+    struct Controller
+    {
+        PhysicsControllerDesc desc;
+        PhysicsActorHandle actor;
+    };
+    struct QueuedMove
+    {
+        uint32_t flags;
+        std::vector<PhysicsControllerShapeHit> hits;
+    };
+    std::map<uint32_t, Controller> m_Controllers;
+    std::deque<QueuedMove> m_QueuedMoves;
     // Live meshes: whether each is convex.
     std::map<uint32_t, bool> m_Meshes;
     std::map<PhysicsParameter, float> m_Parameters;
