@@ -42,7 +42,7 @@ public:
 
     // Makes the shape again from the current fields, on the body it belongs
     // to now.
-    void Create();
+    virtual void Create();
     // Colliders that own more than their shape release that too.
     virtual void ReleaseShape();
     // The shape is gone with its actor: forget it without releasing.
@@ -89,6 +89,8 @@ protected:
     // Whether the layer should keep the material index DescribeShape chose.
     virtual bool KeepsOwnMaterial() const { return false; }
 
+    // For colliders whose shape the layer makes with something else.
+    void AdoptShape(PhysicsShapeHandle shape) { m_Shape = shape; }
     // Places the live shape again and, with the scale flag, resizes it.
     void OnTransformChanged(int changeFlags);
     // Stores a finite centre and places the live shape again; a centre that

@@ -5,9 +5,6 @@ namespace Pending
 void UpdateAllParticleEmitters()
 {
 }
-void UpdateAllCharacterControllers()
-{
-}
 void NetworkUpdate()
 {
 }

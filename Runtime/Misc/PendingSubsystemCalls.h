@@ -10,9 +10,6 @@ namespace Pending
 // Particles: every emitter advances and emits.
 void UpdateAllParticleEmitters();
 
-// Physics: character controllers move.
-void UpdateAllCharacterControllers();
-
 // Networking: the session's messages of this frame.
 void NetworkUpdate();
 // Networking: the master server link's messages of this frame.

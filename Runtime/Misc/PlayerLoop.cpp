@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
@@ -214,7 +215,7 @@ bool PlayerRunFrame()
     Enter(Step::kAnimationUpdate);
     UpdateAnimations();
     Enter(Step::kCharacterControllers);
-    Pending::UpdateAllCharacterControllers();
+    CharacterController::UpdateAllControllers();
     Enter(Step::kNetworkUpdate);
     Pending::NetworkUpdate();
     Enter(Step::kMasterServerUpdate);
