@@ -56,6 +56,15 @@ namespace KorvaEngine
         public Vector3 m_Normal;
         public Vector3 m_MoveDirection;
         public float m_MoveLength;
+        public bool m_Push;
+
+        public Collider collider { get { return m_Collider; } }
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Vector3 moveDirection { get { return m_MoveDirection; } }
+        public float moveLength { get { return m_MoveLength; } }
+        // Set by a handler to have the controller push the body it met.
+        public bool push { get { return m_Push; } set { m_Push = value; } }
     }
 
     public class ControllerControllerHit

@@ -23,6 +23,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/ScriptRenderHooks.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -44,6 +45,7 @@
 #include "Runtime/Mono/RuntimeScriptComponentHost.h"
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
 #include "Runtime/Mono/ScriptCollision.h"
+#include "Runtime/Mono/ScriptControllerHit.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
@@ -378,6 +380,17 @@ void UninstallScriptCollisions()
     SetCollisionToScriptConverter(nullptr);
 }
 
+// Scripts hear a character controller's hits as their own objects.
+const ControllerHitConverter s_ControllerHitConverter{&ControllerHitToScript, &ReadControllerHitPush};
+void InstallControllerHits()
+{
+    SetControllerHitConverter(&s_ControllerHitConverter);
+}
+void UninstallControllerHits()
+{
+    SetControllerHitConverter(nullptr);
+}
+
 // A collider being reset fits itself to what its renderer shows.
 void InstallColliderFitting()
 {
@@ -440,6 +453,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"script passes", EngineStage::kScripting, &InstallScriptPassHost, &UninstallScriptPassHost},
     {"managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces, &UninstallManagedStackTraces},
     {"script collisions", EngineStage::kScripting, &InstallScriptCollisions, &UninstallScriptCollisions},
+    {"controller hits", EngineStage::kScripting, &InstallControllerHits, &UninstallControllerHits},
     {"file manager", EngineStage::kFiles, &InstallFileManagerLinks, &UninstallFileManagerLinks},
     {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
     // Transfers still running at quit are aborted and waited for.
