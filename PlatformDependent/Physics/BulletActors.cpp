@@ -39,6 +39,7 @@ float ShapeVolume(const BulletShape& shape)
         return size.x() * size.y() * size.z();
     }
     case PhysicsShapeKind::HeightField:
+    case PhysicsShapeKind::Wheel:
         break;
     }
     return 0.0f;

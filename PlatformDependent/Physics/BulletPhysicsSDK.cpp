@@ -422,6 +422,7 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
     btContactSolverInfo& solverInfo = scene->world->getSolverInfo();
     solverInfo.m_numIterations = iterations;
     solverInfo.m_restitutionVelocityThreshold = -m_BounceThreshold;
+    StepWheels(*scene, timeStep);
     PrepareJoints(*scene, timeStep);
     scene->world->stepSimulation(timeStep, 0, timeStep);
     for (auto& [id, actor] : scene->actors)

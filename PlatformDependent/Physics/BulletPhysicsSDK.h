@@ -10,11 +10,13 @@
 struct BulletActor;
 struct BulletController;
 struct ControllerContact;
+struct WheelFrame;
 struct BulletJoint;
 struct BulletMesh;
 struct BulletScene;
 struct BulletShape;
 class btCollisionObject;
+class btRigidBody;
 class btTransform;
 class btVector3;
 
@@ -130,6 +132,10 @@ public:
     bool RaycastShape(PhysicsShapeHandle shape, const Ray& ray, float maxDistance,
                       PhysicsRaycastHit& outHit) const override;
     bool CheckShapeOverlapSphere(PhysicsShapeHandle shape, const Vector3f& centre, float radius) const override;
+    void SetWheel(PhysicsShapeHandle shape, const PhysicsWheelDesc& desc) override;
+    PhysicsWheelDesc GetWheel(PhysicsShapeHandle shape) const override;
+    bool GetWheelContact(PhysicsShapeHandle shape, PhysicsWheelContact& outContact) const override;
+    float GetWheelAxleSpeed(PhysicsShapeHandle shape) const override;
     PhysicsJointHandle CreateJoint(PhysicsSceneHandle scene, const PhysicsJointDesc& desc) override;
     void ReleaseJoint(PhysicsJointHandle joint) override;
     uint32_t GetJointState(PhysicsJointHandle joint) const override;
@@ -201,6 +207,18 @@ private:
     ControllerContact SweepController(BulletController& controller, btVector3& position, const btVector3& motion,
                                       uint32_t passFlag, uint32_t groupMask, uint32_t& outFlags);
     void PlaceController(BulletController& controller);
+    // The wheels' rays and forces, before a step.
+    void StepWheels(BulletScene& scene, float timeStep);
+    // A touching wheel's suspension push on its body (and on the body it
+    // stands on), kept in the frame for its contact record.
+    void PushOnSpring(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep);
+    // Turns a wheel's axle by its motor and brake and, when it touches,
+    // finds its tires' grip and its contact record.
+    void Grip(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep);
+    // The nearest shape on a wheel's ray that is not of its own actor nor a
+    // trigger, among the groups the mask admits.
+    bool CastWheelRay(const BulletActor& owner, const btVector3& from, const btVector3& direction, float limit,
+                      uint32_t groupMask, PhysicsRaycastHit& outHit) const;
     PhysicsMeshHandle CreateMesh(CookingMemoryStream& stream, bool convex, const char* operation);
     bool AddShape(BulletActor& actor, const PhysicsShapeDesc& desc, PhysicsShapeHandle& outHandle);
     void RemoveShape(BulletShape& shape);

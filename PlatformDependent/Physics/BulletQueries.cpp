@@ -221,7 +221,7 @@ struct SceneRay final : btCollisionWorld::RayResultCallback
         {
             return;
         }
-        if (!AdmitsGroup(groupMask, shape.group))
+        if (!AdmitsGroup(groupMask, shape.group) || shape.actor == ignoredActor || (solidOnly && shape.IsTrigger()))
         {
             return;
         }
@@ -247,6 +247,9 @@ struct SceneRay final : btCollisionWorld::RayResultCallback
     btVector3 direction;
     float limit = 0.0f;
     uint32_t groupMask = 0;
+    // A wheel's ray passes through its own actor and through triggers.
+    const BulletActor* ignoredActor = nullptr;
+    bool solidOnly = false;
     mutable bool found = false;
     mutable PhysicsRaycastHit closest;
     std::vector<PhysicsRaycastHit>* all = nullptr;
@@ -407,6 +410,25 @@ bool BulletPhysicsSDK::RaycastClosest(PhysicsSceneHandle sceneHandle, const Ray&
     query.mode = RayMode::Closest;
     query.groupMask = groupMask;
     scene->world->rayTest(query.from, query.from + query.direction * query.limit, query);
+    if (query.found)
+    {
+        outHit = query.closest;
+    }
+    return query.found;
+}
+
+bool BulletPhysicsSDK::CastWheelRay(const BulletActor& owner, const btVector3& from, const btVector3& direction,
+                                    float limit, uint32_t groupMask, PhysicsRaycastHit& outHit) const
+{
+    SceneRay query;
+    query.mode = RayMode::Closest;
+    query.from = from;
+    query.direction = direction;
+    query.limit = limit;
+    query.groupMask = groupMask;
+    query.ignoredActor = &owner;
+    query.solidOnly = true;
+    owner.scene->world->rayTest(from, from + direction * limit, query);
     if (query.found)
     {
         outHit = query.closest;

@@ -42,6 +42,15 @@ struct BulletMesh
     std::unique_ptr<btBvhTriangleMeshShape> tree;
 };
 
+// A wheel's settings and what its last step left.
+struct BulletWheel
+{
+    PhysicsWheelDesc desc;
+    float axleSpeed = 0.0f;
+    bool touching = false;
+    PhysicsWheelContact contact;
+};
+
 struct BulletShape
 {
     uint32_t id = 0;
@@ -54,6 +63,7 @@ struct BulletShape
     std::vector<Vector3f> points;
     std::vector<int> triangles;
     PhysicsHeightFieldDesc heightField;
+    BulletWheel wheel;
     // Bullet's samples: the heights transposed into its row order.
     std::vector<int16_t> bulletSamples;
     int16_t heightRangeMin = 0;
@@ -75,7 +85,8 @@ struct BulletShape
     int childIndex = -1;
     std::unique_ptr<btCollisionObject> object;
 
-    bool IsTrigger() const { return (flags & kPhysicsTriggerEnable) != 0; }
+    // Wheels are never triggers, whatever their flags say.
+    bool IsTrigger() const { return kind != PhysicsShapeKind::Wheel && (flags & kPhysicsTriggerEnable) != 0; }
     const std::vector<Vector3f>& Points() const { return mesh != nullptr ? mesh->points : points; }
     const std::vector<int>& Triangles() const { return mesh != nullptr ? mesh->triangles : triangles; }
 };

@@ -139,6 +139,10 @@ bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const cha
                 field.heightScale > 0.0f && field.rowScale > 0.0f && field.columnScale > 0.0f;
         break;
     }
+    case PhysicsShapeKind::Wheel:
+        finite = finite && IsFiniteWheelDesc(desc.wheel);
+        sized = IsSizedWheelDesc(desc.wheel);
+        break;
     }
     if (!finite)
     {
@@ -239,6 +243,10 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
         geometry = std::move(terrain);
         break;
     }
+    case PhysicsShapeKind::Wheel:
+        // Only for its bounds: a wheel meets the world through its ray.
+        geometry = std::make_unique<btSphereShape>(shape.wheel.desc.radius);
+        break;
     }
     geometry->setUserPointer(&shape);
     const bool attached = shape.childIndex >= 0 || shape.object != nullptr;
@@ -257,6 +265,10 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
 
 void BulletPhysicsSDK::AttachShape(BulletShape& shape)
 {
+    if (shape.kind == PhysicsShapeKind::Wheel)
+    {
+        return;
+    }
     BulletActor& actor = *shape.actor;
     btDiscreteDynamicsWorld& world = *actor.scene->world;
     if (actor.IsDynamic() && !shape.IsTrigger())
@@ -325,6 +337,7 @@ bool BulletPhysicsSDK::AddShape(BulletActor& actor, const PhysicsShapeDesc& desc
     shape.points = desc.points;
     shape.triangles.assign(desc.triangles.begin(), desc.triangles.end());
     shape.heightField = desc.heightField;
+    shape.wheel.desc = desc.wheel;
     if (desc.mesh.IsValid())
         shape.mesh = m_Meshes.at(desc.mesh.id);
     shape.localPose = desc.localPose;

@@ -48,15 +48,6 @@ struct PhysicsJointLimitPair
     bool operator==(const PhysicsJointLimitPair&) const = default;
 };
 
-struct PhysicsSpring
-{
-    float spring = 0.0f;
-    float damper = 0.0f;
-    float targetValue = 0.0f;
-
-    bool operator==(const PhysicsSpring&) const = default;
-};
-
 struct PhysicsMotor
 {
     // Radians per second.

@@ -166,6 +166,21 @@ public:
                               PhysicsRaycastHit& outHit) const = 0;
     virtual bool CheckShapeOverlapSphere(PhysicsShapeHandle shape, const Vector3f& centre, float radius) const = 0;
 
+    // Wheels: shapes of kind Wheel. Every Simulate first casts the rays of
+    // the wheels of awake, non-kinematic bodies against what their group
+    // collides with (not their own actor, not triggers), then pushes each
+    // body up on the springs of the wheels that touch, turns the wheels by
+    // their motor and brake torques and grips the ground. A wheel on a
+    // static or kinematic actor does nothing.
+    virtual void SetWheel(PhysicsShapeHandle shape, const PhysicsWheelDesc& desc) = 0;
+    virtual PhysicsWheelDesc GetWheel(PhysicsShapeHandle shape) const = 0;
+    // False, leaving outContact untouched, when the wheel touched nothing in
+    // the last step.
+    virtual bool GetWheelContact(PhysicsShapeHandle shape, PhysicsWheelContact& outContact) const = 0;
+    // How fast the wheel turns about its axle, radians per second; forward
+    // rolling is positive.
+    virtual float GetWheelAxleSpeed(PhysicsShapeHandle shape) const = 0;
+
     // Joints. Creation is refused (an invalid handle and an error line) when
     // both actors are the same, when neither is dynamic, or when an actor is
     // not in the scene. A joint whose actor is released breaks without a

@@ -131,6 +131,72 @@ enum class PhysicsShapeKind : uint8_t
     Convex,
     TriangleMesh,
     HeightField,
+    Wheel,
+};
+
+// A spring of joints and wheels: stiffness, damping and the position it
+// pulls towards.
+struct PhysicsSpring
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    float targetValue = 0.0f;
+
+    bool operator==(const PhysicsSpring&) const = default;
+};
+
+// A tire's grip against its slip speed (metres per second): the force rises
+// from nothing to the extremum, falls to the asymptote and stays there, and
+// is scaled by the stiffness. The defaults are the layer's own.
+struct PhysicsTireFunction
+{
+    float extremumSlip = 1.0f;
+    float extremumValue = 0.02f;
+    float asymptoteSlip = 2.0f;
+    float asymptoteValue = 0.01f;
+    float stiffnessFactor = 1000000.0f;
+
+    bool operator==(const PhysicsTireFunction&) const = default;
+};
+
+// A wheel: a ray down its local -y axis from the shape's pose, as long as
+// the suspension travel and the radius, that holds its body up on a spring
+// and grips the ground along its local z (turned by the steer angle about
+// y) and across it. The suspension spring pulls towards a compression of
+// targetValue x travel and only ever pushes. Torques are newton metres, the
+// steer angle radians.
+struct PhysicsWheelDesc
+{
+    float radius = 1.0f;
+    float suspensionTravel = 1.0f;
+    PhysicsSpring suspension;
+    float inverseWheelMass = 1.0f;
+    uint32_t wheelFlags = 0;
+    PhysicsTireFunction longitudinal;
+    PhysicsTireFunction lateral;
+    float motorTorque = 0.0f;
+    float brakeTorque = 0.0f;
+    float steerAngle = 0.0f;
+
+    bool operator==(const PhysicsWheelDesc&) const = default;
+};
+
+// Where a wheel touched the ground in the last step.
+struct PhysicsWheelContact
+{
+    PhysicsShapeHandle shape;
+    void* userData = nullptr;
+    Vector3f point{0.0f, 0.0f, 0.0f};
+    Vector3f normal{0.0f, 0.0f, 0.0f};
+    // The wheel's rolling direction and the one across it, along the ground.
+    Vector3f longitudinalDirection{0.0f, 0.0f, 0.0f};
+    Vector3f lateralDirection{0.0f, 0.0f, 0.0f};
+    // The suspension's push.
+    float force = 0.0f;
+    // Slip speeds: the tread's speed less the ground's along the rolling
+    // direction, and the sideways speed over the ground.
+    float longitudinalSlip = 0.0f;
+    float lateralSlip = 0.0f;
 };
 
 // Heights of a grid: sample (row, column) stands at x = row * rowScale,
@@ -162,6 +228,9 @@ struct PhysicsShapeDesc
     std::vector<Vector3f> points;
     std::vector<uint32_t> triangles;
     PhysicsHeightFieldDesc heightField;
+    // Wheel: its settings (the radius among them). A wheel has no volume,
+    // is never a trigger and meets nothing but through its ray.
+    PhysicsWheelDesc wheel;
     // Relative to the actor; ignored for the shape of a descriptor whose
     // actor places it.
     PhysicsPose localPose = kIdentityPhysicsPose;

@@ -24,6 +24,21 @@ std::string FormatPhysicsUserData(const void* userData)
     return userData != nullptr ? "data" : "none";
 }
 
+std::string FormatPhysicsWheel(const PhysicsWheelDesc& wheel)
+{
+    auto tire = [](const PhysicsTireFunction& f)
+    {
+        return FormatString("(%g, %g, %g, %g, %g)", double(f.extremumSlip), double(f.extremumValue),
+                            double(f.asymptoteSlip), double(f.asymptoteValue), double(f.stiffnessFactor));
+    };
+    return FormatString(
+        "{radius %g travel %g spring %g %g %g inverse mass %g flags %u tires %s %s torques %g %g steer %g}",
+        double(wheel.radius), double(wheel.suspensionTravel), double(wheel.suspension.spring),
+        double(wheel.suspension.damper), double(wheel.suspension.targetValue), double(wheel.inverseWheelMass),
+        wheel.wheelFlags, tire(wheel.longitudinal).c_str(), tire(wheel.lateral).c_str(), double(wheel.motorTorque),
+        double(wheel.brakeTorque), double(wheel.steerAngle));
+}
+
 std::string FormatPhysicsShape(const PhysicsShapeDesc& shape)
 {
     std::string geometry;
@@ -51,6 +66,9 @@ std::string FormatPhysicsShape(const PhysicsShapeDesc& shape)
         geometry = FormatString("height field %ux%u scaled (%g, %g, %g)", shape.heightField.rows,
                                 shape.heightField.columns, double(shape.heightField.rowScale),
                                 double(shape.heightField.heightScale), double(shape.heightField.columnScale));
+        break;
+    case PhysicsShapeKind::Wheel:
+        geometry = "wheel " + FormatPhysicsWheel(shape.wheel);
         break;
     }
     return FormatString("{%s %s flags %u material %u group %u user %s}", geometry.c_str(),

@@ -10,6 +10,7 @@
 std::string FormatPhysicsFloat(float value);
 std::string FormatPhysicsVector(const Vector3f& v);
 std::string FormatPhysicsPose(const PhysicsPose& pose);
+std::string FormatPhysicsWheel(const PhysicsWheelDesc& wheel);
 std::string FormatPhysicsShape(const PhysicsShapeDesc& shape);
 std::string FormatPhysicsBody(const PhysicsBodyDesc& body);
 std::string FormatPhysicsMaterial(const PhysicsMaterialDesc& material);

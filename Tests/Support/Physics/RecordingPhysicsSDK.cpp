@@ -1114,6 +1114,34 @@ bool RecordingPhysicsSDK::CheckShapeOverlapSphere(PhysicsShapeHandle shape, cons
     return overlaps;
 }
 
+void RecordingPhysicsSDK::SetWheel(PhysicsShapeHandle shape, const PhysicsWheelDesc& desc)
+{
+    Record(FormatString("SetWheel shape %u %s", shape.id, FormatPhysicsWheel(desc).c_str()));
+    if (Shape* found = FindShape(shape))
+    {
+        found->desc.wheel = desc;
+    }
+}
+
+PhysicsWheelDesc RecordingPhysicsSDK::GetWheel(PhysicsShapeHandle shape) const
+{
+    Record(FormatString("GetWheel shape %u", shape.id));
+    const Shape* found = FindShape(shape);
+    return found != nullptr ? found->desc.wheel : PhysicsWheelDesc{};
+}
+
+bool RecordingPhysicsSDK::GetWheelContact(PhysicsShapeHandle shape, PhysicsWheelContact&) const
+{
+    Record(FormatString("GetWheelContact shape %u", shape.id));
+    return false;
+}
+
+float RecordingPhysicsSDK::GetWheelAxleSpeed(PhysicsShapeHandle shape) const
+{
+    Record(FormatString("GetWheelAxleSpeed shape %u", shape.id));
+    return m_WheelAxleSpeed;
+}
+
 bool RecordingPhysicsSDK::RaycastClosest(PhysicsSceneHandle scene, const Ray& ray, float maxDistance,
                                          uint32_t groupMask, PhysicsRaycastHit& outHit) const
 {

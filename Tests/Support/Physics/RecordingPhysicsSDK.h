@@ -27,6 +27,8 @@ public:
     // the next overlap query.
     void QueueRaycastHit(const PhysicsRaycastHit& hit) { m_QueuedHits.push_back(hit); }
     void QueueOverlapShape(PhysicsShapeHandle shape) { m_QueuedOverlaps.push_back(shape); }
+    // What every wheel answers as its axle speed from now on.
+    void SetWheelAxleSpeedAnswer(float radiansPerSecond) { m_WheelAxleSpeed = radiansPerSecond; }
     // The next controller move: its collision flags, and the hits its
     // receiver hears first (the move then adds the displacement to the
     // position).
@@ -147,6 +149,10 @@ public:
     bool RaycastShape(PhysicsShapeHandle shape, const Ray& ray, float maxDistance,
                       PhysicsRaycastHit& outHit) const override;
     bool CheckShapeOverlapSphere(PhysicsShapeHandle shape, const Vector3f& centre, float radius) const override;
+    void SetWheel(PhysicsShapeHandle shape, const PhysicsWheelDesc& desc) override;
+    PhysicsWheelDesc GetWheel(PhysicsShapeHandle shape) const override;
+    bool GetWheelContact(PhysicsShapeHandle shape, PhysicsWheelContact& outContact) const override;
+    float GetWheelAxleSpeed(PhysicsShapeHandle shape) const override;
     PhysicsJointHandle CreateJoint(PhysicsSceneHandle scene, const PhysicsJointDesc& desc) override;
     void ReleaseJoint(PhysicsJointHandle joint) override;
     uint32_t GetJointState(PhysicsJointHandle joint) const override;
@@ -241,6 +247,7 @@ private:
     mutable std::vector<std::string> m_Calls;
     mutable std::deque<PhysicsRaycastHit> m_QueuedHits;
     mutable std::vector<PhysicsShapeHandle> m_QueuedOverlaps;
+    float m_WheelAxleSpeed = 0.0f;
     mutable std::map<uint32_t, Scene> m_Scenes;
     mutable std::map<uint32_t, Actor> m_Actors;
     mutable std::map<uint32_t, Shape> m_Shapes;
