@@ -4,6 +4,7 @@
 // components and the conversions of script arguments they need.
 
 #include "PlatformDependent/Physics/PhysicsTypes.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 

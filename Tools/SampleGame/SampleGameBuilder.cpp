@@ -31,6 +31,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Mesh/MeshCollider.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/GUIText.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
@@ -837,6 +838,10 @@ bool AddMesh(GameObject& gameObject, const SceneObjectDescription& description, 
     if (renderer == nullptr)
         return false;
     filter->SetMesh(mesh);
+    // A mesh collider the object's components brought collides with the
+    // mesh it shows.
+    if (auto* collider = gameObject.GetComponent<MeshCollider>())
+        collider->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
     Material& material = description.hasColor ? builtins.MakeColoredMaterial(description.name + " Material",
                                                                              description.color, description.pixelLit)
                                               : builtins.GetDefaultMaterial();

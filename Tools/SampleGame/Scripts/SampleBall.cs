@@ -17,15 +17,7 @@ public class SampleBall : MonoBehaviour
 
     void FixedUpdate()
     {
-        Vector3 direction = Vector3.zero;
-        if (Input.GetKey(KeyCode.LeftArrow))
-            direction.x -= 1.0f;
-        if (Input.GetKey(KeyCode.RightArrow))
-            direction.x += 1.0f;
-        if (Input.GetKey(KeyCode.UpArrow))
-            direction.z += 1.0f;
-        if (Input.GetKey(KeyCode.DownArrow))
-            direction.z -= 1.0f;
+        Vector3 direction = SampleArrows.Direction();
         if (direction.magnitude > 0.0f)
             rigidbody.AddForce(direction * push, kForce);
     }

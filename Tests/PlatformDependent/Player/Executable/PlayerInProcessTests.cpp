@@ -22,6 +22,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdlib>
 #include <fstream>
@@ -209,6 +210,58 @@ TEST(PlayerInProcessTest, AClickOnTheSamplesPauseButtonStopsGameTime)
             ASSERT_GE(schedule.gameTimes.size(), 9u) << log;
             EXPECT_LT(schedule.gameTimes[3], schedule.gameTimes[4]) << "time ran before the click";
             EXPECT_EQ(schedule.gameTimes[6], schedule.gameTimes[8]) << "time ran on after the click";
+        });
+}
+
+// The number a log line of the form "<text><number>" names, NaN when the
+// line is not there.
+float NumberNamedAfter(const std::string& log, const std::string& text)
+{
+    const size_t at = log.find(text);
+    return at == std::string::npos ? std::nanf("") : std::strtof(log.c_str() + at + text.size(), nullptr);
+}
+
+// The right arrow held for 18 frames walks the sample's walker, a character
+// controller, up its ramp's mesh collider. Game time runs at 30 frames a
+// second here (the sample's frame count is set), so the walk has a known
+// length, and the game quits by itself after its frames.
+TEST(PlayerInProcessTest, TheRightArrowWalksTheSampleWalkerUpItsRamp)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string dataFolder;
+            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+            // The scripts read it when the first frame starts them.
+            setenv("KORVA_SAMPLE_FRAMES", "40", 1);
+            KeySchedule schedule;
+            schedule.pushes = {
+                {12, SDL_KEYDOWN, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
+                {30, SDL_KEYUP, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
+            };
+            SetPlayerLoopObserver(&PushScheduledKeys, &schedule);
+            const int exitCode = RunPlayer();
+            SetPlayerLoopObserver(nullptr, nullptr);
+            dup2(GetStartupStandardError(), STDERR_FILENO);
+
+            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
+            EXPECT_EQ(exitCode, 0) << log;
+            const size_t stands = log.find("SampleWalker: stands at ");
+            ASSERT_NE(stands, std::string::npos) << log;
+            const std::string end = log.substr(stands);
+            const float startX = NumberNamedAfter(log, "SampleWalker: starts at x ");
+            const float endX = NumberNamedAfter(end, "stands at x ");
+            const float endY = NumberNamedAfter(end, " y ");
+            // 18 frames of a 30th of a second at 1.5 metres a second.
+            EXPECT_NEAR(endX - startX, 0.9f, 0.15f) << log;
+            // On the ramp's top face, which rises 15 degrees to the right: the
+            // capsule's centre stands 0.6 above it, and a little more for the
+            // controller's skin.
+            const float tilt = 15.0f / 180.0f * 3.1415927f;
+            const float rampTop = 0.2f + (endX - 4.5f) * std::tan(tilt) + 0.05f / std::cos(tilt);
+            EXPECT_NEAR(endY - rampTop, 0.65f, 0.1f) << log;
+            EXPECT_NE(end.find(", grounded True"), std::string::npos) << log;
         });
 }
 
