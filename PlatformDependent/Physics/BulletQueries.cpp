@@ -65,8 +65,8 @@ void Barycentric(const btVector3& p, const btVector3& a, const btVector3& b, con
 
 // The face and weights of a hit on a mesh or height field, in the shape's
 // own numbering: a height field's cell (row, column) holds faces 2k and
-// 2k + 1, k = row x (columns - 1) + column, split along the diagonal from
-// (row, column + 1) to (row + 1, column) as Bullet splits it.
+// 2k + 1, k = row x (columns - 1) + column, split along the field's
+// diagonal as Bullet splits it.
 void FillFace(const BulletShape& shape, const btVector3& worldPoint, int triangle, PhysicsRaycastHit& hit)
 {
     const btVector3 local = (ActorTransform(*shape.actor) * ToBullet(shape.localPose)).inverse() * worldPoint;
@@ -89,7 +89,14 @@ void FillFace(const BulletShape& shape, const btVector3& worldPoint, int triangl
         const float a = rowPosition - row;
         const float b = columnPosition - column;
         const uint32_t cell = uint32_t(row) * (field.columns - 1) + uint32_t(column);
-        if (a + b <= 1.0f)
+        if (field.splitFromFirstCorner)
+        {
+            const bool first = b >= a;
+            hit.faceIndex = 2 * cell + (first ? 0 : 1);
+            hit.u = first ? b - a : b;
+            hit.v = first ? a : a - b;
+        }
+        else if (a + b <= 1.0f)
         {
             hit.faceIndex = 2 * cell;
             hit.u = b;

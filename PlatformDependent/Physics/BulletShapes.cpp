@@ -233,9 +233,9 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
         std::tie(shape.heightRangeMin, shape.heightRangeMax) = SampleRange(field.samples);
         const float minHeight = shape.heightRangeMin * field.heightScale;
         const float maxHeight = shape.heightRangeMax * field.heightScale;
-        auto terrain =
-            std::make_unique<btHeightfieldTerrainShape>(int(field.rows), int(field.columns), shape.bulletSamples.data(),
-                                                        field.heightScale, minHeight, maxHeight, 1, PHY_SHORT, false);
+        auto terrain = std::make_unique<btHeightfieldTerrainShape>(
+            int(field.rows), int(field.columns), shape.bulletSamples.data(), field.heightScale, minHeight, maxHeight, 1,
+            PHY_SHORT, field.splitFromFirstCorner);
         terrain->setLocalScaling(btVector3(field.rowScale, 1.0f, field.columnScale));
         terrain->setMargin(m_SkinWidth);
         offset.setOrigin(btVector3((field.rows - 1) * field.rowScale * 0.5f, (minHeight + maxHeight) * 0.5f,

@@ -201,7 +201,9 @@ struct PhysicsWheelContact
 
 // Heights of a grid: sample (row, column) stands at x = row * rowScale,
 // z = column * columnScale, y = height * heightScale in the shape's frame.
-// Samples are stored row after row.
+// Samples are stored row after row. Each cell is two triangles, split
+// along the diagonal from (row, column + 1) to (row + 1, column), or, with
+// splitFromFirstCorner, from (row, column) to (row + 1, column + 1).
 struct PhysicsHeightFieldDesc
 {
     uint32_t rows = 0;
@@ -210,6 +212,7 @@ struct PhysicsHeightFieldDesc
     float heightScale = 1.0f;
     float rowScale = 1.0f;
     float columnScale = 1.0f;
+    bool splitFromFirstCorner = false;
 };
 
 struct PhysicsShapeDesc

@@ -100,6 +100,7 @@ void Collider::Create()
     PhysicsShapeDesc desc;
     if (DescribeShape(desc))
         CreateShape(desc);
+    FinishCreate();
 }
 
 void Collider::CreateShape(PhysicsShapeDesc& desc)

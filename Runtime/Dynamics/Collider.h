@@ -88,6 +88,9 @@ protected:
     virtual PhysicsPose GetShapeWorldPose() = 0;
     // Whether the layer should keep the material index DescribeShape chose.
     virtual bool KeepsOwnMaterial() const { return false; }
+    // Runs at the end of Create, whether a shape was made or not, for what a
+    // collider builds beside its shape.
+    virtual void FinishCreate() {}
 
     // For colliders whose shape the layer makes with something else.
     void AdoptShape(PhysicsShapeHandle shape) { m_Shape = shape; }

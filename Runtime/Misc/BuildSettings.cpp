@@ -3,6 +3,7 @@
 #include "Runtime/Misc/VersionNumber.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -51,6 +52,8 @@ void BuildSettings::AfterLoad(AfterLoadMode mode)
     // Script components decide by it whether an abstract script class may
     // still get an instance.
     SetScriptContentVersion(m_VersionNumber);
+    // Terrain colliders of older content stand at the world origin.
+    SetTerrainContentVersion(m_VersionNumber);
 }
 
 std::string BuildSettings::GetLevelFileName(int32_t index) const

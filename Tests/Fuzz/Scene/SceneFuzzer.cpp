@@ -22,12 +22,14 @@
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Fuzz/SerializedFileSize.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +101,48 @@ void UseMeshes(ScopedRecordingDevice& device)
     }
     // The device's call log would otherwise grow over the whole run.
     device->ClearCalls();
+}
+
+// Every query and builder of a loaded terrain, at its corners and beyond.
+void UseTerrains()
+{
+    for (InstanceID id : LiveObjects(TerrainData::kClassID))
+    {
+        TerrainData* terrain = ObjectCast<TerrainData>(FindObjectByInstanceID(id));
+        if (terrain == nullptr)
+            continue;
+        Heightmap& heightmap = terrain->GetHeightmap();
+        for (float n : {-0.5f, 0.0f, 0.37f, 1.0f, 2.0f})
+        {
+            (void)heightmap.GetInterpolatedHeight(n, 1.0f - n);
+            (void)heightmap.GetSteepness(n, n);
+        }
+        const int levels = heightmap.GetLevels();
+        for (int level : {0, levels, levels + 1})
+        {
+            (void)heightmap.GetPatchBounds(0, 0, level);
+            (void)heightmap.GetMaximumHeightError(1, 0, level);
+        }
+        Mesh* patch = CreateObject<Mesh>();
+        heightmap.UpdatePatchMesh(*patch, 0, 0, std::max(levels - 1, 0), true, nullptr, 0);
+        DestroyObject(patch);
+        const float height = 0.75f;
+        heightmap.SetHeights(heightmap.GetWidth() - 1, 0, 1, 1, &height, false);
+        std::vector<int> patches;
+        heightmap.SetHeights(0, heightmap.GetLength() - 1, 1, 1, &height, true);
+        heightmap.ComputeDelayedLod(patches);
+        DetailDatabase& details = terrain->GetDetailDatabase();
+        const int resolution = details.GetResolution();
+        std::vector<int> densities(64, 0);
+        for (int layer : details.GetSupportedLayers(0, 0, resolution, resolution))
+            details.GetDetailLayer(resolution > 8 ? resolution - 8 : 0, 0, std::min(resolution, 8), 1, layer,
+                                   densities.data());
+        details.RecalculateTreePositions();
+        float weights[8];
+        const SplatDatabase& splats = terrain->GetSplatDatabase();
+        if (splats.GetSplatCount() <= 8)
+            splats.GetAlphamaps(0, 0, 1, 1, weights);
+    }
 }
 
 template <class Curve> void EvaluateAround(Curve curve)
@@ -195,6 +239,7 @@ void LoadLevel(const uint8_t* data, size_t size)
     QueryScene();
     UseMeshes(*g_Device);
     UseClips();
+    UseTerrains();
     RunFrame(*g_Device);
     DestroyEverything();
 }

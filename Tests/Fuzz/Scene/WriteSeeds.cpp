@@ -5,7 +5,8 @@
 // frame draws: a camera, a light and a mesh renderer with its mesh and
 // material, a skinned tentacle with its bones, its animation and a mesh
 // renderer it takes over, a mesh in the first layout with levels of detail,
-// and an animation clip with curves of every kind and events.
+// an animation clip with curves of every kind and events, and a terrain
+// with heights, details, trees and two splats.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Support/SceneFileWriter/SceneFileWriter.h"
 #include "Tests/Support/Serialize/LegacyMeshTree.h"
 
@@ -67,6 +69,42 @@ bool WriteMeshFile(const std::string& path, bool indexPastVertices)
     DestroyObject(mesh);
     return writer.WriteFile(path);
 }
+// A 33-sample terrain with hills, one detail layer in two patches, two
+// trees and two splats with their alpha texture beside it.
+bool WriteTerrainFile(const std::string& path)
+{
+    TerrainData* terrain = CreateObject<TerrainData>(0, kCreateObjectUnregistered);
+    terrain->SetName("seed");
+    Heightmap& heightmap = terrain->GetHeightmap();
+    heightmap.SetResolution(33);
+    heightmap.SetSize({64.0f, 10.0f, 64.0f});
+    std::vector<float> heights(33 * 33);
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = float(i % 29) / 29.0f;
+    heightmap.SetHeights(0, 0, 33, 33, heights.data(), false);
+    DetailDatabase& details = terrain->GetDetailDatabase();
+    details.SetDetailResolution(32);
+    details.SetDetailPrototypes(std::vector<DetailPrototype>(1));
+    const int densities[] = {1, 2, 3, 4};
+    details.SetDetailLayer(7, 7, 2, 2, 0, densities);
+    details.SetTreePrototypes(std::vector<TreePrototype>(1));
+    TreeInstance tree;
+    tree.position = {0.5f, 0.0f, 0.25f};
+    details.SetTreeInstances({tree, tree});
+    SplatDatabase& splats = terrain->GetSplatDatabase();
+    splats.SetAlphamapResolution(16);
+    splats.SetBaseMapResolution(16);
+    splats.SetSplatPrototypes(std::vector<SplatPrototype>(2));
+
+    SerializedFileWriter writer(6, false);
+    writer.AddEngineObject(1, *terrain);
+    Texture2D* alpha = splats.GetAlphamapTexture(0);
+    writer.AddEngineObject(2, *alpha);
+    DestroyObject(alpha);
+    DestroyObject(terrain);
+    return writer.WriteFile(path);
+}
+
 // A quad of the first layout: two levels of detail, the first with a part of
 // faces and a part of one strip, the second with faces.
 bool WriteLegacyMeshFile(const std::string& path)
@@ -287,5 +325,6 @@ int main(int argc, char** argv)
     written = WriteFrameLevel(folder + "/frame") && written;
     written = WriteClipFile(folder + "/clip") && written;
     written = WritePhysicsLevel(folder + "/physics") && written;
+    written = WriteTerrainFile(folder + "/terrain") && written;
     return written ? 0 : 1;
 }

@@ -8,7 +8,7 @@ KORVA_IMPLEMENT_CLASS(LevelTestAsset);
 KORVA_IMPLEMENT_CLASS(AssetHolder);
 KORVA_IMPLEMENT_CLASS(LevelListener, &LevelListener::InitClass);
 KORVA_IMPLEMENT_CLASS(RecordingMaterial);
-KORVA_IMPLEMENT_CLASS(TerrainData);
+KORVA_IMPLEMENT_CLASS(RecordingTerrainData);
 
 std::vector<std::string>& LevelTestEvents()
 {
@@ -33,7 +33,7 @@ RecordingMaterial::~RecordingMaterial()
     LevelTestEvents().push_back(m_Name + " destroyed");
 }
 
-TerrainData::~TerrainData()
+RecordingTerrainData::~RecordingTerrainData()
 {
     LevelTestEvents().push_back(m_Name + " destroyed");
 }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ private:
     void OnLevelWasLoaded(int level);
 };
 
-// A material that records its deletion, and a stand-in under the id and
-// name of an asset class that is not built yet; both are unloaded by class.
+// A material and a terrain asset that record their deletion; both are
+// unloaded by class.
 class RecordingMaterial : public Material
 {
     KORVA_CLASS(RecordingMaterial, Material, 1504)
@@ -54,9 +55,9 @@ public:
     ~RecordingMaterial() override;
 };
 
-class TerrainData : public NamedObject
+class RecordingTerrainData : public TerrainData
 {
-    KORVA_CLASS(TerrainData, NamedObject)
+    KORVA_CLASS(RecordingTerrainData, TerrainData, 1505)
 public:
-    ~TerrainData() override;
+    ~RecordingTerrainData() override;
 };

@@ -158,10 +158,12 @@ TEST_F(UnusedAssetTest, UnreferencedPrefabGoesWithItsWholeHierarchyAndCanLoadAga
 
 TEST_F(UnusedAssetTest, UnreachedObjectsGoTerrainDataFirstThenMaterialsThenTheRest)
 {
-    for (ClassID classID : {LevelTestAsset::kClassID, RecordingMaterial::kClassID, TerrainData::kClassID})
+    for (ClassID classID : {LevelTestAsset::kClassID, RecordingMaterial::kClassID, RecordingTerrainData::kClassID})
     {
         Object* object = CreateObjectOfClass(classID);
-        object->SetName(classID == RecordingMaterial::kClassID ? "Material" : object->GetClassName());
+        object->SetName(classID == RecordingMaterial::kClassID      ? "Material"
+                        : classID == RecordingTerrainData::kClassID ? "TerrainData"
+                                                                    : object->GetClassName());
     }
     // A scene game object keeps what it points at.
     GameObject& holder = MakeGameObject("Holder", {AssetHolder::kClassID});
