@@ -417,7 +417,8 @@ bool Heightmap::UpdatePatchMesh(Mesh& mesh, int px, int py, int level, bool with
 
 void Heightmap::CreateHeightField()
 {
-    m_HasHeightField = true;
+    // A grid without cells makes no field.
+    m_HasHeightField = m_Width >= 2 && m_Height >= 2;
 }
 
 PhysicsHeightFieldDesc Heightmap::DescribeHeightField() const
