@@ -107,11 +107,22 @@ float Heightmap::GetInterpolatedHeight(float nx, float ny) const
 
 Vector3f Heightmap::GetSampleNormal(int x, int y) const
 {
-    float dx = GetHeight(x + 1, y - 1) + 2.0f * GetHeight(x + 1, y) + GetHeight(x + 1, y + 1);
-    dx -= GetHeight(x - 1, y - 1) + 2.0f * GetHeight(x - 1, y) + GetHeight(x - 1, y + 1);
+    if (m_Heights.empty())
+        return {0.0f, 1.0f, 0.0f};
+    // The neighbours clamped into the grid, the height factor taken once.
+    const size_t x0 = size_t(std::clamp(x - 1, 0, m_Width - 1)) * m_Height;
+    const size_t x1 = size_t(std::clamp(x, 0, m_Width - 1)) * m_Height;
+    const size_t x2 = size_t(std::clamp(x + 1, 0, m_Width - 1)) * m_Height;
+    const size_t y0 = size_t(std::clamp(y - 1, 0, m_Height - 1));
+    const size_t y1 = size_t(std::clamp(y, 0, m_Height - 1));
+    const size_t y2 = size_t(std::clamp(y + 1, 0, m_Height - 1));
+    const float k = m_Scale.y / float(kMaxSample);
+    auto h = [&](size_t column, size_t row) { return float(m_Heights[column + row]) * k; };
+    float dx = h(x2, y0) + 2.0f * h(x2, y1) + h(x2, y2);
+    dx -= h(x0, y0) + 2.0f * h(x0, y1) + h(x0, y2);
     dx /= m_Scale.x;
-    float dz = GetHeight(x - 1, y + 1) + 2.0f * GetHeight(x, y + 1) + GetHeight(x + 1, y + 1);
-    dz -= GetHeight(x - 1, y - 1) + 2.0f * GetHeight(x, y - 1) + GetHeight(x + 1, y - 1);
+    float dz = h(x0, y2) + 2.0f * h(x1, y2) + h(x2, y2);
+    dz -= h(x0, y0) + 2.0f * h(x1, y0) + h(x2, y0);
     dz /= m_Scale.z;
     return NormalizeSafe(Vector3f{-dx, 5.0f, -dz});
 }

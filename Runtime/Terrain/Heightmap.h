@@ -134,7 +134,11 @@ private:
     bool IsBlockInside(int64_t x, int64_t y, int64_t width, int64_t height) const;
     bool IsPatchInside(int px, int py, int level) const;
     Vector3f GetSampleNormal(int x, int y) const;
-    float GetSampleHeight(int x, int y) const { return m_Heights[size_t(x) * m_Height + y] * m_Scale.y / kMaxSample; }
+    // The world height of a sample inside the grid.
+    float GetSampleHeight(int x, int y) const
+    {
+        return float(m_Heights[size_t(x) * m_Height + y]) * (m_Scale.y / float(kMaxSample));
+    }
     void Clear();
 
     TerrainData& m_Owner;
