@@ -2,9 +2,6 @@
 
 namespace Pending
 {
-void UpdateAllParticleEmitters()
-{
-}
 void NetworkUpdate()
 {
 }

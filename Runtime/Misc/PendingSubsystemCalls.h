@@ -7,9 +7,6 @@
 // engine's wiring table. Main thread only.
 namespace Pending
 {
-// Particles: every emitter advances and emits.
-void UpdateAllParticleEmitters();
-
 // Networking: the session's messages of this frame.
 void NetworkUpdate();
 // Networking: the master server link's messages of this frame.

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/RemapPointers.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -356,7 +357,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
         RenderTexture::ReleaseAll();
         InvalidateGraphicsDeviceState();
         CollectManagedGarbage();
-        Pending::UpdateAllParticleEmitters();
+        ParticleEmitter::UpdateAllParticleEmitters();
         Renderer::UpdateAllSceneNodes();
     }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -229,7 +230,7 @@ bool PlayerRunFrame()
     if (AudioManager* audio = GetAudioManager())
         audio->Update();
     Enter(Step::kParticleEmitters);
-    Pending::UpdateAllParticleEmitters();
+    ParticleEmitter::UpdateAllParticleEmitters();
     Enter(Step::kRendererSceneNodes);
     Renderer::UpdateAllSceneNodes();
     Enter(Step::kSkinVisibleMeshes);

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/GameCode/ObjectMemoryCopy.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
@@ -38,6 +39,8 @@ void MeshFilter::SetSharedMesh(InstanceID mesh)
     {
         if (MeshRenderer* renderer = gameObject->GetComponent<MeshRenderer>())
             renderer->SetSharedMesh(mesh);
+        if (MeshParticleEmitter* emitter = gameObject->GetComponent<MeshParticleEmitter>())
+            emitter->SetMesh(mesh);
     }
     SetDirty();
 }
@@ -92,4 +95,7 @@ void MeshFilter::AssignMeshToRenderers()
     MeshRenderer* renderer = gameObject->GetComponent<MeshRenderer>();
     if (renderer != nullptr && renderer->GetSharedMesh() != m_Mesh.GetInstanceID())
         renderer->SetSharedMesh(m_Mesh.GetInstanceID());
+    MeshParticleEmitter* emitter = gameObject->GetComponent<MeshParticleEmitter>();
+    if (emitter != nullptr && emitter->GetMesh() != m_Mesh.GetInstanceID())
+        emitter->SetMesh(m_Mesh.GetInstanceID());
 }

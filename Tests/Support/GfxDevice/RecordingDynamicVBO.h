@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ public:
     DynamicVBORenderMode GetMode() const { return m_Mode; }
     int GetStride() const { return GetVertexSize(m_ChannelMask); }
     std::vector<uint8_t> GetVertexBytes() const;
+    // The released vertices read as records of the caller's vertex layout.
+    template <class Vertex> std::vector<Vertex> GetVerticesAs() const
+    {
+        const std::vector<uint8_t> bytes = GetVertexBytes();
+        std::vector<Vertex> vertices(bytes.size() / sizeof(Vertex));
+        std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(Vertex));
+        return vertices;
+    }
     std::vector<uint16_t> GetIndices() const;
 
 private:

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -224,10 +223,7 @@ protected:
             return {};
         auto& vbo = static_cast<RecordingDynamicVBO&>(*m_Device->GetDynamicVBO());
         EXPECT_EQ(vbo.GetMode(), kDrawTriangleStrip);
-        const std::vector<uint8_t> bytes = vbo.GetVertexBytes();
-        std::vector<LineVertex> vertices(bytes.size() / sizeof(LineVertex));
-        std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(LineVertex));
-        return vertices;
+        return vbo.GetVerticesAs<LineVertex>();
     }
 
     ScopedRecordingDevice m_Device;

@@ -238,10 +238,7 @@ protected:
             return {};
         auto& vbo = static_cast<RecordingDynamicVBO&>(*m_Device->GetDynamicVBO());
         EXPECT_EQ(vbo.GetMode(), kDrawTriangleStrip);
-        const std::vector<uint8_t> bytes = vbo.GetVertexBytes();
-        std::vector<LineVertex> vertices(bytes.size() / sizeof(LineVertex));
-        std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(LineVertex));
-        return vertices;
+        return vbo.GetVerticesAs<LineVertex>();
     }
 
     ScopedRecordingDevice m_Device;
