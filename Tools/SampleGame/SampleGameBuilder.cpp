@@ -37,6 +37,10 @@
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -886,6 +890,40 @@ bool AddTrail(GameObject& gameObject, const SceneObjectDescription& description,
     return true;
 }
 
+// A fountain of sparks shooting up from the object, falling under gravity
+// and bouncing off colliders, bright at first and fading as they die.
+bool AddSparks(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
+{
+    auto* emitter = static_cast<EllipsoidParticleEmitter*>(
+        AddNamedComponent(gameObject, "EllipsoidParticleEmitter", description.line));
+    auto* animator =
+        static_cast<ParticleAnimator*>(AddNamedComponent(gameObject, "ParticleAnimator", description.line));
+    auto* collider =
+        static_cast<WorldParticleCollider*>(AddNamedComponent(gameObject, "WorldParticleCollider", description.line));
+    auto* renderer =
+        static_cast<ParticleRenderer*>(AddNamedComponent(gameObject, "ParticleRenderer", description.line));
+    if (emitter == nullptr || animator == nullptr || collider == nullptr || renderer == nullptr)
+        return false;
+    emitter->minEmission = emitter->maxEmission = description.sparksRate;
+    emitter->minEnergy = 1.2f;
+    emitter->maxEnergy = 1.8f;
+    emitter->minSize = 0.12f;
+    emitter->maxSize = 0.18f;
+    emitter->ellipsoid = {0.05f, 0.05f, 0.05f};
+    emitter->localVelocity = {0.0f, 4.0f, 0.0f};
+    emitter->rndVelocity = {1.2f, 0.8f, 1.2f};
+    animator->force = {0.0f, -9.81f, 0.0f};
+    const Vector3f& c = description.sparksColor;
+    const float alphas[ParticleAnimator::kColorKeyCount] = {1.0f, 1.0f, 0.9f, 0.6f, 0.2f};
+    ColorRGBA colors[ParticleAnimator::kColorKeyCount];
+    for (int i = 0; i < ParticleAnimator::kColorKeyCount; ++i)
+        colors[i] = {c.x, c.y, c.z, alphas[i]};
+    animator->SetColorAnimation(colors);
+    collider->bounceFactor = 0.5f;
+    renderer->SetMaterial(builtins.MakeVertexColorMaterial(description.name + " Sparks").GetInstanceID(), 0);
+    return true;
+}
+
 // A line of one width and colour through the described world positions.
 bool AddLine(GameObject& gameObject, const SceneObjectDescription& description, BuiltinReferences& builtins)
 {
@@ -1383,6 +1421,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         if (description.trailTime > 0.0f && !AddTrail(gameObject, description, builtins))
             return false;
         if (description.linePoints.size() >= 2 && !AddLine(gameObject, description, builtins))
+            return false;
+        if (description.sparksRate > 0.0f && !AddSparks(gameObject, description, builtins))
             return false;
         if (description.guiTextureSize > 0 && !AddGUITexture(gameObject, description, file))
             return false;

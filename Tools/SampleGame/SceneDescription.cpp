@@ -623,6 +623,20 @@ std::string ParseTrail(const Line& line, SceneObjectDescription& object)
     return std::string();
 }
 
+// "sparks RATE R G B".
+std::string ParseSparks(const Line& line, SceneObjectDescription& object)
+{
+    std::istringstream words(line.rest);
+    std::string rate;
+    words >> rate;
+    std::string color;
+    std::getline(words, color);
+    if (!ParseFloat(rate, object.sparksRate) || !(object.sparksRate > 0.0f && object.sparksRate <= 1000.0f) ||
+        !ParseVector(Trim(color), object.sparksColor))
+        return Problem(line, "sparks needs 0 to 1000 sparks a second and a colour of three numbers");
+    return std::string();
+}
+
 // "line WIDTH R G B, X Y Z, X Y Z, ...".
 std::string ParseLine(const Line& line, SceneObjectDescription& object)
 {
@@ -669,6 +683,7 @@ std::string ParseSkin(const Line& line, SceneObjectDescription& object)
 const Property kProperties[] = {
     {"text", &ParseText},
     {"trail", &ParseTrail},
+    {"sparks", &ParseSparks},
     {"line", &ParseLine},
     {"guitexture", &ParseGUITexture},
     {"guitext",

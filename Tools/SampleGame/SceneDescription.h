@@ -193,6 +193,10 @@ struct SceneObjectDescription
     float trailTime = 0.0f;
     float trailWidth = 0.0f;
     Vector3f trailColor{1.0f, 1.0f, 1.0f};
+    // Above 0: a fountain of this many sparks a second of this colour rises
+    // from the object, falls and bounces off the colliders it meets.
+    float sparksRate = 0.0f;
+    Vector3f sparksColor{1.0f, 1.0f, 1.0f};
     // Two or more: a line of this width and colour through these world
     // positions.
     std::vector<Vector3f> linePoints;

@@ -18,6 +18,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/Graphics/Transform.h"
@@ -200,6 +201,7 @@ void RunFrame(ScopedRecordingDevice& device)
         physics->FixedUpdate(0.02f);
         physics->InterpolateBodies(0.01f, 0.02f);
     }
+    ParticleEmitter::UpdateAllParticleEmitters();
     Renderer::UpdateAllSceneNodes();
     SkinnedMeshRenderer::SkinAllVisible(nullptr);
     if (BaseBehaviourManager* behaviours = GetBehaviourManager())

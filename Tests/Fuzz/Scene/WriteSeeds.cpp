@@ -18,6 +18,10 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
@@ -273,6 +277,48 @@ bool WritePhysicsLevel(const std::string& path)
 
     return WriteLevel(path, {&floor, &body, &arm}, {rubber});
 }
+// Two particle systems before a camera: one-shot bursts from an ellipsoid,
+// drawn as tiled stretched quads with a width curve, and from a strip
+// mesh's triangles, bouncing off a floor.
+bool WriteParticleLevel(const std::string& path)
+{
+    GameObject& camera = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
+    camera.GetComponent<Transform>()->SetLocalPosition(Vector3f{0.0f, 1.0f, -5.0f});
+    GameObject& floor = CreateGameObjectWithComponents("Floor", {"Transform", "BoxCollider"});
+    floor.GetComponent<Transform>()->SetLocalScale(Vector3f{10.0f, 1.0f, 10.0f});
+    GameObject& smoke = CreateGameObjectWithComponents(
+        "Smoke", {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator", "ParticleRenderer"});
+    auto& smokeEmitter = *smoke.GetComponent<EllipsoidParticleEmitter>();
+    smokeEmitter.SetOneShot(true);
+    smokeEmitter.SetUseWorldSpace(false);
+    smokeEmitter.tangentVelocity = Vector3f{1.0f, 0.5f, 0.0f};
+    auto& smokeRenderer = *smoke.GetComponent<ParticleRenderer>();
+    smokeRenderer.renderMode = ParticleRenderer::kStretchedBackward;
+    smokeRenderer.uvAnimation = {4, 2, 1.5f};
+    AnimationCurve<float> width;
+    width.AddKeySmooth(0.0f, 0.5f);
+    width.AddKeySmooth(1.0f, 2.0f);
+    smokeRenderer.SetWidthCurve(width);
+    smoke.GetComponent<ParticleAnimator>()->SetAutodestruct(true);
+
+    GameObject& sparks = CreateGameObjectWithComponents(
+        "Sparks", {"Transform", "MeshFilter", "MeshParticleEmitter", "WorldParticleCollider", "ParticleRenderer"});
+    sparks.GetComponent<Transform>()->SetLocalPosition(Vector3f{0.0f, 1.0f, 0.0f});
+    Mesh* mesh = CreateObject<Mesh>();
+    mesh->SetName("strip");
+    const Vector3f vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    mesh->SetVertices(vertices, 4);
+    const uint32_t strip[] = {0, 0, 1, 2, 3};
+    mesh->SetIndices(strip, 5, 0, kMeshIndicesStrip);
+    sparks.GetComponent<MeshFilter>()->SetMesh(mesh);
+    auto& sparksEmitter = *sparks.GetComponent<MeshParticleEmitter>();
+    sparksEmitter.SetOneShot(true);
+    sparksEmitter.interpolateTriangles = true;
+    sparksEmitter.worldVelocity = Vector3f{0.0f, -20.0f, 0.0f};
+    sparks.GetComponent<ParticleRenderer>()->renderMode = ParticleRenderer::kSortedBillboard;
+
+    return WriteLevel(path, {&camera, &floor, &smoke, &sparks}, {mesh});
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -326,5 +372,6 @@ int main(int argc, char** argv)
     written = WriteClipFile(folder + "/clip") && written;
     written = WritePhysicsLevel(folder + "/physics") && written;
     written = WriteTerrainFile(folder + "/terrain") && written;
+    written = WriteParticleLevel(folder + "/particles") && written;
     return written ? 0 : 1;
 }

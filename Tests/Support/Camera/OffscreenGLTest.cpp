@@ -52,6 +52,15 @@ void OffscreenGLTest::ResetRenderManager()
     fixture->manager.SetWindowRect({0.0f, 0.0f, float(kWindowSize), float(kWindowSize)});
 }
 
+Camera& OffscreenGLTest::AddCameraBeforeOrigin(const std::string& label)
+{
+    RenderManagerFixture::Shot& shot = fixture->Add(label);
+    shot.transform->SetLocalPosition({0, 0, -5});
+    shot.camera->SetClearFlags(Camera::kClearSolidColor);
+    shot.camera->SetBackgroundColor({0, 0, 1, 1});
+    return *shot.camera;
+}
+
 void OffscreenGLTest::RenderFrame()
 {
     Renderer::UpdateAllSceneNodes();

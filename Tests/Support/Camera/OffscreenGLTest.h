@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 class Scene;
 
@@ -28,6 +29,9 @@ protected:
     // A new render manager in the slot, with the same window; the old one
     // and its cameras go first (one manager in the slot at a time).
     void ResetRenderManager();
+    // An enabled camera 5 units before the origin looking at it, clearing
+    // to blue.
+    Camera& AddCameraBeforeOrigin(const std::string& label);
     // One frame's camera steps as the player loop runs them: moved
     // renderers refreshed, then the offscreen cameras and the screen ones.
     void RenderFrame();

@@ -37,6 +37,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  guitext HITS: 0\n"
                        "  guitexture 64 0.2 0.5 0.9\n"
                        "  trail 1.5 0.4 1 0.9 0.2\n"
+                       "  sparks 60 0.3 0.95 1\n"
                        "  line 0.05 1 1 1, 0 0 0, 1 2 3, -1 0 0.5\n"
                        "  skin 0.5 2.4 Base Tip\n";
     SceneDescription scene;
@@ -90,6 +91,8 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(scene.objects[3].trailTime, 1.5f);
     EXPECT_EQ(scene.objects[3].trailWidth, 0.4f);
     EXPECT_EQ(scene.objects[3].trailColor, (Vector3f{1.0f, 0.9f, 0.2f}));
+    EXPECT_EQ(scene.objects[3].sparksRate, 60.0f);
+    EXPECT_EQ(scene.objects[3].sparksColor, (Vector3f{0.3f, 0.95f, 1.0f}));
     EXPECT_EQ(scene.objects[3].lineWidth, 0.05f);
     EXPECT_EQ(scene.objects[3].lineColor, (Vector3f{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(scene.objects[3].linePoints, (std::vector<Vector3f>{{0, 0, 0}, {1, 2, 3}, {-1, 0, 0.5f}}));
@@ -180,6 +183,8 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
          "line 2: trail needs 0 to 60 seconds, a width of 0 to 10 and a colour of three numbers"},
         {"object A\n  trail 1 0.4 1 1\n",
          "line 2: trail needs 0 to 60 seconds, a width of 0 to 10 and a colour of three numbers"},
+        {"object A\n  sparks 0 1 1 1\n",
+         "line 2: sparks needs 0 to 1000 sparks a second and a colour of three numbers"},
         {"object A\n  line 0.1 1 1 1, 0 0 0\n",
          "line 2: line needs a width of 0 to 10 and a colour, then two or more points, split by commas"},
         {"object A\n  line 0.1 1 1 1, 0 0 0, 1 1\n",

@@ -98,4 +98,17 @@ void ExpectWholeSampleScene(const SampleScreenshot& shot)
     const std::array<int, 3> trail = shot.At(width * 740 / 972, height * 237 / 729);
     EXPECT_TRUE(trail[0] > 150 && trail[1] > 130 && trail[0] > trail[2] + 100)
         << "behind the moon is " << Describe(trail) << ", not its yellow trail";
+
+    // The fountain before the pedestal's front right throws cyan sparks up
+    // over the ground below the capsule; nothing else there is cyan.
+    bool spark = false;
+    for (int y = height * 350 / 729; y <= height * 440 / 729 && !spark; y += 2)
+    {
+        for (int x = width * 680 / 972; x <= width * 760 / 972 && !spark; x += 2)
+        {
+            const std::array<int, 3> color = shot.At(x, y);
+            spark = color[0] < 150 && color[1] > 170 && color[2] > 170;
+        }
+    }
+    EXPECT_TRUE(spark) << "no cyan spark over the ground before the pedestal's front right";
 }

@@ -32,11 +32,7 @@ protected:
         OffscreenGLTest::SetUp();
         if (HasFatalFailure())
             return;
-        // A camera 5 units in front of the origin, looking at it.
-        RenderManagerFixture::Shot& shot = fixture->Add("camera");
-        shot.transform->SetLocalPosition({0, 0, -5});
-        shot.camera->SetClearFlags(Camera::kClearSolidColor);
-        shot.camera->SetBackgroundColor({0, 0, 1, 1});
+        AddCameraBeforeOrigin("camera");
 
         m_Material = Material::CreateMaterialFromShaderText(
             "Shader \"Orange\" { SubShader { Pass { Cull Back Color (1,0.5,0,1) } } }", 0);

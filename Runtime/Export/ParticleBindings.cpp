@@ -1,0 +1,88 @@
+#include "Runtime/Export/GraphicsBindings.gen.h"
+
+#include "Runtime/Export/GraphicsBindings.h"
+#include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Mono/ManagedArrays.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptExceptions.h"
+
+#include <vector>
+
+// The particle components' bindings that copy arrays: the managed Particle
+// and Color records have the engine's layout, so the arrays are read and
+// written in place.
+
+namespace
+{
+MonoClass* CommonClass(MonoClass* CommonScriptingClasses::*member)
+{
+    const MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? manager->GetCommonClasses().*member : nullptr;
+}
+} // namespace
+
+namespace ScriptBindings
+{
+MonoArray* ParticleEmitter_get_particles(MonoObject* self)
+{
+    ParticleEmitter* emitter = GetWrappedObjectChecked<ParticleEmitter>(self);
+    MonoClass* particleClass = CommonClass(&CommonScriptingClasses::particle);
+    if (emitter == nullptr || particleClass == nullptr)
+        return nullptr;
+    std::vector<ScriptParticle> particles(static_cast<size_t>(emitter->GetParticleCount()));
+    emitter->GetParticles(particles.data(), 0, emitter->GetParticleCount());
+    return NewManagedArrayFromData(particles.empty() ? nullptr : particles.data(), particles.size(), particleClass);
+}
+
+void ParticleEmitter_set_particles(MonoObject* self, MonoArray* value)
+{
+    ParticleEmitter* emitter = GetWrappedObjectChecked<ParticleEmitter>(self);
+    if (emitter == nullptr)
+        return;
+    const size_t count = GetManagedArrayLength(value);
+    // Longer arrays are cut to the limit, with its error, by the emitter.
+    const int clamped = count > size_t{kMaxParticleCount} ? kMaxParticleCount + 1 : static_cast<int>(count);
+    emitter->SetParticles(count != 0 ? GetManagedArrayData<ScriptParticle>(value) : nullptr, clamped);
+}
+
+void ParticleEmitter_Emit2(MonoObject* self, int count)
+{
+    if (ParticleEmitter* emitter = GetWrappedObjectChecked<ParticleEmitter>(self))
+    {
+        emitter->ResetEmitterPosition();
+        emitter->Emit(static_cast<uint32_t>(count));
+    }
+}
+
+void ParticleEmitter_Emit3(MonoObject* self, Vector3f pos, Vector3f velocity, float size, float energy, ColorRGBA color)
+{
+    if (ParticleEmitter* emitter = GetWrappedObjectChecked<ParticleEmitter>(self))
+        emitter->EmitOne(pos, velocity, size, energy, ColorRGBA32::FromColorRGBA(color));
+}
+
+MonoArray* ParticleAnimator_get_colorAnimation(MonoObject* self)
+{
+    ParticleAnimator* animator = GetWrappedObjectChecked<ParticleAnimator>(self);
+    MonoClass* colorClass = CommonClass(&CommonScriptingClasses::color);
+    if (animator == nullptr || colorClass == nullptr)
+        return nullptr;
+    ColorRGBA colors[ParticleAnimator::kColorKeyCount];
+    animator->GetColorAnimation(colors);
+    return NewManagedArrayFromData(colors, ParticleAnimator::kColorKeyCount, colorClass);
+}
+
+void ParticleAnimator_set_colorAnimation(MonoObject* self, MonoArray* value)
+{
+    ParticleAnimator* animator = GetWrappedObjectChecked<ParticleAnimator>(self);
+    if (animator == nullptr)
+        return;
+    if (GetManagedArrayLength(value) != ParticleAnimator::kColorKeyCount)
+    {
+        RaiseKorvaException(" Array needs to contain exactly 5 Colors for colorAnimation.");
+        return;
+    }
+    animator->SetColorAnimation(GetManagedArrayData<ColorRGBA>(value));
+}
+} // namespace ScriptBindings
