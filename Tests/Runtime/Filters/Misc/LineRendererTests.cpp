@@ -7,10 +7,7 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/IntShader.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Tests/Support/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/CurrentCameraPass.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -20,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace
@@ -198,23 +194,6 @@ TEST_F(LineRendererTest, AStoredLineReadsBackAndTheOldFlagNameStillReads)
 class LineDrawingTest : public LineRendererTest
 {
 protected:
-    LineDrawingTest()
-    {
-        m_Fixture = std::make_unique<RenderManagerFixture>();
-        m_Fixture->manager.SetCurrentCamera(m_Fixture->Add("camera").camera);
-        m_Material = Material::CreateMaterialFromShaderText("Shader \"Plain\" { SubShader { Pass { } } }", 0);
-        EXPECT_TRUE(m_Material->SetPass(0));
-    }
-    ~LineDrawingTest() override
-    {
-        Shader* shader = m_Material->GetShader();
-        DestroyObject(m_Material);
-        DestroyObject(shader);
-        SetCurrentShader(nullptr);
-        CleanupShaderSystem();
-        m_Fixture.reset();
-    }
-
     std::vector<LineVertex> Draw(BaseRenderer& renderer)
     {
         m_Device->ClearCalls();
@@ -229,8 +208,7 @@ protected:
     ScopedRecordingDevice m_Device;
 
 private:
-    std::unique_ptr<RenderManagerFixture> m_Fixture;
-    Material* m_Material = nullptr;
+    CurrentCameraPass m_Pass;
 };
 
 TEST_F(LineDrawingTest, ALineIsOneStripInCameraSpaceDrawnWithTheIdentityWorld)

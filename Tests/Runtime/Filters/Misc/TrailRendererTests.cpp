@@ -8,10 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/IntShader.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Tests/Support/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/CurrentCameraPass.h"
 #include "Tests/Support/GameCode/FakeGameClock.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
@@ -22,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace
@@ -212,23 +208,7 @@ TEST_F(TrailRendererTest, AStoredTrailReadsBackWithItsAutodestructFlag)
 class TrailDrawingTest : public TrailRendererTest
 {
 protected:
-    TrailDrawingTest()
-    {
-        m_Fixture = std::make_unique<RenderManagerFixture>();
-        m_Fixture->manager.SetCurrentCamera(m_Fixture->Add("camera").camera);
-        m_Material = Material::CreateMaterialFromShaderText("Shader \"Plain\" { SubShader { Pass { } } }", 0);
-        EXPECT_TRUE(m_Material->SetPass(0));
-    }
-    ~TrailDrawingTest() override
-    {
-        GetGraphicsCaps().swapVertexColorBytes = false;
-        Shader* shader = m_Material->GetShader();
-        DestroyObject(m_Material);
-        DestroyObject(shader);
-        SetCurrentShader(nullptr);
-        CleanupShaderSystem();
-        m_Fixture.reset();
-    }
+    ~TrailDrawingTest() override { GetGraphicsCaps().swapVertexColorBytes = false; }
 
     std::vector<LineVertex> Draw()
     {
@@ -244,8 +224,7 @@ protected:
     ScopedRecordingDevice m_Device;
 
 private:
-    std::unique_ptr<RenderManagerFixture> m_Fixture;
-    Material* m_Material = nullptr;
+    CurrentCameraPass m_Pass;
 };
 
 TEST_F(TrailDrawingTest, TheBandStartsAtTheObjectAndRunsThroughTheGradientToTheTail)

@@ -6,16 +6,12 @@
 
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/IntShader.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Filters/Particles/ParticleTestSupport.h"
-#include "Tests/Support/Camera/RenderManagerFixture.h"
+#include "Tests/Support/Camera/CurrentCameraPass.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/LogCapture.h"
 
-#include <memory>
 #include <vector>
 
 namespace
@@ -42,22 +38,9 @@ protected:
         emitter = Add<EllipsoidParticleEmitter>();
         emitter->SetEmit(false);
         renderer = Add<ParticleRenderer>();
-        m_Fixture = std::make_unique<RenderManagerFixture>();
-        camera = m_Fixture->Add("camera").camera;
-        m_Fixture->manager.SetCurrentCamera(camera);
-        m_Material = Material::CreateMaterialFromShaderText("Shader \"Plain\" { SubShader { Pass { } } }", 0);
-        EXPECT_TRUE(m_Material->SetPass(0));
+        camera = &m_Pass.GetCamera();
     }
-    ~ParticleRendererTest() override
-    {
-        GetGraphicsCaps().swapVertexColorBytes = false;
-        Shader* shader = m_Material->GetShader();
-        DestroyObject(m_Material);
-        DestroyObject(shader);
-        SetCurrentShader(nullptr);
-        CleanupShaderSystem();
-        m_Fixture.reset();
-    }
+    ~ParticleRendererTest() override { GetGraphicsCaps().swapVertexColorBytes = false; }
 
     void AddParticle(const Vector3f& position, const Vector3f& velocity = {0, 0, 0}, float size = 1.0f,
                      float energy = 1.0f, ColorRGBA32 color = {10, 20, 30, 40})
@@ -100,8 +83,7 @@ protected:
     ScopedRecordingDevice m_Device;
 
 private:
-    std::unique_ptr<RenderManagerFixture> m_Fixture;
-    Material* m_Material = nullptr;
+    CurrentCameraPass m_Pass;
 };
 
 TEST_F(ParticleRendererTest, EachModeBuildsItsQuadInCameraSpace)
