@@ -136,7 +136,9 @@ TEST_F(WorldParticleColliderTest, BouncesTakeEnergyAndKillSlowParticles)
         Frame(1.0f / c.speed);
         ASSERT_EQ(emitter->GetParticleCount(), c.alive ? 1 : 0);
         if (c.alive)
+        {
             EXPECT_EQ(emitter->GetRecords()[0].energy, c.bounced ? before - 512 : before);
+        }
     }
 }
 
