@@ -122,7 +122,9 @@ TEST(ConnectionSecurity, TheServerTakesAnswersOfTheCurrentAndThePreviousSecret)
             exchange.server.CheckAnswer(answer.answer.data(), int(answer.answer.size()), from);
         EXPECT_EQ(key.has_value(), c.accepted) << c.what;
         if (key)
+        {
             EXPECT_EQ(*key, answer.key) << c.what << ": both sides hold the same key";
+        }
     }
     Exchange exchange;
     EXPECT_FALSE(exchange.server.CheckAnswer(nullptr, 53, Client()).has_value());
@@ -225,8 +227,10 @@ TEST_F(SecurePeersTest, EveryDatagramAfterTheAcceptanceIsSealed)
             const std::string seen(tap[i].bytes.begin(), tap[i].bytes.end());
             EXPECT_EQ(seen.find("SECRET"), std::string::npos) << side.who << " datagram " << i;
             if (i >= side.start)
+            {
                 EXPECT_TRUE(tap[i].length >= 16 && tap[i].length % 16 == 0)
                     << side.who << " datagram " << i << " of " << tap[i].length << " bytes";
+            }
         }
     }
 }

@@ -47,7 +47,9 @@ protected:
                                       [&](UdpTransportPeer& peer) { peer.AddPlugin(&m_TargetPlugin); });
         ASSERT_TRUE(m_Network.ConnectPeers(*m_Requester, *m_Facilitator));
         if (targetJoinsFacilitator)
+        {
             ASSERT_TRUE(m_Network.ConnectPeers(*m_Target, *m_Facilitator));
+        }
     }
     PeerAddress AddressOf(UdpTransportPeer* peer) { return PeerNetwork::AddressOf(*peer); }
     bool Request(const PeerAddress& target)

@@ -2,10 +2,13 @@
 missing arguments with its usage on standard error and exit 2, and names itself in
 what it prints, never the folder it was built in. scripts/install-deps run by a user
 who is not root goes through sudo, or without sudo says what to run and ends with 1.
+scripts/check-test-braces finds exactly the unbraced expectations g++ refuses.
 
     ToolCommandLineTests.py TOOL...   (the built tools; the scripts are found in the tree)
 """
 
+import importlib.machinery
+import importlib.util
 import os
 import subprocess
 import sys
@@ -21,6 +24,7 @@ SCRIPTS = [
     os.path.join(ROOT, "scripts", "measure-startup"),
     os.path.join(ROOT, "scripts", "check-folder-cycles"),
     os.path.join(ROOT, "scripts", "check-class-declarations"),
+    os.path.join(ROOT, "scripts", "check-test-braces"),
     os.path.join(ROOT, "scripts", "format"),
     os.path.join(ROOT, "scripts", "install-deps"),
 ]
@@ -137,6 +141,33 @@ class InstallDepsWithoutRootTests(unittest.TestCase):
         self.assertEqual(calls[0], "sudo apt-get update -qq")
         self.assertTrue(calls[1].startswith("sudo apt-get install -y -qq --no-install-recommends build-essential"))
         self.assertIn(" libsdl2-dev ", calls[1])
+
+
+class TestBracesCheckTests(unittest.TestCase):
+    """The lines scripts/check-test-braces reports in small sources: only an
+    expectation that is the whole body of an if with no else (which g++
+    refuses), however many lines the expectation takes."""
+
+    @classmethod
+    def setUpClass(cls):
+        path = os.path.join(ROOT, "scripts", "check-test-braces")
+        loader = importlib.machinery.SourceFileLoader("check_test_braces", path)
+        cls.check = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+        loader.exec_module(cls.check)
+
+    def test_reports_only_the_ifs_g_plus_plus_refuses(self):
+        cases = [
+            ("if (a)\n    EXPECT_EQ(x, 1);\nfoo();", [1]),
+            ("} else if (a)\n    ASSERT_TRUE(b)\n        << why;\nfoo();", [1]),
+            ("if (a)\n    EXPECT_EQ(x, 1);\nelse\n    EXPECT_EQ(x, 2);", []),
+            ("if (a)\n{\n    EXPECT_EQ(x, 1);\n}", []),
+            ("for (int i : v)\n    EXPECT_EQ(i, 1);", []),
+            ("if (a)\n    Check(x);", []),
+            ("if (a)\n    EXPECT_EQ(x,\n              1);", [1]),
+        ]
+        for source, expected in cases:
+            with self.subTest(source=source):
+                self.assertEqual(self.check.unbraced_expectations(source.split("\n")), expected)
 
 
 if __name__ == "__main__":
