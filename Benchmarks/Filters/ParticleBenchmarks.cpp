@@ -4,13 +4,26 @@
 //   beside a plain loop with the same arithmetic; goal within 1.3 times;
 // - the back-to-front sort of 16 250 particles stored front to back
 //   beside std::stable_sort of the same (depth, index) pairs and the same
-//   reordering of the arrays; goal within 1.2 times.
+//   reordering of the arrays; goal within 1.2 times;
+// - the renderer's billboard quads of 16 250 particles written into the
+//   device's dynamic buffer beside a plain loop writing the same quads
+//   into a chunk of the same buffer; goal within 1.3 times. Both run on the
+//   OpenGL device, headless through SDL's offscreen driver, with no pass
+//   set, so nothing is drawn: what is timed is the chunk and the writes.
+// The world particle collider's rays are measured beside raw Bullet with
+// the physics benchmarks.
 // Run: build/release/Benchmarks/Filters/FiltersBenchmarks --benchmark_filter=Particle
-#include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/GfxDevice/BenchmarkDevice.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Tests/Support/SceneTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -162,4 +175,118 @@ void BM_StableSortReversed(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 BENCHMARK(BM_StableSortReversed)->Unit(benchmark::kMicrosecond);
+
+// A render manager in its slot whose current camera sits at the origin
+// looking down +z, and a world-space emitter with a billboard renderer
+// holding 16 250 particles spread over the view 20 to 40 units ahead.
+struct BillboardLevel
+{
+    BillboardLevel()
+    {
+        manager = CreateObject<RenderManager>();
+        GetManagerTable().managers[kRenderManagerSlot] = manager;
+        manager->SetWindowRect({0.0f, 0.0f, 64.0f, 64.0f});
+        cameraObject = MakeGameObjectWithTransform("camera");
+        camera = CreateObject<Camera>();
+        camera->ResetToDefaults();
+        cameraObject->AttachComponent(*camera);
+        manager->SetCurrentCamera(camera);
+        sparks = MakeGameObjectWithTransform("sparks");
+        emitter = CreateObject<EllipsoidParticleEmitter>();
+        emitter->ResetToDefaults();
+        sparks->AttachComponent(*emitter);
+        emitter->SetEmit(false);
+        renderer = CreateObject<ParticleRenderer>();
+        renderer->ResetToDefaults();
+        sparks->AttachComponent(*renderer);
+        for (int i = 0; i < kParticles; ++i)
+        {
+            const float t = static_cast<float>(i) / static_cast<float>(kParticles);
+            emitter->EmitOne({static_cast<float>(i % 128) * 0.16f - 10.0f,
+                              static_cast<float>((i / 128) % 128) * 0.16f - 10.0f, 20.0f + 20.0f * t},
+                             {0.0f, 0.0f, 0.0f}, 0.5f, 10.0f, {255, 200, 120, 255});
+        }
+    }
+
+    ~BillboardLevel()
+    {
+        manager->SetCurrentCamera(nullptr);
+        DestroyObject(sparks);
+        DestroyObject(cameraObject);
+        GetManagerTable().managers[kRenderManagerSlot] = nullptr;
+        DestroyObject(manager);
+    }
+
+    RenderManager* manager = nullptr;
+    GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    GameObject* sparks = nullptr;
+    EllipsoidParticleEmitter* emitter = nullptr;
+    ParticleRenderer* renderer = nullptr;
+};
+
+void BM_ParticleBillboardQuads(benchmark::State& state)
+{
+    GfxDevice* device = StartEngineWithDevice(state);
+    if (device == nullptr)
+        return;
+    BillboardLevel level;
+    for (auto _ : state)
+    {
+        level.renderer->Render(0);
+        device->FinishRendering();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+    device->InvalidateState();
+}
+BENCHMARK(BM_ParticleBillboardQuads)->Unit(benchmark::kMicrosecond);
+
+// Reference: the same quads from the same particles, each centre moved into
+// camera space by the matrix written out, its half size limited at its
+// depth, four vertices written into one chunk of the same buffer.
+void BM_PlainBillboardQuadLoop(benchmark::State& state)
+{
+    GfxDevice* device = StartEngineWithDevice(state);
+    if (device == nullptr)
+        return;
+    BillboardLevel level;
+    const ParticlePositions& positions = level.emitter->GetPositions();
+    const ParticleRecords& records = level.emitter->GetRecords();
+    constexpr VertexChannelMask channels = kVertexMaskPosition | kVertexMaskNormal | kVertexMaskColor | kVertexMaskUV;
+    for (auto _ : state)
+    {
+        DynamicVBO& vbo = *device->GetDynamicVBO();
+        const float* m = level.camera->GetWorldToCameraMatrix().data;
+        const float slope =
+            -level.camera->GetFarPlaneWorldWidth() * level.renderer->maxParticleSize / level.camera->GetFar();
+        const bool swap = GetGraphicsCaps().swapVertexColorBytes;
+        void* vertexData = nullptr;
+        uint16_t* indices = nullptr;
+        const int vertexCount = kParticles * 4;
+        if (!vbo.GetChunk(channels, vertexCount, 0, kDrawQuads, &vertexData, &indices))
+            continue;
+        ParticleVertex* out = static_cast<ParticleVertex*>(vertexData);
+        for (size_t i = 0; i < records.size(); ++i, out += 4)
+        {
+            const Vector3f& w = positions[i];
+            const float x = m[0] * w.x + m[4] * w.y + m[8] * w.z + m[12];
+            const float y = m[1] * w.x + m[5] * w.y + m[9] * w.z + m[13];
+            const float z = m[2] * w.x + m[6] * w.y + m[10] * w.z + m[14];
+            const float h = std::min(records[i].size, z * slope) / 2.0f;
+            ColorRGBA32 c = records[i].color;
+            if (swap)
+                c = {c.b, c.g, c.r, c.a};
+            out[0] = {{x - h, y + h, z}, {0.0f, 0.0f, 1.0f}, c, 0.0f, 1.0f};
+            out[1] = {{x + h, y + h, z}, {0.0f, 0.0f, 1.0f}, c, 1.0f, 1.0f};
+            out[2] = {{x + h, y - h, z}, {0.0f, 0.0f, 1.0f}, c, 1.0f, 0.0f};
+            out[3] = {{x - h, y - h, z}, {0.0f, 0.0f, 1.0f}, c, 0.0f, 0.0f};
+        }
+        vbo.ReleaseChunk(vertexCount, 0);
+        device->LoadIdentityWorld();
+        device->FinishRendering();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+    device->InvalidateState();
+}
+BENCHMARK(BM_PlainBillboardQuadLoop)->Unit(benchmark::kMicrosecond);
 } // namespace

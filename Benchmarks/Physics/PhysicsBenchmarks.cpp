@@ -4,6 +4,7 @@
 // Last, the physics manager's whole fixed step over game objects beside the
 // same pile in raw Bullet.
 
+#include "Benchmarks/Physics/RawBulletWorld.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/Physics/BulletPhysicsSDK.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -29,7 +30,6 @@ constexpr int kPileSteps = 300;
 constexpr int kPileSide = 10;
 constexpr int kPileLayers = 10;
 constexpr float kBoxHalf = 0.25f;
-constexpr float kMargin = 0.01f;
 constexpr int kRayCount = 100000;
 // Rays without a limit go this far in both (the layer's own cut).
 constexpr float kRayLength = 1.0e6f;
@@ -110,54 +110,6 @@ void BM_LayerPileOf1000Boxes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LayerPileOf1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-struct RawWorld
-{
-    RawWorld()
-        : dispatcher(&configuration)
-        , world(&dispatcher, &broadphase, &solver, &configuration)
-    {
-        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
-        world.getSolverInfo().m_numIterations = 4;
-    }
-    ~RawWorld()
-    {
-        for (int i = world.getNumCollisionObjects() - 1; i >= 0; --i)
-        {
-            world.removeCollisionObject(world.getCollisionObjectArray()[i]);
-        }
-    }
-
-    btRigidBody& Add(std::unique_ptr<btCollisionShape> shape, float mass, const Vector3f& position)
-    {
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (mass > 0.0f)
-        {
-            shape->calculateLocalInertia(mass, inertia);
-        }
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
-        info.m_startWorldTransform.setOrigin(btVector3(position.x, position.y, position.z));
-        bodies.push_back(std::make_unique<btRigidBody>(info));
-        shapes.push_back(std::move(shape));
-        world.addRigidBody(bodies.back().get());
-        return *bodies.back();
-    }
-
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher;
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-};
-
-std::unique_ptr<btCollisionShape> RawBox(float hx, float hy, float hz)
-{
-    auto box = std::make_unique<btBoxShape>(btVector3(hx, hy, hz));
-    box->setMargin(kMargin);
-    return box;
-}
 
 void BM_RawBulletPileOf1000Boxes(benchmark::State& state)
 {

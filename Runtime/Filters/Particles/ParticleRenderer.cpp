@@ -71,12 +71,17 @@ bool HasCurve(const AnimationCurve<float>& curve)
     return curve.GetKeyCount() >= 2;
 }
 
+// Written out vertex by vertex: the corners and uvs then stay in registers
+// instead of going through arrays on the stack.
 void WriteQuad(ParticleVertex* out, const Vector3f corners[4], ColorRGBA32 color, const Rectf& uv)
 {
-    const float us[4] = {uv.x, uv.x + uv.width, uv.x + uv.width, uv.x};
-    const float vs[4] = {uv.y + uv.height, uv.y + uv.height, uv.y, uv.y};
-    for (int k = 0; k < 4; ++k)
-        out[k] = {corners[k], {0.0f, 0.0f, 1.0f}, color, us[k], vs[k]};
+    const Vector3f normal{0.0f, 0.0f, 1.0f};
+    const float left = uv.x, right = uv.x + uv.width;
+    const float bottom = uv.y, top = uv.y + uv.height;
+    out[0] = {corners[0], normal, color, left, top};
+    out[1] = {corners[1], normal, color, right, top};
+    out[2] = {corners[2], normal, color, right, bottom};
+    out[3] = {corners[3], normal, color, left, bottom};
 }
 
 Vector3f CornerOffset(const Vector3f& c, float x, float y)
@@ -365,13 +370,16 @@ void ParticleRenderer::BuildQuads(ParticleEmitter& emitter, ParticleVertex* out)
         right = NormalizeSafe(Vector3f{forward.z, 0.0f, -forward.x});
     }
 
-    Matrix4x4f m = camera.GetWorldToCameraMatrix();
+    Matrix4x4f toCamera = camera.GetWorldToCameraMatrix();
     Vector3f cameraVelocity = camera.GetVelocity();
     if (!info.useWorldSpace)
     {
-        m = MultiplyMatrices4x4(m, transform.GetLocalToWorldMatrixNoScale());
+        toCamera = MultiplyMatrices4x4(toCamera, transform.GetLocalToWorldMatrixNoScale());
         cameraVelocity = transform.InverseTransformDirection(cameraVelocity);
     }
+    // A copy whose address never leaves this function: the vertex stores
+    // below cannot overwrite it, so it stays in registers over the loop.
+    const Matrix4x4f m = toCamera;
 
     SizeLimit limit;
     const float farWidth = camera.GetFarPlaneWorldWidth();
