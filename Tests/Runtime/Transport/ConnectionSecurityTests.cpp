@@ -184,10 +184,14 @@ TEST_F(SecurePeersTest, EveryDatagramAfterTheAcceptanceIsSealed)
     const size_t serverStart = GetLossyLinkTap(server.GetSocket(0)).size();
 
     const std::string secret = "KORVA-SECRET-PAYLOAD";
+    // A message identifier byte, then the text. Written into a buffer of its
+    // final size: g++ 12 at -O2 reports a false bounds error for a text
+    // inserted after one element.
     const Bytes message = [&]
     {
-        Bytes bytes{100};
-        bytes.insert(bytes.end(), secret.begin(), secret.end());
+        Bytes bytes(1 + secret.size());
+        bytes[0] = 100;
+        std::copy(secret.begin(), secret.end(), bytes.begin() + 1);
         return bytes;
     }();
     const PeerAddress serverAddress = PeerNetwork::AddressOf(server);
