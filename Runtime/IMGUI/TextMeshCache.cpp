@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 namespace
 {
@@ -21,6 +23,74 @@ std::vector<std::unique_ptr<TextMeshCache>>& Entries()
 {
     static std::vector<std::unique_ptr<TextMeshCache>> s_Entries;
     return s_Entries;
+}
+
+// Everything an entry is looked up by but its alignment, which may be the
+// wildcard. The text views the entry's own string.
+struct LookupKey
+{
+    std::u16string_view text;
+    InstanceID font;
+    float wrapWidth;
+    float tabWidth;
+
+    bool operator==(const LookupKey& other) const
+    {
+        return font == other.font && wrapWidth == other.wrapWidth && tabWidth == other.tabWidth && text == other.text;
+    }
+};
+
+struct LookupKeyHash
+{
+    size_t operator()(const LookupKey& key) const
+    {
+        // 0 and -0 compare equal, so they must hash alike.
+        auto number = [](float value) { return std::hash<float>()(value == 0.0f ? 0.0f : value); };
+        size_t hash = std::hash<std::u16string_view>()(key.text);
+        for (size_t part : {std::hash<InstanceID>()(key.font), number(key.wrapWidth), number(key.tabWidth)})
+            hash ^= part + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+        return hash;
+    }
+};
+
+// The entries of each key in cache order, so a scan of the few entries
+// that differ only by alignment finds the same first match a scan of the
+// whole cache would. Entries whose widths are NaN match nothing and stay out.
+std::unordered_map<LookupKey, std::vector<TextMeshCache*>, LookupKeyHash>& Index()
+{
+    static std::unordered_map<LookupKey, std::vector<TextMeshCache*>, LookupKeyHash> s_Index;
+    return s_Index;
+}
+
+LookupKey KeyOf(const TextMeshCache& entry)
+{
+    return {entry.GetText(), entry.GetFontID(), entry.GetWrapWidth(), entry.GetTabWidth()};
+}
+
+bool Indexable(const LookupKey& key)
+{
+    return !std::isnan(key.wrapWidth) && !std::isnan(key.tabWidth);
+}
+
+void RemoveFromIndex(const TextMeshCache& entry)
+{
+    const LookupKey key = KeyOf(entry);
+    if (!Indexable(key))
+        return;
+    auto found = Index().find(key);
+    if (found == Index().end())
+        return;
+    std::vector<TextMeshCache*>& list = found->second;
+    list.erase(std::remove(list.begin(), list.end(), &entry), list.end());
+    if (list.empty())
+    {
+        Index().erase(found);
+        return;
+    }
+    // The key's text may view the string of the entry going away.
+    auto node = Index().extract(found);
+    node.key() = KeyOf(*node.mapped().front());
+    Index().insert(std::move(node));
 }
 
 int CurrentFrame()
@@ -102,13 +172,6 @@ Mesh* TextMeshCache::GetMesh() const
     return ObjectCast<Mesh>(FindObjectByInstanceID(m_Mesh));
 }
 
-bool TextMeshCache::Matches(std::u16string_view text, InstanceID font, int alignment, float wrapWidth,
-                            float tabWidth) const
-{
-    return m_Font == font && (alignment == kAnyAlignment || alignment == m_Alignment) && m_WrapWidth == wrapWidth &&
-           m_TabWidth == tabWidth && m_Text == text;
-}
-
 TextMeshCache* TextMeshCache::Get(std::u16string_view text, Font* font, int alignment, float wrapWidth, float tabWidth)
 {
     if (font == nullptr)
@@ -116,19 +179,28 @@ TextMeshCache* TextMeshCache::Get(std::u16string_view text, Font* font, int alig
     if (font == nullptr)
         return nullptr;
     const std::u16string_view cut = text.substr(0, kMaxTextLength);
-    const InstanceID fontID = font->GetInstanceID();
-    for (const std::unique_ptr<TextMeshCache>& entry : Entries())
+    const LookupKey key{cut, font->GetInstanceID(), wrapWidth, tabWidth};
+    if (Indexable(key))
     {
-        if (entry->Matches(cut, fontID, alignment, wrapWidth, tabWidth))
+        if (auto found = Index().find(key); found != Index().end())
         {
-            entry->m_LastUsedFrame = CurrentFrame();
-            return entry.get();
+            for (TextMeshCache* entry : found->second)
+            {
+                if (alignment == kAnyAlignment || alignment == entry->m_Alignment)
+                {
+                    entry->m_LastUsedFrame = CurrentFrame();
+                    return entry;
+                }
+            }
         }
     }
     std::unique_ptr<TextMeshCache> entry(new TextMeshCache(std::u16string(cut), *font, alignment, wrapWidth, tabWidth));
     entry->BuildTextMesh(*font);
+    TextMeshCache* added = entry.get();
     Entries().push_back(std::move(entry));
-    return Entries().back().get();
+    if (Indexable(key))
+        Index()[KeyOf(*added)].push_back(added);
+    return added;
 }
 
 void TextMeshCache::Purge()
@@ -137,12 +209,18 @@ void TextMeshCache::Purge()
     std::vector<std::unique_ptr<TextMeshCache>>& entries = Entries();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [frame](const std::unique_ptr<TextMeshCache>& entry)
-                                 { return frame - entry->m_LastUsedFrame > kPurgeAge; }),
+                                 {
+                                     if (frame - entry->m_LastUsedFrame <= kPurgeAge)
+                                         return false;
+                                     RemoveFromIndex(*entry);
+                                     return true;
+                                 }),
                   entries.end());
 }
 
 void TextMeshCache::Clear()
 {
+    Index().clear();
     Entries().clear();
 }
 

@@ -21,7 +21,9 @@ class Mesh;
 //
 // The process keeps the laid-out texts in one cache in creation order, so
 // the GUI's layout and repaint passes and a label drawn every frame lay a
-// text out once; a text not asked for in more than 5 frames is dropped.
+// text out once; a text not asked for in more than 5 frames is dropped. A
+// hash index over everything but the alignment keeps a lookup from walking
+// the whole cache.
 // Main thread only.
 class TextMeshCache
 {
@@ -62,6 +64,8 @@ public:
     const std::u16string& GetText() const { return m_Text; }
     InstanceID GetFontID() const { return m_Font; }
     int GetAlignment() const { return m_Alignment; }
+    float GetWrapWidth() const { return m_WrapWidth; }
+    float GetTabWidth() const { return m_TabWidth; }
     Mesh* GetMesh() const;
     int GetLastUsedFrame() const { return m_LastUsedFrame; }
     // The font's line spacing as the layout rounds it.
@@ -69,7 +73,6 @@ public:
 
 private:
     TextMeshCache(std::u16string text, const Font& font, int alignment, float wrapWidth, float tabWidth);
-    bool Matches(std::u16string_view text, InstanceID font, int alignment, float wrapWidth, float tabWidth) const;
     void BuildTextMesh(const Font& font);
 
     float m_WrapWidth;

@@ -146,6 +146,7 @@ TEST_F(TextMeshCacheTest, LookupsMatchEveryKeyAndAnyAlignmentMatchesTheFirst)
     EXPECT_EQ(&Get(u"abc", 1), &centred);
     EXPECT_EQ(centred.GetLastUsedFrame(), 3);
     EXPECT_EQ(&Get(u"abc", TextMeshCache::kAnyAlignment), &centred);
+    EXPECT_EQ(&Get(u"abc", 1, -0.0f), &centred);
     EXPECT_NE(&Get(u"abc", 0), &centred);
     EXPECT_NE(&Get(u"abc", 1, 40), &centred);
     EXPECT_NE(&Get(u"abc", 1, 0, 8), &centred);
@@ -160,6 +161,9 @@ TEST_F(TextMeshCacheTest, LookupsMatchEveryKeyAndAnyAlignmentMatchesTheFirst)
 TEST_F(TextMeshCacheTest, PurgeDropsWhatWasNotUsedForMoreThanFiveFrames)
 {
     m_Clock.SetFrameCount(10);
+    // Made first and dropped first: the right-aligned twin must not take
+    // the left-aligned "kept" down with it.
+    Get(u"kept", 2);
     TextMeshCache& kept = Get(u"kept");
     Get(u"kept");
     Get(u"dropped");
@@ -172,8 +176,9 @@ TEST_F(TextMeshCacheTest, PurgeDropsWhatWasNotUsedForMoreThanFiveFrames)
     }
     // "dropped" was last used at frame 10: still there at 15, gone at 16.
     ASSERT_EQ(TextMeshCache::GetCacheSize(), 1u);
-    EXPECT_EQ(&Get(u"kept"), &kept);
+    EXPECT_EQ(&Get(u"kept", TextMeshCache::kAnyAlignment), &kept);
     EXPECT_EQ(FindObjectByInstanceID(droppedMesh), nullptr);
+    EXPECT_NE(&Get(u"kept", 2), &kept);
 }
 
 TEST_F(TextMeshCacheTest, LongTextsAreCutWhereTheMeshStillFits)
