@@ -8,15 +8,8 @@
 // the same methods and instances is measured too, as the slower generic
 // entry the dispatch no longer uses.
 // Run: build/release/Benchmarks/Mono/MonoBenchmarks
-#include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/ScriptBenchmarkScene.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GameCode/BehaviourManagers.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Tests/Support/Mono/ScriptTestHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,28 +33,12 @@ const UpdateScene* GetScene()
 {
     static const UpdateScene* scene = []() -> const UpdateScene*
     {
-        InitializeEngineForBenchmarks();
-        if (!StartScriptTestRuntime({"MonoBenchmarkScripts.dll"}))
-            return nullptr;
-        GetManagerTable().managers[kDelayedCallManagerSlot] = CreateObject<DelayedCallManager>();
-        GetManagerTable().managers[kBehaviourManagerSlot] = CreateObject<BehaviourManager>();
-        MonoScript* script = CreateObject<MonoScript>();
-        script->Init("", "CountingUpdate", "MonoBenchmarkScripts.dll", false);
-        if (!script->Rebuild(script->FindStoredClass(GetMonoManager()), GetMonoManager()))
-            return nullptr;
-
         auto* result = new UpdateScene();
+        MonoScript* script = StartScriptBenchmarkScene("MonoBenchmarkScripts.dll", "CountingUpdate", kBehaviourCount,
+                                                       result->behaviours);
+        if (script == nullptr)
+            return nullptr;
         result->update = script->GetMethod(kUpdateMethod);
-        for (int i = 0; i < kBehaviourCount; ++i)
-        {
-            GameObject& gameObject = *CreateObject<GameObject>();
-            gameObject.ResetToDefaults();
-            auto& behaviour = *CreateObject<MonoBehaviour>();
-            gameObject.AttachComponent(behaviour);
-            behaviour.SetScript(script->GetInstanceID());
-            behaviour.AfterLoad(kAfterLoadFromFile);
-            result->behaviours.push_back(&behaviour);
-        }
         GetBehaviourManager()->Update();
         return result;
     }();

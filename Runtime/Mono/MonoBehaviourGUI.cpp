@@ -69,10 +69,28 @@ int FindEventBlockOffset(MonoClass* eventClass, const char** outMismatch)
     return start;
 }
 
+// The offset found for the Event class last looked at: finding it asks the
+// runtime for every field by name, too slow for each GUI pass. Every
+// assembly load checks the layout again and so refreshes it.
+struct EventBlockOffsetCache
+{
+    MonoClass* eventClass = nullptr;
+    int offset = -1;
+};
+EventBlockOffsetCache s_EventBlockOffset;
+
+int FindAndCacheEventBlockOffset(MonoClass* eventClass, const char** outMismatch)
+{
+    s_EventBlockOffset = {eventClass, FindEventBlockOffset(eventClass, outMismatch)};
+    return s_EventBlockOffset.offset;
+}
+
 int EventBlockOffset(MonoClass* eventClass)
 {
+    if (eventClass != nullptr && eventClass == s_EventBlockOffset.eventClass)
+        return s_EventBlockOffset.offset;
     const char* mismatch = nullptr;
-    return FindEventBlockOffset(eventClass, &mismatch);
+    return FindAndCacheEventBlockOffset(eventClass, &mismatch);
 }
 
 bool IsBoxedTrue(MonoObject* value)
@@ -89,7 +107,7 @@ bool IsBoxedTrue(MonoObject* value)
 bool CheckManagedEventLayout(MonoClass* eventClass)
 {
     const char* mismatch = nullptr;
-    if (FindEventBlockOffset(eventClass, &mismatch) >= 0)
+    if (FindAndCacheEventBlockOffset(eventClass, &mismatch) >= 0)
         return true;
     ErrorString(FormatString("The engine assembly's Event does not hold the event record as the engine lays it out "
                              "(field %s); scripts get no GUI events",
