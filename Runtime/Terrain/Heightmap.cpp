@@ -346,6 +346,9 @@ void Heightmap::SetResolution(int requested)
 void Heightmap::ComputeDelayedLod(std::vector<int>& outPatches)
 {
     outPatches.clear();
+    // A heightmap with no grid (cleared, or loaded empty) has no patches.
+    if (m_Levels <= 0 || m_PrecomputedError.size() != size_t(GetTotalPatchCount()))
+        return;
     for (int level = 0; level <= m_Levels; ++level)
     {
         const int side = 1 << (m_Levels - level);

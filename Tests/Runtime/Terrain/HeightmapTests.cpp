@@ -175,6 +175,12 @@ TEST(Heightmap, ErrorsAndBoundsFollowWritesAtOnceOrWhenDelayed)
     ASSERT_TRUE(heightmap.SetHeights(21, 23, 1, 1, &flat, false));
     EXPECT_EQ(heightmap.GetMaximumHeightError(0, 0, 2), 0.0f);
     EXPECT_EQ(heightmap.GetPatchBounds(1, 1, 0).GetMax().y, 0.0f);
+
+    // An empty terrain asset's heightmap has no grid and nothing to compute.
+    TerrainDataPtr empty = MakeTerrainData();
+    computed = {7};
+    empty->GetHeightmap().ComputeDelayedLod(computed);
+    EXPECT_TRUE(computed.empty());
 }
 
 TEST(Heightmap, InterpolationSplitsCellsFromTheirFirstCorner)
