@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 #include <benchmark/benchmark.h>
@@ -63,9 +64,9 @@ void BM_DetailMeshAtTheBound(benchmark::State& state)
 }
 BENCHMARK(BM_DetailMeshAtTheBound)->Unit(benchmark::kMillisecond);
 
-// Reference: per object a position on the heightmap, a turn about y and a
-// size, the quad's four corners transformed and tinted, its six indices;
-// then the same mesh calls.
+// Reference: per object a position on the heightmap, the noise that picks
+// its colour and size, a turn about y, the quad's four corners transformed
+// and tinted, its six indices; then the same mesh calls.
 void BM_DetailMeshReference_PlainQuadLoop(benchmark::State& state)
 {
     GrassTerrain grass;
@@ -89,16 +90,26 @@ void BM_DetailMeshReference_PlainQuadLoop(benchmark::State& state)
             const float u = float((random >> 16) & 0x7fff) / 32767.0f / 16.0f;
             const float w = float(object % 64) / 1024.0f;
             const Vector3f position{kSize.x * u, heightmap.GetInterpolatedHeight(u, w), kSize.z * w};
+            const float noise =
+                (PerlinNoise(prototype.noiseSpread * position.x, prototype.noiseSpread * position.z) + 0.69f) / 1.483f;
+            const ColorRGBA dry = prototype.dryColor;
+            const ColorRGBA healthy = prototype.healthyColor;
+            const ColorRGBA32 tint{uint8_t((dry.r + (healthy.r - dry.r) * noise) * 127.5f),
+                                   uint8_t((dry.g + (healthy.g - dry.g) * noise) * 127.5f),
+                                   uint8_t((dry.b + (healthy.b - dry.b) * noise) * 127.5f), 0};
+            const float width = prototype.minWidth + (prototype.maxWidth - prototype.minWidth) * noise;
+            const float height = prototype.minHeight + (prototype.maxHeight - prototype.minHeight) * noise;
             const float angle = u * 6.283185f;
             Matrix4x4f transform;
             transform.SetTRS(position, {0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f)},
-                             {1.5f, 1.5f, 1.5f});
+                             {width, height, width});
             const uint16_t first = uint16_t(vertices.size());
             for (int i = 0; i < 4; ++i)
             {
                 vertices.push_back(transform.TransformPoint(prototype.vertices[size_t(i)]));
                 const ColorRGBA32 c = prototype.colors[size_t(i)];
-                colors.push_back({uint8_t(c.r * 100 / 255), uint8_t(c.g * 120 / 255), uint8_t(c.b * 30 / 255), 0});
+                colors.push_back(
+                    {uint8_t(c.r * tint.r / 255), uint8_t(c.g * tint.g / 255), uint8_t(c.b * tint.b / 255), 0});
                 uv.push_back(prototype.uvs[size_t(i)]);
             }
             for (uint16_t index : prototype.triangles)

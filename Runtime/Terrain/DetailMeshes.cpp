@@ -76,6 +76,13 @@ bool IsPixelAccessFormat(TextureFormat format)
     return format == kTexFormatAlpha8 || format == kTexFormatRGB24 || format == kTexFormatARGB32;
 }
 
+// Rounded to the nearest byte; the value is clamped first, so truncating
+// the non-negative sum is the rounding.
+uint8_t ToByte(float value)
+{
+    return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
 uint8_t Modulate(uint8_t a, uint8_t b)
 {
     return uint8_t(uint32_t(a) * b / 255);
@@ -177,16 +184,24 @@ Mesh* DetailDatabase::GenerateDetailMesh(int px, int py, const Vector3f& terrain
     if (!useLightmap)
         lightmap = nullptr;
 
-    std::vector<Vector3f> vertices;
-    std::vector<ColorRGBA32> colors;
-    std::vector<Vector2f> uvs;
-    std::vector<Vector2f> uvs1;
-    std::vector<Vector3f> normals;
-    std::vector<uint16_t> indices;
-    vertices.reserve(size_t(vertexCount));
-    colors.reserve(size_t(vertexCount));
-    uvs.reserve(size_t(vertexCount));
-    indices.reserve(size_t(indexCount));
+    // The counts are known, so the arrays are written in place in the mesh
+    // instead of being gathered and copied into it.
+    Mesh* mesh = CreateObject<Mesh>();
+    mesh->SetHideFlags(kHiddenDontSave);
+    mesh->Clear();
+    std::vector<Vector3f>& vertices = mesh->GetVertices();
+    std::vector<ColorRGBA32>& colors = mesh->GetColors();
+    std::vector<Vector2f>& uvs = mesh->GetUV();
+    std::vector<Vector2f>& uvs1 = mesh->GetUV1();
+    vertices.resize(size_t(vertexCount));
+    colors.resize(size_t(vertexCount));
+    uvs.resize(size_t(vertexCount));
+    if (renderMode == 0)
+        uvs1.resize(size_t(vertexCount));
+    std::vector<Vector3f> normals(renderMode == 1 ? size_t(vertexCount) : 0);
+    std::vector<uint16_t> indices(static_cast<size_t>(indexCount));
+    size_t written = 0;
+    size_t indicesWritten = 0;
 
     const Heightmap& heightmap = m_Owner.GetHeightmap();
     const float samples = float(m_PatchCount * s);
@@ -210,7 +225,10 @@ Mesh* DetailDatabase::GenerateDetailMesh(int px, int py, const Vector3f& terrain
                 if (density == 0)
                     continue;
                 m_RandomState = uint32_t((m_PatchCount * px + py) * 1013 + (int(k) * s + ly) * s + lx);
-                const int count = std::min(density, (kMaxDetailVertices - int(vertices.size())) / v);
+                // The same bound as the count above, so the slot gets the objects
+                // it was counted with, and never more than the arrays hold.
+                const int count =
+                    std::min({density, (kMaxDetailVertices - int(written)) / v, (vertexCount - int(written)) / v});
                 for (int object = 0; object < count; ++object)
                 {
                     const float r1 = NextRandom(m_RandomState);
@@ -239,17 +257,14 @@ Mesh* DetailDatabase::GenerateDetailMesh(int px, int py, const Vector3f& terrain
                     color.r *= light.r;
                     color.g *= light.g;
                     color.b *= light.b;
-                    const ColorRGBA32 tint{uint8_t(std::floor(std::clamp(color.r, 0.0f, 1.0f) * 255.0f + 0.5f)),
-                                           uint8_t(std::floor(std::clamp(color.g, 0.0f, 1.0f) * 255.0f + 0.5f)),
-                                           uint8_t(std::floor(std::clamp(color.b, 0.0f, 1.0f) * 255.0f + 0.5f)),
-                                           uint8_t(std::floor(std::clamp(color.a, 0.0f, 1.0f) * 255.0f + 0.5f))};
-                    const size_t first = vertices.size();
-                    for (int i = 0; i < v; ++i)
+                    const ColorRGBA32 tint{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+                    const size_t first = written;
+                    for (size_t i = 0; i < size_t(v); ++i)
                     {
-                        const ColorRGBA32 c = prototype->colors[size_t(i)];
-                        colors.push_back({Modulate(c.r, tint.r), Modulate(c.g, tint.g), Modulate(c.b, tint.b),
-                                          Modulate(c.a, tint.a)});
-                        uvs.push_back(prototype->uvs[size_t(i)]);
+                        const ColorRGBA32 c = prototype->colors[i];
+                        colors[first + i] = {Modulate(c.r, tint.r), Modulate(c.g, tint.g), Modulate(c.b, tint.b),
+                                             Modulate(c.a, tint.a)};
+                        uvs[first + i] = prototype->uvs[i];
                     }
                     if (renderMode == 0)
                     {
@@ -259,10 +274,10 @@ Mesh* DetailDatabase::GenerateDetailMesh(int px, int py, const Vector3f& terrain
                         const float height =
                             prototype->minHeight + noise * (prototype->maxHeight - prototype->minHeight);
                         const Vector2f corners[4] = {{-half, 0.0f}, {-half, height}, {half, height}, {half, 0.0f}};
-                        for (int i = 0; i < v; ++i)
+                        for (size_t i = 0; i < size_t(v); ++i)
                         {
-                            vertices.push_back(position);
-                            uvs1.push_back(i < 4 ? corners[i] : Vector2f{0.0f, 0.0f});
+                            vertices[first + i] = position;
+                            uvs1[first + i] = i < 4 ? corners[i] : Vector2f{0.0f, 0.0f};
                         }
                     }
                     else
@@ -273,30 +288,32 @@ Mesh* DetailDatabase::GenerateDetailMesh(int px, int py, const Vector3f& terrain
                         const float height = prototype->minHeight * (1.0f - noise) + prototype->maxHeight * noise;
                         Matrix4x4f transform;
                         transform.SetTRS(position, rotation, {width, height, width});
-                        for (int i = 0; i < v; ++i)
+                        for (size_t i = 0; i < size_t(v); ++i)
                         {
-                            vertices.push_back(transform.TransformPoint(prototype->vertices[size_t(i)]));
+                            vertices[first + i] = transform.TransformPoint(prototype->vertices[i]);
                             if (renderMode == 1)
-                                normals.push_back(RotateVector(rotation, prototype->normals[size_t(i)]));
+                                normals[first + i] = RotateVector(rotation, prototype->normals[i]);
                         }
                     }
                     for (uint16_t index : prototype->triangles)
-                        indices.push_back(uint16_t(index + first));
+                        indices[indicesWritten++] = uint16_t(index + first);
+                    written += size_t(v);
                 }
             }
         }
     }
 
-    Mesh* mesh = CreateObject<Mesh>();
-    mesh->SetHideFlags(kHiddenDontSave);
-    mesh->Clear();
-    mesh->SetVertices(vertices.data(), vertices.size());
-    mesh->SetColors32(colors.data(), colors.size());
+    vertices.resize(written);
+    colors.resize(written);
+    uvs.resize(written);
+    if (renderMode == 0)
+        uvs1.resize(written);
+    normals.resize(renderMode == 1 ? written : 0);
+    indices.resize(indicesWritten);
+    mesh->RecalculateBounds();
+    mesh->SetChannelsDirty(true, false);
     if (renderMode == 1)
         mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetUV(uvs.data(), uvs.size());
-    if (renderMode == 0)
-        mesh->SetUV1(uvs1.data(), uvs1.size());
     mesh->SetIndices(indices.data(), indices.size(), 0, kMeshIndices16Bit);
     return mesh;
 }

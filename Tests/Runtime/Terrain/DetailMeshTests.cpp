@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Terrain/DetailDatabase.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -141,6 +142,13 @@ TEST(DetailMeshes, ColoursAlphasAndCornersFollowTheRenderMode)
         EXPECT_EQ(mesh->GetColors()[1], c.top);
         EXPECT_EQ(mesh->GetColors()[0], c.bottom);
         EXPECT_EQ(mesh->GetTangentSpace().empty(), !c.normals);
+        // The bounds come from the vertices written into the mesh.
+        BoundsMinMax written;
+        written.Init();
+        for (const Vector3f& vertex : mesh->GetVertices())
+            written.Encapsulate(vertex);
+        EXPECT_LT(Magnitude(mesh->GetBounds().GetMin() - written.min), 1e-4f);
+        EXPECT_LT(Magnitude(mesh->GetBounds().GetMax() - written.max), 1e-4f);
         ASSERT_EQ(mesh->GetUV1().size(), c.corners ? 4u : 0u);
         if (c.corners)
         {
