@@ -2,6 +2,7 @@
 
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -35,6 +36,30 @@ int16_t QuantizeHeight(float normalized)
     if (rounded > float(Heightmap::kMaxSample))
         return Heightmap::kMaxSample;
     return int16_t(rounded);
+}
+
+// Per summed sample difference, the slope along x and along z.
+Vector2f NormalSlopeFactors(const Vector3f& scale)
+{
+    const float k = scale.y / float(Heightmap::kMaxSample);
+    return {k / scale.x, k / scale.z};
+}
+
+// A sample's normal from the weighted differences of its eight neighbours,
+// those outside the width x height grid clamped into it.
+inline Vector3f SampleNormal(const int16_t* heights, int width, int height, int x, int y, const Vector2f& slopeFactors)
+{
+    const size_t x0 = size_t(std::clamp(x - 1, 0, width - 1)) * size_t(height);
+    const size_t x1 = size_t(std::clamp(x, 0, width - 1)) * size_t(height);
+    const size_t x2 = size_t(std::clamp(x + 1, 0, width - 1)) * size_t(height);
+    const size_t y0 = size_t(std::clamp(y - 1, 0, height - 1));
+    const size_t y1 = size_t(std::clamp(y, 0, height - 1));
+    const size_t y2 = size_t(std::clamp(y + 1, 0, height - 1));
+    // Summed exactly in integers, then scaled once each.
+    auto h = [heights](size_t column, size_t row) { return int32_t(heights[column + row]); };
+    const int32_t sx = h(x2, y0) + 2 * h(x2, y1) + h(x2, y2) - (h(x0, y0) + 2 * h(x0, y1) + h(x0, y2));
+    const int32_t sz = h(x0, y2) + 2 * h(x1, y2) + h(x2, y2) - (h(x0, y0) + 2 * h(x1, y0) + h(x2, y0));
+    return NormalizeSafe(Vector3f{-float(sx) * slopeFactors.x, 5.0f, -float(sz) * slopeFactors.y});
 }
 } // namespace
 
@@ -109,22 +134,7 @@ Vector3f Heightmap::GetSampleNormal(int x, int y) const
 {
     if (m_Heights.empty())
         return {0.0f, 1.0f, 0.0f};
-    // The neighbours clamped into the grid, the height factor taken once.
-    const size_t x0 = size_t(std::clamp(x - 1, 0, m_Width - 1)) * m_Height;
-    const size_t x1 = size_t(std::clamp(x, 0, m_Width - 1)) * m_Height;
-    const size_t x2 = size_t(std::clamp(x + 1, 0, m_Width - 1)) * m_Height;
-    const size_t y0 = size_t(std::clamp(y - 1, 0, m_Height - 1));
-    const size_t y1 = size_t(std::clamp(y, 0, m_Height - 1));
-    const size_t y2 = size_t(std::clamp(y + 1, 0, m_Height - 1));
-    const float k = m_Scale.y / float(kMaxSample);
-    auto h = [&](size_t column, size_t row) { return float(m_Heights[column + row]) * k; };
-    float dx = h(x2, y0) + 2.0f * h(x2, y1) + h(x2, y2);
-    dx -= h(x0, y0) + 2.0f * h(x0, y1) + h(x0, y2);
-    dx /= m_Scale.x;
-    float dz = h(x0, y2) + 2.0f * h(x1, y2) + h(x2, y2);
-    dz -= h(x0, y0) + 2.0f * h(x1, y0) + h(x2, y0);
-    dz /= m_Scale.z;
-    return NormalizeSafe(Vector3f{-dx, 5.0f, -dz});
+    return SampleNormal(m_Heights.data(), m_Width, m_Height, x, y, NormalSlopeFactors(m_Scale));
 }
 
 Vector3f Heightmap::GetInterpolatedNormal(float nx, float ny) const
@@ -392,6 +402,8 @@ bool Heightmap::UpdatePatchMesh(Mesh& mesh, int px, int py, int level, bool with
         mesh.GetTangentSpace().clear();
     std::vector<Vector3f>& vertices = mesh.GetVertices();
     std::vector<Vector2f>& uv = mesh.GetUV();
+    std::vector<Tangent>& tangents = mesh.GetTangentSpace();
+    const Vector2f slopeFactors = NormalSlopeFactors(m_Scale);
     const float heightScale = m_Scale.y / float(kMaxSample);
     const float uStep = float(step) / float(m_Width - 1);
     const float vStep = float(step) / float(m_Height - 1);
@@ -408,7 +420,7 @@ bool Heightmap::UpdatePatchMesh(Mesh& mesh, int px, int py, int level, bool with
             vertices[n] = {float(i * step) * m_Scale.x, sample * heightScale, float(j * step) * m_Scale.z};
             uv[n] = {float(i) * uStep + uStart, float(j) * vStep + vStart};
             if (withNormals)
-                mesh.GetTangentSpace()[n].normal = GetSampleNormal(gx, gy);
+                tangents[n].normal = SampleNormal(m_Heights.data(), m_Width, m_Height, gx, gy, slopeFactors);
         }
     }
     const Vector3f offsets[] = {

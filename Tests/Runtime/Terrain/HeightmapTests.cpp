@@ -240,6 +240,16 @@ TEST(Heightmap, PatchMeshesSampleTheirLevelAndEmptyOtherChannels)
     EXPECT_NEAR(inner.y, heightmap.GetHeight(38, 10), 1e-4f);
     EXPECT_EQ(mesh->GetUV()[3 * 17 + 5].x, 38.0f / 64.0f);
     EXPECT_EQ(mesh->GetUV()[3 * 17 + 5].y, 10.0f / 64.0f);
+    // Normals are the samples' own: inside the grid and on its last column,
+    // where the neighbours beyond it are clamped.
+    for (const size_t vertex : {size_t(3 * 17 + 5), size_t(288)})
+    {
+        const Vector2f uv = mesh->GetUV()[vertex];
+        const Vector3f expected = heightmap.GetInterpolatedNormal(uv.x, uv.y);
+        const Vector3f normal = mesh->GetTangentSpace()[vertex].normal;
+        EXPECT_LT(Magnitude(normal - expected), 1e-5f) << vertex;
+        EXPECT_GT(Magnitude(normal - Vector3f{0.0f, 1.0f, 0.0f}), 0.01f) << "a ridge's normal leans";
+    }
     EXPECT_TRUE(mesh->IsVertexDataDirty());
 
     LogCapture log;
