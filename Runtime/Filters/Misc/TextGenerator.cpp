@@ -75,6 +75,7 @@ TextGenerator::LineMeasure TextGenerator::MeasureLine(const Font& font, size_t s
     // of tabs in output units.
     float pendingSpaces = 0.0f;
     float pendingTabs = 0.0f;
+    const float spaceWidth = font.GetCharacterWidth(kSpace);
     for (size_t i = start; i < length; ++i)
     {
         const uint16_t code = m_Text[i];
@@ -82,7 +83,7 @@ TextGenerator::LineMeasure TextGenerator::MeasureLine(const Font& font, size_t s
             return {width, i + 1};
         if (code == kSpace)
         {
-            pendingSpaces += font.GetCharacterWidth(kSpace);
+            pendingSpaces += spaceWidth;
         }
         else if (code == kTab)
         {
@@ -155,25 +156,27 @@ TextGenerator::Generated TextGenerator::GenerateMesh(TextVertex* vertices, uint1
             emit(x, y, 0.0f, 0.0f);
     };
 
+    const float spaceAdvance = font->GetCharacterWidth(kSpace) * m_CharacterSize;
     float penX = block.x0;
     float penY = block.y0;
     bool lineStart = true;
     for (size_t i = 0; i < m_Text.size(); ++i)
     {
         const uint16_t code = m_Text[i];
+        // A left-aligned line starts at the block's edge, so only the
+        // others are measured again.
         if (lineStart)
         {
             lineStart = false;
-            const float lineWidth = MeasureLine(*font, i).width;
             if (m_Alignment == 1)
-                penX += (block.widest - lineWidth) * 0.5f;
+                penX += (block.widest - MeasureLine(*font, i).width) * 0.5f;
             else if (m_Alignment == 2)
-                penX += block.widest - lineWidth;
+                penX += block.widest - MeasureLine(*font, i).width;
         }
         if (code == kSpace)
         {
             emitBlank(penX, penY);
-            penX += font->GetCharacterWidth(kSpace) * m_CharacterSize;
+            penX += spaceAdvance;
             continue;
         }
         if (code == kTab)
