@@ -229,9 +229,8 @@ void GarbageCollectUnusedAssets(bool loadMissing, bool keepScripted)
     }
     ReloadIncorrectlyUnloadedBehaviours();
 
-    // Terrain data first (its class looked up by name), then materials, then
-    // everything else.
-    UnloadObjectsNotKept(ListLiveObjectsOfClass(GetClassRegistry().ClassIDFromName("TerrainData")), kept);
+    // Terrain data first, then materials, then everything else.
+    UnloadObjectsNotKept(ListLiveObjectsOfClass(ClassIDs::kTerrainData), kept);
     UnloadObjectsNotKept(ListLiveObjectsOfClass(ClassIDs::kMaterial), kept);
     UnloadObjectsNotKept(ListLiveObjectsOfClass(Object::kClassID), kept);
     // Passes take their textures from the pool again when next drawn.
