@@ -1,6 +1,8 @@
 #include "PlatformDependent/SystemInfo/SystemInfo.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sched.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -45,6 +47,16 @@ int GetProcessorCount()
 {
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count >= 1 ? static_cast<int>(count) : 1;
+}
+
+int GetUsableProcessorCount()
+{
+    const int online = GetProcessorCount();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return online;
+    return std::clamp(CPU_COUNT(&allowed), 1, online);
 }
 
 int MemoryBytesToMegabytes(uint64_t bytes)

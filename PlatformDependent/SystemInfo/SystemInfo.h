@@ -10,6 +10,10 @@
 
 // Processors online, at least 1.
 int GetProcessorCount();
+// Processors the calling thread may run on (its affinity mask, which a
+// process started pinned to a few cores inherits), at least 1 and at most
+// GetProcessorCount(): how many threads can really run at once.
+int GetUsableProcessorCount();
 
 // Total physical memory in megabytes, rounded up; 0 when the system does not
 // tell.

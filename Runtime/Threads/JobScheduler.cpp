@@ -221,7 +221,9 @@ void CreateJobScheduler()
         ErrorString("JobScheduler already exists");
         return;
     }
-    g_JobScheduler = std::make_unique<JobScheduler>(GetProcessorCount() - 1, kJobGroupCount);
+    // Workers beyond the processors the player may run on would only take
+    // turns with the main thread.
+    g_JobScheduler = std::make_unique<JobScheduler>(GetUsableProcessorCount() - 1, kJobGroupCount);
 }
 
 void DestroyJobScheduler()

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sched.h>
+
 namespace
 {
 TEST(SystemInfo, MemoryMegabytesRoundUp)
@@ -31,6 +34,22 @@ TEST(SystemInfo, LiveQueriesAnswerPlausibly)
     EXPECT_GT(GetSystemMemorySizeMB(), 0);
     EXPECT_EQ(GetOperatingSystemName().rfind("Linux ", 0), 0u) << GetOperatingSystemName();
     EXPECT_FALSE(GetProcessorType().empty());
+}
+
+TEST(SystemInfo, UsableProcessorsFollowTheThreadsAffinity)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    EXPECT_EQ(GetUsableProcessorCount(), std::min(CPU_COUNT(&original), GetProcessorCount()));
+    int first = 0;
+    while (first + 1 < CPU_SETSIZE && !CPU_ISSET(first, &original))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    EXPECT_EQ(GetUsableProcessorCount(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
 }
 
 TEST(SystemInfo, OperatingSystemNameCarriesTheReleaseNumbers)

@@ -258,12 +258,12 @@ TEST(JobScheduler, ShutdownRunsQueuedJobsBeforeTheWorkersStop)
         ASSERT_EQ(job.runs.load(), 1);
 }
 
-TEST(JobScheduler, ProcessSchedulerHasOneWorkerFewerThanProcessors)
+TEST(JobScheduler, ProcessSchedulerHasOneWorkerFewerThanUsableProcessors)
 {
     ASSERT_EQ(GetJobScheduler(), nullptr);
     CreateJobScheduler();
     ASSERT_NE(GetJobScheduler(), nullptr);
-    EXPECT_EQ(GetJobScheduler()->GetWorkerCount(), GetProcessorCount() - 1);
+    EXPECT_EQ(GetJobScheduler()->GetWorkerCount(), GetUsableProcessorCount() - 1);
     EXPECT_EQ(GetJobScheduler()->GetGroupCount(), 4);
 
     JobScheduler* first = GetJobScheduler();
