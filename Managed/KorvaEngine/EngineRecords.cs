@@ -5,7 +5,7 @@ using System;
 using System.Runtime.InteropServices;
 
 // Classes the engine creates or fills for scripts: physics and network
-// records, GUI state, animation data, terrain prototypes and web requests.
+// records, GUI state, animation data and terrain prototypes.
 // Their members grow with the script bindings.
 namespace KorvaEngine
 {
@@ -199,11 +199,6 @@ namespace KorvaEngine
         public Texture m_Texture;
         public Vector2 m_TileSize;
         public Vector2 m_TileOffset;
-    }
-
-    public sealed partial class WWW
-    {
-        IntPtr m_Ptr;
     }
 
     // Joint and wheel records, copied field for field to and from the engine.

@@ -5,10 +5,12 @@
 #include "Runtime/GameCode/WWWDoneCall.h"
 #include "Runtime/Mono/ManagedCalls.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedWWW.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Threads/ReleaseQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/WebRequest/WWW.h"
 
 #include <algorithm>
 #include <atomic>
@@ -164,6 +166,17 @@ void Coroutine::Step()
                 other->waiter = this;
                 ++refCount;
                 awaited = other;
+                return;
+            }
+        }
+        else if (IsClassOrSubclass(klass, common.www))
+        {
+            // The wait holds its own reference to the request, so a script
+            // may drop or dispose its WWW while it waits.
+            if (WWW* request = GetWWWFromManaged(value))
+            {
+                ++refCount;
+                request->CallWhenDone(&Coroutine::Continue, behaviour, this, &ReleaseReferenceCleanup);
                 return;
             }
         }

@@ -105,7 +105,9 @@ bool WebStreamDecompressor::Decompress(const uint8_t* stream, int64_t length, bo
     // check when the marker is split across calls. So the last byte waits for
     // the download's final call, when all the input is there at once.
     const int64_t outputLimit = final ? m_UncompressedSize : m_UncompressedSize - 1;
-    if (m_Ended || length <= m_InputPosition || m_OutputPosition >= outputLimit)
+    // The final call decodes that byte even when the earlier calls took in
+    // every input byte already (a download that arrived in one piece).
+    if (m_Ended || (length <= m_InputPosition && !final) || m_OutputPosition >= outputLimit)
         return true;
 
     lzma_stream& decoder = m_Decoder->stream;

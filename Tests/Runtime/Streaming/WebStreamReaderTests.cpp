@@ -29,18 +29,22 @@ struct HeldReader
 
 // Feeds the archive as a download delivers it: every call hands over all
 // that arrived so far, the last one marked final.
+// finalCallApart: as a download feeds it, every piece as it arrives and
+// then, once the transfer has ended, everything again in the final call.
 void FeedInPieces(WebStreamReader& reader, const std::vector<uint8_t>& archive, size_t pieceSize,
-                  const std::function<void(size_t received)>& afterEach = nullptr)
+                  const std::function<void(size_t received)>& afterEach = nullptr, bool finalCallApart = false)
 {
     std::vector<uint8_t> received;
     for (size_t at = 0; at < archive.size(); at += pieceSize)
     {
         const size_t end = std::min(archive.size(), at + pieceSize);
         received.insert(received.end(), archive.begin() + long(at), archive.begin() + long(end));
-        reader.FeedData(received.data(), int64_t(received.size()), end == archive.size());
+        reader.FeedData(received.data(), int64_t(received.size()), end == archive.size() && !finalCallApart);
         if (afterEach)
             afterEach(end);
     }
+    if (finalCallApart)
+        reader.FeedData(received.data(), int64_t(received.size()), true);
 }
 
 // Name -> size and a hash of the bytes: short to print when a test fails.
@@ -124,23 +128,26 @@ TEST(WebStreamReader, PiecesOfAnySizeGiveWhatTheWholeArchiveGives)
         });
         EXPECT_EQ(FilesOf(*whole), expected);
 
-        for (size_t pieceSize : {size_t(1), size_t(7), size_t(4096)})
+        // The last size brings the whole archive before the final call.
+        for (size_t pieceSize : {size_t(1), size_t(7), size_t(4096), archive.size()})
         {
             SCOPED_TRACE(pieceSize);
             HeldReader pieces;
             int32_t levels = 0;
-            FeedInPieces(*pieces, archive, pieceSize,
-                         [&](size_t)
-                         {
-                             // Levels only ever complete, and a complete level's files
-                             // are there whole.
-                             ASSERT_GE(pieces->GetLevelsComplete(), levels);
-                             levels = pieces->GetLevelsComplete();
-                             if (levels >= 1)
-                             {
-                                 EXPECT_EQ(FilesOf(*pieces).at("level0"), expected.at("level0"));
-                             }
-                         });
+            FeedInPieces(
+                *pieces, archive, pieceSize,
+                [&](size_t)
+                {
+                    // Levels only ever complete, and a complete level's files
+                    // are there whole.
+                    ASSERT_GE(pieces->GetLevelsComplete(), levels);
+                    levels = pieces->GetLevelsComplete();
+                    if (levels >= 1)
+                    {
+                        EXPECT_EQ(FilesOf(*pieces).at("level0"), expected.at("level0"));
+                    }
+                },
+                pieceSize == archive.size());
             EXPECT_EQ(pieces->GetError(), "");
             EXPECT_EQ(pieces->GetLevelsComplete(), 2);
             EXPECT_TRUE(DecompressedBytes(*pieces) == DecompressedBytes(*whole));

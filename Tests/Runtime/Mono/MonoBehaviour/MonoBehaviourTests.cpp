@@ -7,15 +7,18 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Mono/BehaviourReload.h"
+#include "Runtime/Mono/ManagedWWW.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Runtime/Mono/MonoBehaviour/ScriptLevel.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
+#include "Tests/Support/WebRequest/FakeWebRequest.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 // Script components in a small running level: the scenarios create game
@@ -38,6 +41,30 @@ void MakeArmedChange()
     s_ArmedChange = nullptr;
     if (change)
         change();
+}
+
+// The request of the last WWW the scripts' Downloads.Make gave, which the
+// scenario finishes by hand, and a handle that keeps that WWW.
+FakeWebRequest* s_Download = nullptr;
+uint32_t s_DownloadWWW = 0;
+
+MonoObject* MakeDownload()
+{
+    MonoObject* www = MonoAPI::mono_object_new(MonoAPI::mono_domain_get(), GetMonoManager()->GetCommonClasses().www);
+    s_Download = new FakeWebRequest();
+    s_Download->Retain();
+    SetWWWOfManaged(www, s_Download);
+    s_DownloadWWW = MonoAPI::mono_gchandle_new(www, 0);
+    return www;
+}
+
+// Gives up the WWW's request as disposing it would, so no request outlives
+// the scenario.
+void DisposeDownload()
+{
+    ReleaseWWWOfManaged(MonoAPI::mono_gchandle_get_target(s_DownloadWWW));
+    MonoAPI::mono_gchandle_free(s_DownloadWWW);
+    s_Download = nullptr;
 }
 
 struct Scenario
@@ -195,6 +222,43 @@ const Scenario kScenarios[] = {
          level.Frame();
      },
      "| outer inner | inner ends outer resumed |"},
+    {"CoroutineWaitsForADownload",
+     [](ScriptLevel& level)
+     {
+         level.Load("AwaitsDownload");
+         level.Frame();
+         level.Frame();
+         s_Download->done = true;
+         level.Mark("done");
+         level.Frame();
+         level.Frame();
+         level.Mark("references=" + std::to_string(s_Download->references));
+         DisposeDownload();
+     },
+     // Never in the frame that yielded; in the first update pass that finds
+     // the request done, after which the wait gives back its reference.
+     "| asked | done | downloaded=True | references=1"},
+    {"StoppedCoroutineNeverResumesAfterItsDownload",
+     [](ScriptLevel& level)
+     {
+         level.Load("StopsAwaitingDownload");
+         level.Frame();
+         s_Download->done = true;
+         level.Frame();
+         level.Frame();
+         level.Mark("references=" + std::to_string(s_Download->references));
+         DisposeDownload();
+     },
+     "| stopped | | references=1"},
+    {"DisposedDownloadCountsAsNull",
+     [](ScriptLevel& level)
+     {
+         level.Load("YieldsDisposedDownload");
+         level.Frame();
+         level.Frame();
+         DisposeDownload();
+     },
+     "| | resumed"},
     {"CoroutineFinishesAtOnce",
      [](ScriptLevel& level)
      {
@@ -469,6 +533,7 @@ const ScriptTestFunction kTestFunctions[] = {
     {"ChangeMarks::IsMarked", ToBindingFunction(&IsMarkedChanged)},
     {"ChangeMarks::Clear", ToBindingFunction(&ClearChangedMarks)},
     {"ArmedChange::Make", ToBindingFunction(&MakeArmedChange)},
+    {"Downloads::Make", ToBindingFunction(&MakeDownload)},
 };
 
 // The runtime starts once per process, so one child runs every scenario,

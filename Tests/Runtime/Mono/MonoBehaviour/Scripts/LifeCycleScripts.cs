@@ -419,3 +419,53 @@ public class StoredCounter : MonoBehaviour
         Trace.Add(GetType().Name + ".Update(" + stored + "," + updates + ")");
     }
 }
+
+public static class Downloads
+{
+    // A WWW over a request the scenario finishes by hand.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public static extern WWW Make();
+}
+
+public class AwaitsDownload : MonoBehaviour
+{
+    IEnumerator Start()
+    {
+        WWW www = Downloads.Make();
+        Trace.Add("asked");
+        yield return www;
+        Trace.Add("downloaded=" + www.isDone);
+    }
+}
+
+public class StopsAwaitingDownload : MonoBehaviour
+{
+    bool stopped;
+
+    IEnumerator Start()
+    {
+        WWW www = Downloads.Make();
+        yield return www;
+        Trace.Add("downloaded");
+    }
+
+    void Update()
+    {
+        if (stopped)
+            return;
+        stopped = true;
+        StopAllCoroutines();
+        Trace.Add("stopped");
+    }
+}
+
+public class YieldsDisposedDownload : MonoBehaviour
+{
+    IEnumerator Start()
+    {
+        WWW www = Downloads.Make();
+        www.Dispose();
+        yield return www;
+        Trace.Add("resumed");
+    }
+}
