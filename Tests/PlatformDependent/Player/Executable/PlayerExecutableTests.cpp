@@ -286,6 +286,23 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     const std::array<int, 3> unbentTip = shot.At(205, 320);
     EXPECT_TRUE(purple(bentTip)) << "left of the joint is " << Describe(bentTip) << ", not the bent tip";
     EXPECT_FALSE(purple(unbentTip)) << "above the joint is " << Describe(unbentTip) << ", the tip unbent";
+
+    // The poster on the left shows the checked picture its script downloaded
+    // from the data folder: red squares and light ones.
+    EXPECT_NE(log.find("SamplePoster: showing poster.png, 64 x 64"), std::string::npos) << log;
+    int red = 0;
+    int light = 0;
+    for (int y = 230; y < 300; y += 2)
+    {
+        for (int x = 70; x < 150; x += 2)
+        {
+            const std::array<int, 3> c = shot.At(x, y);
+            red += c[0] > c[1] + 80 && c[0] > c[2] + 80 ? 1 : 0;
+            light += c[0] > 150 && c[1] > 150 && c[2] > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 200) << "red squares on the poster";
+    EXPECT_GT(light, 200) << "light squares on the poster";
 }
 
 // The camera's script counts the game's starts in the player preferences,

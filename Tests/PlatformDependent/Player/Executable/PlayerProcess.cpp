@@ -55,7 +55,13 @@ void LinkSampleDataInto(const std::string& dataFolder)
     for (const auto& entry : std::filesystem::directory_iterator(KORVA_SAMPLE_DATA_FOLDER))
     {
         const std::string name = entry.path().filename().string();
-        if (name != "output_log.txt")
+        if (name == "output_log.txt")
+            continue;
+        // The game downloads its pictures from the data folder, whose
+        // "file://" URLs refuse links that lead out of it: those are copied.
+        if (entry.path().extension() == ".png")
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(dataFolder) / name);
+        else
             std::filesystem::create_symlink(entry.path(), std::filesystem::path(dataFolder) / name);
     }
 }
