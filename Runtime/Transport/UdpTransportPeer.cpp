@@ -329,6 +329,11 @@ void UdpTransportPeer::AddPlugin(TransportPlugin* plugin)
     if (plugin == nullptr || std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
         return;
     m_Plugins.push_back(plugin);
+    {
+        const std::lock_guard<std::mutex> lock(m_SharedPluginLock);
+        m_SharedPlugins = m_Plugins;
+        m_HasSharedPlugins.store(true);
+    }
     plugin->OnAdded(*this);
 }
 
@@ -340,6 +345,33 @@ void UdpTransportPeer::RemovePlugin(TransportPlugin* plugin)
     plugin->OnRemoved(*this);
     *found = m_Plugins.back();
     m_Plugins.pop_back();
+    const std::lock_guard<std::mutex> lock(m_SharedPluginLock);
+    m_SharedPlugins = m_Plugins;
+    m_HasSharedPlugins.store(!m_Plugins.empty());
+}
+
+void UdpTransportPeer::ReportRawReceive(const uint8_t* data, int length, const PeerAddress& sender)
+{
+    if (!m_HasSharedPlugins.load())
+        return;
+    const std::lock_guard<std::mutex> lock(m_SharedPluginLock);
+    for (TransportPlugin* plugin : m_SharedPlugins)
+        plugin->OnRawReceive(data, length * 8, sender);
+}
+
+void UdpTransportPeer::OnMessageRecord(const DeliveryRecord& record, bool sent, uint32_t datagramNumber,
+                                       const PeerAddress& address, uint32_t timeMilliseconds)
+{
+    const std::lock_guard<std::mutex> lock(m_SharedPluginLock);
+    for (TransportPlugin* plugin : m_SharedPlugins)
+        plugin->OnMessage(record, datagramNumber, address, timeMilliseconds, sent);
+}
+
+std::span<DeliveryHook* const> UdpTransportPeer::GetMessageHooks() const
+{
+    if (!m_HasSharedPlugins.load())
+        return {};
+    return m_SelfAsHook;
 }
 
 const SlotSummary* UdpTransportPeer::FindSummary(const PeerAddress& address) const
@@ -527,6 +559,11 @@ bool UdpTransportPeer::IsAddressBanned(const char* ip)
 void UdpTransportPeer::SendRaw(int socketIndex, const void* data, int length, const PeerAddress& target)
 {
     SendTo(m_Sockets[size_t(socketIndex)], data, length, target.ip, target.port);
+    if (!m_HasSharedPlugins.load())
+        return;
+    const std::lock_guard<std::mutex> lock(m_SharedPluginLock);
+    for (TransportPlugin* plugin : m_SharedPlugins)
+        plugin->OnRawSend(static_cast<const uint8_t*>(data), length * 8, target);
 }
 
 void UdpTransportPeer::Probe(const char* host, uint16_t port, bool onlyIfAccepting, int socketIndex)

@@ -6,6 +6,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transport/BanList.h"
 #include "Runtime/Transport/ConnectionSecurity.h"
+#include "Runtime/Transport/DeliveryHook.h"
 #include "Runtime/Transport/HuffmanTree.h"
 #include "Runtime/Transport/RemoteSlot.h"
 #include "Runtime/Transport/SpscQueue.h"
@@ -17,13 +18,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 // The transport peer over UDP sockets. Besides the peer's interface it can
 // run without its thread: StartStepped binds the sockets and RunCycle then
 // does one pass of the update thread's work on the caller's thread, so tests
 // and the fuzzer step a peer on their own clock.
-class UdpTransportPeer final : public TransportPeer, private DatagramReceiver
+class UdpTransportPeer final : public TransportPeer, private DatagramReceiver, private DeliveryHook
 {
 public:
     static constexpr int64_t kDefaultReceiveQueueLimit = int64_t(64) << 20;
@@ -238,6 +240,12 @@ private:
     void OnUnsolicited(const uint8_t* data, int length, const PeerAddress& sender, int socketIndex);
     void SendRaw(int socketIndex, const void* data, int length, const PeerAddress& target);
     void SendRawReply(int socketIndex, uint8_t id, const PeerAddress& target);
+    // The plug-ins' traffic hooks, through the shared list.
+    void ReportRawReceive(const uint8_t* data, int length, const PeerAddress& sender);
+    void OnMessageRecord(const DeliveryRecord& record, bool sent, uint32_t datagramNumber, const PeerAddress& address,
+                         uint32_t timeMilliseconds) override;
+    // This peer as the layers' hook while a plug-in is attached; else none.
+    std::span<DeliveryHook* const> GetMessageHooks() const;
     void Publish();
     // How long the thread may wait after a cycle: the sleep time, or less
     // when a connection's pacing lets a queued message go sooner.
@@ -339,6 +347,14 @@ private:
     std::deque<TransportPacket*> m_ReceiveList;
     TransportRouter* m_Router = nullptr;
     std::vector<TransportPlugin*> m_Plugins;
+    // The same plug-ins for the traffic hooks of the update thread, which
+    // calls them holding the lock: RemovePlugin takes it too, so a plug-in
+    // it returned from is never called again. The flag spares the lock while
+    // the list is empty.
+    mutable std::mutex m_SharedPluginLock;
+    std::vector<TransportPlugin*> m_SharedPlugins;
+    std::atomic<bool> m_HasSharedPlugins{false};
+    DeliveryHook* const m_SelfAsHook[1] = {this};
     RemoteProcedureRegistry m_Procedures;
     BlockingCall m_Blocking;
     char m_RpcNameBuffer[RemoteProcedureRegistry::kMaxNameChars + 1] = {};

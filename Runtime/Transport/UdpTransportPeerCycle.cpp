@@ -99,12 +99,17 @@ void UdpTransportPeer::OnDatagram(const uint8_t* data, int length, const PeerAdd
         return;
     }
     const uint8_t id = data[0];
+    const bool refusal =
+        (id == MsgJoinFailed || id == MsgAlreadyJoined || id == MsgServerFull || id == MsgBanned) && length <= 2;
+    const bool handshake = (id == MsgSlotGranted && length <= 2) || refusal || (id == MsgSlotRequest && length == 2);
+    if (handshake || slotIndex < 0)
+        ReportRawReceive(data, length, sender);
     if (id == MsgSlotGranted && length <= 2)
     {
         OnSlotGranted(sender);
         return;
     }
-    if ((id == MsgJoinFailed || id == MsgAlreadyJoined || id == MsgServerFull || id == MsgBanned) && length <= 2)
+    if (refusal)
     {
         OnRawRefusal(sender, id);
         return;
@@ -127,7 +132,7 @@ void UdpTransportPeer::OnDatagram(const uint8_t* data, int length, const PeerAdd
         slot.layer->SetEnvelope(std::make_unique<SealedEnvelope>(slot.key));
         slot.keyInLayer = true;
     }
-    if (slot.layer->HandleDatagram(data, length, sender, m_LayerNow) || length <= 2)
+    if (slot.layer->HandleDatagram(data, length, sender, m_LayerNow, GetMessageHooks()) || length <= 2)
         return;
     ++m_Counters.rejectedDatagrams;
     // Unconnected shapes that may cross a connection's datagrams on the way.
@@ -372,7 +377,7 @@ void UdpTransportPeer::UpdateSlot(int index)
             (slowDown == 0 || m_LayerNow - slowDown > kRateProbeRecentMicroseconds))
             SendOnSlot(slot, {MsgRateProbe}, SendPriority::Low, SendReliability::Reliable);
     }
-    slot.layer->Update(m_Sockets[size_t(slot.socketIndex)], slot.address, slot.mtu, m_LayerNow);
+    slot.layer->Update(m_Sockets[size_t(slot.socketIndex)], slot.address, slot.mtu, m_LayerNow, GetMessageHooks());
     if (ShouldEnd(slot))
     {
         switch (slot.state)

@@ -1,5 +1,6 @@
 """Every tool answers -h and --help with its usage and exit 0, an unknown option or
-missing arguments with its usage on standard error and exit 2, and names itself in
+missing arguments with its usage on standard error and exit 2 (a network service
+started without arguments serves on its default port instead), and names itself in
 what it prints, never the folder it was built in. scripts/install-deps run by a user
 who is not root goes through sudo, or without sudo says what to run and ends with 1.
 scripts/check-test-braces finds exactly the unbraced expectations g++ refuses.
@@ -10,6 +11,8 @@ scripts/check-test-braces finds exactly the unbraced expectations g++ refuses.
 import importlib.machinery
 import importlib.util
 import os
+import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -32,6 +35,9 @@ SCRIPTS = [
 # Tools that end with 2 when started without arguments (the scripts have
 # meaningful defaults).
 NEEDS_ARGUMENTS = {"serdump", "shaderdump", "korva-webarchive", "korva-resources-builder", "korva-sample-builder"}
+# Network services, which without arguments listen on every interface at their
+# default port until SIGTERM.
+SERVICES = {"korva-facilitator": 50001}
 
 
 def run(tool, *arguments, folder):
@@ -81,12 +87,45 @@ class ToolCommandLineTests(unittest.TestCase):
 
     def test_missing_arguments_print_the_usage_and_end_with_2(self):
         for tool in BUILT_TOOLS:
+            if os.path.basename(tool) in SERVICES:
+                continue
             with self.subTest(tool=os.path.basename(tool)), tempfile.TemporaryDirectory() as folder:
                 self.assertIn(os.path.basename(tool), NEEDS_ARGUMENTS)
                 result = run(tool, folder=folder)
                 self.assertEqual(result.returncode, 2)
                 self.assertTrue(result.stderr.startswith("usage: " + os.path.basename(tool)), result.stderr)
                 self.assert_names_no_build_folder(tool, result.stderr)
+
+    def test_a_service_without_arguments_serves_on_its_default_port(self):
+        services = [tool for tool in BUILT_TOOLS if os.path.basename(tool) in SERVICES]
+        self.assertEqual(len(services), len(SERVICES))
+        for tool in services:
+            name = os.path.basename(tool)
+            with self.subTest(tool=name), tempfile.TemporaryDirectory() as folder:
+                port = SERVICES[name]
+                process = subprocess.Popen([tool], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           stdin=subprocess.DEVNULL, text=True)
+                try:
+                    ready, _, _ = select.select([process.stdout, process.stderr], [], [], 60)
+                    self.assertTrue(ready, "no word from the service within a minute")
+                    if process.stdout in ready:
+                        line = process.stdout.readline()
+                        self.assertTrue(line.startswith(name + ": listening on "), line)
+                        self.assertTrue(line.rstrip().endswith(":%d" % port), line)
+                        process.send_signal(signal.SIGTERM)
+                        self.assertEqual(process.wait(timeout=60), 0)
+                    else:
+                        # Another program holds the port (a second test run,
+                        # say): the service says so and ends with 1.
+                        self.assertEqual(process.wait(timeout=60), 1)
+                        self.assertIn("cannot listen on port %d" % port, process.stderr.read())
+                    self.assertEqual(os.listdir(folder), [])
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                    process.stdout.close()
+                    process.stderr.close()
 
 
 class InstallDepsWithoutRootTests(unittest.TestCase):
