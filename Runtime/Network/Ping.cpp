@@ -95,22 +95,24 @@ void PingQueue::Start(std::shared_ptr<Ping> ping)
 {
     if (!ping)
         return;
-    if (!m_Queue.empty() || !FinishIdleWorker())
-    {
-        m_Queue.push_back(std::move(ping));
-        return;
-    }
-    m_Current = std::move(ping);
-    if (!m_Worker.Run(WorkerMain, m_Current.get()))
-        m_Current.reset();
+    m_Queue.push_back(std::move(ping));
+    if (!m_StartedThisFrame)
+        StartNext();
 }
 
 void PingQueue::Update()
+{
+    m_StartedThisFrame = false;
+    StartNext();
+}
+
+void PingQueue::StartNext()
 {
     if (m_Queue.empty() || !FinishIdleWorker())
         return;
     m_Current = std::move(m_Queue.front());
     m_Queue.pop_front();
+    m_StartedThisFrame = true;
     if (!m_Worker.Run(WorkerMain, m_Current.get()))
         m_Current.reset();
 }
@@ -118,6 +120,7 @@ void PingQueue::Update()
 void PingQueue::Terminate()
 {
     m_Queue.clear();
+    m_StartedThisFrame = false;
     m_Worker.WaitForExit();
     m_Current.reset();
 }

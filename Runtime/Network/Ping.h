@@ -50,7 +50,9 @@ public:
     PingQueue& operator=(const PingQueue&) = delete;
     ~PingQueue() { Terminate(); }
 
-    // Runs the worker on `ping` at once when it is idle, else queues it.
+    // Runs the worker on `ping` at once when it is idle and has not started
+    // an echo this frame, else queues it: a worker that ends quickly must
+    // not take several pings of one frame.
     void Start(std::shared_ptr<Ping> ping);
     // Once a frame: the first queued ping goes to the worker when it is idle.
     void Update();
@@ -64,9 +66,11 @@ private:
     static intptr_t WorkerMain(void* ping);
     // Lets go of the ping of a worker that has ended; false while it runs.
     bool FinishIdleWorker();
+    void StartNext();
 
     Thread m_Worker;
     // Kept alive for the worker until it has ended.
     std::shared_ptr<Ping> m_Current;
     std::deque<std::shared_ptr<Ping>> m_Queue;
+    bool m_StartedThisFrame = false;
 };
