@@ -32,21 +32,7 @@ namespace KorvaEngine
         public Collider m_Collider;
     }
 
-    [StructLayout(LayoutKind.Sequential)]
-    public struct ContactPoint
-    {
-        public Vector3 m_Point;
-        public Vector3 m_Normal;
-        public Collider m_ThisCollider;
-        public Collider m_OtherCollider;
-    }
 
-    public class Collision
-    {
-        public Vector3 m_RelativeVelocity;
-        public Collider m_Collider;
-        public ContactPoint[] m_Contacts;
-    }
 
     public class ControllerColliderHit
     {
@@ -202,13 +188,6 @@ namespace KorvaEngine
     }
 
     // Joint and wheel records, copied field for field to and from the engine.
-    [StructLayout(LayoutKind.Sequential)]
-    public struct JointMotor
-    {
-        public float m_TargetVelocity;
-        public float m_Force;
-        public int m_FreeSpin;
-    }
 
     [StructLayout(LayoutKind.Sequential)]
     public struct JointSpring
@@ -257,18 +236,6 @@ namespace KorvaEngine
         public float stiffnessFactor;
     }
 
-    [StructLayout(LayoutKind.Sequential)]
-    public struct WheelHit
-    {
-        public Vector3 m_Point;
-        public Vector3 m_Normal;
-        public Vector3 m_ForwardDir;
-        public Vector3 m_SidewaysDir;
-        public float m_Force;
-        public float m_ForwardSlip;
-        public float m_SidewaysSlip;
-        public Collider m_Collider;
-    }
 
     // One lightmap of the level as scripts hand it over.
     public sealed partial class LightmapPack

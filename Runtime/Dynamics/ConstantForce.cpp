@@ -65,7 +65,7 @@ void ConstantForce::RemoveFromManager()
         manager->RemoveBehaviour(this);
 }
 
-void ConstantForce::SetVector(Vector3f& stored, const Vector3f& value)
+void ConstantForce::SetVector(Vector3f& stored, const Vector3f& value, bool markChanged)
 {
     if (!IsFiniteValue(value))
     {
@@ -73,7 +73,8 @@ void ConstantForce::SetVector(Vector3f& stored, const Vector3f& value)
         return;
     }
     stored = value;
-    SetDirty();
+    if (markChanged)
+        SetDirty();
 }
 
 void ConstantForce::SetForce(const Vector3f& force)

@@ -23,13 +23,19 @@ public:
     void SetTorque(const Vector3f& torque);
     const Vector3f& GetRelativeTorque() const { return m_RelativeTorque; }
     void SetRelativeTorque(const Vector3f& torque);
+    // What scripts write: the field alone, without marking the component
+    // changed (a vector that is not finite is still refused).
+    void StoreForce(const Vector3f& force) { SetVector(m_Force, force, false); }
+    void StoreRelativeForce(const Vector3f& force) { SetVector(m_RelativeForce, force, false); }
+    void StoreTorque(const Vector3f& torque) { SetVector(m_Torque, torque, false); }
+    void StoreRelativeTorque(const Vector3f& torque) { SetVector(m_RelativeTorque, torque, false); }
 
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
 
 private:
-    void SetVector(Vector3f& stored, const Vector3f& value);
+    void SetVector(Vector3f& stored, const Vector3f& value, bool markChanged = true);
 
     Vector3f m_Force{0.0f, 0.0f, 0.0f};
     Vector3f m_RelativeForce{0.0f, 0.0f, 0.0f};

@@ -21,6 +21,9 @@
 struct MonoArray;
 struct MonoObject;
 struct MonoString;
+// The physics hits as scripts hold them (Runtime/Mono/ScriptPhysicsRecords.h).
+struct ScriptRaycastHit;
+struct ScriptWheelHit;
 
 // A managed bool as it crosses into and out of native functions: one byte.
 // Arguments count as true when non-zero; results are 0 or 1.

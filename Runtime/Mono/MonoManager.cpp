@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptPhysicsRecords.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -326,6 +327,7 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     CacheCommonClasses();
     BindManagedWrapperLayout(m_CommonClasses.object, m_CommonClasses.refCounted);
     CheckEngineValueLayouts(m_CommonClasses);
+    CheckPhysicsRecordLayouts(*this);
     if (m_CommonClasses.event != nullptr)
         CheckManagedEventLayout(m_CommonClasses.event);
     RebuildScriptsAndInstances(behaviours);

@@ -3,6 +3,7 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsRecords.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedValueLayout.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -62,6 +63,7 @@ MonoObject* CollisionToScript(Collision* collision)
         return nullptr;
     Vector3f relativeVelocity = sideA ? -collision->relativeVelocity : collision->relativeVelocity;
     SetField(result, "m_RelativeVelocity", &relativeVelocity);
+    SetField(result, "m_Rigidbody", GetOrCreateManagedWrapper(sideA ? collision->rigidbodyB : collision->rigidbodyA));
     MonoObject* other = GetOrCreateManagedWrapper(sideA ? collision->colliderB : collision->colliderA);
     SetField(result, "m_Collider", other);
 

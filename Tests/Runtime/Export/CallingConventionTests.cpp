@@ -21,7 +21,7 @@ struct MotorRecord
 {
     float targetVelocity;
     float force;
-    int32_t freeSpin;
+    int16_t freeSpin;
 };
 struct DriveRecord
 {
@@ -54,7 +54,7 @@ Quaternionf EchoQuaternion(Quaternionf q)
 
 MotorRecord EchoJointMotor(MotorRecord m)
 {
-    return {m.targetVelocity + 1, m.force + 1, m.freeSpin + 1};
+    return {m.targetVelocity + 1, m.force + 1, static_cast<int16_t>(m.freeSpin + 1)};
 }
 
 DriveRecord EchoJointDrive(DriveRecord d)

@@ -203,17 +203,6 @@ TEST(GraphicsBindings, SettingsSuitePasses)
             ClearPlayerPrefsLocation();
         });
 }
-// A script asset for a class of the test scripts (of no namespace, as
-// games' scripts are), so that scripts add it by name.
-void RegisterScript(MonoString* className)
-{
-    MonoManager* manager = GetMonoManager();
-    MonoScript* script = CreateObject<MonoScript>();
-    script->Init("", ManagedStringToString(className), "ExportTestScripts.dll", false);
-    script->Rebuild(script->FindStoredClass(manager), manager);
-    manager->AddScript(script->GetInstanceID());
-}
-
 TEST(GraphicsBindings, CameraRenderSuitePassesOnOpenGL)
 {
     RunInChildProcess(
@@ -231,10 +220,6 @@ TEST(GraphicsBindings, CameraRenderSuitePassesOnOpenGL)
                                              "script render attachments", "render manager hosts"};
                 for (const char* link : links)
                     FindEngineSubsystem(link)->install();
-                const ScriptTestFunction functions[] = {
-                    {"KorvaEngine.Tests.CameraRenderBindings::RegisterScript", ToBindingFunction(&RegisterScript)},
-                };
-                AddScriptTestFunctions(functions);
                 ExpectScriptSuitePasses("KorvaEngine.Tests.CameraRenderBindings");
                 RenderTexture::SetActive(nullptr);
                 DestroyObjectsOfClass(ClassIDs::kGameObject);

@@ -13,6 +13,8 @@
 #include "Runtime/Misc/ScreenshotRequest.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ManagedStrings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 #include "Tests/Support/Serialize/InstalledFileManager.h"
@@ -71,6 +73,15 @@ void PlaceBuiltinResource(int localID, MonoString* name, MonoString* className)
     CreateObjectOfClass(GetClassRegistry().ClassIDFromName(classText), id);
     GetBuiltinResources().Register(localID, ManagedStringToString(name), classText);
 }
+
+void RegisterScript(MonoString* className)
+{
+    MonoManager* manager = GetMonoManager();
+    MonoScript* script = CreateObject<MonoScript>();
+    script->Init("", ManagedStringToString(className), "ExportTestScripts.dll", false);
+    script->Rebuild(script->FindStoredClass(manager), manager);
+    manager->AddScript(script->GetInstanceID());
+}
 } // namespace
 
 PlayerFileManager& ScriptScene::GetFileManager()
@@ -112,6 +123,7 @@ ScriptScene::ScriptScene()
         {"KorvaEngine.Tests.Scene::IsQuitRequested", ToBindingFunction(&IsQuitRequested)},
         {"KorvaEngine.Tests.Scene::RegisterTag", ToBindingFunction(&RegisterTagForTest)},
         {"KorvaEngine.Tests.Scene::PlaceBuiltinResource", ToBindingFunction(&PlaceBuiltinResource)},
+        {"KorvaEngine.Tests.Scene::RegisterScript", ToBindingFunction(&RegisterScript)},
     };
     AddScriptTestFunctions(functions);
     m_Running = true;

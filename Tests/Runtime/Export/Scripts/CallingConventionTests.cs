@@ -106,7 +106,7 @@ namespace KorvaEngine.Tests
             JointMotor motor; motor.m_TargetVelocity = 1; motor.m_Force = 2; motor.m_FreeSpin = -5;
             JointMotor motorBack = EchoJointMotor(motor);
             Assert.AreEqual(2f, motorBack.m_TargetVelocity, "JointMotor float");
-            Assert.AreEqual(-4, motorBack.m_FreeSpin, "JointMotor integer");
+            Assert.AreEqual((short)-4, motorBack.m_FreeSpin, "JointMotor integer");
 
             JointDrive drive; drive.mode = 41; drive.positionSpring = 1; drive.positionDamper = 2; drive.maximumForce = 3;
             JointDrive driveBack = EchoJointDrive(drive);

@@ -227,10 +227,6 @@ namespace KorvaEngine.Tests
     // real graphics device with no display.
     public sealed class CameraRenderBindings
     {
-        // The script class becomes a script scripts can add by name.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void RegisterScript(string className);
-
         static Material Unlit(Color color)
         {
             Material material = new Material("Shader \"Script/Unlit\" { Properties { _Color (\"Tint\", Color) = (1,1,1,1) } " +
@@ -257,7 +253,7 @@ namespace KorvaEngine.Tests
             ((MeshFilter)wall.AddComponent("MeshFilter")).sharedMesh = quad;
             ((Renderer)wall.AddComponent("MeshRenderer")).sharedMaterial = Unlit(Color.green);
 
-            RegisterScript("QuadPainter");
+            Scene.RegisterScript("QuadPainter");
             global::QuadPainter.paint = Unlit(Color.blue);
             GameObject eye = new GameObject("Eye");
             Camera camera = (Camera)eye.AddComponent("Camera");

@@ -25,5 +25,9 @@ namespace KorvaEngine.Tests
         // resources file under that local id and name.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void PlaceBuiltinResource(int localID, string name, string className);
+        // A script asset for a class of the test scripts (of no namespace, as
+        // games' scripts are), so that scripts add it by name.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RegisterScript(string className);
     }
 }
