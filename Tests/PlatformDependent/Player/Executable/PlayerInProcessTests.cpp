@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -221,6 +222,25 @@ float NumberNamedAfter(const std::string& log, const std::string& text)
     return at == std::string::npos ? std::nanf("") : std::strtof(log.c_str() + at + text.size(), nullptr);
 }
 
+// The sample game run in this process for the given number of frames
+// (KORVA_SAMPLE_FRAMES, which the scripts read when the first frame starts
+// them) with the keys pushed between frames; its log when it ended, which
+// must be with exit code 0.
+void RunSampleWithKeys(TemporaryFolder& folder, const char* frames, std::vector<KeyPush> pushes, std::string& outLog)
+{
+    std::string dataFolder;
+    ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+    setenv("KORVA_SAMPLE_FRAMES", frames, 1);
+    KeySchedule schedule;
+    schedule.pushes = std::move(pushes);
+    SetPlayerLoopObserver(&PushScheduledKeys, &schedule);
+    const int exitCode = RunPlayer();
+    SetPlayerLoopObserver(nullptr, nullptr);
+    dup2(GetStartupStandardError(), STDERR_FILENO);
+    outLog = ReadFileText(dataFolder + "/output_log.txt");
+    EXPECT_EQ(exitCode, 0) << outLog;
+}
+
 // The right arrow held for 18 frames walks the sample's walker, a character
 // controller, up its ramp's mesh collider. Game time runs at 30 frames a
 // second here (the sample's frame count is set), so the walk has a known
@@ -231,22 +251,13 @@ TEST(PlayerInProcessTest, TheRightArrowWalksTheSampleWalkerUpItsRamp)
         []
         {
             TemporaryFolder folder;
-            std::string dataFolder;
-            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
-            // The scripts read it when the first frame starts them.
-            setenv("KORVA_SAMPLE_FRAMES", "40", 1);
-            KeySchedule schedule;
-            schedule.pushes = {
-                {12, SDL_KEYDOWN, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
-                {30, SDL_KEYUP, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
-            };
-            SetPlayerLoopObserver(&PushScheduledKeys, &schedule);
-            const int exitCode = RunPlayer();
-            SetPlayerLoopObserver(nullptr, nullptr);
-            dup2(GetStartupStandardError(), STDERR_FILENO);
-
-            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
-            EXPECT_EQ(exitCode, 0) << log;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunSampleWithKeys(folder, "40",
+                                                      {
+                                                          {12, SDL_KEYDOWN, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
+                                                          {30, SDL_KEYUP, SDL_SCANCODE_RIGHT, SDLK_RIGHT},
+                                                      },
+                                                      log));
             const size_t stands = log.find("SampleWalker: stands at ");
             ASSERT_NE(stands, std::string::npos) << log;
             const std::string end = log.substr(stands);
@@ -262,6 +273,38 @@ TEST(PlayerInProcessTest, TheRightArrowWalksTheSampleWalkerUpItsRamp)
             const float rampTop = 0.2f + (endX - 4.5f) * std::tan(tilt) + 0.05f / std::cos(tilt);
             EXPECT_NEAR(endY - rampTop, 0.65f, 0.1f) << log;
             EXPECT_NE(end.find(", grounded True"), std::string::npos) << log;
+        });
+}
+
+// Space makes the sample's ball jump only when a ray finds ground just below
+// it: pushed once the ball rests, it jumps; pushed again while the ball is in
+// the air, nothing happens. M turns on the motor of the sign's hinge, which
+// then turns the sign.
+TEST(PlayerInProcessTest, TheSampleBallJumpsOnlyFromTheGroundAndMTurnsTheSignsMotor)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunSampleWithKeys(folder, "70",
+                                                      {
+                                                          {40, SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE},
+                                                          {41, SDL_KEYUP, SDL_SCANCODE_SPACE, SDLK_SPACE},
+                                                          {44, SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE},
+                                                          {45, SDL_KEYUP, SDL_SCANCODE_SPACE, SDLK_SPACE},
+                                                          {46, SDL_KEYDOWN, SDL_SCANCODE_M, SDLK_m},
+                                                          {47, SDL_KEYUP, SDL_SCANCODE_M, SDLK_m},
+                                                      },
+                                                      log));
+            const size_t jump = log.find("SampleBall: jumps off ");
+            ASSERT_NE(jump, std::string::npos) << log;
+            EXPECT_EQ(log.find("SampleBall: jumps off ", jump + 1), std::string::npos) << "one jump\n" << log;
+            const size_t refused = log.find("SampleBall: no ground below, no jump");
+            EXPECT_NE(refused, std::string::npos) << log;
+            EXPECT_LT(jump, refused) << log;
+            const float turning = NumberNamedAfter(log, "SampleSign: motor on, turning at ");
+            EXPECT_GT(std::fabs(turning), 10.0f) << log;
         });
 }
 
