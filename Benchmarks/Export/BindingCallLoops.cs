@@ -53,6 +53,19 @@ namespace KorvaEngine.Benchmarks
             return sum;
         }
 
+        // Rays that each hit the box the benchmark placed 10 m ahead.
+        public static float CastRays(int count)
+        {
+            float sum = 0;
+            RaycastHit hit;
+            for (int i = 0; i < count; ++i)
+            {
+                if (Physics.Raycast(Vector3.zero, Vector3.forward, out hit, 100))
+                    sum += hit.distance;
+            }
+            return sum;
+        }
+
         public static void CallEmptyInternalCall(int count)
         {
             for (int i = 0; i < count; ++i)

@@ -18,10 +18,19 @@
 // One million Quaternion.Slerp calls from a script beside as many internal
 // calls taking the same arguments and returning the first (no body); goal:
 // the script within 1.2 times the empty calls.
+//
+// 100 000 Physics.Raycast calls from a script, each hitting a box 10 m
+// ahead, beside the physics manager's ray cast of the same rays from C++
+// plus as many empty internal calls; goal: the script within 1.2 times the
+// sum of the two.
 // Run: build/release/Benchmarks/Export/ExportBenchmarks
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
@@ -42,6 +51,7 @@ constexpr int kCallsPerLoop = 1000;
 constexpr size_t kMeshVertexCount = 65000;
 constexpr int kImmediateVertexCount = 10000;
 constexpr int kSlerpCount = 1000000;
+constexpr int kRaycastCount = 100000;
 
 void EmptyInternalCall()
 {
@@ -102,6 +112,25 @@ Mesh& GetLargeMesh()
         return *made;
     }();
     return mesh;
+}
+
+// The physics manager in its slot and a box 10 m ahead of the origin, made
+// once and kept for the process.
+PhysicsManager& GetRayScene()
+{
+    static PhysicsManager& scene = []() -> PhysicsManager&
+    {
+        InitializeEngineForBenchmarks();
+        PhysicsManager* manager = CreateObject<PhysicsManager>();
+        GetManagerTable().managers[kPhysicsManagerSlot] = manager;
+        GameObject* box = MakeGameObjectWithTransform("Box");
+        box->GetComponent<Transform>()->SetPosition({0.0f, 0.0f, 10.0f});
+        BoxCollider* collider = CreateObject<BoxCollider>();
+        collider->ResetToDefaults();
+        box->AttachComponent(*collider);
+        return *manager;
+    }();
+    return scene;
 }
 
 void RunLoop(benchmark::State& state, const char* method, void* instanceArgument, int callsPerLoop = kCallsPerLoop)
@@ -227,4 +256,36 @@ void BM_EmptySlerpShapedCalls(benchmark::State& state)
     RunLoop(state, "CallEmptySlerpShapedCall", nullptr, kSlerpCount);
 }
 BENCHMARK(BM_EmptySlerpShapedCalls)->Unit(benchmark::kMillisecond);
+
+void BM_PhysicsRaycastFromScript(benchmark::State& state)
+{
+    GetRayScene();
+    RunLoop(state, "CastRays", nullptr, kRaycastCount);
+}
+BENCHMARK(BM_PhysicsRaycastFromScript)->Unit(benchmark::kMillisecond);
+
+void BM_ManagerRaycastFromCpp(benchmark::State& state)
+{
+    const PhysicsManager& manager = GetRayScene();
+    const Ray ray{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    for (auto _ : state)
+    {
+        float sum = 0;
+        for (int i = 0; i < kRaycastCount; ++i)
+        {
+            RaycastHit hit;
+            if (manager.Raycast(ray, 100.0f, hit, ~0u))
+                sum += hit.distance;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRaycastCount);
+}
+BENCHMARK(BM_ManagerRaycastFromCpp)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyInternalCallsForRaycasts(benchmark::State& state)
+{
+    RunLoop(state, "CallEmptyInternalCall", nullptr, kRaycastCount);
+}
+BENCHMARK(BM_EmptyInternalCallsForRaycasts)->Unit(benchmark::kMillisecond);
 } // namespace
