@@ -75,6 +75,12 @@ public:
         return quality != nullptr ? quality->GetCurrent().syncToVBL : QualitySetting().syncToVBL;
     }
 
+    int WantedAntiAliasing() const override
+    {
+        const QualitySettings* quality = GetQualitySettings();
+        return quality != nullptr ? quality->GetCurrent().antiAliasing : QualitySetting().antiAliasing;
+    }
+
     void BeforeContextSwitch() override { RenderTexture::ReleaseAll(); }
 
     void AfterContextSwitch() override

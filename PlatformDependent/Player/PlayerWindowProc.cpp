@@ -9,14 +9,19 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
 WindowMessageSource* g_Source = nullptr;
+void (*g_LostDeviceSleep)(double seconds) = &Thread::Sleep;
+
+constexpr double kLostDeviceSleepSeconds = 0.1;
 
 constexpr KeyCode kReturnKey = 13;
 constexpr KeyCode kKeypadEnterKey = 271;
@@ -132,10 +137,19 @@ int RunMessageLoop(WindowMessageSource& source)
     return message.exitCode;
 }
 
+void SetLostDeviceSleep(void (*sleep)(double seconds))
+{
+    g_LostDeviceSleep = sleep != nullptr ? sleep : &Thread::Sleep;
+}
+
 void PlayerIdleStep()
 {
     if (IsPlayerQuitting())
         return;
+    // A lost device cannot draw until the system gives it back; the frame
+    // still runs and skips its rendering.
+    if (IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererD3D9 && IsD3DDeviceLost())
+        g_LostDeviceSleep(kLostDeviceSleepSeconds);
     InputManager* input = GetInputManager();
     if (input != nullptr && input->GetState().IsQuitRequested())
     {

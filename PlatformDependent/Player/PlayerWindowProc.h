@@ -12,10 +12,13 @@ class WindowMessageSource;
 // one idle step whenever none is queued.
 int RunMessageLoop(WindowMessageSource& source);
 
-// One pass without a message: the player clean-up when a script asked to
-// quit (then the quit message), else, unless paused, the input devices and
-// one frame.
+// One pass without a message: a pause of 100 ms while the Direct3D device is
+// lost, the player clean-up when a script asked to quit (then the quit
+// message), else, unless paused, the input devices and one frame.
 void PlayerIdleStep();
+// How the idle step waits while the device is lost; null restores the
+// thread sleep. Tests count the waits instead of taking them.
+void SetLostDeviceSleep(void (*sleep)(double seconds));
 
 // Focus (pause and resume, leaving full screen), paint while paused, close
 // (scripts may cancel it), destroy, Alt+Enter; input messages go on to the

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/opengl/GLContextActivation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -25,10 +26,10 @@ bool IsOpenGLDevice()
     return IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererOpenGL;
 }
 
-// Bytes per pixel of the colour, resolve and depth buffers of the screen.
-constexpr int kScreenColorBytes = 4;
-constexpr int kScreenResolveBytes = 4;
-constexpr int kScreenDepthBytes = 4;
+bool IsD3D9Device()
+{
+    return IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererD3D9;
+}
 } // namespace
 
 ScreenManager::ScreenManager(DisplayBackend& display)
@@ -70,9 +71,27 @@ bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int re
     if (ForbidsFullscreen())
         fullscreen = false;
 
-    int samples = 0;
+    // Bytes per pixel of the colour, resolve and depth buffers, and samples.
+    D3DScreenBuffers buffers;
+    int& samples = buffers.samples;
 
-    if (!IsGfxDevice() || openGL)
+    if (IsD3D9Device())
+    {
+        // What a reset destroys goes first.
+        ResetD3DDevice();
+        if (g_ContextClient != nullptr)
+            g_ContextClient->BeforeContextSwitch();
+        const bool vsync = g_ContextClient != nullptr && g_ContextClient->WantsVerticalSync();
+        const int antiAliasing = g_ContextClient != nullptr ? g_ContextClient->WantedAntiAliasing() : 0;
+        if (!m_Modes.SetModeD3D(width, height, fullscreen, refreshRate, vsync, antiAliasing, buffers))
+        {
+            ReportPlatformError("Screen: could not switch resolution (%ix%i fs=%i hz=%i)", width, height,
+                                fullscreen ? 1 : 0, refreshRate);
+            ShowFatalErrorAndExit("Couldn't switch to requested monitor resolution");
+        }
+        m_ResolutionSet = true;
+    }
+    else if (!IsGfxDevice() || openGL)
     {
         if (!m_Modes.SetModeOpenGL(width, height, fullscreen, refreshRate))
         {
@@ -115,8 +134,8 @@ bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int re
     {
         GfxDevice& device = GetGfxDevice();
         device.InvalidateState();
-        device.GetStats().SetScreenBuffers(GetWidth(), GetHeight(), kScreenColorBytes, kScreenResolveBytes,
-                                           kScreenDepthBytes, samples);
+        device.GetStats().SetScreenBuffers(GetWidth(), GetHeight(), buffers.backBufferBytes, buffers.desktopBytes,
+                                           buffers.depthBytes, samples);
         device.SetInvertProjectionMatrix(false);
     }
     if (RenderManager* renderManager = GetRenderManager())

@@ -89,6 +89,8 @@ public:
     virtual ~ScreenContextClient() = default;
     // Whether the new context waits for the vertical blank.
     virtual bool WantsVerticalSync() const = 0;
+    // The samples per pixel the quality level asks of a Direct3D device.
+    virtual int WantedAntiAliasing() const { return 0; }
     // While the old context is still current.
     virtual void BeforeContextSwitch() = 0;
     // Once the new context is current.

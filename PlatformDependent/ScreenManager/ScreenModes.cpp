@@ -1,6 +1,7 @@
 #include "PlatformDependent/ScreenManager/ScreenModes.h"
 
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -213,6 +214,46 @@ bool ScreenModes::SetModeOpenGL(int width, int height, bool fullscreen, int refr
     if (!switched && m_Fullscreen)
         RestoreDesktopMode();
     PlaceWindow(switched, width, height, true);
+    return true;
+}
+
+bool ScreenModes::SetModeD3D(int width, int height, bool fullscreen, int refreshRate, bool vsync, int antiAliasing,
+                             D3DScreenBuffers& outBuffers)
+{
+    Enumerate();
+    const int best = FindBestMode(width, height, fullscreen);
+    bool switched = false;
+    if (fullscreen)
+    {
+        for (int i = best; i >= 0 && !switched; --i)
+        {
+            const Mode& mode = m_Modes[i];
+            if (InitializeD3DDevice(m_Window, mode.width, mode.height, FindRefreshRate(i, refreshRate), true, vsync,
+                                    antiAliasing, outBuffers))
+            {
+                width = mode.width;
+                height = mode.height;
+                switched = true;
+            }
+            else
+                ReportPlatformError("Switching to resolution %dx%d failed, trying lower one", mode.width, mode.height);
+        }
+    }
+    if (!switched)
+    {
+        width = ClampToScreen(width, m_VirtualScreen.width);
+        height = ClampToScreen(height, m_VirtualScreen.height);
+        if (!InitializeD3DDevice(m_Window, width, height, 0, false, vsync, antiAliasing, outBuffers))
+        {
+            ReportPlatformError("Switching to resolution %dx%d failed, trying lower one", width, height);
+            ReportPlatformError("All resolution switches have failed");
+            return false;
+        }
+    }
+    // The device changes the display mode and gives it back itself.
+    m_Fullscreen = switched;
+    m_DisplayModeChanged = false;
+    PlaceWindow(switched, width, height, false);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "PlatformDependent/Window/DisplayBackend.h"
 
+struct D3DScreenBuffers;
+
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,12 @@ public:
     // down to the first, reporting each refusal, then windowed when all were
     // refused. Always true.
     bool SetModeOpenGL(int width, int height, bool fullscreen, int refreshRate);
+    // The same on the Direct3D device, which switches the display itself:
+    // the device is made or reset for each full-screen mode from the best
+    // down, then once windowed. False, after reporting every refusal and
+    // "All resolution switches have failed", when even the window fails.
+    bool SetModeD3D(int width, int height, bool fullscreen, int refreshRate, bool vsync, int antiAliasing,
+                    D3DScreenBuffers& outBuffers);
 
     // (width, height) of every mode in mode order.
     std::vector<std::pair<int, int>> GetResolutions() const;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -10,12 +11,6 @@ namespace
 {
 GfxDevice* s_Device = nullptr;
 bool s_ForceOpenGL = false;
-
-// There is no Direct3D on this platform; the player always falls back to OpenGL.
-GfxDevice* CreateNoD3D9Device()
-{
-    return nullptr;
-}
 } // namespace
 
 void SetForceOpenGL(bool force)
@@ -30,7 +25,7 @@ bool IsOpenGLForced()
 
 bool InitializeGfxDevice()
 {
-    return InitializeGfxDeviceWith({&CreateNoD3D9Device, &CreateGfxDeviceGL});
+    return InitializeGfxDeviceWith({&CreateGfxDeviceD3D9, &CreateGfxDeviceGL});
 }
 
 bool InitializeGfxDeviceWith(const GfxDeviceCreators& creators)

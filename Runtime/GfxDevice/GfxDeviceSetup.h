@@ -15,7 +15,8 @@ void SetForceOpenGL(bool force);
 bool IsOpenGLForced();
 
 // Creates the one global device: Direct3D 9 unless OpenGL is forced, OpenGL
-// when Direct3D 9 cannot be created (on this platform it never can). False
+// when Direct3D 9 cannot be created (on this platform only the in-memory
+// runtime of KORVA_D3D9=memory can make it). False
 // when no back end could be created. Main thread, once at start-up.
 bool InitializeGfxDevice();
 // The same choice with the given back ends; tests use it to make either fail.

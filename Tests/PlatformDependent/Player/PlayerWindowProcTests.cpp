@@ -1,5 +1,11 @@
+#include "PlatformDependent/D3D9/MemoryD3D9.h"
 #include "PlatformDependent/Player/PlayerState.h"
 #include "PlatformDependent/Player/PlayerWindowProc.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/d3d/D3D9Context.h"
+#include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -179,5 +185,62 @@ TEST_F(PlayerShellTest, AltEnterTogglesFullScreenOncePerPressWhateverTheRepeats)
     for (const std::string& call : m_Display.calls)
         switches += call.rfind("fullscreen", 0) == 0;
     EXPECT_EQ(switches, 1);
+}
+
+std::vector<double> s_Sleeps;
+
+void RecordSleep(double seconds)
+{
+    s_Sleeps.push_back(seconds);
+}
+
+GfxDevice* NoOpenGL()
+{
+    return nullptr;
+}
+
+TEST_F(PlayerShellTest, ALostDirect3DDeviceSleepsEachIdleStepAndDrawsAgainAfterItsReset)
+{
+    d3d9::MemoryD3D9Runtime runtime;
+    d3d9::SetD3D9Library(&runtime);
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    SetLostDeviceSleep(&RecordSleep);
+    s_Sleeps.clear();
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(InitializeGfxDeviceWith({&CreateGfxDeviceD3D9, &NoOpenGL}));
+        // The screen manager makes the device for the window.
+        ASSERT_TRUE(m_Screen->SetResolution(800, 600, false, 0));
+    }
+    ASSERT_NE(nullptr, GetD3DDevice());
+    EXPECT_EQ(800u, GetD3DPresentParameters().BackBufferWidth);
+    EXPECT_FALSE(m_Screen->IsFullscreen());
+    GfxDevice& device = GetGfxDevice();
+    // Paused, so that the idle step runs no frame of its own.
+    SetPlayerPaused(true);
+    PlayerIdleStep();
+    EXPECT_TRUE(s_Sleeps.empty());
+
+    runtime.LoseDevices();
+    device.PresentFrame();
+    PlayerIdleStep();
+    PlayerIdleStep();
+    EXPECT_EQ(s_Sleeps, (std::vector<double>{0.1, 0.1}));
+    EXPECT_FALSE(device.BeginFrame());
+
+    runtime.AllowReset();
+    EXPECT_FALSE(device.BeginFrame()) << "the frame that resets the device draws nothing";
+    ASSERT_TRUE(device.BeginFrame());
+    device.EndFrame();
+    device.PresentFrame();
+    PlayerIdleStep();
+    EXPECT_EQ(s_Sleeps.size(), 2u);
+
+    SetPlayerPaused(false);
+    SetLostDeviceSleep(nullptr);
+    DestroyGfxDevice();
+    d3d9::SetD3D9Library(nullptr);
+    GetGraphicsCaps() = savedCaps;
+    EXPECT_EQ(0, runtime.GetLiveObjectCount());
 }
 } // namespace

@@ -139,9 +139,9 @@ TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
     player.Signal(SIGTERM);
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
     const std::string log = player.ReadLog();
-    ExpectInOrder(log, {"Player: init engine", "D3D9 initialization failed, using OpenGL", "Player: running",
-                        "SampleMover: started on Orbiter", "Player: first frame", "SampleMover: OnApplicationQuit",
-                        "Cleanup player", "Player: shutting down"});
+    ExpectInOrder(log, {"Player: init engine", "d3d: no D3D9 installed", "D3D9 initialization failed, using OpenGL",
+                        "Player: running", "SampleMover: started on Orbiter", "Player: first frame",
+                        "SampleMover: OnApplicationQuit", "Cleanup player", "Player: shutting down"});
     // Nothing went wrong, so the engine reported nothing.
     EXPECT_EQ(EngineReports(log), std::vector<std::string>{});
 }

@@ -25,7 +25,7 @@ TEST_F(GfxDeviceGLTest, StartUpFallsBackToOpenGLAndReportsTheSoftwareRenderer)
     ASSERT_TRUE(InitializeGfxDevice());
     m_Device = static_cast<GfxDeviceGL*>(&GetGfxDevice());
 
-    EXPECT_TRUE(log.Contains("D3D9 initialization failed, using OpenGL\n"));
+    EXPECT_TRUE(log.Contains("d3d: no D3D9 installed\nD3D9 initialization failed, using OpenGL\n"));
     EXPECT_TRUE(log.Contains("OpenGL:\n    Version:  OpenGL "));
     EXPECT_EQ(kGfxRendererOpenGL, m_Device->GetRenderer());
     EXPECT_TRUE(m_Device->UsesOpenGLTextureCoords());

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "PlatformDependent/D3D9/D3D9Types.h"
+
+// The Direct3D 9 objects the engine calls, as the runtime publishes them:
+// each method takes and answers what the runtime's method of that name does.
+// Objects are reference counted: every call that hands out an object (the
+// Get... of a surface included) adds a reference the caller gives back with
+// Release; the last Release destroys the object. Main thread only.
+namespace d3d9
+{
+class IUnknown
+{
+public:
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    virtual ~IUnknown() = default;
+};
+
+class IDirect3DSurface9 : public IUnknown
+{
+public:
+    virtual HRESULT GetDesc(D3DSURFACE_DESC* outDesc) = 0;
+    // rect null locks the whole surface.
+    virtual HRESULT LockRect(D3DLOCKED_RECT* outLocked, const RECT* rect, DWORD flags) = 0;
+    virtual HRESULT UnlockRect() = 0;
+};
+
+class IDirect3DDevice9 : public IUnknown
+{
+public:
+    virtual HRESULT TestCooperativeLevel() = 0;
+    virtual HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* outParameters) = 0;
+    virtual HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) = 0;
+    virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void* dirtyRegion) = 0;
+    virtual HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** outSurface) = 0;
+    virtual HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) = 0;
+    virtual HRESULT GetDepthStencilSurface(IDirect3DSurface9** outSurface) = 0;
+    virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) = 0;
+    virtual HRESULT BeginScene() = 0;
+    virtual HRESULT EndScene() = 0;
+    // rects null clears the whole target.
+    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
+    virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
+    virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* outValue) = 0;
+    virtual HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                       DWORD multiSampleQuality, BOOL lockable, IDirect3DSurface9** outSurface,
+                                       void* sharedHandle) = 0;
+    virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** outSurface, void* sharedHandle) = 0;
+    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter) = 0;
+    virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) = 0;
+};
+
+class IDirect3D9 : public IUnknown
+{
+public:
+    virtual UINT GetAdapterCount() = 0;
+    virtual HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* outIdentifier) = 0;
+    virtual UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) = 0;
+    virtual HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* outMode) = 0;
+    virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* outMode) = 0;
+    virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                    D3DFORMAT backBufferFormat, BOOL windowed) = 0;
+    virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                                      D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
+    // outQualityLevels may be null.
+    virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat,
+                                               BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType,
+                                               DWORD* outQualityLevels) = 0;
+    virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                           D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) = 0;
+    virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* outCaps) = 0;
+    virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                 D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** outDevice) = 0;
+};
+
+// The run-time library the objects come from: "d3d9.dll" loaded by name with
+// its entry point "Direct3DCreate9". The steps are separate so that the
+// caller can tell which one failed.
+class D3D9Library
+{
+public:
+    virtual ~D3D9Library() = default;
+    // False when the library is not installed.
+    virtual bool Load(const char* libraryName) = 0;
+    // False when the loaded library lacks the entry point.
+    virtual bool FindEntryPoint(const char* name) = 0;
+    // The entry point: a new object with one reference, null when the
+    // runtime does not offer this SDK version.
+    virtual IDirect3D9* Direct3DCreate9(UINT sdkVersion) = 0;
+    virtual void Free() = 0;
+};
+
+// The library the engine loads from: the installed one, or what the caller
+// set. On this platform no library is installed, except that the environment
+// switch KORVA_D3D9=memory gives the in-memory runtime (no picture; for
+// developers and tests of the whole player).
+D3D9Library& GetD3D9Library();
+// The caller owns the library and keeps it alive until it is replaced; null
+// restores the default.
+void SetD3D9Library(D3D9Library* library);
+} // namespace d3d9

@@ -1,0 +1,575 @@
+#include "PlatformDependent/D3D9/MemoryD3D9Device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace d3d9
+{
+namespace
+{
+bool IsDepthFormat(D3DFORMAT format)
+{
+    switch (format)
+    {
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D32:
+    case D3DFMT_D15S1:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4:
+    case D3DFMT_D16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasStencil(D3DFORMAT format)
+{
+    return format == D3DFMT_D15S1 || format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4;
+}
+
+bool Lists(const std::vector<D3DFORMAT>& formats, D3DFORMAT format)
+{
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+// A colour as the format stores it; formats without alpha read back with full alpha.
+uint32_t PackColor(D3DFORMAT format, D3DCOLOR color)
+{
+    const uint32_t a = color >> 24, r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+    switch (format)
+    {
+    case D3DFMT_X8R8G8B8:
+        return color | 0xFF000000u;
+    case D3DFMT_R5G6B5:
+        return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    case D3DFMT_X1R5G5B5:
+        return 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    case D3DFMT_A1R5G5B5:
+        return ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    case D3DFMT_A4R4G4B4:
+        return ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+    default:
+        return color;
+    }
+}
+
+uint32_t PackDepth(D3DFORMAT format, float z, DWORD stencil)
+{
+    const float clamped = std::clamp(z, 0.0f, 1.0f);
+    switch (format)
+    {
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4:
+        return (static_cast<uint32_t>(clamped * 16777215.0f + 0.5f) << 8) | (stencil & 0xFF);
+    case D3DFMT_D32:
+        return static_cast<uint32_t>(static_cast<double>(clamped) * 4294967295.0 + 0.5);
+    case D3DFMT_D15S1:
+        return (static_cast<uint32_t>(clamped * 32767.0f + 0.5f) << 1) | (stencil & 1);
+    default:
+        return static_cast<uint32_t>(clamped * 65535.0f + 0.5f);
+    }
+}
+
+bool IsInside(const RECT& rect, UINT width, UINT height)
+{
+    return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+           static_cast<UINT>(rect.right) <= width && static_cast<UINT>(rect.bottom) <= height;
+}
+
+class MemorySurface final : public MemoryObject<IDirect3DSurface9>
+{
+public:
+    MemorySurface(MemoryD3D9Runtime& runtime, const D3DSURFACE_DESC& desc, bool lockable)
+        : MemoryObject(runtime)
+        , m_Desc(desc)
+        , m_Lockable(lockable)
+        , m_BytesPerPixel(GetMemorySurfaceBytesPerPixel(desc.Format))
+        , m_Bits(size_t{desc.Width} * desc.Height * static_cast<size_t>(m_BytesPerPixel))
+    {
+    }
+
+    HRESULT GetDesc(D3DSURFACE_DESC* outDesc) override
+    {
+        if (outDesc == nullptr)
+            return D3DERR_INVALIDCALL;
+        *outDesc = m_Desc;
+        return D3D_OK;
+    }
+
+    HRESULT LockRect(D3DLOCKED_RECT* outLocked, const RECT* rect, DWORD flags) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kLockRect))
+            return m_Runtime.Record(D3D9Call::kLockRect, m_Desc.Format, flags, injected);
+        const RECT whole{0, 0, static_cast<int32_t>(m_Desc.Width), static_cast<int32_t>(m_Desc.Height)};
+        const RECT& area = rect != nullptr ? *rect : whole;
+        if (outLocked == nullptr || !m_Lockable || m_Locked || !IsInside(area, m_Desc.Width, m_Desc.Height))
+            return m_Runtime.Record(D3D9Call::kLockRect, m_Desc.Format, flags, D3DERR_INVALIDCALL);
+        m_Locked = true;
+        outLocked->Pitch = static_cast<int32_t>(m_Desc.Width) * m_BytesPerPixel;
+        outLocked->pBits = m_Bits.data() + static_cast<size_t>(area.top) * static_cast<size_t>(outLocked->Pitch) +
+                           static_cast<size_t>(area.left) * static_cast<size_t>(m_BytesPerPixel);
+        return m_Runtime.Record(D3D9Call::kLockRect, m_Desc.Format, flags, D3D_OK);
+    }
+
+    HRESULT UnlockRect() override
+    {
+        if (!m_Locked)
+            return D3DERR_INVALIDCALL;
+        m_Locked = false;
+        return D3D_OK;
+    }
+
+    const D3DSURFACE_DESC& Desc() const { return m_Desc; }
+    bool IsLocked() const { return m_Locked; }
+
+    void Fill(const RECT& rect, uint32_t value)
+    {
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+        {
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                std::memcpy(Pixel(x, y), &value, static_cast<size_t>(m_BytesPerPixel));
+        }
+    }
+
+    // Nearest-pixel copy from the source rectangle onto the destination one.
+    void CopyFrom(const MemorySurface& source, const RECT& from, const RECT& to)
+    {
+        const int32_t fromWidth = from.right - from.left, fromHeight = from.bottom - from.top;
+        const int32_t toWidth = to.right - to.left, toHeight = to.bottom - to.top;
+        for (int32_t y = 0; y < toHeight; ++y)
+        {
+            const int32_t sourceY = from.top + static_cast<int32_t>(int64_t{y} * fromHeight / toHeight);
+            for (int32_t x = 0; x < toWidth; ++x)
+            {
+                const int32_t sourceX = from.left + static_cast<int32_t>(int64_t{x} * fromWidth / toWidth);
+                std::memcpy(Pixel(to.left + x, to.top + y), source.Pixel(sourceX, sourceY),
+                            static_cast<size_t>(m_BytesPerPixel));
+            }
+        }
+    }
+
+private:
+    uint8_t* Pixel(int32_t x, int32_t y)
+    {
+        return m_Bits.data() +
+               (static_cast<size_t>(y) * m_Desc.Width + static_cast<size_t>(x)) * static_cast<size_t>(m_BytesPerPixel);
+    }
+    const uint8_t* Pixel(int32_t x, int32_t y) const { return const_cast<MemorySurface*>(this)->Pixel(x, y); }
+
+    D3DSURFACE_DESC m_Desc;
+    bool m_Lockable;
+    bool m_Locked = false;
+    int m_BytesPerPixel;
+    std::vector<uint8_t> m_Bits;
+};
+
+// Only surfaces of this runtime reach its devices.
+MemorySurface* AsMemory(IDirect3DSurface9* surface)
+{
+    return static_cast<MemorySurface*>(surface);
+}
+
+RECT WholeOf(const D3DSURFACE_DESC& desc)
+{
+    return {0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
+}
+
+class MemoryDevice final : public MemoryObject<IDirect3DDevice9>
+{
+public:
+    MemoryDevice(MemoryD3D9Runtime& runtime, const D3DDEVICE_CREATION_PARAMETERS& creation,
+                 const D3DPRESENT_PARAMETERS& parameters)
+        : MemoryObject(runtime)
+        , m_Creation(creation)
+    {
+        MakeSwapChain(parameters);
+    }
+
+    HRESULT TestCooperativeLevel() override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kTestCooperativeLevel);
+        if (result == D3D_OK && m_Runtime.GetLossState() != MemoryD3D9Runtime::LossState::kOperational)
+            result = m_Runtime.GetLossState() == MemoryD3D9Runtime::LossState::kLost ? D3DERR_DEVICELOST
+                                                                                     : D3DERR_DEVICENOTRESET;
+        return m_Runtime.Record(D3D9Call::kTestCooperativeLevel, 0, 0, result);
+    }
+
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* outParameters) override
+    {
+        if (outParameters == nullptr)
+            return D3DERR_INVALIDCALL;
+        *outParameters = m_Creation;
+        return D3D_OK;
+    }
+
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kReset))
+            return m_Runtime.Record(D3D9Call::kReset, 0, 0, injected);
+        if (m_Runtime.GetLossState() == MemoryD3D9Runtime::LossState::kLost)
+            return m_Runtime.Record(D3D9Call::kReset, 0, 0, D3DERR_DEVICELOST);
+        // The runtime refuses to reset while the caller still holds a surface of the swap chain.
+        if (parameters == nullptr || HoldsOutsideReferences())
+            return m_Runtime.Record(D3D9Call::kReset, 0, 0, D3DERR_INVALIDCALL);
+        const HRESULT checked = CheckMemoryPresentParameters(Adapter(), *parameters);
+        if (FAILED(checked))
+            return m_Runtime.Record(D3D9Call::kReset, 0, 0, checked);
+        DropSwapChain();
+        MakeSwapChain(*parameters);
+        m_Runtime.SetLossState(MemoryD3D9Runtime::LossState::kOperational);
+        return m_Runtime.Record(D3D9Call::kReset, parameters->BackBufferWidth, parameters->BackBufferHeight, D3D_OK);
+    }
+
+    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kPresent);
+        if (result == D3D_OK && m_Runtime.GetLossState() != MemoryD3D9Runtime::LossState::kOperational)
+            result = D3DERR_DEVICELOST;
+        if (result == D3D_OK && m_InScene)
+            result = D3DERR_INVALIDCALL;
+        return m_Runtime.Record(D3D9Call::kPresent, 0, 0, result);
+    }
+
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** outSurface) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kGetRenderTarget))
+            return m_Runtime.Record(D3D9Call::kGetRenderTarget, index, 0, injected);
+        if (index >= kRenderTargetCount || outSurface == nullptr)
+            return m_Runtime.Record(D3D9Call::kGetRenderTarget, index, 0, D3DERR_INVALIDCALL);
+        if (m_RenderTargets[index] == nullptr)
+            return m_Runtime.Record(D3D9Call::kGetRenderTarget, index, 0, D3DERR_NOTFOUND);
+        m_RenderTargets[index]->AddRef();
+        *outSurface = m_RenderTargets[index];
+        return m_Runtime.Record(D3D9Call::kGetRenderTarget, index, 0, D3D_OK);
+    }
+
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kSetRenderTarget))
+            return m_Runtime.Record(D3D9Call::kSetRenderTarget, index, 0, injected);
+        const bool usable =
+            surface == nullptr ? index != 0 : (AsMemory(surface)->Desc().Usage & D3DUSAGE_RENDERTARGET) != 0;
+        if (index >= kRenderTargetCount || !usable)
+            return m_Runtime.Record(D3D9Call::kSetRenderTarget, index, 0, D3DERR_INVALIDCALL);
+        Hold(m_RenderTargets[index], AsMemory(surface));
+        return m_Runtime.Record(D3D9Call::kSetRenderTarget, index, 0, D3D_OK);
+    }
+
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** outSurface) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kGetDepthStencilSurface))
+            return m_Runtime.Record(D3D9Call::kGetDepthStencilSurface, 0, 0, injected);
+        if (outSurface == nullptr)
+            return m_Runtime.Record(D3D9Call::kGetDepthStencilSurface, 0, 0, D3DERR_INVALIDCALL);
+        if (m_DepthStencil == nullptr)
+            return m_Runtime.Record(D3D9Call::kGetDepthStencilSurface, 0, 0, D3DERR_NOTFOUND);
+        m_DepthStencil->AddRef();
+        *outSurface = m_DepthStencil;
+        return m_Runtime.Record(D3D9Call::kGetDepthStencilSurface, 0, 0, D3D_OK);
+    }
+
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kSetDepthStencilSurface))
+            return m_Runtime.Record(D3D9Call::kSetDepthStencilSurface, 0, 0, injected);
+        if (surface != nullptr && (AsMemory(surface)->Desc().Usage & D3DUSAGE_DEPTHSTENCIL) == 0)
+            return m_Runtime.Record(D3D9Call::kSetDepthStencilSurface, 0, 0, D3DERR_INVALIDCALL);
+        Hold(m_DepthStencil, AsMemory(surface));
+        return m_Runtime.Record(D3D9Call::kSetDepthStencilSurface, 0, 0, D3D_OK);
+    }
+
+    HRESULT BeginScene() override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kBeginScene);
+        if (result == D3D_OK && m_InScene)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            m_InScene = true;
+        return m_Runtime.Record(D3D9Call::kBeginScene, 0, 0, result);
+    }
+
+    HRESULT EndScene() override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kEndScene);
+        if (result == D3D_OK && !m_InScene)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            m_InScene = false;
+        return m_Runtime.Record(D3D9Call::kEndScene, 0, 0, result);
+    }
+
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kClear))
+            return m_Runtime.Record(D3D9Call::kClear, flags, color, injected);
+        const bool needsDepth = (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0;
+        const bool needsStencil = (flags & D3DCLEAR_STENCIL) != 0;
+        if ((count != 0 && rects == nullptr) || flags == 0 || (needsDepth && m_DepthStencil == nullptr) ||
+            (needsStencil && !HasStencil(m_DepthStencil->Desc().Format)))
+            return m_Runtime.Record(D3D9Call::kClear, flags, color, D3DERR_INVALIDCALL);
+        // A lost device takes every drawing call and does nothing.
+        if (m_Runtime.GetLossState() != MemoryD3D9Runtime::LossState::kOperational)
+            return m_Runtime.Record(D3D9Call::kClear, flags, color, D3D_OK);
+        for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i)
+        {
+            if ((flags & D3DCLEAR_TARGET) != 0)
+                FillClipped(*m_RenderTargets[0], rects, count, i, PackColor(m_RenderTargets[0]->Desc().Format, color));
+            if (needsDepth)
+                FillClipped(*m_DepthStencil, rects, count, i, PackDepth(m_DepthStencil->Desc().Format, z, stencil));
+        }
+        return m_Runtime.Record(D3D9Call::kClear, flags, color, D3D_OK);
+    }
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetRenderState);
+        if (result == D3D_OK && state >= kRenderStateCount)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            m_RenderStates[state] = value;
+        return m_Runtime.Record(D3D9Call::kSetRenderState, state, value, result);
+    }
+
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* outValue) override
+    {
+        if (state >= kRenderStateCount || outValue == nullptr)
+            return D3DERR_INVALIDCALL;
+        *outValue = m_RenderStates[state];
+        return D3D_OK;
+    }
+
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               DWORD multiSampleQuality, BOOL lockable, IDirect3DSurface9** outSurface, void*) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kCreateRenderTarget))
+            return m_Runtime.Record(D3D9Call::kCreateRenderTarget, width, height, injected);
+        const auto samples = Adapter().multiSampleTypes.find(multiSample);
+        const bool validSamples = samples != Adapter().multiSampleTypes.end() && multiSampleQuality < samples->second;
+        if (outSurface == nullptr || width == 0 || height == 0 || !Lists(Adapter().renderTargetFormats, format) ||
+            GetMemorySurfaceBytesPerPixel(format) == 0 || !validSamples)
+            return m_Runtime.Record(D3D9Call::kCreateRenderTarget, width, height, D3DERR_INVALIDCALL);
+        // A multisampled surface cannot be locked.
+        *outSurface = new MemorySurface(m_Runtime,
+                                        {format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multiSample,
+                                         multiSampleQuality, width, height},
+                                        lockable != 0 && multiSample == D3DMULTISAMPLE_NONE);
+        return m_Runtime.Record(D3D9Call::kCreateRenderTarget, width, height, D3D_OK);
+    }
+
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** outSurface, void*) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kCreateOffscreenPlainSurface))
+            return m_Runtime.Record(D3D9Call::kCreateOffscreenPlainSurface, width, height, injected);
+        if (outSurface == nullptr || width == 0 || height == 0 || pool == D3DPOOL_MANAGED || IsDepthFormat(format) ||
+            GetMemorySurfaceBytesPerPixel(format) == 0)
+            return m_Runtime.Record(D3D9Call::kCreateOffscreenPlainSurface, width, height, D3DERR_INVALIDCALL);
+        *outSurface = new MemorySurface(
+            m_Runtime, {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height}, true);
+        return m_Runtime.Record(D3D9Call::kCreateOffscreenPlainSurface, width, height, D3D_OK);
+    }
+
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kStretchRect))
+            return m_Runtime.Record(D3D9Call::kStretchRect, filter, 0, injected);
+        if (source == nullptr || dest == nullptr || m_InScene)
+            return m_Runtime.Record(D3D9Call::kStretchRect, filter, 0, D3DERR_INVALIDCALL);
+        MemorySurface& from = *AsMemory(source);
+        MemorySurface& to = *AsMemory(dest);
+        const RECT fromRect = sourceRect != nullptr ? *sourceRect : WholeOf(from.Desc());
+        const RECT toRect = destRect != nullptr ? *destRect : WholeOf(to.Desc());
+        const bool overlaps = &from == &to && fromRect.left < toRect.right && toRect.left < fromRect.right &&
+                              fromRect.top < toRect.bottom && toRect.top < fromRect.bottom;
+        // Both in video memory, the destination a render target, colour only,
+        // no conversion between pixel sizes, and nothing locked.
+        const bool valid =
+            from.Desc().Pool == D3DPOOL_DEFAULT && to.Desc().Pool == D3DPOOL_DEFAULT &&
+            (to.Desc().Usage & D3DUSAGE_RENDERTARGET) != 0 && !IsDepthFormat(from.Desc().Format) &&
+            !IsDepthFormat(to.Desc().Format) &&
+            GetMemorySurfaceBytesPerPixel(from.Desc().Format) == GetMemorySurfaceBytesPerPixel(to.Desc().Format) &&
+            !from.IsLocked() && !to.IsLocked() && IsInside(fromRect, from.Desc().Width, from.Desc().Height) &&
+            IsInside(toRect, to.Desc().Width, to.Desc().Height) && !overlaps;
+        if (!valid)
+            return m_Runtime.Record(D3D9Call::kStretchRect, filter, 0, D3DERR_INVALIDCALL);
+        to.CopyFrom(from, fromRect, toRect);
+        return m_Runtime.Record(D3D9Call::kStretchRect, filter, 0, D3D_OK);
+    }
+
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kGetRenderTargetData))
+            return m_Runtime.Record(D3D9Call::kGetRenderTargetData, 0, 0, injected);
+        if (renderTarget == nullptr || destSurface == nullptr)
+            return m_Runtime.Record(D3D9Call::kGetRenderTargetData, 0, 0, D3DERR_INVALIDCALL);
+        MemorySurface& from = *AsMemory(renderTarget);
+        MemorySurface& to = *AsMemory(destSurface);
+        const D3DSURFACE_DESC& a = from.Desc();
+        const D3DSURFACE_DESC& b = to.Desc();
+        const bool valid = (a.Usage & D3DUSAGE_RENDERTARGET) != 0 && a.MultiSampleType == D3DMULTISAMPLE_NONE &&
+                           b.Pool == D3DPOOL_SYSTEMMEM && a.Width == b.Width && a.Height == b.Height &&
+                           a.Format == b.Format && !to.IsLocked();
+        if (!valid)
+            return m_Runtime.Record(D3D9Call::kGetRenderTargetData, 0, 0, D3DERR_INVALIDCALL);
+        to.CopyFrom(from, WholeOf(a), WholeOf(b));
+        return m_Runtime.Record(D3D9Call::kGetRenderTargetData, 0, 0, D3D_OK);
+    }
+
+private:
+    static constexpr DWORD kRenderTargetCount = 4;
+
+    // By index: the test that made the runtime may add adapters later.
+    const MemoryAdapter& Adapter() const { return m_Runtime.GetAdapters()[m_Creation.AdapterOrdinal]; }
+
+    static void Hold(MemorySurface*& slot, MemorySurface* surface)
+    {
+        if (surface != nullptr)
+            surface->AddRef();
+        if (slot != nullptr)
+            slot->Release();
+        slot = surface;
+    }
+
+    void FillClipped(MemorySurface& surface, const D3DRECT* rects, DWORD count, DWORD index, uint32_t value)
+    {
+        const D3DSURFACE_DESC& desc = surface.Desc();
+        RECT area = WholeOf(desc);
+        if (count != 0)
+        {
+            const D3DRECT& r = rects[index];
+            area = {std::max(r.x1, 0), std::max(r.y1, 0), std::min(r.x2, area.right), std::min(r.y2, area.bottom)};
+            if (area.left >= area.right || area.top >= area.bottom)
+                return;
+        }
+        surface.Fill(area, value);
+    }
+
+    // The swap chain's surfaces referenced by anyone but the device.
+    bool HoldsOutsideReferences() const
+    {
+        const auto inside = [this](const MemorySurface* surface)
+        {
+            ULONG held = 1;
+            for (MemorySurface* target : m_RenderTargets)
+                held += target == surface ? 1 : 0;
+            held += m_DepthStencil == surface ? 1 : 0;
+            return held;
+        };
+        return m_BackBuffer->GetReferences() != inside(m_BackBuffer) ||
+               (m_AutoDepth != nullptr && m_AutoDepth->GetReferences() != inside(m_AutoDepth));
+    }
+
+    void MakeSwapChain(const D3DPRESENT_PARAMETERS& parameters)
+    {
+        m_Parameters = parameters;
+        m_InScene = false;
+        std::fill(std::begin(m_RenderStates), std::end(m_RenderStates), 0u);
+        m_BackBuffer = new MemorySurface(m_Runtime,
+                                         {parameters.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
+                                          D3DPOOL_DEFAULT, parameters.MultiSampleType, parameters.MultiSampleQuality,
+                                          parameters.BackBufferWidth, parameters.BackBufferHeight},
+                                         (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
+        Hold(m_RenderTargets[0], m_BackBuffer);
+        if (parameters.EnableAutoDepthStencil != 0)
+        {
+            m_AutoDepth = new MemorySurface(m_Runtime,
+                                            {parameters.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL,
+                                             D3DPOOL_DEFAULT, parameters.MultiSampleType, parameters.MultiSampleQuality,
+                                             parameters.BackBufferWidth, parameters.BackBufferHeight},
+                                            false);
+            Hold(m_DepthStencil, m_AutoDepth);
+        }
+    }
+
+    void DropSwapChain()
+    {
+        for (MemorySurface*& target : m_RenderTargets)
+            Hold(target, nullptr);
+        Hold(m_DepthStencil, nullptr);
+        Hold(m_BackBuffer, nullptr);
+        Hold(m_AutoDepth, nullptr);
+    }
+
+    void OnLastRelease() override { DropSwapChain(); }
+
+    D3DDEVICE_CREATION_PARAMETERS m_Creation;
+    D3DPRESENT_PARAMETERS m_Parameters = {};
+    MemorySurface* m_BackBuffer = nullptr;
+    MemorySurface* m_AutoDepth = nullptr;
+    MemorySurface* m_RenderTargets[kRenderTargetCount] = {};
+    MemorySurface* m_DepthStencil = nullptr;
+    bool m_InScene = false;
+    DWORD m_RenderStates[kRenderStateCount] = {};
+};
+} // namespace
+
+int GetMemorySurfaceBytesPerPixel(D3DFORMAT format)
+{
+    switch (format)
+    {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A2B10G10R10:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_A2R10G10B10:
+    case D3DFMT_R32F:
+    case D3DFMT_D32:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4:
+        return 4;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A8L8:
+    case D3DFMT_L16:
+    case D3DFMT_R16F:
+    case D3DFMT_D16_LOCKABLE:
+    case D3DFMT_D15S1:
+    case D3DFMT_D16:
+        return 2;
+    case D3DFMT_A8:
+    case D3DFMT_L8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+HRESULT CheckMemoryPresentParameters(const MemoryAdapter& adapter, D3DPRESENT_PARAMETERS& parameters)
+{
+    if (parameters.Windowed != 0 && parameters.BackBufferFormat == D3DFMT_UNKNOWN)
+        parameters.BackBufferFormat = adapter.desktop.Format;
+    const auto samples = adapter.multiSampleTypes.find(parameters.MultiSampleType);
+    const bool validSamples =
+        samples != adapter.multiSampleTypes.end() && parameters.MultiSampleQuality < samples->second &&
+        (parameters.MultiSampleType == D3DMULTISAMPLE_NONE || parameters.SwapEffect == D3DSWAPEFFECT_DISCARD);
+    const bool validDepth =
+        parameters.EnableAutoDepthStencil == 0 || Lists(adapter.depthFormats, parameters.AutoDepthStencilFormat);
+    bool validMode = parameters.Windowed != 0;
+    if (!validMode)
+    {
+        for (const D3DDISPLAYMODE& mode : adapter.modes)
+            validMode |= mode.Width == parameters.BackBufferWidth && mode.Height == parameters.BackBufferHeight;
+    }
+    const bool valid =
+        parameters.BackBufferWidth != 0 && parameters.BackBufferHeight != 0 && parameters.BackBufferCount <= 3 &&
+        Lists(adapter.backBufferFormats, parameters.BackBufferFormat) &&
+        GetMemorySurfaceBytesPerPixel(parameters.BackBufferFormat) != 0 && validSamples && validDepth && validMode &&
+        parameters.SwapEffect >= D3DSWAPEFFECT_DISCARD && parameters.SwapEffect <= D3DSWAPEFFECT_COPY;
+    return valid ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+IDirect3DDevice9* CreateMemoryDevice(MemoryD3D9Runtime& runtime, const D3DDEVICE_CREATION_PARAMETERS& creation,
+                                     const D3DPRESENT_PARAMETERS& parameters)
+{
+    return new MemoryDevice(runtime, creation, parameters);
+}
+} // namespace d3d9

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PlatformDependent/D3D9/MemoryD3D9.h"
+
+namespace d3d9
+{
+// The reference count every object of the in-memory runtime has: the last
+// Release destroys the object, and the runtime stops counting it as live.
+template <typename Interface> class MemoryObject : public Interface
+{
+public:
+    explicit MemoryObject(MemoryD3D9Runtime& runtime)
+        : m_Runtime(runtime)
+    {
+        m_Runtime.CountObject(1);
+    }
+
+    ULONG AddRef() override { return ++m_References; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_References;
+        if (left == 0)
+        {
+            OnLastRelease();
+            m_Runtime.CountObject(-1);
+            delete this;
+        }
+        return left;
+    }
+    ULONG GetReferences() const { return m_References; }
+
+protected:
+    ~MemoryObject() override = default;
+    // What the object gives back before it goes.
+    virtual void OnLastRelease() {}
+
+    MemoryD3D9Runtime& m_Runtime;
+
+private:
+    ULONG m_References = 1;
+};
+
+// Bytes per pixel of the formats an in-memory surface can hold; 0 for others.
+int GetMemorySurfaceBytesPerPixel(D3DFORMAT format);
+
+// A device of the in-memory runtime on the adapter of the creation parameters, with its back buffer and, when asked
+// for, its automatic depth surface. The parameters were checked by the
+// caller; the format fields are final.
+IDirect3DDevice9* CreateMemoryDevice(MemoryD3D9Runtime& runtime, const D3DDEVICE_CREATION_PARAMETERS& creation,
+                                     const D3DPRESENT_PARAMETERS& parameters);
+
+// D3D_OK when the adapter takes these presentation parameters; fills in the
+// back-buffer format a windowed swap chain leaves unknown.
+HRESULT CheckMemoryPresentParameters(const MemoryAdapter& adapter, D3DPRESENT_PARAMETERS& parameters);
+} // namespace d3d9

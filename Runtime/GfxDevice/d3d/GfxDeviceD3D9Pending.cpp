@@ -1,0 +1,345 @@
+// The device operations of the Direct3D back end whose parts are not built
+// yet (drawing state, buffers, textures, programs, render textures and
+// read-back). What they hand out is valid and empty: buffers take data and
+// draw nothing, handles are invalid, queries answer "none"; an operation that
+// answers failure logs so once.
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+void ReportOnce(bool& reported, const char* operation)
+{
+    if (reported)
+        return;
+    reported = true;
+    ErrorString(FormatString("%s: not available in this player", operation));
+}
+
+class PendingVBO final : public VBO
+{
+public:
+    void UpdateVertexData(const VertexStreams&) override {}
+    void UpdateIndexData(const VertexStreams&) override {}
+    void Draw(const ChannelBinding&, uint32_t, uint32_t, bool, uint32_t, uint32_t, VertexChannelMask) override {}
+    bool MapVertexStreams(VertexStreams&) override { return false; }
+    void UnmapVertexStreams() override {}
+    bool IsVertexBufferLost() const override { return false; }
+};
+
+class PendingDynamicVBO final : public DynamicVBO
+{
+public:
+    bool GetChunk(VertexChannelMask, int, int, DynamicVBORenderMode, void** outVertices, uint16_t** outIndices) override
+    {
+        *outVertices = nullptr;
+        if (outIndices != nullptr)
+            *outIndices = nullptr;
+        return false;
+    }
+    void ReleaseChunk(int, int) override {}
+    void DrawChunk(const ChannelBinding&) override {}
+};
+} // namespace
+
+VBO* GfxDeviceD3D9::CreateVBO()
+{
+    return new PendingVBO();
+}
+
+void GfxDeviceD3D9::DeleteVBO(VBO* vbo)
+{
+    delete vbo;
+}
+
+DynamicVBO* GfxDeviceD3D9::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = std::make_unique<PendingDynamicVBO>();
+    return m_DynamicVBO.get();
+}
+
+TextureCombinersHandle GfxDeviceD3D9::CreateTextureCombiners(int, const ShaderTextureStage*, bool, bool)
+{
+    static bool s_Reported = false;
+    ReportOnce(s_Reported, "CreateTextureCombiners");
+    return {};
+}
+
+RenderTextureHandle GfxDeviceD3D9::CreateRenderTexture(TextureID, int, int, int, bool, bool, bool, int,
+                                                       int& outByteSize)
+{
+    static bool s_Reported = false;
+    ReportOnce(s_Reported, "CreateRenderTexture");
+    outByteSize = 0;
+    return {};
+}
+
+int GfxDeviceD3D9::GetRenderTextureMemorySize(int, int, int, bool, bool, int) const
+{
+    return 0;
+}
+
+RenderTextureHandle GfxDeviceD3D9::GetActiveRenderTexture() const
+{
+    return {};
+}
+
+int GfxDeviceD3D9::GetActiveCubeFace() const
+{
+    return -1;
+}
+
+bool GfxDeviceD3D9::CopyWindowToRenderTexture(RenderTextureHandle, int, int, int, int)
+{
+    static bool s_Reported = false;
+    ReportOnce(s_Reported, "CopyWindowToRenderTexture");
+    return false;
+}
+
+bool GfxDeviceD3D9::IsShaderActive(int) const
+{
+    return false;
+}
+
+bool GfxDeviceD3D9::IsTexGenActive(int) const
+{
+    return false;
+}
+
+bool GfxDeviceD3D9::IsTexture(TextureID) const
+{
+    return false;
+}
+
+bool GfxDeviceD3D9::ReadPixels(int, int, int, int, void*)
+{
+    static bool s_Reported = false;
+    ReportOnce(s_Reported, "ReadPixels");
+    return false;
+}
+
+bool GfxDeviceD3D9::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+{
+    static bool s_Reported = false;
+    ReportOnce(s_Reported, "ReadbackImage");
+    return false;
+}
+
+void GfxDeviceD3D9::SetCullMode(CullMode)
+{
+}
+
+void GfxDeviceD3D9::SetUserBackfaceMode(bool)
+{
+}
+
+void GfxDeviceD3D9::SetOddNegativeScale(bool)
+{
+}
+
+void GfxDeviceD3D9::SetProjectionMatrix(const Matrix4x4f&)
+{
+}
+
+void GfxDeviceD3D9::MultWorldMatrix(const Matrix4x4f&)
+{
+}
+
+void GfxDeviceD3D9::PushWorldMatrix()
+{
+}
+
+void GfxDeviceD3D9::PopWorldMatrix()
+{
+}
+
+void GfxDeviceD3D9::PushMatrices()
+{
+}
+
+void GfxDeviceD3D9::PopMatrices()
+{
+}
+
+void GfxDeviceD3D9::SetNormalizationMode(NormalizationMode)
+{
+}
+
+void GfxDeviceD3D9::SetDepthState(CompareFunction, DepthWriteMode)
+{
+}
+
+void GfxDeviceD3D9::SetAlphaTest(CompareFunction, float, bool)
+{
+}
+
+void GfxDeviceD3D9::SetBlendFactors(BlendFactor, BlendFactor)
+{
+}
+
+void GfxDeviceD3D9::SetColorMask(int)
+{
+}
+
+void GfxDeviceD3D9::SetDepthBias(float, float)
+{
+}
+
+void GfxDeviceD3D9::SetColorMaterial(ColorMaterialMode)
+{
+}
+
+void GfxDeviceD3D9::SetLighting(bool, bool)
+{
+}
+
+void GfxDeviceD3D9::SetMaterial(const ColorRGBA&, const ColorRGBA&, const ColorRGBA&, const ColorRGBA&, float)
+{
+}
+
+void GfxDeviceD3D9::SetColor(const float*)
+{
+}
+
+void GfxDeviceD3D9::SetColorBytes(const uint8_t*)
+{
+}
+
+void GfxDeviceD3D9::SetBlendConstantColor(const ColorRGBA&)
+{
+}
+
+void GfxDeviceD3D9::DeleteTextureCombiners(TextureCombinersHandle&)
+{
+}
+
+void GfxDeviceD3D9::SetTextureCombiners(TextureCombinersHandle, int)
+{
+}
+
+void GfxDeviceD3D9::SetTexture(int, TextureID, TextureDimension, bool)
+{
+}
+
+void GfxDeviceD3D9::DisableTextureUnit(int)
+{
+}
+
+void GfxDeviceD3D9::ActivateTextureUnit(int)
+{
+}
+
+void GfxDeviceD3D9::SetTextureParams(TextureID, TextureDimension, TextureFilterMode, TextureWrapMode, int, bool)
+{
+}
+
+void GfxDeviceD3D9::SetTextureBias(int, float)
+{
+}
+
+void GfxDeviceD3D9::SetTextureBorderColor(TextureID, TextureDimension, const ColorRGBA&)
+{
+}
+
+void GfxDeviceD3D9::SetTextureTransform(int, TextureDimension, TexGenMode, bool, const Matrix4x4f&, int, const float*)
+{
+}
+
+void GfxDeviceD3D9::SetShaders(GpuProgramKind, GpuProgram*, GpuProgramKind, GpuProgram*)
+{
+}
+
+void GfxDeviceD3D9::EnableLight(int)
+{
+}
+
+void GfxDeviceD3D9::DisableLight(int)
+{
+}
+
+void GfxDeviceD3D9::SetLight(int, const GfxVertexLight&, bool)
+{
+}
+
+void GfxDeviceD3D9::SetAmbient(const ColorRGBA&)
+{
+}
+
+void GfxDeviceD3D9::EnableFog(FogMode, float, float, float, const ColorRGBA&)
+{
+}
+
+void GfxDeviceD3D9::DisableFog()
+{
+}
+
+void GfxDeviceD3D9::DestroyRenderTexture(RenderTextureHandle&, int)
+{
+}
+
+void GfxDeviceD3D9::SetActiveRenderTexture(RenderTextureHandle, int)
+{
+}
+
+void GfxDeviceD3D9::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, TextureFormat, int, bool,
+                                    int)
+{
+}
+
+void GfxDeviceD3D9::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, TextureFormat)
+{
+}
+
+void GfxDeviceD3D9::UploadTextureCube(TextureID, const uint8_t*, int, int, TextureFormat, int)
+{
+}
+
+void GfxDeviceD3D9::UploadTexture3D(TextureID, const uint8_t*, int, int, int, TextureFormat, int)
+{
+}
+
+void GfxDeviceD3D9::UploadTextureRect(TextureID, const uint8_t*, int, int, TextureFormat)
+{
+}
+
+void GfxDeviceD3D9::DeleteTexture(TextureID)
+{
+}
+
+void GfxDeviceD3D9::FinishRendering()
+{
+}
+
+void GfxDeviceD3D9::ImmediateVertex(float, float, float)
+{
+}
+
+void GfxDeviceD3D9::ImmediateNormal(float, float, float)
+{
+}
+
+void GfxDeviceD3D9::ImmediateColor(float, float, float, float)
+{
+}
+
+void GfxDeviceD3D9::ImmediateTexCoordAll(float, float, float)
+{
+}
+
+void GfxDeviceD3D9::ImmediateTexCoord(int, float, float, float)
+{
+}
+
+void GfxDeviceD3D9::ImmediateBegin(GfxPrimitiveType)
+{
+}
+
+void GfxDeviceD3D9::ImmediateEnd()
+{
+}
+
+void GfxDeviceD3D9::BeforeDrawCall()
+{
+}
