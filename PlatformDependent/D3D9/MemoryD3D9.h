@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
