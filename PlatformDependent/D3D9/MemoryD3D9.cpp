@@ -282,15 +282,6 @@ void MemoryD3D9Runtime::InjectResult(D3D9Call call, HRESULT result, int times)
     m_InjectedResult[static_cast<int>(call)] = result;
 }
 
-HRESULT MemoryD3D9Runtime::TakeInjected(D3D9Call call)
-{
-    int& pending = m_Injected[static_cast<int>(call)];
-    if (pending <= 0)
-        return D3D_OK;
-    --pending;
-    return m_InjectedResult[static_cast<int>(call)];
-}
-
 void MemoryD3D9Runtime::LoseDevices()
 {
     m_LossState = LossState::kLost;

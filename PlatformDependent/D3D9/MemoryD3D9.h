@@ -121,7 +121,14 @@ public:
     LossState GetLossState() const { return m_LossState; }
     void SetLossState(LossState state) { m_LossState = state; }
     // The injected result for this call, D3D_OK when none is pending.
-    HRESULT TakeInjected(D3D9Call call);
+    HRESULT TakeInjected(D3D9Call call)
+    {
+        int& pending = m_Injected[static_cast<int>(call)];
+        if (pending <= 0)
+            return D3D_OK;
+        --pending;
+        return m_InjectedResult[static_cast<int>(call)];
+    }
     HRESULT Record(D3D9Call call, uint32_t first, uint32_t second, HRESULT result)
     {
         m_Calls.push_back({call, first, second, result});
