@@ -197,13 +197,6 @@ TEST_F(MemoryD3D9Test, RefusesWhatTheRuntimeRefuses)
              D3DPRESENT_PARAMETERS parameters = Windowed(32, 32);
              return d.Reset(&parameters);
          }},
-        {"a full-screen reset to a size the adapter has no mode of",
-         [](auto& d, auto&, auto&)
-         {
-             D3DPRESENT_PARAMETERS parameters = Windowed(333, 222);
-             parameters.Windowed = 0;
-             return d.Reset(&parameters);
-         }},
     };
     for (const RefusedCase& c : cases)
     {
@@ -220,6 +213,25 @@ TEST_F(MemoryD3D9Test, RefusesWhatTheRuntimeRefuses)
         ASSERT_EQ(D3D_OK, m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                               &parameters, &m_Device));
     }
+}
+
+TEST_F(MemoryD3D9Test, ResetTakesOnlyParametersTheAdapterOffers)
+{
+    D3DPRESENT_PARAMETERS parameters = Windowed(333, 222);
+    parameters.Windowed = 0;
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->Reset(&parameters)) << "no full-screen mode of that size";
+    parameters = Windowed(64, 64);
+    parameters.AutoDepthStencilFormat = D3DFMT_D32;
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->Reset(&parameters)) << "a depth format the adapter lacks";
+    parameters = Windowed(800, 600);
+    parameters.Windowed = 0;
+    ASSERT_EQ(D3D_OK, m_Device->Reset(&parameters));
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->GetDepthStencilSurface(&depth));
+    D3DSURFACE_DESC desc = {};
+    depth->GetDesc(&desc);
+    EXPECT_EQ(600u, desc.Height);
+    depth->Release();
 }
 
 TEST_F(MemoryD3D9Test, LostDeviceAnswersLostUntilResetAfterItMayBe)
