@@ -241,8 +241,12 @@ bool ScreenModes::SetModeD3D(int width, int height, bool fullscreen, int refresh
     }
     if (!switched)
     {
-        width = ClampToScreen(width, m_VirtualScreen.width);
-        height = ClampToScreen(height, m_VirtualScreen.height);
+        // A display that reports no screen (a headless one) has nothing to cut the window to.
+        if (m_VirtualScreen.width > 0 && m_VirtualScreen.height > 0)
+        {
+            width = ClampToScreen(width, m_VirtualScreen.width);
+            height = ClampToScreen(height, m_VirtualScreen.height);
+        }
         if (!InitializeD3DDevice(m_Window, width, height, 0, false, vsync, antiAliasing, outBuffers))
         {
             ReportPlatformError("Switching to resolution %dx%d failed, trying lower one", width, height);
