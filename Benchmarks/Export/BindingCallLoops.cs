@@ -72,6 +72,14 @@ namespace KorvaEngine.Benchmarks
                 EmptyInternalCall();
         }
 
+        // The mesh queued count times for this frame's cameras.
+        public static void DrawMeshes(Mesh mesh, int count)
+        {
+            Vector3 position = new Vector3(1, 2, 3);
+            for (int i = 0; i < count; ++i)
+                Graphics.DrawMesh(mesh, position, Quaternion.identity, null, 0);
+        }
+
         // One immediate batch of count vertices, all at one point so that
         // drawing them costs the device nothing.
         public static void DrawImmediateVertices(int count)

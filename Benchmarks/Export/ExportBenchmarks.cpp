@@ -15,6 +15,11 @@
 // from C++ (on the OpenGL device, headless); goal: the script within 1.2
 // times the sum of the two.
 //
+// 1 000 Graphics.DrawMesh calls from a script, each queueing a mesh for the
+// frame's cameras, beside the same queueing from C++ (BM_EmptyInternalCall
+// gives the 1 000 empty internal calls to add to it); both empty the level's
+// queue after each 1 000. Goal: the script within 1.2 times the sum.
+//
 // One million Quaternion.Slerp calls from a script beside as many internal
 // calls taking the same arguments and returning the first (no body); goal:
 // the script within 1.2 times the empty calls.
@@ -29,13 +34,16 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 #include "Tests/Support/SceneTestSupport.h"
 
@@ -244,6 +252,69 @@ void BM_ImmediateVerticesFromCpp(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kImmediateVertexCount);
 }
 BENCHMARK(BM_ImmediateVerticesFromCpp);
+
+// The level's scene, which takes meshes queued for every camera, made once.
+Scene* GetBenchmarkScene()
+{
+    static ManagersInSlots* level = []
+    {
+        InitializeEngineForBenchmarks();
+        return new ManagersInSlots{{Scene::kClassID, kSceneSlot}};
+    }();
+    (void)level;
+    return GetScene();
+}
+
+void BM_DrawMeshFromScript(benchmark::State& state)
+{
+    MonoClass* loops = GetLoopClass();
+    MonoMethod* loop = loops != nullptr ? mono_class_get_method_from_name(loops, "DrawMeshes", -1) : nullptr;
+    Scene* scene = GetBenchmarkScene();
+    if (loop == nullptr || scene == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts or the scene did not load");
+        return;
+    }
+    int count = kCallsPerLoop;
+    void* arguments[] = {GetOrCreateManagedWrapper(&GetLargeMesh()), &count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(loop, nullptr, arguments, &exception);
+        scene->ClearIntermediateRenderers();
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop threw");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+BENCHMARK(BM_DrawMeshFromScript);
+
+void BM_DrawMeshFromCpp(benchmark::State& state)
+{
+    Scene* scene = GetBenchmarkScene();
+    Mesh& mesh = GetLargeMesh();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    Matrix4x4f matrix;
+    matrix.SetTR(Vector3f{1, 2, 3}, Quaternionf{0, 0, 0, 1});
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCallsPerLoop; ++i)
+        {
+            auto* renderer = new IntermediateRenderer(matrix, &mesh, 0, GetLayerMaskOfLayer(0), true, true, 0);
+            QueueIntermediateRenderer(*renderer, nullptr);
+        }
+        scene->ClearIntermediateRenderers();
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+BENCHMARK(BM_DrawMeshFromCpp);
 
 void BM_QuaternionSlerpFromScript(benchmark::State& state)
 {

@@ -11,6 +11,8 @@
 #include "Runtime/Gui/GUIHintList.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
 #include <memory>
@@ -110,6 +112,20 @@ void GUIUtility_SetHasKeyboardControl(ScriptingBool value)
 {
     if (value != 0)
         GetGUIEventDispatcher().SetHasKeyboardControl();
+}
+
+// A player has only the game skin; asking for the editor's is a fault of
+// the managed GUI, reported without stopping the game.
+MonoObject* GUIUtility_Internal_LoadSkin(ScriptingBool editorSkin)
+{
+    if (editorSkin != 0)
+    {
+        LogString("Asked for builtin editor skin in a player - This should NEVER happen");
+        return nullptr;
+    }
+    constexpr uint32_t kSkinHideFlags = 9;
+    return GetOrCreateManagedWrapper(
+        GetBuiltinResources().GetResource(ClassIDs::kMonoBehaviour, "GameSkin/GameSkin.guiskin", kSkinHideFlags));
 }
 
 void GUIStyle_Init(MonoObject* self)

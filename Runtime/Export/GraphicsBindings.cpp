@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -97,13 +98,17 @@ void ConnectNewTexture(MonoObject* wrapper, Texture2D* texture, bool initialised
 // Queues the mesh to be drawn for one frame: for the camera's next render,
 // or for every camera of this frame without one. The property block scripts
 // pass is not carried: scripts' blocks have no native side in this player.
+// The material's id is kept as the wrapper holds it and resolved when the
+// mesh draws; the property block is copied now, so later changes to it miss
+// this draw.
 void QueueScriptMesh(MonoObject* mesh, const Matrix4x4f& matrix, MonoObject* material, int layer, MonoObject* camera,
-                     int subMeshIndex, ScriptingBool castShadows, ScriptingBool receiveShadows)
+                     int subMeshIndex, MonoObject* properties, ScriptingBool castShadows, ScriptingBool receiveShadows)
 {
-    const Material* drawnWith = GetWrappedObjectOrNull<Material>(material);
-    auto* renderer = new IntermediateRenderer(
-        matrix, GetWrappedObjectOrNull<Mesh>(mesh), drawnWith != nullptr ? drawnWith->GetInstanceID() : 0,
-        GetLayerMaskOfLayer(layer), castShadows != 0, receiveShadows != 0, subMeshIndex);
+    auto* renderer =
+        new IntermediateRenderer(matrix, GetWrappedObjectOrNull<Mesh>(mesh), GetInstanceIDFromManagedWrapper(material),
+                                 GetLayerMaskOfLayer(layer), castShadows != 0, receiveShadows != 0, subMeshIndex);
+    if (const MaterialPropertyBlock* block = properties != nullptr ? GetScriptPropertyBlock(properties) : nullptr)
+        renderer->SetPropertyBlock(*block);
     QueueIntermediateRenderer(*renderer, GetWrappedObjectOrNull<Camera>(camera));
 }
 } // namespace
@@ -129,19 +134,19 @@ namespace ScriptBindings
 // ---- Graphics
 
 void Graphics_Internal_DrawMeshTR(MonoObject* mesh, Vector3f position, Quaternionf rotation, MonoObject* material,
-                                  int layer, MonoObject* camera, int submeshIndex, MonoObject* /*properties*/,
+                                  int layer, MonoObject* camera, int submeshIndex, MonoObject* properties,
                                   ScriptingBool castShadows, ScriptingBool receiveShadows)
 {
     Matrix4x4f matrix;
     matrix.SetTR(position, rotation);
-    QueueScriptMesh(mesh, matrix, material, layer, camera, submeshIndex, castShadows, receiveShadows);
+    QueueScriptMesh(mesh, matrix, material, layer, camera, submeshIndex, properties, castShadows, receiveShadows);
 }
 
 void Graphics_Internal_DrawMeshMatrix(MonoObject* mesh, Matrix4x4f matrix, MonoObject* material, int layer,
-                                      MonoObject* camera, int submeshIndex, MonoObject* /*properties*/,
+                                      MonoObject* camera, int submeshIndex, MonoObject* properties,
                                       ScriptingBool castShadows, ScriptingBool receiveShadows)
 {
-    QueueScriptMesh(mesh, matrix, material, layer, camera, submeshIndex, castShadows, receiveShadows);
+    QueueScriptMesh(mesh, matrix, material, layer, camera, submeshIndex, properties, castShadows, receiveShadows);
 }
 
 void Graphics_Internal_DrawMeshNow1(MonoObject* mesh, Vector3f position, Quaternionf rotation, int materialIndex)
@@ -173,6 +178,24 @@ void Skybox_set_material(MonoObject* self, MonoObject* value)
     const Material* material = GetWrappedObjectOrNull<Material>(value);
     if (Skybox* skybox = GetWrappedObjectChecked<Skybox>(self))
         skybox->SetMaterial(material != nullptr ? material->GetInstanceID() : 0);
+}
+
+// ---- Projector and LensFlare
+
+// The id is kept unresolved, so a material destroyed later reads back as
+// null; the projector needs nothing recomputed for it.
+void Projector_set_material(MonoObject* self, MonoObject* value)
+{
+    const InstanceID material = GetInstanceIDFromManagedWrapper(value);
+    if (Projector* projector = GetWrappedObjectChecked<Projector>(self))
+        projector->SetMaterial(material);
+}
+
+void LensFlare_set_flare(MonoObject* self, MonoObject* value)
+{
+    const Flare* flare = GetWrappedObjectOrNull<Flare>(value);
+    if (LensFlare* lensFlare = GetWrappedObjectChecked<LensFlare>(self))
+        lensFlare->SetFlare(flare != nullptr ? flare->GetInstanceID() : 0);
 }
 
 // ---- Texture

@@ -5,19 +5,25 @@
 
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/Filters/Misc/GUIText.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
@@ -37,6 +43,7 @@
 #include <algorithm>
 #include <string>
 
+class MaterialPropertyBlock;
 struct MonoObject;
 struct MonoString;
 
@@ -61,6 +68,10 @@ int GetShaderRenderQueue(const Shader& shader);
 
 // The movie's sound clip, loaded when needed; null while the movie has none.
 Object* GetMovieAudioClip(const MovieTexture& movie);
+
+// The record of a script's property block; null for a block without one
+// (destroyed or never made). Any thread: finalisers read it too.
+MaterialPropertyBlock* GetScriptPropertyBlock(MonoObject* block);
 
 // Renderer settings scripts change: each marks the renderer changed.
 void SetRendererCastShadows(Renderer& renderer, bool castShadows);

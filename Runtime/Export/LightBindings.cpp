@@ -33,6 +33,13 @@ void Light_set_cookie(MonoObject* self, MonoObject* value)
         light->SetCookie(cookie);
 }
 
+void Light_set_flare(MonoObject* self, MonoObject* value)
+{
+    const Flare* flare = GetWrappedObjectOrNull<Flare>(value);
+    if (Light* light = GetWrappedObjectChecked<Light>(self))
+        light->SetFlare(flare != nullptr ? flare->GetInstanceID() : 0);
+}
+
 // The lights that are on, of that type and seen by that layer, in the
 // order the render settings keep them.
 MonoArray* Light_GetLights(int type, int layer)

@@ -120,6 +120,11 @@ FastPropertyName PropertyNameFromID(int nameID)
 }
 } // namespace
 
+MaterialPropertyBlock* GetScriptPropertyBlock(MonoObject* block)
+{
+    return GetBlockRecord(block);
+}
+
 FastPropertyName ScriptingStringToShaderPropertyName(MonoString* name)
 {
     return FastPropertyName(ManagedStringToString(name));

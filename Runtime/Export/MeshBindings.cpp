@@ -2,6 +2,7 @@
 
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/MonoManager.h"
 
@@ -285,5 +286,39 @@ void MeshFilter_set_sharedMesh(MonoObject* self, MonoObject* value)
     const InstanceID mesh = GetInstanceIDFromManagedWrapper(value);
     if (MeshFilter* filter = GetWrappedObjectChecked<MeshFilter>(self))
         filter->SetSharedMesh(mesh);
+}
+// ---- SkinnedMeshRenderer
+
+MonoArray* SkinnedMeshRenderer_get_bones(MonoObject* self)
+{
+    const SkinnedMeshRenderer* renderer = GetWrappedObjectChecked<SkinnedMeshRenderer>(self);
+    const MonoManager* manager = GetMonoManager();
+    MonoClass* transformClass = manager != nullptr ? manager->GetClassForClassID(Transform::kClassID) : nullptr;
+    if (renderer == nullptr || transformClass == nullptr)
+        return nullptr;
+    const std::vector<PPtr<Transform>>& bones = renderer->GetBones();
+    MonoArray* array = NewManagedObjectArray(transformClass, bones.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < bones.size(); ++i)
+        SetManagedArrayElement(array, i, GetOrCreateManagedWrapperByID(bones[i].GetInstanceID()));
+    return array;
+}
+
+// The ids are taken as the wrappers hold them, before `this` is resolved: a
+// destroyed bone keeps its id and a null element gives 0.
+void SkinnedMeshRenderer_set_bones(MonoObject* self, MonoArray* value)
+{
+    std::vector<PPtr<Transform>> bones(GetManagedArrayLength(value));
+    for (size_t i = 0; i < bones.size(); ++i)
+        bones[i].SetInstanceID(GetInstanceIDFromManagedWrapper(GetManagedArrayElement(value, i)));
+    if (SkinnedMeshRenderer* renderer = GetWrappedObjectChecked<SkinnedMeshRenderer>(self))
+        renderer->SetBones(bones);
+}
+void SkinnedMeshRenderer_set_sharedMesh(MonoObject* self, MonoObject* value)
+{
+    Mesh* mesh = GetWrappedObjectOrNull<Mesh>(value);
+    if (SkinnedMeshRenderer* renderer = GetWrappedObjectChecked<SkinnedMeshRenderer>(self))
+        renderer->SetSharedMesh(mesh);
 }
 } // namespace ScriptBindings

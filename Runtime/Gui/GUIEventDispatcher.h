@@ -34,6 +34,8 @@ using GUIWindowPass = bool (*)(GUIEvent& event);
 class GUIEventDispatcher
 {
 public:
+    static constexpr int kDefaultCaretBlinkTime = 500;
+
     struct DispatchRecord
     {
         int depth;
@@ -78,6 +80,22 @@ public:
     void SetKeyboardFocus(int32_t instanceID) { m_KeyboardFocus = instanceID; }
     int32_t GetCurrentScript() const { return m_CurrentScript; }
     bool CurrentScriptHasKeyboardFocus() const { return m_CurrentScript != 0 && m_CurrentScript == m_KeyboardFocus; }
+    // Set by the GUI windows' code when they took the last event.
+    bool GetWindowsUsedLastEvent() const { return m_WindowsUsedLastEvent; }
+    void SetWindowsUsedLastEvent(bool used) { m_WindowsUsedLastEvent = used; }
+    // Text cursors blink from the last input on, so one stays lit while
+    // the user types.
+    float GetCursorFlashOffset() const { return static_cast<float>(m_LastInputTime); }
+    // The time a text cursor is on, and then off, in milliseconds; 0 keeps
+    // it on. A setting of the player rather than of the desktop, so every
+    // machine blinks alike.
+    int GetCaretBlinkTime() const { return m_CaretBlinkTime; }
+    void SetCaretBlinkTime(int milliseconds) { m_CaretBlinkTime = milliseconds > 0 ? milliseconds : 0; }
+    // Blinks a second, 0 when the cursor does not blink.
+    float GetCursorFlashSpeed() const
+    {
+        return m_CaretBlinkTime > 0 ? 1000.0f / static_cast<float>(m_CaretBlinkTime) : 0.0f;
+    }
 
     // The tint multiplies everything styles draw, the background colour
     // their backgrounds, the content colour their texts and images; a
@@ -111,6 +129,8 @@ private:
     int m_Depth = 1;
     bool m_MouseUsed = false;
     bool m_HasKeyboardControl = false;
+    bool m_WindowsUsedLastEvent = false;
+    int m_CaretBlinkTime = kDefaultCaretBlinkTime;
     int m_KeyboardDirection = 0;
     int32_t m_KeyboardFocus = 0;
     int32_t m_CurrentScript = 0;

@@ -39,5 +39,31 @@ namespace KorvaEngine
         {
             Internal_DrawMeshNow2(mesh, matrix, materialIndex);
         }
+
+        // Meshes queued for this frame's cameras (every camera when the
+        // camera is null) on a layer, with a material and a copy of the
+        // property block as it is now.
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer)
+        {
+            Internal_DrawMeshTR(mesh, position, rotation, material, layer, null, 0, null, true, true);
+        }
+
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                    Camera camera, int submeshIndex, MaterialPropertyBlock properties)
+        {
+            Internal_DrawMeshTR(mesh, position, rotation, material, layer, camera, submeshIndex, properties, true,
+                                true);
+        }
+
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer)
+        {
+            Internal_DrawMeshMatrix(mesh, matrix, material, layer, null, 0, null, true, true);
+        }
+
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
+                                    int submeshIndex, MaterialPropertyBlock properties)
+        {
+            Internal_DrawMeshMatrix(mesh, matrix, material, layer, camera, submeshIndex, properties, true, true);
+        }
     }
 }

@@ -23,7 +23,7 @@ namespace KorvaEngine
 
     // A GUI event. Its fields are the engine's event record, in the engine's
     // order: the engine copies an event into them as a block. The record's
-    // attached text stays with the engine; m_CommandName is never read here.
+    // attached text stays with the engine, which hands out its address.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class Event
     {
@@ -41,8 +41,33 @@ namespace KorvaEngine
         ushort m_KeyCode;
         IntPtr m_CommandName;
 
+        public Event()
+        {
+        }
+
+        // A copy with a text of its own.
+        public Event(Event other)
+        {
+            if (other == null)
+                throw new ArgumentNullException("other");
+            CopyInternal(other, this);
+        }
+
+        ~Event()
+        {
+            if (m_CommandName != IntPtr.Zero)
+                ConvertStringToCString(m_CommandName, null);
+        }
+
         // The event the GUI pass being run handles; null outside one.
         public static Event current { get; internal set; }
+
+        // The text attached to the event ("" when none); the engine keeps it.
+        public string commandName
+        {
+            get { return ConvertCStringToString(m_CommandName); }
+            set { m_CommandName = ConvertStringToCString(m_CommandName, value); }
+        }
 
         public EventType type
         {
@@ -250,9 +275,12 @@ namespace KorvaEngine
         public GUIStyle label;
         public GUIStyle box;
         public GUIStyle button;
+        public GUIStyle textField;
+        public GUIStyle textArea;
+        public GUIStyle window;
 
         static DefaultGUIStyles s_Default;
-        Texture2D m_BoxTexture, m_ButtonTexture, m_HoverTexture, m_ActiveTexture;
+        Texture2D m_BoxTexture, m_ButtonTexture, m_HoverTexture, m_ActiveTexture, m_FieldTexture, m_WindowTexture;
 
         internal static DefaultGUIStyles current
         {
@@ -287,18 +315,41 @@ namespace KorvaEngine
 
         internal void MakeBackgrounds()
         {
-            if (m_BoxTexture != null && m_ButtonTexture != null && m_HoverTexture != null && m_ActiveTexture != null)
+            if (m_BoxTexture != null && m_ButtonTexture != null && m_HoverTexture != null && m_ActiveTexture != null &&
+                m_FieldTexture != null && m_WindowTexture != null)
                 return;
             m_BoxTexture = MakeFramed(Grey(0.7f, 0.9f), Grey(0.15f, 0.7f));
             m_ButtonTexture = MakeFramed(Grey(0.85f, 1), Grey(0.3f, 1));
             m_HoverTexture = MakeFramed(Grey(1, 1), Grey(0.4f, 1));
             m_ActiveTexture = MakeFramed(Grey(1, 1), Grey(0.6f, 1));
+            m_FieldTexture = MakeFramed(Grey(0.6f, 1), Grey(0.05f, 1));
+            m_WindowTexture = MakeFramed(Grey(0.8f, 1), Grey(0.2f, 0.9f));
             box.normal.background = m_BoxTexture;
             button.normal.background = m_ButtonTexture;
             button.hover.background = m_HoverTexture;
             button.active.background = m_ActiveTexture;
+            textField.normal.background = textField.hover.background = m_FieldTexture;
+            textField.focused.background = m_FieldTexture;
+            textArea.normal.background = textArea.hover.background = textArea.focused.background = m_FieldTexture;
+            window.normal.background = m_WindowTexture;
             box.Changed();
             button.Changed();
+            textField.Changed();
+            textArea.Changed();
+            window.Changed();
+        }
+
+        // Text fields and areas: light text on a dark field, cut at its edges.
+        static GUIStyle MakeTextStyle(bool wordWrap)
+        {
+            GUIStyle style = new GUIStyle();
+            style.normal.textColor = style.focused.textColor = Grey(0.95f, 1);
+            style.hover.textColor = Grey(1, 1);
+            style.border = new RectOffset(2, 2, 2, 2);
+            style.padding = new RectOffset(4, 4, 3, 3);
+            style.wordWrap = wordWrap;
+            style.clipping = true;
+            return style;
         }
 
         static DefaultGUIStyles MakeDefault()
@@ -321,6 +372,17 @@ namespace KorvaEngine
             skin.button.border = new RectOffset(2, 2, 2, 2);
             skin.button.padding = new RectOffset(4, 4, 3, 3);
             skin.button.alignment = TextAnchor.MiddleCenter;
+
+            skin.textField = MakeTextStyle(false);
+            skin.textArea = MakeTextStyle(true);
+
+            // The title sits in the top padding.
+            skin.window = new GUIStyle();
+            skin.window.normal.textColor = Grey(1, 1);
+            skin.window.border = new RectOffset(3, 3, 3, 3);
+            skin.window.padding = new RectOffset(8, 8, 22, 8);
+            skin.window.alignment = TextAnchor.UpperCenter;
+            skin.window.contentOffset = new Vector2(0, -18);
             return skin;
         }
     }
@@ -344,9 +406,11 @@ namespace KorvaEngine
         {
             Event.current = evt;
             s_IDList = idList;
+            s_InstanceID = instanceID;
             if (idList != null)
                 ResetIdx(idList.pointer);
             GUI.ResetState();
+            GUILayout.ResetGroups();
             if (evt.type == EventType.Repaint)
             {
                 Matrix4x4 identity = new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1 };
@@ -412,6 +476,7 @@ namespace KorvaEngine
             s_Color = s_BackgroundColor = s_ContentColor = white;
             Internal_UpdateColors(white, white, white);
             enabled = true;
+            ResetGroups();
         }
 
         static bool Contains(Rect rect, Vector2 point)
@@ -437,7 +502,7 @@ namespace KorvaEngine
             if (evt == null || evt.type != EventType.Repaint)
                 return;
             DefaultGUIStyles.current.MakeBackgrounds();
-            style.Draw(position, content, false, false, false, false);
+            style.Draw(ToScreen(position), content, false, false, false, false);
         }
 
         public static void Box(Rect position, string text)
@@ -462,6 +527,7 @@ namespace KorvaEngine
             Event evt = Event.current;
             if (evt == null)
                 return false;
+            position = ToScreen(position);
             switch (evt.type)
             {
             case EventType.MouseDown:

@@ -46,6 +46,8 @@ public:
     InstanceID GetMaterial(int /*index*/) const override { return m_Material; }
 
     InstanceID GetMesh() const { return m_Mesh; }
+    // The renderer's own copy; null without one.
+    const MaterialPropertyBlock* GetPropertyBlock() const { return m_Properties; }
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
 
 private:

@@ -3,6 +3,10 @@
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 #include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
@@ -11,8 +15,11 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshRenderer.h"
+#include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Misc/DefaultFont.h"
 #include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -22,6 +29,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Tests/Runtime/Export/RecordingGraphicsScene.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
 #include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
@@ -33,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -157,6 +166,128 @@ TEST(GraphicsBindings, TextAndGUIElementSuitePasses)
             DestroyObjectsOfClass(ClassIDs::kMaterial);
             DestroyObjectsOfClass(ClassIDs::kShader);
             DestroyObjectsOfClass(ClassIDs::kTexture);
+        });
+}
+
+MonoObject* MakeFlare(MonoString* name)
+{
+    Flare* flare = CreateObject<Flare>();
+    flare->SetName(ManagedStringToString(name));
+    return GetOrCreateManagedWrapper(flare);
+}
+
+std::string FormatFloats(std::initializer_list<float> values)
+{
+    std::string text;
+    for (float value : values)
+    {
+        char number[32];
+        std::snprintf(number, sizeof(number), "%g", static_cast<double>(value));
+        text += (text.empty() ? "" : " ") + std::string(number);
+    }
+    return text;
+}
+
+MonoString* DescribeRegisteredFlare(MonoObject* owner)
+{
+    const Object* object = ResolveManagedWrapper(owner);
+    int32_t handle = 0;
+    if (const LensFlare* lensFlare = ObjectCast<LensFlare>(object))
+        handle = lensFlare->GetHandle();
+    else if (const Light* light = ObjectCast<Light>(object))
+        handle = light->GetFlareHandle();
+    for (const FlareRecord& record : GetFlareManager().GetFlares())
+    {
+        if (handle == 0 || record.handle != handle)
+            continue;
+        const Flare* flare = PPtr<Flare>(record.flare).Dereference();
+        return ToScriptingString((flare != nullptr ? flare->GetName() : std::string("none")) + " " +
+                                 FormatFloats({record.brightness}));
+    }
+    return ToScriptingString("unregistered");
+}
+
+MonoString* StoredBoneIDs(MonoObject* renderer)
+{
+    std::string text;
+    if (const SkinnedMeshRenderer* skin = ObjectCast<SkinnedMeshRenderer>(ResolveManagedWrapper(renderer)))
+    {
+        for (const PPtr<Transform>& bone : skin->GetBones())
+            text += (text.empty() ? "" : " ") + std::to_string(bone.GetInstanceID());
+    }
+    return ToScriptingString(text);
+}
+
+MonoString* DescribeLine(MonoObject* wrapper)
+{
+    const LineRenderer* line = ObjectCast<LineRenderer>(ResolveManagedWrapper(wrapper));
+    if (line == nullptr)
+        return ToScriptingString("");
+    const LineParameters& parameters = line->GetParameters();
+    std::string text;
+    for (const ColorRGBA32& color : {parameters.startColor, parameters.endColor})
+        text += FormatFloats({float(color.r), float(color.g), float(color.b), float(color.a)}) + " / ";
+    text += FormatFloats({parameters.startWidth, parameters.endWidth}) + " /";
+    for (const Vector3f& position : line->GetPositions())
+        text += " " + FormatFloats({position.x, position.y, position.z}) + ",";
+    text.pop_back();
+    return ToScriptingString(text);
+}
+
+MonoString* TakeQueuedMeshes(MonoObject* cameraWrapper)
+{
+    Camera* camera = GetWrappedObjectOrNull<Camera>(cameraWrapper);
+    Scene* scene = GetScene();
+    if (camera == nullptr && scene == nullptr)
+        return ToScriptingString("no scene");
+    IntermediateRendererList renderers =
+        camera != nullptr ? camera->GetIntermediateRenderers() : scene->GetIntermediateRenderers();
+    std::string text;
+    for (BaseRenderer* queued : renderers)
+    {
+        auto& renderer = static_cast<IntermediateRenderer&>(*queued);
+        const MaterialPropertyBlock* block = renderer.GetPropertyBlock();
+        text += (text.empty() ? "" : "\n") + std::to_string(renderer.GetLayerMask()) + " " +
+                std::to_string(renderer.GetMaterial(0)) + " " +
+                (block != nullptr ? std::to_string(block->GetUsedSize()) : std::string("-"));
+    }
+    if (camera != nullptr)
+    {
+        for (BaseRenderer* queued : renderers)
+            delete queued;
+        camera->GetIntermediateRenderers().clear();
+    }
+    else
+    {
+        scene->ClearIntermediateRenderers();
+    }
+    return ToScriptingString(text);
+}
+
+TEST(GraphicsBindings, RendererComponentSuitePasses)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptScene scene;
+            ASSERT_TRUE(scene.IsRunning());
+            const char* const suites[] = {"RendererComponentBindings"};
+            RecordingGraphicsScene graphics(suites);
+            ManagersInSlots level{{Scene::kClassID, kSceneSlot}};
+            const ScriptTestFunction functions[] = {
+                {"KorvaEngine.Tests.RendererComponentBindings::MakeFlare", ToBindingFunction(&MakeFlare)},
+                {"KorvaEngine.Tests.RendererComponentBindings::DescribeRegisteredFlare",
+                 ToBindingFunction(&DescribeRegisteredFlare)},
+                {"KorvaEngine.Tests.RendererComponentBindings::StoredBoneIDs", ToBindingFunction(&StoredBoneIDs)},
+                {"KorvaEngine.Tests.RendererComponentBindings::DescribeLine", ToBindingFunction(&DescribeLine)},
+                {"KorvaEngine.Tests.RendererComponentBindings::TakeQueuedMeshes", ToBindingFunction(&TakeQueuedMeshes)},
+            };
+            AddScriptTestFunctions(functions);
+            ExpectScriptSuitePasses("KorvaEngine.Tests.RendererComponentBindings");
+            DestroyObjectsOfClass(ClassIDs::kGameObject);
+            DestroyObjectsOfClass(ClassIDs::kMesh);
+            DestroyObjectsOfClass(ClassIDs::kMaterial);
+            DestroyObjectsOfClass(ClassIDs::kShader);
         });
 }
 

@@ -7,7 +7,9 @@ using KorvaEngine;
 // the camera it draws a magenta sight with immediate drawing, centred at a
 // point given as fractions of the camera's picture. Its GUI shows a box on
 // the left, under the hit counter, with a button that pauses the game (game
-// time stops) and resumes it.
+// time stops) and resumes it, and a window at the bottom left with a field
+// for the player's name, which holds the keyboard from the start and which
+// the player preferences keep.
 public class SampleView : MonoBehaviour
 {
     public float sightX = 0.25f;
@@ -18,9 +20,13 @@ public class SampleView : MonoBehaviour
     static readonly string[] kLevelNames = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
     const int kLastLevel = 5;
     const string kStartsKey = "SampleView starts";
+    const string kNameKey = "SampleView player name";
 
     Material m_Sight;
     bool m_Paused;
+    string m_PlayerName = "";
+    // Placed 100 pixels above the bottom of the screen when the game starts.
+    Rect m_NameWindow = new Rect { x = 10, width = 220, height = 84 };
 
     static string DescribeLevel()
     {
@@ -36,6 +42,10 @@ public class SampleView : MonoBehaviour
 
         int starts = PlayerPrefs.GetInt(kStartsKey, 0) + 1;
         PlayerPrefs.SetInt(kStartsKey, starts);
+        m_PlayerName = PlayerPrefs.GetString(kNameKey, "");
+        m_NameWindow.y = Screen.height - 100;
+        // The name field holds the keyboard from the start.
+        GUI.FocusControl("player name");
         TextAsset greeting = (TextAsset)Resources.Load("greetings/hello", typeof(TextAsset));
         Debug.Log("SampleView: start " + starts + ", greeting \"" + (greeting != null ? greeting.text : "(none)") + "\"");
         Debug.Log("SampleView: " + SystemInfo.operatingSystem + ", " + SystemInfo.processorCount + " processors, " +
@@ -85,5 +95,25 @@ public class SampleView : MonoBehaviour
             Time.timeScale = m_Paused ? 0 : 1;
             Debug.Log("SampleView: " + (m_Paused ? "paused" : "resumed") + " at frame " + Time.frameCount);
         }
+        m_NameWindow = GUILayout.Window(1, m_NameWindow, NameWindow, "Player");
+    }
+
+    // The name is stored as it is typed; Enter says so in the log.
+    void NameWindow(int id)
+    {
+        // The built-in grid font measures a pixel a character: rows get
+        // their heights here.
+        GUILayout.Label("Your name:", GUILayout.Height(18));
+        GUI.SetNextControlName("player name");
+        string typed = GUILayout.TextField(m_PlayerName, 20, GUILayout.Height(24));
+        if (typed != m_PlayerName)
+        {
+            m_PlayerName = typed;
+            PlayerPrefs.SetString(kNameKey, m_PlayerName);
+        }
+        Event evt = Event.current;
+        if (evt.type == EventType.KeyDown && evt.keyCode == KeyCode.Return)
+            Debug.Log("SampleView: player name \"" + m_PlayerName + "\" stored");
+        GUI.DragWindow(new Rect { x = 0, y = 0, width = 10000, height = 20 });
     }
 }

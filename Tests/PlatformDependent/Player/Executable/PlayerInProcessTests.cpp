@@ -2,6 +2,8 @@
 #include "PlatformDependent/Player/PlayerLog.h"
 #include "PlatformDependent/Player/PlayerMain.h"
 #include "PlatformDependent/Player/PlayerWindow.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -211,6 +213,69 @@ TEST(PlayerInProcessTest, AClickOnTheSamplesPauseButtonStopsGameTime)
             ASSERT_GE(schedule.gameTimes.size(), 9u) << log;
             EXPECT_LT(schedule.gameTimes[3], schedule.gameTimes[4]) << "time ran before the click";
             EXPECT_EQ(schedule.gameTimes[6], schedule.gameTimes[8]) << "time ran on after the click";
+        });
+}
+
+// Between frames: a typed name, a Backspace, more letters and Enter, then
+// Escape.
+void TypeAName(PlayerLoopStep step, void* userData)
+{
+    if (step != PlayerLoopStep::kInputEndFrame)
+        return;
+    int& framesEnded = *static_cast<int*>(userData);
+    ++framesEnded;
+    SDL_Event event{};
+    switch (framesEnded)
+    {
+    case 6:
+        event = SDLTextEvent("Annx");
+        break;
+    case 7:
+        event = SDLKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+        break;
+    case 8:
+        event = SDLTextEvent("a K");
+        break;
+    case 9:
+        event = SDLKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN);
+        break;
+    case 11:
+        event = SDLKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        break;
+    case kFrameLimit:
+        event.type = SDL_QUIT;
+        break;
+    default:
+        return;
+    }
+    SDL_PushEvent(&event);
+}
+
+// Keys pushed between frames reach the text field of the sample's GUILayout
+// window, which holds the keyboard from the start, through the GUI events,
+// and the script keeps the name in the player preferences as it is typed.
+TEST(PlayerInProcessTest, ANameTypedIntoTheSamplesWindowIsStored)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string dataFolder;
+            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+            int framesEnded = 0;
+            SetPlayerLoopObserver(&TypeAName, &framesEnded);
+            const int exitCode = RunPlayer();
+            SetPlayerLoopObserver(nullptr, nullptr);
+            dup2(GetStartupStandardError(), STDERR_FILENO);
+
+            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
+            EXPECT_EQ(exitCode, 0) << log;
+            EXPECT_NE(log.find("SampleView: player name \"Anna K\" stored"), std::string::npos) << log;
+            // The player let go of its preferences when it shut down: read
+            // the sample's store again where it left it.
+            SetPlayerPrefsLocation("Korva", "Korva Sample");
+            EXPECT_EQ(PlayerPrefs::GetString("SampleView player name", "(none)"), "Anna K");
+            ClearPlayerPrefsLocation();
         });
 }
 

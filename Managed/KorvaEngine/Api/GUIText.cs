@@ -1,0 +1,421 @@
+using System;
+using System.Collections.Generic;
+
+// Text fields and areas, groups and windows of the immediate-mode GUI.
+namespace KorvaEngine
+{
+    [Flags]
+    public enum EventModifiers
+    {
+        None = 0,
+        Shift = 1,
+        Control = 2,
+        Alt = 4,
+        Command = 8,
+        CapsLock = 0x20,
+        FunctionKey = 0x40,
+    }
+
+    public sealed partial class Event
+    {
+        public KeyCode keyCode { get { return (KeyCode)m_KeyCode; } }
+        public EventModifiers modifiers { get { return (EventModifiers)m_Modifiers; } }
+        public bool shift { get { return (m_Modifiers & (int)EventModifiers.Shift) != 0; } }
+        public bool control { get { return (m_Modifiers & (int)EventModifiers.Control) != 0; } }
+    }
+
+    public partial class GUIUtility
+    {
+        // The control that takes typed keys, 0 when none. It belongs to the
+        // script that gave it: another script's control of the same id
+        // does not hold the keyboard.
+        public static int keyboardControl
+        {
+            get { return CurrentScriptHasKeyboardFocus() ? s_KeyboardControl : 0; }
+            set
+            {
+                s_KeyboardControl = value;
+                SetKeyboardScriptInstanceID(value != 0 ? s_InstanceID : 0);
+            }
+        }
+
+        // The clipboard scripts copy to and paste from.
+        internal static string clipboard
+        {
+            get { return systemCopyBuffer; }
+            set { systemCopyBuffer = value; }
+        }
+
+        static int s_KeyboardControl;
+        static int s_InstanceID;
+    }
+
+    public sealed partial class GUIStyle
+    {
+        // The content with the text from one index to another selected and
+        // a cursor at the first.
+        internal void DrawWithTextSelection(Rect position, GUIContent content, bool hasKeyboardFocus, int cursor,
+                                            int selectEnd, bool cursorOn)
+        {
+            Apply();
+            Color cursorColor = cursorOn ? new Color(1, 1, 1, 1) : new Color(0, 0, 0, 0);
+            Color selectionColor = new Color(0.5f, 0.6f, 1, 0.6f);
+            Internal_DrawWithTextSelection(m_Ptr, position, content.text, content.image, false, false, false,
+                                           hasKeyboardFocus, cursor, selectEnd, cursorColor, selectionColor);
+        }
+    }
+
+    // The text being edited: the control holding the keyboard, its text, the
+    // cursor and the other end of the selection.
+    internal sealed class TextEditor
+    {
+        public int controlID;
+        public string text = "";
+        public int cursor;
+        public int selectEnd;
+
+        public int selectionStart { get { return Math.Min(cursor, selectEnd); } }
+        public int selectionEnd { get { return Math.Max(cursor, selectEnd); } }
+
+        // Takes the control's text when it is not the one being edited (or
+        // the script changed it), with the cursor at the end.
+        public void Take(int id, string value)
+        {
+            if (id == controlID && value == text)
+                return;
+            controlID = id;
+            text = value;
+            cursor = selectEnd = text.Length;
+        }
+
+        void Replace(string inserted)
+        {
+            int start = selectionStart;
+            text = text.Substring(0, start) + inserted + text.Substring(selectionEnd);
+            cursor = selectEnd = start + inserted.Length;
+        }
+
+        void Move(int to, bool extend)
+        {
+            cursor = Math.Max(0, Math.Min(text.Length, to));
+            if (!extend)
+                selectEnd = cursor;
+        }
+
+        // True when the key did something to the field.
+        public bool HandleKey(Event evt, bool multiline)
+        {
+            char typed = evt.character;
+            if (typed != 0)
+            {
+                if (typed == '\t' || (typed == '\n' && !multiline) || typed < ' ' && typed != '\n')
+                    return false;
+                Replace(typed.ToString());
+                return true;
+            }
+            bool extend = evt.shift;
+            switch (evt.keyCode)
+            {
+            case KeyCode.Backspace:
+                if (cursor == selectEnd)
+                    Move(cursor - 1, true);
+                Replace("");
+                return true;
+            case KeyCode.Delete:
+                if (cursor == selectEnd)
+                    Move(cursor + 1, true);
+                Replace("");
+                return true;
+            case KeyCode.LeftArrow:
+                Move(cursor == selectEnd || extend ? cursor - 1 : selectionStart, extend);
+                return true;
+            case KeyCode.RightArrow:
+                Move(cursor == selectEnd || extend ? cursor + 1 : selectionEnd, extend);
+                return true;
+            case KeyCode.Home:
+                Move(0, extend);
+                return true;
+            case KeyCode.End:
+                Move(text.Length, extend);
+                return true;
+            }
+            if (!evt.control)
+                return false;
+            switch (evt.keyCode)
+            {
+            case KeyCode.A:
+                selectEnd = 0;
+                cursor = text.Length;
+                return true;
+            case KeyCode.C:
+                if (selectionEnd > selectionStart)
+                    GUIUtility.clipboard = text.Substring(selectionStart, selectionEnd - selectionStart);
+                return true;
+            case KeyCode.X:
+                if (selectionEnd > selectionStart)
+                    GUIUtility.clipboard = text.Substring(selectionStart, selectionEnd - selectionStart);
+                Replace("");
+                return true;
+            case KeyCode.V:
+                string pasted = GUIUtility.clipboard;
+                if (!multiline)
+                    pasted = pasted.Replace("\r", "").Replace("\n", "");
+                Replace(pasted);
+                return true;
+            }
+            return false;
+        }
+    }
+
+    public partial class GUI
+    {
+        public delegate void WindowFunction(int id);
+
+        static readonly int s_TextFieldHint = "TextField".GetHashCode();
+        static readonly int s_WindowHint = "Window".GetHashCode();
+        static readonly TextEditor s_Editor = new TextEditor();
+        static readonly Stack<Rect> s_Groups = new Stack<Rect>();
+        static Rect s_WindowDragArea;
+        static int s_DraggedWindow;
+        static Rect s_DraggedWindowRect;
+
+        // Where the innermost group puts position (0, 0) on the screen.
+        static Vector2 s_Origin;
+
+        // A rectangle of the innermost group on the screen.
+        static Rect ToScreen(Rect position)
+        {
+            return new Rect { x = position.x + s_Origin.x, y = position.y + s_Origin.y, width = position.width,
+                              height = position.height };
+        }
+
+        // True while the text of a field changed in this pass.
+        public static bool changed { get; set; }
+
+        static string s_NextControlName;
+        static string s_FocusRequest;
+
+        // Names the next text field, so FocusControl can give it the keyboard.
+        public static void SetNextControlName(string name)
+        {
+            s_NextControlName = name;
+        }
+
+        // The text field of that name takes the keyboard when it is next
+        // drawn or asked about.
+        public static void FocusControl(string name)
+        {
+            s_FocusRequest = name;
+        }
+
+        public static string TextField(Rect position, string text)
+        {
+            return DoTextField(position, text, -1, false, skin.textField);
+        }
+
+        public static string TextField(Rect position, string text, int maxLength)
+        {
+            return DoTextField(position, text, maxLength, false, skin.textField);
+        }
+
+        public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
+        {
+            return DoTextField(position, text, maxLength, false, style);
+        }
+
+        public static string TextArea(Rect position, string text)
+        {
+            return DoTextField(position, text, -1, true, skin.textArea);
+        }
+
+        public static string TextArea(Rect position, string text, int maxLength, GUIStyle style)
+        {
+            return DoTextField(position, text, maxLength, true, style);
+        }
+
+        // A press inside takes the keyboard, with the cursor at the end; keys
+        // typed then edit the text (at most maxLength characters when that
+        // is not negative), which comes back changed.
+        static string DoTextField(Rect position, string text, int maxLength, bool multiline, GUIStyle style)
+        {
+            if (text == null)
+                text = "";
+            int id = GUIUtility.GetControlID(s_TextFieldHint);
+            Event evt = Event.current;
+            if (evt == null)
+                return text;
+            GUIUtility.SetHasKeyboardControl(true);
+            if (s_NextControlName != null && s_NextControlName == s_FocusRequest)
+            {
+                GUIUtility.keyboardControl = id;
+                s_Editor.controlID = 0;
+                s_FocusRequest = null;
+            }
+            s_NextControlName = null;
+            Rect screen = ToScreen(position);
+            bool focused = id != 0 && GUIUtility.keyboardControl == id;
+            switch (evt.type)
+            {
+            case EventType.MouseDown:
+                if (Contains(screen, evt.mousePosition))
+                {
+                    GUIUtility.keyboardControl = id;
+                    s_Editor.controlID = 0;
+                    s_Editor.Take(id, text);
+                    evt.Use();
+                }
+                else if (focused)
+                {
+                    GUIUtility.keyboardControl = 0;
+                }
+                break;
+            case EventType.KeyDown:
+                if (!focused)
+                    break;
+                s_Editor.Take(id, text);
+                if (!s_Editor.HandleKey(evt, multiline))
+                    break;
+                evt.Use();
+                if (maxLength >= 0 && s_Editor.text.Length > maxLength)
+                {
+                    s_Editor.text = s_Editor.text.Substring(0, maxLength);
+                    s_Editor.cursor = Math.Min(s_Editor.cursor, maxLength);
+                    s_Editor.selectEnd = Math.Min(s_Editor.selectEnd, maxLength);
+                }
+                if (s_Editor.text != text)
+                {
+                    text = s_Editor.text;
+                    changed = true;
+                }
+                break;
+            case EventType.Repaint:
+                DefaultGUIStyles.current.MakeBackgrounds();
+                if (focused)
+                {
+                    s_Editor.Take(id, text);
+                    float speed = GUISettings.Internal_GetCursorFlashSpeed();
+                    float since = Time.realtimeSinceStartup - GUIStyle.Internal_GetCursorFlashOffset();
+                    bool cursorOn = speed == 0 || (since * speed) % 1 < 0.5f;
+                    style.DrawWithTextSelection(screen, GUIContent.Temp(text), true, s_Editor.cursor,
+                                                s_Editor.selectEnd, cursorOn);
+                }
+                else
+                {
+                    style.Draw(screen, GUIContent.Temp(text), Contains(screen, evt.mousePosition), false, false,
+                               false);
+                }
+                break;
+            }
+            return text;
+        }
+
+        // Puts later controls' position (0, 0) at the group's corner and
+        // clips what they draw to it, until the matching EndGroup.
+        public static void BeginGroup(Rect position)
+        {
+            Rect screen = ToScreen(position);
+            s_Groups.Push(screen);
+            s_Origin = new Vector2(screen.x, screen.y);
+            SetClip(screen);
+        }
+
+        public static void EndGroup()
+        {
+            if (s_Groups.Count == 0)
+            {
+                Debug.LogError("GUI.EndGroup without a BeginGroup");
+                return;
+            }
+            s_Groups.Pop();
+            Rect outer = s_Groups.Count > 0 ? s_Groups.Peek() : new Rect { width = Screen.width, height = Screen.height };
+            s_Origin = new Vector2(outer.x, outer.y);
+            SetClip(outer);
+        }
+
+        static void SetClip(Rect screen)
+        {
+            Event evt = Event.current;
+            if (evt != null && evt.type == EventType.Repaint)
+                GUIClip.SetGUIClipRect(screen);
+        }
+
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
+        {
+            return Window(id, clientRect, func, GUIContent.Temp(text), skin.window);
+        }
+
+        // A framed window with a title bar: the function draws its contents
+        // with position (0, 0) at the window's corner. The window is drawn in
+        // place, in the order scripts ask for windows, and DragWindow inside
+        // the function moves it; the rectangle it now has comes back.
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            int controlID = GUIUtility.GetControlID(s_WindowHint);
+            Event evt = Event.current;
+            if (evt == null || func == null)
+                return clientRect;
+            if (s_DraggedWindow == controlID && GUIUtility.hotControl == controlID)
+                clientRect = s_DraggedWindowRect;
+            Rect screen = ToScreen(clientRect);
+            if (evt.type == EventType.Repaint)
+            {
+                DefaultGUIStyles.current.MakeBackgrounds();
+                style.Draw(screen, title, false, false, false, false);
+            }
+            s_WindowDragArea = new Rect();
+            BeginGroup(clientRect);
+            func(id);
+            EndGroup();
+            switch (evt.type)
+            {
+            case EventType.MouseDown:
+                Rect drag = ToScreen(new Rect { x = clientRect.x + s_WindowDragArea.x, y = clientRect.y + s_WindowDragArea.y,
+                                                width = s_WindowDragArea.width, height = s_WindowDragArea.height });
+                if (Contains(drag, evt.mousePosition))
+                {
+                    GUIUtility.hotControl = controlID;
+                    s_DraggedWindow = controlID;
+                    s_DraggedWindowRect = clientRect;
+                    evt.Use();
+                }
+                else if (Contains(screen, evt.mousePosition))
+                {
+                    // The window takes presses on it that no control took.
+                    evt.Use();
+                }
+                break;
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl == controlID)
+                {
+                    clientRect.x += evt.delta.x;
+                    clientRect.y += evt.delta.y;
+                    s_DraggedWindowRect = clientRect;
+                    evt.Use();
+                }
+                break;
+            case EventType.MouseUp:
+                if (GUIUtility.hotControl == controlID)
+                {
+                    GUIUtility.hotControl = 0;
+                    evt.Use();
+                }
+                break;
+            }
+            return clientRect;
+        }
+
+        // Inside a window's function: a press in the area (in the window's
+        // positions) drags the window.
+        public static void DragWindow(Rect position)
+        {
+            s_WindowDragArea = position;
+        }
+
+        static void ResetGroups()
+        {
+            s_Groups.Clear();
+            s_Origin = new Vector2();
+            changed = false;
+        }
+    }
+}
