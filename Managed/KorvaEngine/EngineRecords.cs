@@ -5,7 +5,7 @@ using System;
 using System.Runtime.InteropServices;
 
 // Classes the engine creates or fills for scripts: physics and network
-// records, GUI state, animation data and terrain prototypes.
+// records, GUI state and animation data.
 // Their members grow with the script bindings.
 namespace KorvaEngine
 {
@@ -147,44 +147,6 @@ namespace KorvaEngine
         {
             m_Queues = queues;
         }
-    }
-
-    public sealed class DetailPrototype
-    {
-        public GameObject m_Prototype;
-        public Texture m_PrototypeTexture;
-        public Color m_HealthyColor;
-        public Color m_DryColor;
-        public float m_MinWidth, m_MaxWidth, m_MinHeight, m_MaxHeight;
-        public float m_NoiseSpread;
-        public float m_BendFactor;
-        public int m_RenderMode;
-        public int m_UsePrototypeMesh;
-    }
-
-    public sealed class TreePrototype
-    {
-        public GameObject m_Prefab;
-        public float m_BendFactor;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public struct TreeInstance
-    {
-        public Vector3 position;
-        public float widthScale;
-        public float heightScale;
-        public Color color;
-        public Color lightmapColor;
-        public int index;
-        public float temporaryDistance;
-    }
-
-    public sealed class SplatPrototype
-    {
-        public Texture m_Texture;
-        public Vector2 m_TileSize;
-        public Vector2 m_TileOffset;
     }
 
     // Joint and wheel records, copied field for field to and from the engine.

@@ -71,6 +71,26 @@ size_t GetManagedArrayLength(MonoArray* array)
     return array != nullptr ? static_cast<size_t>(mono_array_length(array)) : 0;
 }
 
+size_t GetManagedArrayDimensionLength(MonoArray* array, int dimension)
+{
+    if (array == nullptr || dimension < 0)
+        return 0;
+    // The runtime keeps the bounds of multi-dimensional arrays in a record
+    // its embedding interface does not show; Array.GetLength reads them.
+    MonoMethod* getLength = mono_class_get_method_from_name(mono_get_array_class(), "GetLength", 1);
+    if (getLength == nullptr)
+        return 0;
+    int32_t argument = dimension;
+    void* arguments[] = {&argument};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(getLength, array, arguments, &exception);
+    if (exception != nullptr || result == nullptr)
+        return 0;
+    int32_t length = 0;
+    std::memcpy(&length, mono_object_unbox(result), sizeof(length));
+    return length > 0 ? static_cast<size_t>(length) : 0;
+}
+
 void* GetManagedArrayElementAddress(MonoArray* array, size_t elementSize, size_t index)
 {
     return mono_array_addr_with_size(array, static_cast<int32_t>(elementSize), index);

@@ -28,6 +28,10 @@ MonoArray* NewManagedObjectArray(MonoClass* elementClass, size_t count);
 
 // The total element count (all dimensions).
 size_t GetManagedArrayLength(MonoArray* array);
+// The length of one dimension (0 for the first); 0 for null and for a
+// dimension the array does not have. Asks the runtime, so it costs a call
+// into managed code.
+size_t GetManagedArrayDimensionLength(MonoArray* array, int dimension);
 // The address of element index of an array whose elements are elementSize
 // bytes; the index must be below the length.
 void* GetManagedArrayElementAddress(MonoArray* array, size_t elementSize, size_t index);

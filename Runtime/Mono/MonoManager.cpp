@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptPhysicsRecords.h"
+#include "Runtime/Mono/ScriptTerrainRecords.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -328,6 +329,7 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     BindManagedWrapperLayout(m_CommonClasses.object, m_CommonClasses.refCounted);
     CheckEngineValueLayouts(m_CommonClasses);
     CheckPhysicsRecordLayouts(*this);
+    CheckScriptTerrainRecords(m_CommonClasses);
     if (m_CommonClasses.event != nullptr)
         CheckManagedEventLayout(m_CommonClasses.event);
     RebuildScriptsAndInstances(behaviours);

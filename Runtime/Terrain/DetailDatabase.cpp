@@ -92,21 +92,23 @@ void DetailDatabase::ResetDirtyDetails()
         patch.dirty = false;
 }
 
-bool DetailDatabase::CheckBlock(int64_t x, int64_t y, int64_t width, int64_t height) const
+std::string DetailDatabase::DescribeBlockRefusal(int64_t x, int64_t y, int64_t width, int64_t height) const
 {
     if (m_PatchCount < 1)
-    {
-        ErrorString("Terrain has zero detail resolution");
-        return false;
-    }
+        return "Terrain has zero detail resolution";
     const int64_t resolution = GetResolution();
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > resolution || y + height > resolution)
-    {
-        ErrorString(FormatString("Detail block (%ld, %ld) of %ld x %ld lies outside the %ld x %ld detail grid", long(x),
-                                 long(y), long(width), long(height), long(resolution), long(resolution)));
-        return false;
-    }
-    return true;
+        return FormatString("Detail block (%ld, %ld) of %ld x %ld lies outside the %ld x %ld detail grid", long(x),
+                            long(y), long(width), long(height), long(resolution), long(resolution));
+    return {};
+}
+
+bool DetailDatabase::CheckBlock(int64_t x, int64_t y, int64_t width, int64_t height) const
+{
+    const std::string refusal = DescribeBlockRefusal(x, y, width, height);
+    if (!refusal.empty())
+        ErrorString(refusal);
+    return refusal.empty();
 }
 
 std::vector<DetailDatabase::PatchBlock> DetailDatabase::GetTouchedPatches(int x, int y, int width, int height) const

@@ -51,6 +51,8 @@ public:
     // samples of patches without that layer are not written.
     bool GetDetailLayer(int x, int y, int width, int height, int prototype, int* out) const;
     bool SetDetailLayer(int x, int y, int width, int height, int prototype, const int* values);
+    // Why a block would be refused; empty when it lies inside the grid.
+    std::string DescribeBlockRefusal(int64_t x, int64_t y, int64_t width, int64_t height) const;
 
     const std::vector<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
     void SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes);

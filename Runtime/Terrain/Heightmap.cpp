@@ -301,12 +301,22 @@ void Heightmap::RefreshPatches(int x, int y, int width, int height, bool delayLo
     m_Owner.SetDirty();
 }
 
+std::string Heightmap::DescribeSetHeightsRefusal(int64_t x, int64_t y, int64_t width, int64_t height) const
+{
+    return IsBlockInside(x, y, width, height) ? std::string() : FormatSetHeightsBlock(x, y, width, height);
+}
+
+std::string Heightmap::FormatSetHeightsBlock(int64_t x, int64_t y, int64_t width, int64_t height) const
+{
+    return FormatString("Terrain heights (%ld, %ld) of %ld x %ld lie outside the %d x %d heightmap", long(x), long(y),
+                        long(width), long(height), m_Width, m_Height);
+}
+
 bool Heightmap::SetHeights(int x, int y, int width, int height, const float* values, bool delayLod)
 {
     if (!IsBlockInside(x, y, width, height) || (values == nullptr && int64_t(width) * height > 0))
     {
-        ErrorString(FormatString("Terrain heights (%d, %d) of %d x %d lie outside the %d x %d heightmap", x, y, width,
-                                 height, m_Width, m_Height));
+        ErrorString(FormatSetHeightsBlock(x, y, width, height));
         return false;
     }
     for (int i = 0; i < width; ++i)

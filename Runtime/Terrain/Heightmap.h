@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Mesh;
@@ -101,6 +102,9 @@ public:
     // the patches it touches, or, delayed, marks their errors to be computed
     // by ComputeDelayedLod. Users hear 1, or 32 when delayed.
     bool SetHeights(int x, int y, int width, int height, const float* values, bool delayLod);
+    // Why SetHeights would refuse the block; empty when it lies inside.
+    std::string DescribeSetHeightsRefusal(int64_t x, int64_t y, int64_t width, int64_t height) const;
+    bool IsBlockInside(int64_t x, int64_t y, int64_t width, int64_t height) const;
     void SetSize(const Vector3f& size);
     void SetResolution(int requested);
     // Computes every error marked as delayed; the indices of those patches
@@ -131,7 +135,7 @@ private:
     static int LevelsForResolution(int requested);
     void RecomputePatch(int px, int py, int level);
     void RefreshPatches(int x, int y, int width, int height, bool delayLod);
-    bool IsBlockInside(int64_t x, int64_t y, int64_t width, int64_t height) const;
+    std::string FormatSetHeightsBlock(int64_t x, int64_t y, int64_t width, int64_t height) const;
     bool IsPatchInside(int px, int py, int level) const;
     Vector3f GetSampleNormal(int x, int y) const;
     // The world height of a sample inside the grid.

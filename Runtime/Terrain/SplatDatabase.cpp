@@ -135,16 +135,21 @@ Texture2D* SplatDatabase::GetAlphamapTexture(int index) const
     return m_AlphaTextures[size_t(index)].Dereference();
 }
 
-bool SplatDatabase::CheckBlock(int64_t x, int64_t y, int64_t width, int64_t height) const
+std::string SplatDatabase::DescribeBlockRefusal(int64_t x, int64_t y, int64_t width, int64_t height) const
 {
     const int64_t resolution = m_AlphamapResolution;
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > resolution || y + height > resolution)
-    {
-        ErrorString(FormatString("Alphamap block (%ld, %ld) of %ld x %ld lies outside the %ld x %ld alphamap", long(x),
-                                 long(y), long(width), long(height), long(resolution), long(resolution)));
-        return false;
-    }
-    return true;
+        return FormatString("Alphamap block (%ld, %ld) of %ld x %ld lies outside the %ld x %ld alphamap", long(x),
+                            long(y), long(width), long(height), long(resolution), long(resolution));
+    return {};
+}
+
+bool SplatDatabase::CheckBlock(int64_t x, int64_t y, int64_t width, int64_t height) const
+{
+    const std::string refusal = DescribeBlockRefusal(x, y, width, height);
+    if (!refusal.empty())
+        ErrorString(refusal);
+    return refusal.empty();
 }
 
 bool SplatDatabase::GetAlphamaps(int x, int y, int width, int height, float* out) const

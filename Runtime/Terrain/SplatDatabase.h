@@ -62,6 +62,8 @@ public:
     // Weights of a block of the alphamap: out[(j x width + i) x splats + s].
     bool GetAlphamaps(int x, int y, int width, int height, float* out) const;
     bool SetAlphamaps(int x, int y, int width, int height, const float* values);
+    // Why a block would be refused; empty when it lies inside the alphamap.
+    std::string DescribeBlockRefusal(int64_t x, int64_t y, int64_t width, int64_t height) const;
     // More than kMaxSplats are refused (logged).
     bool SetSplatPrototypes(const std::vector<SplatPrototype>& prototypes);
     // Both clamp to 16..2048; a new alphamap resolution resets every weight
