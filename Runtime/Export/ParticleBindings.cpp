@@ -4,15 +4,18 @@
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExceptions.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
-// The particle components' bindings that copy arrays: the managed Particle
-// and Color records have the engine's layout, so the arrays are read and
-// written in place.
+// The particle components' bindings that copy arrays: the managed Particle,
+// Color and Rect records have the engine's layout, so the arrays are read
+// and written in place.
 
 namespace
 {
@@ -75,14 +78,42 @@ MonoArray* ParticleAnimator_get_colorAnimation(MonoObject* self)
 
 void ParticleAnimator_set_colorAnimation(MonoObject* self, MonoArray* value)
 {
-    ParticleAnimator* animator = GetWrappedObjectChecked<ParticleAnimator>(self);
-    if (animator == nullptr)
+    // The array is judged before the animator is looked for.
+    if (value == nullptr)
+    {
+        RaiseNullReferenceException();
         return;
+    }
     if (GetManagedArrayLength(value) != ParticleAnimator::kColorKeyCount)
     {
         RaiseKorvaException(" Array needs to contain exactly 5 Colors for colorAnimation.");
         return;
     }
-    animator->SetColorAnimation(GetManagedArrayData<ColorRGBA>(value));
+    if (ParticleAnimator* animator = GetWrappedObjectChecked<ParticleAnimator>(self))
+        animator->SetColorAnimation(GetManagedArrayData<ColorRGBA>(value));
+}
+
+MonoArray* ParticleRenderer_get_uvTiles(MonoObject* self)
+{
+    ParticleRenderer* renderer = GetWrappedObjectChecked<ParticleRenderer>(self);
+    MonoClass* rectClass = CommonClass(&CommonScriptingClasses::rect);
+    if (renderer == nullptr || rectClass == nullptr)
+        return nullptr;
+    const std::vector<Rectf>& tiles = renderer->GetUVTiles();
+    return NewManagedArrayFromData(tiles.data(), tiles.size(), rectClass);
+}
+
+void ParticleRenderer_set_uvTiles(MonoObject* self, MonoArray* value)
+{
+    ParticleRenderer* renderer = GetWrappedObjectChecked<ParticleRenderer>(self);
+    if (renderer == nullptr)
+        return;
+    if (value == nullptr)
+    {
+        RaiseNullReferenceException();
+        return;
+    }
+    const size_t count = std::min(GetManagedArrayLength(value), size_t{std::numeric_limits<int>::max()});
+    renderer->SetUVTiles(count != 0 ? GetManagedArrayData<Rectf>(value) : nullptr, int(count));
 }
 } // namespace ScriptBindings

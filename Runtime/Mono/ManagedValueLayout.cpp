@@ -22,6 +22,16 @@ struct Vector4Record
 {
     float x, y, z, w;
 };
+
+// A particle as scripts read and write it: energy in seconds, colour 0 to 1.
+struct ParticleRecord
+{
+    float position[3];
+    float velocity[3];
+    float size;
+    float energy;
+    float color[4];
+};
 } // namespace
 
 bool CheckManagedValueLayout(MonoClass* klass, const char* className, size_t nativeSize,
@@ -95,5 +105,11 @@ bool CheckEngineValueLayouts(const CommonScriptingClasses& c)
                                         {"m01", 4 * kFloat},
                                         {"m23", 14 * kFloat},
                                         {"m33", 15 * kFloat}});
+    matches &= CheckManagedValueLayout(c.particle, "Particle", sizeof(ParticleRecord),
+                                       {{"position", offsetof(ParticleRecord, position)},
+                                        {"velocity", offsetof(ParticleRecord, velocity)},
+                                        {"size", offsetof(ParticleRecord, size)},
+                                        {"energy", offsetof(ParticleRecord, energy)},
+                                        {"color", offsetof(ParticleRecord, color)}});
     return matches;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -67,9 +68,11 @@ inline int32_t EnergyTicksFromSeconds(float seconds)
 {
     if (seconds >= 1048575.0f)
         return kMaxEnergyTicks;
-    // Scripts can hand in any float: a lifetime too negative to count, or
-    // not a number, is as dead as can be.
-    if (!(seconds > -1048575.0f))
+    // Scripts can hand in any float: not a number is no lifetime at all, and
+    // one too negative to count is as dead as can be.
+    if (std::isnan(seconds))
+        return 0;
+    if (seconds <= -1048575.0f)
         return -kMaxEnergyTicks;
     return static_cast<int32_t>(seconds * 1024.0f);
 }

@@ -112,6 +112,18 @@ TEST(GraphicsBindings, MeshAndPropertyBlockSuitesPass)
         });
 }
 
+TEST(GraphicsBindings, ParticleSuitePasses)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptScene scene;
+            ASSERT_TRUE(scene.IsRunning());
+            ExpectScriptSuitePasses("KorvaEngine.Tests.ParticleBindings");
+            DestroyGraphicsLeftBehind();
+        });
+}
+
 void PrepareTarget(ColorRGBA background)
 {
     GfxDevice& device = GetGfxDevice();

@@ -87,9 +87,19 @@ TEST_F(EmitterTest, EmitOneAppendsTheParticleWithItsExtraTick)
     EXPECT_EQ(record.size, 0.5f);
     EXPECT_EQ(record.energy, 2049);
     EXPECT_EQ(record.color, (ColorRGBA32{1, 2, 3, 4}));
-    // Lifetimes beyond 2^20 s saturate.
-    emitter->EmitOne({0, 0, 0}, {0, 0, 0}, 1.0f, 1e30f, {0, 0, 0, 0});
-    EXPECT_EQ(emitter->GetRecords()[1].energy, 0x7fffffff);
+    // Lifetimes beyond 2^20 s either way saturate; not a number is none.
+    const struct
+    {
+        float seconds;
+        int32_t ticks;
+    } saturated[] = {{1e30f, 0x7fffffff}, {-1e30f, -0x7ffffffe + 1}, {std::nanf(""), 1}};
+    for (const auto& c : saturated)
+    {
+        SCOPED_TRACE(c.seconds);
+        emitter->ClearParticles();
+        emitter->EmitOne({0, 0, 0}, {0, 0, 0}, 1.0f, c.seconds, {0, 0, 0, 0});
+        EXPECT_EQ(emitter->GetRecords()[0].energy, c.ticks);
+    }
 }
 
 TEST_F(EmitterTest, AssignedParticlesDropTheDeadAndKeepAtMostTheLimit)
