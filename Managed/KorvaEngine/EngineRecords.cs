@@ -63,11 +63,6 @@ namespace KorvaEngine
     {
     }
 
-    public sealed partial class AnimationCurve
-    {
-        IntPtr m_Ptr;
-    }
-
     public sealed partial class AnimationEvent
     {
         IntPtr m_Ptr;

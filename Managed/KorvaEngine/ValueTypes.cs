@@ -82,12 +82,6 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Keyframe
-    {
-        public float time, value, inTangent, outTangent;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
     public partial struct Bounds
     {
         public Vector3 m_Center;

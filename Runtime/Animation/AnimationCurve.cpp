@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -625,6 +626,12 @@ template <class T> void AnimationCurve<T>::RemoveAllKeys()
 {
     m_Curve.clear();
     InvalidateCache();
+}
+
+template <class T> void AnimationCurve<T>::SetKeys(std::vector<Key> keys)
+{
+    m_Curve = std::move(keys);
+    AfterRead();
 }
 
 template <class T> void AnimationCurve<T>::AfterRead()

@@ -156,6 +156,9 @@ public:
     const Key& GetKey(int index) const { return m_Curve[size_t(index)]; }
     const std::vector<Key>& GetKeys() const { return m_Curve; }
     void RemoveAllKeys();
+    // Takes the keys as the curve's own, as reading does: keys whose time is
+    // not finite are dropped (logged), the rest put in time order.
+    void SetKeys(std::vector<Key> keys);
     const Cache& GetCache() const { return m_Cache; }
     void InvalidateCache()
     {

@@ -24,6 +24,8 @@ struct MonoString;
 // The physics hits as scripts hold them (Runtime/Mono/ScriptPhysicsRecords.h).
 struct ScriptRaycastHit;
 struct ScriptWheelHit;
+// Curve keys cross as the engine's float keys (Runtime/Animation/Keyframe.h).
+template <class T> struct Keyframe;
 
 // A managed bool as it crosses into and out of native functions: one byte.
 // Arguments count as true when non-zero; results are 0 or 1.

@@ -32,6 +32,12 @@ struct ParticleRecord
     float energy;
     float color[4];
 };
+
+// A curve key as scripts hold it.
+struct KeyframeRecord
+{
+    float time, value, inTangent, outTangent;
+};
 } // namespace
 
 bool CheckManagedValueLayout(MonoClass* klass, const char* className, size_t nativeSize,
@@ -111,5 +117,10 @@ bool CheckEngineValueLayouts(const CommonScriptingClasses& c)
                                         {"size", offsetof(ParticleRecord, size)},
                                         {"energy", offsetof(ParticleRecord, energy)},
                                         {"color", offsetof(ParticleRecord, color)}});
+    matches &= CheckManagedValueLayout(c.keyframe, "Keyframe", sizeof(KeyframeRecord),
+                                       {{"m_Time", offsetof(KeyframeRecord, time)},
+                                        {"m_Value", offsetof(KeyframeRecord, value)},
+                                        {"m_InTangent", offsetof(KeyframeRecord, inTangent)},
+                                        {"m_OutTangent", offsetof(KeyframeRecord, outTangent)}});
     return matches;
 }

@@ -138,6 +138,30 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void CurvesAreCopiesAndNullLeavesAnEmptyCurve()
+        {
+            MakeSystem();
+            m_Renderer.widthCurve = new AnimationCurve(new Keyframe(0, 1), new Keyframe(1, 3));
+            AnimationCurve first = m_Renderer.widthCurve;
+            AnimationCurve second = m_Renderer.widthCurve;
+            Assert.IsTrue(!object.ReferenceEquals(first, second), "two reads, two objects");
+            Assert.AreEqual(2, first.length, "keys of the first read");
+            Assert.AreEqual(3f, second[1].value, "keys of the second read");
+            first.AddKey(0.5f, 10);
+            Assert.AreEqual(2, m_Renderer.widthCurve.length, "changing a read leaves the renderer alone");
+
+            m_Renderer.widthCurve = null;
+            AnimationCurve empty = m_Renderer.widthCurve;
+            Assert.AreEqual(0, empty.length, "null makes the curve empty");
+            Assert.AreEqual(8, empty.preWrapMode, "clamps before the keys");
+            Assert.AreEqual(8, empty.postWrapMode, "clamps after the keys");
+            m_Renderer.rotationCurve = first;
+            Assert.AreEqual(3, m_Renderer.rotationCurve.length, "the rotation curve takes the script's");
+            Assert.AreEqual(0, m_Renderer.heightCurve.length, "the height curve untouched");
+            Object.DestroyImmediate(m_Holder);
+        }
+
+        [Test]
         void EveryMemberRaisesWithoutItsComponent()
         {
             MakeSystem();
@@ -157,6 +181,8 @@ namespace KorvaEngine.Tests
             BindingChecks.ExpectEachRaises(m_Animator, other, animatorCalls, "ParticleAnimator");
             Action<ParticleRenderer>[] rendererCalls = {
                 r => { Rect[] t = r.uvTiles; }, r => r.uvTiles = new Rect[0], r => r.lengthScale = 1,
+                r => { AnimationCurve c = r.widthCurve; }, r => r.heightCurve = null,
+                r => r.rotationCurve = new AnimationCurve(),
             };
             BindingChecks.ExpectEachRaises(m_Renderer, other, rendererCalls, "ParticleRenderer");
             Object.DestroyImmediate(other);
