@@ -1,5 +1,6 @@
 #include "Runtime/Export/UtilsBindings.gen.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Streaming/WebStreamReader.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Video/WWWMovieDownload.h"
 #include "Runtime/WebRequest/CurlWebRequest.h"
@@ -171,6 +173,37 @@ MonoObject* WWW_get_texture(MonoObject* self)
     else
         DecodeImageIntoTexture(*texture, nullptr, 0, 0);
     return GetOrCreateManagedWrapper(texture);
+}
+
+// A stream clip over the request, which the clip keeps a reference to: it
+// plays once enough of the sound has arrived, so there is no guard.
+MonoObject* WWW_get_audioClip(MonoObject* self)
+{
+    WWW* request = GetRequestChecked(self);
+    if (request == nullptr)
+        return nullptr;
+    AudioClip* clip = CreateObject<AudioClip>();
+    clip->SetSourceStream(*request);
+    return GetOrCreateManagedWrapper(clip);
+}
+
+// A clip holding the whole downloaded Ogg Vorbis file, named after the
+// URL's last part; null, and no clip left behind, for anything else.
+MonoObject* WWW_get_oggVorbis(MonoObject* self)
+{
+    WWW* request = GetRequestChecked(self);
+    if (request == nullptr || !request->HasDownloadedOrMayBlock())
+        return nullptr;
+    AudioClip* clip = CreateObject<AudioClip>();
+    clip->SetName(GetLastPathComponent(request->GetUrl()));
+    const uint8_t* data = request->GetData();
+    const int size = request->GetSize();
+    if (!clip->InitFromOggVorbis(data, data != nullptr && size > 0 ? static_cast<size_t>(size) : 0))
+    {
+        DestroyObject(clip);
+        return nullptr;
+    }
+    return GetOrCreateManagedWrapper(clip);
 }
 
 // The movie keeps its own reference to the request and plays once enough of

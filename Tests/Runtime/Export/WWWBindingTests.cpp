@@ -1,4 +1,5 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
@@ -8,6 +9,7 @@
 #include "Tests/Runtime/Export/GreetingsBundle.h"
 #include "Tests/Runtime/Export/RecordingGraphicsScene.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
+#include "Tests/Support/Audio/OggVorbisFixtures.h"
 #include "Tests/Support/ImageFixtures/ImageFixtures.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
@@ -95,6 +97,16 @@ std::vector<uint8_t> GreyJPEG()
     return MakeJPEG(jpeg);
 }
 
+// Half a second of a mono tone.
+std::vector<uint8_t> ShortTone()
+{
+    OggToneFixture tone;
+    tone.channels = 1;
+    tone.rate = 22050;
+    tone.seconds = 0.5;
+    return MakeOggVorbis(tone);
+}
+
 std::vector<uint8_t> ShortMovie()
 {
     MovieFixture movie;
@@ -139,6 +151,7 @@ TEST(UtilsBindings, WWWSuitePasses)
             Serve("/png", ToBody(TwoByTwoPNG()));
             Serve("/jpeg", ToBody(GreyJPEG()));
             Serve("/movie.ogv", ToBody(ShortMovie()));
+            Serve("/sounds/tone.ogg", ToBody(ShortTone()));
             const std::vector<uint8_t> archive = GreetingsArchive();
             Serve("/bundle.unity3d", ToBody(archive));
             Serve("/truncated.unity3d", ToBody(std::vector<uint8_t>(archive.begin(), archive.begin() + 40)));
@@ -159,6 +172,7 @@ TEST(UtilsBindings, WWWSuitePasses)
             // it up.
             std::vector<Object*> textures;
             Object::FindAllDerivedObjectPointers(Texture::kClassID, &textures);
+            Object::FindAllDerivedObjectPointers(AudioClip::kClassID, &textures);
             for (Object* texture : textures)
                 DestroyObject(texture);
 

@@ -115,6 +115,8 @@ namespace KorvaEngine.Tests
                 new { name = "size", use = (Action)(() => { int n = www.size; }) },
                 new { name = "texture", use = (Action)(() => { Texture2D t = www.texture; }) },
                 new { name = "movie", use = (Action)(() => { MovieTexture m = www.movie; }) },
+                new { name = "audioClip", use = (Action)(() => { AudioClip c = www.audioClip; }) },
+                new { name = "oggVorbis", use = (Action)(() => { AudioClip c = www.oggVorbis; }) },
                 new { name = "LoadImageIntoTexture", use = (Action)(() => www.LoadImageIntoTexture(target)) },
                 new { name = "isDone", use = (Action)(() => { bool d = www.isDone; }) },
                 new { name = "progress", use = (Action)(() => { float p = www.progress; }) },
@@ -249,6 +251,33 @@ namespace KorvaEngine.Tests
                 Assert.AreEqual((int)TextureFormat.RGB24, texture.format, "JPEG as RGB24");
             }
             Assert.AreEqual("", Scene.TakeLogText(), "nothing logged");
+        }
+
+        [Test]
+        void OggVorbisDownloadsBecomeClips()
+        {
+            Scene.TakeLogText();
+            AudioClip stream;
+            using (WWW www = Downloaded("/sounds/tone.ogg"))
+            {
+                AudioClip clip = www.oggVorbis;
+                Assert.IsTrue(clip != null, "a clip: " + Scene.TakeLogText());
+                Assert.AreEqual("tone.ogg", clip.name, "named after the URL's last part");
+                Assert.IsTrue(Math.Abs(clip.length - 0.5f) < 0.01f, "half a second: " + clip.length);
+                Assert.IsFalse(clip == www.oggVorbis, "a new clip on every call");
+                stream = www.audioClip;
+            }
+            // The clip holds its own reference: the disposed WWW's request is
+            // still there to be asked.
+            Assert.IsTrue(stream != null, "a stream clip");
+            bool ready = stream.isReadyToPlay;
+            using (WWW text = Downloaded("/text"))
+            {
+                Assert.IsNull(text.oggVorbis, "text is no Ogg Vorbis");
+                Assert.IsTrue(text.audioClip != null, "a stream clip is made without looking");
+            }
+            Assert.AreEqual(0, Array.FindAll(Object.FindObjectsOfTypeAll(typeof(AudioClip)),
+                                             c => ((AudioClip)c).name == "text").Length, "the failed clip is gone");
         }
 
         [Test]
