@@ -3,9 +3,11 @@
 #include "Runtime/Export/PhysicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdint>
@@ -165,12 +167,24 @@ void Physics_IgnoreCollision(MonoObject* collider1, MonoObject* collider2, Scrip
         manager->IgnoreCollision(*first, *second, ignore != 0);
 }
 
-void RaycastHit_CalculateRaycastTexCoord(Vector2f* output, MonoObject* col, Vector2f uv,
-                                         [[maybe_unused]] Vector3f point, int face, int textcoord)
+void RaycastHit_CalculateRaycastTexCoord(Vector2f* output, MonoObject* col, Vector2f uv, Vector3f point, int face,
+                                         int textcoord)
 {
     Vector2f result{0.0f, 0.0f};
     if (const MeshCollider* meshCollider = GetWrappedObjectOrNull<MeshCollider>(col))
+    {
         result = MeshHitTextureCoord(*meshCollider, uv, face, textcoord);
+    }
+    else if (TerrainCollider* terrainCollider = GetWrappedObjectOrNull<TerrainCollider>(col))
+    {
+        // The hit's offset from the terrain's corner over the terrain's size.
+        if (Transform* transform = terrainCollider->GetTransform())
+        {
+            const Vector3f corner = transform->GetPosition();
+            const Vector3f& inverseSize = terrainCollider->GetInverseTerrainSize();
+            result = {(point.x - corner.x) * inverseSize.x, (point.z - corner.z) * inverseSize.z};
+        }
+    }
     *output = result;
 }
 

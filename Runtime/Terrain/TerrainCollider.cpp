@@ -92,6 +92,9 @@ bool TerrainCollider::DescribeShape(PhysicsShapeDesc& desc)
         return false;
     desc.kind = PhysicsShapeKind::HeightField;
     desc.heightField = heightmap.DescribeHeightField();
+    const Vector3f size = heightmap.GetSize();
+    auto inverse = [](float extent) { return extent != 0.0f ? 1.0f / extent : 0.0f; };
+    m_InverseTerrainSize = {inverse(size.x), inverse(size.y), inverse(size.z)};
     return true;
 }
 

@@ -31,6 +31,11 @@ public:
     // Takes effect at the next Create.
     void SetCreateTreeColliders(bool create) { m_CreateTreeColliders = create; }
     const std::vector<PhysicsActorHandle>& GetTreeActors() const { return m_TreeActors; }
+    // The reciprocal of the terrain's size, which turns a ray hit's offset
+    // from the collider into the terrain's texture coordinate: (1, 1, 1)
+    // until the collider describes its height-field shape (0 along an axis
+    // of no size).
+    const Vector3f& GetInverseTerrainSize() const { return m_InverseTerrainSize; }
 
     void ReleaseShape() override;
     void RecreateHeightFieldShape() override { Create(); }
@@ -50,4 +55,5 @@ private:
     // The terrain data whose heightmap lists this collider, 0 when none.
     InstanceID m_LinkedTerrain = 0;
     std::vector<PhysicsActorHandle> m_TreeActors;
+    Vector3f m_InverseTerrainSize{1.0f, 1.0f, 1.0f};
 };

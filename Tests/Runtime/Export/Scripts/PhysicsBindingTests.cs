@@ -211,7 +211,7 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
-        void HitsGiveTextureCoordinatesOfMeshCollidersOnly()
+        void HitsGiveTextureCoordinatesOfMeshAndTerrainCollidersOnly()
         {
             RaycastHit onBox;
             Make("Box", new Vector3(0, 0, 10), "BoxCollider");
@@ -237,8 +237,23 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(new Vector2(0, 0), hit.textureCoord, "a face the mesh lacks");
             hit.m_Collider = null;
             Assert.AreEqual(new Vector2(0, 0), hit.textureCoord, "no collider");
+
+            // On a terrain: the hit's offset from the terrain's corner over its size.
+            TerrainData terrain = new TerrainData();
+            terrain.heightmapResolution = 33;
+            terrain.size = new Vector3(100, 10, 50);
+            GameObject ground = Make("Ground", new Vector3(-30, -100, 20));
+            TerrainCollider terrainCollider = (TerrainCollider)ground.AddComponent("TerrainCollider");
+            terrainCollider.terrainData = terrain;
+            RaycastHit onTerrain;
+            Assert.IsTrue(Physics.Raycast(new Vector3(-5, -50, 30), Vector3.down, out onTerrain), "the terrain");
+            Assert.AreSame(terrainCollider, onTerrain.collider, "the terrain's collider");
+            Vector2 onGround = onTerrain.textureCoord;
+            Assert.IsTrue(System.Math.Abs(onGround.x - 0.25f) < 1e-5f && System.Math.Abs(onGround.y - 0.2f) < 1e-5f,
+                          "offset over size, got " + onGround);
             DestroyMade();
             Object.DestroyImmediate(mesh);
+            Object.DestroyImmediate(terrain);
         }
 
         [Test]
