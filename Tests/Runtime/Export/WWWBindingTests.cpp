@@ -153,8 +153,8 @@ TEST(UtilsBindings, WWWSuitePasses)
             Serve("/movie.ogv", ToBody(ShortMovie()));
             Serve("/sounds/tone.ogg", ToBody(ShortTone()));
             const std::vector<uint8_t> archive = GreetingsArchive();
-            Serve("/bundle.unity3d", ToBody(archive));
-            Serve("/truncated.unity3d", ToBody(std::vector<uint8_t>(archive.begin(), archive.begin() + 40)));
+            Serve("/bundle.korvaweb", ToBody(archive));
+            Serve("/truncated.korvaweb", ToBody(std::vector<uint8_t>(archive.begin(), archive.begin() + 40)));
             std::shared_ptr<Drip> drip = std::make_shared<Drip>();
             ServedResponse slow;
             slow.body = "slow body";

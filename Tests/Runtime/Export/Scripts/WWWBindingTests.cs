@@ -298,7 +298,7 @@ namespace KorvaEngine.Tests
         void AWebArchiveGivesItsBundleOnce()
         {
             Scene.TakeLogText();
-            using (WWW www = Downloaded("/bundle.unity3d"))
+            using (WWW www = Downloaded("/bundle.korvaweb"))
             {
                 AssetBundle bundle = www.assetBundle;
                 Assert.IsTrue(bundle != null, "a bundle: " + Scene.TakeLogText());
@@ -310,7 +310,7 @@ namespace KorvaEngine.Tests
             using (WWW text = Downloaded("/text"))
                 Assert.IsNull(text.assetBundle, "no web archive");
             ExpectLogged("Failed to load asset bundle", "no web archive");
-            using (WWW truncated = Downloaded("/truncated.unity3d"))
+            using (WWW truncated = Downloaded("/truncated.korvaweb"))
                 Assert.IsNull(truncated.assetBundle, "a truncated archive");
             ExpectLogged("Failed to load asset bundle", "a truncated archive");
         }
