@@ -85,6 +85,10 @@ function(korva_add_precompiled_headers name)
     add_executable(${name} ${source})
   endif()
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  # Without the headers' modification times in it, the precompiled header of
+  # one checkout is byte for byte that of another at the same path, so the
+  # compiler cache serves the files that include it from either.
+  target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   if(ARG_LIBS)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   endif()
