@@ -308,7 +308,7 @@ void TextMeshCache::BuildTextMesh(const Font& font)
             const Rectf vert{Round(rects.vert.x), Round(rects.vert.y), Round(rects.vert.width),
                              Round(rects.vert.height)};
             const Rectf& uv = rects.uv;
-            const float advance = Round(font.GetCharacterWidth(code));
+            const float advance = Round(rects.advance);
             float kerning = 0;
             if (i > 0 && font.HasKerningPairs() && font.GetPairKerning(m_Text[i - 1], code, kerning))
                 x += kerning;

@@ -125,26 +125,8 @@ void Font::BuildCharacterTables()
     }
 }
 
-int Font::ToGlyphIndex(int code) const
+const CharacterInfo* Font::FindHighCharacter(int glyph) const
 {
-    if (m_ConvertCase == 1 && code >= 'a' && code <= 'z')
-        code -= 'a' - 'A';
-    else if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
-        code += 'a' - 'A';
-    // In 64 bits: a hostile offset must not overflow the subtraction.
-    const int64_t glyph = static_cast<int64_t>(code) - m_AsciiStartOffset;
-    return static_cast<int>(std::clamp<int64_t>(glyph, INT32_MIN, INT32_MAX));
-}
-
-const CharacterInfo* Font::FindCharacter(int glyph) const
-{
-    if (glyph < 0)
-        return nullptr;
-    if (glyph <= 255)
-    {
-        const CharacterInfo& record = m_DirectCharacters[static_cast<size_t>(glyph)];
-        return record.index == glyph ? &record : nullptr;
-    }
     auto at = std::lower_bound(m_HighCharacters.begin(), m_HighCharacters.end(), glyph,
                                [](const CharacterInfo& a, int index) { return a.index < index; });
     return at != m_HighCharacters.end() && at->index == glyph ? &*at : nullptr;
@@ -161,23 +143,17 @@ Font::CharacterRects Font::GetCharacterRects(int code) const
         const uint16_t row = static_cast<uint16_t>(glyph / m_FontCountX);
         const float w = 1.0f / static_cast<float>(m_FontCountX);
         const float h = 1.0f / static_cast<float>(m_FontCountY);
-        return {Rectf{0, 0, 1, -1}, Rectf{column * w, 1.0f - row * h - h, w, h}};
+        return {Rectf{0, 0, 1, -1}, Rectf{column * w, 1.0f - row * h - h, w, h}, GridCellAdvance(glyph)};
     }
     if (const CharacterInfo* record = FindCharacter(glyph))
-        return {record->vert, record->uv};
-    return {Rectf{0, 0, 0, 0}, Rectf{0, 0, 0, 0}};
+        return {record->vert, record->uv, m_Kerning * record->width};
+    return {Rectf{0, 0, 0, 0}, Rectf{0, 0, 0, 0}, 0.0f};
 }
 
-float Font::GetCharacterWidth(int code) const
+float Font::GridCellAdvance(int glyph) const
 {
-    const int glyph = ToGlyphIndex(code);
-    if (m_GridFont)
-    {
-        auto kerning = m_CharacterKerning.find(glyph);
-        return kerning != m_CharacterKerning.end() ? m_Kerning * kerning->second : m_Kerning;
-    }
-    const CharacterInfo* record = FindCharacter(glyph);
-    return record != nullptr ? m_Kerning * record->width : 0.0f;
+    auto kerning = m_CharacterKerning.find(glyph);
+    return kerning != m_CharacterKerning.end() ? m_Kerning * kerning->second : m_Kerning;
 }
 
 float Font::GetSpaceWidth() const

@@ -5,6 +5,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/PPtr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -59,10 +60,13 @@ public:
 
     // Case conversion, then the start offset; negative below the offset.
     int ToGlyphIndex(int code) const;
+    // What laying out one glyph needs, found with one look-up: its quad, its
+    // texture rectangle and its advance (as GetCharacterWidth gives it).
     struct CharacterRects
     {
         Rectf vert;
         Rectf uv;
+        float advance = 0.0f;
     };
     CharacterRects GetCharacterRects(int code) const;
     // The advance in font units, the kerning factor applied.
@@ -122,6 +126,9 @@ private:
     void BuildCharacterTables();
     // The record of a converted code; null when the font defines none.
     const CharacterInfo* FindCharacter(int glyph) const;
+    const CharacterInfo* FindHighCharacter(int glyph) const;
+    // A grid cell's advance: the font's kerning factor, or the glyph's own.
+    float GridCellAdvance(int glyph) const;
 
     int32_t m_AsciiStartOffset = 0;
     int32_t m_FontCountX = 16;
@@ -141,3 +148,37 @@ private:
     std::vector<CharacterInfo> m_HighCharacters; // ascending index, one record per index
     std::map<int, float> m_CharacterKerning;     // keyed by code minus the start offset
 };
+
+// Layout asks for these once or twice per character: defined here so they
+// fold into its loops.
+inline int Font::ToGlyphIndex(int code) const
+{
+    if (m_ConvertCase == 1 && code >= 'a' && code <= 'z')
+        code -= 'a' - 'A';
+    else if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
+        code += 'a' - 'A';
+    // In 64 bits: a hostile offset must not overflow the subtraction.
+    const int64_t glyph = static_cast<int64_t>(code) - m_AsciiStartOffset;
+    return static_cast<int>(std::clamp<int64_t>(glyph, INT32_MIN, INT32_MAX));
+}
+
+inline const CharacterInfo* Font::FindCharacter(int glyph) const
+{
+    if (glyph < 0)
+        return nullptr;
+    if (glyph <= 255)
+    {
+        const CharacterInfo& record = m_DirectCharacters[static_cast<size_t>(glyph)];
+        return record.index == glyph ? &record : nullptr;
+    }
+    return FindHighCharacter(glyph);
+}
+
+inline float Font::GetCharacterWidth(int code) const
+{
+    const int glyph = ToGlyphIndex(code);
+    if (m_GridFont)
+        return GridCellAdvance(glyph);
+    const CharacterInfo* record = FindCharacter(glyph);
+    return record != nullptr ? m_Kerning * record->width : 0.0f;
+}

@@ -215,7 +215,7 @@ TextGenerator::Generated TextGenerator::GenerateMesh(TextVertex* vertices, uint1
         for (uint16_t index : quad)
             indices[out.indexCount++] = index;
 
-        penX += font->GetCharacterWidth(code) * m_CharacterSize;
+        penX += rects.advance * m_CharacterSize;
         if (rounding)
             penX = RoundToWhole(penX);
     }
