@@ -63,9 +63,12 @@ namespace KorvaEngine
     {
     }
 
+    [StructLayout(LayoutKind.Sequential)]
     public sealed partial class AnimationEvent
     {
         IntPtr m_Ptr;
+        // 1 for an event a script constructed, 0 for one handed to a callback.
+        int m_Source;
     }
 
     [StructLayout(LayoutKind.Sequential)]

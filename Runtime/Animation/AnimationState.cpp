@@ -8,11 +8,20 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace
 {
 // Script releases waiting for the main thread.
 ReleaseQueue<AnimationState> s_ScriptReleases;
+
+// Every state that exists; main thread. Never destroyed: states may still
+// be freed while the process ends.
+std::unordered_set<const void*>& LiveStates()
+{
+    static auto* s_States = new std::unordered_set<const void*>;
+    return *s_States;
+}
 
 // Weights and fade speeds this small count as zero.
 constexpr float kWeightEpsilon = 0.0001f;
@@ -33,11 +42,20 @@ bool PassRunsForward(int32_t pass, float speed)
 }
 } // namespace
 
-AnimationState::AnimationState() = default;
+AnimationState::AnimationState()
+{
+    LiveStates().insert(this);
+}
 
 AnimationState::~AnimationState()
 {
     Cleanup();
+    LiveStates().erase(this);
+}
+
+bool AnimationState::IsLiveState(const void* address)
+{
+    return address != nullptr && LiveStates().count(address) != 0;
 }
 
 void AnimationState::Init(const std::string& name, AnimationClip* clip, double now, int32_t wrapMode, bool isClone)
@@ -102,7 +120,14 @@ void AnimationState::QueueScriptReleaseFromFinalizer(AnimationState* state)
 
 void AnimationState::ProcessQueuedScriptReleases()
 {
-    s_ScriptReleases.Process([](AnimationState* state) { state->ReleaseScript(); });
+    // A wrapper's address may have been forged; only a state that exists
+    // is released.
+    s_ScriptReleases.Process(
+        [](AnimationState* state)
+        {
+            if (IsLiveState(state))
+                state->ReleaseScript();
+        });
 }
 
 void AnimationState::FreeIfUnreferenced()

@@ -91,6 +91,11 @@ public:
     // ProcessQueuedScriptReleases). Any thread.
     static void QueueScriptReleaseFromFinalizer(AnimationState* state);
     static void ProcessQueuedScriptReleases();
+    // The script reference a new managed wrapper holds (WrapRefCountedObject).
+    void Retain() { RetainScript(); }
+    // Whether address is a state that exists: a wrapper's record address is
+    // trusted only then, so a forged one reaches nothing. Main thread.
+    static bool IsLiveState(const void* address);
 
     void SetEnabled(bool enabled);
     bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }
@@ -100,6 +105,13 @@ public:
     float GetWrappedTime() const { return m_WrappedTime; }
     void SetWrappedTime(float time) { m_WrappedTime = time; }
     void SetSpeed(float speed);
+    // Speed and effective speed without searching the events again, as the
+    // normalised speed scripts set does.
+    void SetSpeedKeepingEventCursor(float speed)
+    {
+        m_Speed = speed;
+        m_EffectiveSpeed = speed;
+    }
     float GetSpeed() const { return m_Speed; }
     float GetEffectiveSpeed() const { return m_EffectiveSpeed; }
     void SetEffectiveSpeed(float speed) { m_EffectiveSpeed = speed; }

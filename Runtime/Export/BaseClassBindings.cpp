@@ -1,7 +1,9 @@
 #include "Runtime/Export/BaseClassBindings.gen.h"
 
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/SampleAnimationClip.h"
 #include "Runtime/Export/BaseClassBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/CloneObject.h"
@@ -270,6 +272,17 @@ ScriptingBool GameObject_CompareTag(MonoObject* self, MonoString* tag)
 {
     GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self);
     return gameObject != nullptr ? CompareTagOf(*gameObject, tag) : 0;
+}
+
+// Poses the hierarchy as the clip has it at that time; the clip is resolved
+// before the game object.
+void GameObject_SampleAnimation(MonoObject* self, MonoObject* animation, float time)
+{
+    AnimationClip* clip = GetWrappedObjectChecked<AnimationClip>(animation);
+    if (clip == nullptr)
+        return;
+    if (GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self))
+        SampleAnimationClip(*gameObject, *clip, time, kWrapModeDefault);
 }
 
 void GameObject_PlayAnimation(MonoObject* /*self*/, MonoObject* /*animation*/)

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptAnimationEventFields.h"
 #include "Runtime/Mono/ScriptPhysicsRecords.h"
 #include "Runtime/Mono/ScriptTerrainRecords.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -330,6 +331,7 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     CheckEngineValueLayouts(m_CommonClasses);
     CheckPhysicsRecordLayouts(*this);
     CheckScriptTerrainRecords(m_CommonClasses);
+    ScriptAnimationEventFields::Check(m_CommonClasses.animationEvent);
     if (m_CommonClasses.event != nullptr)
         CheckManagedEventLayout(m_CommonClasses.event);
     RebuildScriptsAndInstances(behaviours);

@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Export/ScriptScene.h"
 
 #include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/BehaviourManagers.h"
@@ -109,6 +110,7 @@ ScriptScene::ScriptScene()
         {UpdateManager::kClassID, kUpdateManagerSlot},
         {BuildSettings::kClassID, kBuildSettingsSlot},
         {PlayerSettings::kClassID, kPlayerSettingsSlot},
+        {AnimationManager::kClassID, kAnimationManagerSlot},
     });
     GetTimeManager()->SetRealtimeClock(&m_Clock);
     GetTimeManager()->ResetTime();
