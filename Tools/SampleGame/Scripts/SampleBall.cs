@@ -5,9 +5,12 @@ using KorvaEngine;
 // speed it hit at and showing the count on its GUI text, which it reads back
 // when the game ends. Each hit knocks:
 // the ball's sound plays once more, over any knock still ringing. Space
-// makes it jump, but only when a ray finds ground just below it.
+// makes it jump, but only when a ray finds ground just below it. The
+// pedestal's hum rises in pitch with the ball's speed.
 public class SampleBall : MonoBehaviour
 {
+    // Pitch gained per metre a second.
+    const float kPitchPerSpeed = 0.1f;
     // A plain force in newtons and a change of velocity, as the force mode
     // numbers them.
     const int kForce = 0;
@@ -23,12 +26,16 @@ public class SampleBall : MonoBehaviour
     public GUIText counter;
 
     int hits;
+    AudioSource hum;
+    float highestPitch = 1.0f;
 
     // The ball's own rays start at its centre: on the ignored layer they pass
     // through its collider.
     void Start()
     {
         gameObject.layer = kIgnoreRaycastLayer;
+        GameObject pedestal = GameObject.Find("Pedestal");
+        hum = pedestal != null ? pedestal.audio : null;
     }
 
     void FixedUpdate()
@@ -40,6 +47,11 @@ public class SampleBall : MonoBehaviour
 
     void Update()
     {
+        if (hum != null)
+        {
+            hum.pitch = 1.0f + rigidbody.velocity.magnitude * kPitchPerSpeed;
+            highestPitch = System.Math.Max(highestPitch, hum.pitch);
+        }
         if (!Input.GetKeyDown(KeyCode.Space))
             return;
         float radius = 0.5f * transform.lossyScale.y;
@@ -60,6 +72,7 @@ public class SampleBall : MonoBehaviour
     {
         if (counter != null)
             Debug.Log("SampleBall: the counter reads " + counter.text);
+        Debug.Log("SampleBall: the hum rose to pitch " + highestPitch);
     }
 
     void OnCollisionEnter(Collision collision)

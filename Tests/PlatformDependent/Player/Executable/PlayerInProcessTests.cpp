@@ -373,6 +373,40 @@ TEST(PlayerInProcessTest, TheSampleBallJumpsOnlyFromTheGroundAndMTurnsTheSignsMo
         });
 }
 
+// C cross-fades the sample's tentacle from its sway to its nod: the nod's
+// weight, 0 when the fade starts, rises frame by frame. The ball dropping
+// onto the pedestal at the start raises the pedestal's hum above pitch 1.
+TEST(PlayerInProcessTest, CCrossFadesTheSampleTentacleAndTheBallRaisesTheHum)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunSampleWithKeys(folder, "30",
+                                                      {
+                                                          {10, SDL_KEYDOWN, SDL_SCANCODE_C, SDLK_c},
+                                                          {11, SDL_KEYUP, SDL_SCANCODE_C, SDLK_c},
+                                                      },
+                                                      log));
+            const size_t fade = log.find("SampleTentacle: cross-fades to Nod, which weighs ");
+            ASSERT_NE(fade, std::string::npos) << log;
+            const std::string after = log.substr(fade);
+            EXPECT_FLOAT_EQ(NumberNamedAfter(after, "which weighs "), 0.0f) << log;
+            // Every frame's weight, in order: never falling, and rising over
+            // the frames the test ran.
+            std::vector<float> weights;
+            const std::string line = "SampleTentacle: Nod weighs ";
+            for (size_t at = after.find(line); at != std::string::npos; at = after.find(line, at + 1))
+                weights.push_back(NumberNamedAfter(after.substr(at), line));
+            ASSERT_GE(weights.size(), 3u) << log;
+            for (size_t i = 1; i < weights.size(); ++i)
+                EXPECT_GE(weights[i], weights[i - 1]) << "frame " << i << "\n" << log;
+            EXPECT_GT(weights.back(), weights.front() + 0.2f) << log;
+            EXPECT_GT(NumberNamedAfter(log, "SampleBall: the hum rose to pitch "), 1.1f) << log;
+        });
+}
+
 // What the device holds for a texture: the width of its first level and its
 // anisotropy.
 struct DeviceTextureState
