@@ -66,6 +66,16 @@ namespace KorvaEngine.Benchmarks
             return sum;
         }
 
+        // The curve evaluated at count times sweeping its first ten seconds
+        // in steps of 0.01 s, as the C++ half does.
+        public static float EvaluateCurve(AnimationCurve curve, int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += curve.Evaluate((i % 1000) * 0.01f);
+            return sum;
+        }
+
         public static void CallEmptyInternalCall(int count)
         {
             for (int i = 0; i < count; ++i)

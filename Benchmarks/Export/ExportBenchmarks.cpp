@@ -28,15 +28,22 @@
 // ahead, beside the physics manager's ray cast of the same rays from C++
 // plus as many empty internal calls; goal: the script within 1.2 times the
 // sum of the two.
+//
+// One million AnimationCurve.Evaluate calls from a script, sweeping an
+// eleven-key curve, beside the same evaluations of the same keys from C++
+// plus as many empty internal calls; goal: the script within 1.2 times the
+// sum of the two.
 // Run: build/release/Benchmarks/Export/ExportBenchmarks
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Export/ScriptAnimationCurve.h"
 #include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Graphics/Transform.h"
@@ -60,6 +67,7 @@ constexpr size_t kMeshVertexCount = 65000;
 constexpr int kImmediateVertexCount = 10000;
 constexpr int kSlerpCount = 1000000;
 constexpr int kRaycastCount = 100000;
+constexpr int kCurveEvaluationCount = 1000000;
 
 void EmptyInternalCall()
 {
@@ -359,4 +367,56 @@ void BM_EmptyInternalCallsForRaycasts(benchmark::State& state)
     RunLoop(state, "CallEmptyInternalCall", nullptr, kRaycastCount);
 }
 BENCHMARK(BM_EmptyInternalCallsForRaycasts)->Unit(benchmark::kMillisecond);
+
+// Keys at whole seconds 0 to 10 on a wave.
+AnimationCurve<float> MakeBenchmarkCurve()
+{
+    std::vector<Keyframe<float>> keys;
+    for (int i = 0; i <= 10; ++i)
+        keys.push_back({float(i), float(i % 3) - 1.0f, 0.5f, -0.5f});
+    AnimationCurve<float> curve;
+    curve.SetKeys(keys);
+    return curve;
+}
+
+void BM_CurveEvaluateFromScript(benchmark::State& state)
+{
+    if (GetLoopClass() == nullptr)
+    {
+        state.SkipWithError("the scripting runtime did not start");
+        return;
+    }
+    static MonoObject* curve = []
+    {
+        MonoObject* wrapper = CurveToScriptAnimationCurve(MakeBenchmarkCurve());
+        // Kept for the process: the loop's argument must not be collected.
+        mono_gchandle_new(wrapper, 1);
+        return wrapper;
+    }();
+    RunLoop(state, "EvaluateCurve", curve, kCurveEvaluationCount);
+}
+BENCHMARK(BM_CurveEvaluateFromScript)->Unit(benchmark::kMillisecond);
+
+void BM_CurveEvaluateFromCpp(benchmark::State& state)
+{
+    AnimationCurve<float> curve = MakeBenchmarkCurve();
+    for (auto _ : state)
+    {
+        float sum = 0;
+        for (int i = 0; i < kCurveEvaluationCount; ++i)
+        {
+            benchmark::DoNotOptimize(&curve);
+            sum += curve.Evaluate(float(i % 1000) * 0.01f);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCurveEvaluationCount);
+}
+BENCHMARK(BM_CurveEvaluateFromCpp)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyInternalCallsForCurveEvaluations(benchmark::State& state)
+{
+    RunLoop(state, "CallEmptyInternalCall", nullptr, kCurveEvaluationCount);
+}
+BENCHMARK(BM_EmptyInternalCallsForCurveEvaluations)->Unit(benchmark::kMillisecond);
 } // namespace
