@@ -1,5 +1,6 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
@@ -9,8 +10,10 @@
 #include "Tests/Runtime/Export/GreetingsBundle.h"
 #include "Tests/Runtime/Export/RecordingGraphicsScene.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
+#include "Tests/Support/Audio/LoopbackAudio.h"
 #include "Tests/Support/Audio/OggVorbisFixtures.h"
 #include "Tests/Support/ImageFixtures/ImageFixtures.h"
+#include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 #include "Tests/Support/MovieFixtures/MovieFixtures.h"
@@ -129,8 +132,12 @@ TEST(UtilsBindings, WWWSuitePasses)
     RunInChildProcess(
         []
         {
+            // Sound on the loopback device, so a downloaded clip can play.
+            LoopbackAudio audio;
+            ASSERT_TRUE(audio.IsOpen());
             ScriptScene scene;
             ASSERT_TRUE(scene.IsRunning());
+            ManagersInSlots sound({{AudioManager::kClassID, kAudioManagerSlot}});
             ScriptScene::GetFileManager();
             const char* const suites[] = {"KorvaEngine.Tests.WWWBindings"};
             RecordingGraphicsScene graphics(suites);

@@ -266,6 +266,12 @@ namespace KorvaEngine.Tests
                 Assert.IsTrue(Math.Abs(clip.length - 0.5f) < 0.01f, "half a second: " + clip.length);
                 Assert.IsFalse(clip == www.oggVorbis, "a new clip on every call");
                 stream = www.audioClip;
+                GameObject speaker = new GameObject("Speaker");
+                AudioSource source = (AudioSource)speaker.AddComponent("AudioSource");
+                source.clip = clip;
+                source.Play();
+                Assert.IsTrue(source.isPlaying, "the downloaded clip plays");
+                Object.DestroyImmediate(speaker);
             }
             // The clip holds its own reference: the disposed WWW's request is
             // still there to be asked.
