@@ -81,15 +81,4 @@ namespace KorvaEngine
     public partial class GUISkin : ScriptableObject
     {
     }
-
-    public sealed class Terrain : MonoBehaviour
-    {
-        public static void CullAllTerrains(int cullingMask)
-        {
-        }
-
-        public static void CullAllTerrainsShadowCaster(int cullingMask)
-        {
-        }
-    }
 }
