@@ -539,14 +539,24 @@ void DiscardConsoleText(const char*, size_t)
 }
 
 // One script asset per script class, shared by every component of it; the
-// game's scripts live in its first script assembly.
+// game's scripts live in its first script assembly. The engine's own script
+// classes have their assets in the built-in resources file: the level
+// points at those.
 class ScriptAssets
 {
 public:
-    explicit ScriptAssets(std::string assemblyIdentifier)
+    ScriptAssets(std::string assemblyIdentifier, FileContents& file)
         : m_AssemblyIdentifier(std::move(assemblyIdentifier))
+        , m_File(file)
     {
     }
+    ~ScriptAssets()
+    {
+        for (MonoScript* script : m_EngineScripts)
+            DestroyObject(script);
+    }
+    ScriptAssets(const ScriptAssets&) = delete;
+    ScriptAssets& operator=(const ScriptAssets&) = delete;
 
     MonoScript& Get(const std::string& className)
     {
@@ -554,26 +564,44 @@ public:
         if (script == nullptr)
         {
             script = CreateObject<MonoScript>();
-            script->Init("", className, m_AssemblyIdentifier, false);
             script->SetName(className);
+            if (className == kEngineTerrainScript)
+            {
+                script->Init("", className, kEngineScriptAssembly, false);
+                m_File.MapToBuiltinResource(*script, kBuiltinTerrainScript);
+                m_EngineScripts.push_back(script);
+            }
+            else
+            {
+                script->Init("", className, m_AssemblyIdentifier, false);
+            }
         }
         return *script;
     }
-    // Each script goes into the file and into the scripting manager's list,
-    // through which the player finds a script by its class (components
-    // added by name, scriptable objects, any script object made with new).
-    void AddTo(FileContents& file, MonoManager& manager) const
+    // Each script goes into the file (the engine's own stay in theirs) and
+    // into the scripting manager's list, through which the player finds a
+    // script by its class (components added by name, scriptable objects,
+    // any script object made with new).
+    void AddTo(MonoManager& manager) const
     {
         for (const auto& [className, script] : m_Scripts)
         {
-            file.Add(*script, file.NextLocalID());
+            if (std::find(m_EngineScripts.begin(), m_EngineScripts.end(), script) == m_EngineScripts.end())
+                m_File.Add(*script, m_File.NextLocalID());
             manager.AddScript(script->GetInstanceID());
         }
     }
 
 private:
+    // The engine's terrain script and where the built-in resources keep it.
+    static constexpr const char* kEngineTerrainScript = "Terrain";
+    static constexpr const char* kEngineScriptAssembly = "Korva Engine Special";
+    static constexpr int32_t kBuiltinTerrainScript = 12000;
+
     std::string m_AssemblyIdentifier;
+    FileContents& m_File;
     std::map<std::string, MonoScript*> m_Scripts;
+    std::vector<MonoScript*> m_EngineScripts;
 };
 
 // The script component of the description on the game object; its fields
@@ -1533,7 +1561,8 @@ int main(int argc, char** argv)
     FileContents file;
     MonoManager& scripting = AddGlobalManagers(scene, arguments.assemblies, file);
     AddLevelManagers(file);
-    ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]));
+    ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]),
+                         file);
     for (const std::string& className : scene.scripts)
         scripts.Get(className);
     std::map<std::string, GameObject*> made;
@@ -1541,7 +1570,7 @@ int main(int argc, char** argv)
     {
         BuiltinReferences builtins(file);
         const bool built = BuildObjects(scene, scripts, builtins, made, file);
-        scripts.AddTo(file, scripting);
+        scripts.AddTo(scripting);
         AddObjects(scene, made, file);
         AddTextResources(scene, file);
         if (built)

@@ -303,6 +303,32 @@ TEST(PlayerExecutableTest, TheSampleScriptRunsItsFramesWritesAScreenshotAndQuits
     }
     EXPECT_GT(red, 200) << "red squares on the poster";
     EXPECT_GT(light, 200) << "light squares on the poster";
+
+    // Low hills before the pedestal, drawn by the engine's terrain script
+    // from the data the hills' script made, green in the sun; over the
+    // higher one hop the yellow sparks its emitter's script emits in bursts.
+    EXPECT_NE(log.find("SampleHills: 33 x 33 heights, 1 levels above the finest"), std::string::npos) << log;
+    EXPECT_NE(log.find("SampleBursts: burst 2, "), std::string::npos) << log;
+    int grass = 0;
+    for (int y = 560; y < 650; y += 2)
+    {
+        for (int x = 300; x < 700; x += 2)
+        {
+            const std::array<int, 3> c = shot.At(x, y);
+            grass += c[1] > c[0] + 40 && c[1] > c[2] + 40 ? 1 : 0;
+        }
+    }
+    int sparks = 0;
+    for (int y = 400; y < 540; y += 2)
+    {
+        for (int x = 300; x < 560; x += 2)
+        {
+            const std::array<int, 3> c = shot.At(x, y);
+            sparks += c[0] > 200 && c[1] > 200 && c[2] < 160 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(grass, 6000) << "green hills";
+    EXPECT_GT(sparks, 300) << "yellow sparks over the hills";
 }
 
 // The camera's script counts the game's starts in the player preferences,
