@@ -90,6 +90,28 @@ namespace KorvaEngine.Benchmarks
                 Graphics.DrawMesh(mesh, position, Quaternion.identity, null, 0);
         }
 
+        static Particle[] s_KeptParticles;
+
+        public static int ReadParticles(ParticleEmitter emitter, int count)
+        {
+            int read = 0;
+            for (int i = 0; i < count; ++i)
+                read += emitter.particles.Length;
+            return read;
+        }
+
+        // The emitter's particles, read once for WriteKeptParticles.
+        public static void KeepParticles(ParticleEmitter emitter)
+        {
+            s_KeptParticles = emitter.particles;
+        }
+
+        public static void WriteKeptParticles(ParticleEmitter emitter, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                emitter.particles = s_KeptParticles;
+        }
+
         // One immediate batch of count vertices, all at one point so that
         // drawing them costs the device nothing.
         public static void DrawImmediateVertices(int count)

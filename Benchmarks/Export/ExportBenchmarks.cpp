@@ -33,6 +33,14 @@
 // eleven-key curve, beside the same evaluations of the same keys from C++
 // plus as many empty internal calls; goal: the script within 1.2 times the
 // sum of the two.
+//
+// A script's read of an emitter's 16 250 particles (ParticleEmitter.particles
+// into a new array) and its write of them back, each beside the same
+// conversion from C++ (the emitter's records into a vector of script
+// particles, and a vector of them into the emitter's records); goal: each
+// script side within 1.2 times its C++ side. The read is also measured
+// from C++ into a new managed array, as the binding makes it, which shows
+// the runtime's allocation of a 780 KB array apart from the binding.
 // Run: build/release/Benchmarks/Export/ExportBenchmarks
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
@@ -46,8 +54,10 @@
 #include "Runtime/Export/ScriptAnimationCurve.h"
 #include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tests/Support/ManagersInSlots.h"
@@ -147,6 +157,30 @@ PhysicsManager& GetRayScene()
         return *manager;
     }();
     return scene;
+}
+
+// An emitter holding the most particles an emitter keeps, each alive for
+// long enough, made once.
+ParticleEmitter& GetFullEmitter()
+{
+    static ParticleEmitter& emitter = []() -> ParticleEmitter&
+    {
+        InitializeEngineForBenchmarks();
+        GameObject* holder = MakeGameObjectWithTransform("Emitter");
+        auto* made = CreateObject<EllipsoidParticleEmitter>();
+        made->ResetToDefaults();
+        holder->AttachComponent(*made);
+        std::vector<ScriptParticle> particles(kMaxParticleCount);
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            const float f = float(i);
+            particles[i] = {
+                {f * 0.01f, 1.0f, -f * 0.001f}, {0.5f, 2.0f, 0.0f}, 0.2f, 100.0f, {1.0f, 0.5f, 0.25f, 1.0f}};
+        }
+        made->SetParticles(particles.data(), int(particles.size()));
+        return *made;
+    }();
+    return emitter;
 }
 
 void RunLoop(benchmark::State& state, const char* method, void* instanceArgument, int callsPerLoop = kCallsPerLoop)
@@ -367,6 +401,87 @@ void BM_EmptyInternalCallsForRaycasts(benchmark::State& state)
     RunLoop(state, "CallEmptyInternalCall", nullptr, kRaycastCount);
 }
 BENCHMARK(BM_EmptyInternalCallsForRaycasts)->Unit(benchmark::kMillisecond);
+
+void BM_GetParticlesFromScript(benchmark::State& state)
+{
+    if (GetLoopClass() == nullptr)
+    {
+        state.SkipWithError("the scripting runtime did not start");
+        return;
+    }
+    RunLoop(state, "ReadParticles", GetOrCreateManagedWrapper(&GetFullEmitter()), 1);
+}
+BENCHMARK(BM_GetParticlesFromScript)->Unit(benchmark::kMicrosecond);
+
+void BM_GetParticlesFromCpp(benchmark::State& state)
+{
+    ParticleEmitter& emitter = GetFullEmitter();
+    for (auto _ : state)
+    {
+        std::vector<ScriptParticle> particles(size_t(emitter.GetParticleCount()));
+        emitter.GetParticles(particles.data(), 0, emitter.GetParticleCount());
+        benchmark::DoNotOptimize(particles.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetParticlesFromCpp)->Unit(benchmark::kMicrosecond);
+
+// The C++ conversion into a new managed array, as the binding makes it:
+// what the script's read costs beyond BM_GetParticlesFromCpp is mostly the
+// runtime's allocation of that array.
+void BM_GetParticlesIntoManagedArrayFromCpp(benchmark::State& state)
+{
+    MonoClass* particleClass = GetLoopClass() != nullptr ? GetMonoManager()->GetCommonClasses().particle : nullptr;
+    if (particleClass == nullptr)
+    {
+        state.SkipWithError("the scripting runtime did not start");
+        return;
+    }
+    ParticleEmitter& emitter = GetFullEmitter();
+    for (auto _ : state)
+    {
+        std::vector<ScriptParticle> particles(size_t(emitter.GetParticleCount()));
+        emitter.GetParticles(particles.data(), 0, emitter.GetParticleCount());
+        benchmark::DoNotOptimize(NewManagedArrayFromData(particles.data(), particles.size(), particleClass));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetParticlesIntoManagedArrayFromCpp)->Unit(benchmark::kMicrosecond);
+
+void BM_SetParticlesFromScript(benchmark::State& state)
+{
+    MonoClass* loops = GetLoopClass();
+    MonoMethod* keep = loops != nullptr ? mono_class_get_method_from_name(loops, "KeepParticles", 1) : nullptr;
+    if (keep == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts did not load");
+        return;
+    }
+    void* arguments[] = {GetOrCreateManagedWrapper(&GetFullEmitter())};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(keep, nullptr, arguments, &exception);
+    if (exception != nullptr)
+    {
+        state.SkipWithError("reading the particles threw");
+        return;
+    }
+    RunLoop(state, "WriteKeptParticles", arguments[0], 1);
+}
+BENCHMARK(BM_SetParticlesFromScript)->Unit(benchmark::kMicrosecond);
+
+void BM_SetParticlesFromCpp(benchmark::State& state)
+{
+    ParticleEmitter& emitter = GetFullEmitter();
+    std::vector<ScriptParticle> particles(size_t(emitter.GetParticleCount()));
+    emitter.GetParticles(particles.data(), 0, emitter.GetParticleCount());
+    for (auto _ : state)
+    {
+        emitter.SetParticles(particles.data(), int(particles.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SetParticlesFromCpp)->Unit(benchmark::kMicrosecond);
 
 // Keys at whole seconds 0 to 10 on a wave.
 AnimationCurve<float> MakeBenchmarkCurve()
