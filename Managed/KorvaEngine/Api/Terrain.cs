@@ -67,6 +67,11 @@ namespace KorvaEngine
         Material m_BaseMapMaterial;
         Material m_DetailMaterial;
         TerrainData m_Listening;
+        // Read from the data until it changes; null or -1 until then.
+        TreeInstance[] m_Trees;
+        Mesh[] m_TreeMeshes;
+        Material[] m_TreeMaterials;
+        int m_DetailPrototypeCount = -1;
 
         void OnEnable()
         {
@@ -90,8 +95,8 @@ namespace KorvaEngine
                 DestroyImmediate(m_DetailMaterial);
         }
 
-        // The terrain data tells its users what changed; the patches and
-        // detail meshes made from it are made again.
+        // The terrain data tells its users what changed; the patches, detail
+        // meshes and trees are made and read again.
         void OnTerrainChanged(int flags)
         {
             ReleaseMeshes();
@@ -316,30 +321,19 @@ namespace KorvaEngine
         }
 
         // Each tree draws its prototype prefab's mesh with the prefab's
-        // material, scaled by the tree's width and height.
+        // material, scaled by the tree's width and height. The trees and
+        // what their prototypes draw are read once until the data changes.
         void DrawTrees(TerrainData data, Camera camera, Vector3 origin, Vector3 eye)
         {
-            TreeInstance[] trees = data.treeInstances;
-            if (trees.Length == 0)
+            if (m_Trees == null)
+                ReadTrees(data);
+            if (m_Trees.Length == 0)
                 return;
-            TreePrototype[] prototypes = data.treePrototypes;
-            Mesh[] meshes = new Mesh[prototypes.Length];
-            Material[] materials = new Material[prototypes.Length];
-            for (int p = 0; p < prototypes.Length; ++p)
-            {
-                GameObject prefab = prototypes[p].prefab;
-                if (prefab == null)
-                    continue;
-                MeshFilter filter = (MeshFilter)prefab.GetComponent(typeof(MeshFilter));
-                Renderer renderer = (Renderer)prefab.GetComponent(typeof(Renderer));
-                meshes[p] = filter != null ? filter.sharedMesh : null;
-                materials[p] = renderer != null ? renderer.sharedMaterial : null;
-            }
             Vector3 size = data.size;
             float farthest = treeDistance * treeDistance;
-            foreach (TreeInstance tree in trees)
+            foreach (TreeInstance tree in m_Trees)
             {
-                if (tree.index < 0 || tree.index >= meshes.Length || meshes[tree.index] == null)
+                if (tree.index < 0 || tree.index >= m_TreeMeshes.Length || m_TreeMeshes[tree.index] == null)
                     continue;
                 Vector3 local = new Vector3(tree.position.x * size.x, tree.position.y * size.y, tree.position.z * size.z);
                 Vector3 toEye = local - eye;
@@ -352,7 +346,26 @@ namespace KorvaEngine
                 matrix.m03 = origin.x + local.x;
                 matrix.m13 = origin.y + local.y;
                 matrix.m23 = origin.z + local.z;
-                Graphics.DrawMesh(meshes[tree.index], matrix, materials[tree.index], gameObject.layer, camera, 0, null);
+                Graphics.DrawMesh(m_TreeMeshes[tree.index], matrix, m_TreeMaterials[tree.index], gameObject.layer,
+                                  camera, 0, null);
+            }
+        }
+
+        void ReadTrees(TerrainData data)
+        {
+            m_Trees = data.treeInstances;
+            TreePrototype[] prototypes = data.treePrototypes;
+            m_TreeMeshes = new Mesh[prototypes.Length];
+            m_TreeMaterials = new Material[prototypes.Length];
+            for (int p = 0; p < prototypes.Length; ++p)
+            {
+                GameObject prefab = prototypes[p].prefab;
+                if (prefab == null)
+                    continue;
+                MeshFilter filter = (MeshFilter)prefab.GetComponent(typeof(MeshFilter));
+                Renderer renderer = (Renderer)prefab.GetComponent(typeof(Renderer));
+                m_TreeMeshes[p] = filter != null ? filter.sharedMesh : null;
+                m_TreeMaterials[p] = renderer != null ? renderer.sharedMaterial : null;
             }
         }
 
@@ -360,8 +373,10 @@ namespace KorvaEngine
         // made once and kept until the data changes.
         void DrawDetails(TerrainData data, Camera camera, Vector3 origin, Vector3 eye)
         {
+            if (m_DetailPrototypeCount < 0)
+                m_DetailPrototypeCount = data.detailPrototypes.Length;
             int count = data.patchCount;
-            if (count == 0 || data.detailPrototypes.Length == 0)
+            if (count == 0 || m_DetailPrototypeCount == 0)
                 return;
             data.UpdateDetailPrototypesIfDirty();
             if (m_DetailMaterial == null)
@@ -417,8 +432,14 @@ namespace KorvaEngine
             }
         }
 
+        // Everything made or read from the data, made or read again when next
+        // drawn.
         void ReleaseMeshes()
         {
+            m_Trees = null;
+            m_TreeMeshes = null;
+            m_TreeMaterials = null;
+            m_DetailPrototypeCount = -1;
             foreach (Patch patch in m_Patches.Values)
             {
                 if (patch.mesh != null)

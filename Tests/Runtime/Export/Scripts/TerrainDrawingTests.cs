@@ -172,6 +172,10 @@ namespace KorvaEngine.Tests
             terrain.treeDistance = 100;
             // The patch, then the one tree near enough that has a mesh.
             Assert.AreEqual("100 200 64 0 512 512 16/16/16/16 0\n116 232 1 1 1 0", Cull(camera, -1), "trees");
+            // Trees planted anew are drawn where they now stand.
+            near.position = new Vector3(0.5f, 0, 0.25f);
+            terrain.terrainData.treeInstances = new TreeInstance[] { near };
+            Assert.AreEqual("100 200 64 0 512 512 16/16/16/16 0\n132 216 1 1 1 0", Cull(camera, -1), "moved");
             BindingChecks.ExpectNothingLogged("trees");
             Object.DestroyImmediate(prefab);
             Object.DestroyImmediate(bark);
