@@ -29,7 +29,9 @@ namespace KorvaEngine
             "\tMaterial { Diffuse (1,1,1,1) Ambient (1,1,1,1) }\n" +
             "\tLighting On\n" +
             "\tSetTexture [_MainTex] { Combine texture * primary }\n" +
-            "} } }\n";
+            "}\n" +
+            "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Fog { Mode Off } Offset 1, 1 }\n" +
+            "} }\n";
         const string kDetailShader =
             "Shader \"Hidden/Terrain/Details\" {\n" +
             "Properties { _MainTex (\"Atlas\", 2D) = \"white\" {} }\n" +
@@ -119,8 +121,11 @@ namespace KorvaEngine
             }
         }
 
-        // Terrains cast no shadows of their own yet.
-        public static void CullAllTerrainsShadowCaster(int cullingMask)
+        // The engine calls this with the light before it collects the
+        // casters of the light's shadow map for the camera. The patches and
+        // trees this camera's cull queued are among the camera's one-frame
+        // renderers, which cast shadows already: nothing more to queue.
+        public static void CullAllTerrainsShadowCaster(Light light)
         {
         }
 

@@ -9,6 +9,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Export/RecordingGraphicsScene.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
 #include "Tests/Support/ManagersInSlots.h"
@@ -127,6 +129,21 @@ MonoString* TakeQueuedPatches(MonoObject* cameraWrapper)
     return ToScriptingString(text);
 }
 
+// How many meshes queued for the camera are drawn with a material whose
+// shader has a shadow caster pass, and so cast shadows.
+int CountQueuedShadowCasters(MonoObject* cameraWrapper)
+{
+    Camera* camera = GetWrappedObjectOrNull<Camera>(cameraWrapper);
+    int casters = 0;
+    for (BaseRenderer* queued : camera != nullptr ? camera->GetIntermediateRenderers() : IntermediateRendererList{})
+    {
+        const Material* material = ObjectCast<Material>(FindObjectByInstanceID(queued->GetMaterial(0)));
+        const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+        casters += shader != nullptr && shader->GetShadowCasterPass() != nullptr ? 1 : 0;
+    }
+    return casters;
+}
+
 TEST(TerrainBindings, TheTerrainScriptDrawsPatchesTreesAndDetails)
 {
     RunInChildProcess(
@@ -145,6 +162,8 @@ TEST(TerrainBindings, TheTerrainScriptDrawsPatchesTreesAndDetails)
             manager->AddScript(script->GetInstanceID());
             const ScriptTestFunction functions[] = {
                 {"KorvaEngine.Tests.TerrainDrawing::TakeQueuedPatches", ToBindingFunction(&TakeQueuedPatches)},
+                {"KorvaEngine.Tests.TerrainDrawing::CountQueuedShadowCasters",
+                 ToBindingFunction(&CountQueuedShadowCasters)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.TerrainDrawing");

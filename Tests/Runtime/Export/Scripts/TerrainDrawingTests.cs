@@ -14,6 +14,9 @@ namespace KorvaEngine.Tests
         // on its sides (x low, x high, z low, z high) and the cracks inside.
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern string TakeQueuedPatches(Camera camera);
+        // How many of the meshes queued for the camera cast shadows.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int CountQueuedShadowCasters(Camera camera);
 
         // 65 x 65 samples one unit apart, 8 high: 4 x 4 patches of 16 cells,
         // 2 x 2 of 32 above them and the whole terrain at the top.
@@ -86,6 +89,12 @@ namespace KorvaEngine.Tests
                               "32 0 32 0 512 512 16/16/16/16 0\n0 32 32 0 512 512 16/16/16/16 0\n" +
                               "32 32 32 0 512 512 16/16/16/16 0";
             Assert.AreEqual(expected, Cull(camera, -1), "near the spike");
+
+            // The patches queued for a camera cast the shadows of the lights
+            // it draws.
+            Terrain.CullAllTerrains(-1);
+            Assert.AreEqual(7, CountQueuedShadowCasters(camera), "shadow casters");
+            TakeQueuedPatches(camera);
 
             // Drawn again unchanged, the same meshes give the same picture.
             Assert.AreEqual(expected, Cull(camera, -1), "the second cull");
