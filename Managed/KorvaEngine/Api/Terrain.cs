@@ -241,7 +241,8 @@ namespace KorvaEngine
             {
                 int key = (c.level << 24) | (c.y << 12) | c.x;
                 Patch patch;
-                if (!m_Patches.TryGetValue(key, out patch))
+                // A mesh someone else destroyed is made again.
+                if (!m_Patches.TryGetValue(key, out patch) || patch.mesh == null)
                 {
                     patch = new Patch();
                     patch.mesh = new Mesh();

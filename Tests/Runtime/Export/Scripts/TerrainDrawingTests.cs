@@ -99,6 +99,11 @@ namespace KorvaEngine.Tests
             // Drawn again unchanged, the same meshes give the same picture.
             Assert.AreEqual(expected, Cull(camera, -1), "the second cull");
 
+            // Meshes destroyed behind the terrain's back are made again.
+            foreach (Object mesh in Object.FindObjectsOfTypeAll(typeof(Mesh)))
+                Object.DestroyImmediate(mesh);
+            Assert.AreEqual(expected, Cull(camera, -1), "after its meshes were destroyed");
+
             // A camera far enough away sees the spike as less than a pixel.
             camera.transform.position = new Vector3(8, 5000, 8);
             Assert.AreEqual("0 0 64 0 512 512 16/16/16/16 0", Cull(camera, -1), "from far above");
