@@ -18,6 +18,7 @@
 #include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Shaders/BuiltinTextures.h"
 #include "Runtime/Shaders/Shader.h"
@@ -150,7 +151,9 @@ bool NotifyApplicationQuit()
         input->GetState().SetQuitRequested(true);
     VideoTexture::StopAllVideoTextures();
     SendMessageToAllGameObjects(EngineMessages::kOnApplicationQuit);
-    Pending::ShutdownNetworkOnQuit();
+    if (NetworkManager* network = GetNetworkManager())
+        network->ShutdownOnQuit();
+    Pending::ShutdownMasterServerOnQuit();
 
     const bool quitStands = input == nullptr || input->GetState().IsQuitRequested();
     if (quitStands)

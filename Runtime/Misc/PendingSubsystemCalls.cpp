@@ -2,13 +2,10 @@
 
 namespace Pending
 {
-void NetworkUpdate()
-{
-}
 void MasterServerNetworkUpdate()
 {
 }
-void ShutdownNetworkOnQuit()
+void ShutdownMasterServerOnQuit()
 {
 }
 } // namespace Pending

@@ -7,10 +7,8 @@
 // engine's wiring table. Main thread only.
 namespace Pending
 {
-// Networking: the session's messages of this frame.
-void NetworkUpdate();
 // Networking: the master server link's messages of this frame.
 void MasterServerNetworkUpdate();
-// Networking: the game quits; the session and the master server link close.
-void ShutdownNetworkOnQuit();
+// Networking: the game quits; the master server link closes.
+void ShutdownMasterServerOnQuit();
 } // namespace Pending

@@ -23,6 +23,7 @@
 #include "Runtime/Misc/ScreenshotRequest.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptMouseEvents.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Video/VideoTexture.h"
 
 #include <iterator>
@@ -218,7 +219,8 @@ bool PlayerRunFrame()
     Enter(Step::kCharacterControllers);
     CharacterController::UpdateAllControllers();
     Enter(Step::kNetworkUpdate);
-    Pending::NetworkUpdate();
+    if (NetworkManager* network = GetNetworkManager())
+        network->NetworkUpdate();
     Enter(Step::kMasterServerUpdate);
     Pending::MasterServerNetworkUpdate();
     Enter(Step::kLateBehaviourUpdate);

@@ -46,6 +46,8 @@ public:
     int FindOwner(const NetworkViewID& id) const;
 
     int GetBatchSize() const { return m_BatchSize; }
+    // How many batches the server has handed out, its own included.
+    int GetAllocatedBatchCount() const { return int(m_BatchOwners.size()); }
     int GetMinimumFreeIDs() const { return m_MinimumFreeIDs; }
     int GetServerPlayerID() const { return m_ServerPlayerID; }
     int GetOwnPlayerID() const { return m_OwnPlayerID; }

@@ -107,6 +107,8 @@ bool UdpTransportPeer::Bind(uint16_t maxSlots, const SocketBinding* bindings, in
 
 bool UdpTransportPeer::Start(uint16_t maxSlots, int sleepMilliseconds, const SocketBinding* bindings, int bindingCount)
 {
+    if (m_StartsStepped)
+        return StartStepped(maxSlots, bindings, bindingCount);
     if (!Bind(maxSlots, bindings, bindingCount))
         return false;
     m_Stepped = false;

@@ -138,6 +138,9 @@ public:
     // Starts like Start without the update thread: the caller runs the
     // cycles. For tests, tools and the fuzzer.
     bool StartStepped(uint16_t maxSlots, const SocketBinding* bindings, int bindingCount);
+    // While set, Start starts as StartStepped does, for tests that step a
+    // peer owned by something that calls Start itself.
+    void SetStartsStepped(bool stepped) { m_StartsStepped = stepped; }
     // One pass of the update thread's work; only while stepped (or on the
     // update thread itself).
     void RunCycle();
@@ -308,6 +311,7 @@ private:
     std::atomic<bool> m_Stopping{false};
     std::atomic<bool> m_EndThread{false};
     bool m_Stepped = false;
+    bool m_StartsStepped = false;
     int m_SleepMilliseconds = 0;
     uint16_t m_SlotCount = 0;
     std::vector<SocketHandle> m_Sockets;

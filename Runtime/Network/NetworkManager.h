@@ -1,0 +1,271 @@
+#pragma once
+
+#include "PlatformDependent/Sockets/PeerAddress.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Network/Ping.h"
+#include "Runtime/Network/ViewIDBatchAllocator.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/GUID.h"
+#include "Runtime/Transport/BitBuffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GameObject;
+class MessageIdentifier;
+class NatPlugin;
+class TransportPeer;
+struct TransportPacket;
+
+enum PeerRole : int
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+// One connected player. The server is player 0, clients get 1, 2, 3 ... in
+// the order they join; on a client the list holds only the server.
+struct NetworkPlayerRecord
+{
+    int32_t playerID = -1;
+    int32_t stateSlot = -1;
+    PeerAddress address = UnassignedAddress;
+    uint32_t receivingMask = 0xFFFFFFFF;
+    uint32_t sendingMask = 0xFFFFFFFF;
+    bool disconnecting = false;
+    bool proxied = false;
+};
+
+struct GUIDLess
+{
+    bool operator()(const GUID& a, const GUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        }
+        return false;
+    }
+};
+
+// Runs a multi-player game (manager slot 15): owns the transport peer,
+// starts it as a server or a client, keeps the connected players, takes
+// every received packet once a frame and handles it by its message id, and
+// tells the game's scripts about connections through messages to every game
+// object. Main thread only; the peer's thread and the ping worker reach it
+// only through the peer's queues and the pings' locks.
+class NetworkManager : public GlobalGameManager
+{
+    KORVA_SERIALIZED_CLASS(NetworkManager, GlobalGameManager)
+public:
+    static constexpr float kDefaultSendrate = 15.0f;
+    static constexpr uint16_t kFacilitatorPort = 50001;
+    static constexpr uint16_t kConnectionTesterPort = 10735;
+    static constexpr uint16_t kProxyPort = 10736;
+    // Connect-by-ping gives up after this long without a reply.
+    static constexpr uint32_t kConnectByPingMilliseconds = 5000;
+
+    // Where script messages go; every active game object by default. Tests
+    // running two managers in one process give each its own.
+    using ScriptMessageSink = std::function<void(const MessageIdentifier&, MessageData)>;
+
+    explicit NetworkManager(ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    // Rebuilds the prefab-to-asset map from m_AssetToPrefab.
+    void AfterLoad(AfterLoadMode mode) override;
+
+    // 0, or -2 when the peer cannot start.
+    int InitializeServer(int connections, int listenPort);
+    // 0; -2 when the peer or the first connection fails; -3 when the peer
+    // refuses a direct connection.
+    int Connect(const std::string& ip, int port, int listenPort, const std::string& password);
+    // As Connect for one address; with several, probes each and connects to
+    // the first that answers. -4 for an empty list.
+    int ConnectToIPs(const std::vector<std::string>& ips, int port, int listenPort, const std::string& password);
+    void Disconnect(int timeoutMilliseconds, bool resetParameters = true);
+    void CloseConnection(int player, bool sendNotification);
+
+    // Groups are 0-31; out-of-range groups change nothing.
+    void SetSendingGlobal(int group, bool enabled);
+    void SetSendingEnabled(int player, int group, bool enabled);
+    void SetReceivingEnabled(int player, int group, bool enabled);
+    uint32_t GetGlobalSendingMask() const { return m_GlobalSendingMask; }
+    const NetworkPlayerRecord* FindPlayer(int player) const;
+    const NetworkPlayerRecord* FindPlayer(const PeerAddress& address) const;
+
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    // -1 takes the slots in use (less the two spare ones) as the limit.
+    int SetMaxConnections(int connections);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetUseNat(bool enabled);
+    bool GetUseNat() const { return m_UseNat; }
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword() const;
+    void InitializeSecurity();
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetSendrate(float rate) { m_Sendrate = rate; }
+    float GetSendrate() const { return m_Sendrate; }
+    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+
+    // The facilitator's and the proxy's hosts when their addresses are
+    // unset; this host unless a setting names another.
+    void SetFacilitatorDefaultHost(std::string host) { m_FacilitatorDefaultHost = std::move(host); }
+    void SetProxyDefaultHost(std::string host) { m_ProxyDefaultHost = std::move(host); }
+    void SetFacilitatorAddress(const PeerAddress& address) { m_FacilitatorAddress = address; }
+    void SetProxyAddress(const PeerAddress& address) { m_ProxyAddress = address; }
+    void SetUseProxy(bool enabled) { m_UseProxy = enabled; }
+    void SetProxyPassword(std::string password) { m_ProxyPassword = std::move(password); }
+    void SetConnectionTesterAddress(const PeerAddress& address) { m_ConnectionTesterAddress = address; }
+    // The master server this manager's dispatch recognises; the master
+    // server link sets them.
+    void SetMasterServerAddress(const PeerAddress& address) { m_MasterServerAddress = address; }
+    void SetPreviousMasterServerAddress(const PeerAddress& address) { m_PreviousMasterServerAddress = address; }
+    void SetPreviousFacilitatorAddress(const PeerAddress& address) { m_PreviousFacilitatorAddress = address; }
+
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    PeerRole GetPeerType() const { return m_PeerType; }
+    int GetPlayerID() const { return m_PlayerID; }
+    int GetConnectionCount() const { return int(m_Players.size()); }
+    int GetConnectionPlayerIDs(std::vector<int>& outIDs) const;
+    std::string GetIPAddress(int player) const;
+    int GetPort(int player) const;
+    std::string GetExternalIP() const;
+    int GetInternalPort() const;
+    int GetLastPing(int player) const;
+    PeerAddress GetServerAddress() const { return m_ServerAddress; }
+    bool IsConnectByPingPending() const { return m_ConnectByPingPending; }
+
+    // A new allocated view id, asking the server for more batches when the
+    // free ids fall below the minimum; unassigned when none is free.
+    NetworkViewID AllocateViewID();
+    int GetViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
+    bool IsViewIDMine(const NetworkViewID& id) const { return GetViewIDOwner(id) == m_PlayerID; }
+    const ViewIDBatchAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
+
+    // Once a frame: takes and handles every received packet, starts the next
+    // queued ping and runs the state pass.
+    void NetworkUpdate();
+    // At quit: disconnects and puts every setting back to its default.
+    void ShutdownOnQuit();
+
+    void StartPing(std::shared_ptr<Ping> ping) { m_Pings.Start(std::move(ping)); }
+    PingQueue& GetPingQueue() { return m_Pings; }
+
+    TransportPeer& GetPeer() { return *m_Peer; }
+    void SetScriptMessageSink(ScriptMessageSink sink) { m_ScriptMessageSink = std::move(sink); }
+
+    // The packet being handled; null outside NetworkUpdate's loop.
+    const TransportPacket* GetCurrentPacket() const { return m_Packet; }
+
+    // Handling of one received packet, as NetworkUpdate does for each; false
+    // when the handler ended the frame's dispatch.
+    bool DispatchPacket(TransportPacket& packet);
+
+    const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+
+private:
+    friend struct NetworkManagerProcedureCalls;
+
+    // Logging in this manager's channel: errors and warnings unless the
+    // debug level is below 0, info from level 1, trace from level 2.
+    void NetworkError(const std::string& text) const;
+    void NetworkInfo(const std::string& text) const;
+    void NetworkTrace(const std::string& text) const;
+    static void LogError(const std::string& text);
+    static void LogLine(const std::string& text);
+    void SendScriptMessage(const MessageIdentifier& message, MessageData data = MessageData()) const;
+
+    NetworkPlayerRecord* FindPlayerOrReport(int player, const char* error);
+    bool StartPeer(uint16_t slots, int listenPort);
+    // Steps 3-7 of Connect, towards a known address.
+    int ConnectStarted(const std::string& ip, int port, const std::string& password);
+    bool ResolveDefaultHost(PeerAddress& address, const std::string& host) const;
+    void ResetConnectionState();
+
+    // The dispatch table's handlers.
+    void HandleRpcCall(TransportPacket& packet);
+    bool HandleConnectionAccepted(TransportPacket& packet);
+    void HandleJoinFailed(TransportPacket& packet);
+    bool HandleClientJoined(TransportPacket& packet);
+    void HandleConnectionLost(TransportPacket& packet);
+    void HandleConnectFailure(int code, const char* text);
+    void HandleProbeReply(TransportPacket& packet);
+    void HandleNatFailure(TransportPacket& packet, uint8_t id);
+    void HandleRelayed(TransportPacket& packet);
+    // `stream` stands at the client's protocol version.
+    void HandleClientInitRequest(TransportPacket& packet, BitBuffer& stream, const PeerAddress& proxiedAddress);
+    void HandleClientInit(TransportPacket& packet);
+    void PlayerLeaves(const PeerAddress& address);
+    int TakeStateSlot();
+    // Handlers that later subsystems provide (state, buffered calls, the
+    // master server, the proxy's answer); until then the message is logged
+    // as unhandled.
+    void HandleLaterSubsystem(TransportPacket& packet, uint8_t id);
+    void CheckConnectByPingTimeout();
+    void RunStatePass();
+
+    // The transport procedures for view id batches.
+    void OnRequestViewIDBatch(const PeerAddress& sender);
+    void OnReceiveViewIDBatch(const uint8_t* data, int bitLength, const PeerAddress& sender);
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = kDefaultSendrate;
+    double m_LastStateSendTime = -1.0;
+    PeerRole m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_LastPlayerID = 0;
+    int m_MinimumAllocatableViewIDs = ViewIDBatchAllocator::kDefaultMinimumFreeIDs;
+    TransportPeer* m_Peer = nullptr;
+    TransportPacket* m_Packet = nullptr;
+    int m_LevelPrefix = 0;
+    BitBuffer m_Stream;
+    PeerAddress m_ServerAddress = UnassignedAddress;
+    std::string m_ConnectPassword;
+    std::vector<NetworkPlayerRecord> m_Players;
+    int m_DebugLevel = 0;
+    ViewIDBatchAllocator m_ViewIDAllocator;
+    uint32_t m_GlobalSendingMask = 0;
+    bool m_UseNat = false;
+    std::unique_ptr<NatPlugin> m_NatPlugin;
+    PeerAddress m_FacilitatorAddress = {0, kFacilitatorPort};
+    bool m_ConnectByPingPending = false;
+    uint32_t m_ConnectByPingStart = 0;
+    PeerAddress m_MasterServerAddress = UnassignedAddress;
+    PeerAddress m_PreviousMasterServerAddress = UnassignedAddress;
+    PeerAddress m_PreviousFacilitatorAddress = UnassignedAddress;
+    // One entry per state slot; slot 0 is the server's on a client.
+    std::vector<bool> m_UsedStateSlots;
+    int m_ConnectionTestResult = -1;
+    PeerAddress m_ConnectionTesterAddress = {0, kConnectionTesterPort};
+    int m_MaxConnections = 0;
+    PingQueue m_Pings;
+    PeerAddress m_ProxyAddress = {0, kProxyPort};
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    std::string m_FacilitatorDefaultHost = "127.0.0.1";
+    std::string m_ProxyDefaultHost = "127.0.0.1";
+    std::map<GUID, PPtr<GameObject>, GUIDLess> m_AssetToPrefab;
+    std::map<InstanceID, GUID> m_PrefabToAsset;
+    ScriptMessageSink m_ScriptMessageSink;
+};
+
+NetworkManager* GetNetworkManager();
+// The transport clock in seconds: the time every peer's time stamps are
+// converted to.
+double GetNetworkTime();

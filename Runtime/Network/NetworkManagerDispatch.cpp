@@ -1,0 +1,556 @@
+#include "PlatformDependent/Sockets/TransportClock.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Network/GameMessageId.h"
+#include "Runtime/Network/GameMessages.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Transport/NatPlugin.h"
+#include "Runtime/Transport/TransportMessageId.h"
+#include "Runtime/Transport/TransportPacket.h"
+#include "Runtime/Transport/TransportPeer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+constexpr uint32_t kAllGroups = 0xFFFFFFFF;
+
+MessageData PlayerArgument(int player)
+{
+    return MessageData::FromInt("NetworkPlayer", player);
+}
+
+// A stream over the packet's bytes, standing after its id (and the time
+// stamp in front of it).
+void SkipToFields(BitBuffer& stream, const TransportPacket& packet)
+{
+    if (packet.length > uint32_t(kTimeStampHeaderBytes) && packet.data[0] == MsgTimeStamp)
+        stream.SkipBits(kTimeStampHeaderBytes * 8);
+    stream.SkipBits(8);
+}
+} // namespace
+
+void NetworkManager::NetworkUpdate()
+{
+    m_Packet = m_MessageQueueRunning ? m_Peer->ReceiveAny() : nullptr;
+    CheckConnectByPingTimeout();
+    m_Pings.Update();
+    while (m_Packet != nullptr)
+    {
+        const bool goOn = DispatchPacket(*m_Packet);
+        m_Peer->ReleasePacket(m_Packet);
+        m_Packet = nullptr;
+        if (!goOn)
+            break;
+        // A handler that stops the queue leaves the rest for later frames.
+        if (m_MessageQueueRunning)
+            m_Packet = m_Peer->ReceiveAny();
+    }
+    if (m_Peer->IsRunning())
+    {
+        RunStatePass();
+        std::this_thread::yield();
+    }
+}
+
+void NetworkManager::CheckConnectByPingTimeout()
+{
+    if (!m_ConnectByPingPending || GetTime() - m_ConnectByPingStart <= kConnectByPingMilliseconds)
+        return;
+    NetworkError("Unable to connect internally to NAT target(s), no response.");
+    m_ConnectByPingPending = false;
+    SendScriptMessage(EngineMessages::kOnFailedToConnect, MessageData::FromInt("NetworkConnectionError", -5));
+}
+
+void NetworkManager::RunStatePass()
+{
+    const double now = GetNetworkTime();
+    if (m_Players.empty() || m_Sendrate <= 0.0f || now <= m_LastStateSendTime + 1.0 / double(m_Sendrate))
+        return;
+    // The synchronised views send their state here once they exist.
+    m_LastStateSendTime = now;
+}
+
+bool NetworkManager::DispatchPacket(TransportPacket& packet)
+{
+    if (packet.length == 0 || packet.data == nullptr)
+        return true;
+    const uint8_t id = GetMessageId(packet.data, int(packet.length));
+    switch (id)
+    {
+    case MsgRpcCall:
+        HandleRpcCall(packet);
+        return true;
+    case MsgJoinAccepted:
+        return HandleConnectionAccepted(packet);
+    case MsgJoinFailed:
+        HandleJoinFailed(packet);
+        return true;
+    case MsgClientJoined:
+        return HandleClientJoined(packet);
+    case MsgServerFull:
+        HandleConnectFailure(MsgServerFull, "The system we attempted to connect to is not accepting new "
+                                            "connections.");
+        return true;
+    case MsgPeerClosed:
+    case MsgPeerLost:
+        HandleConnectionLost(packet);
+        return true;
+    case MsgKeyMismatch:
+        HandleConnectFailure(MsgKeyMismatch, "We preset an RSA public key which does not match what the system "
+                                             "we connected to is using.");
+        return true;
+    case MsgBanned:
+        HandleConnectFailure(MsgBanned, "We are banned from the system we attempted to connect to.");
+        return true;
+    case MsgWrongPassword:
+        HandleConnectFailure(MsgWrongPassword,
+                             packet.sender == m_ProxyAddress
+                                 ? "The proxy server is using a password and has refused our connection "
+                                   "because we did not set it correctly."
+                                 : "The remote system is using a password and has refused our connection "
+                                   "because we did not set the correct password.");
+        return true;
+    case MsgTampered:
+        LogError("A packet has been tampered with in transit.");
+        return true;
+    case MsgProbeReply:
+        HandleProbeReply(packet);
+        return true;
+    case MsgNatTargetNotConnected:
+    case MsgNatTargetLost:
+        HandleNatFailure(packet, id);
+        return true;
+    case MsgClientInit:
+        HandleClientInit(packet);
+        return true;
+    case MsgClientInitRequest:
+    {
+        BitBuffer stream(packet.data, int(packet.length), false);
+        SkipToFields(stream, packet);
+        HandleClientInitRequest(packet, stream, UnassignedAddress);
+        return true;
+    }
+    case MsgProxyRelayed:
+        HandleRelayed(packet);
+        return true;
+    case MsgHostList:
+    case MsgGameTypeUnknown:
+    case MsgMasterServerWrongPassword:
+    case MsgStateUpdate:
+    case MsgInitialState:
+    case MsgRemoveRPCs:
+    case MsgProxyServerInit:
+    case MsgHostIdentifier:
+    case MsgHostUpdateRedirect:
+    case MsgMasterServerText:
+        HandleLaterSubsystem(packet, id);
+        return true;
+    default:
+        NetworkError(FormatString("Unhandled message %d from %s", int(packet.data[0]), packet.sender.ToString()));
+        return true;
+    }
+}
+
+void NetworkManager::HandleLaterSubsystem(TransportPacket& packet, uint8_t id)
+{
+    NetworkError(FormatString("Unhandled message %d from %s", int(id), packet.sender.ToString()));
+}
+
+void NetworkManager::HandleRpcCall(TransportPacket& packet)
+{
+    if (const char* error = m_Peer->DispatchRpc(packet.data, int(packet.length), packet.sender))
+        NetworkError(FormatString("%s", error));
+}
+
+void NetworkManager::HandleConnectFailure(int code, const char* text)
+{
+    LogError(text);
+    SendScriptMessage(EngineMessages::kOnFailedToConnect, MessageData::FromInt("NetworkConnectionError", code));
+}
+
+void NetworkManager::HandleJoinFailed(TransportPacket& packet)
+{
+    if (IsServer() && packet.sender == m_MasterServerAddress)
+    {
+        LogError(FormatString("The connection request to master server at %s failed. Are you sure it can be "
+                              "connected to?",
+                              packet.sender.ToString()));
+        SendScriptMessage(EngineMessages::kOnFailedToConnectToMasterServer,
+                          MessageData::FromInt("NetworkConnectionError", MsgJoinFailed));
+        return;
+    }
+    LogError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?",
+                          packet.sender.ToString()));
+    SendScriptMessage(EngineMessages::kOnFailedToConnect,
+                      MessageData::FromInt("NetworkConnectionError", MsgJoinFailed));
+}
+
+bool NetworkManager::HandleClientJoined(TransportPacket& packet)
+{
+    if (packet.sender == m_ConnectionTesterAddress)
+    {
+        m_ConnectionTestResult = 2;
+        return false;
+    }
+    if (IsServer())
+    {
+        NetworkInfo(FormatString("New connection established (%s)", packet.sender.ToString()));
+        return true;
+    }
+    m_Peer->CloseConnection(packet.sender, true, 0);
+    NetworkError("New incoming connection but not a server.");
+    return false;
+}
+
+bool NetworkManager::HandleConnectionAccepted(TransportPacket& packet)
+{
+    const PeerAddress sender = packet.sender;
+    if (sender == m_MasterServerAddress)
+    {
+        HandleLaterSubsystem(packet, MsgJoinAccepted);
+        return true;
+    }
+    if (m_UseNat && sender == m_FacilitatorAddress)
+    {
+        NetworkInfo(FormatString("Connected to facilitator at %s\n", sender.ToString()));
+        if (!IsServer() && m_NatPlugin != nullptr)
+        {
+            const std::string server = m_ServerAddress.ToString();
+            NetworkInfo(FormatString("Doing NAT punch through to %s using %s\n", server.c_str(), sender.ToString()));
+            m_NatPlugin->ConnectThroughFacilitator(m_ServerAddress.ToString(false), m_ServerAddress.port,
+                                                   reinterpret_cast<const uint8_t*>(m_ConnectPassword.data()),
+                                                   int(m_ConnectPassword.size()), sender);
+        }
+        return true;
+    }
+    if (IsServer() && sender == m_ProxyAddress)
+    {
+        if (!m_UseProxy)
+        {
+            LogError("Connected to proxy server but proxy support not enabled.");
+            return false;
+        }
+        BitBuffer request;
+        WriteProxyServerInitRequest(request);
+        if (m_Peer->SendStream(request, SendPriority::High, SendReliability::ReliableOrdered, 0, sender, false))
+            NetworkInfo(FormatString("Sending init req. to proxy server at %s", sender.ToString()));
+        else
+            LogError("Failed to send server init to proxy server.");
+        return true;
+    }
+
+    BitBuffer request;
+    bool sent = false;
+    if (m_UseProxy)
+    {
+        ProxyClientInitRequest message;
+        message.proxyVersion = kProxyProtocolVersion;
+        message.server = m_ServerAddress;
+        if (!m_ConnectPassword.empty())
+            message.password = m_ConnectPassword;
+        message.useNat = m_UseNat;
+        message.networkVersion = kNetworkProtocolVersion;
+        message.Write(request);
+        sent =
+            m_Peer->SendStream(request, SendPriority::High, SendReliability::ReliableOrdered, 0, m_ProxyAddress, false);
+        NetworkInfo(FormatString("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString()));
+    }
+    else
+    {
+        m_ServerAddress = sender;
+        WriteClientInitRequest(request);
+        sent = m_Peer->SendStream(request, SendPriority::High, SendReliability::ReliableOrdered, 0, sender, false);
+    }
+    if (!sent)
+        LogError("Failed to send client init to server.");
+    NetworkInfo(FormatString("Connected to %s\n", sender.ToString()));
+    return true;
+}
+
+void NetworkManager::HandleConnectionLost(TransportPacket& packet)
+{
+    const PeerAddress sender = packet.sender;
+    const int id = packet.data[0];
+    if (sender == m_MasterServerAddress)
+    {
+        HandleLaterSubsystem(packet, uint8_t(id));
+        return;
+    }
+    if (IsServer() && (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress))
+        return;
+    if (sender == m_ConnectionTesterAddress)
+        return;
+    if (IsServer() && sender == m_FacilitatorAddress)
+    {
+        if (!m_Peer->Connect(sender.ToString(false), sender.port, nullptr, 0, 0))
+            LogError(FormatString("Failed to reconnect to NAT facilitator at %s\n", sender.ToString()));
+        else
+            LogLine("Connection lost to NAT facilitator, reconnecting.\n");
+        return;
+    }
+    if (sender == m_ProxyAddress)
+    {
+        NetworkTrace(FormatString("Lost connection to proxy server at %s", sender.ToString()));
+        if (IsClient())
+            SendScriptMessage(EngineMessages::kOnDisconnectedFromServer,
+                              MessageData::FromInt("NetworkDisconnection", id));
+        return;
+    }
+    if (IsServer())
+    {
+        const NetworkPlayerRecord* record = FindPlayer(sender);
+        LogLine(FormatString("A client has disconnected from this server. Player ID %d, IP %s",
+                             record != nullptr ? record->playerID : -1, sender.ToString()));
+        PlayerLeaves(sender);
+        return;
+    }
+    LogLine("The server has disconnected from the client. Most likely the server has shut down.");
+    SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", id));
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+}
+
+void NetworkManager::PlayerLeaves(const PeerAddress& address)
+{
+    const auto found = std::find_if(m_Players.begin(), m_Players.end(),
+                                    [&](const NetworkPlayerRecord& record) { return record.address == address; });
+    if (found == m_Players.end())
+    {
+        LogError("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    found->disconnecting = true;
+    const int player = found->playerID;
+    const int slot = found->stateSlot;
+    SendScriptMessage(EngineMessages::kOnPlayerDisconnected, PlayerArgument(player));
+    if (slot >= 0 && size_t(slot) < m_UsedStateSlots.size())
+        m_UsedStateSlots[size_t(slot)] = false;
+    // A script may have changed the list meanwhile.
+    std::erase_if(m_Players, [&](const NetworkPlayerRecord& record) { return record.playerID == player; });
+}
+
+void NetworkManager::HandleProbeReply(TransportPacket& packet)
+{
+    LogLine(FormatString("Received pong from %s", packet.sender.ToString()));
+    if (!m_ConnectByPingPending)
+        return;
+    m_ConnectByPingPending = false;
+    const std::string password = m_ConnectPassword;
+    ConnectStarted(packet.sender.ToString(false), packet.sender.port, password);
+}
+
+void NetworkManager::HandleNatFailure(TransportPacket& packet, uint8_t id)
+{
+    BitBuffer stream(packet.data, int(packet.length), false);
+    stream.SkipBits(8);
+    const PeerAddress target = ReadPeerAddress(stream);
+    const std::string targetText = target.ToString();
+    if (id == MsgNatTargetNotConnected)
+        LogError(FormatString("NAT target %s not connected to NAT facilitator %s\n", targetText.c_str(),
+                              packet.sender.ToString()));
+    else
+        LogError(FormatString("Connection to target %s lost\n", targetText.c_str()));
+    SendScriptMessage(EngineMessages::kOnFailedToConnect, MessageData::FromInt("NetworkConnectionError", id));
+}
+
+void NetworkManager::HandleRelayed(TransportPacket& packet)
+{
+    BitBuffer stream(packet.data, int(packet.length), false);
+    stream.SkipBits(8);
+    const PeerAddress relayed = ReadPeerAddress(stream);
+    packet.sender = m_ProxyAddress;
+    const std::optional<uint8_t> inner = GetRelayedMessageId(packet.data, int(packet.length));
+    if (!inner)
+    {
+        // Too short to hold its header and the inner id.
+        NetworkError(FormatString("Unhandled relayed message %d from %s", -1, relayed.ToString()));
+        return;
+    }
+    switch (*inner)
+    {
+    case MsgRpcCall:
+        if (const char* error =
+                m_Peer->DispatchRpc(packet.data + kProxyHeaderBytes, int(packet.length) - kProxyHeaderBytes, relayed))
+            NetworkError(FormatString("Error receiving proxy RPC: %s", error));
+        return;
+    case MsgPeerClosed:
+    {
+        const NetworkPlayerRecord* record = FindPlayer(relayed);
+        NetworkInfo(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                                 record != nullptr ? record->playerID : -1, relayed.ToString()));
+        PlayerLeaves(relayed);
+        return;
+    }
+    case MsgStateUpdate:
+    case MsgInitialState:
+        NetworkTrace(FormatString("State update from client %s, through proxy", relayed.ToString()));
+        HandleLaterSubsystem(packet, *inner);
+        return;
+    case MsgClientInitRequest:
+    {
+        stream.SkipBits(8);
+        int32_t proxyVersion = 0;
+        stream.Read(proxyVersion);
+        NetworkTrace(FormatString("Proxy version %d", proxyVersion));
+        HandleClientInitRequest(packet, stream, relayed);
+        return;
+    }
+    default:
+        NetworkError(FormatString("Unhandled relayed message %d from %s", int(*inner), relayed.ToString()));
+        return;
+    }
+}
+
+int NetworkManager::TakeStateSlot()
+{
+    const auto free = std::find(m_UsedStateSlots.begin(), m_UsedStateSlots.end(), false);
+    const size_t slot = size_t(free - m_UsedStateSlots.begin());
+    if (free == m_UsedStateSlots.end())
+        m_UsedStateSlots.push_back(true);
+    else
+        *free = true;
+    return int(slot);
+}
+
+void NetworkManager::HandleClientInitRequest(TransportPacket& packet, BitBuffer& stream,
+                                             const PeerAddress& proxiedAddress)
+{
+    const bool proxied = !(proxiedAddress == UnassignedAddress);
+    const PeerAddress address = proxied ? proxiedAddress : packet.sender;
+    // Only a server takes players, each once, and only from a system that
+    // joined it: a repeated or forged request would hand out ids and view
+    // id batches for nobody.
+    if (!IsServer() || FindPlayer(address) != nullptr || (!proxied && !m_Peer->HasConnection(packet.sender)))
+    {
+        NetworkError(FormatString("Unhandled message %d from %s", int(MsgClientInitRequest), address.ToString()));
+        return;
+    }
+    const int player = ++m_LastPlayerID;
+    int32_t version = 0;
+    stream.Read(version);
+    NetworkTrace(FormatString("Network protocol version %d connected", version));
+
+    NetworkPlayerRecord record;
+    record.playerID = player;
+    record.stateSlot = TakeStateSlot();
+    record.address = address;
+    record.proxied = proxied;
+    if (proxied)
+        NetworkInfo(FormatString("Registering new proxied client %s", address.ToString()));
+    m_Players.push_back(record);
+
+    ClientInitMessage message;
+    message.protocolVersion = kNetworkProtocolVersion;
+    message.serverPlayerID = m_PlayerID;
+    message.playerID = player;
+    message.batchSize = m_ViewIDAllocator.GetBatchSize();
+    const int batches = m_ViewIDAllocator.GetBatchesForNewClient();
+    for (int i = 0; i < batches; ++i)
+        message.batches.push_back(m_ViewIDAllocator.AllocateBatch(player));
+    BitBuffer welcome;
+    message.Write(welcome, proxied ? &proxiedAddress : nullptr);
+    if (m_Peer->SendStream(welcome, SendPriority::High, SendReliability::ReliableOrdered, 0, packet.sender, false))
+        NetworkInfo(FormatString("Sent initalization to player %d", player));
+    else
+        LogError("Failed to send initialization message to new client");
+    // Buffered calls go to the new player here once they exist.
+    SendScriptMessage(EngineMessages::kOnPlayerConnected, PlayerArgument(player));
+}
+
+void NetworkManager::HandleClientInit(TransportPacket& packet)
+{
+    BitBuffer stream(packet.data, int(packet.length), false);
+    ClientInitMessage message;
+    message.Read(stream);
+    m_ViewIDAllocator.Reset(message.batchSize, m_MinimumAllocatableViewIDs, message.serverPlayerID, message.playerID);
+    for (const int32_t batch : message.batches)
+        m_ViewIDAllocator.AddBatch(batch);
+    m_PlayerID = message.playerID;
+    m_Players.clear();
+    NetworkPlayerRecord server;
+    server.playerID = message.serverPlayerID;
+    server.stateSlot = 0;
+    server.address = packet.sender;
+    m_Players.push_back(server);
+    m_UsedStateSlots.assign(1, true);
+    m_PeerType = kClient;
+    m_GlobalSendingMask = kAllGroups;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
+    SendScriptMessage(EngineMessages::kOnConnectedToServer);
+    NetworkInfo(FormatString("Set player ID to %d\n", m_PlayerID));
+}
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    const int needed = m_ViewIDAllocator.CountBatchesNeeded();
+    if (needed > 0 && IsServer())
+    {
+        for (int i = 0; i < needed; ++i)
+            m_ViewIDAllocator.AllocateBatch(m_ViewIDAllocator.GetServerPlayerID());
+    }
+    else if (needed > 0 && IsClient())
+    {
+        m_ViewIDAllocator.AddPendingRequests(needed);
+        for (int i = 0; i < needed; ++i)
+        {
+            if (!m_Peer->CallRemote("__RPCRequestViewIDBatch", static_cast<const BitBuffer*>(nullptr),
+                                    SendPriority::High, SendReliability::ReliableOrdered, 0, m_ServerAddress, false,
+                                    nullptr, 65535, nullptr))
+                LogError("Failed to request view id batch");
+        }
+    }
+    const NetworkViewID id = m_ViewIDAllocator.TakeFreeID();
+    if (id.IsUnassigned())
+    {
+        LogError("Failed to allocate view id because no NetworkView's were available to allocate from. You should "
+                 "increase the minimum client NetworkViewID count.");
+        return id;
+    }
+    if (m_DebugLevel > 0)
+        LogLine(FormatString("Allocating view ID %s.\n", id.ToString().c_str()));
+    return id;
+}
+
+void NetworkManager::OnRequestViewIDBatch(const PeerAddress& sender)
+{
+    const NetworkPlayerRecord* record = IsServer() ? FindPlayer(sender) : nullptr;
+    if (record == nullptr)
+    {
+        NetworkError("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    // Past the widest id form a batch holds nothing: the owners list stops
+    // growing there, whatever a client keeps asking.
+    const int64_t firstID = int64_t(m_ViewIDAllocator.GetAllocatedBatchCount()) * m_ViewIDAllocator.GetBatchSize();
+    if (firstID > int64_t(NetworkViewID::kMaxAllocatedID))
+    {
+        NetworkError("Failed to send RPC batch to client!");
+        return;
+    }
+    BitBuffer reply;
+    reply.Write(int32_t(m_ViewIDAllocator.AllocateBatch(record->playerID)));
+    if (!m_Peer->CallRemote("__RPCReceiveViewIDBatch", &reply, SendPriority::High, SendReliability::ReliableOrdered, 0,
+                            sender, false, nullptr, 65535, nullptr))
+        NetworkError("Failed to send RPC batch to client!");
+}
+
+void NetworkManager::OnReceiveViewIDBatch(const uint8_t* data, int bitLength, const PeerAddress& sender)
+{
+    int32_t batch = 0;
+    bool read = false;
+    if (data != nullptr && bitLength >= 32)
+    {
+        BitBuffer stream(data, (bitLength + 7) / 8, false);
+        read = stream.Read(batch);
+    }
+    if (!read || !IsClient() || !(sender == m_ServerAddress))
+    {
+        NetworkError("Failed receiving RPC batch index");
+        return;
+    }
+    m_ViewIDAllocator.AddBatch(batch);
+    m_ViewIDAllocator.OnRequestAnswered();
+}

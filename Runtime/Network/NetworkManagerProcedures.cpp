@@ -1,0 +1,63 @@
+#include "Runtime/Network/NetworkManagerProcedures.h"
+
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Transport/TransportMessageId.h"
+#include "Runtime/Transport/TransportPeer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <map>
+
+namespace
+{
+// Main thread only, as every call of a manager.
+std::map<const TransportPeer*, NetworkManager*>& ManagersByPeer()
+{
+    static std::map<const TransportPeer*, NetworkManager*> managers;
+    return managers;
+}
+
+NetworkManager* ManagerOf(const RemoteCallArguments& arguments)
+{
+    const auto found = ManagersByPeer().find(arguments.peer);
+    return found != ManagersByPeer().end() ? found->second : nullptr;
+}
+
+// Instantiation and destruction arrive with the network views; until then
+// the calls are reported like any message nobody handles.
+void UnhandledProcedure(RemoteCallArguments& arguments)
+{
+    if (NetworkManager* manager = ManagerOf(arguments); manager != nullptr && manager->GetDebugLevel() >= 0)
+        LogStringMessage(FormatString("Unhandled message %d from %s", int(MsgRpcCall), arguments.sender.ToString()), 0,
+                         "..\\..\\Runtime\\Network\\NetworkManager", __LINE__, kLogError, nullptr);
+}
+} // namespace
+
+// Reaches the manager's private handlers.
+struct NetworkManagerProcedureCalls
+{
+    static void RequestViewIDBatch(RemoteCallArguments& arguments)
+    {
+        if (NetworkManager* manager = ManagerOf(arguments))
+            manager->OnRequestViewIDBatch(arguments.sender);
+    }
+    static void ReceiveViewIDBatch(RemoteCallArguments& arguments)
+    {
+        if (NetworkManager* manager = ManagerOf(arguments))
+            manager->OnReceiveViewIDBatch(arguments.input, arguments.bitLength, arguments.sender);
+    }
+};
+
+void NetworkManagerProcedures::Register(NetworkManager& manager)
+{
+    TransportPeer& peer = manager.GetPeer();
+    ManagersByPeer()[&peer] = &manager;
+    peer.RegisterFunction("__RPCNetworkInstantiate", &UnhandledProcedure);
+    peer.RegisterFunction("__RPCReceiveViewIDBatch", &NetworkManagerProcedureCalls::ReceiveViewIDBatch);
+    peer.RegisterFunction("__RPCRequestViewIDBatch", &NetworkManagerProcedureCalls::RequestViewIDBatch);
+    peer.RegisterFunction("__RPCNetworkDestroy", &UnhandledProcedure);
+}
+
+void NetworkManagerProcedures::Unregister(NetworkManager& manager)
+{
+    ManagersByPeer().erase(&manager.GetPeer());
+}

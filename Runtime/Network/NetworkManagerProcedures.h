@@ -1,0 +1,12 @@
+#pragma once
+
+class NetworkManager;
+
+// The transport procedures a network manager registers with its peer. A
+// transport procedure is a plain function, so the peer of a call finds its
+// manager here; several managers may live in one process.
+struct NetworkManagerProcedures
+{
+    static void Register(NetworkManager& manager);
+    static void Unregister(NetworkManager& manager);
+};

@@ -1,0 +1,417 @@
+// Network managers talking to each other on loopback, frames stepped by the
+// test on a fake clock: the join on both sides with its script messages and
+// the bytes that travelled, view id batches asked for and given, leaving and
+// losing a connection, every connection failure with its code, and
+// connecting to the first of several addresses that answers.
+#include "PlatformDependent/Sockets/Sockets.h"
+#include "Runtime/Network/GameMessageId.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Transport/RemoteCallMessage.h"
+#include "Runtime/Transport/TransportMessageId.h"
+#include "Tests/Runtime/Network/SteppedNetworkManagers.h"
+#include "Tests/Runtime/Transport/HexBytes.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+using Messages = std::vector<SentScriptMessage>;
+
+std::vector<uint8_t> FirstPacket(const std::vector<std::vector<uint8_t>>& packets, uint8_t id)
+{
+    for (const auto& bytes : packets)
+        if (!bytes.empty() && bytes[0] == id)
+            return bytes;
+    return {};
+}
+
+// Puts a packet from `sender` into the manager's peer, as if received.
+void Receive(NetworkManager& manager, const std::vector<uint8_t>& bytes, const PeerAddress& sender)
+{
+    TransportPacket* packet = manager.GetPeer().NewPacket(uint32_t(bytes.size()));
+    std::memcpy(packet->data, bytes.data(), bytes.size());
+    packet->length = uint32_t(bytes.size());
+    packet->bitLength = uint32_t(bytes.size() * 8);
+    packet->sender = sender;
+    manager.GetPeer().PushPacket(packet, false);
+}
+
+PeerAddress Loopback(uint16_t port)
+{
+    PeerAddress address;
+    address.FromDotted("127.0.0.1");
+    address.port = port;
+    return address;
+}
+
+TEST(NetworkManager, JoinsGivePlayerIdsInOrderWithTheirScriptMessages)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(8, 0), 0);
+    EXPECT_TRUE(server.IsServer());
+    NetworkManager* clients[3] = {&net.Add(), &net.Add(), &net.Add()};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        NetworkManager& client = *clients[i];
+        ASSERT_TRUE(net.Join(client, server));
+        EXPECT_EQ(client.GetPlayerID(), i + 1);
+        EXPECT_EQ(net.Messages(client), (Messages{{"OnConnectedToServer", 0}}));
+        ASSERT_EQ(client.GetConnectionCount(), 1);
+        EXPECT_EQ(client.GetPort(0), server.GetInternalPort());
+        // Two batches each, after the server's own batch 0.
+        EXPECT_EQ(client.GetViewIDAllocator().CountFreeIDs(), 100);
+        EXPECT_EQ(client.GetViewIDAllocator().GetOwnBatches(), (std::vector<int>{2 * i + 1, 2 * i + 2}));
+    }
+    // The server learns of the last join in the frame that sends its welcome.
+    net.Frame();
+    EXPECT_EQ(
+        net.Messages(server),
+        (Messages{
+            {"OnServerInitialized", 0}, {"OnPlayerConnected", 1}, {"OnPlayerConnected", 2}, {"OnPlayerConnected", 3}}));
+    std::vector<int> ids;
+    EXPECT_EQ(server.GetConnectionPlayerIDs(ids), 3);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
+
+    // What travelled: the request and the third client's welcome.
+    EXPECT_EQ(FirstPacket(net.Packets(server), MsgClientInitRequest), FromHex("4b01000000"));
+    EXPECT_EQ(FirstPacket(net.Packets(*clients[2]), MsgClientInit), FromHex("49"
+                                                                            "01000000"
+                                                                            "00000000"
+                                                                            "03000000"
+                                                                            "32000000"
+                                                                            "02000000"
+                                                                            "05000000"
+                                                                            "06000000"));
+}
+
+TEST(NetworkManager, ViewIdsComeFromOwnBatchesAndAClientAsksForMoreBelowTheMinimum)
+{
+    SteppedNetworkManagers net;
+    const SteppedNetworkManagers::Pair pair = net.ServeAndJoin();
+    ASSERT_NE(pair.client, nullptr);
+    NetworkManager& server = *pair.server;
+    NetworkManager& client = *pair.client;
+
+    EXPECT_EQ(server.AllocateViewID(), NetworkViewID::Allocated(1));
+    EXPECT_EQ(client.AllocateViewID(), NetworkViewID::Allocated(50));
+    for (int i = 0; i < 49; ++i)
+        client.AllocateViewID();
+    // The 51st id: below the minimum, one batch is asked for, and the id
+    // still comes from what is free now.
+    EXPECT_EQ(client.AllocateViewID(), NetworkViewID::Allocated(100));
+    EXPECT_EQ(client.GetViewIDAllocator().GetPendingRequests(), 1);
+    ASSERT_TRUE(net.RunUntil([&] { return client.GetViewIDAllocator().GetPendingRequests() == 0; }));
+    // The server took batches 3 and 4 for itself when it fell below the
+    // minimum with its first id.
+    EXPECT_EQ(client.GetViewIDAllocator().GetOwnBatches(), (std::vector<int>{1, 2, 5}));
+
+    struct Case
+    {
+        uint32_t id;
+        int serverSays;
+        int clientSays;
+    };
+    // A client reports every id outside its batches as the server's.
+    const Case cases[] = {{1, 0, 0}, {50, 1, 1}, {150, 0, 0}, {250, 1, 1}, {300, -1, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(server.GetViewIDOwner(NetworkViewID::Allocated(c.id)), c.serverSays);
+        EXPECT_EQ(client.GetViewIDOwner(NetworkViewID::Allocated(c.id)), c.clientSays);
+    }
+    EXPECT_TRUE(client.IsViewIDMine(NetworkViewID::Allocated(99)));
+    EXPECT_FALSE(client.IsViewIDMine(NetworkViewID::Scene(3, 0)));
+    EXPECT_TRUE(server.IsViewIDMine(NetworkViewID::Scene(3, 0)));
+}
+
+TEST(NetworkManager, OnlyTheServerGivesAClientViewIdBatches)
+{
+    SteppedNetworkManagers net;
+    const SteppedNetworkManagers::Pair pair = net.ServeAndJoin();
+    ASSERT_NE(pair.client, nullptr);
+    NetworkManager& client = *pair.client;
+
+    const int32_t batch = 40;
+    BitBuffer parameters;
+    parameters.Write(batch);
+    RemoteCallFields call;
+    call.name = "__RPCReceiveViewIDBatch";
+    call.parameters = parameters.GetData();
+    call.bitLength = parameters.GetBitsUsed();
+    BitBuffer message;
+    WriteRemoteCall(call, message);
+    const std::vector<uint8_t> bytes(message.GetData(), message.GetData() + message.GetBytesUsed());
+
+    struct Case
+    {
+        const char* what;
+        PeerAddress sender;
+        std::vector<int> batches;
+    };
+    const Case cases[] = {
+        {"another system", Loopback(40000), {1, 2}},
+        {"the server", client.GetServerAddress(), {1, 2, 40}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        Receive(client, bytes, c.sender);
+        client.NetworkUpdate();
+        EXPECT_EQ(client.GetViewIDAllocator().GetOwnBatches(), c.batches);
+        EXPECT_EQ(log.Contains("Failed receiving RPC batch index"), c.batches.size() == 2) << log.GetText();
+    }
+}
+
+TEST(NetworkManager, LeavingAndLosingAConnectionReachTheScripts)
+{
+    struct Case
+    {
+        const char* what;
+        // What happens to the pair; the server is player 0, the client 1.
+        std::function<void(SteppedNetworkManagers&, NetworkManager& server, NetworkManager& client)> act;
+        Messages server;
+        Messages client;
+    };
+    const Case cases[] = {
+        {"the client disconnects",
+         [](auto&, NetworkManager&, NetworkManager& client) { client.Disconnect(200); },
+         {{"OnPlayerDisconnected", 1}},
+         {{"OnDisconnectedFromServer", 18}}},
+        {"the server closes the connection",
+         [](auto&, NetworkManager& server, NetworkManager&) { server.CloseConnection(1, true); },
+         {{"OnPlayerDisconnected", 1}},
+         {{"OnDisconnectedFromServer", 18}}},
+        {"the client goes silent",
+         [](auto& net, NetworkManager&, NetworkManager& client) { net.Freeze(client); },
+         {{"OnPlayerDisconnected", 1}},
+         {}},
+        {"the server goes silent",
+         [](auto& net, NetworkManager& server, NetworkManager&) { net.Freeze(server); },
+         {},
+         {{"OnDisconnectedFromServer", 19}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteppedNetworkManagers net;
+        const SteppedNetworkManagers::Pair pair = net.ServeAndJoin();
+        ASSERT_NE(pair.client, nullptr);
+        NetworkManager& server = *pair.server;
+        NetworkManager& client = *pair.client;
+        net.Frame();
+        net.Messages(server).clear();
+        net.Messages(client).clear();
+
+        c.act(net, server, client);
+        // Losses take the transport's time-out: frames of 100 ms.
+        net.RunUntil(
+            [&] {
+                return net.Messages(server).size() >= c.server.size() && net.Messages(client).size() >= c.client.size();
+            },
+            300, 100);
+        net.RunFor(5, 100);
+        EXPECT_EQ(net.Messages(server), c.server);
+        EXPECT_EQ(net.Messages(client), c.client);
+        EXPECT_FALSE(client.IsClient() && c.client.size() == 1);
+        if (!c.server.empty())
+        {
+            EXPECT_EQ(server.GetConnectionCount(), 0);
+        }
+    }
+}
+
+TEST(NetworkManager, ConnectionFailuresReachTheScriptsWithTheirCodes)
+{
+    struct Case
+    {
+        const char* what;
+        int code;
+        const char* error;
+        // Prepares the server (may be left stopped) and starts the client.
+        std::function<void(NetworkManager& server, NetworkManager& client, uint16_t silentPort)> act;
+    };
+    const Case cases[] = {
+        {"nobody answers", 14, "The connection request to 127.0.0.1:",
+         [](NetworkManager&, NetworkManager& client, uint16_t silentPort)
+         { client.Connect("127.0.0.1", silentPort, 0, ""); }},
+        {"the server is full", 17, "The system we attempted to connect to is not accepting new connections.",
+         [](NetworkManager& server, NetworkManager& client, uint16_t)
+         {
+             server.InitializeServer(0, 0);
+             client.Connect("127.0.0.1", server.GetInternalPort(), 0, "");
+         }},
+        {"keys differ", 20, "We preset an RSA public key which does not match",
+         [](NetworkManager& server, NetworkManager& client, uint16_t)
+         {
+             server.InitializeServer(4, 0);
+             client.Connect("127.0.0.1", server.GetInternalPort(), 0, "");
+             Receive(client, {MsgKeyMismatch}, Loopback(uint16_t(server.GetInternalPort())));
+         }},
+        {"banned", 21, "We are banned from the system we attempted to connect to.",
+         [](NetworkManager& server, NetworkManager& client, uint16_t)
+         {
+             server.InitializeServer(4, 0);
+             server.GetPeer().Ban("127.0.0.1", 0);
+             client.Connect("127.0.0.1", server.GetInternalPort(), 0, "");
+         }},
+        {"wrong password", 22, "The remote system is using a password and has refused our connection",
+         [](NetworkManager& server, NetworkManager& client, uint16_t)
+         {
+             server.SetIncomingPassword("secret");
+             server.InitializeServer(4, 0);
+             client.Connect("127.0.0.1", server.GetInternalPort(), 0, "guess");
+         }},
+        {"no address answers a ping", -5, "Unable to connect internally to NAT target(s), no response.",
+         [](NetworkManager&, NetworkManager& client, uint16_t silentPort) {
+             client.ConnectToIPs({"192.0.2.1", "198.51.100.1"}, silentPort, 0, "");
+         }},
+        {"the NAT target is unknown", 61, "NAT target 10.1.2.3:",
+         [](NetworkManager&, NetworkManager& client, uint16_t silentPort)
+         {
+             client.Connect("127.0.0.1", silentPort, 0, "");
+             Receive(client, {MsgNatTargetNotConnected, 10, 1, 2, 3, 0x10, 0x27}, Loopback(silentPort));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const SocketHandle silent = CreateBoundSocket(0, "127.0.0.1");
+        ASSERT_NE(silent, kInvalidSocket);
+        SteppedNetworkManagers net;
+        NetworkManager& server = net.Add();
+        NetworkManager& client = net.Add();
+        LogCapture log;
+        c.act(server, client, GetLocalPort(silent));
+        net.RunUntil([&] { return !net.Messages(client).empty(); }, 200, 100);
+        EXPECT_EQ(net.Messages(client), (Messages{{"OnFailedToConnect", c.code}}));
+        EXPECT_TRUE(log.Contains(c.error)) << log.GetText();
+        EXPECT_FALSE(client.IsClient());
+        CloseSocket(silent);
+    }
+}
+
+TEST(NetworkManager, ConnectingByPingJoinsTheAddressThatAnswers)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    NetworkManager& client = net.Add();
+    LogCapture log;
+    // Documentation addresses: nothing answers there.
+    ASSERT_EQ(client.ConnectToIPs({"192.0.2.1", "127.0.0.1", "", "198.51.100.1"}, server.GetInternalPort(), 0, ""), 0);
+    EXPECT_TRUE(client.IsConnectByPingPending());
+    ASSERT_TRUE(net.RunUntil([&] { return client.IsClient(); }));
+    EXPECT_FALSE(client.IsConnectByPingPending());
+    EXPECT_EQ(client.GetPlayerID(), 1);
+    EXPECT_EQ(net.Messages(client), (Messages{{"OnConnectedToServer", 0}}));
+    EXPECT_TRUE(log.Contains("Received pong from 127.0.0.1:")) << log.GetText();
+    // No time-out follows once connected.
+    net.RunFor(60, 100);
+    EXPECT_EQ(net.Messages(client), (Messages{{"OnConnectedToServer", 0}}));
+
+    const Messages nothing;
+    struct Case
+    {
+        std::vector<std::string> ips;
+        int result;
+    };
+    const Case cases[] = {{{}, -4}, {{"", ""}, 0}};
+    for (const Case& c : cases)
+    {
+        NetworkManager& other = net.Add();
+        EXPECT_EQ(other.ConnectToIPs(c.ips, 1, 0, ""), c.result);
+        EXPECT_FALSE(other.GetPeer().IsRunning());
+        EXPECT_FALSE(other.IsConnectByPingPending());
+    }
+}
+
+TEST(NetworkManager, DispatchByMessageIdLogsWhatNobodyHandles)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    const PeerAddress stranger = Loopback(40000);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a bare time stamp is id 24", {24, 1, 2, 3, 4}, "Unhandled message 24 from 127.0.0.1:40000"},
+        {"an unknown id", {99, 1}, "Unhandled message 99 from 127.0.0.1:40000"},
+        {"state before its handler exists", {24, 1, 2, 3, 4, 71, 0, 0}, "Unhandled message 71 from"},
+        {"a relayed message too short for its inner id",
+         {79, 1, 2, 3, 4, 5, 6},
+         "Unhandled relayed message -1 from 1.2.3.4:"},
+        {"a relayed message of no known kind", {79, 1, 2, 3, 4, 5, 6, 99}, "Unhandled relayed message 99 from"},
+        {"a join request from a system that never connected", {75, 1, 0, 0, 0}, "Unhandled message 75 from"},
+        {"tampering", {23}, "A packet has been tampered with in transit."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        Receive(server, c.bytes, stranger);
+        server.NetworkUpdate();
+        EXPECT_TRUE(log.Contains(c.logged)) << log.GetText();
+    }
+    EXPECT_EQ(server.GetConnectionCount(), 0);
+    EXPECT_EQ(net.Messages(server), (Messages{{"OnServerInitialized", 0}}));
+}
+
+TEST(NetworkManager, AStoppedQueueLeavesTheRestForLaterFrames)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    LogCapture log;
+    Receive(server, {99}, Loopback(40000));
+    server.SetMessageQueueRunning(false);
+    server.NetworkUpdate();
+    EXPECT_FALSE(log.Contains("Unhandled message 99"));
+    server.SetMessageQueueRunning(true);
+    server.NetworkUpdate();
+    EXPECT_TRUE(log.Contains("Unhandled message 99"));
+}
+
+TEST(NetworkManager, LimitsAndDisconnectingPutTheSessionBack)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& manager = net.Add();
+    // Stopped: no slots in use.
+    EXPECT_EQ(manager.SetMaxConnections(-1), -2);
+    EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 0);
+    EXPECT_EQ(manager.SetMaxConnections(5), 5);
+    EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 7);
+
+    ASSERT_EQ(manager.InitializeServer(3, 0), 0);
+    EXPECT_EQ(manager.GetPeer().GetSlotCount(), 5);
+    EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 3);
+    EXPECT_EQ(manager.GetGlobalSendingMask(), 0xFFFFFFFFu);
+    manager.SetSendingGlobal(3, false);
+    EXPECT_EQ(manager.GetGlobalSendingMask(), 0xFFFFFFF7u);
+    manager.SetLevelPrefix(7);
+    manager.SetIncomingPassword("pass");
+
+    manager.Disconnect(0, true);
+    EXPECT_EQ(manager.GetPeerType(), kDisconnected);
+    EXPECT_EQ(manager.GetPlayerID(), -1);
+    EXPECT_EQ(manager.GetGlobalSendingMask(), 0u);
+    EXPECT_EQ(manager.GetLevelPrefix(), 0);
+    EXPECT_EQ(manager.GetIncomingPassword(), "");
+    EXPECT_EQ(manager.GetInternalPort(), 0);
+    EXPECT_EQ(net.Messages(manager), (Messages{{"OnServerInitialized", 0}, {"OnDisconnectedFromServer", 18}}));
+
+    // Disconnecting while disconnected tells nobody.
+    manager.Disconnect(0, true);
+    EXPECT_EQ(net.Messages(manager).size(), 2u);
+}
+} // namespace
