@@ -11,6 +11,7 @@
 #include "Runtime/Transport/TransportPeer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstdarg>
 #include <cstring>
 
 KORVA_IMPLEMENT_CLASS(NetworkManager);
@@ -69,22 +70,36 @@ void NetworkManager::AfterLoad(AfterLoadMode mode)
         m_PrefabToAsset[prefab.GetInstanceID()] = asset;
 }
 
-void NetworkManager::NetworkError(const std::string& text) const
+// The text is formatted only when it is logged: a flood of bad packets
+// costs no formatting with the logging off.
+void NetworkManager::NetworkLog(int minimumLevel, uint32_t mode, const char* format, va_list arguments) const
 {
-    if (m_DebugLevel >= 0)
-        LogStringMessage(text, 0, kSourceFile, __LINE__, kLogError, nullptr);
+    if (m_DebugLevel >= minimumLevel)
+        LogStringMessage(FormatStringV(format, arguments), 0, kSourceFile, __LINE__, mode, nullptr);
 }
 
-void NetworkManager::NetworkInfo(const std::string& text) const
+void NetworkManager::NetworkError(const char* format, ...) const
 {
-    if (m_DebugLevel >= 1)
-        LogStringMessage(text, 0, kSourceFile, __LINE__, kLogNotice, nullptr);
+    va_list arguments;
+    va_start(arguments, format);
+    NetworkLog(0, kLogError, format, arguments);
+    va_end(arguments);
 }
 
-void NetworkManager::NetworkTrace(const std::string& text) const
+void NetworkManager::NetworkInfo(const char* format, ...) const
 {
-    if (m_DebugLevel >= 2)
-        LogStringMessage(text, 0, kSourceFile, __LINE__, kLogNotice, nullptr);
+    va_list arguments;
+    va_start(arguments, format);
+    NetworkLog(1, kLogNotice, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkTrace(const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    NetworkLog(2, kLogNotice, format, arguments);
+    va_end(arguments);
 }
 
 void NetworkManager::LogError(const std::string& text)
@@ -191,7 +206,7 @@ int NetworkManager::ConnectStarted(const std::string& ip, int port, const std::s
             LogError(FormatString("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString()));
             return -2;
         }
-        NetworkInfo(FormatString("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString()));
+        NetworkInfo("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString());
     }
     else if (!m_UseNat)
     {
@@ -353,9 +368,8 @@ void NetworkManager::SetSendingEnabled(int player, int group, bool enabled)
     if (record == nullptr)
         return;
     SetBit(record->sendingMask, group, enabled);
-    NetworkInfo(
-        FormatString(enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
-                     group, player));
+    NetworkInfo(enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d", group,
+                player);
 }
 
 void NetworkManager::SetReceivingEnabled(int player, int group, bool enabled)

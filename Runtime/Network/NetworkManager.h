@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/GUID.h"
 #include "Runtime/Transport/BitBuffer.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -183,9 +184,12 @@ private:
 
     // Logging in this manager's channel: errors and warnings unless the
     // debug level is below 0, info from level 1, trace from level 2.
-    void NetworkError(const std::string& text) const;
-    void NetworkInfo(const std::string& text) const;
-    void NetworkTrace(const std::string& text) const;
+    void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkTrace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // "... %d from %s" with the id and the sender, as an error.
+    void ReportUnhandled(const char* format, int id, const PeerAddress& sender) const;
+    void NetworkLog(int minimumLevel, uint32_t mode, const char* format, va_list arguments) const;
     static void LogError(const std::string& text);
     static void LogLine(const std::string& text);
     void SendScriptMessage(const MessageIdentifier& message, MessageData data = MessageData()) const;

@@ -148,20 +148,27 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
         HandleLaterSubsystem(packet, id);
         return true;
     default:
-        NetworkError(FormatString("Unhandled message %d from %s", int(packet.data[0]), packet.sender.ToString()));
+        ReportUnhandled("Unhandled message %d from %s", packet.data[0], packet.sender);
         return true;
     }
 }
 
+void NetworkManager::ReportUnhandled(const char* format, int id, const PeerAddress& sender) const
+{
+    // The address is put into text only when it is logged.
+    if (m_DebugLevel >= 0)
+        NetworkError(format, id, sender.ToString());
+}
+
 void NetworkManager::HandleLaterSubsystem(TransportPacket& packet, uint8_t id)
 {
-    NetworkError(FormatString("Unhandled message %d from %s", int(id), packet.sender.ToString()));
+    ReportUnhandled("Unhandled message %d from %s", id, packet.sender);
 }
 
 void NetworkManager::HandleRpcCall(TransportPacket& packet)
 {
     if (const char* error = m_Peer->DispatchRpc(packet.data, int(packet.length), packet.sender))
-        NetworkError(FormatString("%s", error));
+        NetworkError("%s", error);
 }
 
 void NetworkManager::HandleConnectFailure(int code, const char* text)
@@ -196,7 +203,8 @@ bool NetworkManager::HandleClientJoined(TransportPacket& packet)
     }
     if (IsServer())
     {
-        NetworkInfo(FormatString("New connection established (%s)", packet.sender.ToString()));
+        if (m_DebugLevel >= 1)
+            NetworkInfo("New connection established (%s)", packet.sender.ToString());
         return true;
     }
     m_Peer->CloseConnection(packet.sender, true, 0);
@@ -214,11 +222,11 @@ bool NetworkManager::HandleConnectionAccepted(TransportPacket& packet)
     }
     if (m_UseNat && sender == m_FacilitatorAddress)
     {
-        NetworkInfo(FormatString("Connected to facilitator at %s\n", sender.ToString()));
+        NetworkInfo("Connected to facilitator at %s\n", sender.ToString());
         if (!IsServer() && m_NatPlugin != nullptr)
         {
             const std::string server = m_ServerAddress.ToString();
-            NetworkInfo(FormatString("Doing NAT punch through to %s using %s\n", server.c_str(), sender.ToString()));
+            NetworkInfo("Doing NAT punch through to %s using %s\n", server.c_str(), sender.ToString());
             m_NatPlugin->ConnectThroughFacilitator(m_ServerAddress.ToString(false), m_ServerAddress.port,
                                                    reinterpret_cast<const uint8_t*>(m_ConnectPassword.data()),
                                                    int(m_ConnectPassword.size()), sender);
@@ -235,7 +243,7 @@ bool NetworkManager::HandleConnectionAccepted(TransportPacket& packet)
         BitBuffer request;
         WriteProxyServerInitRequest(request);
         if (m_Peer->SendStream(request, SendPriority::High, SendReliability::ReliableOrdered, 0, sender, false))
-            NetworkInfo(FormatString("Sending init req. to proxy server at %s", sender.ToString()));
+            NetworkInfo("Sending init req. to proxy server at %s", sender.ToString());
         else
             LogError("Failed to send server init to proxy server.");
         return true;
@@ -255,7 +263,7 @@ bool NetworkManager::HandleConnectionAccepted(TransportPacket& packet)
         message.Write(request);
         sent =
             m_Peer->SendStream(request, SendPriority::High, SendReliability::ReliableOrdered, 0, m_ProxyAddress, false);
-        NetworkInfo(FormatString("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString()));
+        NetworkInfo("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString());
     }
     else
     {
@@ -265,7 +273,7 @@ bool NetworkManager::HandleConnectionAccepted(TransportPacket& packet)
     }
     if (!sent)
         LogError("Failed to send client init to server.");
-    NetworkInfo(FormatString("Connected to %s\n", sender.ToString()));
+    NetworkInfo("Connected to %s\n", sender.ToString());
     return true;
 }
 
@@ -292,7 +300,7 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
     }
     if (sender == m_ProxyAddress)
     {
-        NetworkTrace(FormatString("Lost connection to proxy server at %s", sender.ToString()));
+        NetworkTrace("Lost connection to proxy server at %s", sender.ToString());
         if (IsClient())
             SendScriptMessage(EngineMessages::kOnDisconnectedFromServer,
                               MessageData::FromInt("NetworkDisconnection", id));
@@ -357,6 +365,13 @@ void NetworkManager::HandleNatFailure(TransportPacket& packet, uint8_t id)
 
 void NetworkManager::HandleRelayed(TransportPacket& packet)
 {
+    // Only the proxy relays: from anyone else the relayed address would let
+    // one system join as any number of players.
+    if (!m_UseProxy || !(packet.sender == m_ProxyAddress))
+    {
+        ReportUnhandled("Unhandled message %d from %s", MsgProxyRelayed, packet.sender);
+        return;
+    }
     BitBuffer stream(packet.data, int(packet.length), false);
     stream.SkipBits(8);
     const PeerAddress relayed = ReadPeerAddress(stream);
@@ -365,7 +380,7 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
     if (!inner)
     {
         // Too short to hold its header and the inner id.
-        NetworkError(FormatString("Unhandled relayed message %d from %s", -1, relayed.ToString()));
+        ReportUnhandled("Unhandled relayed message %d from %s", -1, relayed);
         return;
     }
     switch (*inner)
@@ -373,19 +388,19 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
     case MsgRpcCall:
         if (const char* error =
                 m_Peer->DispatchRpc(packet.data + kProxyHeaderBytes, int(packet.length) - kProxyHeaderBytes, relayed))
-            NetworkError(FormatString("Error receiving proxy RPC: %s", error));
+            NetworkError("Error receiving proxy RPC: %s", error);
         return;
     case MsgPeerClosed:
     {
         const NetworkPlayerRecord* record = FindPlayer(relayed);
-        NetworkInfo(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
-                                 record != nullptr ? record->playerID : -1, relayed.ToString()));
+        NetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                    record != nullptr ? record->playerID : -1, relayed.ToString());
         PlayerLeaves(relayed);
         return;
     }
     case MsgStateUpdate:
     case MsgInitialState:
-        NetworkTrace(FormatString("State update from client %s, through proxy", relayed.ToString()));
+        NetworkTrace("State update from client %s, through proxy", relayed.ToString());
         HandleLaterSubsystem(packet, *inner);
         return;
     case MsgClientInitRequest:
@@ -393,12 +408,12 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
         stream.SkipBits(8);
         int32_t proxyVersion = 0;
         stream.Read(proxyVersion);
-        NetworkTrace(FormatString("Proxy version %d", proxyVersion));
+        NetworkTrace("Proxy version %d", proxyVersion);
         HandleClientInitRequest(packet, stream, relayed);
         return;
     }
     default:
-        NetworkError(FormatString("Unhandled relayed message %d from %s", int(*inner), relayed.ToString()));
+        ReportUnhandled("Unhandled relayed message %d from %s", *inner, relayed);
         return;
     }
 }
@@ -424,13 +439,13 @@ void NetworkManager::HandleClientInitRequest(TransportPacket& packet, BitBuffer&
     // id batches for nobody.
     if (!IsServer() || FindPlayer(address) != nullptr || (!proxied && !m_Peer->HasConnection(packet.sender)))
     {
-        NetworkError(FormatString("Unhandled message %d from %s", int(MsgClientInitRequest), address.ToString()));
+        ReportUnhandled("Unhandled message %d from %s", MsgClientInitRequest, address);
         return;
     }
     const int player = ++m_LastPlayerID;
     int32_t version = 0;
     stream.Read(version);
-    NetworkTrace(FormatString("Network protocol version %d connected", version));
+    NetworkTrace("Network protocol version %d connected", version);
 
     NetworkPlayerRecord record;
     record.playerID = player;
@@ -438,7 +453,7 @@ void NetworkManager::HandleClientInitRequest(TransportPacket& packet, BitBuffer&
     record.address = address;
     record.proxied = proxied;
     if (proxied)
-        NetworkInfo(FormatString("Registering new proxied client %s", address.ToString()));
+        NetworkInfo("Registering new proxied client %s", address.ToString());
     m_Players.push_back(record);
 
     ClientInitMessage message;
@@ -452,7 +467,7 @@ void NetworkManager::HandleClientInitRequest(TransportPacket& packet, BitBuffer&
     BitBuffer welcome;
     message.Write(welcome, proxied ? &proxiedAddress : nullptr);
     if (m_Peer->SendStream(welcome, SendPriority::High, SendReliability::ReliableOrdered, 0, packet.sender, false))
-        NetworkInfo(FormatString("Sent initalization to player %d", player));
+        NetworkInfo("Sent initalization to player %d", player);
     else
         LogError("Failed to send initialization message to new client");
     // Buffered calls go to the new player here once they exist.
@@ -480,7 +495,7 @@ void NetworkManager::HandleClientInit(TransportPacket& packet)
     if (m_UseProxy)
         m_ServerAddress = m_ProxyAddress;
     SendScriptMessage(EngineMessages::kOnConnectedToServer);
-    NetworkInfo(FormatString("Set player ID to %d\n", m_PlayerID));
+    NetworkInfo("Set player ID to %d\n", m_PlayerID);
 }
 
 NetworkViewID NetworkManager::AllocateViewID()

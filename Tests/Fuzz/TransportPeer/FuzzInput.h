@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-// The fuzzer's input is a run of steps of five bytes and a block: what to do,
-// two arguments, and the block's length (lowest byte first), then the block.
-// A length past the input's end takes what is left.
+// The fuzzer's input is a run of steps (read by FuzzStepReader): what to do,
+// two arguments, and a block.
 enum class PeerFuzzStep : uint8_t
 {
     Datagram = 0,    // a datagram from sender `a` on socket `b`

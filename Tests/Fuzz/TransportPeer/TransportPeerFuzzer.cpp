@@ -14,6 +14,7 @@
 #include "Runtime/Transport/SealedEnvelope.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
+#include "Tests/Fuzz/FuzzSteps.h"
 #include "Tests/Fuzz/TransportPeer/FuzzInput.h"
 #include "Tests/Support/Sockets/FakeTransportClock.h"
 
@@ -171,17 +172,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.HandleSlotMessage(0, Copy(clientJoined, sizeof(clientJoined)), 8 * int(sizeof(clientJoined)));
     peer.RunCycle();
 
-    size_t at = 0;
-    while (at + 5 <= size)
+    FuzzStepReader reader(data, size);
+    FuzzStep next;
+    while (reader.Next(next))
     {
-        const PeerFuzzStep step = PeerFuzzStep(data[at] % kPeerFuzzStepKinds);
-        const uint8_t a = data[at + 1];
-        const uint8_t b = data[at + 2];
-        const size_t claimed = size_t(data[at + 3]) | size_t(data[at + 4]) << 8;
-        at += 5;
-        const size_t length = claimed < size - at ? claimed : size - at;
-        const uint8_t* block = data + at;
-        at += length;
+        const PeerFuzzStep step = PeerFuzzStep(next.kind % kPeerFuzzStepKinds);
+        const uint8_t a = next.a;
+        const uint8_t b = next.b;
+        const size_t length = next.length;
+        const uint8_t* block = next.block;
         switch (step)
         {
         case PeerFuzzStep::Datagram:

@@ -338,33 +338,75 @@ TEST(NetworkManager, DispatchByMessageIdLogsWhatNobodyHandles)
     NetworkManager& server = net.Add();
     ASSERT_EQ(server.InitializeServer(4, 0), 0);
     const PeerAddress stranger = Loopback(40000);
+    const PeerAddress proxy = Loopback(40001);
+    server.SetUseProxy(true);
+    server.SetProxyAddress(proxy);
     struct Case
     {
         const char* what;
         std::vector<uint8_t> bytes;
+        PeerAddress sender;
         const char* logged;
     };
     const Case cases[] = {
-        {"a bare time stamp is id 24", {24, 1, 2, 3, 4}, "Unhandled message 24 from 127.0.0.1:40000"},
-        {"an unknown id", {99, 1}, "Unhandled message 99 from 127.0.0.1:40000"},
-        {"state before its handler exists", {24, 1, 2, 3, 4, 71, 0, 0}, "Unhandled message 71 from"},
+        {"a bare time stamp is id 24", {24, 1, 2, 3, 4}, stranger, "Unhandled message 24 from 127.0.0.1:40000"},
+        {"an unknown id", {99, 1}, stranger, "Unhandled message 99 from 127.0.0.1:40000"},
+        {"state before its handler exists", {24, 1, 2, 3, 4, 71, 0, 0}, stranger, "Unhandled message 71 from"},
+        {"a relayed message from a system that is not the proxy",
+         {79, 1, 2, 3, 4, 5, 6, 75, 1, 0, 0, 0},
+         stranger,
+         "Unhandled message 79 from 127.0.0.1:40000"},
         {"a relayed message too short for its inner id",
          {79, 1, 2, 3, 4, 5, 6},
+         proxy,
          "Unhandled relayed message -1 from 1.2.3.4:"},
-        {"a relayed message of no known kind", {79, 1, 2, 3, 4, 5, 6, 99}, "Unhandled relayed message 99 from"},
-        {"a join request from a system that never connected", {75, 1, 0, 0, 0}, "Unhandled message 75 from"},
-        {"tampering", {23}, "A packet has been tampered with in transit."},
+        {"a relayed message of no known kind",
+         {79, 1, 2, 3, 4, 5, 6, 99},
+         proxy,
+         "Unhandled relayed message 99 from 1.2.3.4:"},
+        {"a join request from a system that never connected", {75, 1, 0, 0, 0}, stranger, "Unhandled message 75 from"},
+        {"tampering", {23}, stranger, "A packet has been tampered with in transit."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        Receive(server, c.bytes, stranger);
+        Receive(server, c.bytes, c.sender);
         server.NetworkUpdate();
         EXPECT_TRUE(log.Contains(c.logged)) << log.GetText();
     }
     EXPECT_EQ(server.GetConnectionCount(), 0);
     EXPECT_EQ(net.Messages(server), (Messages{{"OnServerInitialized", 0}}));
+}
+
+TEST(NetworkManager, AProxiedClientJoinsAndLeavesThroughTheRelay)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    const PeerAddress proxy = Loopback(40001);
+    server.SetUseProxy(true);
+    server.SetProxyAddress(proxy);
+    // {79, the client 10.0.0.5:4660} in front of each relayed message.
+    const std::vector<uint8_t> relay = {79, 10, 0, 0, 5, 0x34, 0x12};
+    std::vector<uint8_t> join = relay;
+    join.insert(join.end(), {75, 1, 0, 0, 0, 1, 0, 0, 0});
+    std::vector<uint8_t> leave = relay;
+    leave.push_back(MsgPeerClosed);
+
+    Receive(server, join, proxy);
+    // The same client again changes nothing.
+    Receive(server, join, proxy);
+    server.NetworkUpdate();
+    ASSERT_EQ(server.GetConnectionCount(), 1);
+    EXPECT_EQ(server.GetIPAddress(1), "10.0.0.5");
+    EXPECT_EQ(server.GetPort(1), 4660);
+    EXPECT_TRUE(server.FindPlayer(1)->proxied);
+    Receive(server, leave, proxy);
+    server.NetworkUpdate();
+    EXPECT_EQ(server.GetConnectionCount(), 0);
+    EXPECT_EQ(net.Messages(server),
+              (Messages{{"OnServerInitialized", 0}, {"OnPlayerConnected", 1}, {"OnPlayerDisconnected", 1}}));
 }
 
 TEST(NetworkManager, AStoppedQueueLeavesTheRestForLaterFrames)
