@@ -129,6 +129,7 @@ public:
     void SetFacilitatorAddress(const PeerAddress& address) { m_FacilitatorAddress = address; }
     void SetProxyAddress(const PeerAddress& address) { m_ProxyAddress = address; }
     void SetUseProxy(bool enabled) { m_UseProxy = enabled; }
+    bool GetUseProxy() const { return m_UseProxy; }
     void SetProxyPassword(std::string password) { m_ProxyPassword = std::move(password); }
     void SetConnectionTesterAddress(const PeerAddress& address) { m_ConnectionTesterAddress = address; }
     // The master server this manager's dispatch recognises; the master
@@ -150,6 +151,8 @@ public:
     int GetLastPing(int player) const;
     PeerAddress GetServerAddress() const { return m_ServerAddress; }
     bool IsConnectByPingPending() const { return m_ConnectByPingPending; }
+    // When the last state pass ran, in network time; -1 before the first.
+    double GetLastStateSendTime() const { return m_LastStateSendTime; }
 
     // A new allocated view id, asking the server for more batches when the
     // free ids fall below the minimum; unassigned when none is free.
@@ -178,6 +181,13 @@ public:
     bool DispatchPacket(TransportPacket& packet);
 
     const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    // The asset a prefab that may be network-instantiated stands for; null
+    // for any other object.
+    const GUID* FindAssetOfPrefab(InstanceID prefab) const
+    {
+        const auto found = m_PrefabToAsset.find(prefab);
+        return found != m_PrefabToAsset.end() ? &found->second : nullptr;
+    }
 
 private:
     friend struct NetworkManagerProcedureCalls;
@@ -221,6 +231,9 @@ private:
     // as unhandled.
     void HandleLaterSubsystem(TransportPacket& packet, uint8_t id);
     void CheckConnectByPingTimeout();
+    // With info logging on, tells at most once a second how many joins,
+    // datagrams from banned addresses and bad datagrams the peer refused.
+    void ReportRefusals();
     void RunStatePass();
 
     // The transport procedures for view id batches.
@@ -262,6 +275,8 @@ private:
     bool m_UseProxy = false;
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
+    uint32_t m_LastRefusalReport = 0;
+    uint64_t m_ReportedRefusals[3] = {0, 0, 0};
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";
     std::map<GUID, PPtr<GameObject>, GUIDLess> m_AssetToPrefab;

@@ -49,6 +49,7 @@ void NetworkManager::NetworkUpdate()
     }
     if (m_Peer->IsRunning())
     {
+        ReportRefusals();
         RunStatePass();
         std::this_thread::yield();
     }
@@ -61,6 +62,33 @@ void NetworkManager::CheckConnectByPingTimeout()
     NetworkError("Unable to connect internally to NAT target(s), no response.");
     m_ConnectByPingPending = false;
     SendScriptMessage(EngineMessages::kOnFailedToConnect, MessageData::FromInt("NetworkConnectionError", -5));
+}
+
+void NetworkManager::ReportRefusals()
+{
+    const uint32_t now = GetTime();
+    if (m_DebugLevel < 1 || now - m_LastRefusalReport < 1000)
+        return;
+    const std::optional<TransportStatistics> statistics = m_Peer->GetStatistics(UnassignedAddress);
+    if (!statistics)
+        return;
+    m_LastRefusalReport = now;
+    const uint64_t counts[3] = {statistics->slotRequestsRefused, statistics->bannedDatagrams,
+                                statistics->rejectedDatagrams};
+    uint64_t growth[3];
+    bool grew = false;
+    for (int i = 0; i < 3; ++i)
+    {
+        // A restarted peer counts from 0 again.
+        growth[i] = counts[i] >= m_ReportedRefusals[i] ? counts[i] - m_ReportedRefusals[i] : counts[i];
+        grew = grew || growth[i] != 0;
+        m_ReportedRefusals[i] = counts[i];
+    }
+    if (grew)
+        NetworkInfo("Refused %llu connection requests and %llu datagrams from banned addresses, and rejected %llu "
+                    "datagrams, since the last report",
+                    static_cast<unsigned long long>(growth[0]), static_cast<unsigned long long>(growth[1]),
+                    static_cast<unsigned long long>(growth[2]));
 }
 
 void NetworkManager::RunStatePass()

@@ -409,6 +409,76 @@ TEST(NetworkManager, AProxiedClientJoinsAndLeavesThroughTheRelay)
               (Messages{{"OnServerInitialized", 0}, {"OnPlayerConnected", 1}, {"OnPlayerDisconnected", 1}}));
 }
 
+TEST(NetworkManager, RefusalsAreReportedAtMostOnceASecond)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    server.SetDebugLevel(1);
+    server.GetPeer().Ban("127.0.0.1", 0);
+    NetworkManager& client = net.Add();
+    LogCapture log;
+    ASSERT_EQ(client.Connect("127.0.0.1", server.GetInternalPort(), 0, ""), 0);
+    ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(client).empty(); }, 200, 100));
+    const std::string report = "Refused 0 connection requests and 1 datagrams from banned addresses, and rejected 0 "
+                               "datagrams, since the last report";
+    ASSERT_TRUE(net.RunUntil([&] { return log.Contains(report); }, 20, 100)) << log.GetText();
+    // The client tries again within the same second: no report until it ends.
+    log.Clear();
+    client.Connect("127.0.0.1", server.GetInternalPort(), 0, "");
+    net.RunFor(5, 100);
+    EXPECT_FALSE(log.Contains("Refused")) << log.GetText();
+    net.RunFor(10, 100);
+    EXPECT_TRUE(log.Contains(report)) << log.GetText();
+}
+
+TEST(NetworkManager, StatePassesRunAtTheSendRateOnlyWithAPlayer)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    net.RunFor(100, 10);
+    EXPECT_EQ(server.GetLastStateSendTime(), -1.0);
+
+    NetworkManager& client = net.Add();
+    ASSERT_TRUE(net.Join(client, server));
+    std::vector<double> passes;
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        net.Frame(10);
+        if (passes.empty() || passes.back() != server.GetLastStateSendTime())
+            passes.push_back(server.GetLastStateSendTime());
+    }
+    // One second at 15 passes a second, each more than 1/15 s after the last.
+    EXPECT_GE(passes.size(), 13u);
+    EXPECT_LE(passes.size(), 15u);
+    for (size_t i = 1; i < passes.size(); ++i)
+        EXPECT_GT(passes[i] - passes[i - 1], 1.0 / 15.0);
+    EXPECT_NE(client.GetLastStateSendTime(), -1.0);
+}
+
+TEST(NetworkManager, QuittingDisconnectsAndPutsTheSettingsBack)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& manager = net.Add();
+    manager.SetMinimumAllocatableViewIDs(10);
+    manager.SetUseNat(true);
+    manager.SetMaxConnections(6);
+    ASSERT_EQ(manager.InitializeServer(3, 0), 0);
+    manager.SetUseProxy(true);
+    // The NAT plug-in rides beside the network's packet recorder.
+    ASSERT_EQ(SteppedNetworkManagers::Peer(manager).GetPlugins().size(), 2u);
+    manager.ShutdownOnQuit();
+    EXPECT_FALSE(manager.GetPeer().IsRunning());
+    EXPECT_EQ(manager.GetPeerType(), kDisconnected);
+    EXPECT_EQ(manager.GetMinimumAllocatableViewIDs(), 100);
+    EXPECT_FALSE(manager.GetUseNat());
+    EXPECT_FALSE(manager.GetUseProxy());
+    EXPECT_EQ(manager.GetMaxConnections(), 0);
+    EXPECT_EQ(SteppedNetworkManagers::Peer(manager).GetPlugins().size(), 1u);
+    EXPECT_EQ(net.Messages(manager), (Messages{{"OnServerInitialized", 0}, {"OnDisconnectedFromServer", 18}}));
+}
+
 TEST(NetworkManager, AStoppedQueueLeavesTheRestForLaterFrames)
 {
     SteppedNetworkManagers net;

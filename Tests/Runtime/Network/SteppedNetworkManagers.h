@@ -199,14 +199,16 @@ private:
     {
         UdpTransportPeer& peer = Peer(*entry.manager);
         const SocketHandle socket = peer.IsRunning() ? peer.GetSocket(0) : kInvalidSocket;
-        if (socket == entry.socket)
+        // A new socket may be given the number of the one closed before it.
+        const uint16_t port = socket != kInvalidSocket ? GetLocalPort(socket) : 0;
+        if (socket == entry.socket && port == entry.address.port)
             return;
         entry.socket = socket;
         if (socket == kInvalidSocket)
             return;
         AttachLossyLink(socket, LossyLinkSettings{});
         entry.address.FromDotted("127.0.0.1");
-        entry.address.port = GetLocalPort(socket);
+        entry.address.port = port;
         entry.baseline = GetReleasedDatagramCount(entry.address);
     }
 
