@@ -504,6 +504,14 @@ void NetworkManager::HandleClientInitRequest(TransportPacket& packet, BitBuffer&
 
 void NetworkManager::HandleClientInit(TransportPacket& packet)
 {
+    // Only the server this client reached welcomes it; a server takes no
+    // welcome from its clients.
+    const PeerAddress& welcomer = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+    if (IsServer() || !(packet.sender == welcomer))
+    {
+        ReportUnhandled("Unhandled message %d from %s", MsgClientInit, packet.sender);
+        return;
+    }
     BitBuffer stream(packet.data, int(packet.length), false);
     ClientInitMessage message;
     message.Read(stream);

@@ -365,6 +365,7 @@ TEST(NetworkManager, DispatchByMessageIdLogsWhatNobodyHandles)
          proxy,
          "Unhandled relayed message 99 from 1.2.3.4:"},
         {"a join request from a system that never connected", {75, 1, 0, 0, 0}, stranger, "Unhandled message 75 from"},
+        {"a welcome sent to a server", {73, 1, 0, 0, 0}, stranger, "Unhandled message 73 from"},
         {"tampering", {23}, stranger, "A packet has been tampered with in transit."},
     };
     for (const Case& c : cases)
