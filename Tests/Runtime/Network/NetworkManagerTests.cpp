@@ -505,7 +505,18 @@ TEST(NetworkManager, LimitsAndDisconnectingPutTheSessionBack)
     EXPECT_EQ(manager.SetMaxConnections(5), 5);
     EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 7);
 
+    manager.InitializeSecurity();
     ASSERT_EQ(manager.InitializeServer(3, 0), 0);
+    EXPECT_TRUE(SteppedNetworkManagers::Peer(manager).GetSecurity().IsOn());
+    {
+        LogCapture log;
+        manager.InitializeSecurity();
+        manager.SetSendingEnabled(4, 1, false);
+        manager.SetReceivingEnabled(4, 1, false);
+        EXPECT_TRUE(log.Contains("You may not be connected when initializing security layer."));
+        EXPECT_TRUE(log.Contains("SetSendingEnabled failed because the player is not connected."));
+        EXPECT_TRUE(log.Contains("SetReceivingEnabled failed because the player is not connected."));
+    }
     EXPECT_EQ(manager.GetPeer().GetSlotCount(), 5);
     EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 3);
     EXPECT_EQ(manager.GetGlobalSendingMask(), 0xFFFFFFFFu);
@@ -520,6 +531,7 @@ TEST(NetworkManager, LimitsAndDisconnectingPutTheSessionBack)
     EXPECT_EQ(manager.GetGlobalSendingMask(), 0u);
     EXPECT_EQ(manager.GetLevelPrefix(), 0);
     EXPECT_EQ(manager.GetIncomingPassword(), "");
+    EXPECT_FALSE(SteppedNetworkManagers::Peer(manager).GetSecurity().IsOn());
     EXPECT_EQ(manager.GetInternalPort(), 0);
     EXPECT_EQ(net.Messages(manager), (Messages{{"OnServerInitialized", 0}, {"OnDisconnectedFromServer", 18}}));
 
