@@ -95,10 +95,10 @@ public:
     virtual void Free() = 0;
 };
 
-// The library the engine loads from: the installed one, or what the caller
-// set. On this platform no library is installed, except that the environment
-// switch KORVA_D3D9=memory gives the in-memory runtime (no picture; for
-// developers and tests of the whole player).
+// The library the engine loads from: what the caller set, else the in-memory
+// runtime when the environment switch KORVA_D3D9=memory asks for it (no
+// picture; for developers and tests of the whole player), else the installed
+// one: none on Linux, "d3d9.dll" in the Windows build.
 D3D9Library& GetD3D9Library();
 // The caller owns the library and keeps it alive until it is replaced; null
 // restores the default.
