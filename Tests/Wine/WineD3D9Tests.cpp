@@ -1,8 +1,10 @@
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "PlatformDependent/D3D9/ShaderAssembler.h"
 #include "PlatformDependent/D3D9/Windows/WindowsD3D9Window.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
+#include "Tests/PlatformDependent/D3D9/ShaderAssemblerCorpus.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -92,5 +94,24 @@ TEST_F(WineD3D9Test, AWindowedDeviceClearedRedReadsBackRed)
     copy->Release();
     backBuffer->Release();
     EXPECT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+}
+
+// The runtime's assembler referees ours: the same answer for every text, and
+// the same tokens for every accepted "ps_1_1" one.
+TEST(WineShaderAssembler, AgreesWithTheStandInOnTheCorpus)
+{
+    for (const ShaderAssemblerCase& entry : GetShaderAssemblerCorpus())
+    {
+        SCOPED_TRACE(entry.text);
+        ShaderAssembly theirs;
+        ShaderAssembly ours;
+        const bool theyAccept = AssembleShader(entry.text, theirs);
+        EXPECT_EQ(theyAccept, AssembleShaderStandIn(entry.text, ours)) << theirs.errors << " / " << ours.errors;
+        EXPECT_EQ(entry.accepted, theyAccept) << theirs.errors;
+        if (theyAccept && std::strncmp(entry.text, "ps_1_1", 6) == 0)
+        {
+            EXPECT_EQ(theirs.tokens, ours.tokens);
+        }
+    }
 }
 } // namespace

@@ -1,6 +1,9 @@
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "PlatformDependent/D3D9/D3D9PlatformLibrary.h"
+#include "PlatformDependent/D3D9/ShaderAssembler.h"
 
+// What Linux has in place of the installed runtime: no library to load, and
+// the engine's own assembler.
 namespace d3d9
 {
 namespace
@@ -20,5 +23,10 @@ D3D9Library& GetPlatformD3D9Library()
 {
     static MissingD3D9Library s_Missing;
     return s_Missing;
+}
+
+bool AssembleShader(std::string_view text, ShaderAssembly& out)
+{
+    return AssembleShaderStandIn(text, out);
 }
 } // namespace d3d9
