@@ -1,6 +1,8 @@
 #include "PlatformDependent/ScreenManager/ScreenModes.h"
 
+#include "PlatformDependent/D3D9/MemoryD3D9.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Window/FakeDisplay.h"
 
@@ -208,6 +210,46 @@ TEST_F(ScreenModesTest, FullScreenFallsBackModeByModeThenToAWindow)
                                          "Switching to resolution 800x600 failed, trying lower one\r\n"
                                          "Switching to resolution 640x480 failed, trying lower one");
     EXPECT_FALSE(m_Modes.IsFullscreen());
+}
+
+// The windowed Direct3D mode is cut to the screen, except on a display that
+// reports a screen of no size (a headless one), where cutting would leave
+// nothing.
+TEST_F(ScreenModesTest, AWindowedDirect3DModeIsCutToTheScreenUnlessTheScreenHasNoSize)
+{
+    struct Case
+    {
+        ScreenRect screen;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 972, 729},
+        {{0, 0, 0, 0}, 2000, 1500},
+        {{0, 0, 1024, 0}, 2000, 1500},
+    };
+    d3d9::MemoryD3D9Runtime runtime;
+    d3d9::SetD3D9Library(&runtime);
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.screen.height);
+        m_Display.virtualScreen = entry.screen;
+        ScreenModes modes(m_Display);
+        modes.AttachWindow(m_Window);
+        D3DScreenBuffers buffers;
+        {
+            LogCapture quiet;
+            ASSERT_TRUE(LoadD3D9());
+            ASSERT_TRUE(modes.SetModeD3D(2000, 1500, false, 0, false, 0, buffers));
+        }
+        EXPECT_EQ(static_cast<d3d9::UINT>(entry.width), GetD3DPresentParameters().BackBufferWidth);
+        EXPECT_EQ(static_cast<d3d9::UINT>(entry.height), GetD3DPresentParameters().BackBufferHeight);
+        EXPECT_FALSE(modes.IsFullscreen());
+        ReleaseD3DDevice();
+        UnloadD3D9();
+    }
+    d3d9::SetD3D9Library(nullptr);
+    EXPECT_EQ(0, runtime.GetLiveObjectCount());
 }
 
 TEST_F(ScreenModesTest, TheDesktopModeIsRestoredOnlyAfterAChangeAndOnlyOnce)

@@ -146,6 +146,28 @@ TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
     EXPECT_EQ(EngineReports(log), std::vector<std::string>{});
 }
 
+// The in-memory Direct3D 9 device the environment asks for runs the whole
+// game: it draws no picture, but every frame goes through its frame calls.
+// Its shader and combiner operations are still stubs, so the engine reports
+// shaders without usable passes; those reports are not checked here.
+TEST(PlayerExecutableTest, TheSampleRunsAHundredFramesOnTheInMemoryDirect3DDevice)
+{
+    PlayerProcess player;
+    player.LinkWholeSample();
+    {
+        ScopedEnvironment device("KORVA_D3D9", "memory");
+        ScopedEnvironment frames("KORVA_SAMPLE_FRAMES", "100");
+        player.Start();
+    }
+    EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();
+    const std::string log = player.ReadLog();
+    ExpectInOrder(log, {"Player: init engine", "Direct3D:", "Player: running", "SampleMover: frame 30",
+                        "SampleMover: frame 60", "SampleMover: frame 90", "SampleMover: OnApplicationQuit",
+                        "Player: shutting down"});
+    EXPECT_EQ(log.find("using OpenGL"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SampleMover: frame 120"), std::string::npos) << "the game quits after frame 100";
+}
+
 // A close asked while the player is still starting waits for the start to
 // finish, then ends the game the way a close after start-up does.
 TEST(PlayerExecutableTest, AQuitSignalDuringStartUpClosesCleanlyOnceStarted)
