@@ -43,6 +43,10 @@ TEST_F(WineD3D9Test, CapabilitiesOfTheInstalledAdapter)
 {
     EXPECT_TRUE(m_Log.Contains("Direct3D:\n")) << m_Log.GetText();
     EXPECT_TRUE(m_Log.Contains("    VRAM:     64 MB\n")) << m_Log.GetText();
+    // Wine presents its software renderer as an NVIDIA card, so the
+    // identifier crossed the layer whole and the NVIDIA corrections apply.
+    EXPECT_TRUE(m_Log.Contains("    Vendor:   NVIDIA\n")) << m_Log.GetText();
+    EXPECT_TRUE(m_Log.Contains("    Renderer: NVIDIA GeForce GTX 470\n")) << m_Log.GetText();
     EXPECT_TRUE(m_Caps.hasPixelShader1x);
     EXPECT_EQ(30, m_Caps.shaderLevel);
     EXPECT_TRUE(m_Caps.hasS3TC);
