@@ -1,6 +1,7 @@
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "PlatformDependent/D3D9/ShaderAssembler.h"
 #include "PlatformDependent/D3D9/Windows/WindowsD3D9Window.h"
+#include "PlatformDependent/D3D9/Windows/WineAdapterIdentity.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
@@ -53,6 +54,43 @@ TEST_F(WineD3D9Test, CapabilitiesOfTheInstalledAdapter)
     // The R32F render texture backs the depth format.
     EXPECT_TRUE(m_Caps.supportsRenderTextureFormat[1]);
     EXPECT_FALSE(GetD3DEnumeration().combos.empty());
+}
+
+// The vendor rows on the real runtime: Wine reports the ids it is given with
+// its own renderer's caps, and the printed block names the vendor. Ids of a
+// card Wine does not know it replaces by its own guess, so the unknown
+// vendor's line is left to the in-memory tests.
+TEST(WineD3D9Vendors, TheAdapterIdentityDecidesTheVendorLine)
+{
+    struct Case
+    {
+        uint32_t vendor;
+        uint32_t device;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0x1002, 0x6898, "    Vendor:   ATI\n"},
+        {0x8086, 0x2A42, "    Vendor:   Intel\n"},
+        // A vendor Wine knows and this engine does not.
+        {0x15AD, 0x0405, "    Vendor:   VMWare\n"},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.line);
+        ASSERT_TRUE(SetWineAdapterIdentity(entry.vendor, entry.device));
+        LogCapture log;
+        GraphicsCaps caps;
+        const bool loaded = LoadD3D9();
+        if (loaded)
+        {
+            InitializeD3DCaps(caps, *GetD3DObject(), GetD3DAdapterFormat(), 64);
+            UnloadD3D9();
+        }
+        ClearWineAdapterIdentity();
+        ASSERT_TRUE(loaded) << log.GetText();
+        EXPECT_TRUE(log.Contains(entry.line)) << log.GetText();
+        EXPECT_EQ(30, caps.shaderLevel) << "the renderer's own caps";
+    }
 }
 
 // Reads one pixel of a surface the CPU can lock.
