@@ -11,12 +11,15 @@
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/BuiltinResources/BuiltinFont.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
+#include "Tools/BuiltinResources/GameSkin.h"
 #include "Tools/BuiltinResources/PrimitiveMeshes.h"
 #include "Tools/BuiltinResources/ShadowShaders.h"
 #include "Tools/BuiltinResources/SkyboxShaders.h"
@@ -61,11 +64,15 @@ constexpr int32_t kFontID = 10102;
 constexpr int32_t kFontTextureID = 10103;
 // The text material fetched by its own name: the font's shader and texture.
 constexpr int32_t kTextMaterialID = 10104;
+// The scripted GUI's skin, an object of the engine's own skin script, which
+// the player provides at its local id without reading it from the file.
+constexpr int32_t kGameSkinID = 11000;
+constexpr int32_t kSkinScriptID = 12001;
 
 constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
                           "Writes the built-in resources file every data folder carries: the primitive\n"
-                          "meshes, the diffuse, shadow blur and sky shaders, the default material and\n"
-                          "the built-in font.\n";
+                          "meshes, the diffuse, shadow blur and sky shaders, the default material,\n"
+                          "the built-in font and the scripted GUI's skin.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,6 +166,24 @@ int main(int argc, char** argv)
         written.push_back(mesh);
     }
     writer.AddEngineObject(kDefaultMaterialID, *material);
+
+    MonoScript* skinScript = CreateObject<MonoScript>();
+    skinScript->Init("", "GUISkin", "Korva Engine Special", false);
+    written.push_back(skinScript);
+    writer.MapInstanceID(skinScript->GetInstanceID(), {0, kSkinScriptID});
+    MonoBehaviour* skin = CreateObject<MonoBehaviour>();
+    skin->SetName("GameSkin");
+    skin->SetScript(skinScript->GetInstanceID());
+    written.push_back(skin);
+    writer.AddEngineObjectWithTrailingFields(kGameSkinID, *skin, StoreGameSkinFields(kFontID));
+    for (const GameSkinTexture& row : GetGameSkinTextures())
+    {
+        Texture2D* texture = CreateObject<Texture2D>();
+        texture->SetName(row.name);
+        DrawGameSkinTexture(row.localID, *texture);
+        writer.AddEngineObject(row.localID, *texture);
+        written.push_back(texture);
+    }
     const bool ok = writer.WriteFile(argv[1]);
     for (Object* object : written)
         DestroyObject(object);

@@ -65,6 +65,7 @@
 #include "Tests/Support/Audio/OggVorbisFixtures.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/SerializedFileWriter/StoredScriptFields.h"
 #include "Tools/BuiltinResources/DiffuseShader.h"
 #include "Tools/BuiltinResources/SkyboxShaders.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
@@ -103,12 +104,6 @@ using ResolvedReferences = std::map<const SceneFieldValue*, InstanceID>;
 // not in it.
 using FileReferenceLookup = std::function<FileReference(InstanceID)>;
 
-// A reference value as it is stored: the file and local id of its object.
-struct StoredPointer
-{
-    FileReference reference;
-};
-
 class StoredFieldWriter;
 
 // An object of a serializable class: its fields one after another.
@@ -118,24 +113,6 @@ struct StoredObject
     const StoredFieldWriter* writer = nullptr;
 };
 } // namespace
-
-template <> struct SerializeTraits<StoredPointer>
-{
-    static const char* GetTypeString() { return "PPtr<$Object>"; }
-    template <class TransferFunction> static void Transfer(StoredPointer& data, TransferFunction& transfer)
-    {
-        if constexpr (TransferFunction::IsBuildingTypeTree())
-        {
-            InstanceID none = 0;
-            transfer.TransferPersistentPointer(none);
-        }
-        else
-        {
-            transfer.TransferBasicData(data.reference.fileID);
-            transfer.TransferBasicData(data.reference.pathID);
-        }
-    }
-};
 
 template <> struct SerializeTraits<StoredObject>
 {
@@ -168,20 +145,7 @@ public:
     // The field's node (with its children) and its bytes.
     SerializedFileWriter::TrailingField Store(const SceneFieldDescription& field) const
     {
-        SerializedFileWriter::TrailingField stored;
-        TypeTree root;
-        TypeTreeBuildTransfer build(root, kTransferBuildingForFile, nullptr, 0);
-        build.BeginField("Base", "MonoBehaviour", nullptr, kFieldFlagsNone);
-        Transfer(field, build);
-        build.EndField();
-        stored.tree = std::move(root.m_Children.front());
-
-        MemoryStream stream(stored.bytes);
-        StreamWriteTransfer write(kTransferFileReferences);
-        write.GetStream().BeginWrite(stream, 0);
-        Transfer(field, write);
-        stored.bytes.resize(size_t(write.GetStream().End()));
-        return stored;
+        return StoreTrailingField([&](auto& transfer) { Transfer(field, transfer); });
     }
 
     // The node of one object of a serializable class, as an array stores

@@ -133,6 +133,8 @@ namespace KorvaEngine
     }
 
     // Pixels at each edge of a rectangle.
+    [Serializable]
+    [SerializePrivateVariables]
     public sealed partial class RectOffset
     {
         int m_Left, m_Right, m_Top, m_Bottom;
@@ -156,6 +158,8 @@ namespace KorvaEngine
     }
 
     // The background and text colour of one interaction state of a style.
+    [Serializable]
+    [SerializePrivateVariables]
     public sealed partial class GUIStyleState
     {
         Texture m_Background;
@@ -188,6 +192,7 @@ namespace KorvaEngine
 
     // How one kind of control looks. The engine keeps a native copy of the
     // values, refreshed before each use after a change.
+    [Serializable]
     public sealed partial class GUIStyle
     {
         IntPtr m_Ptr;
@@ -267,29 +272,74 @@ namespace KorvaEngine
         }
     }
 
-    // The styles of the built-in controls, built in code. Their background
-    // textures are made for the first repaint (passes that only take input
-    // need none) and again when a level load took them.
+    // The styles of every GUI: the game skin's, in the order it stores them.
+    public partial class GUISkin
+    {
+        public Font font;
+        public GUIStyle box, button, toggle, label, textField, textArea, window;
+        public GUIStyle horizontalScrollbar, horizontalScrollbarThumb, verticalScrollbar, verticalScrollbarThumb;
+        public GUIStyle scrollView;
+    }
+
+    // The styles of the built-in controls: the built-in game skin's, or,
+    // where the data folder carries none, styles built in code whose
+    // background textures are made for the first repaint (passes that only
+    // take input need none) and again when a level load took them.
     internal sealed class DefaultGUIStyles
     {
         public GUIStyle label;
         public GUIStyle box;
         public GUIStyle button;
+        public GUIStyle toggle;
         public GUIStyle textField;
         public GUIStyle textArea;
         public GUIStyle window;
+        public GUIStyle horizontalScrollbar, horizontalScrollbarThumb, verticalScrollbar, verticalScrollbarThumb;
+        public GUIStyle scrollView;
 
         static DefaultGUIStyles s_Default;
+        bool m_FromSkin;
         Texture2D m_BoxTexture, m_ButtonTexture, m_HoverTexture, m_ActiveTexture, m_FieldTexture, m_WindowTexture;
+        Texture2D m_BarTexture, m_ThumbTexture, m_ToggleTexture, m_ToggleOnTexture;
 
         internal static DefaultGUIStyles current
         {
             get
             {
                 if (s_Default == null)
+                    s_Default = FromSkin(GUIUtility.Internal_LoadSkin(false) as GUISkin);
+                if (s_Default == null)
                     s_Default = MakeDefault();
                 return s_Default;
             }
+        }
+
+        // Null when the skin is missing or lacks a style.
+        static DefaultGUIStyles FromSkin(GUISkin skin)
+        {
+            if (skin == null)
+                return null;
+            DefaultGUIStyles styles = new DefaultGUIStyles
+            {
+                m_FromSkin = true, label = skin.label, box = skin.box, button = skin.button, toggle = skin.toggle,
+                textField = skin.textField, textArea = skin.textArea, window = skin.window,
+                horizontalScrollbar = skin.horizontalScrollbar, horizontalScrollbarThumb = skin.horizontalScrollbarThumb,
+                verticalScrollbar = skin.verticalScrollbar, verticalScrollbarThumb = skin.verticalScrollbarThumb,
+                scrollView = skin.scrollView,
+            };
+            GUIStyle[] all = { styles.label, styles.box, styles.button, styles.toggle, styles.textField,
+                               styles.textArea, styles.window, styles.horizontalScrollbar,
+                               styles.horizontalScrollbarThumb, styles.verticalScrollbar,
+                               styles.verticalScrollbarThumb, styles.scrollView };
+            foreach (GUIStyle style in all)
+            {
+                if (style == null)
+                    return null;
+                if (style.font == null)
+                    style.font = skin.font;
+                style.Changed();
+            }
+            return styles;
         }
 
         static Color Grey(float value, float alpha)
@@ -315,7 +365,10 @@ namespace KorvaEngine
 
         internal void MakeBackgrounds()
         {
-            if (m_BoxTexture != null && m_ButtonTexture != null && m_HoverTexture != null && m_ActiveTexture != null &&
+            if (m_FromSkin)
+                return;
+            if (m_BoxTexture != null && m_BarTexture != null && m_ThumbTexture != null && m_ToggleTexture != null &&
+                m_ToggleOnTexture != null && m_ButtonTexture != null && m_HoverTexture != null && m_ActiveTexture != null &&
                 m_FieldTexture != null && m_WindowTexture != null)
                 return;
             m_BoxTexture = MakeFramed(Grey(0.7f, 0.9f), Grey(0.15f, 0.7f));
@@ -331,7 +384,18 @@ namespace KorvaEngine
             textField.normal.background = textField.hover.background = m_FieldTexture;
             textField.focused.background = m_FieldTexture;
             textArea.normal.background = textArea.hover.background = textArea.focused.background = m_FieldTexture;
-            window.normal.background = m_WindowTexture;
+            window.normal.background = window.onNormal.background = m_WindowTexture;
+            m_BarTexture = MakeFramed(Grey(0.5f, 0.6f), Grey(0.1f, 0.6f));
+            m_ThumbTexture = MakeFramed(Grey(0.9f, 1), Grey(0.5f, 1));
+            m_ToggleTexture = MakeFramed(Grey(0.85f, 1), Grey(0.1f, 1));
+            m_ToggleOnTexture = MakeFramed(Grey(0.85f, 1), Grey(0.9f, 1));
+            horizontalScrollbar.normal.background = verticalScrollbar.normal.background = m_BarTexture;
+            horizontalScrollbarThumb.normal.background = verticalScrollbarThumb.normal.background = m_ThumbTexture;
+            toggle.normal.background = toggle.hover.background = toggle.active.background = m_ToggleTexture;
+            toggle.onNormal.background = toggle.onHover.background = toggle.onActive.background = m_ToggleOnTexture;
+            foreach (GUIStyle style in new GUIStyle[] { horizontalScrollbar, verticalScrollbar, horizontalScrollbarThumb,
+                                                        verticalScrollbarThumb, toggle })
+                style.Changed();
             box.Changed();
             button.Changed();
             textField.Changed();
@@ -349,6 +413,13 @@ namespace KorvaEngine
             style.padding = new RectOffset(4, 4, 3, 3);
             style.wordWrap = wordWrap;
             style.clipping = true;
+            return style;
+        }
+
+        static GUIStyle MakeBar()
+        {
+            GUIStyle style = new GUIStyle();
+            style.border = new RectOffset(2, 2, 2, 2);
             return style;
         }
 
@@ -383,6 +454,20 @@ namespace KorvaEngine
             skin.window.padding = new RectOffset(8, 8, 22, 8);
             skin.window.alignment = TextAnchor.UpperCenter;
             skin.window.contentOffset = new Vector2(0, -18);
+
+            // A box that fills the control, its text after a margin.
+            skin.toggle = new GUIStyle();
+            skin.toggle.normal.textColor = skin.toggle.hover.textColor = skin.toggle.active.textColor = Grey(0.95f, 1);
+            skin.toggle.onNormal.textColor = skin.toggle.onHover.textColor = skin.toggle.onActive.textColor = Grey(0.1f, 1);
+            skin.toggle.border = new RectOffset(2, 2, 2, 2);
+            skin.toggle.padding = new RectOffset(6, 2, 2, 2);
+            skin.toggle.alignment = TextAnchor.MiddleLeft;
+
+            skin.horizontalScrollbar = MakeBar();
+            skin.horizontalScrollbarThumb = MakeBar();
+            skin.verticalScrollbar = MakeBar();
+            skin.verticalScrollbarThumb = MakeBar();
+            skin.scrollView = new GUIStyle();
             return skin;
         }
     }

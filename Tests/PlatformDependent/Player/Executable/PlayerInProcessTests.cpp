@@ -4,14 +4,18 @@
 #include "PlatformDependent/Player/PlayerWindow.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -276,6 +280,100 @@ TEST(PlayerInProcessTest, ANameTypedIntoTheSamplesWindowIsStored)
             SetPlayerPrefsLocation("Korva", "Korva Sample");
             EXPECT_EQ(PlayerPrefs::GetString("SampleView player name", "(none)"), "Anna K");
             ClearPlayerPrefsLocation();
+        });
+}
+
+// A field of a script object: an object reference, or a value copied out.
+MonoObject* ObjectField(MonoObject* object, const char* name)
+{
+    using namespace MonoAPI;
+    MonoObject* value = nullptr;
+    if (object == nullptr)
+        return nullptr;
+    if (MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), name))
+        mono_field_get_value(object, field, &value);
+    return value;
+}
+
+template <class T> T ValueField(MonoObject* object, const char* name, T fallback)
+{
+    using namespace MonoAPI;
+    if (object == nullptr)
+        return fallback;
+    if (MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), name))
+        mono_field_get_value(object, field, &fallback);
+    return fallback;
+}
+
+// What the GUI's skin lookup found once the game ran a frame.
+struct SkinProbe
+{
+    int framesEnded = 0;
+    bool found = false;
+    int boxPaddingLeft = -1;
+    float windowContentOffsetY = 0;
+    bool textFieldClips = false;
+    int buttonHoverWidth = 0;
+    bool fontSet = false;
+};
+
+void ProbeGameSkin(PlayerLoopStep step, void* userData)
+{
+    using namespace MonoAPI;
+    if (step != PlayerLoopStep::kInputEndFrame)
+        return;
+    SkinProbe& probe = *static_cast<SkinProbe*>(userData);
+    if (++probe.framesEnded == 3)
+    {
+        MonoClass* utility = mono_class_from_name(GetMonoManager()->GetAssemblyImage(0), "KorvaEngine", "GUIUtility");
+        MonoMethod* load =
+            utility != nullptr ? mono_class_get_method_from_name(utility, "Internal_LoadSkin", 1) : nullptr;
+        MonoBool editorSkin = 0;
+        void* arguments[] = {&editorSkin};
+        MonoObject* exception = nullptr;
+        MonoObject* skin = load != nullptr ? mono_runtime_invoke(load, nullptr, arguments, &exception) : nullptr;
+        probe.found = skin != nullptr && exception == nullptr;
+        probe.fontSet = ObjectField(skin, "font") != nullptr;
+        probe.boxPaddingLeft = ValueField(ObjectField(ObjectField(skin, "box"), "padding"), "m_Left", -1);
+        probe.windowContentOffsetY = ValueField(ObjectField(skin, "window"), "contentOffset", Vector2f{0, 0}).y;
+        probe.textFieldClips = ValueField<MonoBool>(ObjectField(skin, "textField"), "clipping", 0) != 0;
+        MonoObject* hover = ObjectField(ObjectField(ObjectField(skin, "button"), "hover"), "m_Background");
+        if (auto* texture = ObjectCast<Texture2D>(ResolveManagedWrapper(hover)))
+            probe.buttonHoverWidth = texture->GetDataWidth();
+    }
+    if (probe.framesEnded == 4)
+    {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    }
+}
+
+// The built-in resources carry the GUI's game skin: a script object of the
+// engine's skin class whose stored styles and textures load with it.
+TEST(PlayerInProcessTest, TheGameSkinLoadsFromTheBuiltinResources)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            std::string dataFolder;
+            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+            SkinProbe probe;
+            SetPlayerLoopObserver(&ProbeGameSkin, &probe);
+            const int exitCode = RunPlayer();
+            SetPlayerLoopObserver(nullptr, nullptr);
+            dup2(GetStartupStandardError(), STDERR_FILENO);
+
+            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
+            EXPECT_EQ(exitCode, 0) << log;
+            EXPECT_TRUE(probe.found) << log;
+            EXPECT_TRUE(probe.fontSet);
+            EXPECT_EQ(probe.boxPaddingLeft, 4);
+            EXPECT_EQ(probe.windowContentOffsetY, -18.0f);
+            EXPECT_TRUE(probe.textFieldClips);
+            EXPECT_EQ(probe.buttonHoverWidth, 8);
+            EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
         });
 }
 
