@@ -50,7 +50,9 @@ template <class T> T* GetWrappedObjectChecked(MonoObject* wrapper)
 // The same for an argument that may be null: null instead of raising.
 template <class T> T* GetWrappedObjectOrNull(MonoObject* wrapper)
 {
-    return ObjectCast<T>(ResolveManagedWrapper(wrapper));
+    // Null arguments are common (a camera, a material left out) and cost
+    // no lookup.
+    return wrapper != nullptr ? ObjectCast<T>(ResolveManagedWrapper(wrapper)) : nullptr;
 }
 
 // A new managed string of the UTF-8 text; text that is not valid UTF-8 gives

@@ -53,10 +53,13 @@ Matrix4x4f& Matrix4x4f::SetOriginAndAxes(const Vector3f& origin, const Vector3f&
     return *this;
 }
 
+// Written in place: a script queueing meshes builds one per call.
 Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
 {
-    Matrix3x4f affine;
-    *this = affine.SetTR(position, rotation).ToMatrix4x4();
+    *this = QuaternionToMatrix4x4(rotation);
+    data[12] = position.x;
+    data[13] = position.y;
+    data[14] = position.z;
     return *this;
 }
 
