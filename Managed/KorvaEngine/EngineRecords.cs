@@ -122,18 +122,6 @@ namespace KorvaEngine
         internal IntPtr pointer { get { return m_Ptr; } }
     }
 
-    // GUI windows are not drawn yet: their passes see every event and use none.
-    public sealed partial class GUI
-    {
-        public static void BeginWindows(Event evt, int skinMode, IDList idList)
-        {
-        }
-
-        public static void EndWindows()
-        {
-        }
-    }
-
     // The render queues before which the engine calls the "OnRenderObject"
     // it marks, one call per queue.
     [AttributeUsage(AttributeTargets.Method)]

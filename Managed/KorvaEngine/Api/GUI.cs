@@ -474,7 +474,7 @@ namespace KorvaEngine
 
     public partial class GUIUtility
     {
-        static IDList s_IDList;
+        internal static IDList s_IDList;
 
         // The control that holds the mouse between a press and its release.
         public static int hotControl { get; set; }
@@ -504,8 +504,13 @@ namespace KorvaEngine
             }
         }
 
+        // Windows are drawn after the script the engine flags, so they stay
+        // in front of the scripts under them.
         public static void EndGUI(int firstFlag, int windowsFlag, IDList idList)
         {
+            Event evt = Event.current;
+            if (windowsFlag != 0 && evt != null && evt.type == EventType.Repaint)
+                GUI.DrawWindows(evt);
             Event.current = null;
             s_IDList = null;
         }
@@ -526,6 +531,7 @@ namespace KorvaEngine
         static Color s_ContentColor = new Color { r = 1, g = 1, b = 1, a = 1 };
         static bool s_Enabled = true;
         static readonly int s_ButtonHint = "Button".GetHashCode();
+        static readonly int s_ToggleHint = "Toggle".GetHashCode();
 
         static DefaultGUIStyles skin { get { return DefaultGUIStyles.current; } }
 
@@ -608,7 +614,40 @@ namespace KorvaEngine
         // True once, when a press inside the button is released inside it.
         public static bool Button(Rect position, GUIContent content, GUIStyle style)
         {
-            int id = GUIUtility.GetControlID(s_ButtonHint);
+            return DoPressable(GUIUtility.GetControlID(s_ButtonHint), position, content, style, false);
+        }
+
+        public static bool Toggle(Rect position, bool value, string text)
+        {
+            return Toggle(position, value, GUIContent.Temp(text), skin.toggle);
+        }
+
+        // The value flips when a press inside the toggle is released inside
+        // it; a toggle that is on draws its style's on states.
+        public static bool Toggle(Rect position, bool value, GUIContent content, GUIStyle style)
+        {
+            if (DoPressable(GUIUtility.GetControlID(s_ToggleHint), position, content, style, value))
+            {
+                value = !value;
+                changed = true;
+            }
+            return value;
+        }
+
+        // The release of the press the control holds ends its hold.
+        static bool ReleaseHotControl(int id, Event evt)
+        {
+            if (GUIUtility.hotControl != id)
+                return false;
+            GUIUtility.hotControl = 0;
+            evt.Use();
+            return true;
+        }
+
+        // A control that takes a press and its release: true when the
+        // release is inside it.
+        static bool DoPressable(int id, Rect position, GUIContent content, GUIStyle style, bool on)
+        {
             Event evt = Event.current;
             if (evt == null)
                 return false;
@@ -623,12 +662,8 @@ namespace KorvaEngine
                 }
                 break;
             case EventType.MouseUp:
-                if (GUIUtility.hotControl == id)
-                {
-                    GUIUtility.hotControl = 0;
-                    evt.Use();
+                if (ReleaseHotControl(id, evt))
                     return Contains(position, evt.mousePosition);
-                }
                 break;
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl == id)
@@ -637,7 +672,7 @@ namespace KorvaEngine
             case EventType.Repaint:
                 DefaultGUIStyles.current.MakeBackgrounds();
                 bool inside = Contains(position, evt.mousePosition);
-                style.Draw(position, content, inside, inside && GUIUtility.hotControl == id, false, false);
+                style.Draw(position, content, inside, inside && GUIUtility.hotControl == id, on, false);
                 break;
             }
             return false;

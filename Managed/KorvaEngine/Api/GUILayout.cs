@@ -102,6 +102,12 @@ namespace KorvaEngine
             return GUI.Button(Place(content, skin.button, options), content, skin.button);
         }
 
+        public static bool Toggle(bool value, string text, params GUILayoutOption[] options)
+        {
+            GUIContent content = GUIContent.Temp(text);
+            return GUI.Toggle(Place(content, skin.toggle, options), value, content, skin.toggle);
+        }
+
         public static string TextField(string text, params GUILayoutOption[] options)
         {
             return TextField(text, -1, options);
@@ -228,6 +234,7 @@ namespace KorvaEngine
         {
             s_Groups.Clear();
             s_Areas.Clear();
+            s_ScrollViewIDs.Clear();
         }
     }
 }

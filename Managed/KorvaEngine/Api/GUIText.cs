@@ -1,7 +1,7 @@
 using System;
 using System.Collections.Generic;
 
-// Text fields and areas, groups and windows of the immediate-mode GUI.
+// Text fields and areas and groups of the immediate-mode GUI.
 namespace KorvaEngine
 {
     [Flags]
@@ -29,13 +29,22 @@ namespace KorvaEngine
         // The control that takes typed keys, 0 when none. It belongs to the
         // script that gave it: another script's control of the same id
         // does not hold the keyboard.
+        // A window's controls run in the engine's window pass, outside their
+        // script's turn: the script they belong to is the one that last gave
+        // the keyboard.
         public static int keyboardControl
         {
-            get { return CurrentScriptHasKeyboardFocus() ? s_KeyboardControl : 0; }
+            get
+            {
+                bool focused = GUI.IsRunningWindow ? s_KeyboardScript != 0 && s_KeyboardScript == s_InstanceID
+                                                   : CurrentScriptHasKeyboardFocus();
+                return focused ? s_KeyboardControl : 0;
+            }
             set
             {
                 s_KeyboardControl = value;
-                SetKeyboardScriptInstanceID(value != 0 ? s_InstanceID : 0);
+                s_KeyboardScript = value != 0 ? s_InstanceID : 0;
+                SetKeyboardScriptInstanceID(s_KeyboardScript);
             }
         }
 
@@ -47,7 +56,8 @@ namespace KorvaEngine
         }
 
         static int s_KeyboardControl;
-        static int s_InstanceID;
+        static int s_KeyboardScript;
+        internal static int s_InstanceID;
     }
 
     public sealed partial class GUIStyle
@@ -169,15 +179,17 @@ namespace KorvaEngine
 
     public partial class GUI
     {
-        public delegate void WindowFunction(int id);
-
         static readonly int s_TextFieldHint = "TextField".GetHashCode();
-        static readonly int s_WindowHint = "Window".GetHashCode();
         static readonly TextEditor s_Editor = new TextEditor();
-        static readonly Stack<Rect> s_Groups = new Stack<Rect>();
-        static Rect s_WindowDragArea;
-        static int s_DraggedWindow;
-        static Rect s_DraggedWindowRect;
+        // Each open group's clip rectangle on the screen and the screen point
+        // its position (0, 0) is at; a scrolled group's lies off its corner.
+        struct Group
+        {
+            public Rect clip;
+            public Vector2 origin;
+        }
+
+        static readonly Stack<Group> s_Groups = new Stack<Group>();
 
         // Where the innermost group puts position (0, 0) on the screen.
         static Vector2 s_Origin;
@@ -314,8 +326,13 @@ namespace KorvaEngine
         public static void BeginGroup(Rect position)
         {
             Rect screen = ToScreen(position);
-            s_Groups.Push(screen);
-            s_Origin = new Vector2(screen.x, screen.y);
+            BeginClip(screen, new Vector2(screen.x, screen.y));
+        }
+
+        static void BeginClip(Rect screen, Vector2 origin)
+        {
+            s_Groups.Push(new Group { clip = screen, origin = origin });
+            s_Origin = origin;
             SetClip(screen);
         }
 
@@ -327,9 +344,10 @@ namespace KorvaEngine
                 return;
             }
             s_Groups.Pop();
-            Rect outer = s_Groups.Count > 0 ? s_Groups.Peek() : new Rect { width = Screen.width, height = Screen.height };
-            s_Origin = new Vector2(outer.x, outer.y);
-            SetClip(outer);
+            Group outer = s_Groups.Count > 0 ? s_Groups.Peek()
+                                             : new Group { clip = new Rect { width = Screen.width, height = Screen.height } };
+            s_Origin = outer.origin;
+            SetClip(outer.clip);
         }
 
         static void SetClip(Rect screen)
@@ -339,81 +357,10 @@ namespace KorvaEngine
                 GUIClip.SetGUIClipRect(screen);
         }
 
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
-        {
-            return Window(id, clientRect, func, GUIContent.Temp(text), skin.window);
-        }
-
-        // A framed window with a title bar: the function draws its contents
-        // with position (0, 0) at the window's corner. The window is drawn in
-        // place, in the order scripts ask for windows, and DragWindow inside
-        // the function moves it; the rectangle it now has comes back.
-        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
-        {
-            int controlID = GUIUtility.GetControlID(s_WindowHint);
-            Event evt = Event.current;
-            if (evt == null || func == null)
-                return clientRect;
-            if (s_DraggedWindow == controlID && GUIUtility.hotControl == controlID)
-                clientRect = s_DraggedWindowRect;
-            Rect screen = ToScreen(clientRect);
-            if (evt.type == EventType.Repaint)
-            {
-                DefaultGUIStyles.current.MakeBackgrounds();
-                style.Draw(screen, title, false, false, false, false);
-            }
-            s_WindowDragArea = new Rect();
-            BeginGroup(clientRect);
-            func(id);
-            EndGroup();
-            switch (evt.type)
-            {
-            case EventType.MouseDown:
-                Rect drag = ToScreen(new Rect { x = clientRect.x + s_WindowDragArea.x, y = clientRect.y + s_WindowDragArea.y,
-                                                width = s_WindowDragArea.width, height = s_WindowDragArea.height });
-                if (Contains(drag, evt.mousePosition))
-                {
-                    GUIUtility.hotControl = controlID;
-                    s_DraggedWindow = controlID;
-                    s_DraggedWindowRect = clientRect;
-                    evt.Use();
-                }
-                else if (Contains(screen, evt.mousePosition))
-                {
-                    // The window takes presses on it that no control took.
-                    evt.Use();
-                }
-                break;
-            case EventType.MouseDrag:
-                if (GUIUtility.hotControl == controlID)
-                {
-                    clientRect.x += evt.delta.x;
-                    clientRect.y += evt.delta.y;
-                    s_DraggedWindowRect = clientRect;
-                    evt.Use();
-                }
-                break;
-            case EventType.MouseUp:
-                if (GUIUtility.hotControl == controlID)
-                {
-                    GUIUtility.hotControl = 0;
-                    evt.Use();
-                }
-                break;
-            }
-            return clientRect;
-        }
-
-        // Inside a window's function: a press in the area (in the window's
-        // positions) drags the window.
-        public static void DragWindow(Rect position)
-        {
-            s_WindowDragArea = position;
-        }
-
         static void ResetGroups()
         {
             s_Groups.Clear();
+            s_ScrollViews.Clear();
             s_Origin = new Vector2();
             changed = false;
         }

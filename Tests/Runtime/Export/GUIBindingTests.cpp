@@ -1,7 +1,11 @@
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Gui/GUIHintList.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 
@@ -34,6 +38,8 @@ TEST(GUIBindings, SuitePasses)
         {
             ScriptScene scene;
             ASSERT_TRUE(scene.IsRunning());
+            // Repaint passes draw.
+            ScopedRecordingDevice device;
             const ScriptTestFunction functions[] = {
                 {"KorvaEngine.Tests.GUIBindings::NewHintList", ToBindingFunction(&NewHintList)},
                 {"KorvaEngine.Tests.GUIBindings::SetCaretBlinkTime", ToBindingFunction(&SetCaretBlinkTime)},
@@ -41,6 +47,14 @@ TEST(GUIBindings, SuitePasses)
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.GUIBindings");
             s_HintLists.clear();
+            // What the GUI keeps for the whole run: the clip texture and
+            // materials, and the built-in styles' backgrounds.
+            GUIClip::Release();
+            ReleaseGUIMaterials();
+            std::vector<Object*> textures;
+            Object::FindAllDerivedObjectPointers(Texture2D::kClassID, &textures);
+            for (Object* texture : textures)
+                DestroyObject(texture);
         });
 }
 } // namespace

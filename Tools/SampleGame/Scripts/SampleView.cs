@@ -25,8 +25,14 @@ public class SampleView : MonoBehaviour
     Material m_Sight;
     bool m_Paused;
     string m_PlayerName = "";
-    // Placed 100 pixels above the bottom of the screen when the game starts.
-    Rect m_NameWindow = new Rect { x = 10, width = 220, height = 84 };
+    // Placed 122 pixels above the bottom of the screen when the game starts.
+    Rect m_NameWindow = new Rect { x = 10, width = 220, height = 106 };
+    // The window grows upwards by a list of the keys while its toggle is on.
+    bool m_ShowKeys;
+    Vector2 m_KeysScroll;
+    const float kKeysHeight = 52;
+    static readonly string[] kKeys = { "Arrows: walk", "Space: jump and boost", "M: the sign's motor",
+                                       "Q: next quality level", "Escape: quit" };
 
     static string DescribeLevel()
     {
@@ -43,7 +49,7 @@ public class SampleView : MonoBehaviour
         int starts = PlayerPrefs.GetInt(kStartsKey, 0) + 1;
         PlayerPrefs.SetInt(kStartsKey, starts);
         m_PlayerName = PlayerPrefs.GetString(kNameKey, "");
-        m_NameWindow.y = Screen.height - 100;
+        m_NameWindow.y = Screen.height - 122;
         // The name field holds the keyboard from the start.
         GUI.FocusControl("player name");
         TextAsset greeting = (TextAsset)Resources.Load("greetings/hello", typeof(TextAsset));
@@ -110,6 +116,21 @@ public class SampleView : MonoBehaviour
         {
             m_PlayerName = typed;
             PlayerPrefs.SetString(kNameKey, m_PlayerName);
+        }
+        bool showKeys = GUILayout.Toggle(m_ShowKeys, "Keys", GUILayout.Height(18));
+        if (showKeys != m_ShowKeys)
+        {
+            m_ShowKeys = showKeys;
+            float grow = (showKeys ? 1 : -1) * (kKeysHeight + 4);
+            m_NameWindow.y -= grow;
+            m_NameWindow.height += grow;
+        }
+        if (m_ShowKeys)
+        {
+            m_KeysScroll = GUILayout.BeginScrollView(m_KeysScroll, GUILayout.Height(kKeysHeight));
+            foreach (string line in kKeys)
+                GUILayout.Label(line, GUILayout.Height(16));
+            GUILayout.EndScrollView();
         }
         Event evt = Event.current;
         if (evt.type == EventType.KeyDown && evt.keyCode == KeyCode.Return)

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Reflection;
 using System.Runtime.CompilerServices;
 using KorvaEngine.Testing;
@@ -166,6 +167,198 @@ namespace KorvaEngine.Tests
             Gizmos.DrawCube(Vector3.zero, Vector3.one);
             Assert.AreEqual(Color.white.ToString(), Gizmos.color.ToString(), "gizmo colour");
             Assert.AreEqual(Matrix4x4.identity, Gizmos.matrix, "gizmo matrix");
+        }
+
+        // ---- Controls, windows and scroll views as the engine's passes drive them
+
+        static Event MakeEvent(EventType type, float x, float y, float dx, float dy)
+        {
+            Event evt = new Event();
+            evt.type = type;
+            BindingFlags flags = BindingFlags.NonPublic | BindingFlags.Instance;
+            typeof(Event).GetField("m_MousePosition", flags).SetValue(evt, new Vector2(x, y));
+            typeof(Event).GetField("m_Delta", flags).SetValue(evt, new Vector2(dx, dy));
+            return evt;
+        }
+
+        // One script's GUI as the engine runs it for one event: a layout
+        // event first, then the event, each through the window pass and the
+        // script (which the event skips once the windows used it); windows
+        // are drawn after the script. The type the event ended with.
+        sealed class GUIScript
+        {
+            public readonly IDList ids = new IDList(NewHintList());
+            public int instanceID;
+            public Action onGUI;
+
+            void Run(Event evt)
+            {
+                GUI.BeginWindows(evt, 0, null);
+                if (evt.type == EventType.Used)
+                    return;
+                GUIUtility.BeginGUI(evt, 0, instanceID, ids);
+                onGUI();
+                GUIUtility.EndGUI(1, 1, ids);
+            }
+
+            public EventType Send(EventType type, float x, float y, float dx = 0, float dy = 0)
+            {
+                return Send(MakeEvent(type, x, y, dx, dy));
+            }
+
+            public EventType Send(Event evt)
+            {
+                Run(MakeEvent(EventType.Layout, evt.mousePosition.x, evt.mousePosition.y, 0, 0));
+                Run(evt);
+                return evt.type;
+            }
+        }
+
+        [Test]
+        void WindowsTakeInputFrontFirstDrawBackFirstAndComeForwardWhenPressed()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> seen = new List<string>();
+            Rect a = new Rect(10, 10, 100, 80);
+            Rect b = new Rect(60, 40, 100, 80);
+            bool showB = true;
+            GUI.WindowFunction note = delegate(int id)
+            {
+                seen.Add(Event.current.type + " " + id);
+                GUI.DragWindow(new Rect(0, 0, 10000, 20));
+            };
+            GUIScript script = new GUIScript { instanceID = 9001 };
+            script.onGUI = delegate
+            {
+                a = GUI.Window(1, a, note, "A");
+                if (showB)
+                    b = GUI.Window(2, b, note, "B");
+                if (GUI.Button(new Rect(200, 200, 50, 20), "under"))
+                    seen.Add("button");
+            };
+            // Event, where, what the windows and the script saw, the event
+            // used.
+            object[][] steps = {
+                new object[] { EventType.Repaint, 0f, 0f, "Repaint 1,Repaint 2", false },
+                new object[] { EventType.MouseDown, 70f, 50f, "MouseDown 2", true },
+                new object[] { EventType.MouseUp, 70f, 50f, "MouseUp 2", true },
+                new object[] { EventType.MouseDown, 20f, 20f, "MouseDown 2,MouseDown 1", true },
+                new object[] { EventType.MouseUp, 20f, 20f, "MouseUp 1", true },
+                new object[] { EventType.Repaint, 0f, 0f, "Repaint 2,Repaint 1", false },
+                new object[] { EventType.MouseDown, 210f, 205f, "MouseDown 1,MouseDown 2", true },
+                new object[] { EventType.MouseUp, 210f, 205f, "MouseUp 1,MouseUp 2,button", true },
+            };
+            for (int i = 0; i < steps.Length; ++i)
+            {
+                seen.Clear();
+                EventType after = script.Send((EventType)steps[i][0], (float)steps[i][1], (float)steps[i][2]);
+                Assert.AreEqual((string)steps[i][3], string.Join(",", seen.ToArray()), "step " + i + " seen");
+                Assert.AreEqual((bool)steps[i][4], after == EventType.Used, "step " + i + " used");
+            }
+
+            // A drag the script did not see (the window used it) is kept
+            // when the script hands back its older rectangle in the next
+            // layout event.
+            script.Send(EventType.MouseDown, 20, 15);
+            script.Send(EventType.MouseDrag, 25, 22, 5, 7);
+            script.Send(EventType.MouseUp, 25, 22);
+            Assert.AreEqual(new Rect(15, 17, 100, 80), a, "the dragged window's rectangle");
+
+            // A window the script no longer asks for is neither drawn nor
+            // given events.
+            showB = false;
+            script.Send(EventType.Repaint, 0, 0);
+            seen.Clear();
+            script.Send(EventType.Repaint, 0, 0);
+            Assert.AreEqual("Repaint 1", string.Join(",", seen.ToArray()), "only the window still asked for");
+        }
+
+        [Test]
+        void ATextFieldInAWindowTakesTheKeyboardOnAPress()
+        {
+            GUIUtility.hotControl = 0;
+            string text = "ab";
+            GUIScript script = new GUIScript { instanceID = 9002 };
+            script.onGUI = delegate
+            {
+                GUI.Window(3, new Rect(300, 300, 120, 60),
+                           delegate(int id) { text = GUI.TextField(new Rect(10, 25, 100, 20), text); }, "Name");
+            };
+            Event key = Key('c', KeyCode.None, EventModifiers.None);
+            script.Send(EventType.KeyDown, 0, 0);
+            Assert.AreEqual("ab", text, "no key before the field holds the keyboard");
+            Assert.AreEqual(EventType.Used, script.Send(EventType.MouseDown, 320, 330), "the press on the field");
+            script.Send(EventType.MouseUp, 320, 330);
+            Assert.AreEqual(EventType.Used, script.Send(key), "the key used by the window's field");
+            Assert.AreEqual("abc", text, "and typed into it");
+        }
+
+        [Test]
+        void ATogglesValueFlipsOnAReleaseInsideItsPress()
+        {
+            GUIUtility.hotControl = 0;
+            bool value = false;
+            GUIScript script = new GUIScript { instanceID = 9003 };
+            script.onGUI = delegate { value = GUI.Toggle(new Rect(10, 10, 80, 20), value, "Sound"); };
+            // Press at, release at, the value after.
+            float[][] presses = { new float[] { 15, 15, 20, 20 }, new float[] { 15, 15, 200, 20 },
+                                  new float[] { 200, 15, 20, 15 }, new float[] { 85, 25, 15, 15 } };
+            bool[] values = { true, true, true, false };
+            for (int i = 0; i < presses.Length; ++i)
+            {
+                script.Send(EventType.MouseDown, presses[i][0], presses[i][1]);
+                script.Send(EventType.MouseUp, presses[i][2], presses[i][3]);
+                Assert.AreEqual(values[i], value, "press " + i);
+            }
+        }
+
+        [Test]
+        void AScrollViewScrollsByWheelAndBarWithinItsContent()
+        {
+            GUIUtility.hotControl = 0;
+            Vector2 scroll = new Vector2();
+            bool pressed = false;
+            GUIScript script = new GUIScript { instanceID = 9004 };
+            script.onGUI = delegate
+            {
+                scroll = GUI.BeginScrollView(new Rect(0, 0, 100, 50), scroll, new Rect(0, 0, 80, 200));
+                if (GUI.Button(new Rect(0, 160, 80, 20), "deep"))
+                    pressed = true;
+                GUI.EndScrollView();
+            };
+            // Wheel steps (20 pixels each) and where the view stands after.
+            float[][] wheels = { new float[] { 3, 60 }, new float[] { 20, 150 }, new float[] { -100, 0 } };
+            foreach (float[] wheel in wheels)
+            {
+                script.Send(EventType.ScrollWheel, 10, 10, 0, wheel[0]);
+                Assert.AreEqual(wheel[1], scroll.y, "after a wheel of " + wheel[0]);
+            }
+            Assert.AreEqual(0f, scroll.x, "no sideways scroll for content that fits across");
+
+            // A press on the bar below its thumb moves a view down.
+            script.Send(EventType.MouseDown, 95, 45);
+            script.Send(EventType.MouseUp, 95, 45);
+            Assert.AreEqual(50f, scroll.y, "a page down");
+            script.Send(EventType.ScrollWheel, 10, 10, 0, 20);
+            // The content's button at 160 shows at 10 with the view at 150.
+            script.Send(EventType.MouseDown, 10, 15);
+            script.Send(EventType.MouseUp, 10, 15);
+            Assert.IsTrue(pressed, "the scrolled content takes presses where it shows");
+
+            // A layout scroll view measures its controls in the layout event.
+            Vector2 layoutScroll = new Vector2();
+            GUIScript layout = new GUIScript { instanceID = 9005 };
+            layout.onGUI = delegate
+            {
+                GUILayout.BeginArea(new Rect(0, 0, 200, 300));
+                layoutScroll = GUILayout.BeginScrollView(layoutScroll, GUILayout.Height(50));
+                for (int i = 0; i < 10; ++i)
+                    GUILayout.Label("row " + i, GUILayout.Height(18));
+                GUILayout.EndScrollView();
+                GUILayout.EndArea();
+            };
+            layout.Send(EventType.ScrollWheel, 10, 10, 0, 50);
+            Assert.AreEqual(10 * 18 + 9 * 4 - 50f, layoutScroll.y, "clamped at the measured content's end");
         }
     }
 }

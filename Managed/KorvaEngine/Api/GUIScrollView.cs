@@ -1,0 +1,188 @@
+using System;
+using System.Collections.Generic;
+
+// Scroll views and scrollbars of the immediate-mode GUI.
+namespace KorvaEngine
+{
+    public partial class GUI
+    {
+        internal const float kScrollbarSize = 12;
+        const float kMinThumbLength = 8;
+        // Pixels a wheel step scrolls.
+        const float kWheelStep = 20;
+        static readonly int s_ScrollViewHint = "ScrollView".GetHashCode();
+        static readonly int s_ScrollbarHint = "Scrollbar".GetHashCode();
+        static readonly Stack<int> s_ScrollViews = new Stack<int>();
+        // Where in the thumb the dragging press was, along the bar.
+        static float s_ThumbGrab;
+
+        public static float VerticalScrollbar(Rect position, float value, float size, float topValue,
+                                              float bottomValue)
+        {
+            return Scrollbar(position, value, size, topValue, bottomValue, false, skin.verticalScrollbar,
+                             skin.verticalScrollbarThumb);
+        }
+
+        public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue,
+                                                float rightValue)
+        {
+            return Scrollbar(position, value, size, leftValue, rightValue, true, skin.horizontalScrollbar,
+                             skin.horizontalScrollbarThumb);
+        }
+
+        // A bar showing size of the range from start to end at value: the
+        // thumb is dragged, a press beside it moves a size towards the press,
+        // and the value stays between start and end - size.
+        static float Scrollbar(Rect position, float value, float size, float start, float end, bool horizontal,
+                               GUIStyle barStyle, GUIStyle thumbStyle)
+        {
+            int id = GUIUtility.GetControlID(s_ScrollbarHint);
+            float last = Math.Max(start, end - size);
+            value = Math.Min(Math.Max(value, start), last);
+            Event evt = Event.current;
+            if (evt == null)
+                return value;
+            Rect screen = ToScreen(position);
+            float trackStart = horizontal ? screen.x : screen.y;
+            float trackLength = horizontal ? screen.width : screen.height;
+            float range = end - start;
+            float thumbLength = range > 0 ? Math.Min(trackLength, Math.Max(kMinThumbLength, trackLength * size / range))
+                                          : trackLength;
+            float travel = trackLength - thumbLength;
+            float thumbStart = trackStart + (last > start ? (value - start) / (last - start) * travel : 0);
+            Rect thumb = horizontal
+                             ? new Rect { x = thumbStart, y = screen.y, width = thumbLength, height = screen.height }
+                             : new Rect { x = screen.x, y = thumbStart, width = screen.width, height = thumbLength };
+            float mouse = horizontal ? evt.mousePosition.x : evt.mousePosition.y;
+            switch (evt.type)
+            {
+            case EventType.MouseDown:
+                if (!Contains(screen, evt.mousePosition))
+                    break;
+                if (Contains(thumb, evt.mousePosition))
+                {
+                    GUIUtility.hotControl = id;
+                    s_ThumbGrab = mouse - thumbStart;
+                }
+                else
+                {
+                    value = Math.Min(Math.Max(mouse < thumbStart ? value - size : value + size, start), last);
+                }
+                evt.Use();
+                break;
+            case EventType.MouseDrag:
+                if (GUIUtility.hotControl != id)
+                    break;
+                if (travel > 0)
+                    value = start + (mouse - s_ThumbGrab - trackStart) / travel * (last - start);
+                value = Math.Min(Math.Max(value, start), last);
+                evt.Use();
+                break;
+            case EventType.MouseUp:
+                ReleaseHotControl(id, evt);
+                break;
+            case EventType.Repaint:
+                DefaultGUIStyles.current.MakeBackgrounds();
+                barStyle.Draw(screen, GUIContent.Temp(""), false, false, false, false);
+                thumbStyle.Draw(thumb, GUIContent.Temp(""), false, GUIUtility.hotControl == id, false, false);
+                break;
+            }
+            return value;
+        }
+
+        // Controls up to EndScrollView are placed in viewRect's positions and
+        // shown through position, scrolled by the returned position; bars
+        // appear along the sides the view is too small for, and the wheel
+        // scrolls while the mouse is over the view.
+        public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
+        {
+            int id = GUIUtility.GetControlID(s_ScrollViewHint);
+            bool vertical = viewRect.height > position.height;
+            bool horizontal = viewRect.width > position.width;
+            // A bar takes room from the other direction.
+            vertical = vertical || (horizontal && viewRect.height > position.height - kScrollbarSize);
+            horizontal = horizontal || (vertical && viewRect.width > position.width - kScrollbarSize);
+            Rect clip = new Rect { x = position.x, y = position.y,
+                                   width = Math.Max(0, position.width - (vertical ? kScrollbarSize : 0)),
+                                   height = Math.Max(0, position.height - (horizontal ? kScrollbarSize : 0)) };
+            Event evt = Event.current;
+            if (evt != null && evt.type == EventType.ScrollWheel && Contains(ToScreen(clip), evt.mousePosition))
+            {
+                scrollPosition.x += evt.delta.x * kWheelStep;
+                scrollPosition.y += evt.delta.y * kWheelStep;
+                evt.Use();
+            }
+            scrollPosition.x = Math.Min(Math.Max(scrollPosition.x, 0), Math.Max(0, viewRect.width - clip.width));
+            scrollPosition.y = Math.Min(Math.Max(scrollPosition.y, 0), Math.Max(0, viewRect.height - clip.height));
+            if (vertical)
+                scrollPosition.y = VerticalScrollbar(
+                    new Rect { x = clip.x + clip.width, y = clip.y, width = kScrollbarSize, height = clip.height },
+                    scrollPosition.y, clip.height, 0, viewRect.height);
+            if (horizontal)
+                scrollPosition.x = HorizontalScrollbar(
+                    new Rect { x = clip.x, y = clip.y + clip.height, width = clip.width, height = kScrollbarSize },
+                    scrollPosition.x, clip.width, 0, viewRect.width);
+            Rect screen = ToScreen(clip);
+            BeginClip(screen, new Vector2(screen.x - scrollPosition.x - viewRect.x,
+                                          screen.y - scrollPosition.y - viewRect.y));
+            s_ScrollViews.Push(id);
+            return scrollPosition;
+        }
+
+        public static void EndScrollView()
+        {
+            if (s_ScrollViews.Count == 0)
+            {
+                Debug.LogError("GUI.EndScrollView without a BeginScrollView");
+                return;
+            }
+            s_ScrollViews.Pop();
+            EndGroup();
+        }
+    }
+
+    public partial class GUILayout
+    {
+        // The height each layout scroll view's controls took in the last
+        // layout event, by the view's control id.
+        static readonly Dictionary<int, float> s_ScrollContents = new Dictionary<int, float>();
+        static readonly Stack<int> s_ScrollViewIDs = new Stack<int>();
+        static readonly int s_LayoutScrollHint = "GUILayout.ScrollView".GetHashCode();
+
+        // A scroll view as wide as its group (unless options say) and as
+        // high as its options say, 100 pixels without; its controls are
+        // measured in the layout event and placed below each other.
+        public static Vector2 BeginScrollView(Vector2 scrollPosition, params GUILayoutOption[] options)
+        {
+            int id = GUIUtility.GetControlID(s_LayoutScrollHint);
+            Rect position = Place(new Vector2(0, 100), options);
+            float content;
+            if (!s_ScrollContents.TryGetValue(id, out content))
+                content = 0;
+            // Controls take the view's visible width, so it scrolls only up
+            // and down.
+            float height = Math.Max(content, 0);
+            float width = Math.Max(0, height > position.height ? position.width - GUI.kScrollbarSize : position.width);
+            Rect view = new Rect { width = width, height = height };
+            scrollPosition = GUI.BeginScrollView(position, scrollPosition, view);
+            s_Groups.Push(new Group { rect = new Rect { width = width, height = height } });
+            s_ScrollViewIDs.Push(id);
+            return scrollPosition;
+        }
+
+        public static void EndScrollView()
+        {
+            if (s_ScrollViewIDs.Count == 0 || s_Groups.Count == 0)
+            {
+                Debug.LogError("GUILayout.EndScrollView without a BeginScrollView");
+                return;
+            }
+            int id = s_ScrollViewIDs.Pop();
+            Group group = s_Groups.Pop();
+            Event evt = Event.current;
+            if (evt != null && evt.type == EventType.Layout)
+                s_ScrollContents[id] = Math.Max(0, group.next - kSpacing);
+            GUI.EndScrollView();
+        }
+    }
+}

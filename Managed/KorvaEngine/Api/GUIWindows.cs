@@ -1,0 +1,238 @@
+using System;
+using System.Collections.Generic;
+
+// Windows of the immediate-mode GUI. A script's GUI.Window call in the
+// layout event registers the window; the engine's window pass then gives
+// each input event to the windows, the front one first, before the scripts
+// under them see it, and windows are drawn, the back one first, once the
+// scripts under them have drawn. A press on a window brings it to the front.
+namespace KorvaEngine
+{
+    public partial class GUI
+    {
+        public delegate void WindowFunction(int id);
+
+        sealed class WindowRecord
+        {
+            public int id;
+            // The script that asked for the window, whose control ids and
+            // keyboard the window's controls use.
+            public int ownerInstanceID;
+            public IDList idList;
+            public Rect rect;
+            // The rectangle last handed back, so a script that moves its
+            // window itself is told apart from one that has not seen a drag.
+            public Rect returned;
+            public WindowFunction func;
+            public GUIContent title;
+            public GUIStyle style;
+            public bool seen;
+            public Rect dragArea;
+        }
+
+        // Back to front.
+        static readonly List<WindowRecord> s_Windows = new List<WindowRecord>();
+        static WindowRecord s_RunningWindow;
+        static WindowRecord s_FocusedWindow;
+        static WindowRecord s_DraggedWindow;
+        static readonly int s_WindowHint = "Window".GetHashCode();
+
+        internal static bool IsRunningWindow { get { return s_RunningWindow != null; } }
+
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
+        {
+            return Window(id, clientRect, func, GUIContent.Temp(text), skin.window);
+        }
+
+        // A framed window with a title bar: the function draws its contents
+        // with position (0, 0) at the window's corner, and DragWindow inside
+        // it makes an area that drags the window. The window's rectangle,
+        // moved by any drag, comes back.
+        public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
+        {
+            Event evt = Event.current;
+            if (evt == null || func == null || s_RunningWindow != null)
+                return clientRect;
+            WindowRecord window = FindWindow(GUIUtility.s_InstanceID, id);
+            if (window == null)
+            {
+                window = new WindowRecord { id = id, ownerInstanceID = GUIUtility.s_InstanceID, rect = clientRect,
+                                            returned = clientRect };
+                s_Windows.Add(window);
+            }
+            if (evt.type == EventType.Layout || !window.seen)
+            {
+                if (!SameRect(clientRect, window.returned))
+                    window.rect = clientRect;
+                window.func = func;
+                window.title = new GUIContent(title.text, title.image);
+                window.style = style;
+                window.idList = GUIUtility.s_IDList;
+                window.seen = true;
+            }
+            window.returned = window.rect;
+            return window.rect;
+        }
+
+        // Inside a window's function: a press in the area (in the window's
+        // positions) drags the window.
+        public static void DragWindow(Rect position)
+        {
+            if (s_RunningWindow != null)
+                s_RunningWindow.dragArea = position;
+        }
+
+        // Windows no script asked for since the last layout event go; input
+        // events reach the windows front first until one uses the event.
+        public static void BeginWindows(Event evt, int skinMode, IDList idList)
+        {
+            if (evt == null)
+                return;
+            switch (evt.type)
+            {
+            case EventType.Layout:
+                s_Windows.RemoveAll(window => !window.seen);
+                foreach (WindowRecord window in s_Windows)
+                    window.seen = false;
+                if (s_FocusedWindow != null && !s_Windows.Contains(s_FocusedWindow))
+                    s_FocusedWindow = null;
+                if (s_DraggedWindow != null && !s_Windows.Contains(s_DraggedWindow))
+                    s_DraggedWindow = null;
+                break;
+            case EventType.Repaint:
+                // Drawn after the scripts under them, from EndGUI.
+                break;
+            default:
+                WindowRecord[] frontFirst = s_Windows.ToArray();
+                Array.Reverse(frontFirst);
+                foreach (WindowRecord window in frontFirst)
+                {
+                    RunWindow(window, evt);
+                    if (evt.type == EventType.Used)
+                        break;
+                }
+                break;
+            }
+        }
+
+        public static void EndWindows()
+        {
+        }
+
+        // Called once a pass, after the scripts under the windows drew.
+        internal static void DrawWindows(Event evt)
+        {
+            foreach (WindowRecord window in s_Windows.ToArray())
+                RunWindow(window, evt);
+        }
+
+        static WindowRecord FindWindow(int ownerInstanceID, int id)
+        {
+            foreach (WindowRecord window in s_Windows)
+            {
+                if (window.id == id && window.ownerInstanceID == ownerInstanceID)
+                    return window;
+            }
+            return null;
+        }
+
+        static bool SameRect(Rect a, Rect b)
+        {
+            return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        }
+
+        // Runs the window's function for the event, as its script: the
+        // controls in it take ids from the script's list after a mark of the
+        // window's own, so they keep their ids whichever pass runs them.
+        static void RunWindow(WindowRecord window, Event evt)
+        {
+            Event outerEvent = Event.current;
+            IDList outerList = GUIUtility.s_IDList;
+            int outerInstance = GUIUtility.s_InstanceID;
+            Event.current = evt;
+            GUIUtility.s_IDList = window.idList;
+            GUIUtility.s_InstanceID = window.ownerInstanceID;
+            s_RunningWindow = window;
+            try
+            {
+                if (window.idList != null)
+                {
+                    GUIUtility.ResetIdx(window.idList.pointer);
+                    GUIUtility.GetControlID(s_WindowHint ^ window.id);
+                }
+                ResetState();
+                GUILayout.ResetGroups();
+                DoWindow(window, evt);
+            }
+            catch (ExitGUIException)
+            {
+            }
+            finally
+            {
+                ResetGroups();
+                GUILayout.ResetGroups();
+                s_RunningWindow = null;
+                Event.current = outerEvent;
+                GUIUtility.s_IDList = outerList;
+                GUIUtility.s_InstanceID = outerInstance;
+            }
+        }
+
+        static void DoWindow(WindowRecord window, Event evt)
+        {
+            Rect rect = window.rect;
+            if (evt.type == EventType.Repaint)
+            {
+                DefaultGUIStyles.current.MakeBackgrounds();
+                window.style.Draw(rect, window.title, false, false, window == s_FocusedWindow, false);
+            }
+            window.dragArea = new Rect();
+            BeginGroup(rect);
+            window.func(window.id);
+            EndGroup();
+            switch (evt.type)
+            {
+            case EventType.MouseDown:
+                Rect drag = new Rect { x = rect.x + window.dragArea.x, y = rect.y + window.dragArea.y,
+                                       width = window.dragArea.width, height = window.dragArea.height };
+                if (Contains(drag, evt.mousePosition))
+                {
+                    s_DraggedWindow = window;
+                    evt.Use();
+                }
+                if (Contains(rect, evt.mousePosition))
+                {
+                    // A press on a window, whether a control took it or not,
+                    // brings the window to the front; one no control took
+                    // stops there.
+                    BringToFront(window);
+                    if (evt.type != EventType.Used)
+                        evt.Use();
+                }
+                break;
+            case EventType.MouseDrag:
+                if (s_DraggedWindow == window)
+                {
+                    window.rect.x += evt.delta.x;
+                    window.rect.y += evt.delta.y;
+                    evt.Use();
+                }
+                break;
+            case EventType.MouseUp:
+                if (s_DraggedWindow == window)
+                {
+                    s_DraggedWindow = null;
+                    evt.Use();
+                }
+                break;
+            }
+        }
+
+        static void BringToFront(WindowRecord window)
+        {
+            s_Windows.Remove(window);
+            s_Windows.Add(window);
+            s_FocusedWindow = window;
+        }
+    }
+}
