@@ -208,6 +208,7 @@ namespace KorvaEngine.Tests
             TrailRenderer trail = (TrailRenderer)lines.AddComponent("TrailRenderer");
             GameObject more = new GameObject("More");
             LineRenderer line = (LineRenderer)more.AddComponent("LineRenderer");
+            Skybox sky = (Skybox)more.AddComponent("Skybox");
             Object.DestroyImmediate(holder);
             Object.DestroyImmediate(lines);
             Object.DestroyImmediate(more);
@@ -239,6 +240,8 @@ namespace KorvaEngine.Tests
                 l => l.SetPosition(0, Vector3.zero), l => { bool b = l.useWorldSpace; },
             };
             BindingChecks.ExpectEachRaises(line, other, lineCalls, "LineRenderer");
+            Action<Skybox>[] skyCalls = { k => { Material m = k.material; }, k => k.material = null };
+            BindingChecks.ExpectEachRaises(sky, other, skyCalls, "Skybox");
             Object.DestroyImmediate(other);
         }
     }
