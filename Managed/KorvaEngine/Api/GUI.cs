@@ -509,10 +509,16 @@ namespace KorvaEngine
         public static void EndGUI(int firstFlag, int windowsFlag, IDList idList)
         {
             Event evt = Event.current;
-            if (windowsFlag != 0 && evt != null && evt.type == EventType.Repaint)
-                GUI.DrawWindows(evt);
-            Event.current = null;
-            s_IDList = null;
+            try
+            {
+                if (windowsFlag != 0 && evt != null && evt.type == EventType.Repaint)
+                    GUI.DrawWindows(evt);
+            }
+            finally
+            {
+                Event.current = null;
+                s_IDList = null;
+            }
         }
 
         // True when the exception only ended the pass early.

@@ -121,6 +121,7 @@ public class SampleView : MonoBehaviour
         if (showKeys != m_ShowKeys)
         {
             m_ShowKeys = showKeys;
+            Debug.Log("SampleView: keys " + (showKeys ? "shown" : "hidden") + " at frame " + Time.frameCount);
             float grow = (showKeys ? 1 : -1) * (kKeysHeight + 4);
             m_NameWindow.y -= grow;
             m_NameWindow.height += grow;

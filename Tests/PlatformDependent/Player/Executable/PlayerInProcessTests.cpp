@@ -151,16 +151,48 @@ TEST(PlayerInProcessTest, KeysPushedBetweenFramesReachTheSampleScript)
         });
 }
 
-// Between frames: the pointer moves onto the sample's Pause button, is
-// pressed and released there, and Escape follows; the game time at the end of
-// every frame is noted.
+// The sample game run in this process with the observer called between
+// frames; its log when it ended, which must be with exit code 0. The
+// player's preferences stay in folder.
+void RunObservedSample(TemporaryFolder& folder, PlayerLoopObserver observer, void* userData, std::string& outLog)
+{
+    std::string dataFolder;
+    ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+    SetPlayerLoopObserver(observer, userData);
+    const int exitCode = RunPlayer();
+    SetPlayerLoopObserver(nullptr, nullptr);
+    dup2(GetStartupStandardError(), STDERR_FILENO);
+    outLog = ReadFileText(dataFolder + "/output_log.txt");
+    EXPECT_EQ(exitCode, 0) << outLog;
+}
+
+// Between frames: the pointer moves onto a point of the sample's screen
+// (pixels from the left and from the top, or from the bottom), is pressed
+// and released there, and Escape follows; the game time at the end of every
+// frame is noted.
 struct ClickSchedule
 {
+    int x = 0;
+    int y = 0;
+    bool yFromBottom = false;
     int framesEnded = 0;
     std::vector<double> gameTimes;
 };
 
-void ClickThePauseButton(PlayerLoopStep step, void* userData)
+// The player reads the cursor as the global mouse position less the
+// window's, which a driver without a desktop does not keep apart: the warp
+// is corrected by what the player would read.
+void WarpCursorTo(int x, int y)
+{
+    auto* window = static_cast<SDL_Window*>(GetPlayerWindow());
+    SDL_WarpMouseInWindow(window, x, y);
+    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(window, &windowX, &windowY);
+    SDL_WarpMouseInWindow(window, 2 * x - (globalX - windowX), 2 * y - (globalY - windowY));
+}
+
+void ClickAtTheSchedulesPoint(PlayerLoopStep step, void* userData)
 {
     if (step != PlayerLoopStep::kInputEndFrame)
         return;
@@ -172,9 +204,12 @@ void ClickThePauseButton(PlayerLoopStep step, void* userData)
     switch (schedule.framesEnded)
     {
     case 3:
-        // The button spans 20 to 140 across and 88 to 128 down.
-        SDL_WarpMouseInWindow(static_cast<SDL_Window*>(GetPlayerWindow()), 80, 108);
+    {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(static_cast<SDL_Window*>(GetPlayerWindow()), &width, &height);
+        WarpCursorTo(schedule.x, schedule.yFromBottom ? height - schedule.y : schedule.y);
         return;
+    }
     case 4:
         event = SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
         break;
@@ -202,21 +237,38 @@ TEST(PlayerInProcessTest, AClickOnTheSamplesPauseButtonStopsGameTime)
         []
         {
             TemporaryFolder folder;
-            std::string dataFolder;
-            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
+            // The button spans 20 to 140 across and 88 to 128 down.
             ClickSchedule schedule;
-            SetPlayerLoopObserver(&ClickThePauseButton, &schedule);
-            const int exitCode = RunPlayer();
-            SetPlayerLoopObserver(nullptr, nullptr);
-            dup2(GetStartupStandardError(), STDERR_FILENO);
-
-            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
-            EXPECT_EQ(exitCode, 0) << log;
+            schedule.x = 80;
+            schedule.y = 108;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &ClickAtTheSchedulesPoint, &schedule, log));
             EXPECT_GE(FrameNamedAfter(log, "SampleView: paused at frame "), 0) << log;
             EXPECT_EQ(log.find("SampleView: resumed"), std::string::npos) << log;
             ASSERT_GE(schedule.gameTimes.size(), 9u) << log;
             EXPECT_LT(schedule.gameTimes[3], schedule.gameTimes[4]) << "time ran before the click";
             EXPECT_EQ(schedule.gameTimes[6], schedule.gameTimes[8]) << "time ran on after the click";
+        });
+}
+
+// The click reaches the toggle inside the window through the engine's window
+// pass, and the toggle turns the list of keys on once.
+TEST(PlayerInProcessTest, AClickOnTheSamplesKeysToggleShowsTheKeys)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            // The toggle's row lies 72 to 90 pixels below the top of the
+            // window, which starts 122 pixels above the bottom of the screen.
+            ClickSchedule schedule;
+            schedule.x = 40;
+            schedule.y = 122 - 81;
+            schedule.yFromBottom = true;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &ClickAtTheSchedulesPoint, &schedule, log));
+            EXPECT_GE(FrameNamedAfter(log, "SampleView: keys shown at frame "), 0) << log;
+            EXPECT_EQ(log.find("SampleView: keys hidden"), std::string::npos) << log;
         });
 }
 
@@ -264,16 +316,9 @@ TEST(PlayerInProcessTest, ANameTypedIntoTheSamplesWindowIsStored)
         []
         {
             TemporaryFolder folder;
-            std::string dataFolder;
-            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
             int framesEnded = 0;
-            SetPlayerLoopObserver(&TypeAName, &framesEnded);
-            const int exitCode = RunPlayer();
-            SetPlayerLoopObserver(nullptr, nullptr);
-            dup2(GetStartupStandardError(), STDERR_FILENO);
-
-            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
-            EXPECT_EQ(exitCode, 0) << log;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &TypeAName, &framesEnded, log));
             EXPECT_NE(log.find("SampleView: player name \"Anna K\" stored"), std::string::npos) << log;
             // The player let go of its preferences when it shut down: read
             // the sample's store again where it left it.
@@ -357,16 +402,9 @@ TEST(PlayerInProcessTest, TheGameSkinLoadsFromTheBuiltinResources)
         []
         {
             TemporaryFolder folder;
-            std::string dataFolder;
-            ASSERT_NO_FATAL_FAILURE(StartSamplePlayer(folder, dataFolder));
             SkinProbe probe;
-            SetPlayerLoopObserver(&ProbeGameSkin, &probe);
-            const int exitCode = RunPlayer();
-            SetPlayerLoopObserver(nullptr, nullptr);
-            dup2(GetStartupStandardError(), STDERR_FILENO);
-
-            const std::string log = ReadFileText(dataFolder + "/output_log.txt");
-            EXPECT_EQ(exitCode, 0) << log;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &ProbeGameSkin, &probe, log));
             EXPECT_TRUE(probe.found) << log;
             EXPECT_TRUE(probe.fontSet);
             EXPECT_EQ(probe.boxPaddingLeft, 4);
