@@ -65,8 +65,8 @@ namespace KorvaEngine
                 if (!SameRect(clientRect, window.returned))
                     window.rect = clientRect;
                 window.func = func;
-                window.title = new GUIContent(title.text, title.image);
-                window.style = style;
+                window.title = title != null ? new GUIContent(title.text, title.image) : new GUIContent();
+                window.style = style != null ? style : skin.window;
                 window.idList = GUIUtility.s_IDList;
                 window.seen = true;
             }
