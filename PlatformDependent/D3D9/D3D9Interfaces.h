@@ -28,6 +28,19 @@ public:
     virtual HRESULT UnlockRect() = 0;
 };
 
+// Objects the device makes and takes back; nothing is read from them.
+class IDirect3DVertexShader9 : public IUnknown
+{
+};
+
+class IDirect3DPixelShader9 : public IUnknown
+{
+};
+
+class IDirect3DVertexDeclaration9 : public IUnknown
+{
+};
+
 class IDirect3DDevice9 : public IUnknown
 {
 public:
@@ -53,6 +66,33 @@ public:
     virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter) = 0;
     virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) = 0;
+
+    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
+    virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;
+    virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
+    virtual HRESULT SetLight(DWORD index, const D3DLIGHT9* light) = 0;
+    virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;
+    virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
+    virtual HRESULT SetSoftwareVertexProcessing(BOOL software) = 0;
+    // elements ends with D3DDECL_END.
+    virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                            IDirect3DVertexDeclaration9** outDeclaration) = 0;
+    virtual HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) = 0;
+    // Draws from the caller's memory, read during the call only.
+    virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) = 0;
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                           const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                           UINT stride) = 0;
+    // function is the assembled token stream, ending with its end token.
+    virtual HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** outShader) = 0;
+    virtual HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** outShader) = 0;
+    // Null unbinds.
+    virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;
+    virtual HRESULT SetPixelShader(IDirect3DPixelShader9* shader) = 0;
+    // count registers of four floats from start.
+    virtual HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) = 0;
+    virtual HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) = 0;
 };
 
 class IDirect3D9 : public IUnknown

@@ -170,11 +170,164 @@ enum D3DRENDERSTATETYPE : uint32_t
     D3DRS_ALPHAFUNC = 25,
     D3DRS_ALPHABLENDENABLE = 27,
     D3DRS_FOGENABLE = 28,
+    D3DRS_SPECULARENABLE = 29,
+    D3DRS_FOGCOLOR = 34,
+    D3DRS_FOGTABLEMODE = 35,
+    D3DRS_FOGSTART = 36,
+    D3DRS_FOGEND = 37,
+    D3DRS_FOGDENSITY = 38,
+    D3DRS_TEXTUREFACTOR = 60,
     D3DRS_LIGHTING = 137,
+    D3DRS_AMBIENT = 139,
+    D3DRS_COLORVERTEX = 141,
+    D3DRS_LOCALVIEWER = 142,
+    D3DRS_NORMALIZENORMALS = 143,
+    D3DRS_DIFFUSEMATERIALSOURCE = 145,
+    D3DRS_SPECULARMATERIALSOURCE = 146,
+    D3DRS_AMBIENTMATERIALSOURCE = 147,
+    D3DRS_EMISSIVEMATERIALSOURCE = 148,
     D3DRS_COLORWRITEENABLE = 168,
+    D3DRS_SCISSORTESTENABLE = 174,
+    D3DRS_SLOPESCALEDEPTHBIAS = 175,
     D3DRS_BLENDFACTOR = 193,
+    D3DRS_DEPTHBIAS = 195,
 };
 inline constexpr DWORD kRenderStateCount = 256;
+
+enum D3DCMPFUNC : uint32_t
+{
+    D3DCMP_NEVER = 1,
+    D3DCMP_LESS = 2,
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_GREATER = 5,
+    D3DCMP_NOTEQUAL = 6,
+    D3DCMP_GREATEREQUAL = 7,
+    D3DCMP_ALWAYS = 8,
+};
+
+enum D3DBLEND : uint32_t
+{
+    D3DBLEND_ZERO = 1,
+    D3DBLEND_ONE = 2,
+    D3DBLEND_SRCCOLOR = 3,
+    D3DBLEND_INVSRCCOLOR = 4,
+    D3DBLEND_SRCALPHA = 5,
+    D3DBLEND_INVSRCALPHA = 6,
+    D3DBLEND_DESTALPHA = 7,
+    D3DBLEND_INVDESTALPHA = 8,
+    D3DBLEND_DESTCOLOR = 9,
+    D3DBLEND_INVDESTCOLOR = 10,
+    D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BLENDFACTOR = 14,
+    D3DBLEND_INVBLENDFACTOR = 15,
+};
+
+enum D3DCULL : uint32_t
+{
+    D3DCULL_NONE = 1,
+    D3DCULL_CW = 2,
+    D3DCULL_CCW = 3,
+};
+
+enum D3DFOGMODE : uint32_t
+{
+    D3DFOG_NONE = 0,
+    D3DFOG_EXP = 1,
+    D3DFOG_EXP2 = 2,
+    D3DFOG_LINEAR = 3,
+};
+
+enum D3DMATERIALCOLORSOURCE : uint32_t
+{
+    D3DMCS_MATERIAL = 0,
+    D3DMCS_COLOR1 = 1,
+    D3DMCS_COLOR2 = 2,
+};
+
+inline constexpr DWORD D3DCOLORWRITEENABLE_RED = 0x1;
+inline constexpr DWORD D3DCOLORWRITEENABLE_GREEN = 0x2;
+inline constexpr DWORD D3DCOLORWRITEENABLE_BLUE = 0x4;
+inline constexpr DWORD D3DCOLORWRITEENABLE_ALPHA = 0x8;
+
+enum D3DTRANSFORMSTATETYPE : uint32_t
+{
+    D3DTS_VIEW = 2,
+    D3DTS_PROJECTION = 3,
+    D3DTS_TEXTURE0 = 16,
+    D3DTS_WORLD = 256,
+};
+
+enum D3DTEXTURESTAGESTATETYPE : uint32_t
+{
+    D3DTSS_COLOROP = 1,
+    D3DTSS_COLORARG1 = 2,
+    D3DTSS_COLORARG2 = 3,
+    D3DTSS_ALPHAOP = 4,
+    D3DTSS_ALPHAARG1 = 5,
+    D3DTSS_ALPHAARG2 = 6,
+    D3DTSS_TEXCOORDINDEX = 11,
+    D3DTSS_TEXTURETRANSFORMFLAGS = 24,
+    D3DTSS_COLORARG0 = 26,
+    D3DTSS_ALPHAARG0 = 27,
+};
+inline constexpr DWORD kTextureStageStateCount = 33;
+inline constexpr DWORD kTextureStageCount = 8;
+
+enum D3DTEXTUREOP : uint32_t
+{
+    D3DTOP_DISABLE = 1,
+    D3DTOP_SELECTARG1 = 2,
+    D3DTOP_SELECTARG2 = 3,
+    D3DTOP_MODULATE = 4,
+    D3DTOP_MODULATE2X = 5,
+    D3DTOP_MODULATE4X = 6,
+    D3DTOP_ADD = 7,
+    D3DTOP_ADDSIGNED = 8,
+    D3DTOP_ADDSIGNED2X = 9,
+    D3DTOP_SUBTRACT = 10,
+    D3DTOP_DOTPRODUCT3 = 24,
+    D3DTOP_MULTIPLYADD = 25,
+    D3DTOP_LERP = 26,
+};
+
+// Texture argument sources and their modifier bits.
+inline constexpr DWORD D3DTA_DIFFUSE = 0x0;
+inline constexpr DWORD D3DTA_CURRENT = 0x1;
+inline constexpr DWORD D3DTA_TEXTURE = 0x2;
+inline constexpr DWORD D3DTA_TFACTOR = 0x3;
+inline constexpr DWORD D3DTA_COMPLEMENT = 0x10;
+inline constexpr DWORD D3DTA_ALPHAREPLICATE = 0x20;
+
+inline constexpr DWORD D3DTTFF_DISABLE = 0;
+inline constexpr DWORD D3DTTFF_COUNT2 = 2;
+inline constexpr DWORD D3DTTFF_COUNT3 = 3;
+inline constexpr DWORD D3DTTFF_COUNT4 = 4;
+inline constexpr DWORD D3DTTFF_PROJECTED = 256;
+
+inline constexpr DWORD D3DTSS_TCI_PASSTHRU = 0x0;
+inline constexpr DWORD D3DTSS_TCI_CAMERASPACENORMAL = 0x10000;
+inline constexpr DWORD D3DTSS_TCI_CAMERASPACEPOSITION = 0x20000;
+inline constexpr DWORD D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000;
+inline constexpr DWORD D3DTSS_TCI_SPHEREMAP = 0x40000;
+
+enum D3DPRIMITIVETYPE : uint32_t
+{
+    D3DPT_POINTLIST = 1,
+    D3DPT_LINELIST = 2,
+    D3DPT_LINESTRIP = 3,
+    D3DPT_TRIANGLELIST = 4,
+    D3DPT_TRIANGLESTRIP = 5,
+};
+
+enum D3DLIGHTTYPE : uint32_t
+{
+    D3DLIGHT_POINT = 1,
+    D3DLIGHT_SPOT = 2,
+    D3DLIGHT_DIRECTIONAL = 3,
+};
+
+inline constexpr D3DFORMAT D3DFMT_INDEX16 = static_cast<D3DFORMAT>(101);
 
 inline constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
 inline constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x2;
@@ -205,6 +358,9 @@ inline constexpr DWORD D3DDEVCAPS_PUREDEVICE = 0x100000;
 
 inline constexpr DWORD D3DPRASTERCAPS_MIPMAPLODBIAS = 0x2000;
 inline constexpr DWORD D3DPRASTERCAPS_ANISOTROPY = 0x20000;
+inline constexpr DWORD D3DPRASTERCAPS_SCISSORTEST = 0x1000000;
+inline constexpr DWORD D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS = 0x2000000;
+inline constexpr DWORD D3DPRASTERCAPS_DEPTHBIAS = 0x4000000;
 
 inline constexpr DWORD D3DPBLENDCAPS_SRCCOLOR = 0x4;
 inline constexpr DWORD D3DPBLENDCAPS_DESTCOLOR = 0x100;
@@ -219,7 +375,17 @@ inline constexpr DWORD D3DPTEXTURECAPS_VOLUMEMAP = 0x2000;
 inline constexpr DWORD D3DPTADDRESSCAPS_CLAMP = 0x4;
 inline constexpr DWORD D3DPTADDRESSCAPS_BORDER = 0x8;
 
+inline constexpr DWORD D3DTEXOPCAPS_SELECTARG1 = 0x2;
+inline constexpr DWORD D3DTEXOPCAPS_MODULATE = 0x8;
+inline constexpr DWORD D3DTEXOPCAPS_MODULATE2X = 0x10;
+inline constexpr DWORD D3DTEXOPCAPS_MODULATE4X = 0x20;
+inline constexpr DWORD D3DTEXOPCAPS_ADD = 0x40;
+inline constexpr DWORD D3DTEXOPCAPS_ADDSIGNED = 0x80;
+inline constexpr DWORD D3DTEXOPCAPS_ADDSIGNED2X = 0x100;
+inline constexpr DWORD D3DTEXOPCAPS_SUBTRACT = 0x200;
 inline constexpr DWORD D3DTEXOPCAPS_DOTPRODUCT3 = 0x800000;
+inline constexpr DWORD D3DTEXOPCAPS_MULTIPLYADD = 0x1000000;
+inline constexpr DWORD D3DTEXOPCAPS_LERP = 0x2000000;
 
 constexpr DWORD D3DVS_VERSION(DWORD major, DWORD minor)
 {
@@ -337,6 +503,90 @@ struct RECT
     int32_t right;
     int32_t bottom;
 };
+
+// Row-major: m[row][column], vectors multiplied from the left.
+struct D3DMATRIX
+{
+    float m[4][4];
+};
+
+struct D3DVIEWPORT9
+{
+    DWORD X;
+    DWORD Y;
+    DWORD Width;
+    DWORD Height;
+    float MinZ;
+    float MaxZ;
+};
+
+struct D3DCOLORVALUE
+{
+    float r;
+    float g;
+    float b;
+    float a;
+};
+
+struct D3DVECTOR
+{
+    float x;
+    float y;
+    float z;
+};
+
+struct D3DMATERIAL9
+{
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Ambient;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Emissive;
+    float Power;
+};
+
+struct D3DLIGHT9
+{
+    D3DLIGHTTYPE Type;
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Ambient;
+    D3DVECTOR Position;
+    D3DVECTOR Direction;
+    float Range;
+    float Falloff;
+    float Attenuation0;
+    float Attenuation1;
+    float Attenuation2;
+    float Theta;
+    float Phi;
+};
+
+enum D3DDECLTYPE : uint8_t
+{
+    D3DDECLTYPE_FLOAT3 = 2,
+    D3DDECLTYPE_D3DCOLOR = 4,
+    D3DDECLTYPE_UNUSED = 17,
+};
+
+enum D3DDECLUSAGE : uint8_t
+{
+    D3DDECLUSAGE_POSITION = 0,
+    D3DDECLUSAGE_NORMAL = 3,
+    D3DDECLUSAGE_TEXCOORD = 5,
+    D3DDECLUSAGE_COLOR = 10,
+};
+
+struct D3DVERTEXELEMENT9
+{
+    uint16_t Stream;
+    uint16_t Offset;
+    uint8_t Type;
+    uint8_t Method;
+    uint8_t Usage;
+    uint8_t UsageIndex;
+};
+// The element that ends a declaration.
+inline constexpr D3DVERTEXELEMENT9 D3DDECL_END = {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
 
 struct D3DRECT
 {

@@ -8,6 +8,60 @@
 
 namespace d3d9
 {
+const char* GetD3D9CallName(D3D9Call call)
+{
+    static const char* const kNames[] = {
+        "LoadLibrary",
+        "GetProcAddress",
+        "Direct3DCreate9",
+        "GetAdapterIdentifier",
+        "EnumAdapterModes",
+        "GetAdapterDisplayMode",
+        "CheckDeviceType",
+        "CheckDeviceFormat",
+        "CheckDeviceMultiSampleType",
+        "CheckDepthStencilMatch",
+        "GetDeviceCaps",
+        "CreateDevice",
+        "TestCooperativeLevel",
+        "Reset",
+        "Present",
+        "GetRenderTarget",
+        "SetRenderTarget",
+        "GetDepthStencilSurface",
+        "SetDepthStencilSurface",
+        "BeginScene",
+        "EndScene",
+        "Clear",
+        "SetRenderState",
+        "CreateRenderTarget",
+        "CreateOffscreenPlainSurface",
+        "StretchRect",
+        "GetRenderTargetData",
+        "LockRect",
+        "SetTransform",
+        "SetViewport",
+        "SetScissorRect",
+        "SetMaterial",
+        "SetLight",
+        "LightEnable",
+        "SetTextureStageState",
+        "SetSoftwareVertexProcessing",
+        "CreateVertexDeclaration",
+        "SetVertexDeclaration",
+        "DrawPrimitiveUP",
+        "DrawIndexedPrimitiveUP",
+        "CreateVertexShader",
+        "CreatePixelShader",
+        "SetVertexShader",
+        "SetPixelShader",
+        "SetVertexShaderConstantF",
+        "SetPixelShaderConstantF",
+    };
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(D3D9Call::kCount));
+    return call < D3D9Call::kCount ? kNames[static_cast<int>(call)] : "?";
+}
+
 namespace
 {
 bool Lists(const std::vector<D3DFORMAT>& formats, D3DFORMAT format)

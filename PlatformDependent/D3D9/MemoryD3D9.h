@@ -40,17 +40,64 @@ enum class D3D9Call : uint8_t
     kStretchRect,
     kGetRenderTargetData,
     kLockRect,
+    // The drawing state; see MemoryDeviceState for what each keeps.
+    kSetTransform,                // state type
+    kSetViewport,                 // width, height
+    kSetScissorRect,              // right, bottom
+    kSetMaterial,                 //
+    kSetLight,                    // index, light type
+    kLightEnable,                 // index, enable
+    kSetTextureStageState,        // stage, state type, value
+    kSetSoftwareVertexProcessing, // software
+    kCreateVertexDeclaration,     // element count
+    kSetVertexDeclaration,        // declaration set (0 or 1)
+    kDrawPrimitiveUP,             // primitive type, primitive count, stride
+    kDrawIndexedPrimitiveUP,      // primitive type, primitive count, vertex count
+    kCreateVertexShader,          // token count
+    kCreatePixelShader,           // token count
+    kSetVertexShader,             // shader set (0 or 1)
+    kSetPixelShader,              // shader set (0 or 1)
+    kSetVertexShaderConstantF,    // start register, register count
+    kSetPixelShaderConstantF,     // start register, register count
     kCount
 };
 
-// One recorded call: which, its first two numeric arguments (see each call)
-// and what it answered.
+// The name of a call as the runtime publishes it, for readable logs.
+const char* GetD3D9CallName(D3D9Call call);
+
+// One recorded call: which, its first numeric arguments (see each call) and
+// what it answered.
 struct D3D9CallRecord
 {
     D3D9Call call;
     uint32_t first;
     uint32_t second;
     HRESULT result;
+    uint32_t third = 0;
+};
+
+// The drawing state of the last device the runtime made, as the calls above
+// left it, and what the last draw was given.
+struct MemoryDeviceState
+{
+    D3DMATRIX world = {};
+    D3DMATRIX view = {};
+    D3DMATRIX projection = {};
+    D3DMATRIX textures[kTextureStageCount] = {};
+    D3DVIEWPORT9 viewport = {};
+    RECT scissor = {};
+    D3DMATERIAL9 material = {};
+    D3DLIGHT9 lights[8] = {};
+    bool lightEnabled[8] = {};
+    DWORD stageStates[kTextureStageCount][kTextureStageStateCount] = {};
+    float vertexConstants[256][4] = {};
+    float pixelConstants[256][4] = {};
+    bool softwareVertexProcessing = false;
+    // The elements of the declaration last set, without the end element.
+    std::vector<D3DVERTEXELEMENT9> declaration;
+    // The vertex bytes and 16-bit indices of the last draw.
+    std::vector<uint8_t> drawnVertices;
+    std::vector<uint16_t> drawnIndices;
 };
 
 // What an in-memory adapter reports and accepts.
@@ -129,11 +176,12 @@ public:
         --pending;
         return m_InjectedResult[static_cast<int>(call)];
     }
-    HRESULT Record(D3D9Call call, uint32_t first, uint32_t second, HRESULT result)
+    HRESULT Record(D3D9Call call, uint32_t first, uint32_t second, HRESULT result, uint32_t third = 0)
     {
-        m_Calls.push_back({call, first, second, result});
+        m_Calls.push_back({call, first, second, result, third});
         return result;
     }
+    MemoryDeviceState& GetDeviceState() { return m_DeviceState; }
     void CountObject(int change) { m_LiveObjects += change; }
 
 private:
@@ -142,6 +190,7 @@ private:
     int m_Injected[static_cast<int>(D3D9Call::kCount)] = {};
     HRESULT m_InjectedResult[static_cast<int>(D3D9Call::kCount)] = {};
     int m_LiveObjects = 0;
+    MemoryDeviceState m_DeviceState;
     bool m_Loaded = false;
     LossState m_LossState = LossState::kOperational;
 };

@@ -177,6 +177,77 @@ RECT WholeOf(const D3DSURFACE_DESC& desc)
     return {0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
 }
 
+// The objects the device only hands out and takes back.
+template <typename Interface> class MemoryHandle final : public MemoryObject<Interface>
+{
+public:
+    explicit MemoryHandle(MemoryD3D9Runtime& runtime)
+        : MemoryObject<Interface>(runtime)
+    {
+    }
+};
+
+template <typename Interface> void HoldObject(Interface*& slot, Interface* object)
+{
+    if (object != nullptr)
+        object->AddRef();
+    if (slot != nullptr)
+        slot->Release();
+    slot = object;
+}
+
+D3DMATRIX* TransformSlot(MemoryDeviceState& state, D3DTRANSFORMSTATETYPE type)
+{
+    switch (type)
+    {
+    case D3DTS_WORLD:
+        return &state.world;
+    case D3DTS_VIEW:
+        return &state.view;
+    case D3DTS_PROJECTION:
+        return &state.projection;
+    default:
+        if (type >= D3DTS_TEXTURE0 && type < D3DTS_TEXTURE0 + kTextureStageCount)
+            return &state.textures[type - D3DTS_TEXTURE0];
+        return nullptr;
+    }
+}
+
+UINT VerticesOf(D3DPRIMITIVETYPE type, UINT primitiveCount)
+{
+    switch (type)
+    {
+    case D3DPT_POINTLIST:
+        return primitiveCount;
+    case D3DPT_LINELIST:
+        return primitiveCount * 2;
+    case D3DPT_LINESTRIP:
+        return primitiveCount + 1;
+    case D3DPT_TRIANGLELIST:
+        return primitiveCount * 3;
+    case D3DPT_TRIANGLESTRIP:
+        return primitiveCount + 2;
+    default:
+        return 0;
+    }
+}
+
+// Tokens up to and with the end token when the first is the version tag
+// asked for (the high word); 0 for a stream that is no shader of that kind.
+UINT CountShaderTokens(const DWORD* function, DWORD versionTag)
+{
+    constexpr DWORD kEndToken = 0x0000FFFF;
+    constexpr UINT kMaxTokens = 1u << 20;
+    if (function == nullptr || (function[0] & 0xFFFF0000u) != versionTag)
+        return 0;
+    for (UINT i = 1; i < kMaxTokens; ++i)
+    {
+        if (function[i] == kEndToken)
+            return i + 1;
+    }
+    return 0;
+}
+
 class MemoryDevice final : public MemoryObject<IDirect3DDevice9>
 {
 public:
@@ -419,8 +490,249 @@ public:
         return m_Runtime.Record(D3D9Call::kGetRenderTargetData, 0, 0, D3D_OK);
     }
 
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetTransform);
+        D3DMATRIX* slot = TransformSlot(State(), type);
+        if (result == D3D_OK && (slot == nullptr || matrix == nullptr))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            *slot = *matrix;
+        return m_Runtime.Record(D3D9Call::kSetTransform, type, 0, result);
+    }
+
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetViewport);
+        if (result == D3D_OK && viewport == nullptr)
+            return m_Runtime.Record(D3D9Call::kSetViewport, 0, 0, D3DERR_INVALIDCALL);
+        const D3DSURFACE_DESC& target = m_RenderTargets[0]->Desc();
+        // The runtime refuses a viewport that reaches past the render target.
+        if (result == D3D_OK && (uint64_t{viewport->X} + viewport->Width > target.Width ||
+                                 uint64_t{viewport->Y} + viewport->Height > target.Height))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            State().viewport = *viewport;
+        return m_Runtime.Record(D3D9Call::kSetViewport, viewport->Width, viewport->Height, result,
+                                viewport->X << 16 | (viewport->Y & 0xFFFF));
+    }
+
+    HRESULT SetScissorRect(const RECT* rect) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetScissorRect);
+        if (result == D3D_OK && rect == nullptr)
+            return m_Runtime.Record(D3D9Call::kSetScissorRect, 0, 0, D3DERR_INVALIDCALL);
+        if (result == D3D_OK)
+            State().scissor = *rect;
+        return m_Runtime.Record(D3D9Call::kSetScissorRect, static_cast<uint32_t>(rect->right),
+                                static_cast<uint32_t>(rect->bottom), result);
+    }
+
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetMaterial);
+        if (result == D3D_OK && material == nullptr)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            State().material = *material;
+        return m_Runtime.Record(D3D9Call::kSetMaterial, 0, 0, result);
+    }
+
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetLight);
+        if (result == D3D_OK &&
+            (light == nullptr || index >= 8 || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            State().lights[index] = *light;
+        return m_Runtime.Record(D3D9Call::kSetLight, index, light != nullptr ? light->Type : 0, result);
+    }
+
+    HRESULT LightEnable(DWORD index, BOOL enable) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kLightEnable);
+        if (result == D3D_OK && index >= 8)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            State().lightEnabled[index] = enable != 0;
+        return m_Runtime.Record(D3D9Call::kLightEnable, index, enable != 0 ? 1 : 0, result);
+    }
+
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetTextureStageState);
+        if (result == D3D_OK && (stage >= kTextureStageCount || type >= kTextureStageStateCount))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            State().stageStates[stage][type] = value;
+        return m_Runtime.Record(D3D9Call::kSetTextureStageState, stage, type, result, value);
+    }
+
+    HRESULT SetSoftwareVertexProcessing(BOOL software) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetSoftwareVertexProcessing);
+        if (result == D3D_OK && (m_Creation.BehaviorFlags & D3DCREATE_MIXED_VERTEXPROCESSING) == 0 && software != 0)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            State().softwareVertexProcessing = software != 0;
+        return m_Runtime.Record(D3D9Call::kSetSoftwareVertexProcessing, software != 0 ? 1 : 0, 0, result);
+    }
+
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** outDeclaration) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kCreateVertexDeclaration))
+            return m_Runtime.Record(D3D9Call::kCreateVertexDeclaration, 0, 0, injected);
+        if (elements == nullptr || outDeclaration == nullptr)
+            return m_Runtime.Record(D3D9Call::kCreateVertexDeclaration, 0, 0, D3DERR_INVALIDCALL);
+        auto* declaration = new MemoryDeclaration(m_Runtime);
+        for (const D3DVERTEXELEMENT9* element = elements; element->Stream != 0xFF; ++element)
+            declaration->elements.push_back(*element);
+        *outDeclaration = declaration;
+        return m_Runtime.Record(D3D9Call::kCreateVertexDeclaration, static_cast<uint32_t>(declaration->elements.size()),
+                                0, D3D_OK);
+    }
+
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetVertexDeclaration);
+        if (result == D3D_OK)
+        {
+            HoldObject(m_Declaration, declaration);
+            State().declaration = declaration != nullptr ? static_cast<MemoryDeclaration*>(declaration)->elements
+                                                         : std::vector<D3DVERTEXELEMENT9>{};
+        }
+        return m_Runtime.Record(D3D9Call::kSetVertexDeclaration, declaration != nullptr ? 1 : 0, 0, result);
+    }
+
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kDrawPrimitiveUP);
+        const UINT vertexCount = VerticesOf(type, primitiveCount);
+        if (result == D3D_OK && !CanDraw(vertices, vertexCount, stride))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+        {
+            KeepVertices(vertices, vertexCount, stride);
+            State().drawnIndices.clear();
+        }
+        return m_Runtime.Record(D3D9Call::kDrawPrimitiveUP, type, primitiveCount, result, stride);
+    }
+
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kDrawIndexedPrimitiveUP);
+        const UINT indexCount = VerticesOf(type, primitiveCount);
+        if (result == D3D_OK && (!CanDraw(vertices, vertexCount, stride) || indices == nullptr ||
+                                 indexFormat != D3DFMT_INDEX16 || indexCount == 0))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+        {
+            const auto* first = static_cast<const uint16_t*>(indices);
+            // Every index must name a vertex of the range given.
+            if (std::any_of(first, first + indexCount,
+                            [&](uint16_t index) { return index < minIndex || index >= minIndex + vertexCount; }))
+                result = D3DERR_INVALIDCALL;
+            else
+            {
+                KeepVertices(vertices, vertexCount, stride);
+                State().drawnIndices.assign(first, first + indexCount);
+            }
+        }
+        return m_Runtime.Record(D3D9Call::kDrawIndexedPrimitiveUP, type, primitiveCount, result, vertexCount);
+    }
+
+    HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** outShader) override
+    {
+        return CreateShader(D3D9Call::kCreateVertexShader, 0xFFFE0000u, function, outShader);
+    }
+
+    HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** outShader) override
+    {
+        return CreateShader(D3D9Call::kCreatePixelShader, 0xFFFF0000u, function, outShader);
+    }
+
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetVertexShader);
+        if (result == D3D_OK)
+            HoldObject(m_VertexShader, shader);
+        return m_Runtime.Record(D3D9Call::kSetVertexShader, shader != nullptr ? 1 : 0, 0, result);
+    }
+
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetPixelShader);
+        if (result == D3D_OK)
+            HoldObject(m_PixelShader, shader);
+        return m_Runtime.Record(D3D9Call::kSetPixelShader, shader != nullptr ? 1 : 0, 0, result);
+    }
+
+    HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return SetConstants(D3D9Call::kSetVertexShaderConstantF, State().vertexConstants, kVertexConstantCount, start,
+                            data, count);
+    }
+
+    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return SetConstants(D3D9Call::kSetPixelShaderConstantF, State().pixelConstants, kPixelConstantCount, start,
+                            data, count);
+    }
+
 private:
     static constexpr DWORD kRenderTargetCount = 4;
+    static constexpr UINT kVertexConstantCount = 256;
+    static constexpr UINT kPixelConstantCount = 224;
+
+    struct MemoryDeclaration final : MemoryObject<IDirect3DVertexDeclaration9>
+    {
+        explicit MemoryDeclaration(MemoryD3D9Runtime& runtime)
+            : MemoryObject(runtime)
+        {
+        }
+        std::vector<D3DVERTEXELEMENT9> elements;
+    };
+
+    MemoryDeviceState& State() { return m_Runtime.GetDeviceState(); }
+
+    // The runtime draws only inside a scene, with a declaration and vertices.
+    bool CanDraw(const void* vertices, UINT vertexCount, UINT stride) const
+    {
+        return m_InScene && m_Declaration != nullptr && vertices != nullptr && vertexCount != 0 && stride != 0;
+    }
+
+    void KeepVertices(const void* vertices, UINT vertexCount, UINT stride)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        State().drawnVertices.assign(bytes, bytes + size_t{vertexCount} * stride);
+    }
+
+    template <typename Interface>
+    HRESULT CreateShader(D3D9Call call, DWORD versionTag, const DWORD* function, Interface** outShader)
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(call))
+            return m_Runtime.Record(call, 0, 0, injected);
+        const UINT tokens = CountShaderTokens(function, versionTag);
+        if (outShader == nullptr || tokens == 0)
+            return m_Runtime.Record(call, tokens, 0, D3DERR_INVALIDCALL);
+        *outShader = new MemoryHandle<Interface>(m_Runtime);
+        return m_Runtime.Record(call, tokens, 0, D3D_OK);
+    }
+
+    HRESULT SetConstants(D3D9Call call, float (*registers)[4], UINT registerCount, UINT start, const float* data,
+                         UINT count)
+    {
+        HRESULT result = m_Runtime.TakeInjected(call);
+        if (result == D3D_OK && (data == nullptr || uint64_t{start} + count > registerCount))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            std::memcpy(registers[start], data, sizeof(float) * 4 * count);
+        return m_Runtime.Record(call, start, count, result);
+    }
 
     // By index: the test that made the runtime may add adapters later.
     const MemoryAdapter& Adapter() const { return m_Runtime.GetAdapters()[m_Creation.AdapterOrdinal]; }
@@ -494,7 +806,13 @@ private:
         Hold(m_AutoDepth, nullptr);
     }
 
-    void OnLastRelease() override { DropSwapChain(); }
+    void OnLastRelease() override
+    {
+        DropSwapChain();
+        HoldObject(m_Declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
+        HoldObject(m_VertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
+        HoldObject(m_PixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
+    }
 
     D3DDEVICE_CREATION_PARAMETERS m_Creation;
     D3DPRESENT_PARAMETERS m_Parameters = {};
@@ -504,6 +822,9 @@ private:
     MemorySurface* m_DepthStencil = nullptr;
     bool m_InScene = false;
     DWORD m_RenderStates[kRenderStateCount] = {};
+    IDirect3DVertexDeclaration9* m_Declaration = nullptr;
+    IDirect3DVertexShader9* m_VertexShader = nullptr;
+    IDirect3DPixelShader9* m_PixelShader = nullptr;
 };
 } // namespace
 
@@ -570,6 +891,7 @@ HRESULT CheckMemoryPresentParameters(const MemoryAdapter& adapter, D3DPRESENT_PA
 IDirect3DDevice9* CreateMemoryDevice(MemoryD3D9Runtime& runtime, const D3DDEVICE_CREATION_PARAMETERS& creation,
                                      const D3DPRESENT_PARAMETERS& parameters)
 {
+    runtime.GetDeviceState() = {};
     return new MemoryDevice(runtime, creation, parameters);
 }
 } // namespace d3d9

@@ -11,16 +11,6 @@
 
 using namespace d3d9;
 
-namespace
-{
-D3DCOLOR ToD3DColor(const ColorRGBA& color)
-{
-    const auto channel = [](float value)
-    { return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (channel(color.a) << 24) | (channel(color.r) << 16) | (channel(color.g) << 8) | channel(color.b);
-}
-} // namespace
-
 GfxDevice* CreateGfxDeviceD3D9()
 {
     if (!LoadD3D9())
@@ -34,37 +24,27 @@ GfxDeviceD3D9::GfxDeviceD3D9()
 {
     // Texel centres sit half a texel off the pixel centres.
     m_UsesHalfTexelOffset = true;
-    m_World.SetIdentity();
+    m_WorldStack.Reset();
+    m_ProjectionStack.Reset();
+    // Quad q of the immediate list draws as the triangles (1, 2, 0) and (2, 3, 0) of its corners.
+    m_QuadIndices.resize(kImmediateQuadCount * 6);
+    for (uint16_t quad = 0; quad < kImmediateQuadCount; ++quad)
+    {
+        const uint16_t b = static_cast<uint16_t>(quad * 4);
+        const uint16_t corners[6] = {static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
+                                     static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), b};
+        std::copy(std::begin(corners), std::end(corners), m_QuadIndices.begin() + quad * 6);
+    }
+    InvalidateState();
     m_Stats.ResetFrame();
 }
 
 GfxDeviceD3D9::~GfxDeviceD3D9()
 {
+    if (m_ImmediateDeclaration != nullptr)
+        m_ImmediateDeclaration->Release();
     ReleaseD3DDevice();
     UnloadD3D9();
-}
-
-void GfxDeviceD3D9::ResetStateCache()
-{
-    TouchPassState();
-}
-
-void GfxDeviceD3D9::InvalidateState()
-{
-    ResetStateCache();
-    m_TexEnvUnitCache.ClearAll();
-    m_LightCache.ClearAll();
-}
-
-void GfxDeviceD3D9::Clear(bool clearColor, bool clearDepth, const ColorRGBA& color, float depth)
-{
-    IDirect3DDevice9* device = GetD3DDevice();
-    DWORD flags = clearColor ? D3DCLEAR_TARGET : 0;
-    if (clearDepth && HasD3DDepthBuffer())
-        flags |= D3DCLEAR_ZBUFFER;
-    if (device == nullptr || flags == 0)
-        return;
-    device->Clear(0, nullptr, flags, ToD3DColor(color), depth, 0);
 }
 
 bool GfxDeviceD3D9::BeginFrame()
@@ -88,7 +68,7 @@ bool GfxDeviceD3D9::BeginFrame()
         }
         AcquireD3DBackBuffer();
         SetD3DDeviceLost(false);
-        ResetStateCache();
+        ResetD3DStateCache();
     }
     device->BeginScene();
     SetD3DInScene(true);
@@ -117,69 +97,4 @@ void GfxDeviceD3D9::PresentFrame()
         return;
     if (device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
         SetD3DDeviceLost(true);
-}
-
-void GfxDeviceD3D9::SetInvertProjectionMatrix(bool enable)
-{
-    m_InvertProjection = enable;
-}
-
-bool GfxDeviceD3D9::GetInvertProjectionMatrix() const
-{
-    return m_InvertProjection;
-}
-
-void GfxDeviceD3D9::SetViewport(int x, int y, int width, int height)
-{
-    m_Viewport = {x, y, width, height};
-}
-
-RectInt GfxDeviceD3D9::GetViewport() const
-{
-    return m_Viewport;
-}
-
-void GfxDeviceD3D9::SetScissorEnabled(bool enable)
-{
-    m_ScissorEnabled = enable;
-}
-
-bool GfxDeviceD3D9::IsScissorEnabled() const
-{
-    return m_ScissorEnabled;
-}
-
-void GfxDeviceD3D9::SetScissorRect(int x, int y, int width, int height)
-{
-    m_Scissor = {x, y, width, height};
-}
-
-RectInt GfxDeviceD3D9::GetScissorRect() const
-{
-    return m_Scissor;
-}
-
-void GfxDeviceD3D9::SetWorldMatrix(const Matrix4x4f& matrix)
-{
-    m_World = matrix;
-}
-
-void GfxDeviceD3D9::GetWorldMatrix(float outMatrix[16]) const
-{
-    std::copy(std::begin(m_World.data), std::end(m_World.data), outMatrix);
-}
-
-void GfxDeviceD3D9::LoadIdentityWorld()
-{
-    m_World.SetIdentity();
-}
-
-void GfxDeviceD3D9::SetEngineBlendFactors(BlendFactor, BlendFactor)
-{
-    TouchPassState();
-}
-
-void GfxDeviceD3D9::SetEngineDepthWrite(bool)
-{
-    TouchPassState();
 }

@@ -1,18 +1,43 @@
 #pragma once
 
+#include "PlatformDependent/D3D9/D3D9Types.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/d3d/D3D9ShaderConstantCache.h"
+#include "Runtime/GfxDevice/d3d/MatrixStack.h"
 
 #include <memory>
 #include <vector>
 
+namespace d3d9
+{
+class IDirect3DSurface9;
+class IDirect3DVertexDeclaration9;
+} // namespace d3d9
+
+// One vertex of immediate mode, in the layout of the immediate declaration.
+struct D3D9ImmediateVertex
+{
+    float position[3];
+    float normal[3];
+    d3d9::D3DCOLOR color;
+    float texCoords[8][3];
+};
+static_assert(sizeof(D3D9ImmediateVertex) == 124);
+
 // The Direct3D 9 back end. Frames run on the context's device with its
-// lost-device cycle; the drawing state, buffers, textures, programs and
-// render textures are not built yet: those operations keep what callers read
-// back (viewport, scissor, matrices) and otherwise do nothing, and the
-// buffers they hand out take data and draw nothing. Main thread only.
+// lost-device cycle; render states, matrices, lights, fog, immediate mode and
+// read-back go to the device through caches that skip unchanged values.
+// Buffers, textures, programs and render textures are not built yet: those
+// operations do nothing, and the buffers they hand out take data and draw
+// nothing. Main thread only.
 class GfxDeviceD3D9 final : public GfxDevice
 {
 public:
+    // Immediate mode draws at most this many quads at once and flushes its
+    // list on the first whole primitive at or past this many vertices.
+    static constexpr uint16_t kImmediateQuadCount = 8192;
+    static constexpr size_t kImmediateFlushVertices = 8192;
+
     GfxDeviceD3D9();
     // Releases the device and unloads the library.
     ~GfxDeviceD3D9() override;
@@ -117,15 +142,110 @@ public:
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void BeforeDrawCall() override;
 
+    // The colour as the device packs it: alpha, red, green, blue from the high byte.
+    static d3d9::D3DCOLOR PackColorD3D(const ColorRGBA& color);
+    // The projection the device is given for an engine projection: z from
+    // -1..1 to 0..1 and the opposite depth direction, flipped vertically
+    // when invert is set.
+    static Matrix4x4f MakeD3DProjection(const Matrix4x4f& matrix, bool invert);
+
+    const MatrixStack& GetWorldStack() const { return m_WorldStack; }
+    const MatrixStack& GetProjectionStack() const { return m_ProjectionStack; }
+    ShaderConstantCache& GetVertexConstants() { return m_VertexConstants; }
+    ShaderConstantCache& GetPixelConstants() { return m_PixelConstants; }
+
 private:
-    // Forgets what the device's state cache holds; the next setters send all.
-    void ResetStateCache();
+    // The per-light vectors a vertex program may read, for lights 0 to 3.
+    struct BuiltinLights
+    {
+        float diffuse[4][4];
+        float position[4][4];
+        float attenuation[4][4];
+        float ambient[4];
+    };
+
+    // Every cached state back to "not yet set", then the device's own
+    // defaults sent again.
+    void ResetD3DStateCache();
+    // The cull value for the three winding flags; sent when a cull mode was asked.
+    void D3DFrontFaceTable();
+    void SetRenderStateD3D(d3d9::D3DRENDERSTATETYPE state, d3d9::DWORD value);
+    void SetTransformD3D(d3d9::D3DTRANSFORMSTATETYPE state, const Matrix4x4f& matrix);
+    // The world matrix becomes the top of the world stack and is sent.
+    void SendWorldMatrix();
+    void SetSoftwareVertexProcessingReason(int reason, bool set);
+
+    bool AcquirePixels(int x, int y, int width, int height, d3d9::D3DLOCKED_RECT& outLocked, d3d9::D3DFORMAT& outFormat,
+                       d3d9::IDirect3DSurface9*& outSurface);
+
+    MatrixStack m_WorldStack;
+    MatrixStack m_ProjectionStack;
+    Matrix4x4f m_LightMatrix;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_D3DProjection;
+    Matrix4x4f m_ViewProjection;
+    bool m_ViewProjectionDirty = true;
+    Matrix4x4f m_TextureMatrices[8];
+    TexGenMode m_TexGen[kMaxSupportedTextureUnits] = {};
+
+    // Render-state cache; -1 and -1.0 stand for "not yet set".
+    struct StateCache
+    {
+        int depthFunc;
+        int depthWrite;
+        int alphaFunc;
+        float alphaRef;
+        int cullValue;
+        int cullAsked;
+        int blendSource;
+        int blendDestination;
+        int blendEnabled;
+        int colorMask;
+        float biasFactor;
+        float biasUnits;
+        int normalize;
+        int lighting;
+        int specular;
+        int colorMaterial;
+        int fogMode;
+        float fogStart;
+        float fogEnd;
+        float fogDensity;
+        ColorRGBA fogColor;
+        ColorRGBA ambient;
+        ColorRGBA blendConstant;
+        int scissorEnabled;
+        int lightEnabled[kMaxSupportedVertexLights];
+    } m_State = {};
 
     bool m_InvertProjection = false;
+    bool m_OddNegativeScale = false;
+    bool m_UserBackface = false;
+    d3d9::DWORD m_CullTable[3] = {d3d9::D3DCULL_NONE, d3d9::D3DCULL_CW, d3d9::D3DCULL_CCW};
+    d3d9::DWORD m_EngineBlendSource = d3d9::D3DBLEND_ONE;
+    d3d9::DWORD m_EngineBlendDestination = d3d9::D3DBLEND_ZERO;
+    bool m_EngineDepthWrite = true;
     RectInt m_Viewport = {};
     RectInt m_Scissor = {};
     bool m_ScissorEnabled = false;
-    Matrix4x4f m_World;
+    BuiltinLights m_BuiltinLights = {};
+
+    // Bit 1: a vertex program on a mixed device; bit 2: a texture transform
+    // the hardware cannot do.
+    int m_SoftwareVertexProcessingReasons = 0;
+    bool m_SoftwareVertexProcessing = false;
+    int m_CurrentVertexShader = 0;
+    int m_CurrentPixelShader = 0;
+    ShaderConstantCache m_VertexConstants{256};
+    ShaderConstantCache m_PixelConstants{64};
+
+    GfxPrimitiveType m_ImmediateType = kPrimitiveTriangles;
+    D3D9ImmediateVertex m_ImmediateCurrent = {};
+    std::vector<D3D9ImmediateVertex> m_ImmediateVertices;
+    std::vector<uint16_t> m_QuadIndices;
+    d3d9::IDirect3DVertexDeclaration9* m_ImmediateDeclaration = nullptr;
+
     std::unique_ptr<DynamicVBO> m_DynamicVBO;
 };
 

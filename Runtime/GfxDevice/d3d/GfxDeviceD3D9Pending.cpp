@@ -1,6 +1,6 @@
-// The device operations of the Direct3D back end whose parts are not built
-// yet (drawing state, buffers, textures, programs, render textures and
-// read-back). What they hand out is valid and empty: buffers take data and
+// The device operations of the Direct3D back end that are not built yet
+// (buffers, textures, programs, combiners, render textures, immediate mode
+// and read-back). What they hand out is valid and empty: buffers take data and
 // draw nothing, handles are invalid, queries answer "none"; an operation that
 // answers failure logs so once.
 #include "Runtime/GfxDevice/VBO.h"
@@ -98,16 +98,6 @@ bool GfxDeviceD3D9::CopyWindowToRenderTexture(RenderTextureHandle, int, int, int
     return false;
 }
 
-bool GfxDeviceD3D9::IsShaderActive(int) const
-{
-    return false;
-}
-
-bool GfxDeviceD3D9::IsTexGenActive(int) const
-{
-    return false;
-}
-
 bool GfxDeviceD3D9::IsTexture(TextureID) const
 {
     return false;
@@ -125,90 +115,6 @@ bool GfxDeviceD3D9::ReadbackImage(ImageReference&, int, int, int, int, int, int)
     static bool s_Reported = false;
     ReportOnce(s_Reported, "ReadbackImage");
     return false;
-}
-
-void GfxDeviceD3D9::SetCullMode(CullMode)
-{
-}
-
-void GfxDeviceD3D9::SetUserBackfaceMode(bool)
-{
-}
-
-void GfxDeviceD3D9::SetOddNegativeScale(bool)
-{
-}
-
-void GfxDeviceD3D9::SetProjectionMatrix(const Matrix4x4f&)
-{
-}
-
-void GfxDeviceD3D9::MultWorldMatrix(const Matrix4x4f&)
-{
-}
-
-void GfxDeviceD3D9::PushWorldMatrix()
-{
-}
-
-void GfxDeviceD3D9::PopWorldMatrix()
-{
-}
-
-void GfxDeviceD3D9::PushMatrices()
-{
-}
-
-void GfxDeviceD3D9::PopMatrices()
-{
-}
-
-void GfxDeviceD3D9::SetNormalizationMode(NormalizationMode)
-{
-}
-
-void GfxDeviceD3D9::SetDepthState(CompareFunction, DepthWriteMode)
-{
-}
-
-void GfxDeviceD3D9::SetAlphaTest(CompareFunction, float, bool)
-{
-}
-
-void GfxDeviceD3D9::SetBlendFactors(BlendFactor, BlendFactor)
-{
-}
-
-void GfxDeviceD3D9::SetColorMask(int)
-{
-}
-
-void GfxDeviceD3D9::SetDepthBias(float, float)
-{
-}
-
-void GfxDeviceD3D9::SetColorMaterial(ColorMaterialMode)
-{
-}
-
-void GfxDeviceD3D9::SetLighting(bool, bool)
-{
-}
-
-void GfxDeviceD3D9::SetMaterial(const ColorRGBA&, const ColorRGBA&, const ColorRGBA&, const ColorRGBA&, float)
-{
-}
-
-void GfxDeviceD3D9::SetColor(const float*)
-{
-}
-
-void GfxDeviceD3D9::SetColorBytes(const uint8_t*)
-{
-}
-
-void GfxDeviceD3D9::SetBlendConstantColor(const ColorRGBA&)
-{
 }
 
 void GfxDeviceD3D9::DeleteTextureCombiners(TextureCombinersHandle&)
@@ -243,35 +149,7 @@ void GfxDeviceD3D9::SetTextureBorderColor(TextureID, TextureDimension, const Col
 {
 }
 
-void GfxDeviceD3D9::SetTextureTransform(int, TextureDimension, TexGenMode, bool, const Matrix4x4f&, int, const float*)
-{
-}
-
 void GfxDeviceD3D9::SetShaders(GpuProgramKind, GpuProgram*, GpuProgramKind, GpuProgram*)
-{
-}
-
-void GfxDeviceD3D9::EnableLight(int)
-{
-}
-
-void GfxDeviceD3D9::DisableLight(int)
-{
-}
-
-void GfxDeviceD3D9::SetLight(int, const GfxVertexLight&, bool)
-{
-}
-
-void GfxDeviceD3D9::SetAmbient(const ColorRGBA&)
-{
-}
-
-void GfxDeviceD3D9::EnableFog(FogMode, float, float, float, const ColorRGBA&)
-{
-}
-
-void GfxDeviceD3D9::DisableFog()
 {
 }
 
