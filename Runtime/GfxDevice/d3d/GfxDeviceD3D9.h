@@ -10,7 +10,6 @@
 
 namespace d3d9
 {
-class IDirect3DSurface9;
 class IDirect3DVertexDeclaration9;
 } // namespace d3d9
 
@@ -174,9 +173,6 @@ private:
     // The world matrix becomes the top of the world stack and is sent.
     void SendWorldMatrix();
     void SetSoftwareVertexProcessingReason(int reason, bool set);
-
-    bool AcquirePixels(int x, int y, int width, int height, d3d9::D3DLOCKED_RECT& outLocked, d3d9::D3DFORMAT& outFormat,
-                       d3d9::IDirect3DSurface9*& outSurface);
 
     MatrixStack m_WorldStack;
     MatrixStack m_ProjectionStack;

@@ -1,8 +1,8 @@
 // The device operations of the Direct3D back end that are not built yet
-// (buffers, textures, programs, combiners, render textures, immediate mode
-// and read-back). What they hand out is valid and empty: buffers take data and
-// draw nothing, handles are invalid, queries answer "none"; an operation that
-// answers failure logs so once.
+// (buffers, textures, programs, combiners and render textures). What they
+// hand out is valid and empty: buffers take data and draw nothing, handles
+// are invalid, queries answer "none"; an operation that answers failure logs
+// so once.
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -103,20 +103,6 @@ bool GfxDeviceD3D9::IsTexture(TextureID) const
     return false;
 }
 
-bool GfxDeviceD3D9::ReadPixels(int, int, int, int, void*)
-{
-    static bool s_Reported = false;
-    ReportOnce(s_Reported, "ReadPixels");
-    return false;
-}
-
-bool GfxDeviceD3D9::ReadbackImage(ImageReference&, int, int, int, int, int, int)
-{
-    static bool s_Reported = false;
-    ReportOnce(s_Reported, "ReadbackImage");
-    return false;
-}
-
 void GfxDeviceD3D9::DeleteTextureCombiners(TextureCombinersHandle&)
 {
 }
@@ -187,37 +173,5 @@ void GfxDeviceD3D9::DeleteTexture(TextureID)
 }
 
 void GfxDeviceD3D9::FinishRendering()
-{
-}
-
-void GfxDeviceD3D9::ImmediateVertex(float, float, float)
-{
-}
-
-void GfxDeviceD3D9::ImmediateNormal(float, float, float)
-{
-}
-
-void GfxDeviceD3D9::ImmediateColor(float, float, float, float)
-{
-}
-
-void GfxDeviceD3D9::ImmediateTexCoordAll(float, float, float)
-{
-}
-
-void GfxDeviceD3D9::ImmediateTexCoord(int, float, float, float)
-{
-}
-
-void GfxDeviceD3D9::ImmediateBegin(GfxPrimitiveType)
-{
-}
-
-void GfxDeviceD3D9::ImmediateEnd()
-{
-}
-
-void GfxDeviceD3D9::BeforeDrawCall()
 {
 }

@@ -1,0 +1,148 @@
+// Immediate mode of the Direct3D back end: vertices collect in memory and are
+// drawn from there at ImmediateEnd, or earlier once the list is long and holds
+// whole primitives. Immediate drawing counts in no frame statistic.
+#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Runtime/GfxDevice/d3d/D3D9Context.h"
+#include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstddef>
+
+using namespace d3d9;
+
+namespace
+{
+constexpr int kImmediateTexCoordUnits = 8;
+constexpr UINT kImmediateStride = sizeof(D3D9ImmediateVertex);
+
+constexpr D3DVERTEXELEMENT9 MakeElement(size_t offset, D3DDECLTYPE type, D3DDECLUSAGE usage, int usageIndex = 0)
+{
+    return {0, static_cast<uint16_t>(offset), type, 0, usage, static_cast<uint8_t>(usageIndex)};
+}
+
+constexpr D3DVERTEXELEMENT9 kImmediateElements[] = {
+    MakeElement(offsetof(D3D9ImmediateVertex, position), D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION),
+    MakeElement(offsetof(D3D9ImmediateVertex, normal), D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL),
+    MakeElement(offsetof(D3D9ImmediateVertex, color), D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR),
+    MakeElement(28, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 0),
+    MakeElement(40, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 1),
+    MakeElement(52, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 2),
+    MakeElement(64, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 3),
+    MakeElement(76, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 4),
+    MakeElement(88, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 5),
+    MakeElement(100, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 6),
+    MakeElement(112, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 7),
+    D3DDECL_END,
+};
+static_assert(offsetof(D3D9ImmediateVertex, texCoords) == 28);
+} // namespace
+
+void GfxDeviceD3D9::ImmediateBegin(GfxPrimitiveType type)
+{
+    m_ImmediateType = type;
+    m_ImmediateVertices.clear();
+}
+
+void GfxDeviceD3D9::ImmediateVertex(float x, float y, float z)
+{
+    // Long lists are drawn in pieces, each of whole primitives.
+    const size_t count = m_ImmediateVertices.size();
+    const size_t primitiveSize = m_ImmediateType == kPrimitiveTriangles ? 3 : 4;
+    if (count >= kImmediateFlushVertices && count % primitiveSize == 0)
+    {
+        ImmediateEnd();
+        ImmediateBegin(m_ImmediateType);
+    }
+    m_ImmediateCurrent.position[0] = x;
+    m_ImmediateCurrent.position[1] = y;
+    m_ImmediateCurrent.position[2] = z;
+    m_ImmediateVertices.push_back(m_ImmediateCurrent);
+}
+
+void GfxDeviceD3D9::ImmediateNormal(float x, float y, float z)
+{
+    m_ImmediateCurrent.normal[0] = x;
+    m_ImmediateCurrent.normal[1] = y;
+    m_ImmediateCurrent.normal[2] = z;
+}
+
+void GfxDeviceD3D9::ImmediateColor(float r, float g, float b, float a)
+{
+    m_ImmediateCurrent.color = PackColorD3D({r, g, b, a});
+}
+
+void GfxDeviceD3D9::ImmediateTexCoordAll(float x, float y, float z)
+{
+    for (float(&coordinate)[3] : m_ImmediateCurrent.texCoords)
+    {
+        coordinate[0] = x;
+        coordinate[1] = y;
+        coordinate[2] = z;
+    }
+}
+
+void GfxDeviceD3D9::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (unit < 0 || unit >= kImmediateTexCoordUnits)
+    {
+        ErrorString("Invalid unit for texcoord");
+        return;
+    }
+    m_ImmediateCurrent.texCoords[unit][0] = x;
+    m_ImmediateCurrent.texCoords[unit][1] = y;
+    m_ImmediateCurrent.texCoords[unit][2] = z;
+}
+
+void GfxDeviceD3D9::ImmediateEnd()
+{
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (m_ImmediateVertices.empty() || device == nullptr)
+    {
+        m_ImmediateVertices.clear();
+        return;
+    }
+    if (m_ImmediateDeclaration == nullptr)
+        device->CreateVertexDeclaration(kImmediateElements, &m_ImmediateDeclaration);
+    device->SetVertexDeclaration(m_ImmediateDeclaration);
+    // Every unit reads its own coordinate; a vertex program does its own generation.
+    const bool vertexProgram = m_CurrentVertexShader != 0;
+    for (int unit = 0; unit < kImmediateTexCoordUnits; ++unit)
+    {
+        if (vertexProgram)
+        {
+            device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, static_cast<DWORD>(unit));
+            device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+            m_TexGen[unit] = kTexGenNone;
+        }
+        else if (m_TexGen[unit] <= kTexGenNone)
+            device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, static_cast<DWORD>(unit));
+    }
+    BeforeDrawCall();
+
+    const UINT count = static_cast<UINT>(m_ImmediateVertices.size());
+    const void* vertices = m_ImmediateVertices.data();
+    switch (m_ImmediateType)
+    {
+    case kPrimitiveTriangles:
+        if (count >= 3)
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, count / 3, vertices, kImmediateStride);
+        break;
+    case kPrimitiveTriangleStrip:
+        if (count >= 3)
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, count - 2, vertices, kImmediateStride);
+        break;
+    case kPrimitiveQuads:
+        if (count >= 4)
+            device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, count, count / 4 * 2, m_QuadIndices.data(),
+                                           D3DFMT_INDEX16, vertices, kImmediateStride);
+        break;
+    case kPrimitiveLines:
+        if (count >= 2)
+            device->DrawPrimitiveUP(D3DPT_LINELIST, count / 2, vertices, kImmediateStride);
+        break;
+    default:
+        // Line strips and points are not drawn on this back end.
+        break;
+    }
+    m_ImmediateVertices.clear();
+}
