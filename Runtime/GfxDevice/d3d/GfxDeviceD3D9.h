@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/d3d/D3D9ShaderConstantCache.h"
 #include "Runtime/GfxDevice/d3d/MatrixStack.h"
+#include "Runtime/GfxDevice/d3d/TextureCombinersD3D.h"
 
 #include <memory>
 #include <vector>
@@ -163,6 +164,10 @@ private:
         float ambient[4];
     };
 
+    // The generated shader for the stages, from the cache or made and cached
+    // now; null when the adapter has no such shaders or this one failed.
+    d3d9::IDirect3DPixelShader9* CreateFixedFunctionPixelShader(int stageCount, const ShaderTextureStage* stages,
+                                                                bool vertexColorAvailable, bool addSpecular);
     // Every cached state back to "not yet set", then the device's own
     // defaults sent again.
     void ResetD3DStateCache();
@@ -233,6 +238,9 @@ private:
     bool m_SoftwareVertexProcessing = false;
     int m_CurrentVertexShader = 0;
     int m_CurrentPixelShader = 0;
+    // The combiners whose generated shader is bound; 0 for none.
+    uint32_t m_CurrentFixedFunctionShader = 0;
+    FixedFunctionShaderCache m_FixedFunctionShaders;
     ShaderConstantCache m_VertexConstants{256};
     ShaderConstantCache m_PixelConstants{64};
 

@@ -1,9 +1,10 @@
 // The device operations of the Direct3D back end that are not built yet
-// (buffers, textures, programs, combiners and render textures). What they
+// (buffers, textures, programs, shader assembly and render textures). What they
 // hand out is valid and empty: buffers take data and draw nothing, handles
 // are invalid, queries answer "none"; an operation that answers failure logs
 // so once.
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/d3d/D3D9ShaderAssembly.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -60,13 +61,6 @@ DynamicVBO* GfxDeviceD3D9::GetDynamicVBO()
     return m_DynamicVBO.get();
 }
 
-TextureCombinersHandle GfxDeviceD3D9::CreateTextureCombiners(int, const ShaderTextureStage*, bool, bool)
-{
-    static bool s_Reported = false;
-    ReportOnce(s_Reported, "CreateTextureCombiners");
-    return {};
-}
-
 RenderTextureHandle GfxDeviceD3D9::CreateRenderTexture(TextureID, int, int, int, bool, bool, bool, int,
                                                        int& outByteSize)
 {
@@ -101,14 +95,6 @@ bool GfxDeviceD3D9::CopyWindowToRenderTexture(RenderTextureHandle, int, int, int
 bool GfxDeviceD3D9::IsTexture(TextureID) const
 {
     return false;
-}
-
-void GfxDeviceD3D9::DeleteTextureCombiners(TextureCombinersHandle&)
-{
-}
-
-void GfxDeviceD3D9::SetTextureCombiners(TextureCombinersHandle, int)
-{
 }
 
 void GfxDeviceD3D9::SetTexture(int, TextureID, TextureDimension, bool)
@@ -174,4 +160,11 @@ void GfxDeviceD3D9::DeleteTexture(TextureID)
 
 void GfxDeviceD3D9::FinishRendering()
 {
+}
+
+// No assembler yet: generated shaders fail, and fixed-function stages run as
+// texture stage states.
+std::vector<d3d9::DWORD> AssembleD3DShader(const std::string&)
+{
+    return {};
 }

@@ -75,6 +75,7 @@ void GfxDeviceD3D9::ResetD3DStateCache()
     device->SetPixelShader(nullptr);
     m_CurrentVertexShader = 0;
     m_CurrentPixelShader = 0;
+    m_CurrentFixedFunctionShader = 0;
     D3DFrontFaceTable();
     m_LightMatrix.SetIdentity();
     m_WorldMatrix.SetIdentity();

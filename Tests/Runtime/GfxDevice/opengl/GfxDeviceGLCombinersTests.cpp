@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
+#include "Tests/Runtime/GfxDevice/CombinerWordNames.h"
 #include "Tests/Runtime/GfxDevice/FakeShaderPropertyScopes.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLCallCounter.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLDrawFixture.h"
@@ -10,37 +11,8 @@
 
 namespace
 {
-// Argument flags and operation codes of a combiner word, as the shader text writes them.
-constexpr uint32_t kPrev = kCombinerSourcePrevious;
-constexpr uint32_t kTex = kCombinerSourceTexture;
-constexpr uint32_t kConst = kCombinerSourceConstant;
-constexpr uint32_t kPrimary = kCombinerSourcePrimaryColor;
-constexpr uint32_t kAlpha = kCombinerArgumentAlpha;
-constexpr uint32_t kOneMinus = kCombinerArgumentOneMinus;
-enum : uint32_t
-{
-    kReplace = 0,
-    kModulate,
-    kAdd,
-    kAddSigned,
-    kSubtract,
-    kInterpolate,
-    kDot3,
-    kDot3RGBA
-};
-// The three-argument forms: A x T + B (x (1 - T) for lerp); T reads alpha.
-constexpr uint32_t Lerp(uint32_t third)
-{
-    return kCombinerOperationThreeArgument | third;
-}
-constexpr uint32_t MultiplyAdd(uint32_t third)
-{
-    return kCombinerOperationThreeArgument | (1u << 5) | third;
-}
-constexpr uint32_t MultiplySubtract(uint32_t third)
-{
-    return kCombinerOperationThreeArgument | (3u << 5) | third;
-}
+using namespace CombinerWordNames;
+
 constexpr TextureCombinerWord Word(uint32_t a, uint32_t operation, uint32_t b, uint32_t scale = 1)
 {
     return MakeCombinerWord(a, operation, b, scale);
