@@ -546,7 +546,8 @@ public:
             result = D3DERR_INVALIDCALL;
         if (result == D3D_OK)
             State().lights[index] = *light;
-        return m_Runtime.Record(D3D9Call::kSetLight, index, light != nullptr ? light->Type : 0, result);
+        return m_Runtime.Record(D3D9Call::kSetLight, index, light != nullptr ? static_cast<uint32_t>(light->Type) : 0u,
+                                result);
     }
 
     HRESULT LightEnable(DWORD index, BOOL enable) override

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MirolexErrors.h"
+#include "Runtime/GfxDevice/d3d/D3D9GpuPrograms.h"
 #include "Runtime/GfxDevice/opengl/GpuProgramGL.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -19,7 +20,7 @@ GpuProgramCache& GetGpuProgramCache()
     return s_Cache;
 }
 
-GpuProgramFactory s_Factories[2] = {&CreateGpuProgramGL, nullptr};
+GpuProgramFactory s_Factories[2] = {&CreateGpuProgramGL, &CreateGpuProgramD3D9};
 
 struct ProgramMarker
 {

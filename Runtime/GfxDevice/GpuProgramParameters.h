@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/BuiltinParamTable.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/FloatOrProperty.h"
 
@@ -49,3 +50,9 @@ private:
     std::vector<MatrixParam> m_MatrixParams;
     std::vector<TextureParam> m_TextureParams;
 };
+
+// A vector that carries a texture's scale and offset waits in the device's
+// queue until the texture is applied: true when it was queued, false for any
+// other vector and when the queue is full (the caller then sends it).
+bool QueueTextureScaleOffset(const GpuProgramParameters::VectorParam& param, GpuProgramKind kind, const Vector4f& value,
+                             BuiltinParamTable& queue);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
+#include "Runtime/GfxDevice/d3d/D3D9GpuPrograms.h"
 
 #include <algorithm>
 
@@ -98,28 +99,4 @@ void GfxDeviceD3D9::PresentFrame()
         return;
     if (device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
         SetD3DDeviceLost(true);
-}
-
-void GfxDeviceD3D9::BeforeDrawCall()
-{
-    IDirect3DDevice9* device = GetD3DDevice();
-    if (device == nullptr)
-        return;
-    for (int i = 0; i < m_BuiltinParams.GetCount(); ++i)
-    {
-        const ProgramParamRecord& record = m_BuiltinParams.Get(i);
-        if (record.kind == kGpuProgramD3DVertex && m_VertexConstants.Update(record.index, record.value))
-            device->SetVertexShaderConstantF(static_cast<UINT>(record.index), record.value, 1);
-        else if (record.kind == kGpuProgramD3DPixel && m_PixelConstants.Update(record.index, record.value))
-            device->SetPixelShaderConstantF(static_cast<UINT>(record.index), record.value, 1);
-    }
-    // A mixed device processes vertices in software only while something needs it.
-    if (!IsD3DMixedVertexProcessing())
-        return;
-    const bool needed = m_SoftwareVertexProcessingReasons != 0;
-    if (needed != m_SoftwareVertexProcessing)
-    {
-        device->SetSoftwareVertexProcessing(needed ? 1 : 0);
-        m_SoftwareVertexProcessing = needed;
-    }
 }

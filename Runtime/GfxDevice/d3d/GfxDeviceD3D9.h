@@ -149,6 +149,18 @@ public:
     // when invert is set.
     static Matrix4x4f MakeD3DProjection(const Matrix4x4f& matrix, bool invert);
 
+    // The registers of the bound vertex program's built-in values, filled
+    // before each draw; -1 for values it does not read.
+    void ResetBuiltinParamRegisters();
+    void SetBuiltinMatrixRegister(int builtin, int index) { m_BuiltinMatrixRegisters[builtin] = index; }
+    void SetBuiltinVectorRegister(int builtin, int index) { m_BuiltinVectorRegisters[builtin] = index; }
+    // Vectors skip the device when the register holds them already;
+    // matrices (four registers of its rows) are always sent.
+    void SetVertexConstant(int index, const float value[4]);
+    void SetPixelConstant(int index, const float value[4]);
+    void SetVertexConstantMatrix(int index, const Matrix4x4f& matrix);
+    void SetPixelConstantMatrix(int index, const Matrix4x4f& matrix);
+
     const MatrixStack& GetWorldStack() const { return m_WorldStack; }
     const MatrixStack& GetProjectionStack() const { return m_ProjectionStack; }
     ShaderConstantCache& GetVertexConstants() { return m_VertexConstants; }
@@ -178,6 +190,10 @@ private:
     // The world matrix becomes the top of the world stack and is sent.
     void SendWorldMatrix();
     void SetSoftwareVertexProcessingReason(int reason, bool set);
+    // The built-in matrices and light vectors the bound vertex program reads,
+    // the object-linear texture transforms, and software vertex processing
+    // as the reasons for it ask.
+    void SetBuiltinParamsD3D();
 
     MatrixStack m_WorldStack;
     MatrixStack m_ProjectionStack;
@@ -236,6 +252,8 @@ private:
     // the hardware cannot do.
     int m_SoftwareVertexProcessingReasons = 0;
     bool m_SoftwareVertexProcessing = false;
+    int m_BuiltinMatrixRegisters[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int m_BuiltinVectorRegisters[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int m_CurrentVertexShader = 0;
     int m_CurrentPixelShader = 0;
     // The combiners whose generated shader is bound; 0 for none.

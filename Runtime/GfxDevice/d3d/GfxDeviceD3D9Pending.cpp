@@ -121,10 +121,6 @@ void GfxDeviceD3D9::SetTextureBorderColor(TextureID, TextureDimension, const Col
 {
 }
 
-void GfxDeviceD3D9::SetShaders(GpuProgramKind, GpuProgram*, GpuProgramKind, GpuProgram*)
-{
-}
-
 void GfxDeviceD3D9::DestroyRenderTexture(RenderTextureHandle&, int)
 {
 }

@@ -93,15 +93,8 @@ void ApplyVectorParameters(const GpuProgramParameters& parameters, GpuProgramKin
     for (const GpuProgramParameters::VectorParam& param : parameters.GetVectorParams())
     {
         const Vector4f value = param.value.Evaluate();
-        if (param.value.GetVectorProperty().IsValid() && param.textureScaleOffset.IsValid() &&
-            queue.GetCount() < BuiltinParamTable::kCapacity)
-        {
-            ProgramParamRecord record = {kind, param.index, param.textureScaleOffset.index, {}};
-            std::copy(value.GetPtr(), value.GetPtr() + 4, record.value);
-            queue.Add(record);
-            continue;
-        }
-        send(param, value);
+        if (!QueueTextureScaleOffset(param, kind, value, queue))
+            send(param, value);
     }
 }
 

@@ -1,0 +1,163 @@
+#include "Tests/Runtime/GfxDevice/d3d/GfxDeviceD3D9Fixture.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/d3d/D3D9GpuPrograms.h"
+
+#include <utility>
+
+using namespace d3d9;
+
+namespace
+{
+GfxDevice* s_Handoff = nullptr;
+
+// The device is the process's device while the test runs, as programs look it up.
+class GfxDeviceD3D9ProgramsTest : public GfxDeviceD3D9Test
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceD3D9Test::SetUp();
+        DestroyGfxDevice();
+        s_Handoff = m_Device.get();
+        ASSERT_TRUE(InitializeGfxDeviceWith(
+            {[]() { return std::exchange(s_Handoff, nullptr); }, []() -> GfxDevice* { return nullptr; }}));
+    }
+    void TearDown() override
+    {
+        // The process's device is this one; destroying it deletes it.
+        static_cast<void>(m_Device.release());
+        DestroyGfxDevice();
+        GfxDeviceD3D9Test::TearDown();
+    }
+
+    std::unique_ptr<GpuProgram, void (*)(GpuProgram*)> MakeVertexProgram()
+    {
+        return {CreateGpuProgramD3D9(kGpuProgramD3DVertex, "vs_1_1\nmov oPos, v0\n", nullptr, nullptr),
+                [](GpuProgram* program) { program->Release(); }};
+    }
+};
+
+TEST_F(GfxDeviceD3D9ProgramsTest, TheSameVectorTwiceMakesOneCallWhileMatricesAreAlwaysSent)
+{
+    auto program = MakeVertexProgram();
+    GpuProgramParameters parameters;
+    parameters.AddVectorParam(5, 4, "_Tint", VectorOrProperty(1.0f, 2.0f, 3.0f, 4.0f));
+    parameters.AddMatrixParam(8, FastPropertyName("_AnyMatrix"));
+    Calls();
+    program->ApplyParameters(parameters);
+    program->ApplyParameters(parameters);
+    EXPECT_EQ((std::vector<std::string>{Line(D3D9Call::kSetVertexShaderConstantF, 5, 1),
+                                        Line(D3D9Call::kSetVertexShaderConstantF, 8, 4),
+                                        Line(D3D9Call::kSetVertexShaderConstantF, 8, 4)}),
+              Calls());
+    EXPECT_EQ(3.0f, State().vertexConstants[5][2]);
+    // Not found anywhere: the identity, one row per register.
+    EXPECT_EQ(1.0f, State().vertexConstants[9][1]);
+    // After a reset every register is sent again.
+    m_Device->InvalidateState();
+    Calls();
+    program->ApplyParameters(parameters);
+    EXPECT_EQ(Line(D3D9Call::kSetVertexShaderConstantF, 5, 1), Calls()[0]);
+}
+
+// A point through the four registers from index, as the program's dp4s compute it.
+Vector4f ThroughRegisters(const MemoryDeviceState& state, int index, const float p[4])
+{
+    float out[4];
+    for (int row = 0; row < 4; ++row)
+    {
+        const float* r = state.vertexConstants[index + row];
+        out[row] = r[0] * p[0] + r[1] * p[1] + r[2] * p[2] + r[3] * p[3];
+    }
+    return {out[0], out[1], out[2], out[3]};
+}
+
+// The same point through the fixed-function world, view and projection.
+Vector4f ThroughTransforms(const MemoryDeviceState& state, const float p[4])
+{
+    const D3DMATRIX* chain[3] = {&state.world, &state.view, &state.projection};
+    float v[4] = {p[0], p[1], p[2], p[3]};
+    for (const D3DMATRIX* m : chain)
+    {
+        float next[4] = {};
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                next[c] += v[r] * m->m[r][c];
+        std::copy(std::begin(next), std::end(next), v);
+    }
+    return {v[0], v[1], v[2], v[3]};
+}
+
+TEST_F(GfxDeviceD3D9ProgramsTest, TheModelViewProjectionFollowsTheWorldMatrixBeforeEachDraw)
+{
+    auto program = MakeVertexProgram();
+    GpuProgramParameters parameters;
+    parameters.AddMatrixParam(0, FastPropertyName("glstate_matrix_mvp"));
+    program->ApplyParameters(parameters);
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.5f, 20.0f);
+    m_Device->SetProjectionMatrix(projection);
+    const float point[4] = {0.5f, -0.25f, -3.0f, 1.0f};
+    for (float x : {0.0f, 2.0f})
+    {
+        SCOPED_TRACE(x);
+        Matrix4x4f world;
+        world.SetTranslate({x, 1.0f, -2.0f});
+        m_Device->SetWorldMatrix(world);
+        m_Device->BeforeDrawCall();
+        const Vector4f viaProgram = ThroughRegisters(State(), 0, point);
+        const Vector4f viaTransforms = ThroughTransforms(State(), point);
+        EXPECT_NEAR(viaTransforms.x, viaProgram.x, 1e-5f);
+        EXPECT_NEAR(viaTransforms.y, viaProgram.y, 1e-5f);
+        EXPECT_NEAR(viaTransforms.z, viaProgram.z, 1e-5f);
+        EXPECT_NEAR(viaTransforms.w, viaProgram.w, 1e-5f);
+    }
+}
+
+TEST_F(GfxDeviceD3D9ProgramsTest, BuiltinLightVectorsGoThroughTheConstantCache)
+{
+    auto program = MakeVertexProgram();
+    GpuProgramParameters parameters;
+    VectorOrProperty diffuse;
+    diffuse.SetVectorProperty("glstate_light0_diffuse");
+    parameters.AddVectorParam(10, 4, "glstate_light0_diffuse", diffuse);
+    program->ApplyParameters(parameters);
+    const GfxVertexLight light = {{0.0f, 0.0f, 1.0f, 0.0f}, {}, {0.25f, 0.5f, 0.75f, 1.0f}, 1.0f, 0.0f, -1.0f};
+    m_Device->SetLight(0, light, false);
+    Calls();
+    m_Device->BeforeDrawCall();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(std::vector<std::string>{Line(D3D9Call::kSetVertexShaderConstantF, 10, 1)}, Calls());
+    EXPECT_EQ(0.75f, State().vertexConstants[10][2]);
+    // A light switched off reads black.
+    m_Device->EnableLight(0);
+    m_Device->DisableLight(0);
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(0.0f, State().vertexConstants[10][2]);
+}
+
+TEST_F(GfxDeviceD3D9ProgramsTest, ObjectLinearTexgenSetsTheTextureTransformBeforeEachDraw)
+{
+    const float value[4] = {};
+    m_Device->SetTextureTransform(1, kTexDim2D, kTexGenObject, false, Matrix4x4f().SetIdentity(), -1, value);
+    Matrix4x4f world;
+    world.SetTranslate({3.0f, 0.0f, 0.0f});
+    m_Device->SetWorldMatrix(world);
+    Calls();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(std::vector<std::string>{Line(D3D9Call::kSetTransform, D3DTS_TEXTURE0 + 1)}, Calls());
+    // Eye space back to object space: the world's translation is undone.
+    EXPECT_EQ(-3.0f, State().textures[1].m[3][0]);
+}
+
+TEST_F(GfxDeviceD3D9ProgramsTest, UnknownShaderNumbersLookUpNothing)
+{
+    EXPECT_EQ(nullptr, LookupD3DShader(0));
+    EXPECT_EQ(nullptr, LookupD3DShader(12345));
+    EXPECT_EQ(-1, FindBuiltinMatrixParam(FastPropertyName("_MainTex")));
+    EXPECT_EQ(12, FindBuiltinVectorParam(FastPropertyName("glstate_lightmodel_ambient")));
+    EXPECT_EQ(12, FindBuiltinMatrixParam(FastPropertyName("glstate_matrix_texture7")));
+}
+} // namespace
