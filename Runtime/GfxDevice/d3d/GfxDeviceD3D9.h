@@ -187,6 +187,10 @@ private:
     void D3DFrontFaceTable();
     void SetRenderStateD3D(d3d9::D3DRENDERSTATETYPE state, d3d9::DWORD value);
     void SetTransformD3D(d3d9::D3DTRANSFORMSTATETYPE state, const Matrix4x4f& matrix);
+    // The texture coordinate set a stage reads and the vertex declaration,
+    // each sent only when it changes.
+    void SetTexCoordIndexD3D(int unit, d3d9::DWORD index);
+    void SetVertexDeclarationD3D(d3d9::IDirect3DVertexDeclaration9* declaration);
     // The world matrix becomes the top of the world stack and is sent.
     void SendWorldMatrix();
     void SetSoftwareVertexProcessingReason(int reason, bool set);
@@ -205,6 +209,10 @@ private:
     bool m_ViewProjectionDirty = true;
     Matrix4x4f m_TextureMatrices[8];
     TexGenMode m_TexGen[kMaxSupportedTextureUnits] = {};
+    // Not yet set: ~0 and no declaration known.
+    d3d9::DWORD m_TexCoordIndex[8] = {};
+    d3d9::IDirect3DVertexDeclaration9* m_CurrentDeclaration = nullptr;
+    bool m_CurrentDeclarationKnown = false;
 
     // Render-state cache; -1 and -1.0 stand for "not yet set".
     struct StateCache
@@ -264,6 +272,8 @@ private:
 
     GfxPrimitiveType m_ImmediateType = kPrimitiveTriangles;
     D3D9ImmediateVertex m_ImmediateCurrent = {};
+    // The float colour m_ImmediateCurrent holds packed.
+    ColorRGBA m_ImmediateColor = {0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<D3D9ImmediateVertex> m_ImmediateVertices;
     std::vector<uint16_t> m_QuadIndices;
     d3d9::IDirect3DVertexDeclaration9* m_ImmediateDeclaration = nullptr;

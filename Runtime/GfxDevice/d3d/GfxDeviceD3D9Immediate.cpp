@@ -68,7 +68,12 @@ void GfxDeviceD3D9::ImmediateNormal(float x, float y, float z)
 
 void GfxDeviceD3D9::ImmediateColor(float r, float g, float b, float a)
 {
-    m_ImmediateCurrent.color = PackColorD3D({r, g, b, a});
+    // Callers give every vertex its colour, mostly the same one.
+    const ColorRGBA color{r, g, b, a};
+    if (color == m_ImmediateColor)
+        return;
+    m_ImmediateColor = color;
+    m_ImmediateCurrent.color = PackColorD3D(color);
 }
 
 void GfxDeviceD3D9::ImmediateTexCoordAll(float x, float y, float z)
@@ -103,19 +108,19 @@ void GfxDeviceD3D9::ImmediateEnd()
     }
     if (m_ImmediateDeclaration == nullptr)
         device->CreateVertexDeclaration(kImmediateElements, &m_ImmediateDeclaration);
-    device->SetVertexDeclaration(m_ImmediateDeclaration);
+    SetVertexDeclarationD3D(m_ImmediateDeclaration);
     // Every unit reads its own coordinate; a vertex program does its own generation.
     const bool vertexProgram = m_CurrentVertexShader != 0;
     for (int unit = 0; unit < kImmediateTexCoordUnits; ++unit)
     {
         if (vertexProgram)
         {
-            device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, static_cast<DWORD>(unit));
+            SetTexCoordIndexD3D(unit, static_cast<DWORD>(unit));
             device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
             m_TexGen[unit] = kTexGenNone;
         }
         else if (m_TexGen[unit] <= kTexGenNone)
-            device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, static_cast<DWORD>(unit));
+            SetTexCoordIndexD3D(unit, static_cast<DWORD>(unit));
     }
     BeforeDrawCall();
 

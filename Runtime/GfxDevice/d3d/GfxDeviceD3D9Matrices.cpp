@@ -208,7 +208,7 @@ void GfxDeviceD3D9::SetTextureTransform(int unit, TextureDimension dimension, Te
     default:
         break;
     }
-    device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, index);
+    SetTexCoordIndexD3D(unit, index);
     m_TexGen[unit] = texGen;
 }
 

@@ -55,6 +55,29 @@ void GfxDeviceD3D9::SetRenderStateD3D(D3DRENDERSTATETYPE state, DWORD value)
         device->SetRenderState(state, value);
 }
 
+void GfxDeviceD3D9::SetTexCoordIndexD3D(int unit, DWORD index)
+{
+    if (m_TexCoordIndex[unit] == index)
+        return;
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (device == nullptr)
+        return;
+    m_TexCoordIndex[unit] = index;
+    device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, index);
+}
+
+void GfxDeviceD3D9::SetVertexDeclarationD3D(IDirect3DVertexDeclaration9* declaration)
+{
+    if (m_CurrentDeclarationKnown && m_CurrentDeclaration == declaration)
+        return;
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (device == nullptr)
+        return;
+    m_CurrentDeclaration = declaration;
+    m_CurrentDeclarationKnown = true;
+    device->SetVertexDeclaration(declaration);
+}
+
 void GfxDeviceD3D9::ResetD3DStateCache()
 {
     StateCache& s = m_State;
@@ -66,6 +89,8 @@ void GfxDeviceD3D9::ResetD3DStateCache()
     s.fogColor = s.ambient = s.blendConstant = ColorRGBA{-1.0f, -1.0f, -1.0f, -1.0f};
     std::fill(std::begin(s.lightEnabled), std::end(s.lightEnabled), -1);
     std::fill(std::begin(m_TexGen), std::end(m_TexGen), static_cast<TexGenMode>(-1));
+    std::fill(std::begin(m_TexCoordIndex), std::end(m_TexCoordIndex), ~DWORD{0});
+    m_CurrentDeclarationKnown = false;
     m_ViewProjectionDirty = true;
 
     IDirect3DDevice9* device = GetD3DDevice();
@@ -98,6 +123,7 @@ void GfxDeviceD3D9::InvalidateState()
     ResetD3DStateCache();
     m_ImmediateVertices.clear();
     m_ImmediateCurrent = {};
+    m_ImmediateColor = {0.0f, 0.0f, 0.0f, 0.0f};
     m_TexEnvUnitCache.ClearAll();
     m_LightCache.ClearAll();
     m_VertexConstants.InvalidateAll();

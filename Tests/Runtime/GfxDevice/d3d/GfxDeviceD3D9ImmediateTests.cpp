@@ -75,6 +75,13 @@ TEST_F(GfxDeviceD3D9Test, ImmediateVerticesCarryTheCurrentAttributesInTheDeclare
     for (int i = 0; i < 4; ++i)
         m_Device->ImmediateVertex(static_cast<float>(i), 2.0f, 3.0f);
     m_Device->ImmediateEnd();
+    // The declaration and the stages' coordinate sets are in place: the next quad only draws.
+    Calls();
+    m_Device->ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < 4; ++i)
+        m_Device->ImmediateVertex(static_cast<float>(i), 2.0f, 3.0f);
+    m_Device->ImmediateEnd();
+    EXPECT_EQ(std::vector<std::string>{Line(D3D9Call::kDrawIndexedPrimitiveUP, D3DPT_TRIANGLELIST, 2, 4)}, Calls());
     m_Device->EndFrame();
 
     const MemoryDeviceState& state = State();

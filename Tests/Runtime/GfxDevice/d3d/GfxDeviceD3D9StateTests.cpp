@@ -423,11 +423,11 @@ TEST_F(GfxDeviceD3D9Test, TextureTransformsChooseTheirCoordinateCountAndSource)
     EXPECT_EQ(-1.0f, State().textures[1].m[2][2]);
     EXPECT_TRUE(m_Device->IsTexGenActive(1));
 
-    // Object-linear sends no matrix: it depends on the world matrix at the draw.
+    // Object-linear sends no matrix: it depends on the world matrix at the draw. It reads
+    // the camera-space position as eye-linear does, which the stage reads already.
     m_Device->SetTextureTransform(1, kTexDim2D, kTexGenObject, false, Matrix4x4f().SetIdentity(), -1, value);
     EXPECT_EQ((std::vector<std::string>{
-                  Line(D3D9Call::kSetTextureStageState, 1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3),
-                  Line(D3D9Call::kSetTextureStageState, 1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION)}),
+                  Line(D3D9Call::kSetTextureStageState, 1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3)}),
               Calls());
     m_Device->SetTextureTransform(2, kTexDimCube, kTexGenNone, true, Matrix4x4f().SetIdentity(), -1, value);
     EXPECT_EQ(std::string(Line(D3D9Call::kSetTextureStageState, 2, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE)),

@@ -1,0 +1,141 @@
+#include "PlatformDependent/D3D9/MemoryD3D9.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace d3d9;
+
+namespace
+{
+// A windowed 32 x 32 device with a two-element declaration made; every
+// test gives back what it took.
+class MemoryD3D9DrawingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Runtime.Load("d3d9.dll"));
+        m_D3D = m_Runtime.Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(m_D3D, nullptr);
+        D3DPRESENT_PARAMETERS parameters = {};
+        parameters.BackBufferWidth = 32;
+        parameters.BackBufferHeight = 32;
+        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+        parameters.BackBufferCount = 1;
+        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        parameters.Windowed = 1;
+        ASSERT_EQ(D3D_OK, m_D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                              &parameters, &m_Device));
+        const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                              {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                              D3DDECL_END};
+        ASSERT_EQ(D3D_OK, m_Device->CreateVertexDeclaration(elements, &m_Declaration));
+    }
+
+    void TearDown() override
+    {
+        if (m_Declaration != nullptr)
+            m_Declaration->Release();
+        if (m_Device != nullptr)
+            m_Device->Release();
+        if (m_D3D != nullptr)
+            m_D3D->Release();
+        EXPECT_EQ(0, m_Runtime.GetLiveObjectCount()) << "a reference was not released";
+    }
+
+    MemoryD3D9Runtime m_Runtime;
+    IDirect3D9* m_D3D = nullptr;
+    IDirect3DDevice9* m_Device = nullptr;
+    IDirect3DVertexDeclaration9* m_Declaration = nullptr;
+};
+
+struct RefusedCall
+{
+    const char* name;
+    std::function<HRESULT(IDirect3DDevice9&, IDirect3DVertexDeclaration9*)> call;
+};
+
+TEST_F(MemoryD3D9DrawingTest, TheDeviceRefusesWhatTheRuntimeRefuses)
+{
+    static const float vertices[3 * 4] = {};
+    static const uint16_t indices[3] = {0, 1, 3};
+    static const float constants[4 * 2] = {};
+    static const DWORD vertexShader[] = {0xFFFE0101u, 0x0000FFFFu};
+    const RefusedCall cases[] = {
+        {"a draw outside a scene",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9* decl)
+         {
+             d.SetVertexDeclaration(decl);
+             return d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16);
+         }},
+        {"a draw without a declaration",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         {
+             d.BeginScene();
+             d.SetVertexDeclaration(nullptr);
+             const HRESULT result = d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, 16);
+             d.EndScene();
+             return result;
+         }},
+        {"an index past the vertices given",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9* decl)
+         {
+             d.BeginScene();
+             d.SetVertexDeclaration(decl);
+             const HRESULT result =
+                 d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16, vertices, 16);
+             d.EndScene();
+             return result;
+         }},
+        {"a ninth texture stage", [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         { return d.SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE); }},
+        {"vertex constants past register 255", [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         { return d.SetVertexShaderConstantF(255, constants, 2); }},
+        {"a pixel shader from vertex shader tokens",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         {
+             IDirect3DPixelShader9* shader = nullptr;
+             return d.CreatePixelShader(vertexShader, &shader);
+         }},
+        {"software vertex processing on a hardware device",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*) { return d.SetSoftwareVertexProcessing(1); }},
+        {"a viewport larger than the target",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         {
+             const D3DVIEWPORT9 viewport{16, 0, 32, 32, 0.0f, 1.0f};
+             return d.SetViewport(&viewport);
+         }},
+    };
+    for (const RefusedCall& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(D3DERR_INVALIDCALL, c.call(*m_Device, m_Declaration));
+    }
+}
+
+TEST_F(MemoryD3D9DrawingTest, DrawsKeepWhatTheyWereGivenAndShadersLiveUntilReleased)
+{
+    const float vertices[4 * 4] = {1.0f, 2.0f, 3.0f, 0.0f, 4.0f, 5.0f, 6.0f, 0.0f,
+                                   7.0f, 8.0f, 9.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+    const uint16_t indices[6] = {1, 2, 0, 2, 3, 0};
+    ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+    ASSERT_EQ(D3D_OK, m_Device->SetVertexDeclaration(m_Declaration));
+    ASSERT_EQ(D3D_OK,
+              m_Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, vertices, 16));
+    ASSERT_EQ(D3D_OK, m_Device->EndScene());
+    const MemoryDeviceState& state = m_Runtime.GetDeviceState();
+    EXPECT_EQ(64u, state.drawnVertices.size());
+    EXPECT_EQ((std::vector<uint16_t>{1, 2, 0, 2, 3, 0}), state.drawnIndices);
+    EXPECT_EQ(2u, state.declaration.size());
+
+    const DWORD pixelShader[] = {0xFFFF0101u, 0x00000042u, 0xB00F0000u, 0x0000FFFFu};
+    IDirect3DPixelShader9* shader = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreatePixelShader(pixelShader, &shader));
+    EXPECT_EQ(4u, m_Runtime.GetCalls().back().first);
+    ASSERT_EQ(D3D_OK, m_Device->SetPixelShader(shader));
+    // The device holds a reference of its own while the shader is set.
+    shader->Release();
+    ASSERT_EQ(D3D_OK, m_Device->SetPixelShader(nullptr));
+}
+} // namespace
