@@ -54,15 +54,6 @@ int ScaleIndexOf(TextureCombinerWord word)
     return scale >= 4 ? 2 : scale >= 2 ? 1 : 0;
 }
 
-bool SameWords(const TextureCombinerWord* words, const ShaderTextureStage* stages, int count, bool alpha)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        if (words[i] != (alpha ? stages[i].alphaCombiner : stages[i].colorCombiner))
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 bool TranslateCombinerToStageStates(TextureCombinerWord word, bool alpha, DWORD opCaps, DWORD primarySource,
@@ -111,56 +102,59 @@ bool TranslateCombinerToStageStates(TextureCombinerWord word, bool alpha, DWORD 
     return false;
 }
 
+FixedFunctionShaderCache::Key FixedFunctionShaderCache::MakeKey(int stageCount, const ShaderTextureStage* stages,
+                                                                bool vertexColorAvailable, bool addSpecular)
+{
+    Key key = {};
+    key.words[0] =
+        static_cast<uint32_t>(stageCount) | (vertexColorAvailable ? 0x100u : 0u) | (addSpecular ? 0x200u : 0u);
+    for (int i = 0; i < stageCount; ++i)
+    {
+        key.words[1 + i * 2] = stages[i].colorCombiner;
+        key.words[2 + i * 2] = stages[i].alphaCombiner;
+    }
+    return key;
+}
+
+size_t FixedFunctionShaderCache::KeyHash::operator()(const Key& key) const
+{
+    // FNV-1a steps over pairs of words: half the dependent multiplications.
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < 8; i += 2)
+        hash = (hash ^ (uint64_t{key.words[i]} << 32 | key.words[i + 1])) * 1099511628211ull;
+    hash = (hash ^ key.words[8]) * 1099511628211ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
 IDirect3DPixelShader9* FixedFunctionShaderCache::Find(int stageCount, const ShaderTextureStage* stages,
                                                       bool vertexColorAvailable, bool addSpecular, bool& found) const
 {
     found = false;
     if (stageCount < 1 || stageCount > 4)
         return nullptr;
-    for (const Entry& entry : m_Lists[stageCount - 1][vertexColorAvailable ? 1 : 0])
-    {
-        if (entry.addSpecular == addSpecular && SameWords(entry.colorWords, stages, stageCount, false) &&
-            SameWords(entry.alphaWords, stages, stageCount, true))
-        {
-            found = true;
-            return entry.shader;
-        }
-    }
-    return nullptr;
+    const auto entry = m_Shaders.find(MakeKey(stageCount, stages, vertexColorAvailable, addSpecular));
+    if (entry == m_Shaders.end())
+        return nullptr;
+    found = true;
+    return entry->second;
 }
 
 void FixedFunctionShaderCache::Add(int stageCount, const ShaderTextureStage* stages, bool vertexColorAvailable,
                                    bool addSpecular, IDirect3DPixelShader9* shader)
 {
-    if (stageCount < 1 || stageCount > 4)
-    {
-        if (shader != nullptr)
-            shader->Release();
-        return;
-    }
-    Entry entry = {};
-    for (int i = 0; i < stageCount; ++i)
-    {
-        entry.colorWords[i] = stages[i].colorCombiner;
-        entry.alphaWords[i] = stages[i].alphaCombiner;
-    }
-    entry.addSpecular = addSpecular;
-    entry.shader = shader;
-    m_Lists[stageCount - 1][vertexColorAvailable ? 1 : 0].push_back(entry);
+    const bool inserted =
+        stageCount >= 1 && stageCount <= 4 &&
+        m_Shaders.emplace(MakeKey(stageCount, stages, vertexColorAvailable, addSpecular), shader).second;
+    if (!inserted && shader != nullptr)
+        shader->Release();
 }
 
 void FixedFunctionShaderCache::Release()
 {
-    for (auto& byCount : m_Lists)
+    for (auto& entry : m_Shaders)
     {
-        for (std::vector<Entry>& list : byCount)
-        {
-            for (Entry& entry : list)
-            {
-                if (entry.shader != nullptr)
-                    entry.shader->Release();
-            }
-            list.clear();
-        }
+        if (entry.second != nullptr)
+            entry.second->Release();
     }
+    m_Shaders.clear();
 }

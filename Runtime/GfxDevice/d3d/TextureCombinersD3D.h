@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/FloatOrProperty.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-#include <memory>
-#include <vector>
+#include <cstddef>
+#include <unordered_map>
 
 namespace d3d9
 {
@@ -65,13 +65,18 @@ public:
     void Release();
 
 private:
-    struct Entry
+    // The stage count (1-4), the vertex-colour and add-specular flags and
+    // the stages' colour and alpha words; words past the count are 0.
+    struct Key
     {
-        TextureCombinerWord colorWords[4];
-        TextureCombinerWord alphaWords[4];
-        bool addSpecular;
-        d3d9::IDirect3DPixelShader9* shader;
+        uint32_t words[9];
+        bool operator==(const Key&) const = default;
     };
-    // By stage count 1-4 and whether vertex colour is available.
-    std::vector<Entry> m_Lists[4][2];
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const;
+    };
+    static Key MakeKey(int stageCount, const ShaderTextureStage* stages, bool vertexColorAvailable, bool addSpecular);
+
+    std::unordered_map<Key, d3d9::IDirect3DPixelShader9*, KeyHash> m_Shaders;
 };
