@@ -152,6 +152,42 @@ TEST_F(GfxDeviceD3D9ProgramsTest, ObjectLinearTexgenSetsTheTextureTransformBefor
     EXPECT_EQ(-3.0f, State().textures[1].m[3][0]);
 }
 
+// A program that stands for a created shader of the given number.
+class NumberedProgram final : public GpuProgram
+{
+public:
+    NumberedProgram(GpuProgramKind kind, uintptr_t number)
+        : GpuProgram(kind)
+    {
+        m_DeviceHandle = number;
+    }
+    void ApplyParameters(const GpuProgramParameters&) override {}
+};
+
+TEST_F(GfxDeviceD3D9ProgramsTest, ShadersAreSetOnlyWhenTheirNumberChanges)
+{
+    NumberedProgram* vertex = new NumberedProgram(kGpuProgramD3DVertex, 7);
+    NumberedProgram* pixel = new NumberedProgram(kGpuProgramD3DPixel, 9);
+    const float value[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    m_Device->GetBuiltinParamTable().Add({kGpuProgramD3DVertex, 3, 0, {}});
+    m_Device->SetShaders(kGpuProgramD3DVertex, vertex, kGpuProgramD3DPixel, pixel);
+    m_Device->SetShaders(kGpuProgramD3DVertex, vertex, kGpuProgramD3DPixel, pixel);
+    EXPECT_EQ((std::vector<std::string>{Line(D3D9Call::kSetVertexShader), Line(D3D9Call::kSetPixelShader)}), Calls());
+    EXPECT_TRUE(m_Device->IsShaderActive(1));
+    EXPECT_TRUE(m_Device->IsShaderActive(2));
+    EXPECT_EQ(0, m_Device->GetBuiltinParamTable().GetCount());
+    // The current colour no longer reaches the pixel constant a program owns.
+    m_Device->SetColor(value);
+    EXPECT_EQ(std::vector<std::string>{RenderState(D3DRS_TEXTUREFACTOR, 0x00FF0000u)}, Calls());
+
+    m_Device->SetShaders(kGpuProgramNone, nullptr, kGpuProgramNone, nullptr);
+    m_Device->SetShaders(kGpuProgramNone, nullptr, kGpuProgramNone, nullptr);
+    EXPECT_EQ((std::vector<std::string>{Line(D3D9Call::kSetVertexShader), Line(D3D9Call::kSetPixelShader)}), Calls());
+    EXPECT_FALSE(m_Device->IsShaderActive(1));
+    vertex->Release();
+    pixel->Release();
+}
+
 TEST_F(GfxDeviceD3D9ProgramsTest, UnknownShaderNumbersLookUpNothing)
 {
     EXPECT_EQ(nullptr, LookupD3DShader(0));
