@@ -44,7 +44,7 @@ enum class D3D9Call : uint8_t
     kSetTransform,                // state type
     kSetViewport,                 // width, height
     kSetScissorRect,              // right, bottom
-    kSetMaterial,                 //
+    kSetMaterial,                 // (nothing)
     kSetLight,                    // index, light type
     kLightEnable,                 // index, enable
     kSetTextureStageState,        // stage, state type, value

@@ -25,11 +25,13 @@ struct D3D9ImmediateVertex
 static_assert(sizeof(D3D9ImmediateVertex) == 124);
 
 // The Direct3D 9 back end. Frames run on the context's device with its
-// lost-device cycle; render states, matrices, lights, fog, immediate mode and
-// read-back go to the device through caches that skip unchanged values.
-// Buffers, textures, programs and render textures are not built yet: those
-// operations do nothing, and the buffers they hand out take data and draw
-// nothing. Main thread only.
+// lost-device cycle; render states, matrices, lights, fog, texture stages,
+// program constants and immediate mode go to the device through caches that
+// skip unchanged values, and read-back copies the render target. Programs
+// and generated stage shaders need an assembler this player does not have
+// yet (stages then run as texture stage states). Buffers, textures and
+// render textures are not built yet: those operations do nothing, and the
+// buffers they hand out take data and draw nothing. Main thread only.
 class GfxDeviceD3D9 final : public GfxDevice
 {
 public:
@@ -163,8 +165,6 @@ public:
 
     const MatrixStack& GetWorldStack() const { return m_WorldStack; }
     const MatrixStack& GetProjectionStack() const { return m_ProjectionStack; }
-    ShaderConstantCache& GetVertexConstants() { return m_VertexConstants; }
-    ShaderConstantCache& GetPixelConstants() { return m_PixelConstants; }
 
 private:
     // The per-light vectors a vertex program may read, for lights 0 to 3.
@@ -191,7 +191,7 @@ private:
     // each sent only when it changes.
     void SetTexCoordIndexD3D(int unit, d3d9::DWORD index);
     void SetVertexDeclarationD3D(d3d9::IDirect3DVertexDeclaration9* declaration);
-    // The world matrix becomes the top of the world stack and is sent.
+    // The top of the world stack becomes the world matrix and is sent.
     void SendWorldMatrix();
     void SetSoftwareVertexProcessingReason(int reason, bool set);
     // The built-in matrices and light vectors the bound vertex program reads,
