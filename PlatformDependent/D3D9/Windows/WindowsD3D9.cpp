@@ -36,6 +36,25 @@ static_assert(kSameSize<d3d9::D3DSURFACE_DESC, ::D3DSURFACE_DESC> &&
               offsetof(d3d9::D3DSURFACE_DESC, Height) == offsetof(::D3DSURFACE_DESC, Height));
 static_assert(kSameSize<d3d9::D3DLOCKED_RECT, ::D3DLOCKED_RECT> &&
               offsetof(d3d9::D3DLOCKED_RECT, pBits) == offsetof(::D3DLOCKED_RECT, pBits));
+static_assert(kSameSize<d3d9::D3DMATRIX, ::D3DMATRIX>);
+static_assert(kSameSize<d3d9::D3DVIEWPORT9, ::D3DVIEWPORT9> &&
+              offsetof(d3d9::D3DVIEWPORT9, MinZ) == offsetof(::D3DVIEWPORT9, MinZ) &&
+              offsetof(d3d9::D3DVIEWPORT9, MaxZ) == offsetof(::D3DVIEWPORT9, MaxZ));
+static_assert(kSameSize<d3d9::D3DCOLORVALUE, ::D3DCOLORVALUE> && kSameSize<d3d9::D3DVECTOR, ::D3DVECTOR>);
+static_assert(kSameSize<d3d9::D3DMATERIAL9, ::D3DMATERIAL9> &&
+              offsetof(d3d9::D3DMATERIAL9, Emissive) == offsetof(::D3DMATERIAL9, Emissive) &&
+              offsetof(d3d9::D3DMATERIAL9, Power) == offsetof(::D3DMATERIAL9, Power));
+static_assert(kSameSize<d3d9::D3DLIGHT9, ::D3DLIGHT9> &&
+              offsetof(d3d9::D3DLIGHT9, Position) == offsetof(::D3DLIGHT9, Position) &&
+              offsetof(d3d9::D3DLIGHT9, Direction) == offsetof(::D3DLIGHT9, Direction) &&
+              offsetof(d3d9::D3DLIGHT9, Range) == offsetof(::D3DLIGHT9, Range) &&
+              offsetof(d3d9::D3DLIGHT9, Phi) == offsetof(::D3DLIGHT9, Phi));
+static_assert(kSameSize<d3d9::D3DVERTEXELEMENT9, ::D3DVERTEXELEMENT9> &&
+              offsetof(d3d9::D3DVERTEXELEMENT9, Offset) == offsetof(::D3DVERTEXELEMENT9, Offset) &&
+              offsetof(d3d9::D3DVERTEXELEMENT9, Type) == offsetof(::D3DVERTEXELEMENT9, Type) &&
+              offsetof(d3d9::D3DVERTEXELEMENT9, Usage) == offsetof(::D3DVERTEXELEMENT9, Usage) &&
+              offsetof(d3d9::D3DVERTEXELEMENT9, UsageIndex) == offsetof(::D3DVERTEXELEMENT9, UsageIndex));
+static_assert(sizeof(d3d9::DWORD) == sizeof(::DWORD));
 
 // A layer object holding one reference to the runtime's object; its own
 // count decides when that reference is given back. Each Get... hands out a
@@ -99,6 +118,26 @@ d3d9::HRESULT HandOut(HRESULT result, ::IDirect3DSurface9* real, d3d9::IDirect3D
 {
     if (outSurface != nullptr)
         *outSurface = SUCCEEDED(result) && real != nullptr ? new WindowsSurface(real) : nullptr;
+    return result;
+}
+
+// The objects the device makes and takes back: only their runtime objects
+// are ever used.
+using WindowsVertexShader = Wrapper<d3d9::IDirect3DVertexShader9, ::IDirect3DVertexShader9>;
+using WindowsPixelShader = Wrapper<d3d9::IDirect3DPixelShader9, ::IDirect3DPixelShader9>;
+using WindowsVertexDeclaration = Wrapper<d3d9::IDirect3DVertexDeclaration9, ::IDirect3DVertexDeclaration9>;
+
+template <typename Ours, typename Real> Real* RealObject(Ours* object)
+{
+    return object != nullptr ? static_cast<Wrapper<Ours, Real>*>(object)->GetReal() : nullptr;
+}
+
+template <typename Ours, typename Real> d3d9::HRESULT HandOutObject(HRESULT result, Real* real, Ours** outObject)
+{
+    if (outObject != nullptr)
+        *outObject = SUCCEEDED(result) && real != nullptr ? new Wrapper<Ours, Real>(real) : nullptr;
+    else if (SUCCEEDED(result) && real != nullptr)
+        real->Release();
     return result;
 }
 
@@ -209,6 +248,111 @@ public:
                                       d3d9::IDirect3DSurface9* destSurface) override
     {
         return m_Real->GetRenderTargetData(RealSurface(renderTarget), RealSurface(destSurface));
+    }
+
+    d3d9::HRESULT SetTransform(d3d9::D3DTRANSFORMSTATETYPE state, const d3d9::D3DMATRIX* matrix) override
+    {
+        return m_Real->SetTransform(static_cast<::D3DTRANSFORMSTATETYPE>(state),
+                                    reinterpret_cast<const ::D3DMATRIX*>(matrix));
+    }
+
+    d3d9::HRESULT SetViewport(const d3d9::D3DVIEWPORT9* viewport) override
+    {
+        return m_Real->SetViewport(reinterpret_cast<const ::D3DVIEWPORT9*>(viewport));
+    }
+
+    d3d9::HRESULT SetScissorRect(const d3d9::RECT* rect) override
+    {
+        return m_Real->SetScissorRect(reinterpret_cast<const ::RECT*>(rect));
+    }
+
+    d3d9::HRESULT SetMaterial(const d3d9::D3DMATERIAL9* material) override
+    {
+        return m_Real->SetMaterial(reinterpret_cast<const ::D3DMATERIAL9*>(material));
+    }
+
+    d3d9::HRESULT SetLight(d3d9::DWORD index, const d3d9::D3DLIGHT9* light) override
+    {
+        return m_Real->SetLight(index, reinterpret_cast<const ::D3DLIGHT9*>(light));
+    }
+
+    d3d9::HRESULT LightEnable(d3d9::DWORD index, d3d9::BOOL enable) override
+    {
+        return m_Real->LightEnable(index, enable);
+    }
+
+    d3d9::HRESULT SetTextureStageState(d3d9::DWORD stage, d3d9::D3DTEXTURESTAGESTATETYPE type,
+                                       d3d9::DWORD value) override
+    {
+        return m_Real->SetTextureStageState(stage, static_cast<::D3DTEXTURESTAGESTATETYPE>(type), value);
+    }
+
+    d3d9::HRESULT SetSoftwareVertexProcessing(d3d9::BOOL software) override
+    {
+        return m_Real->SetSoftwareVertexProcessing(software);
+    }
+
+    d3d9::HRESULT CreateVertexDeclaration(const d3d9::D3DVERTEXELEMENT9* elements,
+                                          d3d9::IDirect3DVertexDeclaration9** outDeclaration) override
+    {
+        ::IDirect3DVertexDeclaration9* real = nullptr;
+        HRESULT result = m_Real->CreateVertexDeclaration(reinterpret_cast<const ::D3DVERTEXELEMENT9*>(elements), &real);
+        return HandOutObject(result, real, outDeclaration);
+    }
+
+    d3d9::HRESULT SetVertexDeclaration(d3d9::IDirect3DVertexDeclaration9* declaration) override
+    {
+        return m_Real->SetVertexDeclaration(
+            RealObject<d3d9::IDirect3DVertexDeclaration9, ::IDirect3DVertexDeclaration9>(declaration));
+    }
+
+    d3d9::HRESULT DrawPrimitiveUP(d3d9::D3DPRIMITIVETYPE type, d3d9::UINT primitiveCount, const void* vertices,
+                                  d3d9::UINT stride) override
+    {
+        return m_Real->DrawPrimitiveUP(static_cast<::D3DPRIMITIVETYPE>(type), primitiveCount, vertices, stride);
+    }
+
+    d3d9::HRESULT DrawIndexedPrimitiveUP(d3d9::D3DPRIMITIVETYPE type, d3d9::UINT minIndex, d3d9::UINT vertexCount,
+                                         d3d9::UINT primitiveCount, const void* indices, d3d9::D3DFORMAT indexFormat,
+                                         const void* vertices, d3d9::UINT stride) override
+    {
+        return m_Real->DrawIndexedPrimitiveUP(static_cast<::D3DPRIMITIVETYPE>(type), minIndex, vertexCount,
+                                              primitiveCount, indices, static_cast<::D3DFORMAT>(indexFormat), vertices,
+                                              stride);
+    }
+
+    d3d9::HRESULT CreateVertexShader(const d3d9::DWORD* function, d3d9::IDirect3DVertexShader9** outShader) override
+    {
+        ::IDirect3DVertexShader9* real = nullptr;
+        HRESULT result = m_Real->CreateVertexShader(reinterpret_cast<const ::DWORD*>(function), &real);
+        return HandOutObject(result, real, outShader);
+    }
+
+    d3d9::HRESULT CreatePixelShader(const d3d9::DWORD* function, d3d9::IDirect3DPixelShader9** outShader) override
+    {
+        ::IDirect3DPixelShader9* real = nullptr;
+        HRESULT result = m_Real->CreatePixelShader(reinterpret_cast<const ::DWORD*>(function), &real);
+        return HandOutObject(result, real, outShader);
+    }
+
+    d3d9::HRESULT SetVertexShader(d3d9::IDirect3DVertexShader9* shader) override
+    {
+        return m_Real->SetVertexShader(RealObject<d3d9::IDirect3DVertexShader9, ::IDirect3DVertexShader9>(shader));
+    }
+
+    d3d9::HRESULT SetPixelShader(d3d9::IDirect3DPixelShader9* shader) override
+    {
+        return m_Real->SetPixelShader(RealObject<d3d9::IDirect3DPixelShader9, ::IDirect3DPixelShader9>(shader));
+    }
+
+    d3d9::HRESULT SetVertexShaderConstantF(d3d9::UINT start, const float* data, d3d9::UINT count) override
+    {
+        return m_Real->SetVertexShaderConstantF(start, data, count);
+    }
+
+    d3d9::HRESULT SetPixelShaderConstantF(d3d9::UINT start, const float* data, d3d9::UINT count) override
+    {
+        return m_Real->SetPixelShaderConstantF(start, data, count);
     }
 };
 

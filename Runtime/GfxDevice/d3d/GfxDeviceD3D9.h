@@ -28,10 +28,11 @@ static_assert(sizeof(D3D9ImmediateVertex) == 124);
 // lost-device cycle; render states, matrices, lights, fog, texture stages,
 // program constants and immediate mode go to the device through caches that
 // skip unchanged values, and read-back copies the render target. Programs
-// and generated stage shaders need an assembler this player does not have
-// yet (stages then run as texture stage states). Buffers, textures and
-// render textures are not built yet: those operations do nothing, and the
-// buffers they hand out take data and draw nothing. Main thread only.
+// and generated stage shaders go through the platform's shader assembler
+// (stages run as texture stage states where no shader is made). Buffers,
+// textures and render textures are not built yet: those operations do
+// nothing, and the buffers they hand out take data and draw nothing. Main
+// thread only.
 class GfxDeviceD3D9 final : public GfxDevice
 {
 public:

@@ -1,10 +1,9 @@
 // The device operations of the Direct3D back end that are not built yet
-// (buffers, textures, programs, shader assembly and render textures). What they
+// (buffers, textures and render textures). What they
 // hand out is valid and empty: buffers take data and draw nothing, handles
 // are invalid, queries answer "none"; an operation that answers failure logs
 // so once.
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/GfxDevice/d3d/D3D9ShaderAssembly.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -156,11 +155,4 @@ void GfxDeviceD3D9::DeleteTexture(TextureID)
 
 void GfxDeviceD3D9::FinishRendering()
 {
-}
-
-// No assembler yet: generated shaders fail, and fixed-function stages run as
-// texture stage states.
-std::vector<d3d9::DWORD> AssembleD3DShader(const std::string&)
-{
-    return {};
 }

@@ -154,6 +154,8 @@ protected:
 
 TEST_F(GfxDeviceD3D9CombinersTest, StageStatesAreSentStageByStageAndEndWithADisabledStage)
 {
+    // Without pixel shaders every chain runs as stage states.
+    GetGraphicsCaps().hasPixelShader1x = false;
     ShaderTextureStage stages[2] = {
         Stage(MakeCombinerWord(kTex, kModulate, kPrimary, 1)),
         Stage(MakeCombinerWord(kTex, kDot3, kConst, 1), MakeCombinerWord(kTex | kAlpha, kModulate, kPrev | kAlpha, 1))};
@@ -195,9 +197,15 @@ TEST_F(GfxDeviceD3D9CombinersTest, NoStagesSelectThePrimaryColour)
 
 TEST_F(GfxDeviceD3D9CombinersTest, ChainsNeitherFormExpressesMakeNoCombiners)
 {
-    GetGraphicsCaps().hasPixelShader1x = true;
+    // An add at scale 4 has no stage-state form: only a shader expresses it.
     const ShaderTextureStage addAtFour[1] = {Stage(MakeCombinerWord(kTex, kAdd, kPrimary, 4))};
+    GetGraphicsCaps().hasPixelShader1x = false;
     EXPECT_FALSE(m_Device->CreateTextureCombiners(1, addAtFour, true, false).IsValid());
+    GetGraphicsCaps().hasPixelShader1x = true;
+    TextureCombinersHandle shaderOnly = m_Device->CreateTextureCombiners(1, addAtFour, true, false);
+    ASSERT_TRUE(shaderOnly.IsValid());
+    EXPECT_NE(nullptr, static_cast<TextureCombinersD3D*>(shaderOnly.m_Object)->pixelShader);
+    m_Device->DeleteTextureCombiners(shaderOnly);
     // Five stages never make a shader; on eight simultaneous textures they run as stage states.
     ShaderTextureStage five[5];
     TextureCombinersHandle handle = m_Device->CreateTextureCombiners(5, five, true, false);
