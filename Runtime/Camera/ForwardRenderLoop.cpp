@@ -150,6 +150,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_Draws.clear();
     m_Entries.clear();
     m_AppliedPassToken.Invalidate();
+    ForgetAppliedObjectState();
     m_Lights.Clear();
     m_LightScratch.Clear();
     m_LastMaterial.known = false;
@@ -402,6 +403,9 @@ void ForwardRenderLoop::Execute()
             device.SetWorldMatrix(m_ViewMatrix);
             CallQueueCallbacksUpTo(object.renderQueue);
             currentQueue = object.renderQueue;
+            // A callback may have changed a light or the level's ambient
+            // without the device hearing of it.
+            ForgetAppliedObjectState();
         }
         // A callback may have removed the renderer from the scene.
         BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
@@ -409,27 +413,35 @@ void ForwardRenderLoop::Execute()
             continue;
         const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
         SetCurrentSceneSlot(draw.slot);
-        if (settings != nullptr)
+        const int pass = static_cast<int>(entry.key & kQueueKeyPassMask);
+        const bool firstPass = (entry.key & kQueueKeyFirstPass) != 0;
+        const PassKind kind = static_cast<PassKind>((entry.key >> kQueueKeyKindShift) & 0xFFu);
+        // Objects drawn once with the last object's lights, colour and
+        // first-pass flag find the ambient and first-pass values they would
+        // write still in place.
+        const AppliedObjectState wanted{true, draw.lightRecordOffset, draw.color, firstPass, 0, 0};
+        const bool drawnOnce = kind == kPassOnce || kind == kPassOnceUnlit;
+        const bool stateStands = drawnOnce && ObjectStateStands(wanted);
+        if (settings != nullptr && !stateStands)
             SetupObjectAmbient(*settings, lights.ambient, draw.color);
         SetupObjectProperties(draw, *renderer);
         renderer->ApplyCustomProperties(object.materialIndex);
 
         // Each draw loads its own view-times-object matrix; the view alone
         // is loaded only for lights to be programmed in eye space.
-        const int pass = static_cast<int>(entry.key & kQueueKeyPassMask);
-        const bool firstPass = (entry.key & kQueueKeyFirstPass) != 0;
-        switch (static_cast<PassKind>((entry.key >> kQueueKeyKindShift) & 0xFFu))
+        switch (kind)
         {
         case kPassOnce:
-            SetupVertexLights(lights, m_ViewMatrix);
-            DrawOnce(object, draw, pass, firstPass);
+            SetupVertexLightsOnce(draw.lightRecordOffset);
+            DrawOnce(object, draw, pass, firstPass, &wanted, stateStands);
             break;
         case kPassOnceUnlit:
             DisableVertexLights();
-            DrawOnce(object, draw, pass, firstPass);
+            DrawOnce(object, draw, pass, firstPass, &wanted, stateStands);
             break;
         case kPassPerPixelLight:
         {
+            m_AppliedObjectState = {};
             DisableVertexLights();
             const uint32_t textureCounts = (entry.key >> kQueueKeyTextureCountShift) & 0x7u;
             // Only the first light drawn may replace what is behind the
@@ -452,7 +464,7 @@ void ForwardRenderLoop::Execute()
         default:
             break;
         }
-        RunPendingPassCallback();
+        RunPendingPassWork();
     }
 
     device.SetWorldMatrix(m_ViewMatrix);
@@ -462,18 +474,67 @@ void ForwardRenderLoop::Execute()
     CallQueueCallbacksUpTo(INT_MAX);
 }
 
-void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass)
+void ForwardRenderLoop::SetupVertexLightsOnce(size_t lightRecordOffset)
+{
+    const GfxDevice& device = GetGfxDevice();
+    if (m_AppliedVertexLights.known && m_AppliedVertexLights.lightRecordOffset == lightRecordOffset &&
+        m_AppliedVertexLights.lightStateVersion == device.GetLightStateVersion())
+        return;
+    SetupVertexLights(m_Lights.At<ObjectLightRecord>(lightRecordOffset), m_ViewMatrix);
+    m_AppliedVertexLights = {true, lightRecordOffset, device.GetLightStateVersion()};
+}
+
+bool ForwardRenderLoop::ObjectStateStands(const AppliedObjectState& wanted) const
+{
+    const AppliedObjectState& applied = m_AppliedObjectState;
+    const GfxDevice& device = GetGfxDevice();
+    return applied.known && applied.lightRecordOffset == wanted.lightRecordOffset && applied.color == wanted.color &&
+           applied.firstPass == wanted.firstPass && applied.passStateVersion == device.GetPassStateVersion() &&
+           applied.lightStateVersion == device.GetLightStateVersion();
+}
+
+void ForwardRenderLoop::ForgetAppliedObjectState()
+{
+    m_AppliedVertexLights = {};
+    m_AppliedObjectState = {};
+}
+
+void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass,
+                                 const AppliedObjectState* state, bool stateInPlace)
 {
     BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
     if (renderer == nullptr)
         return;
-    SetupFirstPassState(firstPass, draw.color);
+    if (state == nullptr)
+    {
+        SetupFirstPassState(firstPass, draw.color);
+        m_AppliedObjectState = {};
+    }
+    else if (!stateInPlace)
+    {
+        SetupFirstPassState(firstPass, draw.color);
+        // Before the pass is set up: a pass applied anew does not keep the
+        // next object from finding its state in place.
+        m_AppliedObjectState = *state;
+        m_AppliedObjectState.passStateVersion = GetGfxDevice().GetPassStateVersion();
+        m_AppliedObjectState.lightStateVersion = GetGfxDevice().GetLightStateVersion();
+    }
     if (SetPass(object.material, draw.shader, draw.subShader, pass))
     {
         SetupObjectMatrix(GetGfxDevice(), m_ViewMatrix, draw.slot->worldMatrix, draw.slot->scaleFlag);
         renderer->Render(object.materialIndex);
     }
+    RunPendingPassWork();
+}
+
+void ForwardRenderLoop::RunPendingPassWork()
+{
+    if (!HasPendingPassCallback())
+        return;
     RunPendingPassCallback();
+    // The work may have changed a light or the level's ambient without the
+    // device hearing of it.
+    ForgetAppliedObjectState();
 }
 
 bool ForwardRenderLoop::SetPass(InstanceID materialID, InstanceID shaderID, int subShader, int pass)
@@ -586,6 +647,7 @@ void ForwardRenderLoop::RenderPendingShadows()
     RenderShadows(*camera, m_ShadowedLights, m_ViewMatrix, *this);
     // The shadow passes changed the keywords and the device state.
     m_AppliedPassToken.Invalidate();
+    ForgetAppliedObjectState();
 }
 
 void ForwardRenderLoop::DrawShadowedEntry(const RenderQueueEntry& entry, Light& light)

@@ -144,9 +144,30 @@ private:
                                              int materialIndex);
     void Execute();
     void CallQueueCallbacksUpTo(int queue);
-    // Sets the pass up and draws the object once; false when it was not
-    // drawn.
-    void DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass);
+    // The ambient and first-pass state set up for the object drawn last
+    // (SetupObjectAmbient, then SetupFirstPassState), and the device's pass
+    // and light state versions just after. Only the loop writes those
+    // values, and only script code run from the loop could change what they
+    // are made of.
+    struct AppliedObjectState
+    {
+        bool known = false;
+        size_t lightRecordOffset = 0;
+        ColorRGBA color;
+        bool firstPass = false;
+        uint64_t passStateVersion = 0;
+        uint64_t lightStateVersion = 0;
+    };
+    // Whether the state set up last is the one wanted and still stands.
+    bool ObjectStateStands(const AppliedObjectState& wanted) const;
+    // After anything the loop does not control ran.
+    void ForgetAppliedObjectState();
+    // Sets the pass up and draws the object once. Without a state the
+    // first-pass state is set up for this draw alone; with one it is set up
+    // unless stateInPlace says the object found it in place, and is
+    // remembered for the next object.
+    void DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass,
+                  const AppliedObjectState* state = nullptr, bool stateInPlace = false);
     // Sets the pass up unless it is the one set up last and that still
     // stands; answers whether the object is to be drawn (not when the
     // material or shader is gone).
@@ -217,6 +238,24 @@ private:
     };
     AppliedPass m_AppliedPass;
     AppliedPassToken m_AppliedPassToken;
+
+    // The light record whose vertex lights were set up last, and the
+    // device's light state version just after: objects sharing a record
+    // follow each other, and while the number stands the device lights
+    // still hold them.
+    struct AppliedVertexLights
+    {
+        bool known = false;
+        size_t lightRecordOffset = 0;
+        uint64_t lightStateVersion = 0;
+    };
+    AppliedVertexLights m_AppliedVertexLights;
+    AppliedObjectState m_AppliedObjectState;
+    // Sets the record's vertex lights up unless they are the ones set up
+    // last and still stand.
+    void SetupVertexLightsOnce(size_t lightRecordOffset);
+    // Runs the work a pass left for after its draw, if any.
+    void RunPendingPassWork();
 };
 
 // The loop cameras draw with unless a caller brings its own.

@@ -237,8 +237,15 @@ public:
     // holds what the pass sent.
     uint64_t GetPassStateVersion() const { return m_PassStateVersion; }
 
+    // Grows whenever a device light may have been turned on or off or
+    // programmed, the ambient may have changed, and when the caches are
+    // forgotten. Code that set lights up and later finds the same number
+    // knows the device lights and ambient still hold what it sent.
+    uint64_t GetLightStateVersion() const { return m_LightStateVersion; }
+
 protected:
     void TouchPassState() { ++m_PassStateVersion; }
+    void TouchLightState() { ++m_LightStateVersion; }
 
     explicit GfxDevice(GfxDeviceRenderer renderer);
 
@@ -264,4 +271,5 @@ protected:
     float m_EngineDepthBiasFactor = 0.0f;
     float m_EngineDepthBiasUnits = 0.0f;
     uint64_t m_PassStateVersion = 0;
+    uint64_t m_LightStateVersion = 0;
 };

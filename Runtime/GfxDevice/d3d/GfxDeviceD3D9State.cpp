@@ -129,6 +129,7 @@ void GfxDeviceD3D9::InvalidateState()
     m_VertexConstants.InvalidateAll();
     m_PixelConstants.InvalidateAll();
     TouchPassState();
+    TouchLightState();
 }
 
 void GfxDeviceD3D9::Clear(bool clearColor, bool clearDepth, const ColorRGBA& color, float depth)
@@ -433,6 +434,7 @@ void GfxDeviceD3D9::SetAmbient(const ColorRGBA& color)
     if (m_State.ambient == color)
         return;
     m_State.ambient = color;
+    TouchLightState();
     SetRenderStateD3D(D3DRS_AMBIENT, PackColorD3D(color));
     m_BuiltinLights.ambient[0] = color.r;
     m_BuiltinLights.ambient[1] = color.g;
@@ -494,6 +496,7 @@ void GfxDeviceD3D9::EnableLight(int light)
     if (!IsValidLight(light) || m_State.lightEnabled[light] == 1 || device == nullptr)
         return;
     m_State.lightEnabled[light] = 1;
+    TouchLightState();
     m_LightCache.Clear(light);
     device->LightEnable(static_cast<DWORD>(light), 1);
 }
@@ -505,6 +508,7 @@ void GfxDeviceD3D9::DisableLight(int light)
     if (!IsValidLight(light) || m_State.lightEnabled[light] == 0 || device == nullptr)
         return;
     m_State.lightEnabled[light] = 0;
+    TouchLightState();
     m_LightCache.Clear(light);
     device->LightEnable(static_cast<DWORD>(light), 0);
     // A vertex program reading a light that is off sees no colour.
@@ -518,6 +522,7 @@ void GfxDeviceD3D9::SetLight(int light, const GfxVertexLight& data, bool keepCli
     IDirect3DDevice9* device = GetD3DDevice();
     if (!IsValidLight(light) || device == nullptr)
         return;
+    TouchLightState();
     if (!keepClientCache)
         m_LightCache.Clear(light);
     const Vector3f position{data.position[0], data.position[1], data.position[2]};

@@ -118,6 +118,7 @@ void GfxDeviceGL::ResetStateCache()
 void GfxDeviceGL::InvalidateState()
 {
     TouchPassState();
+    TouchLightState();
     ResetStateCache();
     m_TexEnvUnitCache.ClearAll();
     m_LightCache.ClearAll();

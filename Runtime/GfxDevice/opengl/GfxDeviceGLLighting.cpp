@@ -119,6 +119,7 @@ void GfxDeviceGL::EnableLight(int light)
     }
     m_GL.Enable(GL_LIGHT0 + light);
     state.enabled = 1;
+    TouchLightState();
     m_LightCache.Clear(light);
     m_Stats.AddLightChange();
 }
@@ -135,6 +136,7 @@ void GfxDeviceGL::DisableLight(int light)
     m_GL.Lightfv(GL_LIGHT0 + light, GL_DIFFUSE, kBlack);
     m_GL.Disable(GL_LIGHT0 + light);
     state.enabled = 0;
+    TouchLightState();
     m_LightCache.Clear(light);
     m_Stats.AddLightChange();
 }
@@ -152,6 +154,7 @@ void GfxDeviceGL::DisableLights(int first, int end)
 
 void GfxDeviceGL::SetLight(int light, const GfxVertexLight& data, bool keepClientCache)
 {
+    TouchLightState();
     if (!keepClientCache)
         m_LightCache.Clear(light);
     const GLenum name = GL_LIGHT0 + light;
@@ -203,6 +206,7 @@ void GfxDeviceGL::SetAmbient(const ColorRGBA& color)
         return;
     m_GL.LightModelfv(GL_LIGHT_MODEL_AMBIENT, ColorData(color));
     m_State.ambient = color;
+    TouchLightState();
 }
 
 void GfxDeviceGL::EnableFog(FogMode mode, float start, float end, float density, const ColorRGBA& color)

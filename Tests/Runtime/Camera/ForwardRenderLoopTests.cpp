@@ -1,9 +1,12 @@
 // The forward render loop on the recording device: what it asks of the
 // device when objects follow each other with the same material and pass.
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoopHelpers.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
@@ -292,5 +295,109 @@ TEST_F(ForwardLoopRecordingTest, APassReadingPerObjectValuesIsSetUpForEveryObjec
     const std::vector<std::string> colors = CallsStartingWith("SetColor ");
     ASSERT_EQ(2u, colors.size());
     EXPECT_NE(colors[0], colors[1]);
+}
+// Objects of one material under the same lights follow each other: the
+// second finds the first one's vertex lights, ambient and first-pass state
+// in place. Whatever changes those between the two is set up again for the
+// second, so both draw with the same state.
+TEST_F(ForwardLoopRecordingTest, LightAndAmbientStateChangedBetweenTwoObjectsIsSetUpAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> between;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"the device light turned off", [] { GetGfxDevice().DisableLight(0); }},
+        {"the device light given another light",
+         []
+         {
+             GfxVertexLight other{{0.0f, 0.0f, 1.0f, 0.0f}, {}, {1.0f, 0.0f, 0.0f, 1.0f}, 10.0f, 0.0f, -1.0f};
+             GetGfxDevice().SetLight(0, other, false);
+         }},
+        {"the device ambient",
+         [] {
+             GetGfxDevice().SetAmbient({1.0f, 0.0f, 0.0f, 1.0f});
+         }},
+        // As a script setting a later pass of a material up does.
+        {"a later pass's blending and ambient",
+         [] {
+             SetupFirstPassState(false, {1.0f, 1.0f, 1.0f, 1.0f});
+         }},
+        {"the device's caches forgotten", [] { GetGfxDevice().InvalidateState(); }},
+    };
+    const int savedLights = GetGraphicsCaps().maxLights;
+    GetGraphicsCaps().maxLights = 2;
+    lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f, 1.0f});
+    lighting->settings->SetAmbientLight({0.2f, 0.2f, 0.2f, 1.0f});
+    const int sheetSlots[] = {kLightVectorSceneAmbient, kLightVectorMultiModelAmbient, kLightVectorPPLAmbient,
+                              kLightVectorModelAmbient, kLightVectorMultiAmbient,      kLightVectorAddFog,
+                              kLightVectorMultiplyFog};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material& material = MakeMaterial(kPlainShader);
+        HookedQuadRenderer& left = AddQuad(-1.0f, material);
+        HookedQuadRenderer& right = AddQuad(1.0f, material);
+        // What the engine-wide sheet held at each draw.
+        std::vector<std::vector<float>> sheetAtDraw;
+        auto afterDraw = [&]
+        {
+            std::vector<float>& values = sheetAtDraw.emplace_back();
+            for (const int slot : sheetSlots)
+            {
+                const Vector4f& v = lighting->globals->GetCachedLightVector(slot);
+                values.insert(values.end(), {v.x, v.y, v.z, v.w});
+            }
+            if (sheetAtDraw.size() == 1)
+                c.between();
+        };
+        left.afterDraw = afterDraw;
+        right.afterDraw = afterDraw;
+
+        RenderFrameCountingSetups();
+        ASSERT_EQ(2u, sheetAtDraw.size());
+        EXPECT_EQ(sheetAtDraw[0], sheetAtDraw[1]);
+
+        // What the device last heard of light 0, the ambient and the
+        // engine blending at each draw; forgetting its caches leaves it
+        // holding nothing known.
+        struct DeviceState
+        {
+            std::string light0;
+            std::string light0Data;
+            std::string ambient;
+            std::string blend;
+            bool operator==(const DeviceState&) const = default;
+        };
+        DeviceState state;
+        std::vector<DeviceState> stateAtDraw;
+        for (const std::string& line : device->GetCalls())
+        {
+            if (line == "EnableLight 0" || line == "DisableLight 0")
+                state.light0 = line;
+            else if (line.rfind("SetLight 0 ", 0) == 0)
+                state.light0Data = line;
+            else if (line.rfind("SetAmbient ", 0) == 0)
+                state.ambient = line;
+            else if (line.rfind("SetEngineBlendFactors ", 0) == 0)
+                state.blend = line;
+            else if (line == "InvalidateState")
+                state = {};
+            else if (line.rfind("ImmediateBegin", 0) == 0)
+                stateAtDraw.push_back(state);
+        }
+        ASSERT_EQ(2u, stateAtDraw.size());
+        EXPECT_EQ(stateAtDraw[0].light0, "EnableLight 0");
+        EXPECT_NE(stateAtDraw[0].light0Data, "");
+        EXPECT_NE(stateAtDraw[0].ambient, "");
+        EXPECT_TRUE(stateAtDraw[0] == stateAtDraw[1])
+            << stateAtDraw[1].light0 << " | " << stateAtDraw[1].light0Data << " | " << stateAtDraw[1].ambient << " | "
+            << stateAtDraw[1].blend;
+        left.GetGameObject().Deactivate();
+        right.GetGameObject().Deactivate();
+    }
+    GetGraphicsCaps().maxLights = savedLights;
 }
 } // namespace

@@ -50,6 +50,7 @@ void RecordingGfxDevice::ForgetVBO(RecordingVBO& vbo)
 void RecordingGfxDevice::InvalidateState()
 {
     TouchPassState();
+    TouchLightState();
     Record("InvalidateState");
     m_TexEnvUnitCache.ClearAll();
     m_LightCache.ClearAll();
@@ -349,16 +350,19 @@ bool RecordingGfxDevice::IsTexGenActive(int unit) const
 
 void RecordingGfxDevice::EnableLight(int light)
 {
+    TouchLightState();
     Record(FormatString("EnableLight %d", light));
 }
 
 void RecordingGfxDevice::DisableLight(int light)
 {
+    TouchLightState();
     Record(FormatString("DisableLight %d", light));
 }
 
 void RecordingGfxDevice::SetLight(int light, const GfxVertexLight& data, bool keepClientCache)
 {
+    TouchLightState();
     Record(FormatString("SetLight %d (%g %g %g %g) %s %g %g %d", light, data.position[0], data.position[1],
                         data.position[2], data.position[3], Color(data.color).c_str(), data.quadAtten, data.spotAngle,
                         keepClientCache));
@@ -368,6 +372,7 @@ void RecordingGfxDevice::SetLight(int light, const GfxVertexLight& data, bool ke
 
 void RecordingGfxDevice::SetAmbient(const ColorRGBA& color)
 {
+    TouchLightState();
     Record("SetAmbient " + Color(color));
 }
 
