@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
+#include "Runtime/GfxDevice/d3d/D3D9TextureFormats.h"
 
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -103,31 +104,7 @@ std::string GetD3DVendorName(uint32_t vendorId)
 
 D3DFORMAT GetD3DTextureFormat(TextureFormat format)
 {
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-        return D3DFMT_A8;
-    case kTexFormatARGB4444:
-        return D3DFMT_A4R4G4B4;
-    case kTexFormatRGB24:
-    case kTexFormatBGR24:
-        return D3DFMT_X8R8G8B8;
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-        return D3DFMT_A8R8G8B8;
-    case kTexFormatRGB565:
-        return D3DFMT_R5G6B5;
-    case kTexFormatAlpha16:
-        return D3DFMT_L16;
-    case kTexFormatDXT1:
-        return D3DFMT_DXT1;
-    case kTexFormatDXT3:
-        return D3DFMT_DXT3;
-    case kTexFormatDXT5:
-        return D3DFMT_DXT5;
-    default:
-        return D3DFMT_UNKNOWN;
-    }
+    return static_cast<D3DFORMAT>(GetTextureFormatD3DFormat(format));
 }
 
 void InitializeD3DCaps(GraphicsCaps& caps, IDirect3D9& d3d, D3DFORMAT adapterFormat, int videoMemoryMB)
