@@ -41,6 +41,23 @@ class IDirect3DVertexDeclaration9 : public IUnknown
 {
 };
 
+// A texture of any kind, as bound to a sampler.
+class IDirect3DBaseTexture9 : public IUnknown
+{
+public:
+    virtual D3DRESOURCETYPE GetType() = 0;
+};
+
+class IDirect3DTexture9 : public IDirect3DBaseTexture9
+{
+public:
+    virtual DWORD GetLevelCount() = 0;
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* outDesc) = 0;
+    // rect null locks the whole level.
+    virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* outLocked, const RECT* rect, DWORD flags) = 0;
+    virtual HRESULT UnlockRect(UINT level) = 0;
+};
+
 class IDirect3DDevice9 : public IUnknown
 {
 public:
@@ -93,6 +110,12 @@ public:
     // count registers of four floats from start.
     virtual HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) = 0;
     virtual HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) = 0;
+    // levels 0 makes the whole chain down to 1 x 1.
+    virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture9** outTexture, void* sharedHandle) = 0;
+    // Null unbinds the sampler.
+    virtual HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) = 0;
+    virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
 };
 
 class IDirect3D9 : public IUnknown

@@ -154,6 +154,33 @@ enum D3DTEXTUREFILTERTYPE : uint32_t
     D3DTEXF_NONE = 0,
     D3DTEXF_POINT = 1,
     D3DTEXF_LINEAR = 2,
+    D3DTEXF_ANISOTROPIC = 3,
+};
+
+// Per-sampler states by their published numbers.
+enum D3DSAMPLERSTATETYPE : uint32_t
+{
+    D3DSAMP_ADDRESSU = 1,
+    D3DSAMP_ADDRESSV = 2,
+    D3DSAMP_ADDRESSW = 3,
+    D3DSAMP_BORDERCOLOR = 4,
+    D3DSAMP_MAGFILTER = 5,
+    D3DSAMP_MINFILTER = 6,
+    D3DSAMP_MIPFILTER = 7,
+    D3DSAMP_MIPMAPLODBIAS = 8,
+    D3DSAMP_MAXMIPLEVEL = 9,
+    D3DSAMP_MAXANISOTROPY = 10,
+};
+// Samplers the device keeps state for, and the states of each (0 unused).
+inline constexpr uint32_t kSamplerCount = 16;
+inline constexpr uint32_t kSamplerStateCount = 14;
+
+enum D3DTEXTUREADDRESS : uint32_t
+{
+    D3DTADDRESS_WRAP = 1,
+    D3DTADDRESS_MIRROR = 2,
+    D3DTADDRESS_CLAMP = 3,
+    D3DTADDRESS_BORDER = 4,
 };
 
 // Render states by their published numbers; the device keeps any of them.
@@ -371,6 +398,10 @@ inline constexpr DWORD D3DPTEXTURECAPS_NONPOW2CONDITIONAL = 0x100;
 inline constexpr DWORD D3DPTEXTURECAPS_PROJECTED = 0x400;
 inline constexpr DWORD D3DPTEXTURECAPS_CUBEMAP = 0x800;
 inline constexpr DWORD D3DPTEXTURECAPS_VOLUMEMAP = 0x2000;
+inline constexpr DWORD D3DPTEXTURECAPS_MIPMAP = 0x4000;
+
+inline constexpr DWORD D3DPTFILTERCAPS_MINFANISOTROPIC = 0x400;
+inline constexpr DWORD D3DPTFILTERCAPS_MAGFANISOTROPIC = 0x4000000;
 
 inline constexpr DWORD D3DPTADDRESSCAPS_CLAMP = 0x4;
 inline constexpr DWORD D3DPTADDRESSCAPS_BORDER = 0x8;

@@ -57,6 +57,9 @@ const char* GetD3D9CallName(D3D9Call call)
         "SetPixelShader",
         "SetVertexShaderConstantF",
         "SetPixelShaderConstantF",
+        "CreateTexture",
+        "SetTexture",
+        "SetSamplerState",
     };
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(D3D9Call::kCount));
     return call < D3D9Call::kCount ? kNames[static_cast<int>(call)] : "?";
@@ -266,7 +269,8 @@ MemoryAdapter MakeDefaultMemoryAdapter()
     caps.RasterCaps = D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY;
     caps.SrcBlendCaps = D3DPBLENDCAPS_SRCCOLOR | D3DPBLENDCAPS_DESTCOLOR | D3DPBLENDCAPS_BLENDFACTOR;
     caps.DestBlendCaps = caps.SrcBlendCaps;
-    caps.TextureCaps = D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP;
+    caps.TextureCaps =
+        D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP;
     caps.TextureAddressCaps = D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_BORDER;
     caps.MaxTextureWidth = 8192;
     caps.MaxTextureHeight = 8192;

@@ -39,7 +39,7 @@ enum class D3D9Call : uint8_t
     kCreateOffscreenPlainSurface,
     kStretchRect,
     kGetRenderTargetData,
-    kLockRect,
+    kLockRect, // format, flags, and for a texture its level (third)
     // The drawing state; see MemoryDeviceState for what each keeps.
     kSetTransform,                // state type
     kSetViewport,                 // width, height
@@ -59,6 +59,9 @@ enum class D3D9Call : uint8_t
     kSetPixelShader,              // shader set (0 or 1)
     kSetVertexShaderConstantF,    // start register, register count
     kSetPixelShaderConstantF,     // start register, register count
+    kCreateTexture,               // width, height, levels asked (third)
+    kSetTexture,                  // sampler, texture set (0 or 1)
+    kSetSamplerState,             // sampler, state type, value (third)
     kCount
 };
 
@@ -98,7 +101,24 @@ struct MemoryDeviceState
     // The vertex bytes and 16-bit indices of the last draw.
     std::vector<uint8_t> drawnVertices;
     std::vector<uint16_t> drawnIndices;
+    // Per sampler: the texture bound (the device holds a reference while it
+    // lives) and the sampler states by type.
+    IDirect3DBaseTexture9* samplerTextures[kSamplerCount] = {};
+    DWORD samplerStates[kSamplerCount][kSamplerStateCount] = {};
 };
+
+// One level of an in-memory texture as it holds it: rows (of blocks, for
+// the block formats) pitch bytes apart.
+struct MemoryTextureLevel
+{
+    D3DSURFACE_DESC desc;
+    UINT pitch;
+    const uint8_t* bits;
+};
+
+// The level of a texture the in-memory runtime made; false for another
+// kind of texture or a level it does not have.
+bool ViewMemoryTextureLevel(IDirect3DBaseTexture9* texture, UINT level, MemoryTextureLevel& outLevel);
 
 // What an in-memory adapter reports and accepts.
 struct MemoryAdapter

@@ -684,6 +684,35 @@ public:
                             data, count);
     }
 
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** outTexture, void*) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kCreateTexture);
+        if (result == D3D_OK)
+            result = CreateMemoryTexture(m_Runtime, Adapter(), width, height, levels, usage, format, pool, outTexture);
+        return m_Runtime.Record(D3D9Call::kCreateTexture, width, height, result, levels);
+    }
+
+    HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetTexture);
+        if (result == D3D_OK && sampler >= kSamplerCount)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            HoldObject(State().samplerTextures[sampler], texture);
+        return m_Runtime.Record(D3D9Call::kSetTexture, sampler, texture != nullptr ? 1 : 0, result);
+    }
+
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetSamplerState);
+        if (result == D3D_OK && (sampler >= kSamplerCount || type == 0 || type >= kSamplerStateCount))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+            State().samplerStates[sampler][type] = value;
+        return m_Runtime.Record(D3D9Call::kSetSamplerState, sampler, type, result, value);
+    }
+
 private:
     static constexpr DWORD kRenderTargetCount = 4;
     static constexpr UINT kVertexConstantCount = 256;
@@ -813,6 +842,8 @@ private:
         HoldObject(m_Declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
         HoldObject(m_VertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
         HoldObject(m_PixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
+        for (IDirect3DBaseTexture9*& texture : State().samplerTextures)
+            HoldObject(texture, static_cast<IDirect3DBaseTexture9*>(nullptr));
     }
 
     D3DDEVICE_CREATION_PARAMETERS m_Creation;

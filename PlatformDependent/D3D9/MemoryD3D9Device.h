@@ -49,6 +49,11 @@ int GetMemorySurfaceBytesPerPixel(D3DFORMAT format);
 IDirect3DDevice9* CreateMemoryDevice(MemoryD3D9Runtime& runtime, const D3DDEVICE_CREATION_PARAMETERS& creation,
                                      const D3DPRESENT_PARAMETERS& parameters);
 
+// A 2D texture when the adapter takes its format and size (levels 0: the
+// whole chain); D3DERR_INVALIDCALL otherwise.
+HRESULT CreateMemoryTexture(MemoryD3D9Runtime& runtime, const MemoryAdapter& adapter, UINT width, UINT height,
+                            UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** outTexture);
+
 // D3D_OK when the adapter takes these presentation parameters; fills in the
 // back-buffer format a windowed swap chain leaves unknown.
 HRESULT CheckMemoryPresentParameters(const MemoryAdapter& adapter, D3DPRESENT_PARAMETERS& parameters);

@@ -68,6 +68,9 @@
     X(D3DPTEXTURECAPS_PROJECTED)                                                                                       \
     X(D3DPTEXTURECAPS_CUBEMAP)                                                                                         \
     X(D3DPTEXTURECAPS_VOLUMEMAP)                                                                                       \
+    X(D3DPTEXTURECAPS_MIPMAP)                                                                                          \
+    X(D3DPTFILTERCAPS_MINFANISOTROPIC)                                                                                 \
+    X(D3DPTFILTERCAPS_MAGFANISOTROPIC)                                                                                 \
     X(D3DPTADDRESSCAPS_CLAMP)                                                                                          \
     X(D3DPTADDRESSCAPS_BORDER)                                                                                         \
     X(D3DTEXOPCAPS_DOTPRODUCT3)                                                                                        \
@@ -257,6 +260,21 @@
     X(D3DTEXF_NONE)                                                                                                    \
     X(D3DTEXF_POINT)                                                                                                   \
     X(D3DTEXF_LINEAR)                                                                                                  \
+    X(D3DTEXF_ANISOTROPIC)                                                                                             \
+    X(D3DSAMP_ADDRESSU)                                                                                                \
+    X(D3DSAMP_ADDRESSV)                                                                                                \
+    X(D3DSAMP_ADDRESSW)                                                                                                \
+    X(D3DSAMP_BORDERCOLOR)                                                                                             \
+    X(D3DSAMP_MAGFILTER)                                                                                               \
+    X(D3DSAMP_MINFILTER)                                                                                               \
+    X(D3DSAMP_MIPFILTER)                                                                                               \
+    X(D3DSAMP_MIPMAPLODBIAS)                                                                                           \
+    X(D3DSAMP_MAXMIPLEVEL)                                                                                             \
+    X(D3DSAMP_MAXANISOTROPY)                                                                                           \
+    X(D3DTADDRESS_WRAP)                                                                                                \
+    X(D3DTADDRESS_MIRROR)                                                                                              \
+    X(D3DTADDRESS_CLAMP)                                                                                               \
+    X(D3DTADDRESS_BORDER)                                                                                              \
     X(D3DRS_ZENABLE)                                                                                                   \
     X(D3DRS_ZWRITEENABLE)                                                                                              \
     X(D3DRS_ALPHATESTENABLE)                                                                                           \

@@ -141,6 +141,43 @@ template <typename Ours, typename Real> d3d9::HRESULT HandOutObject(HRESULT resu
     return result;
 }
 
+class WindowsTexture final : public Wrapper<d3d9::IDirect3DTexture9, ::IDirect3DTexture9>
+{
+public:
+    using Wrapper::Wrapper;
+
+    d3d9::D3DRESOURCETYPE GetType() override { return static_cast<d3d9::D3DRESOURCETYPE>(m_Real->GetType()); }
+    d3d9::DWORD GetLevelCount() override { return m_Real->GetLevelCount(); }
+
+    d3d9::HRESULT GetLevelDesc(d3d9::UINT level, d3d9::D3DSURFACE_DESC* outDesc) override
+    {
+        return m_Real->GetLevelDesc(level, reinterpret_cast<::D3DSURFACE_DESC*>(outDesc));
+    }
+
+    d3d9::HRESULT LockRect(d3d9::UINT level, d3d9::D3DLOCKED_RECT* outLocked, const d3d9::RECT* rect,
+                           d3d9::DWORD flags) override
+    {
+        return m_Real->LockRect(level, reinterpret_cast<::D3DLOCKED_RECT*>(outLocked),
+                                reinterpret_cast<const ::RECT*>(rect), flags);
+    }
+
+    d3d9::HRESULT UnlockRect(d3d9::UINT level) override { return m_Real->UnlockRect(level); }
+};
+
+// The runtime's texture behind one of the layer's, by its kind.
+::IDirect3DBaseTexture9* RealBaseTexture(d3d9::IDirect3DBaseTexture9* texture)
+{
+    if (texture == nullptr)
+        return nullptr;
+    switch (texture->GetType())
+    {
+    case d3d9::D3DRTYPE_TEXTURE:
+        return static_cast<WindowsTexture*>(static_cast<d3d9::IDirect3DTexture9*>(texture))->GetReal();
+    default:
+        return nullptr;
+    }
+}
+
 class WindowsDevice final : public Wrapper<d3d9::IDirect3DDevice9, ::IDirect3DDevice9>
 {
 public:
@@ -353,6 +390,30 @@ public:
     d3d9::HRESULT SetPixelShaderConstantF(d3d9::UINT start, const float* data, d3d9::UINT count) override
     {
         return m_Real->SetPixelShaderConstantF(start, data, count);
+    }
+
+    d3d9::HRESULT CreateTexture(d3d9::UINT width, d3d9::UINT height, d3d9::UINT levels, d3d9::DWORD usage,
+                                d3d9::D3DFORMAT format, d3d9::D3DPOOL pool, d3d9::IDirect3DTexture9** outTexture,
+                                void* sharedHandle) override
+    {
+        ::IDirect3DTexture9* real = nullptr;
+        HRESULT result = m_Real->CreateTexture(width, height, levels, usage, static_cast<::D3DFORMAT>(format),
+                                               static_cast<::D3DPOOL>(pool), &real, static_cast<HANDLE*>(sharedHandle));
+        if (outTexture != nullptr)
+            *outTexture = SUCCEEDED(result) && real != nullptr ? new WindowsTexture(real) : nullptr;
+        else if (SUCCEEDED(result) && real != nullptr)
+            real->Release();
+        return result;
+    }
+
+    d3d9::HRESULT SetTexture(d3d9::DWORD sampler, d3d9::IDirect3DBaseTexture9* texture) override
+    {
+        return m_Real->SetTexture(sampler, RealBaseTexture(texture));
+    }
+
+    d3d9::HRESULT SetSamplerState(d3d9::DWORD sampler, d3d9::D3DSAMPLERSTATETYPE type, d3d9::DWORD value) override
+    {
+        return m_Real->SetSamplerState(sampler, static_cast<::D3DSAMPLERSTATETYPE>(type), value);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/d3d/D3D9ShaderConstantCache.h"
 #include "Runtime/GfxDevice/d3d/MatrixStack.h"
 #include "Runtime/GfxDevice/d3d/TextureCombinersD3D.h"
+#include "Runtime/GfxDevice/d3d/TexturesD3D9.h"
 
 #include <memory>
 #include <vector>
@@ -29,10 +30,10 @@ static_assert(sizeof(D3D9ImmediateVertex) == 124);
 // program constants and immediate mode go to the device through caches that
 // skip unchanged values, and read-back copies the render target. Programs
 // and generated stage shaders go through the platform's shader assembler
-// (stages run as texture stage states where no shader is made). Buffers,
-// textures and render textures are not built yet: those operations do
-// nothing, and the buffers they hand out take data and draw nothing. Main
-// thread only.
+// (stages run as texture stage states where no shader is made). 2D textures
+// are uploaded and sampled; buffers, cube and volume textures and render
+// textures are not built yet: those operations do nothing, and the buffers
+// they hand out take data and draw nothing. Main thread only.
 class GfxDeviceD3D9 final : public GfxDevice
 {
 public:
@@ -199,6 +200,8 @@ private:
     // the object-linear texture transforms, and software vertex processing
     // as the reasons for it ask.
     void SetBuiltinParamsD3D();
+    // The adapter's texture limits and the memory one texture may take now.
+    D3DTextureDeviceCaps GetTextureDeviceCaps() const;
 
     MatrixStack m_WorldStack;
     MatrixStack m_ProjectionStack;
@@ -278,6 +281,15 @@ private:
     std::vector<D3D9ImmediateVertex> m_ImmediateVertices;
     std::vector<uint16_t> m_QuadIndices;
     d3d9::IDirect3DVertexDeclaration9* m_ImmediateDeclaration = nullptr;
+
+    // What each unit was last given; -1 and 1000000 stand for "not yet set".
+    struct TextureUnitD3D
+    {
+        int32_t texture = -1;
+        float bias = 1000000.0f;
+    };
+    TextureUnitD3D m_TextureUnits[kMaxSupportedTextureUnits];
+    TexturesD3D9 m_Textures;
 
     std::unique_ptr<DynamicVBO> m_DynamicVBO;
 };

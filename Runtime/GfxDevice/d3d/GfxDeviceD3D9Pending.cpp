@@ -1,5 +1,5 @@
 // The device operations of the Direct3D back end that are not built yet
-// (buffers, textures and render textures). What they
+// (buffers, cube and volume textures and render textures). What they
 // hand out is valid and empty: buffers take data and draw nothing, handles
 // are invalid, queries answer "none"; an operation that answers failure logs
 // so once.
@@ -91,35 +91,6 @@ bool GfxDeviceD3D9::CopyWindowToRenderTexture(RenderTextureHandle, int, int, int
     return false;
 }
 
-bool GfxDeviceD3D9::IsTexture(TextureID) const
-{
-    return false;
-}
-
-void GfxDeviceD3D9::SetTexture(int, TextureID, TextureDimension, bool)
-{
-}
-
-void GfxDeviceD3D9::DisableTextureUnit(int)
-{
-}
-
-void GfxDeviceD3D9::ActivateTextureUnit(int)
-{
-}
-
-void GfxDeviceD3D9::SetTextureParams(TextureID, TextureDimension, TextureFilterMode, TextureWrapMode, int, bool)
-{
-}
-
-void GfxDeviceD3D9::SetTextureBias(int, float)
-{
-}
-
-void GfxDeviceD3D9::SetTextureBorderColor(TextureID, TextureDimension, const ColorRGBA&)
-{
-}
-
 void GfxDeviceD3D9::DestroyRenderTexture(RenderTextureHandle&, int)
 {
 }
@@ -128,28 +99,11 @@ void GfxDeviceD3D9::SetActiveRenderTexture(RenderTextureHandle, int)
 {
 }
 
-void GfxDeviceD3D9::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, TextureFormat, int, bool,
-                                    int)
-{
-}
-
-void GfxDeviceD3D9::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, TextureFormat)
-{
-}
-
 void GfxDeviceD3D9::UploadTextureCube(TextureID, const uint8_t*, int, int, TextureFormat, int)
 {
 }
 
 void GfxDeviceD3D9::UploadTexture3D(TextureID, const uint8_t*, int, int, int, TextureFormat, int)
-{
-}
-
-void GfxDeviceD3D9::UploadTextureRect(TextureID, const uint8_t*, int, int, TextureFormat)
-{
-}
-
-void GfxDeviceD3D9::DeleteTexture(TextureID)
 {
 }
 

@@ -90,6 +90,7 @@ void GfxDeviceD3D9::ResetD3DStateCache()
     std::fill(std::begin(s.lightEnabled), std::end(s.lightEnabled), -1);
     std::fill(std::begin(m_TexGen), std::end(m_TexGen), static_cast<TexGenMode>(-1));
     std::fill(std::begin(m_TexCoordIndex), std::end(m_TexCoordIndex), ~DWORD{0});
+    std::fill(std::begin(m_TextureUnits), std::end(m_TextureUnits), TextureUnitD3D{});
     m_CurrentDeclarationKnown = false;
     m_ViewProjectionDirty = true;
 

@@ -121,40 +121,6 @@ GLTextureFormat GetGLTextureFormat(TextureFormat format)
     return kGLTextureFormats[format];
 }
 
-TextureUploadPlan PlanTextureUpload2D(int width, int height, TextureFormat uploadFormat, bool compressedUpload,
-                                      int mipCount, int skipLevels, int maxTextureSize, double freeVideoMemoryKB)
-{
-    int skip = std::max(skipLevels, 0);
-    // The driver takes block levels only down to one whole block.
-    if (compressedUpload)
-        while (skip > 0 && (std::max(width >> skip, 1) < 4 || std::max(height >> skip, 1) < 4))
-            --skip;
-    skip = std::max(std::min(skip, mipCount - 1), 0);
-    TextureUploadPlan plan = {skip, std::max(width >> skip, 1), std::max(height >> skip, 1), 0, 0};
-    plan.targetWidth = plan.levelWidth;
-    plan.targetHeight = plan.levelHeight;
-
-    int64_t sizeKB = ComputeImageSize(plan.levelWidth, plan.levelHeight, uploadFormat);
-    if (mipCount > 1)
-        sizeKB += sizeKB / 3;
-    sizeKB /= 1024;
-    const double budgetKB = std::max(1.0, 0.4 * freeVideoMemoryKB);
-    while ((plan.targetWidth > maxTextureSize || plan.targetHeight > maxTextureSize || double(sizeKB) > budgetKB) &&
-           (plan.targetWidth > 4 || plan.targetHeight > 4))
-    {
-        if (plan.skipLevels < mipCount - 1)
-        {
-            ++plan.skipLevels;
-            plan.levelWidth = Half(plan.levelWidth);
-            plan.levelHeight = Half(plan.levelHeight);
-        }
-        plan.targetWidth = Half(plan.targetWidth);
-        plan.targetHeight = Half(plan.targetHeight);
-        sizeKB /= 4;
-    }
-    return plan;
-}
-
 void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int width,
                                   int height, TextureFormat format, int mipCount, bool allocateStorage,
                                   int skipMipLevels)

@@ -163,6 +163,9 @@ TEST_F(GfxDeviceD3D9CombinersTest, StageStatesAreSentStageByStageAndEndWithADisa
     stages[1].constantColor = VectorOrProperty(1.0f, 0.0f, 0.0f, 1.0f);
     TextureCombinersHandle handle = m_Device->CreateTextureCombiners(2, stages, false, false);
     ASSERT_TRUE(handle.IsValid());
+    // Units known to be empty are not unbound again.
+    for (int unit = 0; unit < 8; ++unit)
+        m_Device->DisableTextureUnit(unit);
     Calls();
     m_Device->SetTextureCombiners(handle, 2);
     const auto tss = [](DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)

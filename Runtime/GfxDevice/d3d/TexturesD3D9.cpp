@@ -1,0 +1,265 @@
+#include "Runtime/GfxDevice/d3d/TexturesD3D9.h"
+
+#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Runtime/GfxDevice/DXTCompression.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageBlitter.h"
+#include "Runtime/GfxDevice/ImageSize.h"
+#include "Runtime/GfxDevice/TextureUploadPlan.h"
+#include "Runtime/GfxDevice/d3d/D3D9TextureFormats.h"
+#include "Runtime/GfxDevice/d3d/D3D9Utils.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using namespace d3d9;
+
+namespace
+{
+constexpr D3DTEXTUREADDRESS kAddressModes[kTexWrapCount] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP};
+constexpr D3DTEXTUREFILTERTYPE kSideFilters[kTexFilterCount] = {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTEXF_LINEAR};
+constexpr D3DTEXTUREFILTERTYPE kMipFilters[kTexFilterCount] = {D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_LINEAR};
+
+int Half(int size)
+{
+    return std::max(size / 2, 1);
+}
+
+IDirect3DTexture9* As2D(IDirect3DBaseTexture9* texture)
+{
+    if (texture == nullptr || texture->GetType() != D3DRTYPE_TEXTURE)
+        return nullptr;
+    return static_cast<IDirect3DTexture9*>(texture);
+}
+
+// The blocks of a level, row of blocks by row of blocks, into a locked level of the same size.
+void CopyBlockRows(TextureFormat format, const uint8_t* source, int width, int height, const D3DLOCKED_RECT& locked)
+{
+    const size_t rowBytes = size_t(ComputeImageSize(width, 4, format));
+    const int blockRows = (height + 3) / 4;
+    auto* destination = static_cast<uint8_t*>(locked.pBits);
+    for (int row = 0; row < blockRows; ++row)
+        std::memcpy(destination + size_t(row) * size_t(locked.Pitch), source + size_t(row) * rowBytes, rowBytes);
+}
+
+ImageSurface LockedSurface(const D3DLOCKED_RECT& locked, int width, int height, const PixelFormat& format)
+{
+    return ImageSurface(width, height, locked.Pitch, format, static_cast<uint8_t*>(locked.pBits),
+                        size_t(locked.Pitch) * size_t(height));
+}
+
+// Source pixels the blitter reads but never writes.
+ImageSurface SourceSurface(const uint8_t* data, int width, int height, int pitch, const PixelFormat& format)
+{
+    return ImageSurface(width, height, pitch, format, const_cast<uint8_t*>(data), size_t(pitch) * size_t(height));
+}
+} // namespace
+
+TexturesD3D9::~TexturesD3D9()
+{
+    ReleaseAll();
+}
+
+void TexturesD3D9::ReleaseAll()
+{
+    for (auto& [id, record] : m_Records)
+    {
+        if (record.texture != nullptr)
+            record.texture->Release();
+    }
+    m_Records.clear();
+}
+
+const D3DTextureRecord* TexturesD3D9::Find(TextureID texture) const
+{
+    const auto found = m_Records.find(texture.m_ID);
+    return found != m_Records.end() ? &found->second : nullptr;
+}
+
+void TexturesD3D9::SetTextureD3D(IDirect3DDevice9& device, int unit, TextureID texture) const
+{
+    const D3DTextureRecord* record = Find(texture);
+    if (record == nullptr)
+        return;
+    const DWORD sampler = DWORD(unit);
+    device.SetTexture(sampler, record->texture);
+    device.SetSamplerState(sampler, D3DSAMP_ADDRESSU, record->address);
+    device.SetSamplerState(sampler, D3DSAMP_ADDRESSV, record->address);
+    device.SetSamplerState(sampler, D3DSAMP_ADDRESSW, record->address);
+    device.SetSamplerState(sampler, D3DSAMP_MINFILTER, record->minFilter);
+    device.SetSamplerState(sampler, D3DSAMP_MAGFILTER, record->magFilter);
+    device.SetSamplerState(sampler, D3DSAMP_MIPFILTER, record->mipFilter);
+    device.SetSamplerState(sampler, D3DSAMP_MAXANISOTROPY, record->maxAnisotropy);
+    if (record->address == D3DTADDRESS_BORDER)
+        device.SetSamplerState(sampler, D3DSAMP_BORDERCOLOR, record->borderColor);
+}
+
+void TexturesD3D9::SetTextureParamsD3D(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
+                                       TextureWrapMode wrap, int anisotropy, bool hasMipMaps, const GraphicsCaps& caps,
+                                       const D3DTextureDeviceCaps& deviceCaps)
+{
+    const auto found = m_Records.find(texture.m_ID);
+    if (found == m_Records.end() || filter < 0 || filter >= kTexFilterCount || wrap < 0 || wrap >= kTexWrapCount)
+        return;
+    D3DTextureRecord& record = found->second;
+    // Volume textures never sample anisotropically.
+    const int level =
+        caps.hasAnisoFilter && dimension != kTexDim3D ? std::clamp(anisotropy, 1, std::max(caps.maxAnisoLevel, 1)) : 1;
+    // A texture without mips has no level to blend towards.
+    if (filter == kTexFilterTrilinear && !hasMipMaps)
+        filter = kTexFilterBilinear;
+    record.maxAnisotropy = DWORD(level);
+    record.address = kAddressModes[wrap];
+    record.minFilter = kSideFilters[filter];
+    record.magFilter = kSideFilters[filter];
+    record.mipFilter = kMipFilters[filter];
+    if (level > 1)
+    {
+        record.minFilter = D3DTEXF_ANISOTROPIC;
+        if (deviceCaps.anisotropicMagnification)
+            record.magFilter = D3DTEXF_ANISOTROPIC;
+    }
+}
+
+void TexturesD3D9::SetTextureBorderColorD3D(TextureID texture, D3DCOLOR color)
+{
+    const auto found = m_Records.find(texture.m_ID);
+    if (found == m_Records.end())
+        return;
+    found->second.address = D3DTADDRESS_BORDER;
+    found->second.borderColor = color;
+}
+
+void TexturesD3D9::DeleteTextureRecordD3D(TextureID texture)
+{
+    const auto found = m_Records.find(texture.m_ID);
+    if (found == m_Records.end())
+        return;
+    if (found->second.texture != nullptr)
+        found->second.texture->Release();
+    m_Records.erase(found);
+}
+
+void TexturesD3D9::UploadTexture2DD3D(IDirect3DDevice9& device, const GraphicsCaps& caps,
+                                      const D3DTextureDeviceCaps& deviceCaps, TextureID texture,
+                                      TextureDimension dimension, const uint8_t* data, int width, int height,
+                                      TextureFormat format, int mipCount, int skipMipLevels)
+{
+    if (dimension != kTexDim2D)
+    {
+        ErrorString("Incorrect texture dimension!");
+        return;
+    }
+    const TextureFormatEntry& entry = GetTextureFormatEntry(format, caps);
+    if (data == nullptr || width < 1 || height < 1 || mipCount < 1 || entry.d3dFormat == 0)
+        return;
+    const bool blocks = IsCompressedTextureFormat(format);
+    // Blocks go to the device as they are only into a block format; any
+    // other stand-in gets decoded pixels.
+    const bool decompress = blocks && !IsCompressedTextureFormat(entry.sizeFormat);
+    const TextureUploadPlan plan =
+        PlanTextureUpload2D(width, height, TextureFormat(entry.sizeFormat), blocks && !decompress, mipCount,
+                            skipMipLevels, caps.maxTextureSize, deviceCaps.freeVideoMemoryKB);
+    for (int level = 0; level < plan.skipLevels; ++level)
+        data += ComputeImageSize(std::max(width >> level, 1), std::max(height >> level, 1), format);
+    const int levels = deviceCaps.mipMaps ? mipCount - plan.skipLevels : 1;
+
+    auto found = m_Records.find(texture.m_ID);
+    if (found == m_Records.end())
+    {
+        IDirect3DTexture9* made = nullptr;
+        const HRESULT result = device.CreateTexture(UINT(plan.targetWidth), UINT(plan.targetHeight), UINT(levels), 0,
+                                                    D3DFORMAT(entry.d3dFormat), D3DPOOL_MANAGED, &made, nullptr);
+        if (FAILED(result))
+        {
+            made = nullptr;
+            PrintToConsole("d3d: failed to create 2D texture id=%i w=%i h=%i mips=%i d3dfmt=%i [%s]\n", texture.m_ID,
+                           plan.targetWidth, plan.targetHeight, levels, int(entry.d3dFormat), D3DErrorText(result));
+        }
+        D3DTextureRecord record;
+        record.texture = made;
+        found = m_Records.emplace(texture.m_ID, record).first;
+    }
+    IDirect3DTexture9* target = As2D(found->second.texture);
+    if (target == nullptr)
+        return;
+
+    int sourceWidth = plan.levelWidth, sourceHeight = plan.levelHeight;
+    int textureWidth = plan.targetWidth, textureHeight = plan.targetHeight;
+    // Decoded blocks cover whole blocks; one buffer serves every level.
+    std::vector<uint8_t> decoded;
+    const int decodedPitch = std::max((sourceWidth + 3) & ~3, 4);
+    if (decompress)
+        decoded.resize(size_t(decodedPitch) * size_t(std::max((sourceHeight + 3) & ~3, 4)) * 4);
+    const int levelCount = std::min(levels, int(target->GetLevelCount()));
+    for (int level = 0; level < levelCount; ++level)
+    {
+        D3DLOCKED_RECT locked = {};
+        const HRESULT result = target->LockRect(UINT(level), &locked, nullptr, 0);
+        if (FAILED(result))
+        {
+            PrintToConsole("d3d: failed to lock level %i of texture %i [%s]\n", level, texture.m_ID,
+                           D3DErrorText(result));
+            return;
+        }
+        const ImageSurface destination = LockedSurface(locked, textureWidth, textureHeight, entry.pixelFormat);
+        if (decompress)
+        {
+            DecompressDXTImage(format, sourceWidth, sourceHeight, data, decodedPitch, decoded.data());
+            ImageBlitter::Blit(destination,
+                               SourceSurface(decoded.data(), sourceWidth, sourceHeight, decodedPitch * 4,
+                                             GetPixelFormatForTextureFormat(kTexFormatRGBA32)),
+                               kBlitScaleBilinear);
+        }
+        else if (blocks)
+        {
+            // A level scaled down has no blocks of its own size to copy.
+            if (sourceWidth == textureWidth && sourceHeight == textureHeight)
+                CopyBlockRows(format, data, sourceWidth, sourceHeight, locked);
+        }
+        else
+        {
+            ImageBlitter::Blit(destination,
+                               SourceSurface(data, sourceWidth, sourceHeight, GetRowBytes(sourceWidth, format),
+                                             GetPixelFormatForTextureFormat(format)),
+                               kBlitScaleBilinear);
+        }
+        target->UnlockRect(UINT(level));
+        data += ComputeImageSize(sourceWidth, sourceHeight, format);
+        sourceWidth = Half(sourceWidth);
+        sourceHeight = Half(sourceHeight);
+        textureWidth = Half(textureWidth);
+        textureHeight = Half(textureHeight);
+    }
+}
+
+void TexturesD3D9::UploadTextureSubData2DD3D(const GraphicsCaps& caps, const D3DTextureDeviceCaps& deviceCaps,
+                                             TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
+                                             int width, int height, TextureFormat format)
+{
+    const D3DTextureRecord* record = Find(texture);
+    if (record == nullptr || data == nullptr || mipLevel < 0 || (mipLevel > 0 && !deviceCaps.mipMaps) || width < 1 ||
+        height < 1 || x < 0 || y < 0)
+        return;
+    IDirect3DTexture9* target = As2D(record->texture);
+    if (target == nullptr)
+        return;
+    const RECT area = {x, y, x + width, y + height};
+    D3DLOCKED_RECT locked = {};
+    const HRESULT result = target->LockRect(UINT(mipLevel), &locked, &area, 0);
+    if (FAILED(result))
+    {
+        PrintToConsole("d3d: failed to lock sub level %i of texture %i [%s]\n", mipLevel, texture.m_ID,
+                       D3DErrorText(result));
+        return;
+    }
+    const TextureFormatEntry& entry = GetTextureFormatEntry(format, caps);
+    ImageBlitter::Blit(
+        LockedSurface(locked, width, height, entry.pixelFormat),
+        SourceSurface(data, width, height, GetRowBytes(width, format), GetPixelFormatForTextureFormat(format)),
+        kBlitScaleNone);
+    target->UnlockRect(UINT(mipLevel));
+}
