@@ -106,6 +106,20 @@ TEST_F(MemoryD3D9DrawingTest, TheDeviceRefusesWhatTheRuntimeRefuses)
              const D3DVIEWPORT9 viewport{16, 0, 32, 32, 0.0f, 1.0f};
              return d.SetViewport(&viewport);
          }},
+        {"a texture in a format the adapter does not list",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         {
+             IDirect3DTexture9* texture = nullptr;
+             return d.CreateTexture(8, 8, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &texture, nullptr);
+         }},
+        {"more levels than the chain has",
+         [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         {
+             IDirect3DTexture9* texture = nullptr;
+             return d.CreateTexture(8, 4, 5, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+         }},
+        {"a seventeenth sampler", [](IDirect3DDevice9& d, IDirect3DVertexDeclaration9*)
+         { return d.SetSamplerState(16, D3DSAMP_MINFILTER, D3DTEXF_POINT); }},
     };
     for (const RefusedCall& c : cases)
     {
@@ -137,5 +151,36 @@ TEST_F(MemoryD3D9DrawingTest, DrawsKeepWhatTheyWereGivenAndShadersLiveUntilRelea
     // The device holds a reference of its own while the shader is set.
     shader->Release();
     ASSERT_EQ(D3D_OK, m_Device->SetPixelShader(nullptr));
+}
+TEST_F(MemoryD3D9DrawingTest, TexturesLockPerLevelAndLiveWhileBound)
+{
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(8, 2, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr));
+    // 8 x 2, 4 x 1, 2 x 1, 1 x 1.
+    ASSERT_EQ(4u, texture->GetLevelCount());
+    D3DLOCKED_RECT locked = {};
+    // Block rows: two blocks of 8 bytes per row, the rectangle's block first.
+    const RECT secondBlock{4, 0, 8, 2};
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, &secondBlock, 0));
+    EXPECT_EQ(16, locked.Pitch);
+    static_cast<uint8_t*>(locked.pBits)[0] = 0xAB;
+    D3DLOCKED_RECT again = {};
+    EXPECT_EQ(D3DERR_INVALIDCALL, texture->LockRect(0, &again, nullptr, 0));
+    EXPECT_EQ(D3D_OK, texture->LockRect(3, &again, nullptr, 0));
+    EXPECT_EQ(D3D_OK, texture->UnlockRect(3));
+    EXPECT_EQ(D3D_OK, texture->UnlockRect(0));
+    EXPECT_EQ(D3DERR_INVALIDCALL, texture->UnlockRect(0));
+    MemoryTextureLevel level = {};
+    ASSERT_TRUE(ViewMemoryTextureLevel(texture, 0, level));
+    EXPECT_EQ(0xAB, level.bits[8]);
+    EXPECT_FALSE(ViewMemoryTextureLevel(texture, 4, level));
+
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(3, texture));
+    texture->Release();
+    // The sampler keeps it alive until unbound.
+    EXPECT_EQ(texture, m_Runtime.GetDeviceState().samplerTextures[3]);
+    const int live = m_Runtime.GetLiveObjectCount();
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(3, nullptr));
+    EXPECT_EQ(live - 1, m_Runtime.GetLiveObjectCount());
 }
 } // namespace
