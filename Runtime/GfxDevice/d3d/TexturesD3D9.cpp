@@ -188,7 +188,6 @@ void TexturesD3D9::UploadTexture2DD3D(IDirect3DDevice9& device, const GraphicsCa
         return;
 
     int sourceWidth = plan.levelWidth, sourceHeight = plan.levelHeight;
-    int textureWidth = plan.targetWidth, textureHeight = plan.targetHeight;
     // Decoded blocks cover whole blocks; one buffer serves every level.
     std::vector<uint8_t> decoded;
     const int decodedPitch = std::max((sourceWidth + 3) & ~3, 4);
@@ -197,6 +196,12 @@ void TexturesD3D9::UploadTexture2DD3D(IDirect3DDevice9& device, const GraphicsCa
     const int levelCount = std::min(levels, int(target->GetLevelCount()));
     for (int level = 0; level < levelCount; ++level)
     {
+        // A texture kept from an earlier upload may have another size: write
+        // what its level holds, never what this upload planned.
+        D3DSURFACE_DESC desc = {};
+        if (FAILED(target->GetLevelDesc(UINT(level), &desc)))
+            return;
+        const int textureWidth = int(desc.Width), textureHeight = int(desc.Height);
         D3DLOCKED_RECT locked = {};
         const HRESULT result = target->LockRect(UINT(level), &locked, nullptr, 0);
         if (FAILED(result))
@@ -231,8 +236,6 @@ void TexturesD3D9::UploadTexture2DD3D(IDirect3DDevice9& device, const GraphicsCa
         data += ComputeImageSize(sourceWidth, sourceHeight, format);
         sourceWidth = Half(sourceWidth);
         sourceHeight = Half(sourceHeight);
-        textureWidth = Half(textureWidth);
-        textureHeight = Half(textureHeight);
     }
 }
 

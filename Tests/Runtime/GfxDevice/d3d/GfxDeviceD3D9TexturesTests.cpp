@@ -159,6 +159,19 @@ TEST_F(GfxDeviceD3D9TexturesTest, UploadFailuresAreLoggedAndKeepTheRecord)
     EXPECT_EQ(0u, m_Runtime.CountCalls(D3D9Call::kCreateTexture));
 }
 
+TEST_F(GfxDeviceD3D9TexturesTest, ATextureKeptFromAnEarlierUploadIsWrittenAtItsOwnSize)
+{
+    const std::vector<uint8_t> small = LevelsOf(8, 8, kTexFormatRGBA32, 1);
+    m_Device->UploadTexture2D(kTexture, kTexDim2D, small.data(), 8, 8, kTexFormatRGBA32, 1, true, 0);
+    // A larger picture under the same id is scaled into the texture there is.
+    const std::vector<uint8_t> large(32 * 32 * 4, 0x55);
+    m_Device->UploadTexture2D(kTexture, kTexDim2D, large.data(), 32, 32, kTexFormatRGBA32, 1, true, 0);
+    EXPECT_EQ(1u, m_Runtime.CountCalls(D3D9Call::kCreateTexture));
+    const MemoryTextureLevel level = Level(0);
+    EXPECT_EQ(8u, level.desc.Width);
+    EXPECT_EQ(0x55555555u, Pixel32(level, 7, 7));
+}
+
 TEST_F(GfxDeviceD3D9TexturesTest, SubDataWritesItsRectangleOnly)
 {
     const std::vector<uint8_t> data = LevelsOf(8, 8, kTexFormatRGBA32, 1);
