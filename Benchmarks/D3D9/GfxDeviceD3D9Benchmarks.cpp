@@ -3,7 +3,9 @@
 // - 2000 immediate-mode quads a frame with mostly repeated state, beside
 //   issuing only the Direct3D calls that frame needs straight to the device;
 // - looking up the generated shaders of four-stage chains in the device's
-//   shader cache, beside a hash map keyed by the chains' words.
+//   shader cache, beside a hash map keyed by the chains' words;
+// - uploading a 1024 x 1024 RGBA32 picture into an A8R8G8B8 texture, beside
+//   a plain loop that swaps red and blue into a buffer of the same size.
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "PlatformDependent/D3D9/MemoryD3D9.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -249,4 +251,59 @@ void BM_HashMapFindsFourStageChains(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HashMapFindsFourStageChains);
+
+constexpr int kUploadSide = 1024;
+
+std::vector<uint8_t> MakeUploadPicture()
+{
+    std::vector<uint8_t> picture(size_t(kUploadSide) * kUploadSide * 4);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint8_t(i * 7);
+    return picture;
+}
+
+void BM_TextureUploadThroughTheDevice(benchmark::State& state)
+{
+    MemoryBackEnd backEnd;
+    if (backEnd.m_Device == nullptr)
+    {
+        state.SkipWithError("no in-memory device");
+        return;
+    }
+    const std::vector<uint8_t> picture = MakeUploadPicture();
+    const TextureID texture{1};
+    // The first upload makes the texture; the timed ones only write it.
+    backEnd.m_Device->UploadTexture2D(texture, kTexDim2D, picture.data(), kUploadSide, kUploadSide, kTexFormatRGBA32, 1,
+                                      true, 0);
+    for (auto _ : state)
+    {
+        backEnd.m_Runtime.ClearCalls();
+        backEnd.m_Device->UploadTexture2D(texture, kTexDim2D, picture.data(), kUploadSide, kUploadSide,
+                                          kTexFormatRGBA32, 1, false, 0);
+    }
+    backEnd.m_Device->DeleteTexture(texture);
+}
+BENCHMARK(BM_TextureUploadThroughTheDevice)->Unit(benchmark::kMicrosecond);
+
+void BM_TextureUploadAsASwizzleLoop(benchmark::State& state)
+{
+    const std::vector<uint8_t> picture = MakeUploadPicture();
+    std::vector<uint8_t> texture(picture.size());
+    for (auto _ : state)
+    {
+        const uint8_t* source = picture.data();
+        uint8_t* destination = texture.data();
+        for (size_t i = 0; i < picture.size(); i += 4)
+        {
+            // Bytes R, G, B, A become B, G, R, A.
+            destination[i] = source[i + 2];
+            destination[i + 1] = source[i + 1];
+            destination[i + 2] = source[i];
+            destination[i + 3] = source[i + 3];
+        }
+        benchmark::DoNotOptimize(texture.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TextureUploadAsASwizzleLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
