@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Network/NetworkManagerProcedures.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Transport/NatPlugin.h"
 #include "Runtime/Transport/TransportPeer.h"
@@ -53,6 +54,7 @@ NetworkManager::NetworkManager(ObjectCreationMode mode)
 
 NetworkManager::~NetworkManager()
 {
+    ForgetViews();
     m_Pings.Terminate();
     if (m_Peer->IsRunning())
         m_Peer->Stop(0, 0);
@@ -91,6 +93,14 @@ void NetworkManager::NetworkInfo(const char* format, ...) const
     va_list arguments;
     va_start(arguments, format);
     NetworkLog(1, kLogNotice, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkWarning(const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    NetworkLog(0, kLogNotice, format, arguments);
     va_end(arguments);
 }
 
@@ -299,6 +309,8 @@ void NetworkManager::ResetConnectionState()
     m_PlayerID = -1;
     m_ConnectByPingPending = false;
     m_UsedStateSlots.clear();
+    for (NetworkView* view : m_AllViews)
+        view->OnDisconnected();
 }
 
 void NetworkManager::CloseConnection(int player, bool sendNotification)

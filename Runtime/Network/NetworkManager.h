@@ -21,6 +21,7 @@
 class GameObject;
 class MessageIdentifier;
 class NatPlugin;
+class NetworkView;
 class TransportPeer;
 struct TransportPacket;
 
@@ -189,14 +190,27 @@ public:
         return found != m_PrefabToAsset.end() ? &found->second : nullptr;
     }
 
+    const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
+
+    // The views: every one from its first joining until it is destroyed, and
+    // the enabled ones in the synchronised or the unsynchronised list.
+    void RegisterView(NetworkView& view);
+    void UnregisterView(NetworkView& view);
+    void ListView(NetworkView& view, bool synchronised);
+    void UnlistView(NetworkView& view);
+    // The enabled view with the id; null, with an error, when there is none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id) const;
+
 private:
     friend struct NetworkManagerProcedureCalls;
+    friend class NetworkView;
 
     // Logging in this manager's channel: errors and warnings unless the
     // debug level is below 0, info from level 1, trace from level 2.
     void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkTrace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // "... %d from %s" with the id and the sender, as an error.
     void ReportUnhandled(const char* format, int id, const PeerAddress& sender) const;
     void NetworkLog(int minimumLevel, uint32_t mode, const char* format, va_list arguments) const;
@@ -235,6 +249,13 @@ private:
     // datagrams from banned addresses and bad datagrams the peer refused.
     void ReportRefusals();
     void RunStatePass();
+    // 71 and 72: a view's state from its owner (or the server).
+    void HandleStateUpdate(TransportPacket& packet);
+    void SendViewStates();
+    // Tells every view about a new player's state slot.
+    void OnStateSlotTaken(int slot, bool appended);
+    // At destruction: the views no longer have this manager.
+    void ForgetViews();
 
     // The transport procedures for view id batches.
     void OnRequestViewIDBatch(const PeerAddress& sender);
@@ -282,6 +303,9 @@ private:
     std::map<GUID, PPtr<GameObject>, GUIDLess> m_AssetToPrefab;
     std::map<InstanceID, GUID> m_PrefabToAsset;
     ScriptMessageSink m_ScriptMessageSink;
+    std::vector<NetworkView*> m_AllViews;
+    std::vector<NetworkView*> m_SynchronisedViews;
+    std::vector<NetworkView*> m_UnsynchronisedViews;
 };
 
 NetworkManager* GetNetworkManager();

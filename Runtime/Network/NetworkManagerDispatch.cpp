@@ -96,8 +96,8 @@ void NetworkManager::RunStatePass()
     const double now = GetNetworkTime();
     if (m_Players.empty() || m_Sendrate <= 0.0f || now <= m_LastStateSendTime + 1.0 / double(m_Sendrate))
         return;
-    // The synchronised views send their state here once they exist.
     m_LastStateSendTime = now;
+    SendViewStates();
 }
 
 bool NetworkManager::DispatchPacket(TransportPacket& packet)
@@ -163,11 +163,13 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
     case MsgProxyRelayed:
         HandleRelayed(packet);
         return true;
+    case MsgStateUpdate:
+    case MsgInitialState:
+        HandleStateUpdate(packet);
+        return true;
     case MsgHostList:
     case MsgGameTypeUnknown:
     case MsgMasterServerWrongPassword:
-    case MsgStateUpdate:
-    case MsgInitialState:
     case MsgRemoveRPCs:
     case MsgProxyServerInit:
     case MsgHostIdentifier:
@@ -450,10 +452,12 @@ int NetworkManager::TakeStateSlot()
 {
     const auto free = std::find(m_UsedStateSlots.begin(), m_UsedStateSlots.end(), false);
     const size_t slot = size_t(free - m_UsedStateSlots.begin());
-    if (free == m_UsedStateSlots.end())
+    const bool appended = free == m_UsedStateSlots.end();
+    if (appended)
         m_UsedStateSlots.push_back(true);
     else
         *free = true;
+    OnStateSlotTaken(int(slot), appended);
     return int(slot);
 }
 

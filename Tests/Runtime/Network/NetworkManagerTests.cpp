@@ -351,7 +351,10 @@ TEST(NetworkManager, DispatchByMessageIdLogsWhatNobodyHandles)
     const Case cases[] = {
         {"a bare time stamp is id 24", {24, 1, 2, 3, 4}, stranger, "Unhandled message 24 from 127.0.0.1:40000"},
         {"an unknown id", {99, 1}, stranger, "Unhandled message 99 from 127.0.0.1:40000"},
-        {"state before its handler exists", {24, 1, 2, 3, 4, 71, 0, 0}, stranger, "Unhandled message 71 from"},
+        {"state for a view that does not exist",
+         {24, 1, 2, 3, 4, 71, 0, 0},
+         stranger,
+         "Received state update for view id' SceneID: 0 Level Prefix: 0' but the NetworkView doesn't exist"},
         {"a relayed message from a system that is not the proxy",
          {79, 1, 2, 3, 4, 5, 6, 75, 1, 0, 0, 0},
          stranger,

@@ -147,7 +147,7 @@ TEST_F(StateSerializerTest, EachValueCostsItsFormAndReadsBackAgainstTheSamePrevi
         {"float within the tolerance", true, PreviousState().Add(2.0f).bytes, nearlyTwo, Float, 1, false, floatValue},
         {"float beyond the tolerance", true, PreviousState().Add(2.0f).bytes, twoPlusTolerance, Float, 33, true,
          twoPlusTolerance},
-        {"vector: only its moved parts", true, PreviousState().Add(0.0f).Add(0.0f).Add(0.0f).bytes, vector, Vector,
+        {"vector: only its moved values", true, PreviousState().Add(0.0f).Add(0.0f).Add(0.0f).bytes, vector, Vector,
          1 + 33 + 1, true,
          [&]
          {
