@@ -134,6 +134,29 @@ TEST_F(NetworkViewTest, AMovingViewGoesInitialThenUpdatesAndAnUnchangedOneStopsS
     EXPECT_EQ(TransformOf(lateView).GetLocalScale(), (Vector3f{1.0f, 1.0f, 1.0f}));
 }
 
+TEST_F(NetworkViewTest, APlayerTakingALeftPlayersSlotStartsWithTheInitialState)
+{
+    const auto pair = net.ServeAndJoin();
+    ASSERT_NE(pair.client, nullptr);
+    NetworkManager& server = *pair.server;
+    const NetworkViewID id = server.AllocateViewID();
+    NetworkView& sent = MakeView(server, id);
+    NetworkView& first = MakeView(*pair.client, id);
+    TransformOf(sent).SetLocalPosition({1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(Arrives([&] { return At(first, {1.0f, 0.0f, 0.0f}); }));
+
+    server.CloseConnection(pair.client->GetPlayerID(), true);
+    ASSERT_TRUE(Arrives([&] { return server.GetConnectionCount() == 0; }));
+    NetworkManager& next = net.Add();
+    server.SetSendrate(0.0f);
+    ASSERT_TRUE(net.Join(next, server));
+    NetworkView& second = MakeView(next, id);
+    server.SetSendrate(NetworkManager::kDefaultSendrate);
+    TransformOf(sent).SetLocalPosition({2.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(Arrives([&] { return At(second, {2.0f, 0.0f, 0.0f}); }));
+    EXPECT_EQ(IdsFor(StateMessages(net.Packets(next)), id), "72");
+}
+
 TEST_F(NetworkViewTest, AnUnreliableViewSendsEveryPassAndScopeStopsAndResumesBoth)
 {
     const auto pair = net.ServeAndJoin();
@@ -208,6 +231,27 @@ TEST_F(NetworkViewTest, AClientSendsOnlyItsOwnViewsToTheServerWhichRelaysThem)
     EXPECT_EQ(IdsFor(StateMessages(net.Packets(server)), serverID), "");
     EXPECT_EQ(IdsFor(StateMessages(net.Packets(owner)), ownerID), "") << "the server relays to all but the owner";
     EXPECT_TRUE(InitialThenUpdates(IdsFor(StateMessages(net.Packets(other)), ownerID)));
+}
+
+TEST_F(NetworkViewTest, AnObservedComponentWithoutAStateFormIsNamedAndSendsNoUpdates)
+{
+    const auto pair = net.ServeAndJoin();
+    ASSERT_NE(pair.client, nullptr);
+    const NetworkViewID id = pair.server->AllocateViewID();
+    NetworkView& sent = MakeView(*pair.server, id);
+    NetworkView& received = MakeView(*pair.client, id);
+    // A view observing itself: no values to send.
+    sent.SetObserved(&sent);
+    received.SetObserved(&received);
+
+    LogCapture log;
+    ASSERT_TRUE(Arrives([&] { return !IdsFor(StateMessages(net.Packets(*pair.client)), id).empty(); }));
+    Idle();
+    EXPECT_EQ(IdsFor(StateMessages(net.Packets(*pair.client)), id), "72") << "the initial state goes regardless";
+    EXPECT_TRUE(log.Contains("Network View synchronization of  NetworkView is not supported. Pack the state "
+                             "manually from a script."));
+    EXPECT_TRUE(log.Contains("Network View synchronization error. Received packet but the observed class is not "
+                             "supported as a synchronization type"));
 }
 
 TEST_F(NetworkViewTest, ReceivedStatesAreRefusedFromTheWrongSenderOrBeforeTheInitialState)
