@@ -249,8 +249,9 @@ private:
     // datagrams from banned addresses and bad datagrams the peer refused.
     void ReportRefusals();
     void RunStatePass();
-    // 71 and 72: a view's state from its owner (or the server).
-    void HandleStateUpdate(TransportPacket& packet);
+    // 71 and 72: a view's state from its owner (or the server); `data`
+    // starts at the message's time stamp or id.
+    void HandleStateUpdate(const uint8_t* data, int length, const PeerAddress& sender);
     void SendViewStates();
     // Tells every view about a new player's state slot.
     void OnStateSlotTaken(int slot, bool appended);

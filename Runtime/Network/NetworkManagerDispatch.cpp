@@ -165,7 +165,7 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
         return true;
     case MsgStateUpdate:
     case MsgInitialState:
-        HandleStateUpdate(packet);
+        HandleStateUpdate(packet.data, int(packet.length), packet.sender);
         return true;
     case MsgHostList:
     case MsgGameTypeUnknown:
@@ -431,7 +431,7 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
     case MsgStateUpdate:
     case MsgInitialState:
         NetworkTrace("State update from client %s, through proxy", relayed.ToString());
-        HandleLaterSubsystem(packet, *inner);
+        HandleStateUpdate(packet.data + kProxyHeaderBytes, int(packet.length) - kProxyHeaderBytes, relayed);
         return;
     case MsgClientInitRequest:
     {

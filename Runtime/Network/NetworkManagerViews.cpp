@@ -5,7 +5,6 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
-#include "Runtime/Transport/TransportPacket.h"
 
 #include <algorithm>
 
@@ -83,9 +82,9 @@ void NetworkManager::SendViewStates()
     }
 }
 
-void NetworkManager::HandleStateUpdate(TransportPacket& packet)
+void NetworkManager::HandleStateUpdate(const uint8_t* data, int length, const PeerAddress& senderAddress)
 {
-    BitBuffer stream(packet.data, int(packet.length), false);
+    BitBuffer stream(data, length, false);
     uint8_t id = 0;
     stream.Read(id);
     double timestamp = -1.0;
@@ -99,7 +98,7 @@ void NetworkManager::HandleStateUpdate(TransportPacket& packet)
     NetworkMessageInfo info;
     info.timestamp = timestamp;
     info.viewID.Read(stream);
-    const NetworkPlayerRecord* sender = FindPlayer(packet.sender);
+    const NetworkPlayerRecord* sender = FindPlayer(senderAddress);
     info.sender = sender != nullptr ? sender->playerID : -1;
 
     NetworkView* view = ViewIDToNetworkView(info.viewID);
@@ -123,15 +122,15 @@ void NetworkManager::HandleStateUpdate(TransportPacket& packet)
             return;
         }
         const PeerAddress& server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
-        if (!(packet.sender == server))
+        if (!(senderAddress == server))
         {
             NetworkError("State update was received from someone else than the server. Packet was ignored. Sender "
                          "was %s",
-                         packet.sender.ToString());
+                         senderAddress.ToString());
             return;
         }
     }
-    else if (!(packet.sender == view->GetOwnerAddress()))
+    else if (!(senderAddress == view->GetOwnerAddress()))
     {
         // A server takes a view's state from its owner only.
         return;

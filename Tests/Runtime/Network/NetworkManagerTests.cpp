@@ -32,12 +32,7 @@ std::vector<uint8_t> FirstPacket(const std::vector<std::vector<uint8_t>>& packet
 // Puts a packet from `sender` into the manager's peer, as if received.
 void Receive(NetworkManager& manager, const std::vector<uint8_t>& bytes, const PeerAddress& sender)
 {
-    TransportPacket* packet = manager.GetPeer().NewPacket(uint32_t(bytes.size()));
-    std::memcpy(packet->data, bytes.data(), bytes.size());
-    packet->length = uint32_t(bytes.size());
-    packet->bitLength = uint32_t(bytes.size() * 8);
-    packet->sender = sender;
-    manager.GetPeer().PushPacket(packet, false);
+    manager.GetPeer().PushPacket(MakeReceivedPacket(manager, bytes, sender), false);
 }
 
 PeerAddress Loopback(uint16_t port)

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -53,6 +52,34 @@ std::string IdsFor(const std::vector<StateMessage>& messages, const NetworkViewI
             ids += (ids.empty() ? "" : " ") + std::to_string(message.id);
     }
     return ids;
+}
+
+// A state message for a view: time stamp, id, view id, then a transform in
+// the delta form against an empty state: position (x, 0, 0), no rotation, unit
+// scale; a zero costs one bit.
+std::vector<uint8_t> StateMessageBytes(uint8_t id, const NetworkViewID& view, float x)
+{
+    BitBuffer stream;
+    stream.Write(uint8_t(24));
+    stream.Write(uint32_t(1000));
+    stream.Write(id);
+    view.Write(stream);
+    const float values[10] = {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    for (float value : values)
+    {
+        stream.WriteBit(value != 0.0f);
+        if (value != 0.0f)
+            stream.Write(value);
+    }
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetBytesUsed());
+}
+
+// Hands the manager a packet as if its peer had received it.
+void Deliver(NetworkManager& to, const std::vector<uint8_t>& bytes, const PeerAddress& from)
+{
+    TransportPacket* packet = MakeReceivedPacket(to, bytes, from);
+    to.DispatchPacket(*packet);
+    to.GetPeer().ReleasePacket(packet);
 }
 
 class NetworkViewTest : public ::testing::Test
@@ -268,35 +295,6 @@ TEST_F(NetworkViewTest, ReceivedStatesAreRefusedFromTheWrongSenderOrBeforeTheIni
     NetworkView& clientCopy = MakeView(server, clientID);
     const PeerAddress serverAddress = client.GetServerAddress();
 
-    // A message for a view: time stamp, id, view id, then its state.
-    const auto Message = [](uint8_t id, const NetworkViewID& view, float x)
-    {
-        BitBuffer stream;
-        stream.Write(uint8_t(24));
-        stream.Write(uint32_t(1000));
-        stream.Write(id);
-        view.Write(stream);
-        // The delta form against an empty state: position (x, 0, 0), no
-        // rotation, unit scale; a zero costs one bit.
-        const float values[10] = {x, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-        for (float value : values)
-        {
-            stream.WriteBit(value != 0.0f);
-            if (value != 0.0f)
-                stream.Write(value);
-        }
-        return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetBytesUsed());
-    };
-    const auto Deliver = [&](NetworkManager& to, const std::vector<uint8_t>& bytes, const PeerAddress& from)
-    {
-        TransportPacket* packet = to.GetPeer().NewPacket(uint32_t(bytes.size()));
-        std::memcpy(packet->data, bytes.data(), bytes.size());
-        packet->length = uint32_t(bytes.size());
-        packet->bitLength = uint32_t(bytes.size() * 8);
-        packet->sender = from;
-        to.DispatchPacket(*packet);
-        to.GetPeer().ReleasePacket(packet);
-    };
     PeerAddress stranger = serverAddress;
     stranger.port = uint16_t(stranger.port + 1);
 
@@ -321,7 +319,7 @@ TEST_F(NetworkViewTest, ReceivedStatesAreRefusedFromTheWrongSenderOrBeforeTheIni
     {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        Deliver(*c.to, Message(c.id, c.view, 5.0f), c.from);
+        Deliver(*c.to, StateMessageBytes(c.id, c.view, 5.0f), c.from);
         if (*c.logged != '\0')
         {
             EXPECT_TRUE(log.Contains(c.logged)) << log.GetText();
@@ -330,8 +328,45 @@ TEST_F(NetworkViewTest, ReceivedStatesAreRefusedFromTheWrongSenderOrBeforeTheIni
         EXPECT_EQ(PositionOf(clientCopy).x, 0.0f);
     }
 
-    // The server's own message gets through, and then its updates.
-    Deliver(client, Message(MsgInitialState, serverID, 5.0f), serverAddress);
+    // The server's own message gets through.
+    Deliver(client, StateMessageBytes(MsgInitialState, serverID, 5.0f), serverAddress);
     EXPECT_EQ(PositionOf(copy).x, 5.0f);
+}
+
+TEST_F(NetworkViewTest, AProxiedPlayersStateComesThroughTheRelay)
+{
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    PeerAddress proxy;
+    proxy.FromDotted("127.0.0.1");
+    proxy.port = 40001;
+    server.SetUseProxy(true);
+    server.SetProxyAddress(proxy);
+    // {79, the client 10.0.0.5:4660} in front of each relayed message.
+    const std::vector<uint8_t> relay = {79, 10, 0, 0, 5, 0x34, 0x12};
+    std::vector<uint8_t> join = relay;
+    join.insert(join.end(), {75, 1, 0, 0, 0, 1, 0, 0, 0});
+    Deliver(server, join, proxy);
+    ASSERT_EQ(server.GetConnectionCount(), 1);
+
+    // An id of the player's batches.
+    NetworkViewID id;
+    for (uint32_t n = 1; n < 10000 && id.IsUnassigned(); ++n)
+    {
+        if (server.GetViewIDOwner(NetworkViewID::Allocated(n)) == 1)
+            id = NetworkViewID::Allocated(n);
+    }
+    ASSERT_FALSE(id.IsUnassigned());
+    NetworkView& copy = MakeView(server, id);
+    EXPECT_EQ(copy.GetOwnerAddress().port, 4660);
+
+    std::vector<uint8_t> state = relay;
+    const std::vector<uint8_t> message = StateMessageBytes(MsgInitialState, id, 8.0f);
+    state.insert(state.end(), message.begin(), message.end());
+    Deliver(server, state, proxy);
+    EXPECT_EQ(PositionOf(copy).x, 8.0f);
+    // Straight from the proxy, without the relay, it is not the owner's.
+    Deliver(server, StateMessageBytes(MsgInitialState, id, 9.0f), proxy);
+    EXPECT_EQ(PositionOf(copy).x, 8.0f);
 }
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,18 @@ struct SentScriptMessage
 inline std::ostream& operator<<(std::ostream& out, const SentScriptMessage& message)
 {
     return out << message.name << "(" << message.argument << ")";
+}
+
+// A packet of the manager's peer holding `bytes` as if it came from `sender`.
+inline TransportPacket* MakeReceivedPacket(NetworkManager& manager, const std::vector<uint8_t>& bytes,
+                                           const PeerAddress& sender)
+{
+    TransportPacket* packet = manager.GetPeer().NewPacket(uint32_t(bytes.size()));
+    std::memcpy(packet->data, bytes.data(), bytes.size());
+    packet->length = uint32_t(bytes.size());
+    packet->bitLength = uint32_t(bytes.size() * 8);
+    packet->sender = sender;
+    return packet;
 }
 
 // Keeps a copy of every packet its peer hands the application.
