@@ -495,7 +495,7 @@ namespace KorvaEngine
             if (idList != null)
                 ResetIdx(idList.pointer);
             GUI.ResetState();
-            GUILayout.ResetGroups();
+            GUILayout.BeginScriptPass(instanceID, evt);
             if (evt.type == EventType.Repaint)
             {
                 Matrix4x4 identity = new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1 };

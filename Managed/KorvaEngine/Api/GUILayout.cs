@@ -1,8 +1,9 @@
 using System.Collections.Generic;
 
-// Automatic placement of GUI controls: each control is placed after the one
-// before it in its group, down a vertical group or across a horizontal
-// one, sized by its style and content unless options fix its size.
+// Automatic placement of GUI controls. In the layout event every control
+// and group only records what room it wants; once the event is over the
+// groups are measured and placed, and in the events after it each control
+// takes the rectangle placed for it, in the order it was recorded.
 namespace KorvaEngine
 {
     public sealed class GUILayoutOption
@@ -19,18 +20,7 @@ namespace KorvaEngine
 
     public partial class GUILayout
     {
-        // A group in its parent's positions, and where its next control goes.
-        sealed class Group
-        {
-            public Rect rect;
-            public bool horizontal;
-            public float next;
-            // The group's extent across its direction so far.
-            public float across;
-        }
-
         const float kSpacing = 4;
-        static readonly Stack<Group> s_Groups = new Stack<Group>();
 
         public static GUILayoutOption Width(float width)
         {
@@ -44,68 +34,48 @@ namespace KorvaEngine
 
         static DefaultGUIStyles skin { get { return DefaultGUIStyles.current; } }
 
-        // The rectangle of the next control: its natural size (or the given
-        // one), the whole width of a vertical group unless a width is given.
-        static Rect Place(Vector2 natural, GUILayoutOption[] options)
+        // The rectangle of the next control, whose natural size is given;
+        // one that stretches shares the room its group has to spare.
+        static Rect Place(Vector2 natural, bool stretchWidth, GUILayoutOption[] options)
         {
-            if (s_Groups.Count == 0)
-                BeginVertical();
-            Group group = s_Groups.Peek();
-            float width = group.horizontal ? natural.x : group.rect.width;
-            float height = natural.y;
-            if (options != null)
+            LayoutPass pass = CurrentPass();
+            if (pass.layout)
             {
-                foreach (GUILayoutOption option in options)
-                {
-                    if (option.isWidth)
-                        width = option.value;
-                    else
-                        height = option.value;
-                }
+                LayoutEntry entry = new LayoutEntry();
+                entry.SetNatural(natural, stretchWidth, options);
+                pass.Add(entry);
+                return new Rect();
             }
-            Rect rect;
-            if (group.horizontal)
-            {
-                rect = new Rect { x = group.rect.x + group.next, y = group.rect.y, width = width, height = height };
-                group.next += width + kSpacing;
-                group.across = System.Math.Max(group.across, height);
-            }
-            else
-            {
-                rect = new Rect { x = group.rect.x, y = group.rect.y + group.next, width = width, height = height };
-                group.next += height + kSpacing;
-                group.across = System.Math.Max(group.across, width);
-            }
-            return rect;
+            return pass.Next().rect;
         }
 
-        static Rect Place(GUIContent content, GUIStyle style, GUILayoutOption[] options)
+        static Rect Place(GUIContent content, GUIStyle style, bool stretchWidth, GUILayoutOption[] options)
         {
-            return Place(style.CalcSize(content), options);
+            return Place(style.CalcSize(content), stretchWidth, options);
         }
 
         public static void Label(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            GUI.Label(Place(content, skin.label, options), content, skin.label);
+            GUI.Label(Place(content, skin.label, false, options), content, skin.label);
         }
 
         public static void Box(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            GUI.Box(Place(content, skin.box, options), content, skin.box);
+            GUI.Box(Place(content, skin.box, true, options), content, skin.box);
         }
 
         public static bool Button(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            return GUI.Button(Place(content, skin.button, options), content, skin.button);
+            return GUI.Button(Place(content, skin.button, true, options), content, skin.button);
         }
 
         public static bool Toggle(bool value, string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            return GUI.Toggle(Place(content, skin.toggle, options), value, content, skin.toggle);
+            return GUI.Toggle(Place(content, skin.toggle, false, options), value, content, skin.toggle);
         }
 
         public static string TextField(string text, params GUILayoutOption[] options)
@@ -116,29 +86,37 @@ namespace KorvaEngine
         public static string TextField(string text, int maxLength, params GUILayoutOption[] options)
         {
             // Sized for a line even while it is empty.
-            Rect rect = Place(skin.textField.CalcSize(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text)),
-                              options);
+            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), skin.textField, true, options);
             return GUI.TextField(rect, text, maxLength, skin.textField);
         }
 
         public static string TextArea(string text, params GUILayoutOption[] options)
         {
-            Rect rect = Place(skin.textArea.CalcSize(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text)),
-                              options);
+            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), skin.textArea, true, options);
             return GUI.TextArea(rect, text, -1, skin.textArea);
         }
 
         // Empty room of that many pixels along the group.
         public static void Space(float pixels)
         {
-            bool horizontal = s_Groups.Count > 0 && s_Groups.Peek().horizontal;
-            Place(horizontal ? new Vector2(pixels, 0) : new Vector2(0, pixels),
-                  new GUILayoutOption[] { Width(horizontal ? pixels : 0) });
+            LayoutPass pass = CurrentPass();
+            if (!pass.layout)
+            {
+                pass.Next();
+                return;
+            }
+            bool horizontal = pass.Top().horizontal;
+            LayoutEntry entry = new LayoutEntry();
+            entry.SetNatural(horizontal ? new Vector2(pixels, 0) : new Vector2(0, pixels), false,
+                             new GUILayoutOption[] { horizontal ? Width(pixels) : Height(pixels) });
+            if (!horizontal)
+                entry.fixedWidth = true;
+            pass.Add(entry);
         }
 
         public static void BeginVertical(params GUILayoutOption[] options)
         {
-            BeginGroup(false);
+            BeginGroup(false, options);
         }
 
         public static void EndVertical()
@@ -148,7 +126,7 @@ namespace KorvaEngine
 
         public static void BeginHorizontal(params GUILayoutOption[] options)
         {
-            BeginGroup(true);
+            BeginGroup(true, options);
         }
 
         public static void EndHorizontal()
@@ -156,39 +134,30 @@ namespace KorvaEngine
             EndGroup(true);
         }
 
-        // A nested group starts where its parent's next control would and
-        // takes the room its controls needed when it ends.
-        static void BeginGroup(bool horizontal)
+        static void BeginGroup(bool horizontal, GUILayoutOption[] options)
         {
-            Group group = new Group { horizontal = horizontal };
-            if (s_Groups.Count == 0)
+            LayoutPass pass = CurrentPass();
+            if (pass.layout)
             {
-                group.rect = new Rect { width = Screen.width, height = Screen.height };
+                LayoutGroup group = new LayoutGroup { horizontal = horizontal };
+                group.ApplyOptions(options);
+                pass.Add(group);
+                pass.Push(group);
+                return;
             }
-            else
-            {
-                Group parent = s_Groups.Peek();
-                group.rect = parent.horizontal
-                                 ? new Rect { x = parent.rect.x + parent.next, y = parent.rect.y, width = 0,
-                                              height = parent.rect.height }
-                                 : new Rect { x = parent.rect.x, y = parent.rect.y + parent.next,
-                                              width = parent.rect.width, height = 0 };
-            }
-            s_Groups.Push(group);
+            LayoutGroup placed = pass.Next() as LayoutGroup;
+            pass.Push(placed != null ? placed : new LayoutGroup { horizontal = horizontal });
         }
 
         static void EndGroup(bool horizontal)
         {
-            if (s_Groups.Count == 0 || s_Groups.Peek().horizontal != horizontal)
+            LayoutPass pass = CurrentPass();
+            if (pass.Depth() <= pass.floor || pass.Top().horizontal != horizontal || pass.Top().endsAlone)
             {
                 Debug.LogError("GUILayout: a group ends that did not begin");
                 return;
             }
-            Group group = s_Groups.Pop();
-            float along = System.Math.Max(0, group.next - kSpacing);
-            if (s_Groups.Count > 0)
-                Place(horizontal ? new Vector2(along, group.across) : new Vector2(group.across, along),
-                      new GUILayoutOption[] { Width(horizontal ? along : s_Groups.Peek().rect.width) });
+            pass.Pop();
         }
 
         // Controls after it are placed inside the area, which is a GUI group
@@ -196,45 +165,52 @@ namespace KorvaEngine
         public static void BeginArea(Rect screenRect)
         {
             GUI.BeginGroup(screenRect);
-            s_Groups.Push(new Group { rect = new Rect { width = screenRect.width, height = screenRect.height } });
-            s_Areas.Push(s_Groups.Count);
+            LayoutPass pass = CurrentPass();
+            LayoutGroup area = pass.NextArea();
+            area.rect = new Rect { width = screenRect.width, height = screenRect.height };
+            pass.Push(area);
+            pass.areaDepths.Push(pass.Depth());
         }
 
         public static void EndArea()
         {
-            if (s_Areas.Count == 0)
+            LayoutPass pass = CurrentPass();
+            if (pass.areaDepths.Count == 0)
             {
                 Debug.LogError("GUILayout.EndArea without a BeginArea");
                 return;
             }
-            int depth = s_Areas.Pop();
-            while (s_Groups.Count >= depth)
-                s_Groups.Pop();
+            int depth = pass.areaDepths.Pop();
+            while (pass.Depth() >= depth)
+                pass.Pop();
             GUI.EndGroup();
         }
 
-        static readonly Stack<int> s_Areas = new Stack<int>();
-
-        // A window whose function places its controls automatically below
-        // the title bar.
+        // A window whose function places its controls below the title bar;
+        // it grows to hold them.
         public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text)
         {
             GUIStyle style = skin.window;
-            return GUI.Window(id, screenRect, delegate(int windowID)
+            GUI.WindowFunction layoutFunc = delegate(int windowID)
             {
-                BeginArea(new Rect { x = style.padding.left, y = style.padding.top,
-                                     width = screenRect.width - style.padding.left - style.padding.right,
-                                     height = screenRect.height - style.padding.top - style.padding.bottom });
+                RectOffset padding = style.padding;
+                Rect window = GUI.RunningWindowRect();
+                LayoutPass pass = CurrentPass();
+                BeginArea(new Rect { x = padding.left, y = padding.top,
+                                     width = window.width - padding.left - padding.right,
+                                     height = window.height - padding.top - padding.bottom });
+                LayoutGroup area = pass.Top();
                 func(windowID);
                 EndArea();
-            }, GUIContent.Temp(text), style);
-        }
-
-        internal static void ResetGroups()
-        {
-            s_Groups.Clear();
-            s_Areas.Clear();
-            s_ScrollViewIDs.Clear();
+                if (!pass.layout)
+                    return;
+                area.Measure();
+                window = GUI.GrowRunningWindow(area.minWidth + padding.left + padding.right,
+                                               area.minHeight + padding.top + padding.bottom);
+                area.rect = new Rect { width = window.width - padding.left - padding.right,
+                                       height = window.height - padding.top - padding.bottom };
+            };
+            return GUI.Window(id, screenRect, func != null ? layoutFunc : null, GUIContent.Temp(text), style, true);
         }
     }
 }

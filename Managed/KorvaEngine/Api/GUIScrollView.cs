@@ -143,45 +143,48 @@ namespace KorvaEngine
 
     public partial class GUILayout
     {
-        // The height each layout scroll view's controls took in the last
-        // layout event, by the view's control id.
-        static readonly Dictionary<int, float> s_ScrollContents = new Dictionary<int, float>();
-        static readonly Stack<int> s_ScrollViewIDs = new Stack<int>();
         static readonly int s_LayoutScrollHint = "GUILayout.ScrollView".GetHashCode();
 
         // A scroll view as wide as its group (unless options say) and as
         // high as its options say, 100 pixels without; its controls are
-        // measured in the layout event and placed below each other.
+        // placed below each other as wide as the view shows, so it scrolls
+        // only up and down.
         public static Vector2 BeginScrollView(Vector2 scrollPosition, params GUILayoutOption[] options)
         {
-            int id = GUIUtility.GetControlID(s_LayoutScrollHint);
-            Rect position = Place(new Vector2(0, 100), options);
-            float content;
-            if (!s_ScrollContents.TryGetValue(id, out content))
-                content = 0;
-            // Controls take the view's visible width, so it scrolls only up
-            // and down.
-            float height = Math.Max(content, 0);
-            float width = Math.Max(0, height > position.height ? position.width - GUI.kScrollbarSize : position.width);
-            Rect view = new Rect { width = width, height = height };
-            scrollPosition = GUI.BeginScrollView(position, scrollPosition, view);
-            s_Groups.Push(new Group { rect = new Rect { width = width, height = height } });
-            s_ScrollViewIDs.Push(id);
+            GUIUtility.GetControlID(s_LayoutScrollHint);
+            LayoutPass pass = CurrentPass();
+            LayoutScrollView view;
+            if (pass.layout)
+            {
+                view = new LayoutScrollView();
+                view.SetNatural(new Vector2(0, 100), true, options);
+                pass.Add(view);
+            }
+            else
+            {
+                view = pass.Next() as LayoutScrollView;
+                if (view == null)
+                    view = new LayoutScrollView();
+            }
+            Rect content = view.content.rect;
+            scrollPosition = GUI.BeginScrollView(view.rect, scrollPosition,
+                                                 new Rect { width = content.width, height = content.height });
+            pass.Push(view.content);
+            pass.scrollDepths.Push(pass.Depth());
             return scrollPosition;
         }
 
         public static void EndScrollView()
         {
-            if (s_ScrollViewIDs.Count == 0 || s_Groups.Count == 0)
+            LayoutPass pass = CurrentPass();
+            if (pass.scrollDepths.Count == 0)
             {
                 Debug.LogError("GUILayout.EndScrollView without a BeginScrollView");
                 return;
             }
-            int id = s_ScrollViewIDs.Pop();
-            Group group = s_Groups.Pop();
-            Event evt = Event.current;
-            if (evt != null && evt.type == EventType.Layout)
-                s_ScrollContents[id] = Math.Max(0, group.next - kSpacing);
+            int depth = pass.scrollDepths.Pop();
+            while (pass.Depth() >= depth)
+                pass.Pop();
             GUI.EndScrollView();
         }
     }

@@ -28,6 +28,11 @@ namespace KorvaEngine
             public GUIStyle style;
             public bool seen;
             public Rect dragArea;
+            // A layout window's size is at least the one its script asked
+            // for and grows to hold its contents.
+            public bool layout;
+            public Vector2 asked;
+            public int laidOutFrame = -1;
         }
 
         // Back to front.
@@ -36,6 +41,9 @@ namespace KorvaEngine
         static WindowRecord s_FocusedWindow;
         static WindowRecord s_DraggedWindow;
         static readonly int s_WindowHint = "Window".GetHashCode();
+        // Counts layout events, so a layout window lays itself out once
+        // after each.
+        static int s_LayoutFrame;
 
         internal static bool IsRunningWindow { get { return s_RunningWindow != null; } }
 
@@ -50,6 +58,12 @@ namespace KorvaEngine
         // moved by any drag, comes back.
         public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
         {
+            return Window(id, clientRect, func, title, style, false);
+        }
+
+        internal static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style,
+                                    bool layout)
+        {
             Event evt = Event.current;
             if (evt == null || func == null || s_RunningWindow != null)
                 return clientRect;
@@ -57,13 +71,18 @@ namespace KorvaEngine
             if (window == null)
             {
                 window = new WindowRecord { id = id, ownerInstanceID = GUIUtility.s_InstanceID, rect = clientRect,
-                                            returned = clientRect };
+                                            returned = clientRect,
+                                            asked = new Vector2(clientRect.width, clientRect.height) };
                 s_Windows.Add(window);
             }
             if (evt.type == EventType.Layout || !window.seen)
             {
                 if (!SameRect(clientRect, window.returned))
+                {
                     window.rect = clientRect;
+                    window.asked = new Vector2(clientRect.width, clientRect.height);
+                }
+                window.layout = layout;
                 window.func = func;
                 window.title = title != null ? new GUIContent(title.text, title.image) : new GUIContent();
                 window.style = style != null ? style : skin.window;
@@ -72,6 +91,22 @@ namespace KorvaEngine
             }
             window.returned = window.rect;
             return window.rect;
+        }
+
+        internal static Rect RunningWindowRect()
+        {
+            return s_RunningWindow != null ? s_RunningWindow.rect : new Rect();
+        }
+
+        // A layout window takes the size its contents need, never less than
+        // its script asked for.
+        internal static Rect GrowRunningWindow(float width, float height)
+        {
+            if (s_RunningWindow == null)
+                return new Rect();
+            s_RunningWindow.rect.width = Math.Max(s_RunningWindow.asked.x, width);
+            s_RunningWindow.rect.height = Math.Max(s_RunningWindow.asked.y, height);
+            return s_RunningWindow.rect;
         }
 
         // Inside a window's function: a press in the area (in the window's
@@ -91,6 +126,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.Layout:
+                ++s_LayoutFrame;
                 s_Windows.RemoveAll(window => !window.seen);
                 foreach (WindowRecord window in s_Windows)
                     window.seen = false;
@@ -155,14 +191,14 @@ namespace KorvaEngine
             s_RunningWindow = window;
             try
             {
-                if (window.idList != null)
+                // A layout window records and places its controls before
+                // the first event after each layout event.
+                if (window.layout && window.laidOutFrame != s_LayoutFrame && evt.type != EventType.Layout)
                 {
-                    GUIUtility.ResetIdx(window.idList.pointer);
-                    GUIUtility.GetControlID(s_WindowHint ^ window.id);
+                    window.laidOutFrame = s_LayoutFrame;
+                    RunWindowPass(window, new Event { type = EventType.Layout });
                 }
-                ResetState();
-                GUILayout.ResetGroups();
-                DoWindow(window, evt);
+                RunWindowPass(window, evt);
             }
             catch (ExitGUIException)
             {
@@ -176,6 +212,19 @@ namespace KorvaEngine
                 GUIUtility.s_IDList = outerList;
                 GUIUtility.s_InstanceID = outerInstance;
             }
+        }
+
+        static void RunWindowPass(WindowRecord window, Event evt)
+        {
+            Event.current = evt;
+            if (window.idList != null)
+            {
+                GUIUtility.ResetIdx(window.idList.pointer);
+                GUIUtility.GetControlID(s_WindowHint ^ window.id);
+            }
+            ResetState();
+            GUILayout.BeginWindowPass(window.ownerInstanceID, window.id, evt);
+            DoWindow(window, evt);
         }
 
         static void DoWindow(WindowRecord window, Event evt)

@@ -360,5 +360,162 @@ namespace KorvaEngine.Tests
             layout.Send(EventType.ScrollWheel, 10, 10, 0, 50);
             Assert.AreEqual(10 * 18 + 9 * 4 - 50f, layoutScroll.y, "clamped at the measured content's end");
         }
+
+        // A script of layout buttons named by their text; a press and
+        // release at a point tells which button, if any, took it.
+        static string PressAt(GUIScript script, List<string> pressed, float x, float y)
+        {
+            pressed.Clear();
+            script.Send(EventType.MouseDown, x, y);
+            script.Send(EventType.MouseUp, x, y);
+            return string.Join(",", pressed.ToArray());
+        }
+
+        static void LayoutButton(List<string> pressed, string text, params GUILayoutOption[] options)
+        {
+            if (GUILayout.Button(text, options))
+                pressed.Add(text);
+        }
+
+        [Test]
+        void LayoutGroupsPlaceTheirControlsByWhatTheLayoutEventMeasured()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            // Groups, then points and the button each presses ("" none).
+            Action[] layouts = {
+                // Two stretching buttons share a 200 pixel row: 98 each with
+                // 4 between.
+                delegate
+                {
+                    GUILayout.BeginHorizontal();
+                    LayoutButton(pressed, "A");
+                    LayoutButton(pressed, "B");
+                    GUILayout.EndHorizontal();
+                },
+                // A fixed width leaves the rest to the button that stretches.
+                delegate
+                {
+                    GUILayout.BeginHorizontal();
+                    LayoutButton(pressed, "A", GUILayout.Width(40));
+                    GUILayout.Space(10);
+                    LayoutButton(pressed, "B");
+                    GUILayout.EndHorizontal();
+                },
+                // A row is as high as its tallest control; the next control
+                // goes below it.
+                delegate
+                {
+                    GUILayout.BeginHorizontal();
+                    LayoutButton(pressed, "A", GUILayout.Height(30));
+                    LayoutButton(pressed, "B", GUILayout.Height(10));
+                    GUILayout.EndHorizontal();
+                    LayoutButton(pressed, "C", GUILayout.Height(20));
+                },
+                // A column in a row stacks its controls and shares the row.
+                delegate
+                {
+                    GUILayout.BeginHorizontal();
+                    GUILayout.BeginVertical();
+                    LayoutButton(pressed, "A", GUILayout.Height(20));
+                    LayoutButton(pressed, "B", GUILayout.Height(20));
+                    GUILayout.EndVertical();
+                    LayoutButton(pressed, "C", GUILayout.Height(44));
+                    GUILayout.EndHorizontal();
+                },
+            };
+            object[][] presses = {
+                new object[] { 0, 5f, 5f, "A" },     new object[] { 0, 97f, 5f, "A" },
+                new object[] { 0, 100f, 5f, "" },    new object[] { 0, 103f, 5f, "B" },
+                new object[] { 0, 199f, 5f, "B" },   new object[] { 1, 39f, 5f, "A" },
+                new object[] { 1, 50f, 5f, "" },     new object[] { 1, 59f, 5f, "B" },
+                new object[] { 1, 199f, 5f, "B" },   new object[] { 2, 5f, 29f, "A" },
+                new object[] { 2, 150f, 15f, "" },   new object[] { 2, 5f, 33f, "" },
+                new object[] { 2, 5f, 35f, "C" },    new object[] { 3, 5f, 22f, "" },
+                new object[] { 3, 5f, 25f, "B" },    new object[] { 3, 97f, 43f, "B" },
+                new object[] { 3, 103f, 43f, "C" },
+            };
+            for (int i = 0; i < presses.Length; ++i)
+            {
+                Action layout = layouts[(int)presses[i][0]];
+                GUIScript script = new GUIScript { instanceID = 9100 + i };
+                script.onGUI = delegate
+                {
+                    GUILayout.BeginArea(new Rect(0, 0, 200, 300));
+                    layout();
+                    GUILayout.EndArea();
+                };
+                Assert.AreEqual((string)presses[i][3], PressAt(script, pressed, (float)presses[i][1],
+                                                               (float)presses[i][2]),
+                                "layout " + presses[i][0] + " at " + presses[i][1] + ", " + presses[i][2]);
+            }
+        }
+
+        [Test]
+        void AControlAddedBetweenFramesIsPlacedByTheNextLayoutEvent()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            bool middle = false;
+            GUIScript script = new GUIScript { instanceID = 9200 };
+            script.onGUI = delegate
+            {
+                GUILayout.BeginArea(new Rect(0, 0, 100, 100));
+                LayoutButton(pressed, "A", GUILayout.Height(20));
+                if (middle)
+                    LayoutButton(pressed, "B", GUILayout.Height(20));
+                LayoutButton(pressed, "C", GUILayout.Height(20));
+                GUILayout.EndArea();
+            };
+            // With the middle button, where, which button.
+            object[][] presses = {
+                new object[] { false, 30f, "C" }, new object[] { false, 50f, "" }, new object[] { true, 30f, "B" },
+                new object[] { true, 50f, "C" },  new object[] { false, 30f, "C" },
+            };
+            foreach (object[] press in presses)
+            {
+                middle = (bool)press[0];
+                Assert.AreEqual((string)press[2], PressAt(script, pressed, 5, (float)press[1]),
+                                "middle " + press[0] + " at " + press[1]);
+            }
+        }
+
+        [Test]
+        void ALayoutWindowGrowsToHoldItsContents()
+        {
+            GUIUtility.hotControl = 0;
+            // Asked width and height, rows of 20 pixels, a 150 pixel label.
+            object[][] cases = {
+                new object[] { 60f, 30f, 5, false }, new object[] { 60f, 30f, 6, false },
+                new object[] { 60f, 400f, 6, false }, new object[] { 60f, 30f, 5, true },
+            };
+            Rect[] sizes = new Rect[cases.Length];
+            for (int i = 0; i < cases.Length; ++i)
+            {
+                object[] row = cases[i];
+                Rect window = new Rect(300, 10, (float)row[0], (float)row[1]);
+                GUIScript script = new GUIScript { instanceID = 9300 + i };
+                script.onGUI = delegate
+                {
+                    window = GUILayout.Window(7, window, delegate(int id)
+                    {
+                        for (int r = 0; r < (int)row[2]; ++r)
+                            GUILayout.Button("row " + r, GUILayout.Height(20));
+                        if ((bool)row[3])
+                            GUILayout.Label("wide", GUILayout.Width(150), GUILayout.Height(20));
+                    }, "Rows");
+                };
+                script.Send(EventType.Repaint, 0, 0);
+                script.Send(EventType.Repaint, 0, 0);
+                sizes[i] = window;
+            }
+            Assert.IsTrue(sizes[0].height > 5 * 20 + 4 * 4, "five rows and their spacing fit");
+            Assert.AreEqual(60f, sizes[0].width, "narrower contents keep the asked width");
+            Assert.AreEqual(sizes[0].height + 24, sizes[1].height, "a row more: its height and spacing more");
+            Assert.AreEqual(400f, sizes[2].height, "contents smaller than asked keep the asked height");
+            Assert.IsTrue(sizes[3].width > 150, "a wide label widens the window");
+            Assert.AreEqual(sizes[1].height, sizes[3].height, "the label is a row like the others");
+            Assert.AreEqual(new Vector2(300, 10), new Vector2(sizes[3].x, sizes[3].y), "growing keeps the corner");
+        }
     }
 }

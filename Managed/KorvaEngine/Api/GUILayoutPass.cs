@@ -1,0 +1,336 @@
+using System;
+using System.Collections.Generic;
+
+// The records behind GUILayout: what each control and group asked for in
+// the layout event, the measuring and placing that follows it, and the
+// walk through the placed records in the events after it.
+namespace KorvaEngine
+{
+    public partial class GUILayout
+    {
+        class LayoutEntry
+        {
+            public float minWidth, minHeight;
+            // A width an option fixed: the entry neither stretches along a
+            // horizontal group nor fills across a vertical one.
+            public bool fixedWidth;
+            public bool fixedHeight;
+            public bool stretchWidth;
+            public Rect rect;
+
+            public void SetNatural(Vector2 natural, bool stretch, GUILayoutOption[] options)
+            {
+                minWidth = natural.x;
+                minHeight = natural.y;
+                stretchWidth = stretch;
+                ApplyOptions(options);
+            }
+
+            public void ApplyOptions(GUILayoutOption[] options)
+            {
+                if (options == null)
+                    return;
+                foreach (GUILayoutOption option in options)
+                {
+                    if (option == null)
+                        continue;
+                    if (option.isWidth)
+                    {
+                        minWidth = Math.Max(0, option.value);
+                        fixedWidth = true;
+                        stretchWidth = false;
+                    }
+                    else
+                    {
+                        minHeight = Math.Max(0, option.value);
+                        fixedHeight = true;
+                    }
+                }
+            }
+
+            public virtual void Measure()
+            {
+            }
+
+            public virtual void Arrange(Rect placed)
+            {
+                rect = placed;
+            }
+        }
+
+        sealed class LayoutGroup : LayoutEntry
+        {
+            public bool horizontal;
+            // An area or a scroll view's contents, which only their own end
+            // call closes.
+            public bool endsAlone;
+            public readonly List<LayoutEntry> entries = new List<LayoutEntry>();
+
+            // Along the group the entries' sizes add up with spacing between
+            // them; across it the largest entry counts. Options the group
+            // was given win over its contents.
+            public override void Measure()
+            {
+                float along = 0, across = 0;
+                bool stretch = false;
+                foreach (LayoutEntry entry in entries)
+                {
+                    entry.Measure();
+                    along += horizontal ? entry.minWidth : entry.minHeight;
+                    across = Math.Max(across, horizontal ? entry.minHeight : entry.minWidth);
+                    stretch = stretch || entry.stretchWidth;
+                }
+                along += kSpacing * Math.Max(0, entries.Count - 1);
+                if (!fixedWidth)
+                {
+                    minWidth = horizontal ? along : across;
+                    stretchWidth = stretch;
+                }
+                if (!fixedHeight)
+                    minHeight = horizontal ? across : along;
+            }
+
+            public override void Arrange(Rect placed)
+            {
+                rect = placed;
+                if (horizontal)
+                    ArrangeAcross(placed);
+                else
+                    ArrangeDown(placed);
+            }
+
+            // Each entry its measured height, below the one before; as wide
+            // as the group unless its width is fixed.
+            void ArrangeDown(Rect placed)
+            {
+                float y = placed.y;
+                foreach (LayoutEntry entry in entries)
+                {
+                    float width = entry.fixedWidth ? entry.minWidth : placed.width;
+                    entry.Arrange(new Rect { x = placed.x, y = y, width = width, height = entry.minHeight });
+                    y += entry.minHeight + kSpacing;
+                }
+            }
+
+            // Entries that stretch share the width the others leave as
+            // evenly as their own minimum widths allow.
+            void ArrangeAcross(Rect placed)
+            {
+                float room = placed.width - kSpacing * Math.Max(0, entries.Count - 1);
+                List<LayoutEntry> sharing = new List<LayoutEntry>();
+                foreach (LayoutEntry entry in entries)
+                {
+                    if (entry.stretchWidth)
+                        sharing.Add(entry);
+                    else
+                        room -= entry.minWidth;
+                }
+                Dictionary<LayoutEntry, float> widths = new Dictionary<LayoutEntry, float>();
+                bool settled = false;
+                while (!settled && sharing.Count > 0)
+                {
+                    settled = true;
+                    float share = room / sharing.Count;
+                    foreach (LayoutEntry entry in sharing.ToArray())
+                    {
+                        if (entry.minWidth > share)
+                        {
+                            widths[entry] = entry.minWidth;
+                            room -= entry.minWidth;
+                            sharing.Remove(entry);
+                            settled = false;
+                        }
+                    }
+                }
+                foreach (LayoutEntry entry in sharing)
+                    widths[entry] = room / sharing.Count;
+                float x = placed.x;
+                foreach (LayoutEntry entry in entries)
+                {
+                    float width;
+                    if (!widths.TryGetValue(entry, out width))
+                        width = entry.minWidth;
+                    entry.Arrange(new Rect { x = x, y = placed.y, width = width, height = entry.minHeight });
+                    x += width + kSpacing;
+                }
+            }
+        }
+
+        // A scroll view: its own room in its group, and a vertical group of
+        // the controls inside it, as wide as the view shows and as high as
+        // they need.
+        sealed class LayoutScrollView : LayoutEntry
+        {
+            public readonly LayoutGroup content = new LayoutGroup { endsAlone = true };
+
+            public override void Measure()
+            {
+                content.Measure();
+            }
+
+            public override void Arrange(Rect placed)
+            {
+                rect = placed;
+                float height = content.minHeight;
+                float width = Math.Max(0, height > placed.height ? placed.width - GUI.kScrollbarSize : placed.width);
+                content.Arrange(new Rect { width = width, height = height });
+            }
+        }
+
+        // What one script, or one window, recorded in its last layout event.
+        sealed class LayoutCache
+        {
+            public LayoutGroup root = new LayoutGroup();
+            public readonly List<LayoutGroup> areas = new List<LayoutGroup>();
+            public bool placed = true;
+
+            public void Place()
+            {
+                placed = true;
+                root.Measure();
+                root.Arrange(new Rect { width = Screen.width, height = Screen.height });
+                foreach (LayoutGroup area in areas)
+                {
+                    area.Measure();
+                    area.Arrange(area.rect);
+                }
+            }
+        }
+
+        // One GUI pass of a script or window through its cache: recording
+        // in the layout event, taking placed rectangles in the others.
+        sealed class LayoutPass
+        {
+            sealed class Frame
+            {
+                public LayoutGroup group;
+                public int next;
+            }
+
+            public readonly LayoutCache cache;
+            public readonly bool layout;
+            public readonly Stack<int> areaDepths = new Stack<int>();
+            public readonly Stack<int> scrollDepths = new Stack<int>();
+            public readonly int floor = 1;
+            readonly List<Frame> m_Frames = new List<Frame>();
+            int m_NextArea;
+
+            public LayoutPass(LayoutCache cache, bool layout)
+            {
+                this.cache = cache;
+                this.layout = layout;
+                Push(cache.root);
+            }
+
+            public void Push(LayoutGroup group)
+            {
+                m_Frames.Add(new Frame { group = group });
+            }
+
+            public void Pop()
+            {
+                m_Frames.RemoveAt(m_Frames.Count - 1);
+            }
+
+            public LayoutGroup Top()
+            {
+                return m_Frames[m_Frames.Count - 1].group;
+            }
+
+            public int Depth()
+            {
+                return m_Frames.Count;
+            }
+
+            public void Add(LayoutEntry entry)
+            {
+                Top().entries.Add(entry);
+            }
+
+            // The next recorded entry of the innermost group; a control the
+            // layout event did not see gets no room until the next one.
+            public LayoutEntry Next()
+            {
+                Frame frame = m_Frames[m_Frames.Count - 1];
+                if (frame.next < frame.group.entries.Count)
+                    return frame.group.entries[frame.next++];
+                return new LayoutEntry();
+            }
+
+            public LayoutGroup NextArea()
+            {
+                if (layout)
+                {
+                    LayoutGroup area = new LayoutGroup { endsAlone = true };
+                    cache.areas.Add(area);
+                    return area;
+                }
+                if (m_NextArea < cache.areas.Count)
+                    return cache.areas[m_NextArea++];
+                return new LayoutGroup { endsAlone = true };
+            }
+        }
+
+        static readonly Dictionary<int, LayoutCache> s_ScriptCaches = new Dictionary<int, LayoutCache>();
+        static readonly Dictionary<int, Dictionary<int, LayoutCache>> s_WindowCaches =
+            new Dictionary<int, Dictionary<int, LayoutCache>>();
+        static LayoutPass s_Pass;
+
+        static LayoutPass CurrentPass()
+        {
+            // Outside a GUI pass controls are given no room.
+            if (s_Pass == null)
+                s_Pass = new LayoutPass(new LayoutCache(), false);
+            return s_Pass;
+        }
+
+        static void BeginPass(LayoutCache cache, Event evt)
+        {
+            bool layout = evt != null && evt.type == EventType.Layout;
+            if (layout)
+            {
+                cache.root = new LayoutGroup();
+                cache.areas.Clear();
+                cache.placed = false;
+            }
+            else if (!cache.placed)
+            {
+                cache.Place();
+            }
+            s_Pass = new LayoutPass(cache, layout);
+        }
+
+        internal static void BeginScriptPass(int instanceID, Event evt)
+        {
+            LayoutCache cache;
+            if (!s_ScriptCaches.TryGetValue(instanceID, out cache))
+            {
+                cache = new LayoutCache();
+                s_ScriptCaches[instanceID] = cache;
+            }
+            BeginPass(cache, evt);
+        }
+
+        internal static void BeginWindowPass(int ownerInstanceID, int windowID, Event evt)
+        {
+            Dictionary<int, LayoutCache> windows;
+            if (!s_WindowCaches.TryGetValue(ownerInstanceID, out windows))
+            {
+                windows = new Dictionary<int, LayoutCache>();
+                s_WindowCaches[ownerInstanceID] = windows;
+            }
+            LayoutCache cache;
+            if (!windows.TryGetValue(windowID, out cache))
+            {
+                cache = new LayoutCache();
+                windows[windowID] = cache;
+            }
+            BeginPass(cache, evt);
+        }
+
+        internal static void ResetGroups()
+        {
+            s_Pass = null;
+        }
+    }
+}
