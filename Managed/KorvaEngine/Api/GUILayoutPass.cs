@@ -281,6 +281,7 @@ namespace KorvaEngine
             // Outside a GUI pass controls are given no room.
             if (s_Pass == null)
                 s_Pass = new LayoutPass(new LayoutCache(), false);
+            GUI.RunningWindowUsesLayout();
             return s_Pass;
         }
 

@@ -31,6 +31,9 @@ namespace KorvaEngine
             // A layout window's size is at least the one its script asked
             // for and grows to hold its contents.
             public bool layout;
+            // A plain window whose function placed a control through
+            // GUILayout is laid out like a layout window from then on.
+            public bool usesLayout;
             public Vector2 asked;
             public int laidOutFrame = -1;
         }
@@ -91,6 +94,12 @@ namespace KorvaEngine
             }
             window.returned = window.rect;
             return window.rect;
+        }
+
+        internal static void RunningWindowUsesLayout()
+        {
+            if (s_RunningWindow != null)
+                s_RunningWindow.usesLayout = true;
         }
 
         internal static Rect RunningWindowRect()
@@ -193,7 +202,7 @@ namespace KorvaEngine
             {
                 // A layout window records and places its controls before
                 // the first event after each layout event.
-                if (window.layout && window.laidOutFrame != s_LayoutFrame && evt.type != EventType.Layout)
+                if ((window.layout || window.usesLayout) && window.laidOutFrame != s_LayoutFrame && evt.type != EventType.Layout)
                 {
                     window.laidOutFrame = s_LayoutFrame;
                     RunWindowPass(window, new Event { type = EventType.Layout });

@@ -481,6 +481,25 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void LayoutControlsInAPlainWindowArePlacedFromTheirSecondFrame()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            GUIScript script = new GUIScript { instanceID = 9250 };
+            script.onGUI = delegate
+            {
+                GUI.Window(8, new Rect(400, 400, 100, 100), delegate(int id)
+                {
+                    GUILayout.BeginArea(new Rect(0, 30, 100, 70));
+                    LayoutButton(pressed, "A", GUILayout.Height(20));
+                    GUILayout.EndArea();
+                }, "Plain");
+            };
+            Assert.AreEqual("", PressAt(script, pressed, 410, 440), "no room before a layout pass saw it");
+            Assert.AreEqual("A", PressAt(script, pressed, 410, 440), "placed once laid out");
+        }
+
+        [Test]
         void ALayoutWindowGrowsToHoldItsContents()
         {
             GUIUtility.hotControl = 0;
