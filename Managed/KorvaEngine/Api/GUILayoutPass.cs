@@ -329,6 +329,17 @@ namespace KorvaEngine
             BeginPass(cache, evt);
         }
 
+        // A window no script asks for any more keeps no records.
+        internal static void ForgetWindow(int ownerInstanceID, int windowID)
+        {
+            Dictionary<int, LayoutCache> windows;
+            if (!s_WindowCaches.TryGetValue(ownerInstanceID, out windows))
+                return;
+            windows.Remove(windowID);
+            if (windows.Count == 0)
+                s_WindowCaches.Remove(ownerInstanceID);
+        }
+
         internal static void ResetGroups()
         {
             s_Pass = null;

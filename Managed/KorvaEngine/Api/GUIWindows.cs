@@ -136,6 +136,11 @@ namespace KorvaEngine
             {
             case EventType.Layout:
                 ++s_LayoutFrame;
+                foreach (WindowRecord window in s_Windows)
+                {
+                    if (!window.seen)
+                        GUILayout.ForgetWindow(window.ownerInstanceID, window.id);
+                }
                 s_Windows.RemoveAll(window => !window.seen);
                 foreach (WindowRecord window in s_Windows)
                     window.seen = false;
