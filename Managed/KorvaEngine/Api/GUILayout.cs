@@ -1,5 +1,3 @@
-using System.Collections.Generic;
-
 // Automatic placement of GUI controls. In the layout event every control
 // and group only records what room it wants; once the event is over the
 // groups are measured and placed, and in the events after it each control
