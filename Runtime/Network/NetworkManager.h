@@ -159,7 +159,13 @@ public:
     // free ids fall below the minimum; unassigned when none is free.
     NetworkViewID AllocateViewID();
     int GetViewIDOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.FindOwner(id); }
-    bool IsViewIDMine(const NetworkViewID& id) const { return GetViewIDOwner(id) == m_PlayerID; }
+    // Unconnected, both the owner lookup and the player id are -1: a view id
+    // is only ever ours when it has a real owner.
+    bool IsViewIDMine(const NetworkViewID& id) const
+    {
+        const int owner = GetViewIDOwner(id);
+        return owner >= 0 && owner == m_PlayerID;
+    }
     const ViewIDBatchAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
 
     // Once a frame: takes and handles every received packet, starts the next

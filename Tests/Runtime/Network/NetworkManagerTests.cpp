@@ -123,6 +123,14 @@ TEST(NetworkManager, ViewIdsComeFromOwnBatchesAndAClientAsksForMoreBelowTheMinim
     EXPECT_TRUE(client.IsViewIDMine(NetworkViewID::Allocated(99)));
     EXPECT_FALSE(client.IsViewIDMine(NetworkViewID::Scene(3, 0)));
     EXPECT_TRUE(server.IsViewIDMine(NetworkViewID::Scene(3, 0)));
+
+    // A peer that is not connected owns nothing: an allocated id has no
+    // owner there (-1), the same number as its own player id.
+    NetworkManager& idle = net.Add();
+    ASSERT_EQ(idle.GetPlayerID(), -1);
+    EXPECT_EQ(idle.GetViewIDOwner(NetworkViewID::Allocated(1)), -1);
+    EXPECT_FALSE(idle.IsViewIDMine(NetworkViewID::Allocated(1)));
+    EXPECT_FALSE(idle.IsViewIDMine(NetworkViewID::Scene(3, 0)));
 }
 
 TEST(NetworkManager, OnlyTheServerGivesAClientViewIdBatches)
