@@ -1,6 +1,9 @@
 #include "Runtime/Network/NetworkView.h"
 
 #include "PlatformDependent/Sockets/TransportClock.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/GameMessageId.h"
 #include "Runtime/Network/GameMessages.h"
@@ -17,6 +20,8 @@ namespace
 {
 constexpr float kPositionTolerance = 0.00001f;
 constexpr float kRotationTolerance = 0.0001f;
+// Weights and times of animation states: a hundredth is below what shows.
+constexpr float kAnimationTolerance = 0.01f;
 
 // A view id as a file keeps it: the level prefix comes from the level that
 // loads it.
@@ -337,6 +342,47 @@ bool NetworkView::SerializeObserved(StateSerializer& serializer, bool reading)
         serializer.Serialize(scale, kPositionTolerance);
         if (reading)
             transform->SetLocalPositionRotationScale(position, rotation, scale);
+        return true;
+    }
+    if (Rigidbody* body = ObjectCast<Rigidbody>(observed))
+    {
+        Vector3f position = body->GetPosition();
+        Quaternionf rotation = body->GetRotation();
+        Vector3f velocity = body->GetVelocity();
+        Vector3f angularVelocity = body->GetAngularVelocity();
+        serializer.Serialize(position, kPositionTolerance);
+        serializer.Serialize(rotation, kRotationTolerance);
+        serializer.Serialize(velocity, kPositionTolerance);
+        serializer.Serialize(angularVelocity, kPositionTolerance);
+        if (reading)
+        {
+            body->SetPosition(position);
+            body->SetRotation(rotation);
+            body->SetVelocity(velocity);
+            body->SetAngularVelocity(angularVelocity);
+        }
+        return true;
+    }
+    if (Animation* animation = ObjectCast<Animation>(observed))
+    {
+        // Both sides build the states from the same clips, so the states
+        // line up by position.
+        animation->BuildAnimationStates();
+        for (AnimationState* state : animation->GetStates())
+        {
+            bool enabled = state->GetEnabled();
+            float weight = state->GetWeight();
+            float time = float(state->GetTime());
+            serializer.Serialize(enabled);
+            serializer.Serialize(weight, kAnimationTolerance);
+            serializer.Serialize(time, kAnimationTolerance);
+            if (reading)
+            {
+                state->SetEnabled(enabled);
+                state->SetWeight(weight);
+                state->SetTime(time);
+            }
+        }
         return true;
     }
     return false;
