@@ -298,6 +298,7 @@ void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetParameters)
 void NetworkManager::ResetConnectionState()
 {
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kDisconnected;
     m_MessageQueueRunning = true;
     m_GlobalSendingMask = 0;

@@ -22,6 +22,7 @@ class GameObject;
 class MessageIdentifier;
 class NatPlugin;
 class NetworkView;
+struct NetworkMessageInfo;
 class TransportPeer;
 struct TransportPacket;
 
@@ -207,6 +208,26 @@ public:
     // The enabled view with the id; null, with an error, when there is none.
     NetworkView* ViewIDToNetworkView(const NetworkViewID& id) const;
 
+    // Script calls. The receiver hands a call arriving for a view to the
+    // scripts of its game object (arguments positioned at their first bit);
+    // false when none of them has the method.
+    using RPCReceiver =
+        std::function<bool(NetworkView& view, const char* name, BitBuffer& arguments, const NetworkMessageInfo& info)>;
+    void SetRPCReceiver(RPCReceiver receiver) { m_RPCReceiver = std::move(receiver); }
+    // Lets the other peers call the script method `name` here.
+    void RegisterRPC(const char* name);
+    // `stream` is the whole payload: view id, mode and arguments.
+    void SendRPC(const char* name, int mode, const BitBuffer& stream, const NetworkViewID& id, int group);
+    void BroadcastRPC(const char* name, const BitBuffer& stream, const PeerAddress& excluded, const uint32_t* time,
+                      int group);
+    void SendRPCToPlayer(const char* name, const PeerAddress& target, const BitBuffer& stream, int group);
+    void BufferRPC(const char* name, int player, const NetworkViewID& id, int group, const BitBuffer& stream);
+    // Player -1 and the unassigned view id stand for every one.
+    void RemoveRPCs(int player, const NetworkViewID& id, uint32_t groupMask);
+    size_t GetBufferedRPCCount() const { return m_RPCBuffer.size(); }
+    // Runs a call locally, as if it had arrived from `sender`.
+    bool DeliverRPC(NetworkView& view, const char* name, BitBuffer& arguments, const NetworkMessageInfo& info);
+
 private:
     friend struct NetworkManagerProcedureCalls;
     friend class NetworkView;
@@ -233,6 +254,13 @@ private:
 
     // The dispatch table's handlers.
     void HandleRpcCall(TransportPacket& packet);
+    void HandleRemoveRPCs(TransportPacket& packet);
+    // The one procedure behind every script method name.
+    void ReceiveRPC(const char* name, const uint8_t* data, int bitLength, const PeerAddress& sender, uint32_t time);
+    void RelayRPCToPlayer(const char* name, BitBuffer& stream, const NetworkViewID& id);
+    void SendBufferedRPCs(const NetworkPlayerRecord& player);
+    // One call, directly or through the proxy when the target is proxied.
+    bool CallPlayer(const char* name, const BitBuffer& stream, const NetworkPlayerRecord& player, const uint32_t* time);
     bool HandleConnectionAccepted(TransportPacket& packet);
     void HandleJoinFailed(TransportPacket& packet);
     bool HandleClientJoined(TransportPacket& packet);
@@ -282,6 +310,18 @@ private:
     PeerAddress m_ServerAddress = UnassignedAddress;
     std::string m_ConnectPassword;
     std::vector<NetworkPlayerRecord> m_Players;
+    // Calls a server keeps for players who join later, in arrival order.
+    struct BufferedRPC
+    {
+        std::string name;
+        int player = -1;
+        NetworkViewID viewID;
+        int group = 0;
+        std::vector<uint8_t> payload;
+        int bits = 0;
+    };
+    std::vector<BufferedRPC> m_RPCBuffer;
+    RPCReceiver m_RPCReceiver;
     int m_DebugLevel = 0;
     ViewIDBatchAllocator m_ViewIDAllocator;
     uint32_t m_GlobalSendingMask = 0;

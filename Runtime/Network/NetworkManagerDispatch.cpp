@@ -163,6 +163,9 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
     case MsgProxyRelayed:
         HandleRelayed(packet);
         return true;
+    case MsgRemoveRPCs:
+        HandleRemoveRPCs(packet);
+        return true;
     case MsgStateUpdate:
     case MsgInitialState:
         HandleStateUpdate(packet.data, int(packet.length), packet.sender);
@@ -170,7 +173,6 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
     case MsgHostList:
     case MsgGameTypeUnknown:
     case MsgMasterServerWrongPassword:
-    case MsgRemoveRPCs:
     case MsgProxyServerInit:
     case MsgHostIdentifier:
     case MsgHostUpdateRedirect:
@@ -502,7 +504,7 @@ void NetworkManager::HandleClientInitRequest(TransportPacket& packet, BitBuffer&
         NetworkInfo("Sent initalization to player %d", player);
     else
         LogError("Failed to send initialization message to new client");
-    // Buffered calls go to the new player here once they exist.
+    SendBufferedRPCs(record);
     SendScriptMessage(EngineMessages::kOnPlayerConnected, PlayerArgument(player));
 }
 
@@ -608,4 +610,22 @@ void NetworkManager::OnReceiveViewIDBatch(const uint8_t* data, int bitLength, co
     }
     m_ViewIDAllocator.AddBatch(batch);
     m_ViewIDAllocator.OnRequestAnswered();
+}
+
+void NetworkManager::HandleRemoveRPCs(TransportPacket& packet)
+{
+    if (!IsServer())
+    {
+        ReportUnhandled("Unhandled message %d from %s", MsgRemoveRPCs, packet.sender);
+        return;
+    }
+    BitBuffer stream(packet.data, int(packet.length), false);
+    SkipToFields(stream, packet);
+    RemoveRPCsMessage message;
+    if (!message.Read(stream))
+    {
+        NetworkError("Received a malformed remove RPCs command from %s", packet.sender.ToString());
+        return;
+    }
+    RemoveRPCs(message.playerID, message.viewID, message.groupMask);
 }

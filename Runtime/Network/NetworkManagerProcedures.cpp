@@ -45,6 +45,12 @@ struct NetworkManagerProcedureCalls
         if (NetworkManager* manager = ManagerOf(arguments))
             manager->OnReceiveViewIDBatch(arguments.input, arguments.bitLength, arguments.sender);
     }
+    static void ScriptCall(RemoteCallArguments& arguments)
+    {
+        if (NetworkManager* manager = ManagerOf(arguments))
+            manager->ReceiveRPC(arguments.functionName, arguments.input, arguments.bitLength, arguments.sender,
+                                arguments.time);
+    }
 };
 
 void NetworkManagerProcedures::Register(NetworkManager& manager)
@@ -55,6 +61,11 @@ void NetworkManagerProcedures::Register(NetworkManager& manager)
     peer.RegisterFunction("__RPCReceiveViewIDBatch", &NetworkManagerProcedureCalls::ReceiveViewIDBatch);
     peer.RegisterFunction("__RPCRequestViewIDBatch", &NetworkManagerProcedureCalls::RequestViewIDBatch);
     peer.RegisterFunction("__RPCNetworkDestroy", &UnhandledProcedure);
+}
+
+void NetworkManagerProcedures::RegisterScriptCall(NetworkManager& manager, const char* name)
+{
+    manager.GetPeer().RegisterFunction(name, &NetworkManagerProcedureCalls::ScriptCall);
 }
 
 void NetworkManagerProcedures::Unregister(NetworkManager& manager)

@@ -9,4 +9,6 @@ struct NetworkManagerProcedures
 {
     static void Register(NetworkManager& manager);
     static void Unregister(NetworkManager& manager);
+    // The handler of a script method the other peers may call.
+    static void RegisterScriptCall(NetworkManager& manager, const char* name);
 };

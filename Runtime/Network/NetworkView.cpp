@@ -417,3 +417,76 @@ void NetworkView::Unpack(BitBuffer& stream, const NetworkMessageInfo&, uint8_t m
     manager.NetworkTrace("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(newState);
 }
+
+NetworkManager* NetworkView::StartRPC(const char* name, BitBuffer& stream)
+{
+    NetworkManager* manager = GetManager();
+    if (manager == nullptr || manager->GetPeerType() == kDisconnected)
+    {
+        if (manager != nullptr)
+            manager->NetworkError("Can't send RPC function since no connection was started.");
+        return nullptr;
+    }
+    if ((manager->GetGlobalSendingMask() & (1u << unsigned(m_Group))) == 0)
+    {
+        manager->NetworkInfo("RPC %s is ignored since the group of its network view is disabled.", name);
+        return nullptr;
+    }
+    m_ViewID.Write(stream);
+    return manager;
+}
+
+void NetworkView::RPC(const char* name, int mode, const BitBuffer& arguments)
+{
+    BitBuffer stream;
+    NetworkManager* manager = StartRPC(name, stream);
+    if (manager == nullptr)
+        return;
+    const uint8_t bits = uint8_t(mode & 7);
+    stream.WriteBits(&bits, 3);
+    const int argumentsStart = stream.GetBitsUsed();
+    stream.WriteBits(arguments.GetData(), arguments.GetBitsUsed(), false);
+    if ((bits & 3) == 2)
+    {
+        BitBuffer local(stream.GetData(), stream.GetBytesUsed(), false);
+        local.SetWritePosition(stream.GetBitsUsed());
+        local.SkipBits(argumentsStart);
+        NetworkMessageInfo info;
+        info.timestamp = GetNetworkTime();
+        // Sent from this peer's own address, which no player record has.
+        info.sender = -1;
+        info.viewID = m_ViewID;
+        manager->DeliverRPC(*this, name, local, info);
+    }
+    manager->SendRPC(name, bits, stream, m_ViewID, m_Group);
+}
+
+void NetworkView::RPCToPlayer(const char* name, int target, const BitBuffer& arguments)
+{
+    BitBuffer stream;
+    NetworkManager* manager = StartRPC(name, stream);
+    if (manager == nullptr)
+        return;
+    const uint8_t toPlayer = 3;
+    stream.WriteBits(&toPlayer, 3);
+    PeerAddress address = UnassignedAddress;
+    if (const NetworkPlayerRecord* player = manager->FindPlayer(target))
+    {
+        stream.WriteBit(false);
+        address = player->address;
+    }
+    else if (manager->IsServer())
+    {
+        manager->NetworkError("Can't send RPC function because the target is not connected to the server.");
+        return;
+    }
+    else
+    {
+        // The server passes it on.
+        stream.WriteBit(true);
+        stream.Write(int32_t(target));
+        address = manager->GetServerAddress();
+    }
+    stream.WriteBits(arguments.GetData(), arguments.GetBitsUsed(), false);
+    manager->SendRPCToPlayer(name, address, stream, m_Group);
+}

@@ -84,6 +84,15 @@ public:
     // id and applies it.
     void Unpack(BitBuffer& stream, const NetworkMessageInfo& info, uint8_t messageID);
 
+    // Calls the script method `name` on the peers `mode` names (low two bits:
+    // 0 server, 1 others, 2 all, 3 one player; 4 asks the server to keep
+    // the call for players who join later). "All" runs it here first.
+    // `arguments` holds the packed arguments.
+    void RPC(const char* name, int mode, const BitBuffer& arguments);
+    // Calls it on one player only, never here; a client's call for another
+    // client goes through the server.
+    void RPCToPlayer(const char* name, int target, const BitBuffer& arguments);
+
     // The manager's calls as state slots come and go.
     void OnStateSlotTaken(int slot, bool appended);
     void OnDisconnected();
@@ -98,6 +107,9 @@ private:
     // Writes or reads the observed component's values; false when the
     // component's class carries no state.
     bool SerializeObserved(StateSerializer& serializer, bool reading);
+    // Steps shared by both kinds of call: the manager when a call may go,
+    // with the view id written into `stream`.
+    NetworkManager* StartRPC(const char* name, BitBuffer& stream);
     void SendToTargets(const BitBuffer& message, const std::vector<PeerAddress>& targets, bool reliableOrdered,
                        bool initial);
 
