@@ -21,12 +21,18 @@ MessageData PlayerArgument(int player)
     return MessageData::FromInt("NetworkPlayer", player);
 }
 
-// A stream over the packet's bytes, standing after its id (and the time
-// stamp in front of it).
-void SkipToFields(BitBuffer& stream, const TransportPacket& packet)
+// A stream over the packet's bytes, standing after the time stamp in front
+// of its id.
+void SkipTimeStamp(BitBuffer& stream, const TransportPacket& packet)
 {
     if (packet.length > uint32_t(kTimeStampHeaderBytes) && packet.data[0] == MsgTimeStamp)
         stream.SkipBits(kTimeStampHeaderBytes * 8);
+}
+
+// The same, standing after the id.
+void SkipToFields(BitBuffer& stream, const TransportPacket& packet)
+{
+    SkipTimeStamp(stream, packet);
     stream.SkipBits(8);
 }
 } // namespace
@@ -620,7 +626,7 @@ void NetworkManager::HandleRemoveRPCs(TransportPacket& packet)
         return;
     }
     BitBuffer stream(packet.data, int(packet.length), false);
-    SkipToFields(stream, packet);
+    SkipTimeStamp(stream, packet);
     RemoveRPCsMessage message;
     if (!message.Read(stream))
     {
