@@ -223,11 +223,16 @@ void NetworkManager::RelayRPCToPlayer(const char* name, BitBuffer& stream, const
 void NetworkManager::ReceiveRPC(const char* name, const uint8_t* data, int bitLength, const PeerAddress& sender,
                                 uint32_t time)
 {
+    if (data == nullptr || bitLength <= 0)
+    {
+        NetworkError("Received RPC '%s' without its view id and mode from %s", name, sender.ToString());
+        return;
+    }
     BitBuffer stream(data, (bitLength + 7) / 8, false);
     stream.SetWritePosition(bitLength);
     NetworkViewID id;
     uint8_t mode = 0;
-    if (data == nullptr || !id.Read(stream) || !stream.ReadBits(&mode, kRPCModeBits))
+    if (!id.Read(stream) || !stream.ReadBits(&mode, kRPCModeBits))
     {
         NetworkError("Received RPC '%s' without its view id and mode from %s", name, sender.ToString());
         return;

@@ -188,6 +188,26 @@ TEST_F(NetworkRPCTest, BufferedCallsReachALateJoinerUntilTheirSenderRemovesThem)
     EXPECT_EQ(m_Ran, (std::vector<std::string>{"later 3 from 0"}));
 }
 
+TEST_F(NetworkRPCTest, TheServerNeitherRunsNorRelaysACallFromAGroupItDoesNotReceive)
+{
+    LogCapture log;
+    NetworkManager& server = *m_Server.manager;
+    server.SetReceivingEnabled(m_Clients[0].manager->GetPlayerID(), 0, false);
+    m_Clients[0].view->RPC(kMethod, 4 | 1, Argument(5));
+    m_Net.RunFor(200, 10);
+    EXPECT_TRUE(m_Ran.empty());
+    EXPECT_EQ(server.GetBufferedRPCCount(), 0u);
+
+    // The other client's calls still go through; a method no script has is
+    // reported with the game object's name.
+    server.RegisterRPC("Missing");
+    m_Clients[1].view->RPC("Missing", 0, Argument(5));
+    ASSERT_TRUE(m_Net.RunUntil([&] { return log.Contains("function 'Missing' does not exist"); }, 2000, 10));
+    EXPECT_TRUE(log.Contains("RPC call failed because the function 'Missing' does not exist in any script attached "
+                             "to'server'"));
+    EXPECT_TRUE(m_Ran.empty());
+}
+
 TEST(NetworkRPC, RemovingDropsTheCallsOfThePlayerViewAndGroupsNamed)
 {
     SteppedNetworkManagers net;
