@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,43 @@ TEST_F(NetworkRPCTest, TheServerNeitherRunsNorRelaysACallFromAGroupItDoesNotRece
     EXPECT_TRUE(log.Contains("RPC call failed because the function 'Missing' does not exist in any script attached "
                              "to'server'"));
     EXPECT_TRUE(m_Ran.empty());
+}
+
+TEST_F(NetworkRPCTest, AShortPayloadIsRefusedWithoutRunningAnything)
+{
+    const NetworkViewID view = NetworkViewID::Scene(1, 0);
+    const struct
+    {
+        const char* what;
+        std::function<void(BitBuffer&)> write;
+        const char* error;
+    } rows[] = {
+        {"nothing", [](BitBuffer&) {}, "Received RPC 'Hit' without its view id and mode"},
+        {"a view id without its mode", [&](BitBuffer& payload) { view.Write(payload); },
+         "Received RPC 'Hit' without its view id and mode"},
+        {"a relayed call without its target",
+         [&](BitBuffer& payload)
+         {
+             view.Write(payload);
+             const uint8_t toPlayer = 3;
+             payload.WriteBits(&toPlayer, 3);
+             payload.WriteBit(true);
+             payload.WriteBits(&toPlayer, 5);
+         },
+         "Couldn't relay RPC call 'Hit'"},
+    };
+    NetworkManager& client = *m_Clients[0].manager;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        LogCapture log;
+        BitBuffer payload;
+        row.write(payload);
+        ASSERT_TRUE(client.GetPeer().CallRemote(kMethod, &payload, SendPriority::High, SendReliability::ReliableOrdered,
+                                                0, client.GetServerAddress(), false, nullptr, 65535, nullptr));
+        EXPECT_TRUE(m_Net.RunUntil([&] { return log.Contains(row.error); }, 2000, 10));
+        EXPECT_TRUE(m_Ran.empty());
+    }
 }
 
 TEST(NetworkRPC, RemovingDropsTheCallsOfThePlayerViewAndGroupsNamed)
