@@ -58,6 +58,24 @@ public:
     virtual HRESULT UnlockRect(UINT level) = 0;
 };
 
+// Vertex and index buffers: bytes the device draws from.
+class IDirect3DResourceBuffer9 : public IUnknown
+{
+public:
+    virtual D3DRESOURCETYPE GetType() = 0;
+    // offset and size 0 lock the whole buffer.
+    virtual HRESULT Lock(UINT offset, UINT size, void** outData, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+};
+
+class IDirect3DVertexBuffer9 : public IDirect3DResourceBuffer9
+{
+};
+
+class IDirect3DIndexBuffer9 : public IDirect3DResourceBuffer9
+{
+};
+
 class IDirect3DDevice9 : public IUnknown
 {
 public:
@@ -116,6 +134,21 @@ public:
     // Null unbinds the sampler.
     virtual HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) = 0;
     virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
+    // length in bytes; fvf 0 (the engine always draws with declarations).
+    virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** outBuffer, void* sharedHandle) = 0;
+    // format D3DFMT_INDEX16 or D3DFMT_INDEX32.
+    virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer9** outBuffer, void* sharedHandle) = 0;
+    // Null unbinds; offset in bytes.
+    virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) = 0;
+    virtual HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) = 0;
+    // Draw from the bound stream 0 (and index buffer).
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) = 0;
+    // startIndex counts indices; every index plus baseVertex must fall in
+    // minIndex .. minIndex + vertexCount - 1.
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, UINT minIndex, UINT vertexCount,
+                                         UINT startIndex, UINT primitiveCount) = 0;
 };
 
 class IDirect3D9 : public IUnknown

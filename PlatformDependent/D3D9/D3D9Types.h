@@ -123,6 +123,8 @@ enum D3DRESOURCETYPE : uint32_t
     D3DRTYPE_TEXTURE = 3,
     D3DRTYPE_VOLUMETEXTURE = 4,
     D3DRTYPE_CUBETEXTURE = 5,
+    D3DRTYPE_VERTEXBUFFER = 6,
+    D3DRTYPE_INDEXBUFFER = 7,
 };
 
 enum D3DPOOL : uint32_t
@@ -355,9 +357,11 @@ enum D3DLIGHTTYPE : uint32_t
 };
 
 inline constexpr D3DFORMAT D3DFMT_INDEX16 = static_cast<D3DFORMAT>(101);
+inline constexpr D3DFORMAT D3DFMT_INDEX32 = static_cast<D3DFORMAT>(102);
 
 inline constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
 inline constexpr DWORD D3DUSAGE_DEPTHSTENCIL = 0x2;
+inline constexpr DWORD D3DUSAGE_WRITEONLY = 0x8;
 inline constexpr DWORD D3DUSAGE_DYNAMIC = 0x200;
 inline constexpr DWORD D3DUSAGE_AUTOGENMIPMAP = 0x400;
 
@@ -377,6 +381,8 @@ inline constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
 inline constexpr DWORD D3DCLEAR_STENCIL = 0x4;
 
 inline constexpr DWORD D3DLOCK_READONLY = 0x10;
+inline constexpr DWORD D3DLOCK_NOOVERWRITE = 0x1000;
+inline constexpr DWORD D3DLOCK_DISCARD = 0x2000;
 
 inline constexpr DWORD D3DCAPS2_CANAUTOGENMIPMAP = 0x40000000;
 
@@ -504,6 +510,8 @@ struct D3DCAPS9
     DWORD MaxSimultaneousTextures;
     DWORD VertexProcessingCaps;
     DWORD MaxActiveLights;
+    // The largest index a draw may use; 0xFFFF or less takes 16-bit indices only.
+    DWORD MaxVertexIndex;
     DWORD VertexShaderVersion;
     DWORD PixelShaderVersion;
     DWORD MaxPixelShader30InstructionSlots;

@@ -60,6 +60,13 @@ const char* GetD3D9CallName(D3D9Call call)
         "CreateTexture",
         "SetTexture",
         "SetSamplerState",
+        "CreateVertexBuffer",
+        "CreateIndexBuffer",
+        "Lock",
+        "SetStreamSource",
+        "SetIndices",
+        "DrawPrimitive",
+        "DrawIndexedPrimitive",
     };
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(D3D9Call::kCount));
     return call < D3D9Call::kCount ? kNames[static_cast<int>(call)] : "?";
@@ -278,6 +285,7 @@ MemoryAdapter MakeDefaultMemoryAdapter()
     caps.TextureOpCaps = D3DTEXOPCAPS_DOTPRODUCT3;
     caps.MaxSimultaneousTextures = 8;
     caps.MaxActiveLights = 8;
+    caps.MaxVertexIndex = 0xFFFFFF;
     caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
     caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
     caps.MaxPixelShader30InstructionSlots = 32768;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace d3d9
@@ -62,6 +63,13 @@ enum class D3D9Call : uint8_t
     kCreateTexture,               // width, height, levels asked (third)
     kSetTexture,                  // sampler, texture set (0 or 1)
     kSetSamplerState,             // sampler, state type, value (third)
+    kCreateVertexBuffer,          // length, usage, pool (third)
+    kCreateIndexBuffer,           // length, usage, index format (third)
+    kLock,                        // resource type, flags, offset (third)
+    kSetStreamSource,             // buffer set (0 or 1), offset, stride (third)
+    kSetIndices,                  // buffer set (0 or 1)
+    kDrawPrimitive,               // primitive type, primitive count, start vertex (third)
+    kDrawIndexedPrimitive,        // primitive type, primitive count, start index (third)
     kCount
 };
 
@@ -98,9 +106,10 @@ struct MemoryDeviceState
     bool softwareVertexProcessing = false;
     // The elements of the declaration last set, without the end element.
     std::vector<D3DVERTEXELEMENT9> declaration;
-    // The vertex bytes and 16-bit indices of the last draw.
+    // The vertex bytes and indices of the last draw; for a draw from
+    // buffers the vertices from the base vertex on, as the indices name them.
     std::vector<uint8_t> drawnVertices;
-    std::vector<uint16_t> drawnIndices;
+    std::vector<uint32_t> drawnIndices;
     // Per sampler: the texture bound (the device holds a reference while it
     // lives) and the sampler states by type.
     IDirect3DBaseTexture9* samplerTextures[kSamplerCount] = {};
@@ -119,6 +128,10 @@ struct MemoryTextureLevel
 // The level of a texture the in-memory runtime made; false for another
 // kind of texture or a level it does not have.
 bool ViewMemoryTextureLevel(IDirect3DBaseTexture9* texture, UINT level, MemoryTextureLevel& outLevel);
+
+// The bytes of a vertex or index buffer the in-memory runtime made (and its
+// index format, D3DFMT_UNKNOWN for a vertex buffer); empty for anything else.
+std::span<const uint8_t> ViewMemoryBuffer(IDirect3DResourceBuffer9* buffer, D3DFORMAT* outFormat = nullptr);
 
 // What an in-memory adapter reports and accepts.
 struct MemoryAdapter

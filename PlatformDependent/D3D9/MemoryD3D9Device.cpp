@@ -713,6 +713,90 @@ public:
         return m_Runtime.Record(D3D9Call::kSetSamplerState, sampler, type, result, value);
     }
 
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** outBuffer,
+                               void*) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kCreateVertexBuffer);
+        if (result == D3D_OK)
+            result =
+                fvf != 0 ? D3DERR_INVALIDCALL : CreateMemoryVertexBuffer(m_Runtime, length, usage, pool, outBuffer);
+        return m_Runtime.Record(D3D9Call::kCreateVertexBuffer, length, usage, result, pool);
+    }
+
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** outBuffer, void*) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kCreateIndexBuffer);
+        if (result == D3D_OK)
+            result = CreateMemoryIndexBuffer(m_Runtime, Adapter(), length, usage, format, pool, outBuffer);
+        return m_Runtime.Record(D3D9Call::kCreateIndexBuffer, length, usage, result, format);
+    }
+
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetStreamSource);
+        // The engine interleaves everything into stream 0.
+        if (result == D3D_OK && stream != 0)
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+        {
+            HoldObject(m_StreamBuffer, buffer);
+            m_StreamOffset = offset;
+            m_StreamStride = stride;
+        }
+        return m_Runtime.Record(D3D9Call::kSetStreamSource, buffer != nullptr ? 1 : 0, offset, result, stride);
+    }
+
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override
+    {
+        const HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetIndices);
+        if (result == D3D_OK)
+            HoldObject(m_IndexBuffer, buffer);
+        return m_Runtime.Record(D3D9Call::kSetIndices, buffer != nullptr ? 1 : 0, 0, result);
+    }
+
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kDrawPrimitive);
+        const UINT vertexCount = VerticesOf(type, primitiveCount);
+        const std::span<const uint8_t> vertices = StreamVertices(startVertex, vertexCount);
+        if (result == D3D_OK && !CanDraw(vertices.data(), vertexCount, m_StreamStride))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+        {
+            KeepVertices(vertices.data(), vertexCount, m_StreamStride);
+            State().drawnIndices.clear();
+        }
+        return m_Runtime.Record(D3D9Call::kDrawPrimitive, type, primitiveCount, result, startVertex);
+    }
+
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, UINT minIndex, UINT vertexCount,
+                                 UINT startIndex, UINT primitiveCount) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kDrawIndexedPrimitive);
+        const UINT indexCount = VerticesOf(type, primitiveCount);
+        std::vector<uint32_t> indices;
+        if (result == D3D_OK && (baseVertex < 0 || !ReadIndices(startIndex, indexCount, indices)))
+            result = D3DERR_INVALIDCALL;
+        // Every index names a vertex of the range given, which lies in the
+        // stream from the base vertex on.
+        const uint64_t rangeEnd = uint64_t{minIndex} + vertexCount;
+        const std::span<const uint8_t> vertices =
+            result == D3D_OK && rangeEnd <= 0xFFFFFFFFu
+                ? StreamVertices(static_cast<UINT>(baseVertex), static_cast<UINT>(rangeEnd))
+                : std::span<const uint8_t>{};
+        if (result == D3D_OK && (!CanDraw(vertices.data(), vertexCount, m_StreamStride) ||
+                                 std::any_of(indices.begin(), indices.end(),
+                                             [&](uint32_t index) { return index < minIndex || index >= rangeEnd; })))
+            result = D3DERR_INVALIDCALL;
+        if (result == D3D_OK)
+        {
+            KeepVertices(vertices.data(), static_cast<UINT>(rangeEnd), m_StreamStride);
+            State().drawnIndices = std::move(indices);
+        }
+        return m_Runtime.Record(D3D9Call::kDrawIndexedPrimitive, type, primitiveCount, result, startIndex);
+    }
+
 private:
     static constexpr DWORD kRenderTargetCount = 4;
     static constexpr UINT kVertexConstantCount = 256;
@@ -733,6 +817,40 @@ private:
     bool CanDraw(const void* vertices, UINT vertexCount, UINT stride) const
     {
         return m_InScene && m_Declaration != nullptr && vertices != nullptr && vertexCount != 0 && stride != 0;
+    }
+
+    // count vertices of the bound stream from first; empty when the stream
+    // does not hold them.
+    std::span<const uint8_t> StreamVertices(UINT first, UINT count) const
+    {
+        const std::span<const uint8_t> bytes = ViewMemoryBuffer(m_StreamBuffer);
+        const uint64_t start = m_StreamOffset + uint64_t{first} * m_StreamStride;
+        const uint64_t length = uint64_t{count} * m_StreamStride;
+        if (bytes.empty() || count == 0 || start + length > bytes.size())
+            return {};
+        return bytes.subspan(static_cast<size_t>(start), static_cast<size_t>(length));
+    }
+
+    // count indices of the bound index buffer from first; false when it does
+    // not hold them.
+    bool ReadIndices(UINT first, UINT count, std::vector<uint32_t>& outIndices) const
+    {
+        D3DFORMAT format = D3DFMT_UNKNOWN;
+        const std::span<const uint8_t> bytes = ViewMemoryBuffer(m_IndexBuffer, &format);
+        const size_t size = format == D3DFMT_INDEX32 ? 4 : 2;
+        if (bytes.empty() || count == 0 || (uint64_t{first} + count) * size > bytes.size())
+            return false;
+        outIndices.resize(count);
+        for (UINT i = 0; i < count; ++i)
+        {
+            const uint8_t* at = bytes.data() + (size_t{first} + i) * size;
+            // Indices are little-endian, as the runtime lays them out.
+            uint32_t value = 0;
+            for (size_t byte = size; byte-- > 0;)
+                value = value << 8 | at[byte];
+            outIndices[i] = value;
+        }
+        return true;
     }
 
     void KeepVertices(const void* vertices, UINT vertexCount, UINT stride)
@@ -842,6 +960,8 @@ private:
         HoldObject(m_Declaration, static_cast<IDirect3DVertexDeclaration9*>(nullptr));
         HoldObject(m_VertexShader, static_cast<IDirect3DVertexShader9*>(nullptr));
         HoldObject(m_PixelShader, static_cast<IDirect3DPixelShader9*>(nullptr));
+        HoldObject(m_StreamBuffer, static_cast<IDirect3DVertexBuffer9*>(nullptr));
+        HoldObject(m_IndexBuffer, static_cast<IDirect3DIndexBuffer9*>(nullptr));
         for (IDirect3DBaseTexture9*& texture : State().samplerTextures)
             HoldObject(texture, static_cast<IDirect3DBaseTexture9*>(nullptr));
     }
@@ -857,6 +977,10 @@ private:
     IDirect3DVertexDeclaration9* m_Declaration = nullptr;
     IDirect3DVertexShader9* m_VertexShader = nullptr;
     IDirect3DPixelShader9* m_PixelShader = nullptr;
+    IDirect3DVertexBuffer9* m_StreamBuffer = nullptr;
+    UINT m_StreamOffset = 0;
+    UINT m_StreamStride = 0;
+    IDirect3DIndexBuffer9* m_IndexBuffer = nullptr;
 };
 } // namespace
 

@@ -54,6 +54,13 @@ IDirect3DDevice9* CreateMemoryDevice(MemoryD3D9Runtime& runtime, const D3DDEVICE
 HRESULT CreateMemoryTexture(MemoryD3D9Runtime& runtime, const MemoryAdapter& adapter, UINT width, UINT height,
                             UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** outTexture);
 
+// Buffers of length bytes; an index buffer of 32-bit indices only on an
+// adapter whose MaxVertexIndex is above 0xFFFF. D3DERR_INVALIDCALL otherwise.
+HRESULT CreateMemoryVertexBuffer(MemoryD3D9Runtime& runtime, UINT length, DWORD usage, D3DPOOL pool,
+                                 IDirect3DVertexBuffer9** outBuffer);
+HRESULT CreateMemoryIndexBuffer(MemoryD3D9Runtime& runtime, const MemoryAdapter& adapter, UINT length, DWORD usage,
+                                D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** outBuffer);
+
 // D3D_OK when the adapter takes these presentation parameters; fills in the
 // back-buffer format a windowed swap chain leaves unknown.
 HRESULT CheckMemoryPresentParameters(const MemoryAdapter& adapter, D3DPRESENT_PARAMETERS& parameters);

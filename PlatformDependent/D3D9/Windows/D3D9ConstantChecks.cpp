@@ -41,6 +41,7 @@
     X(D3DUSAGE_RENDERTARGET)                                                                                           \
     X(D3DUSAGE_DEPTHSTENCIL)                                                                                           \
     X(D3DUSAGE_DYNAMIC)                                                                                                \
+    X(D3DUSAGE_WRITEONLY)                                                                                              \
     X(D3DUSAGE_AUTOGENMIPMAP)                                                                                          \
     X(D3DCREATE_FPU_PRESERVE)                                                                                          \
     X(D3DCREATE_PUREDEVICE)                                                                                            \
@@ -55,6 +56,8 @@
     X(D3DCLEAR_ZBUFFER)                                                                                                \
     X(D3DCLEAR_STENCIL)                                                                                                \
     X(D3DLOCK_READONLY)                                                                                                \
+    X(D3DLOCK_NOOVERWRITE)                                                                                             \
+    X(D3DLOCK_DISCARD)                                                                                                 \
     X(D3DCAPS2_CANAUTOGENMIPMAP)                                                                                       \
     X(D3DDEVCAPS_HWTRANSFORMANDLIGHT)                                                                                  \
     X(D3DDEVCAPS_PUREDEVICE)                                                                                           \
@@ -110,6 +113,7 @@
     X(D3DDECLUSAGE_POSITION)                                                                                           \
     X(D3DDECLUSAGE_TEXCOORD)                                                                                           \
     X(D3DFMT_INDEX16)                                                                                                  \
+    X(D3DFMT_INDEX32)                                                                                                  \
     X(D3DFOG_EXP)                                                                                                      \
     X(D3DFOG_EXP2)                                                                                                     \
     X(D3DFOG_LINEAR)                                                                                                   \
@@ -245,6 +249,8 @@
     X(D3DRTYPE_TEXTURE)                                                                                                \
     X(D3DRTYPE_VOLUMETEXTURE)                                                                                          \
     X(D3DRTYPE_CUBETEXTURE)                                                                                            \
+    X(D3DRTYPE_VERTEXBUFFER)                                                                                           \
+    X(D3DRTYPE_INDEXBUFFER)                                                                                            \
     X(D3DPOOL_DEFAULT)                                                                                                 \
     X(D3DPOOL_MANAGED)                                                                                                 \
     X(D3DPOOL_SYSTEMMEM)                                                                                               \

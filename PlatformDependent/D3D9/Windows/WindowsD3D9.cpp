@@ -178,6 +178,39 @@ public:
     }
 }
 
+// A vertex or index buffer: the runtime's two kinds lock alike.
+template <typename Ours, typename Real, d3d9::D3DRESOURCETYPE kType>
+class WindowsBuffer final : public Wrapper<Ours, Real>
+{
+public:
+    using Wrapper<Ours, Real>::Wrapper;
+
+    d3d9::D3DRESOURCETYPE GetType() override { return kType; }
+
+    d3d9::HRESULT Lock(d3d9::UINT offset, d3d9::UINT size, void** outData, d3d9::DWORD flags) override
+    {
+        return this->m_Real->Lock(offset, size, outData, flags);
+    }
+
+    d3d9::HRESULT Unlock() override { return this->m_Real->Unlock(); }
+};
+
+using WindowsVertexBuffer =
+    WindowsBuffer<d3d9::IDirect3DVertexBuffer9, ::IDirect3DVertexBuffer9, d3d9::D3DRTYPE_VERTEXBUFFER>;
+using WindowsIndexBuffer =
+    WindowsBuffer<d3d9::IDirect3DIndexBuffer9, ::IDirect3DIndexBuffer9, d3d9::D3DRTYPE_INDEXBUFFER>;
+
+// Wraps a buffer a runtime call handed out, when it succeeded.
+template <typename Wrapped, typename Ours, typename Real>
+d3d9::HRESULT HandOutBuffer(HRESULT result, Real* real, Ours** outBuffer)
+{
+    if (outBuffer != nullptr)
+        *outBuffer = SUCCEEDED(result) && real != nullptr ? new Wrapped(real) : nullptr;
+    else if (SUCCEEDED(result) && real != nullptr)
+        real->Release();
+    return result;
+}
+
 class WindowsDevice final : public Wrapper<d3d9::IDirect3DDevice9, ::IDirect3DDevice9>
 {
 public:
@@ -415,6 +448,50 @@ public:
     {
         return m_Real->SetSamplerState(sampler, static_cast<::D3DSAMPLERSTATETYPE>(type), value);
     }
+
+    d3d9::HRESULT CreateVertexBuffer(d3d9::UINT length, d3d9::DWORD usage, d3d9::DWORD fvf, d3d9::D3DPOOL pool,
+                                     d3d9::IDirect3DVertexBuffer9** outBuffer, void* sharedHandle) override
+    {
+        ::IDirect3DVertexBuffer9* real = nullptr;
+        const HRESULT result = m_Real->CreateVertexBuffer(length, usage, fvf, static_cast<::D3DPOOL>(pool), &real,
+                                                          static_cast<HANDLE*>(sharedHandle));
+        return HandOutBuffer<WindowsVertexBuffer>(result, real, outBuffer);
+    }
+
+    d3d9::HRESULT CreateIndexBuffer(d3d9::UINT length, d3d9::DWORD usage, d3d9::D3DFORMAT format, d3d9::D3DPOOL pool,
+                                    d3d9::IDirect3DIndexBuffer9** outBuffer, void* sharedHandle) override
+    {
+        ::IDirect3DIndexBuffer9* real = nullptr;
+        const HRESULT result =
+            m_Real->CreateIndexBuffer(length, usage, static_cast<::D3DFORMAT>(format), static_cast<::D3DPOOL>(pool),
+                                      &real, static_cast<HANDLE*>(sharedHandle));
+        return HandOutBuffer<WindowsIndexBuffer>(result, real, outBuffer);
+    }
+
+    d3d9::HRESULT SetStreamSource(d3d9::UINT stream, d3d9::IDirect3DVertexBuffer9* buffer, d3d9::UINT offset,
+                                  d3d9::UINT stride) override
+    {
+        return m_Real->SetStreamSource(
+            stream, RealObject<d3d9::IDirect3DVertexBuffer9, ::IDirect3DVertexBuffer9>(buffer), offset, stride);
+    }
+
+    d3d9::HRESULT SetIndices(d3d9::IDirect3DIndexBuffer9* buffer) override
+    {
+        return m_Real->SetIndices(RealObject<d3d9::IDirect3DIndexBuffer9, ::IDirect3DIndexBuffer9>(buffer));
+    }
+
+    d3d9::HRESULT DrawPrimitive(d3d9::D3DPRIMITIVETYPE type, d3d9::UINT startVertex, d3d9::UINT primitiveCount) override
+    {
+        return m_Real->DrawPrimitive(static_cast<::D3DPRIMITIVETYPE>(type), startVertex, primitiveCount);
+    }
+
+    d3d9::HRESULT DrawIndexedPrimitive(d3d9::D3DPRIMITIVETYPE type, int32_t baseVertex, d3d9::UINT minIndex,
+                                       d3d9::UINT vertexCount, d3d9::UINT startIndex,
+                                       d3d9::UINT primitiveCount) override
+    {
+        return m_Real->DrawIndexedPrimitive(static_cast<::D3DPRIMITIVETYPE>(type), baseVertex, minIndex, vertexCount,
+                                            startIndex, primitiveCount);
+    }
 };
 
 void CopyCaps(const ::D3DCAPS9& from, d3d9::D3DCAPS9& to)
@@ -437,6 +514,7 @@ void CopyCaps(const ::D3DCAPS9& from, d3d9::D3DCAPS9& to)
     to.MaxSimultaneousTextures = from.MaxSimultaneousTextures;
     to.VertexProcessingCaps = from.VertexProcessingCaps;
     to.MaxActiveLights = from.MaxActiveLights;
+    to.MaxVertexIndex = from.MaxVertexIndex;
     to.VertexShaderVersion = from.VertexShaderVersion;
     to.PixelShaderVersion = from.PixelShaderVersion;
     to.MaxPixelShader30InstructionSlots = from.MaxPixelShader30InstructionSlots;

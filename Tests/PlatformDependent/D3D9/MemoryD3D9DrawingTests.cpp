@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace d3d9;
 
@@ -140,7 +141,7 @@ TEST_F(MemoryD3D9DrawingTest, DrawsKeepWhatTheyWereGivenAndShadersLiveUntilRelea
     ASSERT_EQ(D3D_OK, m_Device->EndScene());
     const MemoryDeviceState& state = m_Runtime.GetDeviceState();
     EXPECT_EQ(64u, state.drawnVertices.size());
-    EXPECT_EQ((std::vector<uint16_t>{1, 2, 0, 2, 3, 0}), state.drawnIndices);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 0, 2, 3, 0}), state.drawnIndices);
     EXPECT_EQ(2u, state.declaration.size());
 
     const DWORD pixelShader[] = {0xFFFF0101u, 0x00000042u, 0xB00F0000u, 0x0000FFFFu};
@@ -182,5 +183,141 @@ TEST_F(MemoryD3D9DrawingTest, TexturesLockPerLevelAndLiveWhileBound)
     const int live = m_Runtime.GetLiveObjectCount();
     ASSERT_EQ(D3D_OK, m_Device->SetTexture(3, nullptr));
     EXPECT_EQ(live - 1, m_Runtime.GetLiveObjectCount());
+}
+
+// New filled buffers; null when the device refuses them.
+IDirect3DVertexBuffer9* MakeVertexBuffer(IDirect3DDevice9& device, UINT vertexCount)
+{
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    if (device.CreateVertexBuffer(vertexCount * 16, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer, nullptr) != D3D_OK)
+        return nullptr;
+    void* data = nullptr;
+    EXPECT_EQ(D3D_OK, buffer->Lock(0, 0, &data, 0));
+    // Each vertex's first byte is its number.
+    for (UINT i = 0; i < vertexCount; ++i)
+        static_cast<uint8_t*>(data)[i * 16] = static_cast<uint8_t>(i);
+    EXPECT_EQ(D3D_OK, buffer->Unlock());
+    return buffer;
+}
+
+IDirect3DIndexBuffer9* MakeIndexBuffer(IDirect3DDevice9& device, D3DFORMAT format, const std::vector<uint32_t>& indices)
+{
+    const UINT size = format == D3DFMT_INDEX32 ? 4 : 2;
+    IDirect3DIndexBuffer9* buffer = nullptr;
+    if (device.CreateIndexBuffer(static_cast<UINT>(indices.size()) * size, D3DUSAGE_WRITEONLY, format, D3DPOOL_MANAGED,
+                                 &buffer, nullptr) != D3D_OK)
+        return nullptr;
+    void* data = nullptr;
+    EXPECT_EQ(D3D_OK, buffer->Lock(0, 0, &data, 0));
+    // Little-endian, as the runtime reads them.
+    for (size_t i = 0; i < indices.size(); ++i)
+        for (UINT byte = 0; byte < size; ++byte)
+            static_cast<uint8_t*>(data)[i * size + byte] = static_cast<uint8_t>(indices[i] >> (8 * byte));
+    EXPECT_EQ(D3D_OK, buffer->Unlock());
+    return buffer;
+}
+
+// The arguments of DrawIndexedPrimitive after the primitive type.
+struct IndexedDraw
+{
+    int32_t baseVertex;
+    UINT minIndex;
+    UINT vertexCount;
+    UINT startIndex;
+    UINT primitiveCount;
+};
+
+struct BufferDrawCase
+{
+    const char* name;
+    D3DFORMAT format;
+    std::vector<uint32_t> indices;
+    D3DPRIMITIVETYPE type;
+    IndexedDraw draw;
+    // Empty when the draw is refused.
+    std::vector<uint32_t> drawn;
+};
+
+TEST_F(MemoryD3D9DrawingTest, IndexedDrawsFromBuffersReadTheIndicesAskedForAndRefuseOnesOutsideTheRange)
+{
+    using V = std::vector<uint32_t>;
+    // Six vertices in the stream.
+    const BufferDrawCase cases[] = {
+        {"16-bit list", D3DFMT_INDEX16, V{0, 1, 2, 2, 1, 3}, D3DPT_TRIANGLELIST, {0, 0, 4, 0, 2}, V{0, 1, 2, 2, 1, 3}},
+        {"a strip from the third index",
+         D3DFMT_INDEX16,
+         V{9, 9, 0, 1, 2, 3},
+         D3DPT_TRIANGLESTRIP,
+         {0, 0, 4, 2, 2},
+         V{0, 1, 2, 3}},
+        {"32-bit indices with a base vertex",
+         D3DFMT_INDEX32,
+         V{0, 1, 2},
+         D3DPT_TRIANGLELIST,
+         {3, 0, 3, 0, 1},
+         V{0, 1, 2}},
+        {"an index above the range", D3DFMT_INDEX16, V{0, 1, 4}, D3DPT_TRIANGLELIST, {0, 0, 4, 0, 1}, V{}},
+        {"an index below the range", D3DFMT_INDEX16, V{1, 2, 0}, D3DPT_TRIANGLELIST, {0, 1, 3, 0, 1}, V{}},
+        {"a range past the stream's vertices", D3DFMT_INDEX32, V{0, 1, 2}, D3DPT_TRIANGLELIST, {4, 0, 3, 0, 1}, V{}},
+        {"more indices than the buffer holds", D3DFMT_INDEX16, V{0, 1, 2}, D3DPT_TRIANGLELIST, {0, 0, 3, 1, 1}, V{}},
+    };
+    IDirect3DVertexBuffer9* vertices = MakeVertexBuffer(*m_Device, 6);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_EQ(D3D_OK, m_Device->SetStreamSource(0, vertices, 0, 16));
+    vertices->Release();
+    ASSERT_EQ(D3D_OK, m_Device->SetVertexDeclaration(m_Declaration));
+    ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+    for (const BufferDrawCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IDirect3DIndexBuffer9* indices = MakeIndexBuffer(*m_Device, c.format, c.indices);
+        ASSERT_NE(indices, nullptr);
+        ASSERT_EQ(D3D_OK, m_Device->SetIndices(indices));
+        indices->Release();
+        m_Runtime.GetDeviceState().drawnIndices.clear();
+        const IndexedDraw& d = c.draw;
+        EXPECT_EQ(c.drawn.empty() ? D3DERR_INVALIDCALL : D3D_OK,
+                  m_Device->DrawIndexedPrimitive(c.type, d.baseVertex, d.minIndex, d.vertexCount, d.startIndex,
+                                                 d.primitiveCount));
+        const MemoryDeviceState& state = m_Runtime.GetDeviceState();
+        EXPECT_EQ(c.drawn, state.drawnIndices);
+        if (!c.drawn.empty())
+            // The kept vertices start at the base vertex.
+            EXPECT_EQ(d.baseVertex, state.drawnVertices[0]);
+    }
+    ASSERT_EQ(D3D_OK, m_Device->EndScene());
+    ASSERT_EQ(D3D_OK, m_Device->SetIndices(nullptr));
+    ASSERT_EQ(D3D_OK, m_Device->SetStreamSource(0, nullptr, 0, 0));
+}
+
+TEST_F(MemoryD3D9DrawingTest, BuffersRefuseWhatTheRuntimeRefuses)
+{
+    IDirect3DVertexBuffer9* vertices = MakeVertexBuffer(*m_Device, 4);
+    ASSERT_NE(vertices, nullptr);
+    void* data = nullptr;
+    // Only a dynamic buffer may be discarded, and a lock stays inside the buffer.
+    EXPECT_EQ(D3DERR_INVALIDCALL, vertices->Lock(0, 16, &data, D3DLOCK_DISCARD));
+    EXPECT_EQ(D3DERR_INVALIDCALL, vertices->Lock(48, 32, &data, 0));
+    ASSERT_EQ(D3D_OK, m_Device->SetStreamSource(0, vertices, 0, 16));
+    vertices->Release();
+    ASSERT_EQ(D3D_OK, m_Device->SetVertexDeclaration(m_Declaration));
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1)) << "outside a scene";
+    ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 2, 1)) << "past the stream";
+    EXPECT_EQ(D3D_OK, m_Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 1));
+    EXPECT_EQ(1, m_Runtime.GetDeviceState().drawnVertices[0]);
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1))
+        << "without an index buffer";
+    ASSERT_EQ(D3D_OK, m_Device->EndScene());
+    ASSERT_EQ(D3D_OK, m_Device->SetStreamSource(0, nullptr, 0, 0));
+
+    IDirect3DIndexBuffer9* indices = nullptr;
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              m_Device->CreateIndexBuffer(64, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr))
+        << "a managed dynamic buffer";
+    m_Runtime.GetAdapters()[0].caps.MaxVertexIndex = 0xFFFF;
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              m_Device->CreateIndexBuffer(64, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &indices, nullptr))
+        << "32-bit indices on an adapter limited to 16-bit ones";
 }
 } // namespace

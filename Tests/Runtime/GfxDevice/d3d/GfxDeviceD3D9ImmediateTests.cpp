@@ -90,7 +90,7 @@ TEST_F(GfxDeviceD3D9Test, ImmediateVerticesCarryTheCurrentAttributesInTheDeclare
     EXPECT_EQ(24, state.declaration[2].Offset);
     EXPECT_EQ(7, state.declaration[10].UsageIndex);
     EXPECT_EQ(112, state.declaration[10].Offset);
-    EXPECT_EQ((std::vector<uint16_t>{1, 2, 0, 2, 3, 0}), state.drawnIndices);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 0, 2, 3, 0}), state.drawnIndices);
     ASSERT_EQ(4 * kStride, state.drawnVertices.size());
     D3D9ImmediateVertex last;
     std::memcpy(&last, state.drawnVertices.data() + 3 * kStride, sizeof(last));
