@@ -107,11 +107,14 @@
     X(D3DCULL_NONE)                                                                                                    \
     X(D3DDECLTYPE_D3DCOLOR)                                                                                            \
     X(D3DDECLTYPE_FLOAT3)                                                                                              \
+    X(D3DDECLTYPE_FLOAT2)                                                                                              \
+    X(D3DDECLTYPE_FLOAT4)                                                                                              \
     X(D3DDECLTYPE_UNUSED)                                                                                              \
     X(D3DDECLUSAGE_COLOR)                                                                                              \
     X(D3DDECLUSAGE_NORMAL)                                                                                             \
     X(D3DDECLUSAGE_POSITION)                                                                                           \
     X(D3DDECLUSAGE_TEXCOORD)                                                                                           \
+    X(D3DDECLUSAGE_TANGENT)                                                                                            \
     X(D3DFMT_INDEX16)                                                                                                  \
     X(D3DFMT_INDEX32)                                                                                                  \
     X(D3DFOG_EXP)                                                                                                      \

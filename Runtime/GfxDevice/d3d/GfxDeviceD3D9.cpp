@@ -45,6 +45,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
     if (m_ImmediateDeclaration != nullptr)
         m_ImmediateDeclaration->Release();
     m_FixedFunctionShaders.Release();
+    m_VertexDeclarations.ReleaseAll();
     m_Textures.ReleaseAll();
     ReleaseD3DDevice();
     UnloadD3D9();
@@ -63,6 +64,7 @@ bool GfxDeviceD3D9::BeginFrame()
             // The device may be reset now; the frame after the reset renders.
             if (result == D3DERR_DEVICENOTRESET)
             {
+                ReleaseD3DDefaultPoolResources();
                 ResetD3DDevice();
                 ResetD3DDevice9();
                 InvalidateState();

@@ -3,6 +3,7 @@
 #include "PlatformDependent/D3D9/D3D9Types.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/d3d/D3D9ShaderConstantCache.h"
+#include "Runtime/GfxDevice/d3d/D3DVertexDeclarations.h"
 #include "Runtime/GfxDevice/d3d/MatrixStack.h"
 #include "Runtime/GfxDevice/d3d/TextureCombinersD3D.h"
 #include "Runtime/GfxDevice/d3d/TexturesD3D9.h"
@@ -14,6 +15,9 @@ namespace d3d9
 {
 class IDirect3DVertexDeclaration9;
 } // namespace d3d9
+
+class ChannelBinding;
+class D3DVBO;
 
 // One vertex of immediate mode, in the layout of the immediate declaration.
 struct D3D9ImmediateVertex
@@ -31,9 +35,9 @@ static_assert(sizeof(D3D9ImmediateVertex) == 124);
 // skip unchanged values, and read-back copies the render target. Programs
 // and generated stage shaders go through the platform's shader assembler
 // (stages run as texture stage states where no shader is made). 2D textures
-// are uploaded and sampled; buffers, cube and volume textures and render
-// textures are not built yet: those operations do nothing, and the buffers
-// they hand out take data and draw nothing. Main thread only.
+// are uploaded and sampled; meshes draw from device buffers. The dynamic
+// buffer, cube and volume textures and render textures are not built yet:
+// those operations do nothing, and the dynamic buffer draws nothing. Main thread only.
 class GfxDeviceD3D9 final : public GfxDevice
 {
 public:
@@ -165,6 +169,17 @@ public:
     void SetVertexConstantMatrix(int index, const Matrix4x4f& matrix);
     void SetPixelConstantMatrix(int index, const Matrix4x4f& matrix);
 
+    // The declaration of the interleaved channels in mask; null when the
+    // device refuses it.
+    d3d9::IDirect3DVertexDeclaration9* GetVertexDeclaration(VertexChannelMask mask);
+    // What a draw from buffers sets after its stream: the declaration, the
+    // coordinate set each unit reads, then the per-draw state.
+    void PrepareBufferDraw(d3d9::IDirect3DVertexDeclaration9* declaration, const ChannelBinding& binding);
+    // Dynamic buffers live in the default pool: the device gives them back
+    // before a reset.
+    void SetDynamicVBOTracked(D3DVBO* vbo, bool tracked);
+    void ReleaseD3DDefaultPoolResources();
+
     const MatrixStack& GetWorldStack() const { return m_WorldStack; }
     const MatrixStack& GetProjectionStack() const { return m_ProjectionStack; }
 
@@ -200,6 +215,9 @@ private:
     // the object-linear texture transforms, and software vertex processing
     // as the reasons for it ask.
     void SetBuiltinParamsD3D();
+    // With a vertex program every unit reads its own coordinate set; else a
+    // unit without generation reads the set its binding feeds it.
+    void ApplyTexCoordIndices(const ChannelBinding& binding);
     // The adapter's texture limits and the memory one texture may take now.
     D3DTextureDeviceCaps GetTextureDeviceCaps() const;
 
@@ -292,6 +310,8 @@ private:
     TexturesD3D9 m_Textures;
 
     std::unique_ptr<DynamicVBO> m_DynamicVBO;
+    D3DVertexDeclarationCache m_VertexDeclarations;
+    std::vector<D3DVBO*> m_DynamicVBOs;
 };
 
 // LoadD3D9, the capabilities, then the device; null, with the step's line

@@ -1,6 +1,6 @@
 // The device operations of the Direct3D back end that are not built yet
-// (buffers, cube and volume textures and render textures). What they
-// hand out is valid and empty: buffers take data and draw nothing, handles
+// (the dynamic buffer, cube and volume textures and render textures). What
+// they hand out is valid and empty: the dynamic buffer draws nothing, handles
 // are invalid, queries answer "none"; an operation that answers failure logs
 // so once.
 #include "Runtime/GfxDevice/VBO.h"
@@ -17,17 +17,6 @@ void ReportOnce(bool& reported, const char* operation)
     ErrorString(FormatString("%s: not available in this player", operation));
 }
 
-class PendingVBO final : public VBO
-{
-public:
-    void UpdateVertexData(const VertexStreams&) override {}
-    void UpdateIndexData(const VertexStreams&) override {}
-    void Draw(const ChannelBinding&, uint32_t, uint32_t, bool, uint32_t, uint32_t, VertexChannelMask) override {}
-    bool MapVertexStreams(VertexStreams&) override { return false; }
-    void UnmapVertexStreams() override {}
-    bool IsVertexBufferLost() const override { return false; }
-};
-
 class PendingDynamicVBO final : public DynamicVBO
 {
 public:
@@ -42,16 +31,6 @@ public:
     void DrawChunk(const ChannelBinding&) override {}
 };
 } // namespace
-
-VBO* GfxDeviceD3D9::CreateVBO()
-{
-    return new PendingVBO();
-}
-
-void GfxDeviceD3D9::DeleteVBO(VBO* vbo)
-{
-    delete vbo;
-}
 
 DynamicVBO* GfxDeviceD3D9::GetDynamicVBO()
 {

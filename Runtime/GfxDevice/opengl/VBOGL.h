@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/IndexRangeCheck.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <cstdint>
@@ -18,29 +19,6 @@ struct VertexLayoutGL
     // Fills the offsets of the channels in mask, packed from base.
     void Set(VertexChannelMask mask, uintptr_t base, int stride);
     void Clear() { *this = VertexLayoutGL{}; }
-};
-
-// Index data checks shared by the buffer kinds: indices are checked against
-// the vertex count once per fill, and a draw's range against the indices.
-class IndexCheckGL
-{
-public:
-    // Records the largest index of count indices of bytesPerIndex bytes.
-    void SetIndices(const void* indices, int bytesPerIndex, int count);
-    // False (logged once per fill) when an index points past vertexCount.
-    bool FitsVertices(int vertexCount);
-    // False (logged) when [firstByte, firstByte + count indices) is not
-    // inside the indices or not aligned to an index.
-    bool IsRangeInside(uint32_t firstByte, uint32_t count) const;
-    int GetBytesPerIndex() const { return m_BytesPerIndex; }
-    int GetCount() const { return m_Count; }
-
-private:
-    uint32_t m_MaxIndex = 0;
-    int m_BytesPerIndex = 2;
-    int m_Count = 0;
-    int m_CheckedVertexCount = -1;
-    bool m_Fits = true;
 };
 
 // A VBO in OpenGL buffer objects: the vertices interleaved in one array
@@ -71,7 +49,7 @@ private:
     VertexLayoutGL m_Layout;
     // 0 without index data.
     uint32_t m_IndexOffset = 0;
-    IndexCheckGL m_IndexCheck;
+    IndexRangeCheck m_IndexCheck;
     bool m_Mapped = false;
 };
 
@@ -96,7 +74,7 @@ private:
     VertexStreams m_Streams;
     std::vector<uint8_t> m_Copy;
     const void* m_Indices = nullptr;
-    IndexCheckGL m_IndexCheck;
+    IndexRangeCheck m_IndexCheck;
     bool m_Mapped = false;
 };
 
