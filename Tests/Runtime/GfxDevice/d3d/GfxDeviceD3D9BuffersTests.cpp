@@ -227,6 +227,30 @@ TEST_F(GfxDeviceD3D9BuffersTest, DynamicMeshesLoseTheirVerticesBeforeAResetAndMa
     m_Device->DeleteVBO(managed);
 }
 
+TEST_F(GfxDeviceD3D9BuffersTest, EachUnitReadsTheCoordinateSetItsBindingFeedsIt)
+{
+    const uint16_t indices[3] = {0, 1, 2};
+    VBO* vbo = MakeMesh(indices, 2, 3);
+    ASSERT_TRUE(m_Device->BeginFrame());
+    // Settle every unit on set 0 first; then only the units whose set changes are sent.
+    m_Binding.Bind(kChannelSourceTexCoord, kBindTargetTexCoord0);
+    m_Binding.Bind(kChannelSourceTexCoord, kBindTargetTexCoord0 + 1);
+    m_Binding.Bind(kChannelSourceTexCoord, kBindTargetTexCoord0 + 2);
+    vbo->Draw(m_Binding, 0, 3, false, 1, 4, 0);
+    m_Binding.Clear();
+    m_Binding.Bind(kChannelSourceTexCoord1, kBindTargetTexCoord0);
+    m_Binding.Bind(kChannelSourceTangent, kBindTargetTexCoord0 + 1);
+    m_Binding.Bind(kChannelSourceTexCoord1, kBindTargetTexCoord0 + 2);
+    m_Runtime.ClearCalls();
+    vbo->Draw(m_Binding, 0, 3, false, 1, 4, 0);
+    // The tangent on unit 1 changes nothing.
+    EXPECT_EQ((std::vector<std::string>{Line(D3D9Call::kSetTextureStageState, 0, D3DTSS_TEXCOORDINDEX, 1),
+                                        Line(D3D9Call::kSetTextureStageState, 2, D3DTSS_TEXCOORDINDEX, 1)}),
+              CallsOf(D3D9Call::kSetTextureStageState));
+    m_Device->EndFrame();
+    m_Device->DeleteVBO(vbo);
+}
+
 class GfxDeviceD3D9SixteenBitIndexTest : public GfxDeviceD3D9BuffersTest
 {
 protected:
