@@ -45,6 +45,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
     if (m_ImmediateDeclaration != nullptr)
         m_ImmediateDeclaration->Release();
     m_FixedFunctionShaders.Release();
+    m_DynamicVBO.reset();
     m_VertexDeclarations.ReleaseAll();
     m_Textures.ReleaseAll();
     ReleaseD3DDevice();

@@ -35,9 +35,9 @@ static_assert(sizeof(D3D9ImmediateVertex) == 124);
 // skip unchanged values, and read-back copies the render target. Programs
 // and generated stage shaders go through the platform's shader assembler
 // (stages run as texture stage states where no shader is made). 2D textures
-// are uploaded and sampled; meshes draw from device buffers. The dynamic
-// buffer, cube and volume textures and render textures are not built yet:
-// those operations do nothing, and the dynamic buffer draws nothing. Main thread only.
+// are uploaded and sampled; meshes and the dynamic buffer draw from device
+// buffers. Cube and volume textures and render textures are not built yet:
+// those operations do nothing. Main thread only.
 class GfxDeviceD3D9 final : public GfxDevice
 {
 public:

@@ -1,9 +1,11 @@
 // Mesh buffers of the Direct3D back end: their declarations, the coordinate
-// sets the units read, and the dynamic ones given back before a reset.
+// sets the units read, the dynamic buffer, and the default-pool buffers given
+// back before a reset.
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
+#include "Runtime/GfxDevice/d3d/D3DDynamicVBO.h"
 #include "Runtime/GfxDevice/d3d/D3DVBO.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 
@@ -19,6 +21,15 @@ VBO* GfxDeviceD3D9::CreateVBO()
 void GfxDeviceD3D9::DeleteVBO(VBO* vbo)
 {
     delete vbo;
+}
+
+DynamicVBO* GfxDeviceD3D9::GetDynamicVBO()
+{
+    constexpr uint32_t kVertexCapacity = 1048576;
+    constexpr uint32_t kIndexCapacity = 65536;
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = std::make_unique<D3DDynamicVBO>(*this, kVertexCapacity, kIndexCapacity);
+    return m_DynamicVBO.get();
 }
 
 IDirect3DVertexDeclaration9* GfxDeviceD3D9::GetVertexDeclaration(VertexChannelMask mask)
@@ -69,6 +80,8 @@ void GfxDeviceD3D9::SetDynamicVBOTracked(D3DVBO* vbo, bool tracked)
 
 void GfxDeviceD3D9::ReleaseD3DDefaultPoolResources()
 {
+    // The next GetDynamicVBO makes a new one.
+    m_DynamicVBO.reset();
     for (D3DVBO* vbo : m_DynamicVBOs)
         vbo->ReleaseDefaultPoolBuffer();
 }

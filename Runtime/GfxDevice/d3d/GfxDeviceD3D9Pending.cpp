@@ -1,9 +1,8 @@
 // The device operations of the Direct3D back end that are not built yet
-// (the dynamic buffer, cube and volume textures and render textures). What
-// they hand out is valid and empty: the dynamic buffer draws nothing, handles
+// (cube and volume textures and render textures). What they hand out is
+// valid and empty: handles
 // are invalid, queries answer "none"; an operation that answers failure logs
 // so once.
-#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -17,27 +16,7 @@ void ReportOnce(bool& reported, const char* operation)
     ErrorString(FormatString("%s: not available in this player", operation));
 }
 
-class PendingDynamicVBO final : public DynamicVBO
-{
-public:
-    bool GetChunk(VertexChannelMask, int, int, DynamicVBORenderMode, void** outVertices, uint16_t** outIndices) override
-    {
-        *outVertices = nullptr;
-        if (outIndices != nullptr)
-            *outIndices = nullptr;
-        return false;
-    }
-    void ReleaseChunk(int, int) override {}
-    void DrawChunk(const ChannelBinding&) override {}
-};
 } // namespace
-
-DynamicVBO* GfxDeviceD3D9::GetDynamicVBO()
-{
-    if (m_DynamicVBO == nullptr)
-        m_DynamicVBO = std::make_unique<PendingDynamicVBO>();
-    return m_DynamicVBO.get();
-}
 
 RenderTextureHandle GfxDeviceD3D9::CreateRenderTexture(TextureID, int, int, int, bool, bool, bool, int,
                                                        int& outByteSize)

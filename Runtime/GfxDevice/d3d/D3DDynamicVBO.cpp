@@ -1,0 +1,271 @@
+#include "Runtime/GfxDevice/d3d/D3DDynamicVBO.h"
+
+#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Runtime/GfxDevice/d3d/D3D9Context.h"
+#include "Runtime/GfxDevice/d3d/D3D9Utils.h"
+#include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+using namespace d3d9;
+
+namespace
+{
+constexpr DWORD kDynamicUsage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
+// Chunks larger than this are refused before any size is computed in 32 bits.
+constexpr uint64_t kMaxChunkBytes = uint64_t(1) << 30;
+
+template <typename Buffer> void ReleaseBuffer(Buffer*& buffer)
+{
+    if (buffer != nullptr)
+        buffer->Release();
+    buffer = nullptr;
+}
+} // namespace
+
+D3DDynamicVBO::D3DDynamicVBO(GfxDeviceD3D9& device, uint32_t vertexCapacity, uint32_t indexCapacity)
+    : m_Device(device)
+    , m_VertexCapacity(vertexCapacity)
+    , m_IndexCapacity(indexCapacity)
+{
+}
+
+D3DDynamicVBO::~D3DDynamicVBO()
+{
+    ReleaseBuffer(m_VertexBuffer);
+    ReleaseBuffer(m_IndexBuffer);
+    ReleaseBuffer(m_QuadIndexBuffer);
+}
+
+bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
+                             void** outVertices, uint16_t** outIndices)
+{
+    *outVertices = nullptr;
+    if (outIndices != nullptr)
+        *outIndices = nullptr;
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (device == nullptr || maxVertices < 0 || maxIndices < 0)
+        return false;
+    m_ChannelMask = channelMask;
+    m_Mode = mode;
+    m_MaxVertices = maxVertices == 0 ? 8 : maxVertices;
+    m_MaxIndices = maxIndices;
+    m_Stride = static_cast<uint32_t>(GetVertexSize(channelMask));
+    m_Declaration = m_Device.GetVertexDeclaration(channelMask);
+    const uint64_t bytes = uint64_t(m_MaxVertices) * m_Stride;
+    if (m_Stride == 0 || bytes > kMaxChunkBytes)
+        return false;
+    if (mode == kDrawQuads && m_MaxVertices / 4 > kMaxQuads)
+    {
+        ErrorString(FormatString("d3d: a chunk of %d quads is more than the %d quads one draw takes; not drawn",
+                                 m_MaxVertices / 4, kMaxQuads));
+        return false;
+    }
+
+    if (bytes > m_VertexCapacity)
+    {
+        m_VertexCapacity = static_cast<uint32_t>(bytes * 2);
+        ReleaseBuffer(m_VertexBuffer);
+    }
+    if (m_VertexBuffer == nullptr)
+    {
+        const HRESULT result =
+            device->CreateVertexBuffer(m_VertexCapacity, kDynamicUsage, 0, D3DPOOL_DEFAULT, &m_VertexBuffer, nullptr);
+        if (result != D3D_OK)
+        {
+            m_VertexBuffer = nullptr;
+            PrintToConsole("d3d: failed to create dynamic vertex buffer of size %d [%s]\n",
+                           static_cast<int>(m_VertexCapacity), D3DErrorText(result));
+            return false;
+        }
+        m_VertexOffset = 0;
+    }
+    // Each chunk starts on a whole vertex of its own stride.
+    m_VertexOffset = (m_VertexOffset + m_Stride - 1) / m_Stride * m_Stride;
+    HRESULT result;
+    if (m_VertexOffset + bytes > m_VertexCapacity)
+    {
+        result = m_VertexBuffer->Lock(0, 0, outVertices, D3DLOCK_DISCARD);
+        if (result != D3D_OK)
+            PrintToConsole("d3d: failed to lock dynamic vertex buffer with discard [%s]\n", D3DErrorText(result));
+        m_VertexOffset = 0;
+    }
+    else
+    {
+        result = m_VertexBuffer->Lock(m_VertexOffset, static_cast<UINT>(bytes), outVertices, D3DLOCK_NOOVERWRITE);
+        if (result != D3D_OK)
+            PrintToConsole("d3d: failed to lock vertex index buffer, offset %i size %i [%s]\n",
+                           static_cast<int>(m_VertexOffset), static_cast<int>(bytes), D3DErrorText(result));
+    }
+    if (result != D3D_OK)
+    {
+        *outVertices = nullptr;
+        return false;
+    }
+    m_VerticesLocked = true;
+    m_FirstVertex = m_VertexOffset / m_Stride;
+
+    // Strips and quads never touch the index buffer.
+    if (maxIndices > 0 && mode == kDrawIndexedTriangles && !LockIndices(maxIndices, outIndices))
+    {
+        m_VertexBuffer->Unlock();
+        m_VerticesLocked = false;
+        *outVertices = nullptr;
+        return false;
+    }
+    m_Locked = true;
+    return true;
+}
+
+bool D3DDynamicVBO::LockIndices(int maxIndices, uint16_t** outIndices)
+{
+    IDirect3DDevice9* device = GetD3DDevice();
+    const uint64_t bytes = uint64_t(maxIndices) * 2;
+    if (outIndices == nullptr || bytes > kMaxChunkBytes)
+        return false;
+    if (bytes > m_IndexCapacity)
+    {
+        m_IndexCapacity = static_cast<uint32_t>(bytes * 2);
+        ReleaseBuffer(m_IndexBuffer);
+    }
+    if (m_IndexBuffer == nullptr)
+    {
+        const HRESULT result = device->CreateIndexBuffer(m_IndexCapacity, kDynamicUsage, D3DFMT_INDEX16,
+                                                         D3DPOOL_DEFAULT, &m_IndexBuffer, nullptr);
+        if (result != D3D_OK)
+        {
+            m_IndexBuffer = nullptr;
+            PrintToConsole("d3d: failed to create dynamic index buffer of size %d [%s]\n",
+                           static_cast<int>(m_IndexCapacity), D3DErrorText(result));
+            return false;
+        }
+        m_IndexOffset = 0;
+    }
+    void* data = nullptr;
+    HRESULT result;
+    if (m_IndexOffset + bytes > m_IndexCapacity)
+    {
+        result = m_IndexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
+        if (result != D3D_OK)
+            PrintToConsole("d3d: failed to lock dynamic index buffer with discard [%s]\n", D3DErrorText(result));
+        m_IndexOffset = 0;
+    }
+    else
+    {
+        result = m_IndexBuffer->Lock(m_IndexOffset, static_cast<UINT>(bytes), &data, D3DLOCK_NOOVERWRITE);
+        if (result != D3D_OK)
+            PrintToConsole("d3d: failed to lock dynamic index buffer, offset %i size %i [%s]\n",
+                           static_cast<int>(m_IndexOffset), static_cast<int>(bytes), D3DErrorText(result));
+    }
+    if (result != D3D_OK)
+        return false;
+    m_IndicesLocked = true;
+    m_FirstIndex = m_IndexOffset / 2;
+    *outIndices = static_cast<uint16_t*>(data);
+    return true;
+}
+
+void D3DDynamicVBO::ReleaseChunk(int vertexCount, int indexCount)
+{
+    const bool wasLocked = m_Locked;
+    m_Locked = false;
+    m_VertexCount = vertexCount;
+    m_IndexCount = indexCount;
+    if (m_VerticesLocked)
+        m_VertexBuffer->Unlock();
+    if (m_IndicesLocked)
+        m_IndexBuffer->Unlock();
+    m_VerticesLocked = false;
+    const bool indexed = m_Mode == kDrawIndexedTriangles;
+    m_IndicesLocked = false;
+    // Counts past what the chunk reserved would draw what it never wrote.
+    const bool fits = vertexCount <= m_MaxVertices && indexCount >= 0 && (!indexed || indexCount <= m_MaxIndices);
+    if (wasLocked && vertexCount > 0 && fits && (!indexed || indexCount > 0))
+    {
+        m_VertexOffset += static_cast<uint32_t>(vertexCount) * m_Stride;
+        if (indexed)
+            m_IndexOffset += static_cast<uint32_t>(indexCount) * 2;
+    }
+    else
+        m_ChannelMask = 0;
+}
+
+void D3DDynamicVBO::DrawChunk(const ChannelBinding& binding)
+{
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (m_ChannelMask == 0 || device == nullptr || m_VertexBuffer == nullptr)
+        return;
+    const UINT vertices = static_cast<UINT>(m_VertexCount);
+    UINT triangles = 0;
+    switch (m_Mode)
+    {
+    case kDrawTriangleStrip:
+        triangles = vertices >= 3 ? vertices - 2 : 0;
+        break;
+    case kDrawQuads:
+        triangles = vertices / 4 * 2;
+        break;
+    default:
+        triangles = static_cast<UINT>(m_IndexCount) / 3;
+        break;
+    }
+    IDirect3DIndexBuffer9* quads = m_Mode == kDrawQuads ? GetQuadsIndexBuffer() : nullptr;
+    if (triangles == 0 || (m_Mode == kDrawQuads && quads == nullptr))
+        return;
+    device->SetStreamSource(0, m_VertexBuffer, 0, m_Stride);
+    m_Device.PrepareBufferDraw(m_Declaration, binding);
+    switch (m_Mode)
+    {
+    case kDrawTriangleStrip:
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, m_FirstVertex, triangles);
+        break;
+    case kDrawQuads:
+        device->SetIndices(quads);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<int32_t>(m_FirstVertex), 0, vertices, 0,
+                                     triangles);
+        break;
+    default:
+        device->SetIndices(m_IndexBuffer);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<int32_t>(m_FirstVertex), 0, vertices, m_FirstIndex,
+                                     triangles);
+        break;
+    }
+    m_Device.GetStats().AddDrawCall(static_cast<int>(triangles), m_VertexCount);
+}
+
+IDirect3DIndexBuffer9* D3DDynamicVBO::GetQuadsIndexBuffer()
+{
+    if (m_QuadIndexBuffer != nullptr || m_QuadIndexBufferFailed)
+        return m_QuadIndexBuffer;
+    m_QuadIndexBufferFailed = true;
+    IDirect3DDevice9* device = GetD3DDevice();
+    constexpr UINT kBytes = kMaxQuads * 6 * 2;
+    HRESULT result = device->CreateIndexBuffer(kBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                               &m_QuadIndexBuffer, nullptr);
+    if (result != D3D_OK)
+    {
+        m_QuadIndexBuffer = nullptr;
+        PrintToConsole("d3d: failed to create quads index buffer [%s]\n", D3DErrorText(result));
+        return nullptr;
+    }
+    void* data = nullptr;
+    result = m_QuadIndexBuffer->Lock(0, 0, &data, 0);
+    if (result != D3D_OK)
+    {
+        PrintToConsole("d3d: failed to lock quads index buffer [%s]\n", D3DErrorText(result));
+        ReleaseBuffer(m_QuadIndexBuffer);
+        return nullptr;
+    }
+    // Quad q draws as the triangles (1, 2, 0) and (2, 3, 0) of its corners.
+    uint16_t* indices = static_cast<uint16_t*>(data);
+    for (int quad = 0; quad < kMaxQuads; ++quad)
+    {
+        const uint16_t b = static_cast<uint16_t>(quad * 4);
+        const uint16_t corners[6] = {static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
+                                     static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), b};
+        for (int i = 0; i < 6; ++i)
+            indices[quad * 6 + i] = corners[i];
+    }
+    m_QuadIndexBuffer->Unlock();
+    m_QuadIndexBufferFailed = false;
+    return m_QuadIndexBuffer;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Runtime/GfxDevice/VBO.h"
+
+#include <cstdint>
+
+namespace d3d9
+{
+class IDirect3DVertexBuffer9;
+class IDirect3DIndexBuffer9;
+class IDirect3DVertexDeclaration9;
+} // namespace d3d9
+
+class GfxDeviceD3D9;
+
+// The device's buffer for geometry rebuilt every frame: chunks are written
+// one after another into default-pool buffers with locks that promise not to
+// touch what earlier draws read, and the buffers are discarded only when a
+// chunk does not fit, so the driver never waits for a draw in flight. A
+// request larger than a buffer grows it to twice the request. Strips and
+// quads use no index buffer of their own: quads draw with one shared index
+// buffer of kMaxQuads quads, and a larger quad chunk is refused. The device
+// deletes this buffer before a reset. Main thread only.
+class D3DDynamicVBO final : public DynamicVBO
+{
+public:
+    static constexpr int kMaxQuads = 16380;
+
+    D3DDynamicVBO(GfxDeviceD3D9& device, uint32_t vertexCapacity, uint32_t indexCapacity);
+    ~D3DDynamicVBO() override;
+
+    bool GetChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
+                  void** outVertices, uint16_t** outIndices) override;
+    void ReleaseChunk(int vertexCount, int indexCount) override;
+    void DrawChunk(const ChannelBinding& binding) override;
+
+private:
+    bool LockIndices(int maxIndices, uint16_t** outIndices);
+    // Made and filled on the first quad draw; null, for good, when that failed.
+    d3d9::IDirect3DIndexBuffer9* GetQuadsIndexBuffer();
+
+    GfxDeviceD3D9& m_Device;
+    d3d9::IDirect3DVertexBuffer9* m_VertexBuffer = nullptr;
+    uint32_t m_VertexCapacity;
+    uint32_t m_VertexOffset = 0;
+    d3d9::IDirect3DIndexBuffer9* m_IndexBuffer = nullptr;
+    uint32_t m_IndexCapacity;
+    uint32_t m_IndexOffset = 0;
+    d3d9::IDirect3DIndexBuffer9* m_QuadIndexBuffer = nullptr;
+    bool m_QuadIndexBufferFailed = false;
+
+    // The chunk being written or last released; a mask of 0 draws nothing.
+    VertexChannelMask m_ChannelMask = 0;
+    DynamicVBORenderMode m_Mode = kDrawIndexedTriangles;
+    uint32_t m_Stride = 0;
+    d3d9::IDirect3DVertexDeclaration9* m_Declaration = nullptr;
+    uint32_t m_FirstVertex = 0;
+    uint32_t m_FirstIndex = 0;
+    int m_MaxVertices = 0;
+    int m_MaxIndices = 0;
+    int m_VertexCount = 0;
+    int m_IndexCount = 0;
+    bool m_VerticesLocked = false;
+    bool m_IndicesLocked = false;
+};
