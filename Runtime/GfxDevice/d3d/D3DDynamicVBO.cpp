@@ -6,6 +6,9 @@
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace d3d9;
 
 namespace
@@ -21,6 +24,17 @@ template <typename Buffer> void ReleaseBuffer(Buffer*& buffer)
     buffer = nullptr;
 }
 } // namespace
+
+void FillQuadIndices(uint16_t* outIndices, int quadCount)
+{
+    for (int quad = 0; quad < quadCount; ++quad)
+    {
+        const uint16_t b = static_cast<uint16_t>(quad * 4);
+        const uint16_t corners[6] = {static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
+                                     static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), b};
+        std::copy(std::begin(corners), std::end(corners), outIndices + quad * 6);
+    }
+}
 
 D3DDynamicVBO::D3DDynamicVBO(GfxDeviceD3D9& device, uint32_t vertexCapacity, uint32_t indexCapacity)
     : m_Device(device)
@@ -255,16 +269,7 @@ IDirect3DIndexBuffer9* D3DDynamicVBO::GetQuadsIndexBuffer()
         ReleaseBuffer(m_QuadIndexBuffer);
         return nullptr;
     }
-    // Quad q draws as the triangles (1, 2, 0) and (2, 3, 0) of its corners.
-    uint16_t* indices = static_cast<uint16_t*>(data);
-    for (int quad = 0; quad < kMaxQuads; ++quad)
-    {
-        const uint16_t b = static_cast<uint16_t>(quad * 4);
-        const uint16_t corners[6] = {static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
-                                     static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), b};
-        for (int i = 0; i < 6; ++i)
-            indices[quad * 6 + i] = corners[i];
-    }
+    FillQuadIndices(static_cast<uint16_t*>(data), kMaxQuads);
     m_QuadIndexBuffer->Unlock();
     m_QuadIndexBufferFailed = false;
     return m_QuadIndexBuffer;

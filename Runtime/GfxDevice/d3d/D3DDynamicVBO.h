@@ -13,6 +13,10 @@ class IDirect3DVertexDeclaration9;
 
 class GfxDeviceD3D9;
 
+// Quad q of quadCount (at most 16384) as the triangles (1, 2, 0) and
+// (2, 3, 0) of its corners 4q to 4q + 3: six indices per quad.
+void FillQuadIndices(uint16_t* outIndices, int quadCount);
+
 // The device's buffer for geometry rebuilt every frame: chunks are written
 // one after another into default-pool buffers with locks that promise not to
 // touch what earlier draws read, and the buffers are discarded only when a

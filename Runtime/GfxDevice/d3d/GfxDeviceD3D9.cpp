@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/D3D9GpuPrograms.h"
+#include "Runtime/GfxDevice/d3d/D3DDynamicVBO.h"
 
 #include <algorithm>
 
@@ -27,15 +28,8 @@ GfxDeviceD3D9::GfxDeviceD3D9()
     m_UsesHalfTexelOffset = true;
     m_WorldStack.Reset();
     m_ProjectionStack.Reset();
-    // Quad q of the immediate list draws as the triangles (1, 2, 0) and (2, 3, 0) of its corners.
     m_QuadIndices.resize(kImmediateQuadCount * 6);
-    for (uint16_t quad = 0; quad < kImmediateQuadCount; ++quad)
-    {
-        const uint16_t b = static_cast<uint16_t>(quad * 4);
-        const uint16_t corners[6] = {static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
-                                     static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3), b};
-        std::copy(std::begin(corners), std::end(corners), m_QuadIndices.begin() + quad * 6);
-    }
+    FillQuadIndices(m_QuadIndices.data(), kImmediateQuadCount);
     InvalidateState();
     m_Stats.ResetFrame();
 }

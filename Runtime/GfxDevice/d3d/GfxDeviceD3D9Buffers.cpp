@@ -80,6 +80,12 @@ void GfxDeviceD3D9::SetDynamicVBOTracked(D3DVBO* vbo, bool tracked)
 
 void GfxDeviceD3D9::ReleaseD3DDefaultPoolResources()
 {
+    // The bindings hold references of their own that would outlive the reset.
+    if (IDirect3DDevice9* device = GetD3DDevice())
+    {
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+    }
     // The next GetDynamicVBO makes a new one.
     m_DynamicVBO.reset();
     for (D3DVBO* vbo : m_DynamicVBOs)

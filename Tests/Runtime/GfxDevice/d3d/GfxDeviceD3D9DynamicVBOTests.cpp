@@ -1,0 +1,203 @@
+#include "Tests/Runtime/GfxDevice/d3d/GfxDeviceD3D9Fixture.h"
+
+#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/VBO.h"
+
+#include <cstring>
+
+using namespace d3d9;
+
+namespace
+{
+constexpr VertexChannelMask k24Bytes = kVertexMaskPosition | kVertexMaskNormal;
+constexpr VertexChannelMask k40Bytes = kVertexMaskPosition | kVertexMaskNormal | kVertexMaskUV | kVertexMaskUV1;
+
+struct ChunkStep
+{
+    const char* name;
+    VertexChannelMask mask;
+    int vertices;
+    int indices;
+    DynamicVBORenderMode mode;
+    // Buffer creations, locks and draws, as "Name first second third".
+    std::vector<std::string> calls;
+};
+
+class GfxDeviceD3D9DynamicVBOTest : public GfxDeviceD3D9Test
+{
+protected:
+    // The calls that place and draw chunks since the last look.
+    std::vector<std::string> BufferCalls()
+    {
+        std::vector<std::string> lines;
+        for (const D3D9CallRecord& record : m_Runtime.GetCalls())
+        {
+            switch (record.call)
+            {
+            case D3D9Call::kCreateVertexBuffer:
+            case D3D9Call::kCreateIndexBuffer:
+            case D3D9Call::kLock:
+            case D3D9Call::kDrawPrimitive:
+            case D3D9Call::kDrawIndexedPrimitive:
+                EXPECT_EQ(D3D_OK, record.result) << GetD3D9CallName(record.call);
+                lines.push_back(Line(record.call, record.first, record.second, record.third));
+                break;
+            default:
+                break;
+            }
+        }
+        m_Runtime.ClearCalls();
+        return lines;
+    }
+
+    // Writes the chunk whole, its first vertex's x being marker and its
+    // indices those of consecutive triangles, then draws it.
+    void WriteAndDraw(DynamicVBO& vbo, const ChunkStep& step, float marker)
+    {
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        ASSERT_TRUE(vbo.GetChunk(step.mask, step.vertices, step.indices, step.mode, &vertices, &indices));
+        ASSERT_NE(vertices, nullptr);
+        std::memcpy(vertices, &marker, sizeof(marker));
+        for (int i = 0; i < step.indices && indices != nullptr; ++i)
+            indices[i] = static_cast<uint16_t>(i % step.vertices);
+        vbo.ReleaseChunk(step.vertices, step.mode == kDrawIndexedTriangles ? step.indices : 0);
+        vbo.DrawChunk(m_Binding);
+    }
+
+    ChannelBinding m_Binding;
+};
+
+TEST_F(GfxDeviceD3D9DynamicVBOTest, ChunksFollowOneAnotherOnTheirOwnStrideAndDiscardOnlyWhenFull)
+{
+    const UINT kIB = D3DRTYPE_INDEXBUFFER;
+    const UINT kVB = D3DRTYPE_VERTEXBUFFER;
+    const ChunkStep steps[] = {
+        {"indexed triangles make both buffers",
+         k24Bytes,
+         3,
+         6,
+         kDrawIndexedTriangles,
+         {Line(D3D9Call::kCreateVertexBuffer, 1048576, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT),
+          Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 0),
+          Line(D3D9Call::kCreateIndexBuffer, 65536, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16),
+          Line(D3D9Call::kLock, kIB, D3DLOCK_NOOVERWRITE, 0),
+          Line(D3D9Call::kDrawIndexedPrimitive, D3DPT_TRIANGLELIST, 2, 0)}},
+        {"40-byte vertices after 72 bytes start at 80; a strip has no indices",
+         k40Bytes,
+         4,
+         0,
+         kDrawTriangleStrip,
+         {Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 80),
+          Line(D3D9Call::kDrawPrimitive, D3DPT_TRIANGLESTRIP, 2, 2)}},
+        {"indices follow the earlier ones",
+         k40Bytes,
+         3,
+         3,
+         kDrawIndexedTriangles,
+         {Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 240), Line(D3D9Call::kLock, kIB, D3DLOCK_NOOVERWRITE, 12),
+          Line(D3D9Call::kDrawIndexedPrimitive, D3DPT_TRIANGLELIST, 1, 6)}},
+        {"quads draw with the shared quad indices",
+         k40Bytes,
+         8,
+         0,
+         kDrawQuads,
+         {Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 360),
+          Line(D3D9Call::kCreateIndexBuffer, 196560, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16),
+          Line(D3D9Call::kLock, kIB, 0, 0), Line(D3D9Call::kDrawIndexedPrimitive, D3DPT_TRIANGLELIST, 4, 0)}},
+        {"a chunk that does not fit discards and starts at 0",
+         k40Bytes,
+         26200,
+         0,
+         kDrawTriangleStrip,
+         {Line(D3D9Call::kLock, kVB, D3DLOCK_DISCARD, 0),
+          Line(D3D9Call::kDrawPrimitive, D3DPT_TRIANGLESTRIP, 26198, 0)}},
+        {"a chunk larger than the buffer grows it to twice the request",
+         k40Bytes,
+         30000,
+         0,
+         kDrawTriangleStrip,
+         {Line(D3D9Call::kCreateVertexBuffer, 2400000, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT),
+          Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 0),
+          Line(D3D9Call::kDrawPrimitive, D3DPT_TRIANGLESTRIP, 29998, 0)}},
+    };
+    ASSERT_TRUE(m_Device->BeginFrame());
+    DynamicVBO& vbo = *m_Device->GetDynamicVBO();
+    float marker = 1.0f;
+    for (const ChunkStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        m_Runtime.ClearCalls();
+        WriteAndDraw(vbo, step, marker);
+        EXPECT_EQ(step.calls, BufferCalls());
+        // The draw starts at the chunk's first vertex.
+        float drawn = 0.0f;
+        ASSERT_GE(State().drawnVertices.size(), sizeof(drawn));
+        std::memcpy(&drawn, State().drawnVertices.data(), sizeof(drawn));
+        EXPECT_EQ(marker, drawn);
+        marker += 1.0f;
+    }
+    m_Device->EndFrame();
+}
+
+TEST_F(GfxDeviceD3D9DynamicVBOTest, ChunksThatCannotBeDrawnDrawNothing)
+{
+    ASSERT_TRUE(m_Device->BeginFrame());
+    DynamicVBO& vbo = *m_Device->GetDynamicVBO();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    struct Released
+    {
+        const char* name;
+        DynamicVBORenderMode mode;
+        int vertices;
+        int indices;
+    };
+    const Released cases[] = {
+        {"no vertices", kDrawTriangleStrip, 0, 0},
+        {"indexed without indices", kDrawIndexedTriangles, 3, 0},
+        {"more vertices than reserved", kDrawQuads, 12, 0},
+    };
+    for (const Released& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(vbo.GetChunk(k24Bytes, 8, 6, c.mode, &vertices, &indices));
+        vbo.ReleaseChunk(c.vertices, c.indices);
+        m_Runtime.ClearCalls();
+        vbo.DrawChunk(m_Binding);
+        EXPECT_TRUE(m_Runtime.GetCalls().empty());
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(vbo.GetChunk(k24Bytes, 4 * 16381, 0, kDrawQuads, &vertices, &indices));
+        EXPECT_EQ(nullptr, vertices);
+        EXPECT_TRUE(log.Contains("d3d: a chunk of 16381 quads is more than the 16380 quads one draw takes"));
+        EXPECT_FALSE(vbo.IsLocked());
+    }
+    // The largest quad chunk is drawn.
+    ASSERT_TRUE(vbo.GetChunk(k24Bytes, 4 * 16380, 0, kDrawQuads, &vertices, &indices));
+    vbo.ReleaseChunk(4 * 16380, 0);
+    m_Runtime.ClearCalls();
+    vbo.DrawChunk(m_Binding);
+    EXPECT_EQ(Line(D3D9Call::kDrawIndexedPrimitive, D3DPT_TRIANGLELIST, 2 * 16380, 0), BufferCalls().back());
+    m_Device->EndFrame();
+}
+
+TEST_F(GfxDeviceD3D9DynamicVBOTest, TheDynamicBufferIsDroppedBeforeAResetAndMadeAgain)
+{
+    ASSERT_TRUE(m_Device->BeginFrame());
+    const ChunkStep step = {"strip", k24Bytes, 4, 0, kDrawTriangleStrip, {}};
+    WriteAndDraw(*m_Device->GetDynamicVBO(), step, 1.0f);
+    m_Device->EndFrame();
+    const int live = m_Runtime.GetLiveObjectCount();
+    m_Device->ReleaseD3DDefaultPoolResources();
+    EXPECT_EQ(live - 1, m_Runtime.GetLiveObjectCount()) << "the default-pool vertex buffer is given back";
+    ASSERT_TRUE(m_Device->BeginFrame());
+    m_Runtime.ClearCalls();
+    WriteAndDraw(*m_Device->GetDynamicVBO(), step, 2.0f);
+    EXPECT_EQ(Line(D3D9Call::kCreateVertexBuffer, 1048576, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT),
+              BufferCalls().front());
+    m_Device->EndFrame();
+}
+} // namespace
