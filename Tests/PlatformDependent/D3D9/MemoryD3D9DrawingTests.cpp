@@ -282,8 +282,10 @@ TEST_F(MemoryD3D9DrawingTest, IndexedDrawsFromBuffersReadTheIndicesAskedForAndRe
         const MemoryDeviceState& state = m_Runtime.GetDeviceState();
         EXPECT_EQ(c.drawn, state.drawnIndices);
         if (!c.drawn.empty())
+        {
             // The kept vertices start at the base vertex.
             EXPECT_EQ(d.baseVertex, state.drawnVertices[0]);
+        }
     }
     ASSERT_EQ(D3D_OK, m_Device->EndScene());
     ASSERT_EQ(D3D_OK, m_Device->SetIndices(nullptr));
