@@ -5,11 +5,14 @@
 // - looking up the generated shaders of four-stage chains in the device's
 //   shader cache, beside a hash map keyed by the chains' words;
 // - uploading a 1024 x 1024 RGBA32 picture into an A8R8G8B8 texture, beside
-//   a plain loop that swaps red and blue into a buffer of the same size.
+//   a plain loop that swaps red and blue into a buffer of the same size;
+// - 10 000 dynamic chunks of 16 vertices and 24 indices a frame written
+//   through the dynamic buffer, beside copying the same bytes into one buffer.
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "PlatformDependent/D3D9/MemoryD3D9.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -306,4 +310,63 @@ void BM_TextureUploadAsASwizzleLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TextureUploadAsASwizzleLoop)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+constexpr int kChunkCount = 10000;
+constexpr int kChunkVertices = 16;
+constexpr int kChunkIndices = 24;
+constexpr VertexChannelMask kChunkChannels = kVertexMaskPosition | kVertexMaskColor | kVertexMaskUV;
+constexpr size_t kChunkVertexBytes = kChunkVertices * 24;
+
+void BM_DynamicChunksThroughTheDevice(benchmark::State& state)
+{
+    MemoryBackEnd backEnd;
+    if (backEnd.m_Device == nullptr)
+    {
+        state.SkipWithError("no in-memory device");
+        return;
+    }
+    std::vector<uint8_t> vertices(kChunkVertexBytes, 7);
+    std::vector<uint16_t> indices(kChunkIndices, 3);
+    DynamicVBO& vbo = *backEnd.m_Device->GetDynamicVBO();
+    for (auto _ : state)
+    {
+        for (int chunk = 0; chunk < kChunkCount; ++chunk)
+        {
+            void* outVertices = nullptr;
+            uint16_t* outIndices = nullptr;
+            if (!vbo.GetChunk(kChunkChannels, kChunkVertices, kChunkIndices, kDrawIndexedTriangles, &outVertices,
+                              &outIndices))
+                continue;
+            std::memcpy(outVertices, vertices.data(), kChunkVertexBytes);
+            std::memcpy(outIndices, indices.data(), kChunkIndices * sizeof(uint16_t));
+            vbo.ReleaseChunk(kChunkVertices, kChunkIndices);
+        }
+        backEnd.m_Runtime.ClearCalls();
+    }
+}
+BENCHMARK(BM_DynamicChunksThroughTheDevice)->Unit(benchmark::kMicrosecond);
+
+void BM_DynamicChunksAsOneCopy(benchmark::State& state)
+{
+    std::vector<uint8_t> vertices(kChunkVertexBytes, 7);
+    std::vector<uint16_t> indices(kChunkIndices, 3);
+    std::vector<uint8_t> vertexBuffer(kChunkVertexBytes * kChunkCount);
+    std::vector<uint16_t> indexBuffer(size_t{kChunkIndices} * kChunkCount);
+    for (auto _ : state)
+    {
+        for (int chunk = 0; chunk < kChunkCount; ++chunk)
+        {
+            std::memcpy(vertexBuffer.data() + size_t(chunk) * kChunkVertexBytes, vertices.data(), kChunkVertexBytes);
+            std::memcpy(indexBuffer.data() + size_t(chunk) * kChunkIndices, indices.data(),
+                        kChunkIndices * sizeof(uint16_t));
+        }
+        benchmark::DoNotOptimize(vertexBuffer.data());
+        benchmark::DoNotOptimize(indexBuffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DynamicChunksAsOneCopy)->Unit(benchmark::kMicrosecond);
 } // namespace

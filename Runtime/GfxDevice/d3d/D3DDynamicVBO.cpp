@@ -63,8 +63,13 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
     m_Mode = mode;
     m_MaxVertices = maxVertices == 0 ? 8 : maxVertices;
     m_MaxIndices = maxIndices;
-    m_Stride = static_cast<uint32_t>(GetVertexSize(channelMask));
-    m_Declaration = m_Device.GetVertexDeclaration(channelMask);
+    // Chunk after chunk mostly keeps its channels.
+    if (channelMask != m_DeclaredMask || m_Declaration == nullptr)
+    {
+        m_Stride = static_cast<uint32_t>(GetVertexSize(channelMask));
+        m_Declaration = m_Device.GetVertexDeclaration(channelMask);
+        m_DeclaredMask = channelMask;
+    }
     const uint64_t bytes = uint64_t(m_MaxVertices) * m_Stride;
     if (m_Stride == 0 || bytes > kMaxChunkBytes)
         return false;

@@ -58,6 +58,8 @@ private:
     DynamicVBORenderMode m_Mode = kDrawIndexedTriangles;
     uint32_t m_Stride = 0;
     d3d9::IDirect3DVertexDeclaration9* m_Declaration = nullptr;
+    // The channels m_Stride and m_Declaration were found for.
+    VertexChannelMask m_DeclaredMask = 0;
     uint32_t m_FirstVertex = 0;
     uint32_t m_FirstIndex = 0;
     int m_MaxVertices = 0;
