@@ -481,10 +481,23 @@ void ReleaseD3DDevice()
     s_Context.inScene = false;
 }
 
+namespace
+{
+D3DDefaultPoolRelease s_DefaultPoolRelease = nullptr;
+void* s_DefaultPoolOwner = nullptr;
+} // namespace
+
+void SetD3DDefaultPoolRelease(D3DDefaultPoolRelease release, void* owner)
+{
+    s_DefaultPoolRelease = release;
+    s_DefaultPoolOwner = owner;
+}
+
 void ResetD3DDevice()
 {
-    // The default pool holds nothing of the back end's own yet: only the
-    // swap chain's surfaces, which the reset itself gives back.
+    // The swap chain's surfaces are given back by the reset itself.
+    if (s_DefaultPoolRelease != nullptr)
+        s_DefaultPoolRelease(s_DefaultPoolOwner);
 }
 
 bool IsD3DDeviceLost()

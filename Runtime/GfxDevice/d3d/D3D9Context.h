@@ -75,8 +75,13 @@ void AcquireD3DBackBuffer();
 void RestoreD3DBackBuffer();
 // Releases both surfaces and the device; nothing when there is none.
 void ReleaseD3DDevice();
-// Frees what a reset destroys, before the screen manager changes the mode.
+// Frees what a reset destroys, before the screen manager changes the mode:
+// the default-pool objects of the back end that registered below.
 void ResetD3DDevice();
+// What ResetD3DDevice runs to give back the default-pool objects; null for
+// none. The back end sets it while it lives.
+using D3DDefaultPoolRelease = void (*)(void* owner);
+void SetD3DDefaultPoolRelease(D3DDefaultPoolRelease release, void* owner);
 
 bool IsD3DDeviceLost();
 void SetD3DDeviceLost(bool lost);

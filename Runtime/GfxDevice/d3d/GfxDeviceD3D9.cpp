@@ -32,10 +32,13 @@ GfxDeviceD3D9::GfxDeviceD3D9()
     FillQuadIndices(m_QuadIndices.data(), kImmediateQuadCount);
     InvalidateState();
     m_Stats.ResetFrame();
+    SetD3DDefaultPoolRelease(
+        [](void* device) { static_cast<GfxDeviceD3D9*>(device)->ReleaseD3DDefaultPoolResources(); }, this);
 }
 
 GfxDeviceD3D9::~GfxDeviceD3D9()
 {
+    SetD3DDefaultPoolRelease(nullptr, nullptr);
     if (m_ImmediateDeclaration != nullptr)
         m_ImmediateDeclaration->Release();
     m_FixedFunctionShaders.Release();
@@ -59,7 +62,6 @@ bool GfxDeviceD3D9::BeginFrame()
             // The device may be reset now; the frame after the reset renders.
             if (result == D3DERR_DEVICENOTRESET)
             {
-                ReleaseD3DDefaultPoolResources();
                 ResetD3DDevice();
                 ResetD3DDevice9();
                 InvalidateState();

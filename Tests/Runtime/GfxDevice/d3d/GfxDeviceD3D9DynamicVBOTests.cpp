@@ -191,7 +191,8 @@ TEST_F(GfxDeviceD3D9DynamicVBOTest, TheDynamicBufferIsDroppedBeforeAResetAndMade
     WriteAndDraw(*m_Device->GetDynamicVBO(), step, 1.0f);
     m_Device->EndFrame();
     const int live = m_Runtime.GetLiveObjectCount();
-    m_Device->ReleaseD3DDefaultPoolResources();
+    // What the screen manager runs before it changes the mode.
+    ResetD3DDevice();
     EXPECT_EQ(live - 1, m_Runtime.GetLiveObjectCount()) << "the default-pool vertex buffer is given back";
     ASSERT_TRUE(m_Device->BeginFrame());
     m_Runtime.ClearCalls();
