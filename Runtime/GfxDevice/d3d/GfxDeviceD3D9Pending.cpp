@@ -1,8 +1,7 @@
 // The device operations of the Direct3D back end that are not built yet
 // (cube and volume textures and render textures). What they hand out is
-// valid and empty: handles
-// are invalid, queries answer "none"; an operation that answers failure logs
-// so once.
+// valid and empty: handles are invalid, queries answer "none"; an operation
+// that answers failure logs so once.
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"
 
