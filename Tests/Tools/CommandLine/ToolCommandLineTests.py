@@ -203,6 +203,8 @@ class TestBracesCheckTests(unittest.TestCase):
             ("for (int i : v)\n    EXPECT_EQ(i, 1);", []),
             ("if (a)\n    Check(x);", []),
             ("if (a)\n    EXPECT_EQ(x,\n              1);", [1]),
+            ("if (a)\n    // why\n    EXPECT_EQ(x, 1);\nfoo();", [1]),
+            ("if (a)\n    // why\n    EXPECT_EQ(x, 1);\nelse\n    foo();", []),
         ]
         for source, expected in cases:
             with self.subTest(source=source):
