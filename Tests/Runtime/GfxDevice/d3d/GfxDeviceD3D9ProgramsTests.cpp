@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/d3d/D3D9GpuPrograms.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace d3d9;
@@ -186,6 +187,42 @@ TEST_F(GfxDeviceD3D9ProgramsTest, ShadersAreSetOnlyWhenTheirNumberChanges)
     EXPECT_FALSE(m_Device->IsShaderActive(1));
     vertex->Release();
     pixel->Release();
+}
+
+TEST_F(GfxDeviceD3D9ProgramsTest, ShaderModelThreeTextsAreAssembledOnlyFromShaderLevelThirty)
+{
+    struct Case
+    {
+        GpuProgramKind kind;
+        const char* text;
+        int shaderLevel;
+        bool supported;
+    };
+    const Case cases[] = {
+        {kGpuProgramD3DVertex, "vs_3_0\nmov o0, v0\n", 20, false},
+        {kGpuProgramD3DVertex, "vs_2_0\nmov oPos, v0\n", 20, true},
+        {kGpuProgramD3DVertex, "vs_3_0\nmov o0, v0\n", 30, true},
+        {kGpuProgramD3DPixel, "ps_3_0\nmov oC0, c0\n", 20, false},
+        {kGpuProgramD3DPixel, "ps_2_0\nmov oC0, c0\n", 20, true},
+        {kGpuProgramD3DPixel, "ps_3_0\nmov oC0, c0\n", 30, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.text << " at shader level " << c.shaderLevel);
+        GetGraphicsCaps().shaderLevel = c.shaderLevel;
+        Calls();
+        GpuProgram* program = CreateGpuProgramD3D9(c.kind, c.text, nullptr, nullptr);
+        ASSERT_NE(nullptr, program);
+        EXPECT_EQ(c.supported, program->IsSupported());
+        // A refused text never reaches the device.
+        const D3D9Call creation =
+            c.kind == kGpuProgramD3DVertex ? D3D9Call::kCreateVertexShader : D3D9Call::kCreatePixelShader;
+        const std::string created = std::string(GetD3D9CallName(creation)) + " ";
+        const std::vector<std::string> calls = Calls();
+        EXPECT_EQ(c.supported, std::any_of(calls.begin(), calls.end(),
+                                           [&](const std::string& line) { return line.rfind(created, 0) == 0; }));
+        program->Release();
+    }
 }
 
 TEST_F(GfxDeviceD3D9ProgramsTest, UnknownShaderNumbersLookUpNothing)
