@@ -189,6 +189,8 @@ public:
     bool DispatchPacket(TransportPacket& packet);
 
     const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    // For tools writing a game's settings; the player reads the map from them.
+    void SetAssetToPrefab(std::map<GUID, PPtr<GameObject>, GUIDLess> prefabs) { m_AssetToPrefab = std::move(prefabs); }
     // The asset a prefab that may be network-instantiated stands for; null
     // for any other object.
     const GUID* FindAssetOfPrefab(InstanceID prefab) const

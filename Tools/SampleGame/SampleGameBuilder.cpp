@@ -52,6 +52,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/BitField.h"
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
@@ -90,6 +92,8 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // Script assemblies follow the engine's (0) and the slot the player never
 // loads (1).
 constexpr size_t kFirstScriptAssembly = 2;
+// The file of the game's prefabs, beside "mainData".
+constexpr const char* kPrefabFileName = "prefabData";
 
 struct Arguments
 {
@@ -343,18 +347,30 @@ public:
         m_Objects.push_back({localID, &object});
     }
     int32_t NextLocalID() const { return m_Objects.empty() ? 1 : m_Objects.back().localID + 1; }
-    // Pointers to object are written as pointers to the built-in resource
-    // at localID; object itself is not written.
-    void MapToBuiltinResource(const Object& object, int32_t localID)
+    bool IsEmpty() const { return m_Objects.empty(); }
+    // Pointers to object are written as pointers to the object at localID
+    // of the file at path (in the data folder); object itself is not
+    // written.
+    void MapToOtherFile(const Object& object, const std::string& path, int32_t localID)
     {
-        if (!m_HasBuiltinReference)
+        auto [file, added] = m_OtherFiles.emplace(path, int32_t(m_OtherFiles.size() + 1));
+        if (added)
         {
             ExternalFileRef reference;
-            reference.pathName = kBuiltinResourcesPath;
+            reference.pathName = path;
             m_Writer.AddExternalRef(reference);
-            m_HasBuiltinReference = true;
         }
-        Map(object, {1, localID});
+        Map(object, {file->second, localID});
+    }
+    void MapToBuiltinResource(const Object& object, int32_t localID)
+    {
+        MapToOtherFile(object, kBuiltinResourcesPath, localID);
+    }
+    // Pointers from other to the objects of this file, written at path.
+    void MapObjectsInto(FileContents& other, const std::string& path) const
+    {
+        for (const Entry& entry : m_Objects)
+            other.MapToOtherFile(*entry.object, path, entry.localID);
     }
     // Values stored after the script component's own fields.
     void SetScriptFields(const Object& behaviour, ScriptFields fields)
@@ -421,7 +437,8 @@ private:
     }
 
     SerializedFileWriter m_Writer{6, false};
-    bool m_HasBuiltinReference = false;
+    // The files pointed into, by path, with their file ids (1 and up).
+    std::map<std::string, int32_t> m_OtherFiles;
     std::vector<Entry> m_Objects;
     std::map<InstanceID, FileReference> m_References;
     std::map<InstanceID, ScriptFields> m_ScriptFields;
@@ -505,13 +522,17 @@ void DiscardConsoleText(const char*, size_t)
 // One script asset per script class, shared by every component of it; the
 // game's scripts live in its first script assembly. The engine's own script
 // classes have their assets in the built-in resources file: the level
-// points at those.
+// points at those. The asset of a class some prefab uses lives in the prefab
+// file, which stays loaded as the game changes levels.
 class ScriptAssets
 {
 public:
-    ScriptAssets(std::string assemblyIdentifier, FileContents& file)
+    ScriptAssets(std::string assemblyIdentifier, FileContents& levelFile, FileContents& prefabFile,
+                 std::set<std::string> prefabClasses)
         : m_AssemblyIdentifier(std::move(assemblyIdentifier))
-        , m_File(file)
+        , m_LevelFile(levelFile)
+        , m_PrefabFile(prefabFile)
+        , m_PrefabClasses(std::move(prefabClasses))
     {
     }
     ~ScriptAssets()
@@ -532,7 +553,8 @@ public:
             if (className == kEngineTerrainScript)
             {
                 script->Init("", className, kEngineScriptAssembly, false);
-                m_File.MapToBuiltinResource(*script, kBuiltinTerrainScript);
+                m_LevelFile.MapToBuiltinResource(*script, kBuiltinTerrainScript);
+                m_PrefabFile.MapToBuiltinResource(*script, kBuiltinTerrainScript);
                 m_EngineScripts.push_back(script);
             }
             else
@@ -542,7 +564,7 @@ public:
         }
         return *script;
     }
-    // Each script goes into the file (the engine's own stay in theirs) and
+    // Each script goes into its file (the engine's own stay in theirs) and
     // into the scripting manager's list, through which the player finds a
     // script by its class (components added by name, scriptable objects,
     // any script object made with new).
@@ -551,7 +573,10 @@ public:
         for (const auto& [className, script] : m_Scripts)
         {
             if (std::find(m_EngineScripts.begin(), m_EngineScripts.end(), script) == m_EngineScripts.end())
-                m_File.Add(*script, m_File.NextLocalID());
+            {
+                FileContents& file = m_PrefabClasses.count(className) != 0 ? m_PrefabFile : m_LevelFile;
+                file.Add(*script, file.NextLocalID());
+            }
             manager.AddScript(script->GetInstanceID());
         }
     }
@@ -563,7 +588,9 @@ private:
     static constexpr int32_t kBuiltinTerrainScript = 12000;
 
     std::string m_AssemblyIdentifier;
-    FileContents& m_File;
+    FileContents& m_LevelFile;
+    FileContents& m_PrefabFile;
+    std::set<std::string> m_PrefabClasses;
     std::map<std::string, MonoScript*> m_Scripts;
     std::vector<MonoScript*> m_EngineScripts;
 };
@@ -620,6 +647,7 @@ public:
         : m_File(file)
     {
     }
+    FileContents& File() const { return m_File; }
     ~BuiltinReferences()
     {
         for (Object* object : m_StandIns)
@@ -1384,10 +1412,38 @@ bool AddSkinnedTentacle(GameObject& gameObject, const SceneObjectDescription& de
     return true;
 }
 
-bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinReferences& builtins,
-                  std::map<std::string, GameObject*>& made, FileContents& file)
+// A network view observing the object's transform. Views of the level get
+// scene view ids in the description's order; a prefab's get theirs when the
+// game instantiates it.
+void AddNetworkView(GameObject& gameObject, const SceneObjectDescription& description, uint32_t& nextSceneViewID)
 {
-    LevelFlare levelFlare(file);
+    auto& view = *CreateObject<NetworkView>();
+    view.ResetToDefaults();
+    gameObject.AttachComponent(view);
+    view.SetObserved(gameObject.GetComponent<Transform>());
+    if (!description.prefab)
+        view.SetViewID(NetworkViewID::Scene(nextSceneViewID++, 0));
+}
+
+// Where an object's assets go: the level's file, or the prefab file for a
+// prefab.
+struct ObjectFiles
+{
+    BuiltinReferences& level;
+    BuiltinReferences& prefabs;
+
+    BuiltinReferences& For(const SceneObjectDescription& description) const
+    {
+        return description.prefab ? prefabs : level;
+    }
+};
+
+bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, const ObjectFiles& files,
+                  std::map<std::string, GameObject*>& made)
+{
+    LevelFlare levelFlare(files.level.File());
+    LevelFlare prefabFlare(files.prefabs.File());
+    uint32_t nextSceneViewID = 1;
     for (const SceneObjectDescription& description : scene.objects)
     {
         if (made.count(description.name) != 0)
@@ -1395,6 +1451,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             std::fprintf(stderr, "line %d: a second object named %s\n", description.line, description.name.c_str());
             return false;
         }
+        BuiltinReferences& builtins = files.For(description);
+        FileContents& file = builtins.File();
         GameObject& gameObject = CreateGameObjectWithComponents(description.name, {"Transform"});
         made[description.name] = &gameObject;
         gameObject.GetComponent<Transform>()->SetLocalPositionRotationScale(
@@ -1418,7 +1476,8 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
             return false;
         if (description.guiTextureSize > 0 && !AddGUITexture(gameObject, description, file))
             return false;
-        if (!description.light.empty() && !AddLight(gameObject, description, levelFlare))
+        if (!description.light.empty() &&
+            !AddLight(gameObject, description, description.prefab ? prefabFlare : levelFlare))
             return false;
         if (description.hasSkybox && !AddSkybox(gameObject, description, builtins))
             return false;
@@ -1430,17 +1489,28 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         if (description.bounceHz > 0.0f &&
             !AddToneSound(gameObject, description, {"Bounce", description.bounceHz, 0.2, false}, file))
             return false;
+        if (description.networkView)
+            AddNetworkView(gameObject, description, nextSceneViewID);
     }
+    std::map<std::string, bool> isPrefab;
+    for (const SceneObjectDescription& description : scene.objects)
+        isPrefab[description.name] = description.prefab;
     std::vector<std::pair<MonoBehaviour*, const SceneScriptDescription*>> behaviours;
+    std::vector<BuiltinReferences*> behaviourAssets;
     for (const SceneObjectDescription& description : scene.objects)
     {
         for (const SceneScriptDescription& script : description.scripts)
+        {
             behaviours.emplace_back(&AddScript(*made[description.name], script, scripts), &script);
+            behaviourAssets.push_back(&files.For(description));
+        }
         if (description.parent.empty())
             continue;
         auto parent = made.find(description.parent);
         Transform* child = made[description.name]->GetComponent<Transform>();
-        if (parent == made.end() || !child->SetParent(parent->second->GetComponent<Transform>(), false))
+        // A prefab and the level live in files of their own.
+        if (parent == made.end() || isPrefab[description.parent] != description.prefab ||
+            !child->SetParent(parent->second->GetComponent<Transform>(), false))
         {
             std::fprintf(stderr, "line %d: %s cannot be the parent of %s\n", description.line,
                          description.parent.c_str(), description.name.c_str());
@@ -1456,23 +1526,26 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, BuiltinR
         }
         // Bind poses are taken with every object in its place.
         if (!description.skinBones.empty() &&
-            !AddSkinnedTentacle(*made[description.name], description, made, builtins, file))
+            !AddSkinnedTentacle(*made[description.name], description, made, files.For(description),
+                                files.For(description).File()))
             return false;
     }
     // Fields may refer to objects and components described after theirs.
-    ReferenceResolver resolver(made, builtins);
-    for (const auto& [behaviour, script] : behaviours)
+    for (size_t i = 0; i < behaviours.size(); ++i)
     {
+        const auto& [behaviour, script] = behaviours[i];
+        ReferenceResolver resolver(made, *behaviourAssets[i]);
         ScriptFields fields{script, {}};
         if (!resolver.Resolve(script->fields, fields.references))
             return false;
-        file.SetScriptFields(*behaviour, std::move(fields));
+        behaviourAssets[i]->File().SetScriptFields(*behaviour, std::move(fields));
     }
     return true;
 }
 
-// Each object made with its components, in the description's order.
-void AddObjects(const SceneDescription& scene, const std::map<std::string, GameObject*>& made, FileContents& file)
+// Each object made with its components, in the description's order, into the
+// level's file or the prefab file.
+void AddObjects(const SceneDescription& scene, const std::map<std::string, GameObject*>& made, const ObjectFiles& files)
 {
     // A failed build may stop before every object is made, or at a second
     // object of one name.
@@ -1482,11 +1555,64 @@ void AddObjects(const SceneDescription& scene, const std::map<std::string, GameO
         auto found = made.find(description.name);
         if (found == made.end() || !added.insert(description.name).second)
             continue;
+        FileContents& file = files.For(description).File();
         GameObject& gameObject = *found->second;
+        // A prefab is stored inactive, so loading it starts none of its
+        // scripts; its copies are activated as they are made.
+        if (description.prefab)
+            gameObject.Deactivate();
         file.Add(gameObject, file.NextLocalID());
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
             file.Add(*gameObject.GetComponentAtIndex(i), file.NextLocalID());
     }
+}
+
+// The classes of the scripts that prefabs carry.
+std::set<std::string> PrefabScriptClasses(const SceneDescription& scene)
+{
+    std::set<std::string> classes;
+    for (const SceneObjectDescription& description : scene.objects)
+    {
+        if (!description.prefab)
+            continue;
+        for (const SceneScriptDescription& script : description.scripts)
+            classes.insert(script.className);
+    }
+    return classes;
+}
+
+// A prefab's asset id, the same for every build of the same name, so the
+// players of one game agree on it.
+GUID PrefabGUID(const std::string& name)
+{
+    GUID guid;
+    uint64_t hash = 14695981039346656037ull;
+    for (int word = 0; word < 4; ++word)
+    {
+        for (char c : name)
+            hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        hash = (hash ^ uint64_t(word + 1)) * 1099511628211ull;
+        guid.data[word] = uint32_t(hash >> 32);
+    }
+    return guid;
+}
+
+// Every prefab that is not part of another is listed in the network manager
+// for network instantiation.
+void ListPrefabs(const SceneDescription& scene, const std::map<std::string, GameObject*>& made)
+{
+    std::vector<Object*> managers;
+    Object::FindAllDerivedObjectPointers(NetworkManager::kClassID, &managers);
+    if (managers.empty())
+        return;
+    std::map<GUID, PPtr<GameObject>, GUIDLess> prefabs;
+    for (const SceneObjectDescription& description : scene.objects)
+    {
+        auto found = made.find(description.name);
+        if (description.prefab && description.parent.empty() && found != made.end())
+            prefabs[PrefabGUID(description.name)] = PPtr<GameObject>(found->second);
+    }
+    static_cast<NetworkManager&>(*managers.front()).SetAssetToPrefab(std::move(prefabs));
 }
 } // namespace
 
@@ -1523,24 +1649,34 @@ int main(int argc, char** argv)
     // device.
     ScopedRecordingDevice device;
     FileContents file;
+    FileContents prefabFile;
     MonoManager& scripting = AddGlobalManagers(scene, arguments.assemblies, file);
     AddLevelManagers(file);
     ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]),
-                         file);
+                         file, prefabFile, PrefabScriptClasses(scene));
     for (const std::string& className : scene.scripts)
         scripts.Get(className);
     std::map<std::string, GameObject*> made;
     bool written = false;
     {
         BuiltinReferences builtins(file);
-        const bool built = BuildObjects(scene, scripts, builtins, made, file);
+        BuiltinReferences prefabBuiltins(prefabFile);
+        const ObjectFiles files{builtins, prefabBuiltins};
+        const bool built = BuildObjects(scene, scripts, files, made);
         scripts.AddTo(scripting);
-        AddObjects(scene, made, file);
+        AddObjects(scene, made, files);
         AddTextResources(scene, file);
+        ListPrefabs(scene, made);
         if (built)
-            written = file.Write(arguments.output);
-        else
-            file.DestroyObjects();
+        {
+            // The prefabs' file sits beside the level's in the data folder.
+            prefabFile.MapObjectsInto(file, kPrefabFileName);
+            const std::string folder = DeleteLastPathComponent(arguments.output);
+            const std::string prefabPath = folder.empty() ? kPrefabFileName : AppendPathName(folder, kPrefabFileName);
+            written = file.Write(arguments.output) && (prefabFile.IsEmpty() || prefabFile.Write(prefabPath));
+        }
+        file.DestroyObjects();
+        prefabFile.DestroyObjects();
     }
     // GUI textures made their sheets from the built-in GUI shaders.
     ReleaseGUIMaterials();

@@ -775,6 +775,14 @@ const Property kProperties[] = {
          return std::string();
      }},
     {"halo", [](const Line& line, SceneObjectDescription& o) { return SetLightFlag(line, o, o.halo); }},
+    {"networkview",
+     [](const Line& line, SceneObjectDescription& o)
+     {
+         if (!line.rest.empty() || o.networkView)
+             return Problem(line, "networkview takes no value and comes once an object");
+         o.networkView = true;
+         return std::string();
+     }},
     {"flare", [](const Line& line, SceneObjectDescription& o) { return SetLightFlag(line, o, o.flare); }},
 };
 // "textresource PATH TEXT": the path in lower case (scripts' paths are
@@ -812,10 +820,11 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
         line.keyword = content.substr(0, blank);
         line.rest = blank == std::string::npos ? std::string() : Trim(std::string_view(content).substr(blank));
 
-        if (line.keyword == "object")
+        if (line.keyword == "object" || line.keyword == "prefab")
         {
             SceneObjectDescription& object = out.objects.emplace_back();
             object.line = line.number;
+            object.prefab = line.keyword == "prefab";
             if (std::string problem = ParseNameProperty(line, object.name); !problem.empty())
                 return problem;
             continue;
@@ -840,7 +849,8 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
                     return problem;
             }
             else
-                return Problem(line, "\"" + line.keyword + "\" is no setting (objects start with \"object\")");
+                return Problem(line,
+                               "\"" + line.keyword + "\" is no setting (objects start with \"object\" or \"prefab\")");
             continue;
         }
         if (line.keyword == "field")

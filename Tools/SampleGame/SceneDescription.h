@@ -126,6 +126,9 @@ struct SceneObjectDescription
     std::string name;
     // Where the object starts in the description, for messages.
     int line = 0;
+    // Started by "prefab": the object is no part of the level but an asset
+    // of the game's prefab file, listed for network instantiation.
+    bool prefab = false;
     Vector3f position{0.0f, 0.0f, 0.0f};
     // Euler angles in degrees.
     Vector3f rotation{0.0f, 0.0f, 0.0f};
@@ -208,6 +211,9 @@ struct SceneObjectDescription
     std::vector<std::string> skinBones;
     float skinWidth = 0.0f;
     float skinLength = 0.0f;
+    // A network view synchronises the object's transform, reliably and
+    // delta compressed.
+    bool networkView = false;
 };
 
 // A text asset of the game's resources, found by scripts under its path.

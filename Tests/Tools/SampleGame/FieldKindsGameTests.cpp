@@ -15,7 +15,7 @@ namespace
 TEST(FieldKindsGameTest, TheBuiltGameReadsEveryFieldKindAndFindsItsScriptsByName)
 {
     PlayerProcess player;
-    for (const char* entry : {"mainData", "lib", "etc", "korva"})
+    for (const char* entry : {"mainData", "prefabData", "lib", "etc", "korva"})
         player.LinkDataFile(entry, std::string(KORVA_FIELD_KINDS_DATA_FOLDER) + "/" + entry);
     player.Start({"-silent-crashes"});
     EXPECT_EQ(player.Wait(), 0) << player.ReadLog() << player.ReadStandardError();

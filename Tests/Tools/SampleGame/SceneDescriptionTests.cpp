@@ -39,7 +39,10 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "  trail 1.5 0.4 1 0.9 0.2\n"
                        "  sparks 60 0.3 0.95 1\n"
                        "  line 0.05 1 1 1, 0 0 0, 1 2 3, -1 0 0.5\n"
-                       "  skin 0.5 2.4 Base Tip\n";
+                       "  skin 0.5 2.4 Base Tip\n"
+                       "prefab Avatar\n"
+                       "  mesh Sphere\n"
+                       "  networkview\n";
     SceneDescription scene;
     ASSERT_EQ(ParseSceneDescription(text, scene), "");
     EXPECT_EQ(scene.companyName, "Korva");
@@ -49,7 +52,12 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     ASSERT_EQ(scene.textResources.size(), 1u);
     EXPECT_EQ(scene.textResources[0].path, "greetings/hello");
     EXPECT_EQ(scene.textResources[0].text, "Hello,  world");
-    ASSERT_EQ(scene.objects.size(), 4u);
+    ASSERT_EQ(scene.objects.size(), 5u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(scene.objects[i].prefab || scene.objects[i].networkView) << scene.objects[i].name;
+    EXPECT_TRUE(scene.objects[4].prefab);
+    EXPECT_TRUE(scene.objects[4].networkView);
+    EXPECT_EQ(scene.objects[4].mesh, "Sphere");
 
     const SceneObjectDescription& camera = scene.objects[0];
     EXPECT_EQ(camera.name, "Main Camera");
@@ -193,7 +201,10 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
          "line 2: line needs a width of 0 to 10 and a colour, then two or more points, split by commas"},
         {"object A\n  skin 0.5 2\n", "line 2: skin needs a width and a length above 0 and the names of its bones"},
         {"object A\n  skin 0 2 Base\n", "line 2: skin needs a width and a length above 0 and the names of its bones"},
-        {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\")"},
+        {"position 1 2 3\n", "line 1: \"position\" is no setting (objects start with \"object\" or \"prefab\")"},
+        {"prefab\n", "line 1: prefab needs a name"},
+        {"object A\n  networkview yes\n", "line 2: networkview takes no value and comes once an object"},
+        {"object A\n  networkview\n  networkview\n", "line 3: networkview takes no value and comes once an object"},
         {"object\n", "line 1: object needs a name"},
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},
         {"object A\n  field speed 3\n", "line 2: a field belongs to a script line above it"},

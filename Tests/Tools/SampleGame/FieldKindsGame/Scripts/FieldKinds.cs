@@ -69,6 +69,8 @@ public class FieldKinds : MonoBehaviour
     public GameObject[] objects;
     public Transform[] transforms;
     public Material[] materials;
+    // A prefab, kept with its script's asset in the game's prefab file.
+    public GameObject aPrefab;
     public Inventory[] inventories = new Inventory[2];
     public string[] noStrings = new string[] { "x" };
     // Not in the level: keeps what the class gives it.
@@ -203,6 +205,18 @@ public class FieldKinds : MonoBehaviour
         Check(made.GetInstanceID() != 0 && made.lives == 3, "a scriptable object made with new");
     }
 
+    // A copy of the prefab starts its scripts, the prefab itself none.
+    void CheckPrefab()
+    {
+        Check(aPrefab != null && aPrefab.name == "Seed", "prefab " + Name(aPrefab));
+        GameObject copy = (GameObject)Instantiate(aPrefab);
+        Check(copy.GetComponentByName("Sprout") is Sprout, "the prefab's script");
+        Check(copy.networkView != null, "the prefab's network view");
+        Check(copy.renderer.sharedMaterial != null && copy.renderer.sharedMaterial.color.g == 0.8f,
+              "the prefab's material");
+        Check(copy.transform.childCount == 1 && copy.transform.GetChild(0).name == "Leaf", "the prefab's child");
+    }
+
     void Start()
     {
         try
@@ -211,6 +225,7 @@ public class FieldKinds : MonoBehaviour
             CheckNestedObjects();
             CheckArrays();
             CheckScriptsByName();
+            CheckPrefab();
         }
         catch (Exception exception)
         {
@@ -227,6 +242,7 @@ public class FieldKinds : MonoBehaviour
             return;
         }
         Check(Spawned.started == 1, "the added component started " + Spawned.started + " times");
+        Check(Sprout.started == 2, "the prefab's copy started " + Sprout.started + " scripts");
         Debug.Log("FieldKinds: " + checks + " checks, " + failures + " failed");
         Application.Quit();
         enabled = false;
