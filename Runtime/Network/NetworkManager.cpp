@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkManagerProcedures.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -309,6 +310,7 @@ void NetworkManager::ResetConnectionState()
     m_LastPlayerID = 0;
     m_PlayerID = -1;
     m_ConnectByPingPending = false;
+    m_RelayPort = 0;
     m_UsedStateSlots.clear();
     for (NetworkView* view : m_AllViews)
         view->OnDisconnected();
@@ -504,6 +506,7 @@ void NetworkManager::ShutdownOnQuit()
     SetUseNat(false);
     m_FacilitatorAddress = {0, kFacilitatorPort};
     m_ConnectionTesterAddress = {0, kConnectionTesterPort};
+    m_ConnectionTester.reset();
     m_ConnectionTestResult = -1;
     m_MaxConnections = 0;
     m_Pings.Terminate();

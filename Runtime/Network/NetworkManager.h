@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class ConnectionTester;
 class GameObject;
 class MessageIdentifier;
 class NatPlugin;
@@ -133,7 +134,22 @@ public:
     void SetUseProxy(bool enabled) { m_UseProxy = enabled; }
     bool GetUseProxy() const { return m_UseProxy; }
     void SetProxyPassword(std::string password) { m_ProxyPassword = std::move(password); }
-    void SetConnectionTesterAddress(const PeerAddress& address) { m_ConnectionTesterAddress = address; }
+    // A new tester endpoint: the tester forgets its result and so does
+    // this manager.
+    void SetConnectionTesterAddress(const PeerAddress& address);
+    void SetConnectionTesterDefaultHost(std::string host) { m_ConnectionTesterDefaultHost = std::move(host); }
+    // The stored result unless it is undetermined or an error, or a test is
+    // forced; else the tester's answer to starting one (-1 while it runs).
+    int TestConnection(bool forceNAT, bool forceTest);
+    int GetConnectionTestResult() const { return m_ConnectionTestResult; }
+    // Null until the first test or tester address.
+    ConnectionTester* GetConnectionTester() { return m_ConnectionTester.get(); }
+    // With resolve, an unset address takes the default host's IP.
+    PeerAddress GetFacilitatorAddress(bool resolve);
+    // Leaves the current facilitator for the new one, reconnecting when
+    // this peer was connected to the old one.
+    void ChangeFacilitator(const PeerAddress& address);
+    uint16_t GetRelayPort() const { return m_RelayPort; }
     // The master server this manager's dispatch recognises; the master
     // server link sets them.
     void SetMasterServerAddress(const PeerAddress& address) { m_MasterServerAddress = address; }
@@ -231,6 +247,7 @@ public:
     bool DeliverRPC(NetworkView& view, const char* name, BitBuffer& arguments, const NetworkMessageInfo& info);
 
 private:
+    friend class ConnectionTester;
     friend struct NetworkManagerProcedureCalls;
     friend class NetworkView;
 
@@ -263,6 +280,10 @@ private:
     void SendBufferedRPCs(const NetworkPlayerRecord& player);
     // One call, directly or through the proxy when the target is proxied.
     bool CallPlayer(const char* name, const BitBuffer& stream, const NetworkPlayerRecord& player, const uint32_t* time);
+    // 80: the proxy's answer to this server's request for a relay port.
+    void HandleProxyServerInit(TransportPacket& packet);
+    // The stored tester endpoint or the one the tester resolved.
+    bool IsConnectionTester(const PeerAddress& address) const;
     bool HandleConnectionAccepted(TransportPacket& packet);
     void HandleJoinFailed(TransportPacket& packet);
     bool HandleClientJoined(TransportPacket& packet);
@@ -337,6 +358,7 @@ private:
     PeerAddress m_PreviousFacilitatorAddress = UnassignedAddress;
     // One entry per state slot; slot 0 is the server's on a client.
     std::vector<bool> m_UsedStateSlots;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
     int m_ConnectionTestResult = -1;
     PeerAddress m_ConnectionTesterAddress = {0, kConnectionTesterPort};
     int m_MaxConnections = 0;
@@ -349,6 +371,7 @@ private:
     uint64_t m_ReportedRefusals[3] = {0, 0, 0};
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";
+    std::string m_ConnectionTesterDefaultHost = "127.0.0.1";
     std::map<GUID, PPtr<GameObject>, GUIDLess> m_AssetToPrefab;
     std::map<InstanceID, GUID> m_PrefabToAsset;
     ScriptMessageSink m_ScriptMessageSink;

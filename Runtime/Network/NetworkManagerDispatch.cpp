@@ -1,5 +1,6 @@
 #include "PlatformDependent/Sockets/TransportClock.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/GameMessageId.h"
 #include "Runtime/Network/GameMessages.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -41,6 +42,8 @@ void NetworkManager::NetworkUpdate()
 {
     m_Packet = m_MessageQueueRunning ? m_Peer->ReceiveAny() : nullptr;
     CheckConnectByPingTimeout();
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTestResult = m_ConnectionTester->Step();
     m_Pings.Update();
     while (m_Packet != nullptr)
     {
@@ -169,6 +172,9 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
     case MsgProxyRelayed:
         HandleRelayed(packet);
         return true;
+    case MsgProxyServerInit:
+        HandleProxyServerInit(packet);
+        return true;
     case MsgRemoveRPCs:
         HandleRemoveRPCs(packet);
         return true;
@@ -179,7 +185,6 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
     case MsgHostList:
     case MsgGameTypeUnknown:
     case MsgMasterServerWrongPassword:
-    case MsgProxyServerInit:
     case MsgHostIdentifier:
     case MsgHostUpdateRedirect:
     case MsgMasterServerText:
@@ -234,9 +239,13 @@ void NetworkManager::HandleJoinFailed(TransportPacket& packet)
 
 bool NetworkManager::HandleClientJoined(TransportPacket& packet)
 {
-    if (packet.sender == m_ConnectionTesterAddress)
+    if (IsConnectionTester(packet.sender))
     {
-        m_ConnectionTestResult = 2;
+        // The tester keeps the result too: its next step would otherwise
+        // put back what it had.
+        m_ConnectionTestResult = ConnectionTester::kPublicReachable;
+        if (m_ConnectionTester != nullptr)
+            m_ConnectionTester->Finish(ConnectionTester::kPublicReachable);
         return false;
     }
     if (IsServer())
@@ -326,7 +335,7 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
     }
     if (IsServer() && (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress))
         return;
-    if (sender == m_ConnectionTesterAddress)
+    if (IsConnectionTester(sender))
         return;
     if (IsServer() && sender == m_FacilitatorAddress)
     {
