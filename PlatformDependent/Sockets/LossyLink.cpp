@@ -145,7 +145,7 @@ bool SendThroughLossyLink(int socket, const void* data, int length, uint32_t ip,
 
     // Every datagram draws the same five numbers, whatever they decide, so
     // one decision never shifts the ones after it.
-    const bool lost = link.random.Unit() < settings.lossRate;
+    const bool lost = link.random.Unit() < settings.lossRate || PeerAddress{ip, port} == settings.blockedTarget;
     const bool duplicated = link.random.Unit() < settings.duplicateRate;
     const bool reordered = link.random.Unit() < settings.reorderRate;
     uint64_t jitter[2];

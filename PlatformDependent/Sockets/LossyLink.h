@@ -28,6 +28,9 @@ struct LossyLinkSettings
     uint32_t delayMilliseconds = 0;
     uint32_t jitterMilliseconds = 0;
     uint32_t reorderMilliseconds = 10;
+    // Every datagram to this address is lost, as behind a router that lets
+    // nothing through to it; the others go as the rates decide.
+    PeerAddress blockedTarget = UnassignedAddress;
 };
 
 struct LossyLinkRecord

@@ -4,23 +4,15 @@
 // the facilitator program between two peers on their own threads.
 #include "Runtime/Transport/NatPlugin.h"
 #include "Tests/Runtime/Transport/PeerNetwork.h"
-#include "Tests/Support/TemporaryFolder.h"
+#include "Tests/Support/Sockets/ServiceProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
@@ -186,69 +178,13 @@ TEST(TransportPlugins, RemovingOneMovesTheLastIntoItsPlace)
 
 namespace
 {
-// The facilitator program on 127.0.0.1 (a port the system chooses), with
-// its standard output in a file; SIGTERM ends it.
-class FacilitatorProcess
+// The facilitator program on 127.0.0.1, at a port the system chooses.
+struct FacilitatorProcess : ServiceProcess
 {
-public:
     FacilitatorProcess()
+        : ServiceProcess(KORVA_FACILITATOR_PATH, "korva-facilitator", {"--port", "0", "--host", "127.0.0.1"})
     {
-        m_OutPath = m_Folder.GetPath() + "/facilitator.out";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> arguments = {KORVA_FACILITATOR_PATH, "--port", "0", "--host", "127.0.0.1"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_Pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
     }
-    ~FacilitatorProcess()
-    {
-        if (m_Pid != 0)
-            Stop();
-    }
-    // The address it printed once it listens; UnassignedAddress when it
-    // never does.
-    PeerAddress WaitUntilListening()
-    {
-        const std::string prefix = "korva-facilitator: listening on ";
-        const uint32_t start = GetTime();
-        while (m_Pid != 0 && GetTime() - start < kPatienceMilliseconds)
-        {
-            std::ifstream out(m_OutPath);
-            std::string line;
-            if (std::getline(out, line) && line.rfind(prefix, 0) == 0 &&
-                line.find(':', prefix.size()) != std::string::npos)
-            {
-                const std::string text = line.substr(prefix.size());
-                PeerAddress address;
-                address.FromDotted(text.substr(0, text.find(':')).c_str());
-                address.port = uint16_t(std::stoi(text.substr(text.find(':') + 1)));
-                return address;
-            }
-            SleepMilliseconds(10);
-        }
-        return UnassignedAddress;
-    }
-    int Stop()
-    {
-        kill(m_Pid, SIGTERM);
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    static constexpr uint32_t kPatienceMilliseconds = 60000;
-
-private:
-    TemporaryFolder m_Folder;
-    std::string m_OutPath;
-    pid_t m_Pid = 0;
 };
 
 struct ThreadedPeer
