@@ -64,7 +64,6 @@ void NetworkManager::HandleProxyServerInit(TransportPacket& packet)
         return;
     }
     BitBuffer stream(packet.data, int(packet.length), false);
-    stream.SkipBits(8);
     ProxyServerInitAnswer answer;
     answer.Read(stream);
     NetworkTrace("Proxy version %d", answer.proxyVersion);

@@ -5,6 +5,8 @@
 #include "Runtime/Transport/TransportPacket.h"
 #include "Runtime/Transport/TransportPeer.h"
 
+#include <cstdio>
+
 ConnectBackTester::ConnectBackTester(TransportPeer& peer, const PeerAddress& facilitator)
     : m_Peer(peer)
     , m_Facilitator(facilitator)
@@ -60,6 +62,13 @@ void ConnectBackTester::Handle(const TransportPacket& packet)
     if (id == kMsgTestRequest)
     {
         OnRequest(sender, packet);
+        return;
+    }
+    if (id == MsgJoinAccepted && sender == m_Facilitator)
+    {
+        // Games can reach it through the facilitator from now on.
+        std::printf("korva-connection-tester: connected to facilitator %s\n", sender.ToString());
+        std::fflush(stdout);
         return;
     }
     const auto pending = m_RequesterOfTarget.find(sender);

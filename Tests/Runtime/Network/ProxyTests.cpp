@@ -1,0 +1,154 @@
+// Servers and clients through the relay proxy program on loopback: a server
+// gets the one relay port of the proxy's range and a second one none, a
+// client joins the first through the proxy (without the server's password),
+// a transform's state and script calls pass both ways, and the client's
+// leaving reaches the server as a relayed goodbye.
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Transport/BitBuffer.h"
+#include "Tests/Runtime/Network/ServiceFrames.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* kMethod = "Hit";
+constexpr uint16_t kRelayPort = 47001;
+
+struct Argument : BitBuffer
+{
+    explicit Argument(int32_t value) { Write(value); }
+};
+
+bool HasMessage(const std::vector<SentScriptMessage>& messages, const SentScriptMessage& message)
+{
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+class ProxyTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_ProxyAddress = m_Proxy.WaitUntilListening();
+        ASSERT_NE(m_ProxyAddress, UnassignedAddress);
+    }
+    NetworkManager& AddProxied(const std::string& name)
+    {
+        NetworkManager& manager = m_Net.Add();
+        manager.SetUseProxy(true);
+        manager.SetProxyAddress(m_ProxyAddress);
+        // Every call this manager's scripts run, as "<name> <argument> from
+        // <sender>".
+        manager.RegisterRPC(kMethod);
+        manager.SetRPCReceiver(
+            [this, name](NetworkView&, const char* method, BitBuffer& arguments, const NetworkMessageInfo& info)
+            {
+                int32_t value = 0;
+                if (std::string(method) != kMethod || !arguments.Read(value))
+                    return false;
+                m_Ran.push_back(name + " " + std::to_string(value) + " from " + std::to_string(info.sender));
+                return true;
+            });
+        return manager;
+    }
+    NetworkView& MakeView(NetworkManager& manager, const NetworkViewID& id)
+    {
+        GameObject* gameObject = MakeGameObjectWithTransform("view");
+        m_Made.emplace_back(gameObject);
+        auto* view = CreateObject<NetworkView>();
+        view->SetManager(&manager);
+        view->SetStateSynchronization(NetworkView::kSyncReliableDeltaCompressed);
+        gameObject->AttachComponent(*view);
+        view->ResetToDefaults();
+        view->SetViewID(id);
+        return *view;
+    }
+    static Transform& TransformOf(NetworkView& view) { return *view.GetGameObject().GetComponent<Transform>(); }
+    static bool At(NetworkView& view, const Vector3f& position)
+    {
+        return TransformOf(view).GetLocalPosition() == position;
+    }
+    bool Run(const std::function<bool()>& done) { return RunWithServices(m_Net, done); }
+
+    // One relay port only: the second server finds the range used up.
+    ServiceProcess m_Proxy{KORVA_PROXY_PATH,
+                           "korva-proxy",
+                           {"--port", "0", "--host", "127.0.0.1", "--relay-ports",
+                            std::to_string(kRelayPort) + "-" + std::to_string(kRelayPort)}};
+    PeerAddress m_ProxyAddress;
+    SteppedNetworkManagers m_Net;
+    std::vector<std::string> m_Ran;
+    // Destroyed before the managers.
+    std::vector<ObjectPtr<GameObject>> m_Made;
+};
+
+TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
+{
+    LogCapture log;
+    NetworkManager& server = AddProxied("server");
+    server.SetIncomingPassword("secret");
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    // Announced once the proxy has answered.
+    EXPECT_TRUE(m_Net.Messages(server).empty());
+    ASSERT_TRUE(Run([&] { return !m_Net.Messages(server).empty(); }));
+    EXPECT_EQ(m_Net.Messages(server), (std::vector<SentScriptMessage>{{"OnServerInitialized", -2}}));
+    EXPECT_EQ(server.GetPort(-2), kRelayPort);
+    EXPECT_EQ(server.GetIPAddress(-2), "127.0.0.1");
+
+    NetworkManager& second = AddProxied("second");
+    ASSERT_EQ(second.InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Run([&] { return !m_Net.Messages(second).empty(); }));
+    EXPECT_EQ(m_Net.Messages(second), (std::vector<SentScriptMessage>{{"OnServerInitialized", -1}}));
+    EXPECT_EQ(second.GetRelayPort(), 0);
+
+    // The client names the server by the proxy's address and relay port, as
+    // a host list shows it, and gives no password: the relayed join has no
+    // room for one.
+    NetworkManager& client = AddProxied("client");
+    ASSERT_EQ(client.Connect("127.0.0.1", kRelayPort, 0, ""), 0);
+    ASSERT_TRUE(Run([&] { return client.IsClient() && server.GetConnectionCount() == 1; }));
+    EXPECT_TRUE(HasMessage(m_Net.Messages(client), {"OnConnectedToServer", 0}));
+    EXPECT_TRUE(HasMessage(m_Net.Messages(server), {"OnPlayerConnected", 1}));
+    ASSERT_NE(server.FindPlayer(1), nullptr);
+    EXPECT_TRUE(server.FindPlayer(1)->proxied);
+    EXPECT_EQ(client.GetPlayerID(), 1);
+    EXPECT_EQ(client.GetServerAddress(), m_ProxyAddress);
+
+    // A transform each side owns, each side's copy following the owner.
+    const NetworkViewID serverID = server.AllocateViewID();
+    const NetworkViewID clientID = client.AllocateViewID();
+    NetworkView& serverOwned = MakeView(server, serverID);
+    NetworkView& serverCopy = MakeView(client, serverID);
+    NetworkView& clientOwned = MakeView(client, clientID);
+    NetworkView& clientCopy = MakeView(server, clientID);
+    for (int move = 1; move <= 2; ++move)
+    {
+        TransformOf(serverOwned).SetLocalPosition({float(move), 0.5f, 0.0f});
+        TransformOf(clientOwned).SetLocalPosition({0.0f, float(move), -1.0f});
+        ASSERT_TRUE(Run(
+            [&] {
+                return At(serverCopy, {float(move), 0.5f, 0.0f}) && At(clientCopy, {0.0f, float(move), -1.0f});
+            }));
+    }
+
+    // Calls: the server's to its clients, the client's to the server.
+    serverOwned.RPC(kMethod, 1, Argument(7));
+    clientOwned.RPC(kMethod, 0, Argument(8));
+    ASSERT_TRUE(Run([&] { return m_Ran.size() >= 2; }));
+    std::sort(m_Ran.begin(), m_Ran.end());
+    EXPECT_EQ(m_Ran, (std::vector<std::string>{"client 7 from 0", "server 8 from 1"}));
+
+    // The client leaves; the proxy tells the server.
+    client.Disconnect(200);
+    ASSERT_TRUE(Run([&] { return server.GetConnectionCount() == 0; }));
+    EXPECT_TRUE(HasMessage(m_Net.Messages(server), {"OnPlayerDisconnected", 1}));
+    EXPECT_EQ(m_Proxy.Stop(), 0);
+}
+} // namespace
