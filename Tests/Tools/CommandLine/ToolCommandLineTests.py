@@ -37,7 +37,7 @@ SCRIPTS = [
 NEEDS_ARGUMENTS = {"serdump", "shaderdump", "korva-webarchive", "korva-resources-builder", "korva-sample-builder"}
 # Network services, which without arguments listen on every interface at their
 # default port until SIGTERM.
-SERVICES = {"korva-facilitator": 50001}
+SERVICES = {"korva-facilitator": 50001, "korva-connection-tester": 10735, "korva-proxy": 10736}
 
 
 def run(tool, *arguments, folder):
