@@ -146,7 +146,7 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
     EXPECT_EQ(m_Ran, (std::vector<std::string>{"client 7 from 0", "server 8 from 1"}));
 
     // The client leaves; the proxy tells the server.
-    client.Disconnect(200);
+    client.CloseConnection(0, true);
     ASSERT_TRUE(Run([&] { return server.GetConnectionCount() == 0; }));
     EXPECT_TRUE(HasMessage(m_Net.Messages(server), {"OnPlayerDisconnected", 1}));
     EXPECT_EQ(m_Proxy.Stop(), 0);
