@@ -15,7 +15,7 @@ struct TransportPacket;
 // comes about is closed again at once (the game saw it arrive); any refusal
 // or silence is answered with 254. With a facilitator, the tester stays
 // connected to it so that games behind routers can reach it through
-// punch-through (the peer's NAT plug-in does that part).
+// punch-through (the peer's NAT plug-in does the probing).
 class ConnectBackTester
 {
 public:
