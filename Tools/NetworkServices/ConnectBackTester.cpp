@@ -43,8 +43,13 @@ void ConnectBackTester::OnRequest(const PeerAddress& requester, const TransportP
     // Only ever the sender's own host: the tester is no way to make
     // connections to anyone else.
     const PeerAddress target = {requester.ip, uint16_t(port)};
-    if (m_RequesterOfTarget.count(target) != 0)
-        return;
+    // One test at a time per asker: a flood of requests makes no more
+    // connections than one.
+    for (const auto& [pendingTarget, pendingRequester] : m_RequesterOfTarget)
+    {
+        if (pendingTarget == target || pendingRequester == requester)
+            return;
+    }
     if (!m_Peer.Connect(target.ToString(false), target.port, nullptr, 0, 0))
     {
         Answer(requester);

@@ -72,7 +72,9 @@ void RelayProxy::Handle(const TransportPacket& packet)
             OnServerInit(sender);
         return;
     case ProxyRequest::kClientInit:
-        if (!isServer)
+        // A client joins one server, once: a second join would leave the
+        // first server a player that never leaves.
+        if (!isServer && client == m_ServerOfClient.end())
             OnClientInit(sender, request->address, request->networkVersion);
         return;
     case ProxyRequest::kToServer:

@@ -4,7 +4,7 @@
 // peer is stopped, so whatever it answers or relays goes nowhere. Nothing may
 // crash or read out of bounds; a parsed request never points past its
 // message, the proxy hands out only ports of its range, one per server, and
-// relays for no more clients than asked.
+// relays for no more clients than there are senders.
 #include "Runtime/Transport/TransportPacket.h"
 #include "Runtime/Transport/TransportPeer.h"
 #include "Tests/Fuzz/FuzzSteps.h"
@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RelayProxy proxy(*peer, kFirstRelayPort, kLastRelayPort);
     FuzzStepReader steps(data, size);
     FuzzStep step;
-    size_t clientRequests = 0;
     while (steps.Next(step))
     {
         std::vector<uint8_t> bytes{step.b};
@@ -49,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<ProxyRequest> request = ParseProxyRequest(bytes.data(), uint32_t(bytes.size()));
         if (request && (request->kind == ProxyRequest::kToServer || request->kind == ProxyRequest::kToClient))
             Check(request->payloadOffset < bytes.size());
-        if (request && request->kind == ProxyRequest::kClientInit)
-            ++clientRequests;
 
         TransportPacket* packet = peer->NewPacket(uint32_t(bytes.size()));
         std::memcpy(packet->data, bytes.data(), bytes.size());
@@ -69,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(port >= kFirstRelayPort && port <= kLastRelayPort);
             Check(ports.insert(port).second);
         }
-        Check(proxy.GetClientCount() <= clientRequests);
+        Check(proxy.GetClientCount() <= size_t(kSenders));
     }
     return 0;
 }

@@ -1,11 +1,13 @@
 // Servers and clients through the relay proxy program on loopback: a server
 // gets the one relay port of the proxy's range and a second one none, a
-// client joins the first through the proxy (without the server's password),
-// a transform's state and script calls pass both ways, and the client's
-// leaving reaches the server as a relayed goodbye.
+// client joins the first through the proxy (without the server's password)
+// while one naming no server is turned away, a transform's state and script
+// calls pass both ways, and the client's leaving reaches the server as a
+// relayed goodbye.
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Transport/BitBuffer.h"
+#include "Runtime/Transport/TransportMessageId.h"
 #include "Tests/Runtime/Network/ServiceFrames.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneTestSupport.h"
@@ -120,6 +122,19 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
     EXPECT_TRUE(server.FindPlayer(1)->proxied);
     EXPECT_EQ(client.GetPlayerID(), 1);
     EXPECT_EQ(client.GetServerAddress(), m_ProxyAddress);
+
+    // A client naming a port that no server holds is turned away.
+    NetworkManager& stray = AddProxied("stray");
+    ASSERT_EQ(stray.Connect("127.0.0.1", kRelayPort + 1, 0, ""), 0);
+    ASSERT_TRUE(Run(
+        [&]
+        {
+            const auto& packets = m_Net.Packets(stray);
+            return std::any_of(packets.begin(), packets.end(),
+                               [](const std::vector<uint8_t>& bytes) { return bytes[0] == MsgPeerClosed; });
+        }));
+    EXPECT_FALSE(stray.IsClient());
+    EXPECT_EQ(server.GetConnectionCount(), 1);
 
     // A transform each side owns, each side's copy following the owner.
     const NetworkViewID serverID = server.AllocateViewID();
