@@ -56,6 +56,32 @@ public:
     // rect null locks the whole level.
     virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* outLocked, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect(UINT level) = 0;
+    // The level as a surface (a render target or depth surface for textures
+    // made with that usage); it shares the texture's reference count.
+    virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** outSurface) = 0;
+};
+
+// Six square faces of levels, each face locked and drawn into on its own.
+class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9
+{
+public:
+    virtual DWORD GetLevelCount() = 0;
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* outDesc) = 0;
+    virtual HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* outLocked, const RECT* rect,
+                             DWORD flags) = 0;
+    virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) = 0;
+    virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** outSurface) = 0;
+};
+
+// Levels of slices of rows; each level locked as a box.
+class IDirect3DVolumeTexture9 : public IDirect3DBaseTexture9
+{
+public:
+    virtual DWORD GetLevelCount() = 0;
+    virtual HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* outDesc) = 0;
+    // box null locks the whole level.
+    virtual HRESULT LockBox(UINT level, D3DLOCKED_BOX* outLocked, const D3DBOX* box, DWORD flags) = 0;
+    virtual HRESULT UnlockBox(UINT level) = 0;
 };
 
 // Vertex and index buffers: bytes the device draws from.
@@ -131,6 +157,13 @@ public:
     // levels 0 makes the whole chain down to 1 x 1.
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DTexture9** outTexture, void* sharedHandle) = 0;
+    virtual HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DCubeTexture9** outTexture, void* sharedHandle) = 0;
+    virtual HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+                                        D3DPOOL pool, IDirect3DVolumeTexture9** outTexture, void* sharedHandle) = 0;
+    virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DMULTISAMPLE_TYPE multiSample, DWORD multiSampleQuality, BOOL discard,
+                                              IDirect3DSurface9** outSurface, void* sharedHandle) = 0;
     // Null unbinds the sampler.
     virtual HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) = 0;
     virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;

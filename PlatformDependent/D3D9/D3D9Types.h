@@ -135,6 +135,17 @@ enum D3DPOOL : uint32_t
     D3DPOOL_SCRATCH = 3,
 };
 
+// The faces of a cube texture in the order the runtime numbers them.
+enum D3DCUBEMAP_FACES : uint32_t
+{
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
+
 enum D3DMULTISAMPLE_TYPE : uint32_t
 {
     D3DMULTISAMPLE_NONE = 0,
@@ -405,6 +416,8 @@ inline constexpr DWORD D3DPTEXTURECAPS_PROJECTED = 0x400;
 inline constexpr DWORD D3DPTEXTURECAPS_CUBEMAP = 0x800;
 inline constexpr DWORD D3DPTEXTURECAPS_VOLUMEMAP = 0x2000;
 inline constexpr DWORD D3DPTEXTURECAPS_MIPMAP = 0x4000;
+inline constexpr DWORD D3DPTEXTURECAPS_MIPVOLUMEMAP = 0x8000;
+inline constexpr DWORD D3DPTEXTURECAPS_MIPCUBEMAP = 0x10000;
 
 inline constexpr DWORD D3DPTFILTERCAPS_MINFANISOTROPIC = 0x400;
 inline constexpr DWORD D3DPTFILTERCAPS_MAGFANISOTROPIC = 0x4000000;
@@ -533,6 +546,35 @@ struct D3DLOCKED_RECT
 {
     int32_t Pitch;
     void* pBits;
+};
+
+struct D3DVOLUME_DESC
+{
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+};
+
+struct D3DLOCKED_BOX
+{
+    int32_t RowPitch;
+    int32_t SlicePitch;
+    void* pBits;
+};
+
+// Right, Bottom and Back are one past the last texel.
+struct D3DBOX
+{
+    UINT Left;
+    UINT Top;
+    UINT Right;
+    UINT Bottom;
+    UINT Front;
+    UINT Back;
 };
 
 struct RECT

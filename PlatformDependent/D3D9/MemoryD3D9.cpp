@@ -67,6 +67,12 @@ const char* GetD3D9CallName(D3D9Call call)
         "SetIndices",
         "DrawPrimitive",
         "DrawIndexedPrimitive",
+        "CreateCubeTexture",
+        "CreateVolumeTexture",
+        "CreateDepthStencilSurface",
+        "GetSurfaceLevel",
+        "GetCubeMapSurface",
+        "LockBox",
     };
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(D3D9Call::kCount));
     return call < D3D9Call::kCount ? kNames[static_cast<int>(call)] : "?";

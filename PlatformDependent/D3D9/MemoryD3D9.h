@@ -40,7 +40,7 @@ enum class D3D9Call : uint8_t
     kCreateOffscreenPlainSurface,
     kStretchRect,
     kGetRenderTargetData,
-    kLockRect, // format, flags, and for a texture its level (third)
+    kLockRect, // format, flags, and for a texture its level, for a cube face << 16 | level (third)
     // The drawing state; see MemoryDeviceState for what each keeps.
     kSetTransform,                // state type
     kSetViewport,                 // width, height
@@ -70,6 +70,12 @@ enum class D3D9Call : uint8_t
     kSetIndices,                  // buffer set (0 or 1)
     kDrawPrimitive,               // primitive type, primitive count, start vertex (third)
     kDrawIndexedPrimitive,        // primitive type, primitive count, start index (third)
+    kCreateCubeTexture,           // edge, levels asked, format (third)
+    kCreateVolumeTexture,         // width, height, depth (third)
+    kCreateDepthStencilSurface,   // width, height, format (third)
+    kGetSurfaceLevel,             // level
+    kGetCubeMapSurface,           // face, level
+    kLockBox,                     // format, flags, level (third)
     kCount
 };
 
@@ -128,6 +134,22 @@ struct MemoryTextureLevel
 // The level of a texture the in-memory runtime made; false for another
 // kind of texture or a level it does not have.
 bool ViewMemoryTextureLevel(IDirect3DBaseTexture9* texture, UINT level, MemoryTextureLevel& outLevel);
+// The same for one face of a cube texture.
+bool ViewMemoryCubeFaceLevel(IDirect3DBaseTexture9* texture, D3DCUBEMAP_FACES face, UINT level,
+                             MemoryTextureLevel& outLevel);
+// Any surface of the in-memory runtime (a render target, a texture's level).
+MemoryTextureLevel ViewMemorySurface(IDirect3DSurface9* surface);
+
+// One level of an in-memory volume texture: slices slicePitch bytes apart,
+// rows rowPitch bytes apart within each.
+struct MemoryVolumeLevel
+{
+    D3DVOLUME_DESC desc;
+    UINT rowPitch;
+    UINT slicePitch;
+    const uint8_t* bits;
+};
+bool ViewMemoryVolumeLevel(IDirect3DBaseTexture9* texture, UINT level, MemoryVolumeLevel& outLevel);
 
 // The bytes of a vertex or index buffer the in-memory runtime made (and its
 // index format, D3DFMT_UNKNOWN for a vertex buffer); empty for anything else.
@@ -189,6 +211,9 @@ public:
     size_t CountCalls(D3D9Call call) const;
     // Objects, devices and surfaces not yet released to zero.
     int GetLiveObjectCount() const { return m_LiveObjects; }
+    // Of those, the default-pool resources the device made, which a Reset
+    // refuses to outlive.
+    int GetDefaultPoolObjectCount() const { return m_DefaultPoolObjects; }
     bool IsLoaded() const { return m_Loaded; }
 
     // Used by the objects it made.
@@ -216,6 +241,7 @@ public:
     }
     MemoryDeviceState& GetDeviceState() { return m_DeviceState; }
     void CountObject(int change) { m_LiveObjects += change; }
+    void CountDefaultPoolObject(int change) { m_DefaultPoolObjects += change; }
 
 private:
     std::vector<MemoryAdapter> m_Adapters;
@@ -223,6 +249,7 @@ private:
     int m_Injected[static_cast<int>(D3D9Call::kCount)] = {};
     HRESULT m_InjectedResult[static_cast<int>(D3D9Call::kCount)] = {};
     int m_LiveObjects = 0;
+    int m_DefaultPoolObjects = 0;
     MemoryDeviceState m_DeviceState;
     bool m_Loaded = false;
     LossState m_LossState = LossState::kOperational;

@@ -1,4 +1,5 @@
 #include "PlatformDependent/D3D9/MemoryD3D9Device.h"
+#include "PlatformDependent/D3D9/MemoryD3D9Surface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,7 @@ bool IsDepthFormat(D3DFORMAT format)
     case D3DFMT_D24X8:
     case D3DFMT_D24X4S4:
     case D3DFMT_D16:
+    case kFormatDF16:
         return true;
     default:
         return false;
@@ -71,110 +73,6 @@ uint32_t PackDepth(D3DFORMAT format, float z, DWORD stencil)
     default:
         return static_cast<uint32_t>(clamped * 65535.0f + 0.5f);
     }
-}
-
-bool IsInside(const RECT& rect, UINT width, UINT height)
-{
-    return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
-           static_cast<UINT>(rect.right) <= width && static_cast<UINT>(rect.bottom) <= height;
-}
-
-class MemorySurface final : public MemoryObject<IDirect3DSurface9>
-{
-public:
-    MemorySurface(MemoryD3D9Runtime& runtime, const D3DSURFACE_DESC& desc, bool lockable)
-        : MemoryObject(runtime)
-        , m_Desc(desc)
-        , m_Lockable(lockable)
-        , m_BytesPerPixel(GetMemorySurfaceBytesPerPixel(desc.Format))
-        , m_Bits(size_t{desc.Width} * desc.Height * static_cast<size_t>(m_BytesPerPixel))
-    {
-    }
-
-    HRESULT GetDesc(D3DSURFACE_DESC* outDesc) override
-    {
-        if (outDesc == nullptr)
-            return D3DERR_INVALIDCALL;
-        *outDesc = m_Desc;
-        return D3D_OK;
-    }
-
-    HRESULT LockRect(D3DLOCKED_RECT* outLocked, const RECT* rect, DWORD flags) override
-    {
-        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kLockRect))
-            return m_Runtime.Record(D3D9Call::kLockRect, m_Desc.Format, flags, injected);
-        const RECT whole{0, 0, static_cast<int32_t>(m_Desc.Width), static_cast<int32_t>(m_Desc.Height)};
-        const RECT& area = rect != nullptr ? *rect : whole;
-        if (outLocked == nullptr || !m_Lockable || m_Locked || !IsInside(area, m_Desc.Width, m_Desc.Height))
-            return m_Runtime.Record(D3D9Call::kLockRect, m_Desc.Format, flags, D3DERR_INVALIDCALL);
-        m_Locked = true;
-        outLocked->Pitch = static_cast<int32_t>(m_Desc.Width) * m_BytesPerPixel;
-        outLocked->pBits = m_Bits.data() + static_cast<size_t>(area.top) * static_cast<size_t>(outLocked->Pitch) +
-                           static_cast<size_t>(area.left) * static_cast<size_t>(m_BytesPerPixel);
-        return m_Runtime.Record(D3D9Call::kLockRect, m_Desc.Format, flags, D3D_OK);
-    }
-
-    HRESULT UnlockRect() override
-    {
-        if (!m_Locked)
-            return D3DERR_INVALIDCALL;
-        m_Locked = false;
-        return D3D_OK;
-    }
-
-    const D3DSURFACE_DESC& Desc() const { return m_Desc; }
-    bool IsLocked() const { return m_Locked; }
-
-    void Fill(const RECT& rect, uint32_t value)
-    {
-        for (int32_t y = rect.top; y < rect.bottom; ++y)
-        {
-            for (int32_t x = rect.left; x < rect.right; ++x)
-                std::memcpy(Pixel(x, y), &value, static_cast<size_t>(m_BytesPerPixel));
-        }
-    }
-
-    // Nearest-pixel copy from the source rectangle onto the destination one.
-    void CopyFrom(const MemorySurface& source, const RECT& from, const RECT& to)
-    {
-        const int32_t fromWidth = from.right - from.left, fromHeight = from.bottom - from.top;
-        const int32_t toWidth = to.right - to.left, toHeight = to.bottom - to.top;
-        for (int32_t y = 0; y < toHeight; ++y)
-        {
-            const int32_t sourceY = from.top + static_cast<int32_t>(int64_t{y} * fromHeight / toHeight);
-            for (int32_t x = 0; x < toWidth; ++x)
-            {
-                const int32_t sourceX = from.left + static_cast<int32_t>(int64_t{x} * fromWidth / toWidth);
-                std::memcpy(Pixel(to.left + x, to.top + y), source.Pixel(sourceX, sourceY),
-                            static_cast<size_t>(m_BytesPerPixel));
-            }
-        }
-    }
-
-private:
-    uint8_t* Pixel(int32_t x, int32_t y)
-    {
-        return m_Bits.data() +
-               (static_cast<size_t>(y) * m_Desc.Width + static_cast<size_t>(x)) * static_cast<size_t>(m_BytesPerPixel);
-    }
-    const uint8_t* Pixel(int32_t x, int32_t y) const { return const_cast<MemorySurface*>(this)->Pixel(x, y); }
-
-    D3DSURFACE_DESC m_Desc;
-    bool m_Lockable;
-    bool m_Locked = false;
-    int m_BytesPerPixel;
-    std::vector<uint8_t> m_Bits;
-};
-
-// Only surfaces of this runtime reach its devices.
-MemorySurface* AsMemory(IDirect3DSurface9* surface)
-{
-    return static_cast<MemorySurface*>(surface);
-}
-
-RECT WholeOf(const D3DSURFACE_DESC& desc)
-{
-    return {0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
 }
 
 // The objects the device only hands out and takes back.
@@ -282,8 +180,9 @@ public:
             return m_Runtime.Record(D3D9Call::kReset, 0, 0, injected);
         if (m_Runtime.GetLossState() == MemoryD3D9Runtime::LossState::kLost)
             return m_Runtime.Record(D3D9Call::kReset, 0, 0, D3DERR_DEVICELOST);
-        // The runtime refuses to reset while the caller still holds a surface of the swap chain.
-        if (parameters == nullptr || HoldsOutsideReferences())
+        // The runtime refuses to reset while the caller still holds a surface
+        // of the swap chain or anything else in video memory.
+        if (parameters == nullptr || HoldsOutsideReferences() || m_Runtime.GetDefaultPoolObjectCount() != 0)
             return m_Runtime.Record(D3D9Call::kReset, 0, 0, D3DERR_INVALIDCALL);
         const HRESULT checked = CheckMemoryPresentParameters(Adapter(), *parameters);
         if (FAILED(checked))
@@ -426,7 +325,7 @@ public:
         *outSurface = new MemorySurface(m_Runtime,
                                         {format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multiSample,
                                          multiSampleQuality, width, height},
-                                        lockable != 0 && multiSample == D3DMULTISAMPLE_NONE);
+                                        lockable != 0 && multiSample == D3DMULTISAMPLE_NONE, true);
         return m_Runtime.Record(D3D9Call::kCreateRenderTarget, width, height, D3D_OK);
     }
 
@@ -438,8 +337,9 @@ public:
         if (outSurface == nullptr || width == 0 || height == 0 || pool == D3DPOOL_MANAGED || IsDepthFormat(format) ||
             GetMemorySurfaceBytesPerPixel(format) == 0)
             return m_Runtime.Record(D3D9Call::kCreateOffscreenPlainSurface, width, height, D3DERR_INVALIDCALL);
-        *outSurface = new MemorySurface(
-            m_Runtime, {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height}, true);
+        *outSurface =
+            new MemorySurface(m_Runtime, {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height},
+                              true, pool == D3DPOOL_DEFAULT);
         return m_Runtime.Record(D3D9Call::kCreateOffscreenPlainSurface, width, height, D3D_OK);
     }
 
@@ -461,7 +361,7 @@ public:
         const bool valid =
             from.Desc().Pool == D3DPOOL_DEFAULT && to.Desc().Pool == D3DPOOL_DEFAULT &&
             (to.Desc().Usage & D3DUSAGE_RENDERTARGET) != 0 && !IsDepthFormat(from.Desc().Format) &&
-            !IsDepthFormat(to.Desc().Format) &&
+            !IsDepthFormat(to.Desc().Format) && GetMemorySurfaceBytesPerPixel(from.Desc().Format) != 0 &&
             GetMemorySurfaceBytesPerPixel(from.Desc().Format) == GetMemorySurfaceBytesPerPixel(to.Desc().Format) &&
             !from.IsLocked() && !to.IsLocked() && IsInside(fromRect, from.Desc().Width, from.Desc().Height) &&
             IsInside(toRect, to.Desc().Width, to.Desc().Height) && !overlaps;
@@ -691,6 +591,42 @@ public:
         if (result == D3D_OK)
             result = CreateMemoryTexture(m_Runtime, Adapter(), width, height, levels, usage, format, pool, outTexture);
         return m_Runtime.Record(D3D9Call::kCreateTexture, width, height, result, levels);
+    }
+
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** outTexture, void*) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kCreateCubeTexture);
+        if (result == D3D_OK)
+            result = CreateMemoryCubeTexture(m_Runtime, Adapter(), edgeLength, levels, usage, format, pool, outTexture);
+        return m_Runtime.Record(D3D9Call::kCreateCubeTexture, edgeLength, levels, result, format);
+    }
+
+    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, IDirect3DVolumeTexture9** outTexture, void*) override
+    {
+        HRESULT result = m_Runtime.TakeInjected(D3D9Call::kCreateVolumeTexture);
+        if (result == D3D_OK)
+            result = CreateMemoryVolumeTexture(m_Runtime, Adapter(), width, height, depth, levels, usage, format, pool,
+                                               outTexture);
+        return m_Runtime.Record(D3D9Call::kCreateVolumeTexture, width, height, result, depth);
+    }
+
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      DWORD multiSampleQuality, BOOL, IDirect3DSurface9** outSurface, void*) override
+    {
+        if (HRESULT injected = m_Runtime.TakeInjected(D3D9Call::kCreateDepthStencilSurface))
+            return m_Runtime.Record(D3D9Call::kCreateDepthStencilSurface, width, height, injected, format);
+        const auto samples = Adapter().multiSampleTypes.find(multiSample);
+        const bool validSamples = samples != Adapter().multiSampleTypes.end() && multiSampleQuality < samples->second;
+        if (outSurface == nullptr || width == 0 || height == 0 || !Lists(Adapter().depthFormats, format) ||
+            GetMemorySurfaceBytesPerPixel(format) == 0 || !validSamples)
+            return m_Runtime.Record(D3D9Call::kCreateDepthStencilSurface, width, height, D3DERR_INVALIDCALL, format);
+        *outSurface = new MemorySurface(m_Runtime,
+                                        {format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multiSample,
+                                         multiSampleQuality, width, height},
+                                        false, true);
+        return m_Runtime.Record(D3D9Call::kCreateDepthStencilSurface, width, height, D3D_OK, format);
     }
 
     HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) override
@@ -1011,6 +947,7 @@ int GetMemorySurfaceBytesPerPixel(D3DFORMAT format)
     case D3DFMT_D16_LOCKABLE:
     case D3DFMT_D15S1:
     case D3DFMT_D16:
+    case kFormatDF16:
         return 2;
     case D3DFMT_A8:
     case D3DFMT_L8:

@@ -54,6 +54,16 @@ IDirect3DDevice9* CreateMemoryDevice(MemoryD3D9Runtime& runtime, const D3DDEVICE
 HRESULT CreateMemoryTexture(MemoryD3D9Runtime& runtime, const MemoryAdapter& adapter, UINT width, UINT height,
                             UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** outTexture);
 
+// A cube texture (levels 0: the whole chain) or a volume texture of pixels,
+// when the adapter has them and takes the format, usage and size;
+// D3DERR_INVALIDCALL otherwise. Render targets and depth textures live in
+// the default pool only; a texture with automatic mips has one level.
+HRESULT CreateMemoryCubeTexture(MemoryD3D9Runtime& runtime, const MemoryAdapter& adapter, UINT edge, UINT levels,
+                                DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** outTexture);
+HRESULT CreateMemoryVolumeTexture(MemoryD3D9Runtime& runtime, const MemoryAdapter& adapter, UINT width, UINT height,
+                                  UINT depth, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DVolumeTexture9** outTexture);
+
 // Buffers of length bytes; an index buffer of 32-bit indices only on an
 // adapter whose MaxVertexIndex is above 0xFFFF. D3DERR_INVALIDCALL otherwise.
 HRESULT CreateMemoryVertexBuffer(MemoryD3D9Runtime& runtime, UINT length, DWORD usage, D3DPOOL pool,

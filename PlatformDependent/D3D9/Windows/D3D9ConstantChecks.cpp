@@ -72,6 +72,8 @@
     X(D3DPTEXTURECAPS_CUBEMAP)                                                                                         \
     X(D3DPTEXTURECAPS_VOLUMEMAP)                                                                                       \
     X(D3DPTEXTURECAPS_MIPMAP)                                                                                          \
+    X(D3DPTEXTURECAPS_MIPVOLUMEMAP)                                                                                    \
+    X(D3DPTEXTURECAPS_MIPCUBEMAP)                                                                                      \
     X(D3DPTFILTERCAPS_MINFANISOTROPIC)                                                                                 \
     X(D3DPTFILTERCAPS_MAGFANISOTROPIC)                                                                                 \
     X(D3DPTADDRESSCAPS_CLAMP)                                                                                          \
@@ -258,6 +260,12 @@
     X(D3DPOOL_MANAGED)                                                                                                 \
     X(D3DPOOL_SYSTEMMEM)                                                                                               \
     X(D3DPOOL_SCRATCH)                                                                                                 \
+    X(D3DCUBEMAP_FACE_POSITIVE_X)                                                                                      \
+    X(D3DCUBEMAP_FACE_NEGATIVE_X)                                                                                      \
+    X(D3DCUBEMAP_FACE_POSITIVE_Y)                                                                                      \
+    X(D3DCUBEMAP_FACE_NEGATIVE_Y)                                                                                      \
+    X(D3DCUBEMAP_FACE_POSITIVE_Z)                                                                                      \
+    X(D3DCUBEMAP_FACE_NEGATIVE_Z)                                                                                      \
     X(D3DMULTISAMPLE_NONE)                                                                                             \
     X(D3DMULTISAMPLE_NONMASKABLE)                                                                                      \
     X(D3DMULTISAMPLE_2_SAMPLES)                                                                                        \

@@ -36,6 +36,13 @@ static_assert(kSameSize<d3d9::D3DSURFACE_DESC, ::D3DSURFACE_DESC> &&
               offsetof(d3d9::D3DSURFACE_DESC, Height) == offsetof(::D3DSURFACE_DESC, Height));
 static_assert(kSameSize<d3d9::D3DLOCKED_RECT, ::D3DLOCKED_RECT> &&
               offsetof(d3d9::D3DLOCKED_RECT, pBits) == offsetof(::D3DLOCKED_RECT, pBits));
+static_assert(kSameSize<d3d9::D3DLOCKED_BOX, ::D3DLOCKED_BOX> &&
+              offsetof(d3d9::D3DLOCKED_BOX, SlicePitch) == offsetof(::D3DLOCKED_BOX, SlicePitch) &&
+              offsetof(d3d9::D3DLOCKED_BOX, pBits) == offsetof(::D3DLOCKED_BOX, pBits));
+static_assert(kSameSize<d3d9::D3DBOX, ::D3DBOX> && offsetof(d3d9::D3DBOX, Back) == offsetof(::D3DBOX, Back));
+static_assert(kSameSize<d3d9::D3DVOLUME_DESC, ::D3DVOLUME_DESC> &&
+              offsetof(d3d9::D3DVOLUME_DESC, Width) == offsetof(::D3DVOLUME_DESC, Width) &&
+              offsetof(d3d9::D3DVOLUME_DESC, Depth) == offsetof(::D3DVOLUME_DESC, Depth));
 static_assert(kSameSize<d3d9::D3DMATRIX, ::D3DMATRIX>);
 static_assert(kSameSize<d3d9::D3DVIEWPORT9, ::D3DVIEWPORT9> &&
               offsetof(d3d9::D3DVIEWPORT9, MinZ) == offsetof(::D3DVIEWPORT9, MinZ) &&
@@ -162,6 +169,71 @@ public:
     }
 
     d3d9::HRESULT UnlockRect(d3d9::UINT level) override { return m_Real->UnlockRect(level); }
+
+    d3d9::HRESULT GetSurfaceLevel(d3d9::UINT level, d3d9::IDirect3DSurface9** outSurface) override
+    {
+        ::IDirect3DSurface9* real = nullptr;
+        HRESULT result = m_Real->GetSurfaceLevel(level, &real);
+        return HandOut(result, real, outSurface);
+    }
+};
+
+class WindowsCubeTexture final : public Wrapper<d3d9::IDirect3DCubeTexture9, ::IDirect3DCubeTexture9>
+{
+public:
+    using Wrapper::Wrapper;
+
+    d3d9::D3DRESOURCETYPE GetType() override { return static_cast<d3d9::D3DRESOURCETYPE>(m_Real->GetType()); }
+    d3d9::DWORD GetLevelCount() override { return m_Real->GetLevelCount(); }
+
+    d3d9::HRESULT GetLevelDesc(d3d9::UINT level, d3d9::D3DSURFACE_DESC* outDesc) override
+    {
+        return m_Real->GetLevelDesc(level, reinterpret_cast<::D3DSURFACE_DESC*>(outDesc));
+    }
+
+    d3d9::HRESULT LockRect(d3d9::D3DCUBEMAP_FACES face, d3d9::UINT level, d3d9::D3DLOCKED_RECT* outLocked,
+                           const d3d9::RECT* rect, d3d9::DWORD flags) override
+    {
+        return m_Real->LockRect(static_cast<::D3DCUBEMAP_FACES>(face), level,
+                                reinterpret_cast<::D3DLOCKED_RECT*>(outLocked), reinterpret_cast<const ::RECT*>(rect),
+                                flags);
+    }
+
+    d3d9::HRESULT UnlockRect(d3d9::D3DCUBEMAP_FACES face, d3d9::UINT level) override
+    {
+        return m_Real->UnlockRect(static_cast<::D3DCUBEMAP_FACES>(face), level);
+    }
+
+    d3d9::HRESULT GetCubeMapSurface(d3d9::D3DCUBEMAP_FACES face, d3d9::UINT level,
+                                    d3d9::IDirect3DSurface9** outSurface) override
+    {
+        ::IDirect3DSurface9* real = nullptr;
+        HRESULT result = m_Real->GetCubeMapSurface(static_cast<::D3DCUBEMAP_FACES>(face), level, &real);
+        return HandOut(result, real, outSurface);
+    }
+};
+
+class WindowsVolumeTexture final : public Wrapper<d3d9::IDirect3DVolumeTexture9, ::IDirect3DVolumeTexture9>
+{
+public:
+    using Wrapper::Wrapper;
+
+    d3d9::D3DRESOURCETYPE GetType() override { return static_cast<d3d9::D3DRESOURCETYPE>(m_Real->GetType()); }
+    d3d9::DWORD GetLevelCount() override { return m_Real->GetLevelCount(); }
+
+    d3d9::HRESULT GetLevelDesc(d3d9::UINT level, d3d9::D3DVOLUME_DESC* outDesc) override
+    {
+        return m_Real->GetLevelDesc(level, reinterpret_cast<::D3DVOLUME_DESC*>(outDesc));
+    }
+
+    d3d9::HRESULT LockBox(d3d9::UINT level, d3d9::D3DLOCKED_BOX* outLocked, const d3d9::D3DBOX* box,
+                          d3d9::DWORD flags) override
+    {
+        return m_Real->LockBox(level, reinterpret_cast<::D3DLOCKED_BOX*>(outLocked),
+                               reinterpret_cast<const ::D3DBOX*>(box), flags);
+    }
+
+    d3d9::HRESULT UnlockBox(d3d9::UINT level) override { return m_Real->UnlockBox(level); }
 };
 
 // The runtime's texture behind one of the layer's, by its kind.
@@ -173,9 +245,24 @@ public:
     {
     case d3d9::D3DRTYPE_TEXTURE:
         return static_cast<WindowsTexture*>(static_cast<d3d9::IDirect3DTexture9*>(texture))->GetReal();
+    case d3d9::D3DRTYPE_CUBETEXTURE:
+        return static_cast<WindowsCubeTexture*>(static_cast<d3d9::IDirect3DCubeTexture9*>(texture))->GetReal();
+    case d3d9::D3DRTYPE_VOLUMETEXTURE:
+        return static_cast<WindowsVolumeTexture*>(static_cast<d3d9::IDirect3DVolumeTexture9*>(texture))->GetReal();
     default:
         return nullptr;
     }
+}
+
+// Wraps a texture a runtime call handed out, when it succeeded.
+template <typename Wrapped, typename Ours, typename Real>
+d3d9::HRESULT HandOutTexture(HRESULT result, Real* real, Ours** outTexture)
+{
+    if (outTexture != nullptr)
+        *outTexture = SUCCEEDED(result) && real != nullptr ? new Wrapped(real) : nullptr;
+    else if (SUCCEEDED(result) && real != nullptr)
+        real->Release();
+    return result;
 }
 
 // A vertex or index buffer: the runtime's two kinds lock alike.
@@ -432,11 +519,41 @@ public:
         ::IDirect3DTexture9* real = nullptr;
         HRESULT result = m_Real->CreateTexture(width, height, levels, usage, static_cast<::D3DFORMAT>(format),
                                                static_cast<::D3DPOOL>(pool), &real, static_cast<HANDLE*>(sharedHandle));
-        if (outTexture != nullptr)
-            *outTexture = SUCCEEDED(result) && real != nullptr ? new WindowsTexture(real) : nullptr;
-        else if (SUCCEEDED(result) && real != nullptr)
-            real->Release();
-        return result;
+        return HandOutTexture<WindowsTexture>(result, real, outTexture);
+    }
+
+    d3d9::HRESULT CreateCubeTexture(d3d9::UINT edgeLength, d3d9::UINT levels, d3d9::DWORD usage, d3d9::D3DFORMAT format,
+                                    d3d9::D3DPOOL pool, d3d9::IDirect3DCubeTexture9** outTexture,
+                                    void* sharedHandle) override
+    {
+        ::IDirect3DCubeTexture9* real = nullptr;
+        HRESULT result =
+            m_Real->CreateCubeTexture(edgeLength, levels, usage, static_cast<::D3DFORMAT>(format),
+                                      static_cast<::D3DPOOL>(pool), &real, static_cast<HANDLE*>(sharedHandle));
+        return HandOutTexture<WindowsCubeTexture>(result, real, outTexture);
+    }
+
+    d3d9::HRESULT CreateVolumeTexture(d3d9::UINT width, d3d9::UINT height, d3d9::UINT depth, d3d9::UINT levels,
+                                      d3d9::DWORD usage, d3d9::D3DFORMAT format, d3d9::D3DPOOL pool,
+                                      d3d9::IDirect3DVolumeTexture9** outTexture, void* sharedHandle) override
+    {
+        ::IDirect3DVolumeTexture9* real = nullptr;
+        HRESULT result =
+            m_Real->CreateVolumeTexture(width, height, depth, levels, usage, static_cast<::D3DFORMAT>(format),
+                                        static_cast<::D3DPOOL>(pool), &real, static_cast<HANDLE*>(sharedHandle));
+        return HandOutTexture<WindowsVolumeTexture>(result, real, outTexture);
+    }
+
+    d3d9::HRESULT CreateDepthStencilSurface(d3d9::UINT width, d3d9::UINT height, d3d9::D3DFORMAT format,
+                                            d3d9::D3DMULTISAMPLE_TYPE multiSample, d3d9::DWORD multiSampleQuality,
+                                            d3d9::BOOL discard, d3d9::IDirect3DSurface9** outSurface,
+                                            void* sharedHandle) override
+    {
+        ::IDirect3DSurface9* real = nullptr;
+        HRESULT result = m_Real->CreateDepthStencilSurface(
+            width, height, static_cast<::D3DFORMAT>(format), static_cast<::D3DMULTISAMPLE_TYPE>(multiSample),
+            multiSampleQuality, discard, &real, static_cast<HANDLE*>(sharedHandle));
+        return HandOut(result, real, outSurface);
     }
 
     d3d9::HRESULT SetTexture(d3d9::DWORD sampler, d3d9::IDirect3DBaseTexture9* texture) override
