@@ -10,6 +10,9 @@ namespace
 {
 bool IsDepthFormat(D3DFORMAT format)
 {
+    // Not an enumerator of the format type: a driver's own depth texture format.
+    if (format == kFormatDF16)
+        return true;
     switch (format)
     {
     case D3DFMT_D16_LOCKABLE:
@@ -19,7 +22,6 @@ bool IsDepthFormat(D3DFORMAT format)
     case D3DFMT_D24X8:
     case D3DFMT_D24X4S4:
     case D3DFMT_D16:
-    case kFormatDF16:
         return true;
     default:
         return false;
@@ -922,6 +924,8 @@ private:
 
 int GetMemorySurfaceBytesPerPixel(D3DFORMAT format)
 {
+    if (format == kFormatDF16)
+        return 2;
     switch (format)
     {
     case D3DFMT_A8R8G8B8:
@@ -947,7 +951,6 @@ int GetMemorySurfaceBytesPerPixel(D3DFORMAT format)
     case D3DFMT_D16_LOCKABLE:
     case D3DFMT_D15S1:
     case D3DFMT_D16:
-    case kFormatDF16:
         return 2;
     case D3DFMT_A8:
     case D3DFMT_L8:

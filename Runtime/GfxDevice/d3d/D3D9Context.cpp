@@ -470,6 +470,13 @@ void RestoreD3DBackBuffer()
     s_Context.hasDepth = s_Context.depthSurface != nullptr;
 }
 
+void SetD3DRenderTarget(int height, D3DFORMAT depthFormat)
+{
+    s_Context.renderTargetHeight = height;
+    s_Context.depthFormat = depthFormat;
+    s_Context.hasDepth = depthFormat != D3DFMT_UNKNOWN;
+}
+
 void ReleaseD3DDevice()
 {
     if (s_Context.device == nullptr)

@@ -73,6 +73,9 @@ bool ResetD3DDevice9();
 void AcquireD3DBackBuffer();
 // Makes the back buffer and depth surface the targets again.
 void RestoreD3DBackBuffer();
+// What a render texture made the target: its height, and its depth surface's
+// format (D3DFMT_UNKNOWN without one).
+void SetD3DRenderTarget(int height, d3d9::D3DFORMAT depthFormat);
 // Releases both surfaces and the device; nothing when there is none.
 void ReleaseD3DDevice();
 // Frees what a reset destroys, before the screen manager changes the mode:

@@ -42,6 +42,8 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
     if (m_ImmediateDeclaration != nullptr)
         m_ImmediateDeclaration->Release();
     m_FixedFunctionShaders.Release();
+    // Records still alive belong to their callers; their objects go with the device.
+    ReleaseRenderTexturesD3D();
     m_DynamicVBO.reset();
     m_VertexDeclarations.ReleaseAll();
     m_Textures.ReleaseAll();

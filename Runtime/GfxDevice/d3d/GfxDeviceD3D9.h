@@ -18,6 +18,7 @@ class IDirect3DVertexDeclaration9;
 
 class ChannelBinding;
 class D3DVBO;
+struct RenderTextureD3DRecord;
 
 // One vertex of immediate mode, in the layout of the immediate declaration.
 struct D3D9ImmediateVertex
@@ -34,10 +35,10 @@ static_assert(sizeof(D3D9ImmediateVertex) == 124);
 // program constants and immediate mode go to the device through caches that
 // skip unchanged values, and read-back copies the render target. Programs
 // and generated stage shaders go through the platform's shader assembler
-// (stages run as texture stage states where no shader is made). 2D textures
-// are uploaded and sampled; meshes and the dynamic buffer draw from device
-// buffers. Cube and volume textures and render textures are not built yet:
-// those operations do nothing. Main thread only.
+// (stages run as texture stage states where no shader is made). 2D, cube and
+// volume textures are uploaded and sampled; meshes and the dynamic buffer
+// draw from device buffers; render textures are drawn into and sampled, and
+// made again after a reset takes them. Main thread only.
 class GfxDeviceD3D9 final : public GfxDevice
 {
 public:
@@ -179,6 +180,9 @@ public:
     // before a reset.
     void SetDynamicVBOTracked(D3DVBO* vbo, bool tracked);
     void ReleaseD3DDefaultPoolResources();
+    // Back to the back buffer, then every render texture's video memory
+    // given back; each is made again when it next becomes the target.
+    void ReleaseRenderTexturesD3D();
 
     const MatrixStack& GetWorldStack() const { return m_WorldStack; }
     const MatrixStack& GetProjectionStack() const { return m_ProjectionStack; }
@@ -220,6 +224,10 @@ private:
     void ApplyTexCoordIndices(const ChannelBinding& binding);
     // The adapter's texture limits and the memory one texture may take now.
     D3DTextureDeviceCaps GetTextureDeviceCaps() const;
+    // The record (null: the back buffer) and face become the target.
+    void SetActiveRenderTextureD3D(RenderTextureD3DRecord* record, int cubeFace);
+    // Every unit sampling the texture samples nothing, on the device too.
+    void UnbindTextureFromUnits(TextureID texture);
 
     MatrixStack m_WorldStack;
     MatrixStack m_ProjectionStack;
@@ -308,6 +316,11 @@ private:
     };
     TextureUnitD3D m_TextureUnits[kMaxSupportedTextureUnits];
     TexturesD3D9 m_Textures;
+
+    // Every live render texture, so that a reset can give back its video memory.
+    std::vector<RenderTextureD3DRecord*> m_RenderTextures;
+    RenderTextureD3DRecord* m_ActiveRenderTexture = nullptr;
+    int m_ActiveCubeFace = -1;
 
     std::unique_ptr<DynamicVBO> m_DynamicVBO;
     D3DVertexDeclarationCache m_VertexDeclarations;

@@ -90,4 +90,5 @@ void GfxDeviceD3D9::ReleaseD3DDefaultPoolResources()
     m_DynamicVBO.reset();
     for (D3DVBO* vbo : m_DynamicVBOs)
         vbo->ReleaseDefaultPoolBuffer();
+    ReleaseRenderTexturesD3D();
 }

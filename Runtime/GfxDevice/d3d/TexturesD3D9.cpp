@@ -143,6 +143,16 @@ void TexturesD3D9::DeleteTextureRecordD3D(TextureID texture)
     m_Records.erase(found);
 }
 
+void TexturesD3D9::AddTextureRecordD3D(TextureID id, IDirect3DBaseTexture9* texture)
+{
+    DeleteTextureRecordD3D(id);
+    if (texture != nullptr)
+        texture->AddRef();
+    D3DTextureRecord record;
+    record.texture = texture;
+    m_Records.emplace(id.m_ID, record);
+}
+
 void TexturesD3D9::UploadTexture2DD3D(IDirect3DDevice9& device, const GraphicsCaps& caps,
                                       const D3DTextureDeviceCaps& deviceCaps, TextureID texture,
                                       TextureDimension dimension, const uint8_t* data, int width, int height,
