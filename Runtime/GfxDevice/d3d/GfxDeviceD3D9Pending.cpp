@@ -23,14 +23,6 @@ bool GfxDeviceD3D9::CopyWindowToRenderTexture(RenderTextureHandle, int, int, int
     return false;
 }
 
-void GfxDeviceD3D9::UploadTextureCube(TextureID, const uint8_t*, int, int, TextureFormat, int)
-{
-}
-
-void GfxDeviceD3D9::UploadTexture3D(TextureID, const uint8_t*, int, int, int, TextureFormat, int)
-{
-}
-
 void GfxDeviceD3D9::FinishRendering()
 {
 }

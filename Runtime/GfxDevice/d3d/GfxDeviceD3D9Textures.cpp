@@ -1,4 +1,4 @@
-// Binding, sampling and uploading of the Direct3D back end's 2D textures;
+// Binding, sampling and uploading of the Direct3D back end's textures;
 // the records themselves live in TexturesD3D9.
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -24,6 +24,8 @@ D3DTextureDeviceCaps GfxDeviceD3D9::GetTextureDeviceCaps() const
     const GraphicsCaps& caps = GetGraphicsCaps();
     D3DTextureDeviceCaps textureCaps;
     textureCaps.mipMaps = (d3dCaps.TextureCaps & D3DPTEXTURECAPS_MIPMAP) != 0;
+    textureCaps.cubeMipMaps = (d3dCaps.TextureCaps & D3DPTEXTURECAPS_MIPCUBEMAP) != 0;
+    textureCaps.volumeMipMaps = (d3dCaps.TextureCaps & D3DPTEXTURECAPS_MIPVOLUMEMAP) != 0;
     textureCaps.anisotropicMagnification = (d3dCaps.TextureFilterCaps & D3DPTFILTERCAPS_MAGFANISOTROPIC) != 0;
     textureCaps.freeVideoMemoryKB = double(caps.videoMemoryMB) * 1024.0 -
                                     double(m_Stats.GetScreenBuffers().bytes + GetRenderTextureBytes()) / 1024.0;
@@ -125,6 +127,26 @@ void GfxDeviceD3D9::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         return;
     m_Textures.UploadTextureSubData2DD3D(GetGraphicsCaps(), GetTextureDeviceCaps(), texture, data, mipLevel, x, y,
                                          width, height, format);
+}
+
+void GfxDeviceD3D9::UploadTextureCube(TextureID texture, const uint8_t* data, int bytesPerFace, int faceSize,
+                                      TextureFormat format, int mipCount)
+{
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (device == nullptr)
+        return;
+    m_Textures.UploadTextureCubeD3D(*device, GetGraphicsCaps(), GetTextureDeviceCaps(), texture, data, bytesPerFace,
+                                    faceSize, format, mipCount);
+}
+
+void GfxDeviceD3D9::UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
+                                    TextureFormat format, int mipCount)
+{
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (device == nullptr)
+        return;
+    m_Textures.UploadTexture3DD3D(*device, GetGraphicsCaps(), GetTextureDeviceCaps(), texture, data, width, height,
+                                  depth, format, mipCount);
 }
 
 void GfxDeviceD3D9::UploadTextureRect(TextureID, const uint8_t*, int, int, TextureFormat)

@@ -32,6 +32,8 @@ struct D3DTextureRecord
 struct D3DTextureDeviceCaps
 {
     bool mipMaps = false;
+    bool cubeMipMaps = false;
+    bool volumeMipMaps = false;
     bool anisotropicMagnification = false;
     // Video memory left for one texture: the adapter's less the screen
     // buffers and render textures, in KB.
@@ -74,6 +76,16 @@ public:
                             const D3DTextureDeviceCaps& deviceCaps, TextureID texture, TextureDimension dimension,
                             const uint8_t* data, int width, int height, TextureFormat format, int mipCount,
                             int skipMipLevels);
+    // Creates the cube texture on first upload and writes the six faces
+    // (+X, -X, +Y, -Y, +Z, -Z, bytesPerFace apart), each with its levels.
+    void UploadTextureCubeD3D(d3d9::IDirect3DDevice9& device, const GraphicsCaps& caps,
+                              const D3DTextureDeviceCaps& deviceCaps, TextureID texture, const uint8_t* data,
+                              int bytesPerFace, int faceSize, TextureFormat format, int mipCount);
+    // Creates the volume texture on first upload and writes its levels slice
+    // by slice; Alpha16 goes into L16, L8 or A8R8G8B8, whichever the device has.
+    void UploadTexture3DD3D(d3d9::IDirect3DDevice9& device, const GraphicsCaps& caps,
+                            const D3DTextureDeviceCaps& deviceCaps, TextureID texture, const uint8_t* data, int width,
+                            int height, int depth, TextureFormat format, int mipCount);
     // Writes a rectangle of one level of an existing texture.
     void UploadTextureSubData2DD3D(const GraphicsCaps& caps, const D3DTextureDeviceCaps& deviceCaps, TextureID texture,
                                    const uint8_t* data, int mipLevel, int x, int y, int width, int height,
