@@ -13,6 +13,9 @@ class GfxDeviceD3D9RenderTexturesTest : public GfxDeviceD3D9Test
 protected:
     static constexpr TextureID kTarget{21};
 
+    // Some drivers draw depth textures in a format of their own.
+    void ConfigureAdapter(MemoryAdapter& adapter) override { adapter.depthFormats.push_back(kFormatDF16); }
+
     void TearDown() override
     {
         for (Made& made : m_Made)
@@ -70,6 +73,7 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, BytesCountWhatEachTargetTakesAndCreation
         int colorFormat;
         bool autoMipMaps;
         int expected;
+        bool df16 = false;
     };
     const Case cases[] = {
         {"colour with 24-bit depth", 256, 256, kRTDepth24, false, false, kRTFormatARGB32, true, 262144 + 262144},
@@ -80,11 +84,14 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, BytesCountWhatEachTargetTakesAndCreation
         {"cube: six square faces", 64, 64, kRTDepthNone, true, false, kRTFormatARGB32, true, 64 * 64 * 6 * 4},
         {"cube with depth", 32, 32, kRTDepth16, true, false, kRTFormatARGB32, true, 32 * 32 * 6 * 4 + 32 * 32 * 2},
         {"depth texture as 32-bit float", 128, 128, kRTDepthNone, false, false, kRTFormatDepth, true, 65536},
+        {"driver depth texture: 16-bit depth and colour, no depth surface", 128, 128, kRTDepth24, false, true,
+         kRTFormatDepth, true, 2 * 16384 + 2 * 16384, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         GetGraphicsCaps().hasAutoMipMapGeneration = c.autoMipMaps;
+        GetGraphicsCaps().useDF16DepthTextures = c.df16;
         EXPECT_EQ(c.expected, m_Device->GetRenderTextureMemorySize(c.width, c.height, c.depthFormat, c.cubeMap,
                                                                    c.mipMaps, c.colorFormat));
         const int64_t before = m_Device->GetRenderTextureBytes();
@@ -196,6 +203,29 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, ActivationUnbindsTheTextureAndDrawsIntoI
     MemoryTextureLevel level = {};
     ASSERT_TRUE(ViewMemoryTextureLevel(State().samplerTextures[2], 0, level));
     EXPECT_EQ(0xFFFF0000u, FirstTexel(level));
+}
+
+TEST_F(GfxDeviceD3D9RenderTexturesTest, ADriverDepthTextureIsTheDepthSurfaceBesideAColourSurface)
+{
+    GetGraphicsCaps().useDF16DepthTextures = true;
+    const RenderTextureHandle target = Create(kTarget, 16, 16, kRTDepth24, false, false, kRTFormatDepth);
+    ASSERT_TRUE(target.IsValid());
+    EXPECT_EQ(
+        (std::vector<std::string>{Line(D3D9Call::kCreateTexture, 16, 16, 1), Line(D3D9Call::kGetSurfaceLevel, 0, 0),
+                                  Line(D3D9Call::kCreateRenderTarget, 16, 16)}),
+        Calls());
+    m_Device->SetActiveRenderTexture(target, -1);
+    EXPECT_EQ(
+        (std::vector<std::string>{Line(D3D9Call::kSetRenderTarget, 0, 0), Line(D3D9Call::kSetDepthStencilSurface)}),
+        Calls());
+    EXPECT_EQ(kFormatDF16, GetD3DDepthFormat());
+    // Depth drawn here lands in the texture that is sampled.
+    m_Device->Clear(false, true, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f);
+    m_Device->SetActiveRenderTexture(RenderTextureHandle{}, -1);
+    MemoryTextureLevel level = {};
+    m_Device->SetTexture(0, kTarget, kTexDim2D, false);
+    ASSERT_TRUE(ViewMemoryTextureLevel(State().samplerTextures[0], 0, level));
+    EXPECT_EQ(0xFF, level.bits[0]);
 }
 
 TEST_F(GfxDeviceD3D9RenderTexturesTest, EachCubeFaceIsATargetOfItsOwn)
