@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Tests/PlatformDependent/D3D9/ShaderAssemblerCorpus.h"
+#include "Tests/Runtime/GfxDevice/d3d/D3D9TextureTargetChecks.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,17 @@ TEST_F(WineD3D9Test, AWindowedDeviceClearedRedReadsBackRed)
     copy->Release();
     backBuffer->Release();
     EXPECT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+}
+
+// The render-texture, cube, depth-surface and volume checks the in-memory
+// runtime passes, on the installed one.
+TEST_F(WineD3D9Test, TextureTargetsDrawResetAndLockAsTheInMemoryRuntimeDoes)
+{
+    m_Window = CreateD3D9Window(64, 64);
+    ASSERT_NE(nullptr, m_Window);
+    D3DScreenBuffers buffers;
+    ASSERT_TRUE(InitializeD3DDevice(m_Window, 64, 64, 0, false, false, 0, buffers)) << m_Log.GetText();
+    d3d9_checks::CheckTextureTargets();
 }
 
 // The runtime's assembler referees ours: the same answer for every text, and

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/RenderTextureFormats.h"
+#include "Tests/Runtime/GfxDevice/d3d/D3D9TextureTargetChecks.h"
 #include "Tests/Runtime/GfxDevice/d3d/GfxDeviceD3D9Fixture.h"
 
 #include <algorithm>
@@ -325,5 +326,12 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, AResetTakesRenderTexturesWhichComeBackWh
     EXPECT_EQ(target, m_Device->GetActiveRenderTexture());
     EXPECT_TRUE(m_Device->IsTexture(kTarget));
     m_Device->EndFrame();
+}
+// The same checks run on the installed runtime under Wine.
+TEST_F(GfxDeviceD3D9Test, TextureTargetsDrawResetAndLockAsTheRuntimeDoes)
+{
+    LogCapture log;
+    d3d9_checks::CheckTextureTargets();
+    EXPECT_EQ(0, m_Runtime.GetDefaultPoolObjectCount());
 }
 } // namespace
