@@ -184,6 +184,6 @@ void GfxDeviceD3D9::ReleaseRenderTexturesD3D()
     for (RenderTextureD3DRecord* record : m_RenderTextures)
     {
         UnbindTextureFromUnits(record->textureID);
-        ReleaseRenderTextureSurfacesD3D(*record, m_Textures);
+        ReleaseRenderTextureSurfacesD3D(*record, m_Textures, true);
     }
 }

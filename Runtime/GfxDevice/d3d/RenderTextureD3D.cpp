@@ -160,11 +160,17 @@ bool CreateRenderTextureSurfacesD3D(IDirect3DDevice9& device, const GraphicsCaps
     return true;
 }
 
-void ReleaseRenderTextureSurfacesD3D(RenderTextureD3DRecord& record, TexturesD3D9& textures)
+void ReleaseRenderTextureSurfacesD3D(RenderTextureD3DRecord& record, TexturesD3D9& textures, bool keepSampling)
 {
-    if (record.texture != nullptr && textures.Find(record.textureID) != nullptr &&
-        textures.Find(record.textureID)->texture == record.texture)
-        textures.DeleteTextureRecordD3D(record.textureID);
+    // Its entry, also one a reset left without texture; never another texture's.
+    const D3DTextureRecord* entry = textures.Find(record.textureID);
+    if (entry != nullptr && (entry->texture == record.texture || entry->texture == nullptr))
+    {
+        if (keepSampling)
+            textures.ReleaseTextureKeepRecordD3D(record.textureID);
+        else
+            textures.DeleteTextureRecordD3D(record.textureID);
+    }
     ReleaseAndClear(record.depthSurface);
     ReleaseAndClear(record.texture);
     ReleaseAndClear(record.colorSurface);

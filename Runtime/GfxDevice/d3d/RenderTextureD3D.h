@@ -53,9 +53,10 @@ RenderTextureD3DRecord* CreateRenderTextureD3D(d3d9::IDirect3DDevice9& device, c
 // records; false, logged, with nothing kept on a failure.
 bool CreateRenderTextureSurfacesD3D(d3d9::IDirect3DDevice9& device, const GraphicsCaps& caps,
                                     RenderTextureD3DRecord& record, TexturesD3D9& textures, int64_t& outBytes);
-// Takes the texture out of the records and gives back every object; the
-// record stays, empty.
-void ReleaseRenderTextureSurfacesD3D(RenderTextureD3DRecord& record, TexturesD3D9& textures);
+// Gives back every object; the record stays, empty. The texture leaves the
+// records, or, for one made again later (after a reset), its entry stays
+// without texture and keeps the sampling set for it.
+void ReleaseRenderTextureSurfacesD3D(RenderTextureD3DRecord& record, TexturesD3D9& textures, bool keepSampling = false);
 // What CreateRenderTextureD3D would count, without making anything.
 int64_t GetRenderTextureMemorySizeD3D(const GraphicsCaps& caps, int width, int height, int depthFormat, bool cubeMap,
                                       bool mipMaps, int colorFormat);

@@ -223,12 +223,24 @@ void TexturesD3D9::DeleteTextureRecordD3D(TextureID texture)
 
 void TexturesD3D9::AddTextureRecordD3D(TextureID id, IDirect3DBaseTexture9* texture)
 {
-    DeleteTextureRecordD3D(id);
+    const auto found = m_Records.find(id.m_ID);
+    if (found == m_Records.end() || found->second.texture != nullptr)
+    {
+        DeleteTextureRecordD3D(id);
+        m_Records.emplace(id.m_ID, D3DTextureRecord{});
+    }
     if (texture != nullptr)
         texture->AddRef();
-    D3DTextureRecord record;
-    record.texture = texture;
-    m_Records.emplace(id.m_ID, record);
+    m_Records[id.m_ID].texture = texture;
+}
+
+void TexturesD3D9::ReleaseTextureKeepRecordD3D(TextureID id)
+{
+    const auto found = m_Records.find(id.m_ID);
+    if (found == m_Records.end() || found->second.texture == nullptr)
+        return;
+    found->second.texture->Release();
+    found->second.texture = nullptr;
 }
 
 void TexturesD3D9::UploadTexture2DD3D(IDirect3DDevice9& device, const GraphicsCaps& caps,

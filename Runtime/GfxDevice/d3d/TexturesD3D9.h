@@ -65,9 +65,13 @@ public:
     // The record samples with this border colour from now on.
     void SetTextureBorderColorD3D(TextureID texture, d3d9::D3DCOLOR color);
     void DeleteTextureRecordD3D(TextureID texture);
-    // Enters a texture made elsewhere (a render texture) under the id with
-    // the default sampling; the record takes a reference of its own.
+    // Enters a texture made elsewhere (a render texture) under the id; the
+    // record takes a reference of its own. A record left without texture
+    // keeps its sampling, any other starts with the default one.
     void AddTextureRecordD3D(TextureID id, d3d9::IDirect3DBaseTexture9* texture);
+    // Gives back the record's texture but keeps the record and its sampling
+    // for the texture that will take its place.
+    void ReleaseTextureKeepRecordD3D(TextureID id);
 
     // Creates the texture on first upload and writes its levels: dropped
     // levels skipped, shrunk to the device's size and memory limits, block

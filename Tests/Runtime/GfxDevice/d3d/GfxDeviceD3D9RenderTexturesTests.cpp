@@ -291,6 +291,7 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, AResetTakesRenderTexturesWhichComeBackWh
     const uint8_t pixels[16 * 4] = {};
     m_Device->UploadTexture2D(kManaged, kTexDim2D, pixels, 4, 4, kTexFormatARGB32, 1, true, 0);
     const RenderTextureHandle target = Create(kTarget, 32, 32, kRTDepth24);
+    m_Device->SetTextureParams(kTarget, kTexDim2D, kTexFilterBilinear, kTexWrapRepeat, 1, false);
     m_Device->SetTexture(1, kTarget, kTexDim2D, false);
     m_Device->SetTexture(3, kManaged, kTexDim2D, false);
     m_Device->SetActiveRenderTexture(target, -1);
@@ -306,7 +307,6 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, AResetTakesRenderTexturesWhichComeBackWh
     ASSERT_NE(reset, m_Runtime.GetCalls().end());
     EXPECT_EQ(D3D_OK, reset->result) << "nothing in video memory outlives the reset";
     EXPECT_FALSE(m_Device->GetActiveRenderTexture().IsValid());
-    EXPECT_FALSE(m_Device->IsTexture(kTarget));
     EXPECT_TRUE(m_Device->IsTexture(kManaged)) << "managed textures stay";
     EXPECT_EQ(bytes, m_Device->GetRenderTextureBytes()) << "still counted: its owner still has it";
     ASSERT_TRUE(m_Device->BeginFrame());
@@ -324,9 +324,20 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, AResetTakesRenderTexturesWhichComeBackWh
     EXPECT_EQ(Line(D3D9Call::kCreateTexture, 32, 32, 1), calls[0]);
     EXPECT_EQ(Line(D3D9Call::kCreateDepthStencilSurface, 32, 32, D3DFMT_D24S8), calls[1]);
     EXPECT_EQ(target, m_Device->GetActiveRenderTexture());
-    EXPECT_TRUE(m_Device->IsTexture(kTarget));
+    m_Device->SetActiveRenderTexture(RenderTextureHandle{}, -1);
+    // Sampled again with the filtering and wrapping set before the reset.
+    m_Device->SetTexture(1, kTarget, kTexDim2D, false);
+    ASSERT_NE(nullptr, State().samplerTextures[1]);
+    EXPECT_EQ(D3DTADDRESS_WRAP, State().samplerStates[1][D3DSAMP_ADDRESSU]);
+    EXPECT_EQ(D3DTEXF_LINEAR, State().samplerStates[1][D3DSAMP_MINFILTER]);
     m_Device->EndFrame();
+
+    // Destroyed after a reset took it (as the screen manager does), it leaves no entry behind.
+    ResetD3DDevice();
+    Destroy(target);
+    EXPECT_FALSE(m_Device->IsTexture(kTarget));
 }
+
 // The same checks run on the installed runtime under Wine.
 TEST_F(GfxDeviceD3D9Test, TextureTargetsDrawResetAndLockAsTheRuntimeDoes)
 {
