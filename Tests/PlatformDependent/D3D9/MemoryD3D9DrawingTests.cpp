@@ -185,6 +185,90 @@ TEST_F(MemoryD3D9DrawingTest, TexturesLockPerLevelAndLiveWhileBound)
     EXPECT_EQ(live - 1, m_Runtime.GetLiveObjectCount());
 }
 
+TEST_F(MemoryD3D9DrawingTest, ATexturesSurfacesShareItsCountAndVideoMemoryLocksOnlyWhenDynamic)
+{
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                              nullptr));
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(D3D_OK, target->GetSurfaceLevel(0, &level));
+    const int live = m_Runtime.GetLiveObjectCount();
+    // The surface holds the texture: it goes with the last of the two.
+    EXPECT_EQ(1u, target->Release());
+    EXPECT_EQ(live, m_Runtime.GetLiveObjectCount());
+    EXPECT_EQ(1, m_Runtime.GetDefaultPoolObjectCount());
+    EXPECT_EQ(0u, level->Release());
+    EXPECT_EQ(live - 1, m_Runtime.GetLiveObjectCount());
+    EXPECT_EQ(0, m_Runtime.GetDefaultPoolObjectCount());
+
+    struct Case
+    {
+        const char* what;
+        DWORD usage;
+        D3DPOOL pool;
+        bool locks;
+    };
+    const Case cases[] = {
+        {"managed", 0, D3DPOOL_MANAGED, true},
+        {"video memory", 0, D3DPOOL_DEFAULT, false},
+        {"dynamic video memory", D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(D3D_OK, m_Device->CreateTexture(4, 4, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture, nullptr));
+        D3DLOCKED_RECT locked = {};
+        EXPECT_EQ(c.locks ? D3D_OK : D3DERR_INVALIDCALL, texture->LockRect(0, &locked, nullptr, 0));
+        if (c.locks)
+        {
+            EXPECT_EQ(D3D_OK, texture->UnlockRect(0));
+        }
+        texture->Release();
+    }
+
+    // Automatic mips keep one level the device fills; asking for more is refused.
+    IDirect3DTexture9* mipped = nullptr;
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->CreateTexture(8, 8, 3, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP,
+                                                          D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &mipped, nullptr));
+    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(8, 8, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
+                                              D3DPOOL_DEFAULT, &mipped, nullptr));
+    EXPECT_EQ(1u, mipped->GetLevelCount());
+    mipped->Release();
+}
+
+TEST_F(MemoryD3D9DrawingTest, VolumesLockBoxesInsideALevelOneAtATime)
+{
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateVolumeTexture(4, 2, 3, 0, 0, D3DFMT_L8, D3DPOOL_MANAGED, &volume, nullptr));
+    // 4 x 2 x 3, 2 x 1 x 1, 1 x 1 x 1.
+    ASSERT_EQ(3u, volume->GetLevelCount());
+    D3DLOCKED_BOX locked = {};
+    const D3DBOX inside = {1, 1, 3, 2, 2, 3};
+    ASSERT_EQ(D3D_OK, volume->LockBox(0, &locked, &inside, 0));
+    EXPECT_EQ(4, locked.RowPitch);
+    EXPECT_EQ(8, locked.SlicePitch);
+    static_cast<uint8_t*>(locked.pBits)[0] = 0xAB;
+    D3DLOCKED_BOX again = {};
+    EXPECT_EQ(D3DERR_INVALIDCALL, volume->LockBox(0, &again, nullptr, 0));
+    EXPECT_EQ(D3D_OK, volume->UnlockBox(0));
+    MemoryVolumeLevel level = {};
+    ASSERT_TRUE(ViewMemoryVolumeLevel(volume, 0, level));
+    EXPECT_EQ(0xAB, level.bits[2 * 8 + 1 * 4 + 1]);
+    const D3DBOX pastTheBack = {0, 0, 1, 1, 0, 4};
+    const D3DBOX empty = {1, 0, 1, 1, 0, 1};
+    EXPECT_EQ(D3DERR_INVALIDCALL, volume->LockBox(0, &again, &pastTheBack, 0));
+    EXPECT_EQ(D3DERR_INVALIDCALL, volume->LockBox(0, &again, &empty, 0));
+    EXPECT_EQ(D3DERR_INVALIDCALL, volume->LockBox(3, &again, nullptr, 0));
+    volume->Release();
+
+    // Nothing draws into a volume, and blocks have no volumes here.
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->CreateVolumeTexture(4, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                                D3DPOOL_DEFAULT, &volume, nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              m_Device->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &volume, nullptr));
+}
+
 // New filled buffers; null when the device refuses them.
 IDirect3DVertexBuffer9* MakeVertexBuffer(IDirect3DDevice9& device, UINT vertexCount)
 {
