@@ -226,8 +226,9 @@ private:
     D3DTextureDeviceCaps GetTextureDeviceCaps() const;
     // The record (null: the back buffer) and face become the target.
     void SetActiveRenderTextureD3D(RenderTextureD3DRecord* record, int cubeFace);
-    // Every unit sampling the texture samples nothing, on the device too.
-    void UnbindTextureFromUnits(TextureID texture);
+    // Every unit sampling the texture samples nothing, on the device too;
+    // with alsoUnknown, so does every unit whose binding is not known.
+    void UnbindTextureFromUnits(TextureID texture, bool alsoUnknown = false);
 
     MatrixStack m_WorldStack;
     MatrixStack m_ProjectionStack;

@@ -86,16 +86,19 @@ int GfxDeviceD3D9::GetActiveCubeFace() const
     return m_ActiveCubeFace;
 }
 
-void GfxDeviceD3D9::UnbindTextureFromUnits(TextureID texture)
+void GfxDeviceD3D9::UnbindTextureFromUnits(TextureID texture, bool alsoUnknown)
 {
     IDirect3DDevice9* device = GetD3DDevice();
     for (int unit = 0; unit < kMaxSupportedTextureUnits; ++unit)
     {
-        if (m_TextureUnits[unit].texture != texture.m_ID)
+        const int32_t bound = m_TextureUnits[unit].texture;
+        const bool unknown = alsoUnknown && bound == -1;
+        if (bound != texture.m_ID && !unknown)
             continue;
         if (device != nullptr)
             device->SetTexture(DWORD(unit), nullptr);
-        m_TextureUnits[unit].texture = -1;
+        // A unit the cache had forgotten is known to be empty now.
+        m_TextureUnits[unit].texture = unknown ? 0 : -1;
     }
 }
 
@@ -124,8 +127,9 @@ void GfxDeviceD3D9::SetActiveRenderTextureD3D(RenderTextureD3DRecord* record, in
         m_ActiveCubeFace = -1;
         return;
     }
-    // A texture is never sampled while it is the target.
-    UnbindTextureFromUnits(record->textureID);
+    // A texture is never sampled while it is the target; a unit whose
+    // binding the cache forgot (after the state was invalidated) may hold it.
+    UnbindTextureFromUnits(record->textureID, true);
 
     IDirect3DSurface9* surface = nullptr;
     HRESULT result = D3D_OK;

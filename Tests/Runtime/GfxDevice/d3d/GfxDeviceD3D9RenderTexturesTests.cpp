@@ -52,6 +52,16 @@ protected:
         m_Made.erase(found);
     }
 
+    // The calls since the last look without the unbinding of units, which
+    // activation sends for every unit whose binding is not known.
+    std::vector<std::string> TargetCalls()
+    {
+        std::vector<std::string> calls = Calls();
+        const std::string unbind = GetD3D9CallName(D3D9Call::kSetTexture);
+        std::erase_if(calls, [&](const std::string& line) { return line.starts_with(unbind + " "); });
+        return calls;
+    }
+
     // The colour of the top-left texel of a 32-bit level.
     static uint32_t FirstTexel(const MemoryTextureLevel& level)
     {
@@ -178,20 +188,43 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, CreationMakesTheTargetsInVideoMemoryAndA
 TEST_F(GfxDeviceD3D9RenderTexturesTest, ActivationUnbindsTheTextureAndDrawsIntoItUntilTheBackBufferReturns)
 {
     const RenderTextureHandle target = Create(kTarget, 32, 16, kRTDepth24);
-    m_Device->SetTexture(2, kTarget, kTexDim2D, false);
-    Calls();
+    const RenderTextureHandle other = Create(TextureID{22}, 32, 16, kRTDepthNone);
+    struct Step
+    {
+        const char* what;
+        RenderTextureHandle activate;
+        int unit;
+        bool forget;
+    };
+    // Each step binds the target on a unit, then makes it (or the other) the target.
+    const Step steps[] = {
+        {"a unit the cache knows", target, 2, false},
+        {"a unit the cache forgot", target, 5, true},
+        {"another target leaves it bound", other, 3, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        m_Device->SetActiveRenderTexture(RenderTextureHandle{}, -1);
+        m_Device->SetTexture(step.unit, kTarget, kTexDim2D, false);
+        if (step.forget)
+            m_Device->InvalidateState();
+        Calls();
+        m_Device->SetActiveRenderTexture(step.activate, -1);
+        const std::vector<std::string> calls = Calls();
+        const auto unbind = std::find(calls.begin(), calls.end(), Line(D3D9Call::kSetTexture, DWORD(step.unit), 0));
+        const auto set = std::find(calls.begin(), calls.end(), Line(D3D9Call::kSetRenderTarget, 0, 0));
+        ASSERT_NE(set, calls.end());
+        EXPECT_EQ(step.activate == target, unbind < set) << "unbound before it becomes the target";
+        EXPECT_EQ(step.activate == target, State().samplerTextures[step.unit] == nullptr);
+        EXPECT_EQ(step.activate, m_Device->GetActiveRenderTexture());
+    }
     m_Device->SetActiveRenderTexture(target, -1);
-    const std::vector<std::string> calls = Calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(Line(D3D9Call::kSetTexture, 2, 0), calls[0]) << "unbound before it becomes the target";
-    EXPECT_EQ(Line(D3D9Call::kGetSurfaceLevel, 0, 0), calls[1]);
-    EXPECT_EQ(Line(D3D9Call::kSetRenderTarget, 0, 0), calls[2]);
-    EXPECT_EQ(nullptr, State().samplerTextures[2]);
-    EXPECT_EQ(target, m_Device->GetActiveRenderTexture());
     EXPECT_EQ(16, GetD3DRenderTargetHeight());
     EXPECT_EQ(D3DFMT_D24S8, GetD3DDepthFormat());
 
     // The same target again changes nothing.
+    Calls();
     m_Device->SetActiveRenderTexture(target, -1);
     EXPECT_TRUE(Calls().empty());
 
@@ -218,7 +251,7 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, ADriverDepthTextureIsTheDepthSurfaceBesi
     m_Device->SetActiveRenderTexture(target, -1);
     EXPECT_EQ(
         (std::vector<std::string>{Line(D3D9Call::kSetRenderTarget, 0, 0), Line(D3D9Call::kSetDepthStencilSurface)}),
-        Calls());
+        TargetCalls());
     EXPECT_EQ(kFormatDF16, GetD3DDepthFormat());
     // Depth drawn here lands in the texture that is sampled.
     m_Device->Clear(false, true, ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f);
@@ -237,7 +270,7 @@ TEST_F(GfxDeviceD3D9RenderTexturesTest, EachCubeFaceIsATargetOfItsOwn)
     EXPECT_EQ(
         (std::vector<std::string>{Line(D3D9Call::kGetCubeMapSurface, D3DCUBEMAP_FACE_NEGATIVE_Y, 0),
                                   Line(D3D9Call::kSetRenderTarget, 0, 0), Line(D3D9Call::kSetDepthStencilSurface)}),
-        Calls());
+        TargetCalls());
     EXPECT_FALSE(HasD3DDepthBuffer());
     m_Device->Clear(true, false, ColorRGBA{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f);
     // Another face of the same cube is another target.
