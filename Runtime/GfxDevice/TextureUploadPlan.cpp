@@ -15,12 +15,16 @@ int Half(int size)
 TextureUploadPlan PlanTextureUpload2D(int width, int height, TextureFormat uploadFormat, bool compressedUpload,
                                       int mipCount, int skipLevels, int maxTextureSize, double freeVideoMemoryKB)
 {
-    int skip = std::max(skipLevels, 0);
+    // A level count from hostile data may ask for more levels than an int
+    // has bits; shifting that far is undefined, and 30 already reaches one
+    // pixel.
+    constexpr int kMaxSkip = 30;
+    int skip = std::clamp(skipLevels, 0, kMaxSkip);
     // The driver takes block levels only down to one whole block.
     if (compressedUpload)
         while (skip > 0 && (std::max(width >> skip, 1) < 4 || std::max(height >> skip, 1) < 4))
             --skip;
-    skip = std::max(std::min(skip, mipCount - 1), 0);
+    skip = std::clamp(std::min(skip, mipCount - 1), 0, kMaxSkip);
     TextureUploadPlan plan = {skip, std::max(width >> skip, 1), std::max(height >> skip, 1), 0, 0};
     plan.targetWidth = plan.levelWidth;
     plan.targetHeight = plan.levelHeight;

@@ -32,6 +32,9 @@ TEST(TextureUploadPlan, DropsLevelsOrScalesToFitTheDevice)
         // Block levels stop at one whole block: skip 5 of 64 x 64 would be 2 x 2.
         {"BlockLevelsKeepAWholeBlock", 64, 64, kTexFormatDXT5, 7, 5, 4096, 12 * 1024, {4, 4, 4, 4, 4}},
         {"SkipNeverPassesTheLastLevel", 64, 64, kTexFormatRGBA32, 3, 9, 4096, 12 * 1024, {2, 16, 16, 16, 16}},
+        // Level counts beyond what an int holds, as hostile data may give them.
+        {"HugeSkipOnBlocks", 64, 64, kTexFormatDXT5, 7, 40, 4096, 12 * 1024, {4, 4, 4, 4, 4}},
+        {"HugeLevelCount", 64, 64, kTexFormatRGBA32, 40, 35, 4096, 12 * 1024, {30, 1, 1, 1, 1}},
         // Without levels to drop the picture is scaled down instead.
         {"TooLargeWithoutMipsIsScaled", 2048, 512, kTexFormatRGBA32, 1, 0, 1024, 12 * 1024, {0, 2048, 512, 1024, 256}},
         // Never below 4 pixels a side, however small the device's limit.
