@@ -68,6 +68,14 @@ NetworkManager::~NetworkManager()
 void NetworkManager::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
+    std::map<GUID, PPtr<GameObject>, GUIDLess> prefabs;
+    prefabs.swap(m_AssetToPrefab);
+    SetAssetToPrefab(std::move(prefabs));
+}
+
+void NetworkManager::SetAssetToPrefab(std::map<GUID, PPtr<GameObject>, GUIDLess> prefabs)
+{
+    m_AssetToPrefab = std::move(prefabs);
     m_PrefabToAsset.clear();
     for (const auto& [asset, prefab] : m_AssetToPrefab)
         m_PrefabToAsset[prefab.GetInstanceID()] = asset;

@@ -3,6 +3,8 @@
 #include "PlatformDependent/Sockets/PeerAddress.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/Ping.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
@@ -18,8 +20,10 @@
 #include <string>
 #include <vector>
 
+class Component;
 class ConnectionTester;
 class GameObject;
+struct InstantiatePayload;
 class MessageIdentifier;
 class NatPlugin;
 class NetworkView;
@@ -205,8 +209,10 @@ public:
     bool DispatchPacket(TransportPacket& packet);
 
     const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
-    // For tools writing a game's settings; the player reads the map from them.
-    void SetAssetToPrefab(std::map<GUID, PPtr<GameObject>, GUIDLess> prefabs) { m_AssetToPrefab = std::move(prefabs); }
+    // For tools writing a game's settings (the player reads the map from
+    // them) and for managers made in code: the lookup by prefab is rebuilt as
+    // loading does.
+    void SetAssetToPrefab(std::map<GUID, PPtr<GameObject>, GUIDLess> prefabs);
     // The asset a prefab that may be network-instantiated stands for; null
     // for any other object.
     const GUID* FindAssetOfPrefab(InstanceID prefab) const
@@ -214,6 +220,22 @@ public:
         const auto found = m_PrefabToAsset.find(prefab);
         return found != m_PrefabToAsset.end() ? &found->second : nullptr;
     }
+
+    // Makes a copy of a listed prefab (a game object, or a component of one)
+    // here and on every other peer, its views under freshly allocated ids;
+    // the server keeps the call for players who join later. The local copy:
+    // the game object, or the copied component when `prefab` is a component;
+    // null, with an error, when nothing was made.
+    Object* Instantiate(Object* prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    // Destroys the view's game object here and on the other peers. A buffered
+    // instantiation of it stays in the buffer.
+    void DestroyByViewID(const NetworkViewID& id);
+    // Destroys every view whose id the player owns; a client only its own.
+    void DestroyPlayerObjects(int player);
+    // Stand-in for the script side: hands "OnNetworkInstantiate" to one
+    // component of a fresh copy.
+    using InstantiateReceiver = std::function<void(Component& component, const NetworkMessageInfo& info)>;
+    void SetInstantiateReceiver(InstantiateReceiver receiver) { m_InstantiateReceiver = std::move(receiver); }
 
     const std::vector<NetworkPlayerRecord>& GetPlayers() const { return m_Players; }
 
@@ -315,6 +337,21 @@ private:
     // At destruction: the views no longer have this manager.
     void ForgetViews();
 
+    // Network instantiation and destruction, sent and received as the
+    // transport procedures "__RPCNetworkInstantiate" and "__RPCNetworkDestroy".
+    void OnNetworkInstantiate(const uint8_t* data, int bitLength, const PeerAddress& sender, uint32_t time);
+    void OnNetworkDestroy(const uint8_t* data, int bitLength, const PeerAddress& sender, uint32_t time);
+    // The copy a checked payload describes, made here as if `sender` had
+    // asked at `time` (milliseconds).
+    Object* InstantiateLocally(const InstantiatePayload& payload, const PeerAddress& sender, uint32_t time);
+    // "OnNetworkInstantiate" to the scripts of a fresh copy, depth first,
+    // components before children.
+    void CallOnNetworkInstantiate(GameObject& copy, const NetworkMessageInfo& info);
+    // The one place a component is handed "OnNetworkInstantiate".
+    void DeliverOnNetworkInstantiate(Component& component, const NetworkMessageInfo& info);
+    // The enabled view with the id, or null; nothing is logged.
+    NetworkView* FindView(const NetworkViewID& id) const;
+
     // The transport procedures for view id batches.
     void OnRequestViewIDBatch(const PeerAddress& sender);
     void OnReceiveViewIDBatch(const uint8_t* data, int bitLength, const PeerAddress& sender);
@@ -345,6 +382,7 @@ private:
     };
     std::vector<BufferedRPC> m_RPCBuffer;
     RPCReceiver m_RPCReceiver;
+    InstantiateReceiver m_InstantiateReceiver;
     int m_DebugLevel = 0;
     ViewIDBatchAllocator m_ViewIDAllocator;
     uint32_t m_GlobalSendingMask = 0;

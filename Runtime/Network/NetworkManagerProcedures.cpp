@@ -1,9 +1,7 @@
 #include "Runtime/Network/NetworkManagerProcedures.h"
 
 #include "Runtime/Network/NetworkManager.h"
-#include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPeer.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 #include <map>
 
@@ -21,15 +19,6 @@ NetworkManager* ManagerOf(const RemoteCallArguments& arguments)
     const auto found = ManagersByPeer().find(arguments.peer);
     return found != ManagersByPeer().end() ? found->second : nullptr;
 }
-
-// Instantiation and destruction arrive with the network views; until then
-// the calls are reported like any message nobody handles.
-void UnhandledProcedure(RemoteCallArguments& arguments)
-{
-    if (NetworkManager* manager = ManagerOf(arguments); manager != nullptr && manager->GetDebugLevel() >= 0)
-        LogStringMessage(FormatString("Unhandled message %d from %s", int(MsgRpcCall), arguments.sender.ToString()), 0,
-                         "..\\..\\Runtime\\Network\\NetworkManager", __LINE__, kLogError, nullptr);
-}
 } // namespace
 
 // Reaches the manager's private handlers.
@@ -45,6 +34,16 @@ struct NetworkManagerProcedureCalls
         if (NetworkManager* manager = ManagerOf(arguments))
             manager->OnReceiveViewIDBatch(arguments.input, arguments.bitLength, arguments.sender);
     }
+    static void NetworkInstantiate(RemoteCallArguments& arguments)
+    {
+        if (NetworkManager* manager = ManagerOf(arguments))
+            manager->OnNetworkInstantiate(arguments.input, arguments.bitLength, arguments.sender, arguments.time);
+    }
+    static void NetworkDestroy(RemoteCallArguments& arguments)
+    {
+        if (NetworkManager* manager = ManagerOf(arguments))
+            manager->OnNetworkDestroy(arguments.input, arguments.bitLength, arguments.sender, arguments.time);
+    }
     static void ScriptCall(RemoteCallArguments& arguments)
     {
         if (NetworkManager* manager = ManagerOf(arguments))
@@ -57,10 +56,10 @@ void NetworkManagerProcedures::Register(NetworkManager& manager)
 {
     TransportPeer& peer = manager.GetPeer();
     ManagersByPeer()[&peer] = &manager;
-    peer.RegisterFunction("__RPCNetworkInstantiate", &UnhandledProcedure);
+    peer.RegisterFunction("__RPCNetworkInstantiate", &NetworkManagerProcedureCalls::NetworkInstantiate);
     peer.RegisterFunction("__RPCReceiveViewIDBatch", &NetworkManagerProcedureCalls::ReceiveViewIDBatch);
     peer.RegisterFunction("__RPCRequestViewIDBatch", &NetworkManagerProcedureCalls::RequestViewIDBatch);
-    peer.RegisterFunction("__RPCNetworkDestroy", &UnhandledProcedure);
+    peer.RegisterFunction("__RPCNetworkDestroy", &NetworkManagerProcedureCalls::NetworkDestroy);
 }
 
 void NetworkManagerProcedures::RegisterScriptCall(NetworkManager& manager, const char* name)
