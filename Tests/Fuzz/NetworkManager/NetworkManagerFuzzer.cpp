@@ -7,14 +7,13 @@
 // clock and sends through a link that loses everything, so nothing leaves
 // the process. Nothing may crash or read out of bounds, and the players and
 // view id batches stay within what the input can have asked for.
-#include "PlatformDependent/Sockets/LossyLink.h"
-#include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Transport/RemoteCallMessage.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzNetworkServer.h"
 #include "Tests/Fuzz/FuzzSteps.h"
 #include "Tests/Support/Sockets/FakeTransportClock.h"
 
@@ -111,45 +110,29 @@ void Application(NetworkManager& manager, uint8_t call, uint8_t argument)
         break;
     }
 }
-
-void Ignore(const char*, size_t)
-{
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    RegisterEngineClasses();
-    InitializeEngineClasses();
-    SetConsoleWriter(&Ignore);
+    InitializeEngineForNetworkFuzzing();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FakeTransportClock clock;
-    auto* manager = CreateObject<NetworkManager>(0, kCreateObjectDefault);
-    manager->SetScriptMessageSink([](const MessageIdentifier&, MessageData) {});
-    auto& peer = static_cast<UdpTransportPeer&>(manager->GetPeer());
-    peer.SetStartsStepped(true);
     // Sender 3 is the proxy, so relayed messages from it are taken.
-    manager->SetUseProxy(true);
-    manager->SetProxyAddress(Sender(3));
-    if (manager->InitializeServer(3, 0) != 0)
-    {
-        DestroyObject(manager);
+    NetworkManager* manager = StartServerForFuzzing(3,
+                                                    [](NetworkManager& configured)
+                                                    {
+                                                        configured.SetUseProxy(true);
+                                                        configured.SetProxyAddress(Sender(3));
+                                                    });
+    if (manager == nullptr)
         return 0;
-    }
-    LossyLinkSettings nothingLeaves;
-    nothingLeaves.lossRate = 1.0;
-    AttachLossyLink(peer.GetSocket(0), nothingLeaves);
-
-    // Sender 0 joins the peer through the accepting side's handshake.
-    const uint8_t slotRequest[] = {MsgSlotRequest, 0};
-    const uint8_t joinRequest[] = {MsgJoinRequest};
-    peer.HandleDatagram(slotRequest, sizeof(slotRequest), Sender(0), 0);
-    peer.HandleSlotMessage(0, std::unique_ptr<uint8_t[]>(new uint8_t[1]{joinRequest[0]}), 8);
-    peer.RunCycle();
+    auto& peer = static_cast<UdpTransportPeer&>(manager->GetPeer());
+    // Sender 0 joins the peer.
+    JoinPeerForFuzzing(peer, Sender(0));
 
     int steps = 0;
     FuzzStepReader reader(data, size);
