@@ -24,6 +24,8 @@ struct MonoString;
 // The physics hits as scripts hold them (Runtime/Mono/ScriptPhysicsRecords.h).
 struct ScriptRaycastHit;
 struct ScriptWheelHit;
+// A view id crosses as its three words (Runtime/Network/NetworkViewID.h).
+struct NetworkViewID;
 // Curve keys cross as the engine's float keys (Runtime/Animation/Keyframe.h).
 template <class T> struct Keyframe;
 
