@@ -307,6 +307,17 @@ TEST_F(NetworkInstantiateTest, EveryScriptOfTheCopyHearsOfItInWalkOrderWithTheSe
         EXPECT_EQ(m_Server->GetViewIDOwner(ShipViewIDs(*CopiesOn(peer).front())[0]), 1) << peer;
 }
 
+TEST_F(NetworkInstantiateTest, ACopyItsOwnScriptsDestroyIsNotGivenBack)
+{
+    // The server's scripts destroy every copy as they hear of it.
+    m_Server->SetInstantiateReceiver([](Component& component, const NetworkMessageInfo&)
+                                     { DestroyObject(&component.GetGameObject()); });
+    EXPECT_EQ(m_Server->Instantiate(m_Ship, {}, kIdentityQuaternionf, 0), nullptr);
+    EXPECT_EQ(m_Server->Instantiate(m_Ship->GetComponentAtIndex(1), {}, kIdentityQuaternionf, 0), nullptr);
+    // The others make theirs all the same.
+    EXPECT_TRUE(Settle({"one", "two"}, 2));
+}
+
 TEST_F(NetworkInstantiateTest, AComponentIsCopiedWithItsGameObjectAndAPrefabWithoutViewsNeedsNoIds)
 {
     const struct
