@@ -71,16 +71,6 @@ uint32_t ParameterCount(MonoMethod* method)
     return mono_signature_get_param_count(mono_method_signature(method));
 }
 
-std::vector<MonoType*> ParameterTypes(MonoMethod* method)
-{
-    std::vector<MonoType*> types;
-    MonoMethodSignature* signature = mono_method_signature(method);
-    void* iterator = nullptr;
-    while (MonoType* type = mono_signature_get_params(signature, &iterator))
-        types.push_back(type);
-    return types;
-}
-
 // A parameter of this type can take a value of the expected class.
 bool ParameterAccepts(MonoType* parameterType, MonoClass* expected)
 {
@@ -114,6 +104,8 @@ void CollectScriptMethods(MonoClass* klass, MonoClass* stopClass, MonoScript::Me
     }
 }
 
+ScriptRPCHook s_ScriptRPCHook = nullptr;
+
 // The engine class a pointer parameter type names ("Collider*"), else -1.
 ClassID EngineClassOfParameter(const char* parameterType)
 {
@@ -138,6 +130,33 @@ bool MethodReturnsIEnumerator(MonoMethod* method, const MonoManager* manager)
         return false;
     MonoType* result = mono_signature_get_return_type(mono_method_signature(method));
     return result != nullptr && mono_class_from_mono_type(result) == manager->GetCommonClasses().iEnumerator;
+}
+
+std::vector<MonoType*> ParameterTypes(MonoMethod* method)
+{
+    std::vector<MonoType*> types;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    void* iterator = nullptr;
+    while (MonoType* type = mono_signature_get_params(signature, &iterator))
+        types.push_back(type);
+    return types;
+}
+
+bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass)
+{
+    if (method == nullptr || attributeClass == nullptr)
+        return false;
+    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method);
+    if (attributes == nullptr)
+        return false;
+    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
+void SetScriptRPCHook(ScriptRPCHook hook)
+{
+    s_ScriptRPCHook = hook;
 }
 
 MonoScript::~MonoScript()
@@ -256,6 +275,14 @@ bool MonoScript::Rebuild(MonoClass* klass, const MonoManager* manager)
 
     // Methods of the engine's own script base are not the script's.
     CollectScriptMethods(klass, m_Kind == kScriptBehaviour ? common.monoBehaviour : nullptr, m_MethodMap);
+    if (s_ScriptRPCHook != nullptr && common.rpc != nullptr)
+    {
+        for (const auto& [name, method] : m_MethodMap)
+        {
+            if (MethodHasAttribute(method, common.rpc))
+                s_ScriptRPCHook(name.c_str(), method);
+        }
+    }
     int messageCount = 0;
     for (const MessageIdentifier* message : MessageIdentifier::GetAll())
         messageCount = std::max(messageCount, message->messageID + 1);

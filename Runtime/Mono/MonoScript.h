@@ -8,11 +8,13 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class MonoManager;
 struct MonoClass;
 struct MonoMethod;
 struct MonoObject;
+struct MonoType;
 
 // The asset that stands for one managed script class: the class named by
 // class name and assembly, and, once bound to the loaded class, what every
@@ -100,3 +102,16 @@ private:
 // (by the common classes of the given manager, by default the current one).
 bool MethodReturnsIEnumerator(MonoMethod* method);
 bool MethodReturnsIEnumerator(MonoMethod* method, const MonoManager* manager);
+
+// The types of the method's parameters, in order.
+std::vector<MonoType*> ParameterTypes(MonoMethod* method);
+
+// True when the method's custom attributes include one of that class.
+bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass);
+
+// The network layer's hook for script methods that other peers may call:
+// Rebuild hands it the name and method of every method marked with the
+// engine's "RPC" attribute. Without a hook (null, the default) nothing is
+// called.
+using ScriptRPCHook = void (*)(const char* name, MonoMethod* method);
+void SetScriptRPCHook(ScriptRPCHook hook);

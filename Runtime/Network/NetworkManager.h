@@ -248,9 +248,10 @@ public:
     // The enabled view with the id; null, with an error, when there is none.
     NetworkView* ViewIDToNetworkView(const NetworkViewID& id) const;
 
-    // Script calls. The receiver hands a call arriving for a view to the
-    // scripts of its game object (arguments positioned at their first bit);
-    // false when none of them has the method.
+    // Script calls. An arriving call for a view runs on the scripts of its
+    // game object. A receiver set here stands in for the scripts (tests of
+    // the native paths): it gets the call with the arguments positioned at
+    // their first bit and answers false when nobody has the method.
     using RPCReceiver =
         std::function<bool(NetworkView& view, const char* name, BitBuffer& arguments, const NetworkMessageInfo& info)>;
     void SetRPCReceiver(RPCReceiver receiver) { m_RPCReceiver = std::move(receiver); }

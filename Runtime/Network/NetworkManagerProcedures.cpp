@@ -4,6 +4,8 @@
 #include "Runtime/Transport/TransportPeer.h"
 
 #include <map>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -12,6 +14,14 @@ std::map<const TransportPeer*, NetworkManager*>& ManagersByPeer()
 {
     static std::map<const TransportPeer*, NetworkManager*> managers;
     return managers;
+}
+
+// The script methods other peers may call, as the scripts were bound; they
+// stay registered across connections and script reloads.
+std::set<std::string>& ScriptCallNames()
+{
+    static std::set<std::string> names;
+    return names;
 }
 
 NetworkManager* ManagerOf(const RemoteCallArguments& arguments)
@@ -60,11 +70,21 @@ void NetworkManagerProcedures::Register(NetworkManager& manager)
     peer.RegisterFunction("__RPCReceiveViewIDBatch", &NetworkManagerProcedureCalls::ReceiveViewIDBatch);
     peer.RegisterFunction("__RPCRequestViewIDBatch", &NetworkManagerProcedureCalls::RequestViewIDBatch);
     peer.RegisterFunction("__RPCNetworkDestroy", &NetworkManagerProcedureCalls::NetworkDestroy);
+    for (const std::string& name : ScriptCallNames())
+        RegisterScriptCall(manager, name.c_str());
 }
 
 void NetworkManagerProcedures::RegisterScriptCall(NetworkManager& manager, const char* name)
 {
     manager.GetPeer().RegisterFunction(name, &NetworkManagerProcedureCalls::ScriptCall);
+}
+
+void NetworkManagerProcedures::RegisterScriptCallEverywhere(const char* name)
+{
+    if (!ScriptCallNames().insert(name).second)
+        return;
+    for (const auto& [peer, manager] : ManagersByPeer())
+        RegisterScriptCall(*manager, name);
 }
 
 void NetworkManagerProcedures::Unregister(NetworkManager& manager)

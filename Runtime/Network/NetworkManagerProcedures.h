@@ -11,4 +11,7 @@ struct NetworkManagerProcedures
     static void Unregister(NetworkManager& manager);
     // The handler of a script method the other peers may call.
     static void RegisterScriptCall(NetworkManager& manager, const char* name);
+    // The same with every manager's peer, now and for every manager made
+    // later: the scripts name their methods once, as they are bound.
+    static void RegisterScriptCallEverywhere(const char* name);
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkManagerProcedures.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/ScriptRPC.h"
 #include "Runtime/Transport/RemoteCallMessage.h"
 #include "Runtime/Transport/TransportPeer.h"
 
@@ -185,7 +186,10 @@ void NetworkManager::RemoveRPCs(int player, const NetworkViewID& id, uint32_t gr
 bool NetworkManager::DeliverRPC(NetworkView& view, const char* name, BitBuffer& arguments,
                                 const NetworkMessageInfo& info)
 {
-    if (m_RPCReceiver && m_RPCReceiver(view, name, arguments, info))
+    // Tests may stand in for the scripts.
+    const bool handled =
+        m_RPCReceiver ? m_RPCReceiver(view, name, arguments, info) : ReceiveScriptRPC(view, name, arguments, info);
+    if (handled)
         return true;
     const GameObject* gameObject = view.GetGameObjectOrNull();
     NetworkError("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name,

@@ -8,13 +8,14 @@
 #include "Runtime/Network/GameMessageId.h"
 #include "Runtime/Network/GameMessages.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/ScriptRPC.h"
 #include "Runtime/Network/StateSerializer.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPeer.h"
 
-KORVA_IMPLEMENT_CLASS(NetworkView);
+KORVA_IMPLEMENT_CLASS(NetworkView, &InstallScriptRPCHook);
 
 namespace
 {
@@ -436,7 +437,47 @@ NetworkManager* NetworkView::StartRPC(const char* name, BitBuffer& stream)
     return manager;
 }
 
+namespace
+{
+// Packed arguments travel bit for bit.
+bool AppendPacked(BitBuffer& stream, const BitBuffer& arguments)
+{
+    stream.WriteBits(arguments.GetData(), arguments.GetBitsUsed(), false);
+    return true;
+}
+} // namespace
+
 void NetworkView::RPC(const char* name, int mode, const BitBuffer& arguments)
+{
+    SendRPC(name, mode, [&arguments](BitBuffer& stream) { return AppendPacked(stream, arguments); });
+}
+
+void NetworkView::RPCToPlayer(const char* name, int target, const BitBuffer& arguments)
+{
+    SendRPCToPlayer(name, target, [&arguments](BitBuffer& stream) { return AppendPacked(stream, arguments); });
+}
+
+void NetworkView::RPC(const char* name, int mode, MonoArray* arguments)
+{
+    SendRPC(name, mode,
+            [this, name, arguments](BitBuffer& stream)
+            {
+                GameObject* gameObject = GetGameObjectOrNull();
+                return gameObject != nullptr && PrepareScriptRPC(*gameObject, name, arguments, stream);
+            });
+}
+
+void NetworkView::RPCToPlayer(const char* name, int target, MonoArray* arguments)
+{
+    SendRPCToPlayer(name, target,
+                    [this, name, arguments](BitBuffer& stream)
+                    {
+                        GameObject* gameObject = GetGameObjectOrNull();
+                        return gameObject != nullptr && PrepareScriptRPC(*gameObject, name, arguments, stream);
+                    });
+}
+
+void NetworkView::SendRPC(const char* name, int mode, const ArgumentWriter& writeArguments)
 {
     BitBuffer stream;
     NetworkManager* manager = StartRPC(name, stream);
@@ -445,7 +486,8 @@ void NetworkView::RPC(const char* name, int mode, const BitBuffer& arguments)
     const uint8_t bits = uint8_t(mode & 7);
     stream.WriteBits(&bits, 3);
     const int argumentsStart = stream.GetBitsUsed();
-    stream.WriteBits(arguments.GetData(), arguments.GetBitsUsed(), false);
+    if (!writeArguments(stream))
+        return;
     if ((bits & 3) == 2)
     {
         BitBuffer local(stream.GetData(), stream.GetBytesUsed(), false);
@@ -461,7 +503,7 @@ void NetworkView::RPC(const char* name, int mode, const BitBuffer& arguments)
     manager->SendRPC(name, bits, stream, m_ViewID, m_Group);
 }
 
-void NetworkView::RPCToPlayer(const char* name, int target, const BitBuffer& arguments)
+void NetworkView::SendRPCToPlayer(const char* name, int target, const ArgumentWriter& writeArguments)
 {
     BitBuffer stream;
     NetworkManager* manager = StartRPC(name, stream);
@@ -487,6 +529,7 @@ void NetworkView::RPCToPlayer(const char* name, int target, const BitBuffer& arg
         stream.Write(int32_t(target));
         address = manager->GetServerAddress();
     }
-    stream.WriteBits(arguments.GetData(), arguments.GetBitsUsed(), false);
+    if (!writeArguments(stream))
+        return;
     manager->SendRPCToPlayer(name, address, stream, m_Group);
 }

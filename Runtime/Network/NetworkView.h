@@ -6,11 +6,13 @@
 #include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class BitBuffer;
 class NetworkManager;
 class StateSerializer;
+struct MonoArray;
 
 // What a script is told about a message it handles or writes.
 struct NetworkMessageInfo
@@ -92,6 +94,11 @@ public:
     // Calls it on one player only, never here; a client's call for another
     // client goes through the server.
     void RPCToPlayer(const char* name, int target, const BitBuffer& arguments);
+    // The same with a script's arguments: every script of the game object
+    // that has the method checks them against its parameters and the first
+    // one packs them; a call that fails to prepare is not sent.
+    void RPC(const char* name, int mode, MonoArray* arguments);
+    void RPCToPlayer(const char* name, int target, MonoArray* arguments);
 
     // The manager's calls as state slots come and go.
     void OnStateSlotTaken(int slot, bool appended);
@@ -110,6 +117,10 @@ private:
     // Steps shared by both kinds of call: the manager when a call may go,
     // with the view id written into `stream`.
     NetworkManager* StartRPC(const char* name, BitBuffer& stream);
+    // Appends the arguments to the payload; false when the call must not go.
+    using ArgumentWriter = std::function<bool(BitBuffer& stream)>;
+    void SendRPC(const char* name, int mode, const ArgumentWriter& writeArguments);
+    void SendRPCToPlayer(const char* name, int target, const ArgumentWriter& writeArguments);
     void SendToTargets(const BitBuffer& message, const std::vector<PeerAddress>& targets, bool reliableOrdered,
                        bool initial);
 
