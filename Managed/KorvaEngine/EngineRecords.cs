@@ -84,7 +84,7 @@ namespace KorvaEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct NetworkMessageInfo
+    public partial struct NetworkMessageInfo
     {
         public double m_TimeStamp;
         public NetworkPlayer m_Sender;
