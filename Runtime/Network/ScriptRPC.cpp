@@ -132,12 +132,14 @@ size_t WholeCharacterPrefix(const std::string& text, size_t limit)
 
 void WriteArgument(StateSerializer& serializer, ValueKind kind, MonoObject* argument)
 {
-    void* value = mono_object_unbox(argument);
+    // Only boxed values have a value inside.
+    const bool boxed = kind != ValueKind::kString && kind != ValueKind::kBytes;
+    const void* value = boxed ? mono_object_unbox(argument) : nullptr;
     switch (kind)
     {
     case ValueKind::kBool:
     {
-        bool bit = *static_cast<uint8_t*>(value) != 0;
+        bool bit = *static_cast<const uint8_t*>(value) != 0;
         serializer.Serialize(bit);
         break;
     }

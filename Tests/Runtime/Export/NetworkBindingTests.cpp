@@ -1,0 +1,91 @@
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Tests/Runtime/Export/ScriptScene.h"
+#include "Tests/Runtime/Network/SteppedNetworkManagers.h"
+#include "Tests/Support/Mono/RuntimeProcessSupport.h"
+#include "Tests/Support/Mono/ScriptTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+// Script calls between peers as scripts make and receive them
+// (Tests/Runtime/Export/Scripts/NetworkScriptCallTests.cs): network managers
+// in one process on loopback, stepped on a fake clock; the suite picks the
+// one that sits in the manager slot, which the Network class and new views
+// use.
+namespace
+{
+std::optional<SteppedNetworkManagers>* s_Net = nullptr;
+std::vector<NetworkManager*>* s_Peers = nullptr;
+
+NetworkManager* PeerAt(int peer)
+{
+    return peer >= 0 && size_t(peer) < s_Peers->size() ? (*s_Peers)[size_t(peer)] : nullptr;
+}
+
+void ResetNetwork()
+{
+    GetManagerTable().managers[kNetworkManagerSlot] = nullptr;
+    s_Peers->clear();
+    s_Net->reset();
+    s_Net->emplace();
+}
+
+int AddPeer()
+{
+    s_Peers->push_back(&(*s_Net)->Add());
+    return int(s_Peers->size()) - 1;
+}
+
+void UsePeer(int peer)
+{
+    GetManagerTable().managers[kNetworkManagerSlot] = PeerAt(peer);
+}
+
+void RunFrames(int count)
+{
+    (*s_Net)->RunFor(count, 10);
+}
+
+int ListenPort(int peer)
+{
+    const NetworkManager* manager = PeerAt(peer);
+    return manager != nullptr ? manager->GetInternalPort() : 0;
+}
+
+int BufferedCalls(int peer)
+{
+    const NetworkManager* manager = PeerAt(peer);
+    return manager != nullptr ? int(manager->GetBufferedRPCCount()) : -1;
+}
+
+TEST(NetworkBindings, ScriptCallsSuitePasses)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptScene scene;
+            ASSERT_TRUE(scene.IsRunning());
+            std::optional<SteppedNetworkManagers> net;
+            std::vector<NetworkManager*> peers;
+            s_Net = &net;
+            s_Peers = &peers;
+            const ScriptTestFunction functions[] = {
+                {"KorvaEngine.Tests.Net::Reset", ToBindingFunction(&ResetNetwork)},
+                {"KorvaEngine.Tests.Net::AddPeer", ToBindingFunction(&AddPeer)},
+                {"KorvaEngine.Tests.Net::Use", ToBindingFunction(&UsePeer)},
+                {"KorvaEngine.Tests.Net::Frames", ToBindingFunction(&RunFrames)},
+                {"KorvaEngine.Tests.Net::ListenPort", ToBindingFunction(&ListenPort)},
+                {"KorvaEngine.Tests.Net::BufferedCalls", ToBindingFunction(&BufferedCalls)},
+            };
+            AddScriptTestFunctions(functions);
+            ExpectScriptSuitePasses("KorvaEngine.Tests.NetworkScriptCalls");
+            GetManagerTable().managers[kNetworkManagerSlot] = nullptr;
+            peers.clear();
+            net.reset();
+        });
+}
+} // namespace
