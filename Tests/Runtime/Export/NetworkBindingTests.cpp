@@ -1,6 +1,10 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/Mono/ManagedArrays.h"
+#include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Transport/BitBuffer.h"
 #include "Tests/Runtime/Export/ScriptScene.h"
 #include "Tests/Runtime/Network/SteppedNetworkManagers.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
@@ -8,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -56,6 +61,20 @@ int ListenPort(int peer)
     return manager != nullptr ? manager->GetInternalPort() : 0;
 }
 
+// A call of `name` for player `target` whose arguments are the 32-bit
+// values, less the last `cutBits` bits: what a faulty or hostile peer sends.
+void SendPacked(MonoObject* viewWrapper, MonoString* name, int target, MonoArray* values, int cutBits)
+{
+    NetworkView* view = GetWrappedObjectChecked<NetworkView>(viewWrapper);
+    if (view == nullptr)
+        return;
+    BitBuffer arguments;
+    for (size_t i = 0; i < GetManagedArrayLength(values); ++i)
+        arguments.Write(GetManagedArrayData<int32_t>(values)[i]);
+    arguments.SetWritePosition(std::max(0, arguments.GetBitsUsed() - cutBits));
+    view->RPCToPlayer(ManagedStringToString(name).c_str(), target, arguments);
+}
+
 int BufferedCalls(int peer)
 {
     const NetworkManager* manager = PeerAt(peer);
@@ -80,6 +99,7 @@ TEST(NetworkBindings, ScriptCallsSuitePasses)
                 {"KorvaEngine.Tests.Net::Frames", ToBindingFunction(&RunFrames)},
                 {"KorvaEngine.Tests.Net::ListenPort", ToBindingFunction(&ListenPort)},
                 {"KorvaEngine.Tests.Net::BufferedCalls", ToBindingFunction(&BufferedCalls)},
+                {"KorvaEngine.Tests.Net::SendPacked", ToBindingFunction(&SendPacked)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.NetworkScriptCalls");

@@ -81,6 +81,7 @@ public class RpcReceiver : MonoBehaviour
     [RPC]
     void Bytes(byte[] values)
     {
+        RpcLog.Ran.Add(peer + " bytes " + BitConverter.ToString(values));
     }
 
     void Unmarked(int value)
@@ -138,6 +139,10 @@ namespace KorvaEngine.Tests
         public static extern int ListenPort(int peer);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int BufferedCalls(int peer);
+        // A call for one player whose arguments are the 32-bit values less
+        // the last bits, as a faulty or hostile peer may send.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SendPacked(NetworkView view, string name, int target, int[] values, int cutBits);
     }
 
     public sealed class NetworkScriptCalls
@@ -398,6 +403,35 @@ namespace KorvaEngine.Tests
                 Assert.AreEqual((string)row[2], RpcLog.InOrder(), what);
                 string log = Scene.TakeLogText();
                 Assert.IsTrue(((string)row[3]).Length == 0 ? !log.Contains("Strings sent") : log.Contains((string)row[3]), what + " logged " + log);
+            }
+        }
+
+        [Test]
+        void ArgumentsThatDoNotReadAreRefusedOnArrival()
+        {
+            StartNetwork();
+            const string kRefused = "Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '{0}' of 'RpcReceiver'.";
+            object[][] rows =
+            {
+                new object[] { "a byte array within the payload", "Bytes", new int[] { 2, 0x0201 }, 16, "one bytes 01-02", "" },
+                // The length comes from the sender: it must fit what is left.
+                new object[] { "a byte array longer than the payload", "Bytes", new int[] { int.MaxValue, 7 }, 0, "", "Bytes" },
+                new object[] { "a negative byte array length", "Bytes", new int[] { -1, 7 }, 0, "", "Bytes" },
+                new object[] { "an int cut short", "Pair", new int[] { 1, 2 }, 8, "", "Pair" },
+                // A string that does not read arrives as null.
+                new object[] { "a string that does not read", "Text", new int[0], 0, "one text null", "" },
+            };
+            foreach (object[] row in rows)
+            {
+                string what = (string)row[0];
+                string refused = ((string)row[5]).Length == 0 ? "" : string.Format(kRefused, row[5]);
+                RpcLog.Ran.Clear();
+                Scene.TakeLogText();
+                Net.SendPacked(m_Server.cube, (string)row[1], 1, (int[])row[2], (int)row[3]);
+                Net.Frames(20);
+                Assert.AreEqual((string)row[4], RpcLog.InOrder(), what);
+                string log = Scene.TakeLogText();
+                Assert.IsTrue(refused.Length == 0 ? !log.Contains("Failed to invoke") : log.Contains(refused), what + " logged " + log);
             }
         }
 
