@@ -132,7 +132,7 @@ bool MethodReturnsIEnumerator(MonoMethod* method, const MonoManager* manager)
     return result != nullptr && mono_class_from_mono_type(result) == manager->GetCommonClasses().iEnumerator;
 }
 
-std::vector<MonoType*> ParameterTypes(MonoMethod* method)
+std::vector<MonoType*> GetMethodParameterTypes(MonoMethod* method)
 {
     std::vector<MonoType*> types;
     MonoMethodSignature* signature = mono_method_signature(method);
@@ -373,7 +373,7 @@ void MonoScript::FillMessageEntries(const MonoManager& manager)
 bool MonoScript::CheckOneParameterMethod(const MonoManager& manager, MonoMethod* method, MonoClass* expected) const
 {
     const char* name = mono_method_get_name(method);
-    const std::vector<MonoType*> parameters = ParameterTypes(method);
+    const std::vector<MonoType*> parameters = GetMethodParameterTypes(method);
     if (parameters.size() != 1)
     {
         LogScriptError(manager,
@@ -395,7 +395,7 @@ bool MonoScript::CheckTwoParameterMethod(const MonoManager& manager, MonoMethod*
                                          MonoClass* second) const
 {
     const char* name = mono_method_get_name(method);
-    const std::vector<MonoType*> parameters = ParameterTypes(method);
+    const std::vector<MonoType*> parameters = GetMethodParameterTypes(method);
     if (parameters.size() != 2)
     {
         LogScriptError(manager,
@@ -425,7 +425,7 @@ bool MonoScript::CheckMessageMethod(const MonoManager& manager, MonoMethod* meth
         return false;
     const std::string prefix = std::string("Script error: ") + message->name + "\n";
     const char* suffix = "The message will be ignored.";
-    const std::vector<MonoType*> parameters = ParameterTypes(method);
+    const std::vector<MonoType*> parameters = GetMethodParameterTypes(method);
     if (parameters.size() > 1)
     {
         LogScriptError(manager, prefix + "The message must have 0 or 1 parameters.\n" + suffix);

@@ -104,7 +104,7 @@ bool MethodReturnsIEnumerator(MonoMethod* method);
 bool MethodReturnsIEnumerator(MonoMethod* method, const MonoManager* manager);
 
 // The types of the method's parameters, in order.
-std::vector<MonoType*> ParameterTypes(MonoMethod* method);
+std::vector<MonoType*> GetMethodParameterTypes(MonoMethod* method);
 
 // True when the method's custom attributes include one of that class.
 bool MethodHasAttribute(MonoMethod* method, MonoClass* attributeClass);

@@ -325,7 +325,7 @@ void* ParameterAddress(ValueKind kind, ParameterValue& value, MonoArray* holder,
 bool CallRPCMethod(MonoBehaviour& behaviour, MonoMethod* method, BitBuffer& stream, const NetworkMessageInfo& info,
                    const CommonScriptingClasses& classes)
 {
-    const std::vector<MonoType*> types = ParameterTypes(method);
+    const std::vector<MonoType*> types = GetMethodParameterTypes(method);
     std::vector<ParameterValue> values(types.size());
     std::vector<ValueKind> kinds(types.size());
     MonoArray* holder = NewManagedObjectArray(mono_get_object_class(), types.size());
@@ -455,7 +455,7 @@ bool PackRPCArguments(MonoMethod* method, BitBuffer& stream, MonoArray* argument
     if (method == nullptr || classes == nullptr)
         return false;
     const char* name = mono_method_get_name(method);
-    const std::vector<MonoType*> types = ParameterTypes(method);
+    const std::vector<MonoType*> types = GetMethodParameterTypes(method);
     const int given = int(GetManagedArrayLength(arguments));
     const int declared = int(types.size());
     if (given != declared && given != declared - 1)
