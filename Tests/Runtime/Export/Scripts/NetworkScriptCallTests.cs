@@ -466,6 +466,44 @@ namespace KorvaEngine.Tests
             Assert.AreEqual("", RpcLog.InOrder(), "refused before it ran anywhere");
         }
 
+        // What a script switches off holds calls back: its own sending in a
+        // group, the server's receiving from a player in a group, and a
+        // held message queue, which keeps them until it runs again.
+        [Test]
+        void GroupsAndTheMessageQueueHoldCallsBack()
+        {
+            StartNetwork();
+            Net.Use(m_Clients[0].index);
+            Network.SetSendingEnabled(0, false);
+            m_Clients[0].cube.RPC("Hit", RPCMode.All, 1);
+            Net.Frames(20);
+            Assert.AreEqual("", RpcLog.InOrder(), "a group this peer does not send in: not even here");
+            Network.SetSendingEnabled(0, true);
+            m_Clients[0].ball.RPC("Pair", RPCMode.Server, 1, 2);
+            ExpectRan(1, "another group");
+            Assert.AreEqual("server pair 1 2", RpcLog.InOrder(), "the group was switched back on");
+
+            RpcLog.Ran.Clear();
+            Net.Use(m_Server.index);
+            Network.SetReceivingEnabled(new NetworkPlayer(1), 1, false);
+            m_Clients[0].ball.RPC("Pair", RPCMode.Others, 3, 4);
+            m_Clients[0].cube.RPC("Hit", RPCMode.Server, 5);
+            ExpectRan(1, "the other group");
+            Assert.AreEqual("server 5 from 1", RpcLog.InOrder(), "neither run nor relayed from a group the server does not receive");
+
+            RpcLog.Ran.Clear();
+            Net.Use(m_Clients[1].index);
+            Network.isMessageQueueRunning = false;
+            m_Server.cube.RPC("Hit", new NetworkPlayer(2), 6);
+            Net.Frames(20);
+            Assert.AreEqual("", RpcLog.InOrder(), "held while the queue stands");
+            Net.Use(m_Clients[1].index);
+            Assert.IsFalse(Network.isMessageQueueRunning, "still held");
+            Network.isMessageQueueRunning = true;
+            ExpectRan(1, "queue runs");
+            Assert.AreEqual("two 6 from 0", RpcLog.InOrder(), "delivered once the queue runs");
+        }
+
         [Test]
         void AnEnumeratorResultRunsAsACoroutine()
         {
