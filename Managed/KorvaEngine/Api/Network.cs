@@ -161,9 +161,23 @@ namespace KorvaEngine
             get { return Internal_GetIPAddress(index); }
         }
 
+        // This peer's own player has no connection to itself: its port is
+        // the one it listens on.
         public int port
         {
-            get { return Internal_GetPort(index); }
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalPort() : Internal_GetPort(index); }
+        }
+
+        // This peer's address and port as the systems it is connected to
+        // see them.
+        public string externalIP
+        {
+            get { return Internal_GetExternalIP(); }
+        }
+
+        public int externalPort
+        {
+            get { return Internal_GetExternalPort(); }
         }
 
         public static bool operator ==(NetworkPlayer lhs, NetworkPlayer rhs)

@@ -1,0 +1,56 @@
+// Two copies of the sample game meet over loopback: one runs as a server,
+// the other joins it, and each tints the other's pedestal through a script
+// call, as KORVA_SAMPLE_NET asks (Tools/SampleGame/Scripts/SampleNet.cs).
+#include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// The port the server's log names, 0 when it names none.
+int ListeningPort(const std::string& log)
+{
+    const std::string marker = "SampleNet: server listening on port ";
+    const size_t at = log.find(marker);
+    return at != std::string::npos ? std::atoi(log.c_str() + at + marker.size()) : 0;
+}
+
+TEST(SampleNetTest, TwoCopiesMeetAndEachSetsTheOthersColour)
+{
+    PlayerProcess server;
+    server.LinkWholeSample();
+    {
+        // A free port, which the server tells in its log: nothing here
+        // guesses one.
+        ScopedEnvironment net("KORVA_SAMPLE_NET", "server:0");
+        server.Start();
+    }
+    ASSERT_TRUE(server.WaitForLogText("SampleNet: server listening on port ")) << server.ReadLog();
+    const int port = ListeningPort(server.ReadLog());
+    ASSERT_GT(port, 0) << server.ReadLog();
+
+    PlayerProcess client;
+    client.LinkWholeSample();
+    {
+        const std::string setting = "client:127.0.0.1:" + std::to_string(port);
+        ScopedEnvironment net("KORVA_SAMPLE_NET", setting.c_str());
+        client.Start();
+    }
+    // The client leaves once it has both the server's colour and word that
+    // its own arrived; the server quits when it has gone.
+    EXPECT_EQ(client.Wait(), 0) << client.ReadLog() << client.ReadStandardError();
+    EXPECT_EQ(server.Wait(), 0) << server.ReadLog() << server.ReadStandardError();
+    const std::string clientLog = client.ReadLog();
+    const std::string serverLog = server.ReadLog();
+    EXPECT_NE(clientLog.find("SampleNet: joined as player 1"), std::string::npos) << clientLog;
+    EXPECT_NE(clientLog.find("SampleNet: player 0 set the colour to 1 0.35 0.2"), std::string::npos) << clientLog;
+    EXPECT_NE(clientLog.find("SampleNet: the server saw the colour"), std::string::npos) << clientLog;
+    EXPECT_NE(serverLog.find("SampleNet: player 1 set the colour to 0.2 0.45 1"), std::string::npos) << serverLog;
+    EXPECT_NE(serverLog.find("SampleNet: the client has left"), std::string::npos) << serverLog;
+    EXPECT_EQ(clientLog.find("SampleNet: gave up"), std::string::npos) << clientLog;
+    EXPECT_EQ(serverLog.find("SampleNet: gave up"), std::string::npos) << serverLog;
+}
+} // namespace
