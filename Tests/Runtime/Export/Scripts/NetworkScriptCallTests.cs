@@ -392,6 +392,8 @@ namespace KorvaEngine.Tests
                 new object[] { "an empty string", "", "one text [0:]", "" },
                 // Cut to what the compressor carries, and said so.
                 new object[] { "a string too long", new string('a', 5000), "one text [4095:aaaaaaaa]", "Strings sent via RPC calls may not be larger than 4096 UTF8 characters" },
+                // Two bytes a letter: cut before the letter that does not fit.
+                new object[] { "a string of wide letters too long", new string('\u00e9', 3000), "one text [2047:\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9]", "Strings sent via RPC calls may not be larger than 4096 UTF8 characters" },
             };
             foreach (object[] row in texts)
             {
