@@ -37,13 +37,13 @@ public class SampleNet : MonoBehaviour
         networkView.enabled = true;
         networkView.viewID = kViewID;
 
-        string[] parts = setting.Split(':');
+        string[] fields = setting.Split(':');
         int port;
         int result;
-        if (parts.Length == 2 && parts[0] == "server" && int.TryParse(parts[1], out port))
+        if (fields.Length == 2 && fields[0] == "server" && int.TryParse(fields[1], out port))
             result = Network.InitializeServer(4, port);
-        else if (parts.Length == 3 && parts[0] == "client" && int.TryParse(parts[2], out port))
-            result = Network.Connect(parts[1], port);
+        else if (fields.Length == 3 && fields[0] == "client" && int.TryParse(fields[2], out port))
+            result = Network.Connect(fields[1], port);
         else
         {
             Debug.Log("SampleNet: KORVA_SAMPLE_NET is server:PORT or client:IP:PORT, not " + setting);
@@ -51,11 +51,11 @@ public class SampleNet : MonoBehaviour
         }
         networked = result == 0;
         if (!networked)
-            Debug.Log("SampleNet: " + parts[0] + " failed to start: " + result);
+            Debug.Log("SampleNet: " + fields[0] + " failed to start: " + result);
         else if (Network.isServer)
             Debug.Log("SampleNet: server listening on port " + Network.player.port + ".");
         else
-            Debug.Log("SampleNet: client connecting to " + parts[1] + ":" + port);
+            Debug.Log("SampleNet: client connecting to " + fields[1] + ":" + port);
     }
 
     void Update()

@@ -333,7 +333,7 @@ namespace KorvaEngine.Tests
                 Peer late = Join("late");
                 ExpectRan(2, what);
                 Assert.AreEqual((string)row[2], RpcLog.InOrder(), what);
-                // The late player takes no part in the next case.
+                // The late player leaves before the next case.
                 Net.Use(late.index);
                 Network.Disconnect(0);
                 Net.Frames(20);
