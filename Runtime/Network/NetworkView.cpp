@@ -488,6 +488,9 @@ void NetworkView::SendRPC(const char* name, int mode, const ArgumentWriter& writ
     const int argumentsStart = stream.GetBitsUsed();
     if (!writeArguments(stream))
         return;
+    // A script run here may destroy this view.
+    const NetworkViewID id = m_ViewID;
+    const int group = m_Group;
     if ((bits & 3) == 2)
     {
         BitBuffer local(stream.GetData(), stream.GetBytesUsed(), false);
@@ -497,10 +500,10 @@ void NetworkView::SendRPC(const char* name, int mode, const ArgumentWriter& writ
         info.timestamp = GetNetworkTime();
         // Sent from this peer's own address, which no player record has.
         info.sender = -1;
-        info.viewID = m_ViewID;
+        info.viewID = id;
         manager->DeliverRPC(*this, name, local, info);
     }
-    manager->SendRPC(name, bits, stream, m_ViewID, m_Group);
+    manager->SendRPC(name, bits, stream, id, group);
 }
 
 void NetworkView::SendRPCToPlayer(const char* name, int target, const ArgumentWriter& writeArguments)

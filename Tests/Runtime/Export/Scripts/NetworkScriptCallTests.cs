@@ -87,6 +87,13 @@ public class RpcReceiver : MonoBehaviour
     void Unmarked(int value)
     {
     }
+
+    [RPC]
+    void Vanish()
+    {
+        RpcLog.Ran.Add(peer + " vanishes");
+        KorvaEngine.Object.DestroyImmediate(gameObject);
+    }
 }
 
 // A second script with some of the same methods.
@@ -504,6 +511,18 @@ namespace KorvaEngine.Tests
             Network.isMessageQueueRunning = true;
             ExpectRan(1, "queue runs");
             Assert.AreEqual("two 6 from 0", RpcLog.InOrder(), "delivered once the queue runs");
+        }
+
+        // Run here first, the call destroys the view that makes it; it still
+        // goes out whole.
+        [Test]
+        void AViewDestroyedByItsOwnCallStillSendsIt()
+        {
+            StartNetwork();
+            m_Clients[0].cube.RPC("Vanish", RPCMode.All);
+            Assert.IsTrue(m_Clients[0].cube == null, "destroyed here at once");
+            ExpectRan(3, "vanished");
+            Assert.AreEqual("one vanishes, server vanishes, two vanishes", RpcLog.Sorted(), "run everywhere");
         }
 
         [Test]
