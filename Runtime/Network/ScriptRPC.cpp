@@ -46,11 +46,8 @@ enum class ValueKind
     kUnsupported,
 };
 
-// The managed NetworkPlayer and NetworkViewID as they sit in a boxed value.
-struct ScriptNetworkPlayer
-{
-    int32_t index;
-};
+// Boxed script values are read and written in place: a player is its 32-bit
+// id, a view id its three words, and the message info the script's record.
 static_assert(sizeof(NetworkViewID) == 12, "a view id crosses as three words");
 static_assert(offsetof(NetworkMessageInfo, timestamp) == 0 && offsetof(NetworkMessageInfo, sender) == 8 &&
                   offsetof(NetworkMessageInfo, viewID) == 12 && sizeof(NetworkMessageInfo) == 24,
