@@ -9,6 +9,8 @@ using KorvaEngine.Testing;
 public static class RpcLog
 {
     public static List<string> Ran = new List<string>();
+    // The time stamp of the last call that asked for its message info.
+    public static double TimeStamp;
 
     public static string Sorted()
     {
@@ -49,6 +51,7 @@ public class RpcReceiver : MonoBehaviour
     [RPC]
     void Values(bool a, int b, float c, string d, NetworkPlayer e, NetworkViewID f, Vector3 g, Quaternion h, byte[] i, NetworkMessageInfo info)
     {
+        RpcLog.TimeStamp = info.timestamp;
         RpcLog.Ran.Add(string.Format("{0} values {1} {2} {3} {4} {5} {6} {7},{8},{9} {10},{11},{12},{13} {14} view {15}",
             peer, a, b, c, d, e.index, f.b, g.x, g.y, g.z, h.x, h.y, h.z, h.w, BitConverter.ToString(i), info.networkView == null ? "none" : info.networkView.name));
     }
@@ -389,10 +392,16 @@ namespace KorvaEngine.Tests
             turn.y = -0.5f;
             turn.z = 0.25f;
             turn.w = 1f;
+            Net.Use(m_Server.index);
+            double sentAt = Network.time;
             m_Server.cube.RPC("Values", new NetworkPlayer(1), true, -12, 2.5f, "caf\u00e9", new NetworkPlayer(2), kBall,
                               new Vector3(1, 2, 3), turn, new byte[] { 1, 0, 255 });
             ExpectRan(1, "values");
             Assert.AreEqual("one values True -12 2.5 caf\u00e9 2 2 1,2,3 0.5,-0.5,0.25,1 01-00-FF view Cube", RpcLog.InOrder(), "values");
+            // In seconds of the receiver's network clock: the sender's stamp
+            // moved by the clock difference the transport estimates, a few
+            // frames at most here.
+            Assert.IsTrue(Math.Abs(RpcLog.TimeStamp - sentAt) < 0.1, "stamped when sent: " + RpcLog.TimeStamp + " for " + sentAt);
 
             object[][] texts =
             {
