@@ -97,9 +97,17 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
             return false;
         }
         m_VertexOffset = 0;
+        m_OffsetVertex = 0;
     }
-    // Each chunk starts on a whole vertex of its own stride.
-    m_VertexOffset = (m_VertexOffset + m_Stride - 1) / m_Stride * m_Stride;
+    // Each chunk starts on a whole vertex of its own stride. While chunks
+    // keep their stride the offset stays whole and its vertex is known, so
+    // the two divisions are paid only on a change.
+    if (m_OffsetStride != m_Stride)
+    {
+        m_OffsetVertex = (m_VertexOffset + m_Stride - 1) / m_Stride;
+        m_VertexOffset = m_OffsetVertex * m_Stride;
+        m_OffsetStride = m_Stride;
+    }
     HRESULT result;
     if (m_VertexOffset + bytes > m_VertexCapacity)
     {
@@ -107,6 +115,7 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
         if (result != D3D_OK)
             PrintToConsole("d3d: failed to lock dynamic vertex buffer with discard [%s]\n", D3DErrorText(result));
         m_VertexOffset = 0;
+        m_OffsetVertex = 0;
     }
     else
     {
@@ -121,7 +130,7 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
         return false;
     }
     m_VerticesLocked = true;
-    m_FirstVertex = m_VertexOffset / m_Stride;
+    m_FirstVertex = m_OffsetVertex;
 
     // Strips and quads never touch the index buffer.
     if (maxIndices > 0 && mode == kDrawIndexedTriangles && !LockIndices(maxIndices, outIndices))
@@ -201,6 +210,7 @@ void D3DDynamicVBO::ReleaseChunk(int vertexCount, int indexCount)
     if (wasLocked && vertexCount > 0 && fits && (!indexed || indexCount > 0))
     {
         m_VertexOffset += static_cast<uint32_t>(vertexCount) * m_Stride;
+        m_OffsetVertex += static_cast<uint32_t>(vertexCount);
         if (indexed)
             m_IndexOffset += static_cast<uint32_t>(indexCount) * 2;
     }

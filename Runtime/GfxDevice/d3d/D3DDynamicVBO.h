@@ -47,6 +47,10 @@ private:
     d3d9::IDirect3DVertexBuffer9* m_VertexBuffer = nullptr;
     uint32_t m_VertexCapacity;
     uint32_t m_VertexOffset = 0;
+    // m_VertexOffset is m_OffsetVertex whole vertices of m_OffsetStride
+    // bytes; a stride of 0 is none yet.
+    uint32_t m_OffsetStride = 0;
+    uint32_t m_OffsetVertex = 0;
     d3d9::IDirect3DIndexBuffer9* m_IndexBuffer = nullptr;
     uint32_t m_IndexCapacity;
     uint32_t m_IndexOffset = 0;
