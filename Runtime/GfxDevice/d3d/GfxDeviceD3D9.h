@@ -161,8 +161,16 @@ public:
     // The registers of the bound vertex program's built-in values, filled
     // before each draw; -1 for values it does not read.
     void ResetBuiltinParamRegisters();
-    void SetBuiltinMatrixRegister(int builtin, int index) { m_BuiltinMatrixRegisters[builtin] = index; }
-    void SetBuiltinVectorRegister(int builtin, int index) { m_BuiltinVectorRegisters[builtin] = index; }
+    void SetBuiltinMatrixRegister(int builtin, int index)
+    {
+        m_BuiltinMatrixRegisters[builtin] = index;
+        m_BuiltinRegistersUsed = m_BuiltinRegistersUsed || index >= 0;
+    }
+    void SetBuiltinVectorRegister(int builtin, int index)
+    {
+        m_BuiltinVectorRegisters[builtin] = index;
+        m_BuiltinRegistersUsed = m_BuiltinRegistersUsed || index >= 0;
+    }
     // Vectors skip the device when the register holds them already;
     // matrices (four registers of its rows) are always sent.
     void SetVertexConstant(int index, const float value[4]);
@@ -209,9 +217,28 @@ private:
     void SetRenderStateD3D(d3d9::D3DRENDERSTATETYPE state, d3d9::DWORD value);
     void SetTransformD3D(d3d9::D3DTRANSFORMSTATETYPE state, const Matrix4x4f& matrix);
     // The texture coordinate set a stage reads and the vertex declaration,
-    // each sent only when it changes.
-    void SetTexCoordIndexD3D(int unit, d3d9::DWORD index);
-    void SetVertexDeclarationD3D(d3d9::IDirect3DVertexDeclaration9* declaration);
+    // each sent only when it changes. Every draw asks for them again, so the
+    // comparison is inline.
+    void SetTexCoordIndexD3D(int unit, d3d9::DWORD index)
+    {
+        if (m_TexCoordIndex[unit] != index)
+            SendTexCoordIndexD3D(unit, index);
+    }
+    void SetVertexDeclarationD3D(d3d9::IDirect3DVertexDeclaration9* declaration)
+    {
+        if (!m_CurrentDeclarationKnown || m_CurrentDeclaration != declaration)
+            SendVertexDeclarationD3D(declaration);
+    }
+    void SendTexCoordIndexD3D(int unit, d3d9::DWORD index);
+    void SendVertexDeclarationD3D(d3d9::IDirect3DVertexDeclaration9* declaration);
+    // The generation a unit runs, kept with the set of units that generate
+    // object-linear coordinates (whose transform is set before each draw).
+    void SetTexGenD3D(int unit, TexGenMode texGen)
+    {
+        m_TexGen[unit] = texGen;
+        const uint32_t bit = 1u << unit;
+        m_ObjectTexGenUnits = texGen == kTexGenObject ? m_ObjectTexGenUnits | bit : m_ObjectTexGenUnits & ~bit;
+    }
     // The top of the world stack becomes the world matrix and is sent.
     void SendWorldMatrix();
     void SetSoftwareVertexProcessingReason(int reason, bool set);
@@ -219,6 +246,10 @@ private:
     // the object-linear texture transforms, and software vertex processing
     // as the reasons for it ask.
     void SetBuiltinParamsD3D();
+    // The built-in matrices (but the texture matrices) and the light vectors
+    // into the registers the bound vertex program reads them from.
+    void SetBuiltinMatrixValues();
+    void SetBuiltinVectorValues();
     // With a vertex program every unit reads its own coordinate set; else a
     // unit without generation reads the set its binding feeds it.
     void ApplyTexCoordIndices(const ChannelBinding& binding);
@@ -240,6 +271,7 @@ private:
     bool m_ViewProjectionDirty = true;
     Matrix4x4f m_TextureMatrices[8];
     TexGenMode m_TexGen[kMaxSupportedTextureUnits] = {};
+    uint32_t m_ObjectTexGenUnits = 0;
     // Not yet set: ~0 and no declaration known.
     d3d9::DWORD m_TexCoordIndex[8] = {};
     d3d9::IDirect3DVertexDeclaration9* m_CurrentDeclaration = nullptr;
@@ -293,6 +325,8 @@ private:
     bool m_SoftwareVertexProcessing = false;
     int m_BuiltinMatrixRegisters[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int m_BuiltinVectorRegisters[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // False only while every register above is -1.
+    bool m_BuiltinRegistersUsed = false;
     int m_CurrentVertexShader = 0;
     int m_CurrentPixelShader = 0;
     // The combiners whose generated shader is bound; 0 for none.
@@ -305,7 +339,10 @@ private:
     D3D9ImmediateVertex m_ImmediateCurrent = {};
     // The float colour m_ImmediateCurrent holds packed.
     ColorRGBA m_ImmediateColor = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The list holds m_ImmediateCount vertices; it only grows, so a vertex
+    // is written once, in place.
     std::vector<D3D9ImmediateVertex> m_ImmediateVertices;
+    size_t m_ImmediateCount = 0;
     std::vector<uint16_t> m_QuadIndices;
     d3d9::IDirect3DVertexDeclaration9* m_ImmediateDeclaration = nullptr;
 

@@ -56,7 +56,7 @@ void GfxDeviceD3D9::ApplyTexCoordIndices(const ChannelBinding& binding)
         {
             SetTexCoordIndexD3D(unit, static_cast<DWORD>(unit));
             device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-            m_TexGen[unit] = kTexGenNone;
+            SetTexGenD3D(unit, kTexGenNone);
             continue;
         }
         if (m_TexGen[unit] > kTexGenNone)

@@ -6,7 +6,9 @@
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 using namespace d3d9;
 
@@ -40,23 +42,37 @@ static_assert(offsetof(D3D9ImmediateVertex, texCoords) == 28);
 void GfxDeviceD3D9::ImmediateBegin(GfxPrimitiveType type)
 {
     m_ImmediateType = type;
-    m_ImmediateVertices.clear();
+    m_ImmediateCount = 0;
 }
 
 void GfxDeviceD3D9::ImmediateVertex(float x, float y, float z)
 {
     // Long lists are drawn in pieces, each of whole primitives.
-    const size_t count = m_ImmediateVertices.size();
+    size_t count = m_ImmediateCount;
     const size_t primitiveSize = m_ImmediateType == kPrimitiveTriangles ? 3 : 4;
     if (count >= kImmediateFlushVertices && count % primitiveSize == 0)
     {
         ImmediateEnd();
         ImmediateBegin(m_ImmediateType);
+        count = 0;
     }
-    m_ImmediateCurrent.position[0] = x;
-    m_ImmediateCurrent.position[1] = y;
-    m_ImmediateCurrent.position[2] = z;
-    m_ImmediateVertices.push_back(m_ImmediateCurrent);
+    if (count == m_ImmediateVertices.size())
+        m_ImmediateVertices.resize(std::max<size_t>(64, count * 2));
+    // The vertex is written where it is drawn from. The position goes there
+    // straight from the arguments; the rest is copied from offset 12, so the
+    // copy reads the coordinates in the same 16-byte blocks as
+    // ImmediateTexCoordAll has just written them, and the processor hands
+    // them over from its store buffer instead of waiting for them to land.
+    D3D9ImmediateVertex& vertex = m_ImmediateVertices[count];
+    vertex.position[0] = x;
+    vertex.position[1] = y;
+    vertex.position[2] = z;
+    constexpr size_t kAfterPosition = offsetof(D3D9ImmediateVertex, normal);
+    static_assert(kAfterPosition == 12);
+    std::memcpy(reinterpret_cast<unsigned char*>(&vertex) + kAfterPosition,
+                reinterpret_cast<const unsigned char*>(&m_ImmediateCurrent) + kAfterPosition,
+                sizeof(D3D9ImmediateVertex) - kAfterPosition);
+    m_ImmediateCount = count + 1;
 }
 
 void GfxDeviceD3D9::ImmediateNormal(float x, float y, float z)
@@ -101,9 +117,9 @@ void GfxDeviceD3D9::ImmediateTexCoord(int unit, float x, float y, float z)
 void GfxDeviceD3D9::ImmediateEnd()
 {
     IDirect3DDevice9* device = GetD3DDevice();
-    if (m_ImmediateVertices.empty() || device == nullptr)
+    if (m_ImmediateCount == 0 || device == nullptr)
     {
-        m_ImmediateVertices.clear();
+        m_ImmediateCount = 0;
         return;
     }
     if (m_ImmediateDeclaration == nullptr)
@@ -117,14 +133,14 @@ void GfxDeviceD3D9::ImmediateEnd()
         {
             SetTexCoordIndexD3D(unit, static_cast<DWORD>(unit));
             device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-            m_TexGen[unit] = kTexGenNone;
+            SetTexGenD3D(unit, kTexGenNone);
         }
         else if (m_TexGen[unit] <= kTexGenNone)
             SetTexCoordIndexD3D(unit, static_cast<DWORD>(unit));
     }
     BeforeDrawCall();
 
-    const UINT count = static_cast<UINT>(m_ImmediateVertices.size());
+    const UINT count = static_cast<UINT>(m_ImmediateCount);
     const void* vertices = m_ImmediateVertices.data();
     switch (m_ImmediateType)
     {
@@ -149,5 +165,5 @@ void GfxDeviceD3D9::ImmediateEnd()
         // Line strips and points are not drawn on this back end.
         break;
     }
-    m_ImmediateVertices.clear();
+    m_ImmediateCount = 0;
 }

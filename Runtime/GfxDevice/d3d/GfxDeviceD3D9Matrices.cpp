@@ -209,7 +209,7 @@ void GfxDeviceD3D9::SetTextureTransform(int unit, TextureDimension dimension, Te
         break;
     }
     SetTexCoordIndexD3D(unit, index);
-    m_TexGen[unit] = texGen;
+    SetTexGenD3D(unit, texGen);
 }
 
 bool GfxDeviceD3D9::IsTexGenActive(int unit) const

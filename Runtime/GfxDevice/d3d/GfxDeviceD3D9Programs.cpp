@@ -39,6 +39,7 @@ void GfxDeviceD3D9::ResetBuiltinParamRegisters()
 {
     std::fill(std::begin(m_BuiltinMatrixRegisters), std::end(m_BuiltinMatrixRegisters), -1);
     std::fill(std::begin(m_BuiltinVectorRegisters), std::end(m_BuiltinVectorRegisters), -1);
+    m_BuiltinRegistersUsed = false;
 }
 
 void GfxDeviceD3D9::SetVertexConstant(int index, const float value[4])
@@ -136,11 +137,8 @@ void GfxDeviceD3D9::SetShaders(GpuProgramKind vertexKind, GpuProgram* vertexProg
     m_BuiltinParams.Clear();
 }
 
-void GfxDeviceD3D9::SetBuiltinParamsD3D()
+void GfxDeviceD3D9::SetBuiltinMatrixValues()
 {
-    IDirect3DDevice9* device = GetD3DDevice();
-    if (device == nullptr)
-        return;
     const int* matrices = m_BuiltinMatrixRegisters;
     if (matrices[kMatrixMVP] >= 0)
     {
@@ -166,20 +164,10 @@ void GfxDeviceD3D9::SetBuiltinParamsD3D()
         InvertMatrix4x4(m_WorldMatrix, inverse);
         SetVertexConstantMatrix(matrices[kMatrixInverseTransposeModelView], inverse.Transpose());
     }
-    for (int unit = 0; unit < kTextureMatrixUnits; ++unit)
-    {
-        // Object-space coordinates come from eye space through the inverse of the current world matrix.
-        if (m_TexGen[unit] == kTexGenObject)
-        {
-            Matrix4x4f inverseWorld;
-            InvertMatrix4x4(m_WorldMatrix, inverseWorld);
-            Matrix4x4f transform = MultiplyMatrices4x4(m_TextureMatrices[unit], inverseWorld);
-            transform.Scale({1.0f, 1.0f, -1.0f});
-            SetTransformD3D(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + unit), transform);
-        }
-        if (matrices[kBuiltinTextureMatrix0 + unit] >= 0)
-            SetVertexConstantMatrix(matrices[kBuiltinTextureMatrix0 + unit], m_TextureMatrices[unit]);
-    }
+}
+
+void GfxDeviceD3D9::SetBuiltinVectorValues()
+{
     const float* vectors[kBuiltinVectorCount] = {
         m_BuiltinLights.diffuse[0],     m_BuiltinLights.diffuse[1],     m_BuiltinLights.diffuse[2],
         m_BuiltinLights.diffuse[3],     m_BuiltinLights.position[0],    m_BuiltinLights.position[1],
@@ -191,6 +179,39 @@ void GfxDeviceD3D9::SetBuiltinParamsD3D()
         if (m_BuiltinVectorRegisters[i] >= 0)
             SetVertexConstant(m_BuiltinVectorRegisters[i], vectors[i]);
     }
+}
+
+void GfxDeviceD3D9::SetBuiltinParamsD3D()
+{
+    IDirect3DDevice9* device = GetD3DDevice();
+    if (device == nullptr)
+        return;
+    // Most draws have neither a vertex program reading built-in values nor
+    // object-linear generation (immediate mode, the fixed-function passes):
+    // two tests skip the registers and the units.
+    const bool registers = m_BuiltinRegistersUsed;
+    if (registers)
+        SetBuiltinMatrixValues();
+    if (registers || m_ObjectTexGenUnits != 0)
+    {
+        for (int unit = 0; unit < kTextureMatrixUnits; ++unit)
+        {
+            // Object-space coordinates come from eye space through the inverse of the current world matrix.
+            if (m_TexGen[unit] == kTexGenObject)
+            {
+                Matrix4x4f inverseWorld;
+                InvertMatrix4x4(m_WorldMatrix, inverseWorld);
+                Matrix4x4f transform = MultiplyMatrices4x4(m_TextureMatrices[unit], inverseWorld);
+                transform.Scale({1.0f, 1.0f, -1.0f});
+                SetTransformD3D(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + unit), transform);
+            }
+            const int textureMatrix = m_BuiltinMatrixRegisters[kBuiltinTextureMatrix0 + unit];
+            if (textureMatrix >= 0)
+                SetVertexConstantMatrix(textureMatrix, m_TextureMatrices[unit]);
+        }
+    }
+    if (registers)
+        SetBuiltinVectorValues();
 
     // A mixed device processes vertices in software only while something needs it.
     if (!IsD3DMixedVertexProcessing())

@@ -55,10 +55,8 @@ void GfxDeviceD3D9::SetRenderStateD3D(D3DRENDERSTATETYPE state, DWORD value)
         device->SetRenderState(state, value);
 }
 
-void GfxDeviceD3D9::SetTexCoordIndexD3D(int unit, DWORD index)
+void GfxDeviceD3D9::SendTexCoordIndexD3D(int unit, DWORD index)
 {
-    if (m_TexCoordIndex[unit] == index)
-        return;
     IDirect3DDevice9* device = GetD3DDevice();
     if (device == nullptr)
         return;
@@ -66,10 +64,8 @@ void GfxDeviceD3D9::SetTexCoordIndexD3D(int unit, DWORD index)
     device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, index);
 }
 
-void GfxDeviceD3D9::SetVertexDeclarationD3D(IDirect3DVertexDeclaration9* declaration)
+void GfxDeviceD3D9::SendVertexDeclarationD3D(IDirect3DVertexDeclaration9* declaration)
 {
-    if (m_CurrentDeclarationKnown && m_CurrentDeclaration == declaration)
-        return;
     IDirect3DDevice9* device = GetD3DDevice();
     if (device == nullptr)
         return;
@@ -89,6 +85,7 @@ void GfxDeviceD3D9::ResetD3DStateCache()
     s.fogColor = s.ambient = s.blendConstant = ColorRGBA{-1.0f, -1.0f, -1.0f, -1.0f};
     std::fill(std::begin(s.lightEnabled), std::end(s.lightEnabled), -1);
     std::fill(std::begin(m_TexGen), std::end(m_TexGen), static_cast<TexGenMode>(-1));
+    m_ObjectTexGenUnits = 0;
     std::fill(std::begin(m_TexCoordIndex), std::end(m_TexCoordIndex), ~DWORD{0});
     std::fill(std::begin(m_TextureUnits), std::end(m_TextureUnits), TextureUnitD3D{});
     m_CurrentDeclarationKnown = false;
@@ -122,7 +119,7 @@ void GfxDeviceD3D9::InvalidateState()
     m_WorldStack.Reset();
     m_ProjectionStack.Reset();
     ResetD3DStateCache();
-    m_ImmediateVertices.clear();
+    m_ImmediateCount = 0;
     m_ImmediateCurrent = {};
     m_ImmediateColor = {0.0f, 0.0f, 0.0f, 0.0f};
     m_TexEnvUnitCache.ClearAll();

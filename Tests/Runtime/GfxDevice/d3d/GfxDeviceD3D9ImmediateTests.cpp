@@ -101,6 +101,50 @@ TEST_F(GfxDeviceD3D9Test, ImmediateVerticesCarryTheCurrentAttributesInTheDeclare
     EXPECT_EQ(9.0f, last.texCoords[3][0]);
 }
 
+TEST_F(GfxDeviceD3D9Test, EachImmediateVertexKeepsTheAttributesCurrentWhenItWasGiven)
+{
+    // More vertices than the list first holds, with attributes changing
+    // between them: a vertex takes the values of its own moment and keeps
+    // them while the list grows and later ones change.
+    constexpr int kVertices = 100;
+    ASSERT_TRUE(m_Device->BeginFrame());
+    m_Device->ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < kVertices; ++i)
+    {
+        const float f = static_cast<float>(i);
+        if (i % 3 == 0)
+            m_Device->ImmediateNormal(0.0f, f, 0.0f);
+        if (i % 2 == 0)
+            m_Device->ImmediateColor(0.0f, 0.0f, 1.0f, 1.0f);
+        else
+            m_Device->ImmediateColor(1.0f, 0.0f, 0.0f, 1.0f);
+        m_Device->ImmediateTexCoordAll(f, -f, 0.5f);
+        m_Device->ImmediateTexCoord(i % 8, 100.0f + f, 0.0f, 0.0f);
+        m_Device->ImmediateVertex(f, 2.0f * f, 3.0f);
+    }
+    m_Device->ImmediateEnd();
+    m_Device->EndFrame();
+
+    const std::vector<uint8_t>& drawn = State().drawnVertices;
+    ASSERT_EQ(kVertices * kStride, drawn.size());
+    for (int i = 0; i < kVertices; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float f = static_cast<float>(i);
+        D3D9ImmediateVertex vertex;
+        std::memcpy(&vertex, drawn.data() + size_t(i) * kStride, sizeof(vertex));
+        EXPECT_EQ(f, vertex.position[0]);
+        EXPECT_EQ(2.0f * f, vertex.position[1]);
+        EXPECT_EQ(static_cast<float>(i - i % 3), vertex.normal[1]);
+        EXPECT_EQ(i % 2 == 0 ? 0xFF0000FFu : 0xFFFF0000u, vertex.color);
+        for (int unit = 0; unit < 8; ++unit)
+        {
+            EXPECT_EQ(unit == i % 8 ? 100.0f + f : f, vertex.texCoords[unit][0]) << unit;
+            EXPECT_EQ(unit == i % 8 ? 0.0f : -f, vertex.texCoords[unit][1]) << unit;
+        }
+    }
+}
+
 // Makes a render target of the format current and paints it blue with a
 // red top-left pixel; the caller releases it.
 IDirect3DSurface9* PaintRedCorner(IDirect3DDevice9& device, D3DFORMAT format)

@@ -115,6 +115,11 @@ TEST_F(GfxDeviceD3D9ProgramsTest, TheModelViewProjectionFollowsTheWorldMatrixBef
         EXPECT_NEAR(viaTransforms.z, viaProgram.z, 1e-5f);
         EXPECT_NEAR(viaTransforms.w, viaProgram.w, 1e-5f);
     }
+    // With the program unbound, draws write no register.
+    m_Device->SetShaders(kGpuProgramNone, nullptr, kGpuProgramNone, nullptr);
+    Calls();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(std::vector<std::string>{}, Calls());
 }
 
 TEST_F(GfxDeviceD3D9ProgramsTest, BuiltinLightVectorsGoThroughTheConstantCache)
@@ -151,6 +156,11 @@ TEST_F(GfxDeviceD3D9ProgramsTest, ObjectLinearTexgenSetsTheTextureTransformBefor
     EXPECT_EQ(std::vector<std::string>{Line(D3D9Call::kSetTransform, D3DTS_TEXTURE0 + 1)}, Calls());
     // Eye space back to object space: the world's translation is undone.
     EXPECT_EQ(-3.0f, State().textures[1].m[3][0]);
+    // Another generation on the unit: draws set no transform any more.
+    m_Device->SetTextureTransform(1, kTexDim2D, kTexGenSphereMap, false, Matrix4x4f().SetIdentity(), -1, value);
+    Calls();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(std::vector<std::string>{}, Calls());
 }
 
 // A program that stands for a created shader of the given number.
