@@ -3,6 +3,8 @@
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
 
+#include <bit>
+
 using namespace d3d9;
 
 namespace
@@ -102,59 +104,124 @@ bool TranslateCombinerToStageStates(TextureCombinerWord word, bool alpha, DWORD 
     return false;
 }
 
-FixedFunctionShaderCache::Key FixedFunctionShaderCache::MakeKey(int stageCount, const ShaderTextureStage* stages,
-                                                                bool vertexColorAvailable, bool addSpecular)
+namespace
 {
-    Key key = {};
-    key.words[0] =
-        static_cast<uint32_t>(stageCount) | (vertexColorAvailable ? 0x100u : 0u) | (addSpecular ? 0x200u : 0u);
-    for (int i = 0; i < stageCount; ++i)
+// Odd multipliers, one for the head and one per stage: their products are
+// independent of each other, where a chained hash waits on every step.
+constexpr uint64_t kHashMultipliers[5] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                          0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull};
+
+// A stage as a cache entry holds it: the colour word, the alpha word above.
+struct StageWords
+{
+    const ShaderTextureStage* stages;
+    uint64_t operator()(int i) const { return uint64_t{stages[i].alphaCombiner} << 32 | stages[i].colorCombiner; }
+};
+} // namespace
+
+template <int kStageCount, typename StageOf>
+size_t FixedFunctionShaderCache::Locate(uint32_t head, const StageOf& stageOf) const
+{
+    uint64_t stages[kStageCount];
+    uint64_t hash = head * kHashMultipliers[0];
+    for (int i = 0; i < kStageCount; ++i)
     {
-        key.words[1 + i * 2] = stages[i].colorCombiner;
-        key.words[2 + i * 2] = stages[i].alphaCombiner;
+        stages[i] = stageOf(i);
+        hash += stages[i] * kHashMultipliers[i + 1];
     }
-    return key;
+    // The top bits of a Fibonacci product, which every bit of the hash
+    // reaches, pick the first slot.
+    hash ^= hash >> 32;
+    const size_t mask = m_Entries.size() - 1;
+    const int shift = 64 - std::countr_zero(m_Entries.size());
+    for (size_t slot = static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> shift);; slot = (slot + 1) & mask)
+    {
+        const Entry& entry = m_Entries[slot];
+        if (entry.head == head)
+        {
+            bool same = true;
+            for (int i = 0; i < kStageCount; ++i)
+                same = same && entry.stages[i] == stages[i];
+            if (same)
+                return slot;
+        }
+        else if (entry.head == 0)
+            return slot;
+    }
 }
 
-size_t FixedFunctionShaderCache::KeyHash::operator()(const Key& key) const
+template <typename StageOf> size_t FixedFunctionShaderCache::Locate(uint32_t head, const StageOf& stageOf) const
 {
-    // FNV-1a steps over pairs of words: half the dependent multiplications.
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < 8; i += 2)
-        hash = (hash ^ (uint64_t{key.words[i]} << 32 | key.words[i + 1])) * 1099511628211ull;
-    hash = (hash ^ key.words[8]) * 1099511628211ull;
-    return static_cast<size_t>(hash ^ (hash >> 29));
+    switch (head & 0xFFu)
+    {
+    case 1:
+        return Locate<1>(head, stageOf);
+    case 2:
+        return Locate<2>(head, stageOf);
+    case 3:
+        return Locate<3>(head, stageOf);
+    default:
+        return Locate<4>(head, stageOf);
+    }
 }
 
 IDirect3DPixelShader9* FixedFunctionShaderCache::Find(int stageCount, const ShaderTextureStage* stages,
                                                       bool vertexColorAvailable, bool addSpecular, bool& found) const
 {
     found = false;
-    if (stageCount < 1 || stageCount > 4)
+    if (stageCount < 1 || stageCount > kMaxStages || m_Entries.empty())
         return nullptr;
-    const auto entry = m_Shaders.find(MakeKey(stageCount, stages, vertexColorAvailable, addSpecular));
-    if (entry == m_Shaders.end())
-        return nullptr;
-    found = true;
-    return entry->second;
+    const Entry& entry = m_Entries[Locate(HeadOf(stageCount, vertexColorAvailable, addSpecular), StageWords{stages})];
+    found = entry.head != 0;
+    return entry.shader;
 }
 
 void FixedFunctionShaderCache::Add(int stageCount, const ShaderTextureStage* stages, bool vertexColorAvailable,
                                    bool addSpecular, IDirect3DPixelShader9* shader)
 {
-    const bool inserted =
-        stageCount >= 1 && stageCount <= 4 &&
-        m_Shaders.emplace(MakeKey(stageCount, stages, vertexColorAvailable, addSpecular), shader).second;
-    if (!inserted && shader != nullptr)
-        shader->Release();
+    if (stageCount < 1 || stageCount > kMaxStages)
+    {
+        if (shader != nullptr)
+            shader->Release();
+        return;
+    }
+    if ((m_Count + 1) * 2 > m_Entries.size())
+        Grow();
+    const uint32_t head = HeadOf(stageCount, vertexColorAvailable, addSpecular);
+    const StageWords words{stages};
+    Entry& entry = m_Entries[Locate(head, words)];
+    if (entry.head != 0)
+    {
+        // Known already: the first shader stays.
+        if (shader != nullptr)
+            shader->Release();
+        return;
+    }
+    entry.head = head;
+    for (int i = 0; i < stageCount; ++i)
+        entry.stages[i] = words(i);
+    entry.shader = shader;
+    ++m_Count;
+}
+
+void FixedFunctionShaderCache::Grow()
+{
+    std::vector<Entry> old = std::move(m_Entries);
+    m_Entries.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+    for (const Entry& entry : old)
+    {
+        if (entry.head != 0)
+            m_Entries[Locate(entry.head, [&entry](int i) { return entry.stages[i]; })] = entry;
+    }
 }
 
 void FixedFunctionShaderCache::Release()
 {
-    for (auto& entry : m_Shaders)
+    for (Entry& entry : m_Entries)
     {
-        if (entry.second != nullptr)
-            entry.second->Release();
+        if (entry.shader != nullptr)
+            entry.shader->Release();
     }
-    m_Shaders.clear();
+    m_Entries.clear();
+    m_Count = 0;
 }

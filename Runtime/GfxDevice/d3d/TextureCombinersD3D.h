@@ -5,7 +5,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 namespace d3d9
 {
@@ -48,6 +49,9 @@ bool TranslateCombinerToStageStates(TextureCombinerWord word, bool alpha, d3d9::
 
 // The generated pixel shaders by their stages' words, for the device's life;
 // failed texts stay in it with no shader so that they are tried only once.
+// A pass looks its chain up every time it is set, so the keys sit in one
+// open-addressed table and a look-up compares the stages' words where they
+// are, without building a key first.
 class FixedFunctionShaderCache
 {
 public:
@@ -65,18 +69,29 @@ public:
     void Release();
 
 private:
-    // The stage count (1-4), the vertex-colour and add-specular flags and
-    // the stages' colour and alpha words; words past the count are 0.
-    struct Key
-    {
-        uint32_t words[9];
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash
-    {
-        size_t operator()(const Key& key) const;
-    };
-    static Key MakeKey(int stageCount, const ShaderTextureStage* stages, bool vertexColorAvailable, bool addSpecular);
+    static constexpr int kMaxStages = 4;
 
-    std::unordered_map<Key, d3d9::IDirect3DPixelShader9*, KeyHash> m_Shaders;
+    // The stage count (1-4) with the vertex-colour and add-specular flags,
+    // then each stage's colour word with its alpha word in the high half;
+    // a head of 0 is a free slot.
+    struct Entry
+    {
+        uint32_t head = 0;
+        uint64_t stages[kMaxStages] = {};
+        d3d9::IDirect3DPixelShader9* shader = nullptr;
+    };
+    static uint32_t HeadOf(int stageCount, bool vertexColorAvailable, bool addSpecular)
+    {
+        return static_cast<uint32_t>(stageCount) | (vertexColorAvailable ? 0x100u : 0u) | (addSpecular ? 0x200u : 0u);
+    }
+    // The chain's slot, or the free slot where it goes; the table is never
+    // full. stageOf(i) is stage i as an entry holds it. With the count fixed
+    // the hash and the comparison unroll.
+    template <int kStageCount, typename StageOf> size_t Locate(uint32_t head, const StageOf& stageOf) const;
+    template <typename StageOf> size_t Locate(uint32_t head, const StageOf& stageOf) const;
+    void Grow();
+
+    // A power of two in size (or empty), at most half full.
+    std::vector<Entry> m_Entries;
+    size_t m_Count = 0;
 };

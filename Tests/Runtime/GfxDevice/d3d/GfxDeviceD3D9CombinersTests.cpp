@@ -129,6 +129,110 @@ TEST(TextureCombinersD3D, CombinerWordsBecomeStageOperationsAndArguments)
     }
 }
 
+// A pixel shader that only counts its references.
+class CountedShader final : public IDirect3DPixelShader9
+{
+public:
+    ULONG AddRef() override { return static_cast<ULONG>(++references); }
+    ULONG Release() override { return static_cast<ULONG>(--references); }
+    int references = 1;
+};
+
+struct CachedChain
+{
+    int stageCount;
+    ShaderTextureStage stages[4];
+    bool vertexColor;
+    bool addSpecular;
+};
+
+// Chains that differ from one another in a single word or flag, across
+// every stage count.
+std::vector<CachedChain> MakeCachedChains(int count)
+{
+    std::vector<CachedChain> chains;
+    for (int i = 0; chains.size() < static_cast<size_t>(count); ++i)
+    {
+        CachedChain chain = {1 + i % 4, {}, (i / 4) % 2 == 0, (i / 8) % 2 == 0};
+        const int last = chain.stageCount - 1;
+        chain.stages[last].colorCombiner = MakeCombinerWord(kTex, static_cast<uint32_t>(i / 16) % 4, kPrimary, 1);
+        chain.stages[last].alphaCombiner = static_cast<TextureCombinerWord>(i / 64);
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
+TEST(FixedFunctionShaderCache, EachChainFindsItsOwnShaderAndEveryShaderIsReleasedOnce)
+{
+    // Enough chains to grow the table several times.
+    const std::vector<CachedChain> chains = MakeCachedChains(600);
+    std::vector<CountedShader> shaders(chains.size());
+    FixedFunctionShaderCache cache;
+    for (size_t i = 0; i < chains.size(); ++i)
+    {
+        const CachedChain& c = chains[i];
+        // Every fifth chain failed to assemble: it is kept with no shader.
+        cache.Add(c.stageCount, c.stages, c.vertexColor, c.addSpecular, i % 5 == 0 ? nullptr : &shaders[i]);
+    }
+    for (size_t i = 0; i < chains.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        CachedChain c = chains[i];
+        // A stage past the count does not belong to the chain.
+        if (c.stageCount < 4)
+            c.stages[c.stageCount].alphaCombiner += 1000;
+        bool found = false;
+        IDirect3DPixelShader9* shader = cache.Find(c.stageCount, c.stages, c.vertexColor, c.addSpecular, found);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(i % 5 == 0 ? nullptr : &shaders[i], shader);
+    }
+
+    struct Miss
+    {
+        const char* name;
+        CachedChain chain;
+    };
+    CachedChain fourStages = chains[3];
+    ASSERT_EQ(4, fourStages.stageCount);
+    CachedChain otherAlpha = fourStages;
+    otherAlpha.stages[3].alphaCombiner = 0xFFFFu;
+    CachedChain otherFlag = fourStages;
+    otherFlag.addSpecular = !otherFlag.addSpecular;
+    otherFlag.stages[3].colorCombiner = 0xFFFFu;
+    CachedChain fewerStages = fourStages;
+    fewerStages.stageCount = 3;
+    fewerStages.stages[2].alphaCombiner = 0xFFFFu;
+    const Miss misses[] = {
+        {"another alpha word in the last stage", otherAlpha},
+        {"another flag", otherFlag},
+        {"a stage fewer", fewerStages},
+        {"no stage", {0, {}, true, false}},
+        {"five stages", {5, {}, true, false}},
+    };
+    for (const Miss& m : misses)
+    {
+        SCOPED_TRACE(m.name);
+        bool found = true;
+        EXPECT_EQ(nullptr,
+                  cache.Find(m.chain.stageCount, m.chain.stages, m.chain.vertexColor, m.chain.addSpecular, found));
+        EXPECT_FALSE(found);
+    }
+
+    // A chain made twice keeps the first shader and gives the second back.
+    CountedShader again;
+    cache.Add(chains[1].stageCount, chains[1].stages, chains[1].vertexColor, chains[1].addSpecular, &again);
+    EXPECT_EQ(0, again.references);
+    bool found = false;
+    EXPECT_EQ(&shaders[1],
+              cache.Find(chains[1].stageCount, chains[1].stages, chains[1].vertexColor, chains[1].addSpecular, found));
+
+    cache.Release();
+    for (size_t i = 0; i < shaders.size(); ++i)
+        EXPECT_EQ(i % 5 == 0 ? 1 : 0, shaders[i].references) << i;
+    cache.Find(chains[1].stageCount, chains[1].stages, chains[1].vertexColor, chains[1].addSpecular, found);
+    EXPECT_FALSE(found);
+}
+
 // The device with every texture operation; the adapter's simultaneous
 // texture count is set per test.
 class GfxDeviceD3D9CombinersTest : public GfxDeviceD3D9Test
