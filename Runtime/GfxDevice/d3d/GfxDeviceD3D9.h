@@ -231,12 +231,14 @@ private:
     }
     void SendTexCoordIndexD3D(int unit, d3d9::DWORD index);
     void SendVertexDeclarationD3D(d3d9::IDirect3DVertexDeclaration9* declaration);
-    // The generation a unit runs, kept with the set of units that generate
-    // object-linear coordinates (whose transform is set before each draw).
+    // The generation a unit runs, kept with the sets of units that generate
+    // coordinates and that generate object-linear ones (whose transform is
+    // set before each draw).
     void SetTexGenD3D(int unit, TexGenMode texGen)
     {
         m_TexGen[unit] = texGen;
         const uint32_t bit = 1u << unit;
+        m_GeneratingUnits = texGen > kTexGenNone ? m_GeneratingUnits | bit : m_GeneratingUnits & ~bit;
         m_ObjectTexGenUnits = texGen == kTexGenObject ? m_ObjectTexGenUnits | bit : m_ObjectTexGenUnits & ~bit;
     }
     // The top of the world stack becomes the world matrix and is sent.
@@ -271,9 +273,12 @@ private:
     bool m_ViewProjectionDirty = true;
     Matrix4x4f m_TextureMatrices[8];
     TexGenMode m_TexGen[kMaxSupportedTextureUnits] = {};
+    uint32_t m_GeneratingUnits = 0;
     uint32_t m_ObjectTexGenUnits = 0;
     // Not yet set: ~0 and no declaration known.
     d3d9::DWORD m_TexCoordIndex[8] = {};
+    // The units whose index above is their own number.
+    uint32_t m_OwnTexCoordUnits = 1;
     d3d9::IDirect3DVertexDeclaration9* m_CurrentDeclaration = nullptr;
     bool m_CurrentDeclarationKnown = false;
 

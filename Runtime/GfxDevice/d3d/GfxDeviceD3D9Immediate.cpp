@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -126,17 +127,25 @@ void GfxDeviceD3D9::ImmediateEnd()
         device->CreateVertexDeclaration(kImmediateElements, &m_ImmediateDeclaration);
     SetVertexDeclarationD3D(m_ImmediateDeclaration);
     // Every unit reads its own coordinate; a vertex program does its own generation.
-    const bool vertexProgram = m_CurrentVertexShader != 0;
-    for (int unit = 0; unit < kImmediateTexCoordUnits; ++unit)
+    if (m_CurrentVertexShader != 0)
     {
-        if (vertexProgram)
+        for (int unit = 0; unit < kImmediateTexCoordUnits; ++unit)
         {
             SetTexCoordIndexD3D(unit, static_cast<DWORD>(unit));
             device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
             SetTexGenD3D(unit, kTexGenNone);
         }
-        else if (m_TexGen[unit] <= kTexGenNone)
+    }
+    else
+    {
+        // A unit without generation reads its own set; the two sets leave
+        // the units where that is not sent yet, mostly none.
+        constexpr uint32_t kUnits = (1u << kImmediateTexCoordUnits) - 1;
+        for (uint32_t units = kUnits & ~(m_GeneratingUnits | m_OwnTexCoordUnits); units != 0; units &= units - 1)
+        {
+            const int unit = std::countr_zero(units);
             SetTexCoordIndexD3D(unit, static_cast<DWORD>(unit));
+        }
     }
     BeforeDrawCall();
 

@@ -61,6 +61,8 @@ void GfxDeviceD3D9::SendTexCoordIndexD3D(int unit, DWORD index)
     if (device == nullptr)
         return;
     m_TexCoordIndex[unit] = index;
+    const uint32_t bit = 1u << unit;
+    m_OwnTexCoordUnits = index == static_cast<DWORD>(unit) ? m_OwnTexCoordUnits | bit : m_OwnTexCoordUnits & ~bit;
     device->SetTextureStageState(static_cast<DWORD>(unit), D3DTSS_TEXCOORDINDEX, index);
 }
 
@@ -86,7 +88,9 @@ void GfxDeviceD3D9::ResetD3DStateCache()
     std::fill(std::begin(s.lightEnabled), std::end(s.lightEnabled), -1);
     std::fill(std::begin(m_TexGen), std::end(m_TexGen), static_cast<TexGenMode>(-1));
     m_ObjectTexGenUnits = 0;
+    m_GeneratingUnits = 0;
     std::fill(std::begin(m_TexCoordIndex), std::end(m_TexCoordIndex), ~DWORD{0});
+    m_OwnTexCoordUnits = 0;
     std::fill(std::begin(m_TextureUnits), std::end(m_TextureUnits), TextureUnitD3D{});
     m_CurrentDeclarationKnown = false;
     m_ViewProjectionDirty = true;

@@ -251,6 +251,40 @@ TEST_F(GfxDeviceD3D9BuffersTest, EachUnitReadsTheCoordinateSetItsBindingFeedsIt)
     m_Device->DeleteVBO(vbo);
 }
 
+TEST_F(GfxDeviceD3D9BuffersTest, ImmediateDrawsGiveEveryUnitWithoutGenerationItsOwnSetBack)
+{
+    const uint16_t indices[3] = {0, 1, 2};
+    VBO* vbo = MakeMesh(indices, 2, 3);
+    ASSERT_TRUE(m_Device->BeginFrame());
+    const auto quad = [this]()
+    {
+        m_Runtime.ClearCalls();
+        m_Device->ImmediateBegin(kPrimitiveQuads);
+        for (int i = 0; i < 4; ++i)
+            m_Device->ImmediateVertex(static_cast<float>(i & 1), static_cast<float>(i >> 1), 0.0f);
+        m_Device->ImmediateEnd();
+        return CallsOf(D3D9Call::kSetTextureStageState);
+    };
+    std::vector<std::string> everyUnit;
+    for (uint32_t unit = 0; unit < 8; ++unit)
+        everyUnit.push_back(Line(D3D9Call::kSetTextureStageState, unit, D3DTSS_TEXCOORDINDEX, unit));
+    EXPECT_EQ(everyUnit, quad());
+    // Then units 0 and 2 read set 1 for a buffer draw and unit 1 generates
+    // sphere-map coordinates: the next quad gives 0 and 2 their own back.
+    m_Binding.Bind(kChannelSourceTexCoord1, kBindTargetTexCoord0);
+    m_Binding.Bind(kChannelSourceTexCoord1, kBindTargetTexCoord0 + 2);
+    vbo->Draw(m_Binding, 0, 3, false, 1, 4, 0);
+    const float value[4] = {};
+    m_Device->SetTextureTransform(1, kTexDim2D, kTexGenSphereMap, true, Matrix4x4f().SetIdentity(), -1, value);
+    EXPECT_EQ((std::vector<std::string>{Line(D3D9Call::kSetTextureStageState, 0, D3DTSS_TEXCOORDINDEX, 0),
+                                        Line(D3D9Call::kSetTextureStageState, 2, D3DTSS_TEXCOORDINDEX, 2)}),
+              quad());
+    // Settled: the next quad sends none.
+    EXPECT_EQ(std::vector<std::string>{}, quad());
+    m_Device->EndFrame();
+    m_Device->DeleteVBO(vbo);
+}
+
 class GfxDeviceD3D9SixteenBitIndexTest : public GfxDeviceD3D9BuffersTest
 {
 protected:
