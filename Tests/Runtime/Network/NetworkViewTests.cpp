@@ -1,5 +1,6 @@
-// Network views between managers on loopback: which state messages go where
-// and when, and that the receiving side ends at the sender's pose.
+// Network views between managers on loopback over a seeded bad network
+// (losses, copies, reordering, delays): which state messages go where and
+// when, and that the receiving side ends at the sender's pose.
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/GameMessageId.h"
 #include "Runtime/Network/GameMessages.h"
@@ -85,6 +86,8 @@ void Deliver(NetworkManager& to, const std::vector<uint8_t>& bytes, const PeerAd
 class NetworkViewTest : public ::testing::Test
 {
 protected:
+    NetworkViewTest() { net.SetLink(BadNetwork(31)); }
+
     // A view observing its game object's transform, on one manager.
     NetworkView& MakeView(NetworkManager& manager, const NetworkViewID& id,
                           int mode = NetworkView::kSyncReliableDeltaCompressed)
@@ -101,7 +104,26 @@ protected:
     }
     static Transform& TransformOf(NetworkView& view) { return *view.GetGameObject().GetComponent<Transform>(); }
     static Vector3f PositionOf(NetworkView& view) { return TransformOf(view).GetLocalPosition(); }
-
+    // Position, rotation and scale, each within what the view sends.
+    static void ExpectSamePose(NetworkView& expected, NetworkView& actual)
+    {
+        const Transform& a = TransformOf(expected);
+        const Transform& b = TransformOf(actual);
+        const Vector3f vectors[][2] = {{a.GetLocalPosition(), b.GetLocalPosition()},
+                                       {a.GetLocalScale(), b.GetLocalScale()}};
+        for (const auto& pair : vectors)
+        {
+            EXPECT_NEAR(pair[0].x, pair[1].x, 0.00001f);
+            EXPECT_NEAR(pair[0].y, pair[1].y, 0.00001f);
+            EXPECT_NEAR(pair[0].z, pair[1].z, 0.00001f);
+        }
+        const Quaternionf p = a.GetLocalRotation();
+        const Quaternionf q = b.GetLocalRotation();
+        EXPECT_NEAR(p.x, q.x, 0.0001f);
+        EXPECT_NEAR(p.y, q.y, 0.0001f);
+        EXPECT_NEAR(p.z, q.z, 0.0001f);
+        EXPECT_NEAR(p.w, q.w, 0.0001f);
+    }
     // The transport paces its datagrams, so a state arrives some passes
     // after it went out: tests wait for what they expect (10 ms frames, 20 s
     // at most) and give silence two seconds.
@@ -135,9 +157,11 @@ TEST_F(NetworkViewTest, AMovingViewGoesInitialThenUpdatesAndAnUnchangedOneStopsS
 
     for (int move = 1; move <= 4; ++move)
     {
+        TransformOf(sent).SetLocalRotation(AxisAngleToQuaternion({0.0f, 1.0f, 0.0f}, 0.3f * float(move)));
         TransformOf(sent).SetLocalPosition({float(move), 0.5f, -2.0f});
         ASSERT_TRUE(Arrives([&] { return At(received, {float(move), 0.5f, -2.0f}); }));
     }
+    ExpectSamePose(sent, received);
     EXPECT_EQ(IdsFor(StateMessages(net.Packets(client)), id), "72 71 71 71");
 
     // Nothing moves: a delta-compressed view has nothing to say.
@@ -157,8 +181,10 @@ TEST_F(NetworkViewTest, AMovingViewGoesInitialThenUpdatesAndAnUnchangedOneStopsS
     Idle();
     EXPECT_EQ(IdsFor(StateMessages(net.Packets(late)), id), "72");
     EXPECT_EQ(IdsFor(StateMessages(net.Packets(client)), id), "72 71 71 71 71");
+    EXPECT_GT(net.GetLostDatagramCount(), 0) << "the way was lossy";
     // Its rotation and scale came along from the initial state.
-    EXPECT_EQ(TransformOf(lateView).GetLocalScale(), (Vector3f{1.0f, 1.0f, 1.0f}));
+    ExpectSamePose(sent, lateView);
+    ExpectSamePose(sent, received);
 }
 
 TEST_F(NetworkViewTest, APlayerTakingALeftPlayersSlotStartsWithTheInitialState)

@@ -8,10 +8,12 @@
 #include "Runtime/Transport/TransportPlugin.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
 #include "Tests/Support/ObjectPtr.h"
+#include "Tests/Support/Sockets/BadNetwork.h"
 #include "Tests/Support/Sockets/FakeTransportClock.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -55,13 +57,18 @@ public:
 };
 
 // Network managers in one process on loopback, their peers stepped by the
-// test on a fake clock. Every manager's socket sends through a lossless
-// link, so a frame knows how many datagrams each socket must have read and
-// waits (bounded) for exactly those before the managers update: what a test
-// sees never depends on how fast the stack delivers or on thread order.
+// test on a fake clock. Every manager's socket sends through a seeded link
+// (lossless unless the test asks for another), so a frame knows how many
+// datagrams each socket must have read and waits (bounded) for exactly
+// those before the managers update: what a test sees never depends on how
+// fast the stack delivers or on thread order.
 class SteppedNetworkManagers
 {
 public:
+    // The link of every socket attached from now on; the n-th manager's
+    // link is seeded with the given seed + n, so each sends its own pattern.
+    void SetLink(const LossyLinkSettings& link) { m_Link = link; }
+
     struct Entry
     {
         ObjectPtr<NetworkManager> manager;
@@ -203,6 +210,20 @@ public:
 
     FakeTransportClock& Clock() { return m_Clock; }
 
+    // How many datagrams the links of the managers' present sockets lost.
+    int GetLostDatagramCount() const
+    {
+        int lost = 0;
+        for (const auto& entry : m_Entries)
+        {
+            if (entry->socket == kInvalidSocket)
+                continue;
+            for (const LossyLinkRecord& record : GetLossyLinkTap(entry->socket))
+                lost += record.lost ? 1 : 0;
+        }
+        return lost;
+    }
+
 private:
     static int ReadCount(UdpTransportPeer& peer) { return int(peer.GetStatistics(UnassignedAddress)->datagramsRead); }
 
@@ -219,13 +240,20 @@ private:
         entry.socket = socket;
         if (socket == kInvalidSocket)
             return;
-        AttachLossyLink(socket, LossyLinkSettings{});
+        LossyLinkSettings link = m_Link;
+        for (size_t index = 0; index < m_Entries.size(); ++index)
+        {
+            if (m_Entries[index].get() == &entry)
+                link.seed += index;
+        }
+        AttachLossyLink(socket, link);
         entry.address.FromDotted("127.0.0.1");
         entry.address.port = port;
         entry.baseline = GetReleasedDatagramCount(entry.address);
     }
 
     FakeTransportClock m_Clock;
+    LossyLinkSettings m_Link;
     std::vector<std::unique_ptr<Entry>> m_Entries;
     bool m_Broken = false;
 };

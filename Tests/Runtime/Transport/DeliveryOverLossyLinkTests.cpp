@@ -6,6 +6,7 @@
 #include "PlatformDependent/Sockets/TransportClock.h"
 #include "Runtime/Transport/DeliveryLayer.h"
 #include "Tests/Runtime/Transport/DeliveryHarness.h"
+#include "Tests/Support/Sockets/BadNetwork.h"
 #include "Tests/Support/Sockets/FakeTransportClock.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@ namespace
 // starts at 0.
 constexpr uint64_t kLayerClockOffset = 1000000;
 constexpr int kMaxSteps = 300000; // five simulated minutes
-
-LossyLinkSettings BadNetwork(uint64_t seed)
-{
-    LossyLinkSettings settings;
-    settings.seed = seed;
-    settings.lossRate = 0.10;
-    settings.duplicateRate = 0.05;
-    settings.reorderRate = 0.05;
-    settings.delayMilliseconds = 20;
-    settings.jitterMilliseconds = 40;
-    return settings;
-}
 
 // One end of the connection: a socket and its layer.
 struct End : DatagramReceiver

@@ -2,6 +2,7 @@
 // sides, messages over a lossy link, the ways a connection ends, refusals,
 // probes, bans and pings.
 #include "Tests/Runtime/Transport/PeerNetwork.h"
+#include "Tests/Support/Sockets/BadNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 
 namespace
 {
-LossyLinkSettings BadNetwork(uint64_t seed)
-{
-    LossyLinkSettings settings;
-    settings.seed = seed;
-    settings.lossRate = 0.10;
-    settings.duplicateRate = 0.05;
-    settings.reorderRate = 0.05;
-    settings.delayMilliseconds = 5;
-    settings.jitterMilliseconds = 10;
-    return settings;
-}
-
 bool Connect(UdpTransportPeer& from, UdpTransportPeer& to, const std::string& password = "")
 {
     const PeerAddress target = PeerNetwork::AddressOf(to);
@@ -121,7 +110,7 @@ TEST_F(TransportPeerTest, HandshakeTellsEachSideWhoTheOtherIs)
 
 TEST_F(TransportPeerTest, MessagesCrossALossyLinkInOrder)
 {
-    ConnectPair(BadNetwork(21));
+    ConnectPair(BadNetwork(21, 5, 10));
     constexpr uint32_t kCount = 300;
     for (uint32_t i = 0; i < kCount; ++i)
     {
