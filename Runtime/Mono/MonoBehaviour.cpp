@@ -620,6 +620,17 @@ void MonoBehaviour::CallOnRenderImage(Object* source, Object* destination)
     InvokeLogged(method, arguments);
 }
 
+bool MonoBehaviour::CallOnSerializeNetworkView(MonoObject* stream, void* messageInfo)
+{
+    MonoMethod* method = GetMethod(kOnSerializeNetworkViewMethod);
+    if (method == nullptr || !IsGameObjectActive())
+        return false;
+    // The method cache takes it with the stream alone or with the info too.
+    void* arguments[] = {stream, messageInfo};
+    InvokeLogged(method, arguments);
+    return true;
+}
+
 int MonoBehaviour::GetFilterOrder() const
 {
     GameObject* gameObject = GetGameObjectOrNull();

@@ -124,6 +124,12 @@ public:
     // The filter's place in the camera's chain: the component's index on its
     // game object, -1 without one.
     int GetFilterOrder() const;
+    // "OnSerializeNetworkView" with the managed stream and, when it takes a
+    // second parameter, the message info (a value laid out as the managed
+    // NetworkMessageInfo), on an active game object with an instance; false
+    // when nothing was called. A thrown exception is logged about this
+    // component.
+    bool CallOnSerializeNetworkView(MonoObject* stream, void* messageInfo);
     void CallPreRender();
     void CallPostRender();
     // One GUI pass: "OnGUI" between the GUI's begin and end with the event

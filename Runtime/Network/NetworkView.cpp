@@ -10,6 +10,7 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/ScriptRPC.h"
 #include "Runtime/Network/StateSerializer.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
@@ -43,6 +44,8 @@ const char* OnOff(bool on)
 {
     return on ? "on" : "off";
 }
+
+ScriptStateSerializer s_ScriptStateSerializer = nullptr;
 } // namespace
 
 template <class TransferFunction> void NetworkView::Transfer(TransferFunction& transfer)
@@ -186,6 +189,11 @@ bool NetworkView::SetScope(int player, bool relevant)
     return true;
 }
 
+void NetworkView::SetScriptStateSerializer(ScriptStateSerializer serializer)
+{
+    s_ScriptStateSerializer = serializer;
+}
+
 void NetworkView::OnStateSlotTaken(int slot, bool appended)
 {
     const size_t s = size_t(slot);
@@ -319,7 +327,10 @@ bool NetworkView::Pack(BitBuffer& stream, std::vector<uint8_t>* newState, const 
     Component* observed = GetObserved();
     if (observed == nullptr)
         return false;
-    if (!SerializeObserved(serializer, false))
+    // What a script is told while it writes.
+    NetworkMessageInfo info;
+    info.viewID = m_ViewID;
+    if (!SerializeObserved(serializer, info))
     {
         if (manager != nullptr)
             manager->NetworkError("Network View synchronization of  %s is not supported. Pack the state manually "
@@ -330,8 +341,9 @@ bool NetworkView::Pack(BitBuffer& stream, std::vector<uint8_t>* newState, const 
     return serializer.GetChanged();
 }
 
-bool NetworkView::SerializeObserved(StateSerializer& serializer, bool reading)
+bool NetworkView::SerializeObserved(StateSerializer& serializer, const NetworkMessageInfo& info)
 {
+    const bool reading = serializer.IsReading();
     Component* observed = GetObserved();
     if (Transform* transform = ObjectCast<Transform>(observed))
     {
@@ -386,10 +398,17 @@ bool NetworkView::SerializeObserved(StateSerializer& serializer, bool reading)
         }
         return true;
     }
+    if (observed->IsDerivedFromClass(ClassIDs::kMonoBehaviour))
+    {
+        // A script packs and unpacks its state itself.
+        if (s_ScriptStateSerializer != nullptr)
+            s_ScriptStateSerializer(*observed, serializer, info);
+        return true;
+    }
     return false;
 }
 
-void NetworkView::Unpack(BitBuffer& stream, const NetworkMessageInfo&, uint8_t messageID)
+void NetworkView::Unpack(BitBuffer& stream, const NetworkMessageInfo& info, uint8_t messageID)
 {
     NetworkManager& manager = *GetManager();
     const bool delta = m_StateSynchronization == kSyncReliableDeltaCompressed;
@@ -412,7 +431,7 @@ void NetworkView::Unpack(BitBuffer& stream, const NetworkMessageInfo&, uint8_t m
     if (GetObserved() == nullptr)
         manager.NetworkError("Receiving state for an object whose network view exists but the observed object no "
                              "longer exists");
-    else if (!SerializeObserved(serializer, true))
+    else if (!SerializeObserved(serializer, info))
         manager.NetworkError("Network View synchronization error. Received packet but the observed class is not "
                              "supported as a synchronization type");
     manager.NetworkTrace("Received state update for view ID %s\n", m_ViewID.ToString().c_str());

@@ -24,6 +24,11 @@ struct NetworkMessageInfo
     NetworkViewID viewID;
 };
 
+// Writes or reads the state of a script a view observes: the script's own
+// "OnSerializeNetworkView" with a scripting stream over the serializer.
+// Installed by the scripting layer; without it a script's state is empty.
+using ScriptStateSerializer = void (*)(Component& script, StateSerializer& serializer, const NetworkMessageInfo& info);
+
 // Gives a game object a network identity: a view id, a communication group,
 // an observed component whose state goes to the other peers, and per player
 // (by state slot) whether the player is in scope and has had the initial
@@ -100,6 +105,9 @@ public:
     void RPC(const char* name, int mode, MonoArray* arguments);
     void RPCToPlayer(const char* name, int target, MonoArray* arguments);
 
+    // The one process-wide hook for observed scripts (null: none).
+    static void SetScriptStateSerializer(ScriptStateSerializer serializer);
+
     // The manager's calls as state slots come and go.
     void OnStateSlotTaken(int slot, bool appended);
     void OnDisconnected();
@@ -113,7 +121,7 @@ protected:
 private:
     // Writes or reads the observed component's values; false when the
     // component's class carries no state.
-    bool SerializeObserved(StateSerializer& serializer, bool reading);
+    bool SerializeObserved(StateSerializer& serializer, const NetworkMessageInfo& info);
     // Steps shared by both kinds of call: the manager when a call may go,
     // with the view id written into `stream`.
     NetworkManager* StartRPC(const char* name, BitBuffer& stream);
