@@ -416,6 +416,9 @@ private:
     ScriptMessageSink m_ScriptMessageSink;
     std::vector<NetworkView*> m_AllViews;
     std::vector<NetworkView*> m_SynchronisedViews;
+    // Counts views leaving the lists, so a state pass knows when a script
+    // took views out of the copy it walks.
+    uint64_t m_ViewsUnlisted = 0;
     std::vector<NetworkView*> m_UnsynchronisedViews;
 };
 

@@ -35,6 +35,7 @@ void NetworkManager::ListView(NetworkView& view, bool synchronised)
 
 void NetworkManager::UnlistView(NetworkView& view)
 {
+    ++m_ViewsUnlisted;
     Erase(m_SynchronisedViews, view);
     Erase(m_UnsynchronisedViews, view);
 }
@@ -70,10 +71,15 @@ void NetworkManager::OnStateSlotTaken(int slot, bool appended)
 
 void NetworkManager::SendViewStates()
 {
-    // A copy: a view may be destroyed by what its state write calls.
+    // A copy: a script writing its state may destroy views, its own or
+    // others; a view of the copy that left the list is passed over.
     const std::vector<NetworkView*> views = m_SynchronisedViews;
+    const uint64_t unlisted = m_ViewsUnlisted;
     for (NetworkView* view : views)
     {
+        if (m_ViewsUnlisted != unlisted &&
+            std::find(m_SynchronisedViews.begin(), m_SynchronisedViews.end(), view) == m_SynchronisedViews.end())
+            continue;
         if (IsServer())
             view->SendStateToAll();
         // A client sends only its own views, and only to its server.

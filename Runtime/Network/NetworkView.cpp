@@ -11,6 +11,7 @@
 #include "Runtime/Network/ScriptRPC.h"
 #include "Runtime/Network/StateSerializer.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
@@ -260,10 +261,15 @@ void NetworkView::SendState(const PeerAddress& target, bool broadcast)
 
     const bool delta = m_StateSynchronization == kSyncReliableDeltaCompressed;
     BitBuffer message;
+    // An observed script may destroy this view while it writes.
+    const DestructionWatch watch(*this);
     if (!updates.empty())
     {
         std::vector<uint8_t> newState;
-        if (Pack(message, delta ? &newState : nullptr, m_LastSentState, MsgStateUpdate))
+        const bool changed = Pack(message, delta ? &newState : nullptr, m_LastSentState, MsgStateUpdate);
+        if (watch.IsDestroyed())
+            return;
+        if (changed)
         {
             SendToTargets(message, updates, delta, false);
             manager->NetworkTrace("Sending generic state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
@@ -276,6 +282,8 @@ void NetworkView::SendState(const PeerAddress& target, bool broadcast)
         // Against an empty state: every value is compared with 0.
         std::vector<uint8_t> newState;
         Pack(message, delta ? &newState : nullptr, std::vector<uint8_t>(), MsgInitialState);
+        if (watch.IsDestroyed())
+            return;
         SendToTargets(message, initials, true, true);
         manager->NetworkTrace("Sending generic initial state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
                               m_ViewID.ToString().c_str());
@@ -428,12 +436,16 @@ void NetworkView::Unpack(BitBuffer& stream, const NetworkMessageInfo& info, uint
     const std::vector<uint8_t> previous = m_LastReceivedState;
     std::vector<uint8_t> newState;
     StateSerializer serializer(stream, delta ? &newState : nullptr, previous.data(), int(previous.size()), true);
+    // An observed script may destroy this view while it reads.
+    const DestructionWatch watch(*this);
     if (GetObserved() == nullptr)
         manager.NetworkError("Receiving state for an object whose network view exists but the observed object no "
                              "longer exists");
     else if (!SerializeObserved(serializer, info))
         manager.NetworkError("Network View synchronization error. Received packet but the observed class is not "
                              "supported as a synchronization type");
+    if (watch.IsDestroyed())
+        return;
     manager.NetworkTrace("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(newState);
 }

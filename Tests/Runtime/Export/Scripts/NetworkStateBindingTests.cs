@@ -143,6 +143,35 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void ViewsAScriptDestroysWhileStatesGoAreLeftOut()
+        {
+            SyncedState first, firstCopy;
+            Start(out first, out firstCopy, false);
+            SyncedState second = Make("Second");
+            SyncedState secondCopy = Make("SecondCopy");
+            NetworkPair.Observe(second, secondCopy, kReliableDelta);
+            NetworkPair.RunFrames(kWhile);
+            Assert.AreEqual("72", NetworkPair.ReceivedStates(), "the second view is synchronised");
+
+            // The client's copy destroys itself while it reads an update.
+            firstCopy.destroyWhileReading = new GameObject[] { firstCopy.gameObject };
+            first.count = 1;
+            NetworkPair.RunFrames(kWhile);
+            Assert.IsTrue(firstCopy == null, "the reading script's game object is gone");
+
+            // The server's first view, walked before the second, destroys the
+            // second's game object and then its own while it writes.
+            first.destroyWhileWriting = new GameObject[] { second.gameObject, first.gameObject };
+            first.count = 2;
+            second.count = 2;
+            NetworkPair.RunFrames(kWhile);
+            Assert.IsTrue(first == null && second == null, "both writing views are gone");
+            Assert.AreEqual("72", NetworkPair.ReceivedStates(), "nothing went for the second after it was destroyed");
+            Assert.AreEqual(0, secondCopy.count, "the second's copy kept its state");
+            TearDown();
+        }
+
+        [Test]
         void AStreamUsedOutsideItsCallRaisesNullReferenceWithAnEmptyMessage()
         {
             SyncedState sent, received;
@@ -197,6 +226,9 @@ public sealed class SyncedState : KorvaEngine.MonoBehaviour
     public KorvaEngine.NetworkViewID target;
     public string label = "";
     public bool throwAfterWriting;
+    // Destroyed by the call, after the values went through.
+    public KorvaEngine.GameObject[] destroyWhileWriting = new KorvaEngine.GameObject[0];
+    public KorvaEngine.GameObject[] destroyWhileReading = new KorvaEngine.GameObject[0];
 
     // What each call saw: direction, sender, time stamp and view.
     public System.Collections.Generic.List<string> calls = new System.Collections.Generic.List<string>();
@@ -227,5 +259,7 @@ public sealed class SyncedState : KorvaEngine.MonoBehaviour
         stream.Serialize(ref label);
         if (throwAfterWriting && stream.isWriting)
             throw new System.InvalidOperationException("the state was refused");
+        foreach (KorvaEngine.GameObject victim in stream.isWriting ? destroyWhileWriting : destroyWhileReading)
+            KorvaEngine.Object.DestroyImmediate(victim);
     }
 }
