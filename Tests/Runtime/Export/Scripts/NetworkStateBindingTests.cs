@@ -107,8 +107,10 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(sent.Describe(), received.Describe(), "the changes arrived");
             Assert.AreEqual("72 71", NetworkPair.ReceivedStates(), "as one update");
 
-            // Each pass still asks the script; an unchanged state is not sent.
+            // Each pass still asks the script; an unchanged state is not sent,
+            // nor a float that moved less than its tolerance.
             int asked = sent.calls.Count;
+            sent.speed += 0.000001f;
             NetworkPair.RunFrames(kWhile);
             Assert.IsTrue(sent.calls.Count > asked, "the script was asked again");
             Assert.AreEqual("72 71", NetworkPair.ReceivedStates(), "nothing new was sent");
