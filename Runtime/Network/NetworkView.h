@@ -90,6 +90,8 @@ public:
     // Reads the observed state of a received message standing after its view
     // id and applies it.
     void Unpack(BitBuffer& stream, const NetworkMessageInfo& info, uint8_t messageID);
+    // The one process-wide hook for observed scripts (null: none).
+    static void SetScriptStateSerializer(ScriptStateSerializer serializer);
 
     // Calls the script method `name` on the peers `mode` names (low two bits:
     // 0 server, 1 others, 2 all, 3 one player; 4 asks the server to keep
@@ -104,9 +106,6 @@ public:
     // one packs them; a call that fails to prepare is not sent.
     void RPC(const char* name, int mode, MonoArray* arguments);
     void RPCToPlayer(const char* name, int target, MonoArray* arguments);
-
-    // The one process-wide hook for observed scripts (null: none).
-    static void SetScriptStateSerializer(ScriptStateSerializer serializer);
 
     // The manager's calls as state slots come and go.
     void OnStateSlotTaken(int slot, bool appended);

@@ -109,7 +109,7 @@ int LastViewNumber()
     return s_Pair != nullptr ? int(s_Pair->lastView.id) : -1;
 }
 
-TEST(NetworkStateBindings, SuitePasses)
+TEST(NetworkBindings, ScriptStateSuitePasses)
 {
     RunInChildProcess(
         []
