@@ -210,6 +210,13 @@ namespace KorvaEngine.Tests
             for (int use = 0; use < uses.Length; ++use)
                 Assert.Throws<NullReferenceException>(uses[use], "", "use " + use);
             Assert.AreEqual(0, count, "nothing was read into the script");
+
+            // Nor inside another script's call, made where the first one was.
+            SyncedState prober = Make("Prober");
+            prober.probe = kept;
+            NetworkPair.Observe(prober, Make("ProberCopy"), kReliableDelta);
+            NetworkPair.RunFrames(kWhile);
+            Assert.AreEqual("NullReferenceException", prober.probeResult, "a kept stream inside another call");
             TearDown();
         }
     }
@@ -235,6 +242,9 @@ public sealed class SyncedState : KorvaEngine.MonoBehaviour
     // What each call saw: direction, sender, time stamp and view.
     public System.Collections.Generic.List<string> calls = new System.Collections.Generic.List<string>();
     public KorvaEngine.BitStream lastStream;
+    // A stream of another call, tried while writing.
+    public KorvaEngine.BitStream probe;
+    public string probeResult = "";
 
     public string Describe()
     {
@@ -246,6 +256,19 @@ public sealed class SyncedState : KorvaEngine.MonoBehaviour
     void OnSerializeNetworkView(KorvaEngine.BitStream stream, KorvaEngine.NetworkMessageInfo info)
     {
         lastStream = stream;
+        if (probe != null && stream.isWriting)
+        {
+            try
+            {
+                int tried = 0;
+                probe.Serialize(ref tried);
+                probeResult = "accepted";
+            }
+            catch (System.Exception exception)
+            {
+                probeResult = exception.GetType().Name;
+            }
+        }
         string direction = stream.isWriting && !stream.isReading ? "writing"
                            : stream.isReading && !stream.isWriting ? "reading" : "both";
         calls.Add(string.Format("{0}, sender {1}, {2}, view {3}", direction, info.m_Sender.index,
