@@ -232,8 +232,8 @@ public:
     void DestroyByViewID(const NetworkViewID& id);
     // Destroys every view whose id the player owns; a client only its own.
     void DestroyPlayerObjects(int player);
-    // Stand-in for the script side: hands "OnNetworkInstantiate" to one
-    // component of a fresh copy.
+    // For tests without scripts: hands "OnNetworkInstantiate" to one
+    // component of a fresh copy instead of calling its script.
     using InstantiateReceiver = std::function<void(Component& component, const NetworkMessageInfo& info)>;
     void SetInstantiateReceiver(InstantiateReceiver receiver) { m_InstantiateReceiver = std::move(receiver); }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Network/InstantiatePayload.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/ScriptRPC.h"
 #include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportPeer.h"
@@ -258,6 +259,8 @@ void NetworkManager::DeliverOnNetworkInstantiate(Component& component, const Net
 {
     if (m_InstantiateReceiver)
         m_InstantiateReceiver(component, info);
+    else
+        CallScriptOnNetworkInstantiate(component, info);
 }
 
 void NetworkManager::OnNetworkInstantiate(const uint8_t* data, int bitLength, const PeerAddress& sender, uint32_t time)

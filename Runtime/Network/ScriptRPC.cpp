@@ -544,6 +544,19 @@ bool ReceiveScriptRPC(NetworkView& view, const char* name, BitBuffer& arguments,
     return found || stopped;
 }
 
+void CallScriptOnNetworkInstantiate(Component& component, const NetworkMessageInfo& info)
+{
+    auto* behaviour = ObjectCast<MonoBehaviour>(&component);
+    const CommonScriptingClasses* classes = GetClasses();
+    if (behaviour == nullptr || behaviour->GetInstance() == nullptr || classes == nullptr)
+        return;
+    MonoMethod* method = behaviour->FindMethod("OnNetworkInstantiate");
+    if (method == nullptr)
+        return;
+    BitBuffer noArguments;
+    CallRPCMethod(*behaviour, method, noArguments, info, *classes);
+}
+
 void InstallScriptRPCHook()
 {
     SetScriptRPCHook(&RegisterScriptMethod);

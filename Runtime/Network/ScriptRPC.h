@@ -54,6 +54,12 @@ bool PrepareScriptRPC(GameObject& gameObject, const char* name, MonoArray* argum
 // caller reports it).
 bool ReceiveScriptRPC(NetworkView& view, const char* name, BitBuffer& arguments, const NetworkMessageInfo& info);
 
+// Calls "OnNetworkInstantiate" on a script whose class has it, the way an
+// arriving call runs but with no argument bits: the method takes the one
+// NetworkMessageInfo it is given, and other parameters fail as arguments
+// that do not read. It needs no RPC mark.
+void CallScriptOnNetworkInstantiate(Component& component, const NetworkMessageInfo& info);
+
 // Lets the script host tell the network layer about every script method
 // marked as callable from other peers, as it binds the scripts; each name is
 // registered with every network manager's transport, now and to come.

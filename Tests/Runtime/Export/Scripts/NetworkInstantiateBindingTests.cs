@@ -1,9 +1,35 @@
 using System;
 using System.Runtime.CompilerServices;
+using KorvaEngine;
 using KorvaEngine.Testing;
 
 // Network copies as scripts make and destroy them, on a server of its own
 // with no player connected.
+
+// Keeps what its copy's "OnNetworkInstantiate" was told.
+public class InstantiateListener : MonoBehaviour
+{
+    public static int calls;
+    public static NetworkMessageInfo lastInfo;
+
+    void OnNetworkInstantiate(NetworkMessageInfo info)
+    {
+        ++calls;
+        lastInfo = info;
+    }
+}
+
+// Declares "OnNetworkInstantiate" with a parameter no copy can be given.
+public class MisdeclaredInstantiateListener : MonoBehaviour
+{
+    public static int calls;
+
+    void OnNetworkInstantiate(int count)
+    {
+        ++calls;
+    }
+}
+
 namespace KorvaEngine.Tests
 {
     public sealed class NetworkInstantiateBindings
@@ -58,6 +84,40 @@ namespace KorvaEngine.Tests
 
             StopServer();
             Object.DestroyImmediate(loose);
+            Object.DestroyImmediate(prefab);
+        }
+
+        [Test]
+        void EachCopysScriptsAreToldOfTheirMakingAndAMisdeclaredOneIsRefused()
+        {
+            GameObject prefab = new GameObject("Listener");
+            prefab.AddComponent("NetworkView");
+            Scene.RegisterScript("InstantiateListener");
+            Scene.RegisterScript("MisdeclaredInstantiateListener");
+            prefab.AddComponent("InstantiateListener");
+            prefab.AddComponent("MisdeclaredInstantiateListener");
+            prefab.active = false;
+            ListPrefab(prefab, 8);
+            InstantiateListener.calls = 0;
+            MisdeclaredInstantiateListener.calls = 0;
+            Assert.AreEqual(0, StartServer(), "the server starts");
+            Scene.TakeLogText();
+
+            GameObject copy = Network.Instantiate(prefab, Vector3.zero, Quaternion.identity, 0) as GameObject;
+            Assert.IsTrue(copy != null, "copied");
+            Assert.AreEqual(1, InstantiateListener.calls, "the copy's script is told once, the prefab's never");
+            Assert.AreEqual(-1, InstantiateListener.lastInfo.sender.index, "made here");
+            Assert.IsTrue(InstantiateListener.lastInfo.networkView == null, "no view id goes with the making");
+            Assert.IsTrue(System.Math.Abs(InstantiateListener.lastInfo.timestamp - Network.time) < 1.0,
+                          "the network time of the making");
+            Assert.AreEqual(0, MisdeclaredInstantiateListener.calls, "a misdeclared method is not called");
+            Assert.IsTrue(Scene.TakeLogText().Contains("Failed to invoke arriving RPC method because the parameters " +
+                                                       "didn't match the function declaration. " +
+                                                       "'OnNetworkInstantiate' of 'MisdeclaredInstantiateListener'."),
+                          "and says why");
+
+            StopServer();
+            Object.DestroyImmediate(copy);
             Object.DestroyImmediate(prefab);
         }
     }
