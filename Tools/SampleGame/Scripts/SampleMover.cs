@@ -46,6 +46,10 @@ public class SampleMover : MonoBehaviour
             Debug.Log("SampleMover: boost off at frame " + Time.frameCount);
         float boost = Input.GetKey(KeyCode.Space) ? 3.0f : 1.0f;
         float step = Time.deltaTime * boost;
+        // On a network client the server moves the cube: its pose arrives
+        // through its network view.
+        if (Network.isClient)
+            step = 0.0f;
         if (target != null)
             Orbit(orbitSpeed * step * kDegreesToRadians);
         transform.Rotate(Vector3.up, spinSpeed * step);

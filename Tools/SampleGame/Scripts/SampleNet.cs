@@ -4,20 +4,26 @@ using KorvaEngine;
 // Two copies of the sample meet over the network. With the environment
 // variable KORVA_SAMPLE_NET set to "server:PORT" this copy starts a server on
 // that port (0 takes a free one, which the log tells); with
-// "client:IP:PORT" it joins that server. Each side then calls "SetColour" on
-// the other, which tints the object named by `tint` and logs who asked. The
-// server answers a colour with "Seen"; a client that has both its colour and
-// that answer leaves, and the server quits once its client has gone. Without
-// the variable the script does nothing.
+// "client:IP:PORT" it joins that server. The server moves the orbiting cube,
+// whose network view carries its pose to the client, which logs where it
+// sees it; the client brings its avatar, a prefab it makes on both copies
+// with Network.Instantiate. Each side then calls "SetColour" on the other,
+// which tints the object named by `tint` and logs who asked. The server
+// answers a colour with "Seen"; a client that has both its colour and that
+// answer and has seen the cube move ten times leaves, and the server quits
+// once its client has gone. Without the variable the script does nothing.
 public class SampleNet : MonoBehaviour
 {
     // The renderer whose colour the other copy sets.
     public Renderer tint;
+    // The cube the server moves, and what it circles.
+    public Transform orbiter;
+    public Transform pedestal;
+    // The prefab a client makes as its avatar.
+    public GameObject avatar;
 
-    // Both copies load the same level: the net object has this scene id on
-    // both.
-    static readonly NetworkViewID kViewID = new NetworkViewID { a = 0, b = 1000, c = 1 };
     const float kGiveUpSeconds = 60.0f;
+    const int kMovesToSee = 10;
 
     bool networked;
     bool sent;
@@ -25,17 +31,19 @@ public class SampleNet : MonoBehaviour
     bool gotColour;
     bool seen;
     bool leaving;
+    Vector3 lastSeen;
+    int movesSeen;
 
     void Start()
     {
         string setting = Environment.GetEnvironmentVariable("KORVA_SAMPLE_NET");
         if (string.IsNullOrEmpty(setting))
             return;
-        // Calls only: the net object has no state to send.
+        // Calls only: the net object has no state to send. The view joins
+        // the manager's lists again under its new synchronisation.
         networkView.stateSynchronization = (int)NetworkStateSynchronization.Off;
         networkView.enabled = false;
         networkView.enabled = true;
-        networkView.viewID = kViewID;
 
         string[] fields = setting.Split(':');
         int port;
@@ -81,12 +89,33 @@ public class SampleNet : MonoBehaviour
                 Leave();
             }
         }
-        else if (Network.isClient && !sent)
+        else if (Network.isClient)
         {
-            sent = true;
-            Debug.Log("SampleNet: joined as player " + Network.player.index);
-            networkView.RPC("SetColour", RPCMode.Server, 0.2f, 0.45f, 1.0f);
+            if (!sent)
+            {
+                sent = true;
+                Debug.Log("SampleNet: joined as player " + Network.player.index);
+                Network.Instantiate(avatar, new Vector3(-3.0f, 1.0f, -2.0f), Quaternion.identity, 0);
+                networkView.RPC("SetColour", RPCMode.Server, 0.2f, 0.45f, 1.0f);
+            }
+            WatchTheCube();
         }
+    }
+
+    // Logs where the cube is each time its pose arrives: its angle about the
+    // pedestal, which grows as the server moves it.
+    void WatchTheCube()
+    {
+        Vector3 position = orbiter.position;
+        if (position.x == lastSeen.x && position.y == lastSeen.y && position.z == lastSeen.z)
+            return;
+        lastSeen = position;
+        ++movesSeen;
+        Vector3 offset = position - pedestal.position;
+        double degrees = Math.Atan2(offset.x, offset.z) * 180.0 / Math.PI;
+        Debug.Log("SampleNet: cube at " + degrees.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) +
+                  " degrees");
+        LeaveWhenDone();
     }
 
     [RPC]
@@ -112,7 +141,7 @@ public class SampleNet : MonoBehaviour
 
     void LeaveWhenDone()
     {
-        if (gotColour && seen)
+        if (gotColour && seen && movesSeen >= kMovesToSee)
             Leave();
     }
 

@@ -1,12 +1,14 @@
 // Two copies of the sample game meet over loopback: one runs as a server,
-// the other joins it, and each tints the other's pedestal through a script
-// call, as KORVA_SAMPLE_NET asks (Tools/SampleGame/Scripts/SampleNet.cs).
+// the other joins it, sees the server's cube move, brings its avatar to both
+// and each tints the other's pedestal through a script call, as
+// KORVA_SAMPLE_NET asks (Tools/SampleGame/Scripts/SampleNet.cs).
 #include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -18,7 +20,17 @@ int ListeningPort(const std::string& log)
     return at != std::string::npos ? std::atoi(log.c_str() + at + marker.size()) : 0;
 }
 
-TEST(SampleNetTest, TwoCopiesMeetAndEachSetsTheOthersColour)
+// The angles at which the client logged the server's cube, in log order.
+std::vector<double> CubeAngles(const std::string& log)
+{
+    const std::string marker = "SampleNet: cube at ";
+    std::vector<double> angles;
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        angles.push_back(std::strtod(log.c_str() + at + marker.size(), nullptr));
+    return angles;
+}
+
+TEST(SampleNetTest, TwoCopiesMeetSeeTheServersCubeMoveMakeTheAvatarAndEachSetsTheOthersColour)
 {
     PlayerProcess server;
     server.LinkWholeSample();
@@ -40,7 +52,8 @@ TEST(SampleNetTest, TwoCopiesMeetAndEachSetsTheOthersColour)
         client.Start();
     }
     // The client leaves once it has both the server's colour and word that
-    // its own arrived; the server quits when it has gone.
+    // its own arrived and has seen the cube move ten times; the server quits
+    // when it has gone.
     EXPECT_EQ(client.Wait(), 0) << client.ReadLog() << client.ReadStandardError();
     EXPECT_EQ(server.Wait(), 0) << server.ReadLog() << server.ReadStandardError();
     const std::string clientLog = client.ReadLog();
@@ -51,6 +64,23 @@ TEST(SampleNetTest, TwoCopiesMeetAndEachSetsTheOthersColour)
     EXPECT_NE(serverLog.find("SampleNet: player 1 set the colour to 0.2 0.45 1"), std::string::npos) << serverLog;
     EXPECT_NE(serverLog.find("SampleNet: the client has left"), std::string::npos) << serverLog;
     EXPECT_EQ(clientLog.find("SampleNet: gave up"), std::string::npos) << clientLog;
+    // The avatar the client made is its own there and the client's on the
+    // server.
+    EXPECT_NE(clientLog.find("SampleAvatar: mine"), std::string::npos) << clientLog;
+    EXPECT_NE(serverLog.find("SampleAvatar: made by player 1"), std::string::npos) << serverLog;
+    // The cube's poses arrive in the order the server moved it: each a step
+    // forward along its circle, less than half a turn (the angle wraps from
+    // 180 to -180 degrees).
+    const std::vector<double> angles = CubeAngles(clientLog);
+    ASSERT_GE(angles.size(), 10u) << clientLog;
+    for (size_t i = 1; i < angles.size(); ++i)
+    {
+        double step = angles[i] - angles[i - 1];
+        if (step < -180.0)
+            step += 360.0;
+        EXPECT_GT(step, 0.0) << "move " << i << " of\n" << clientLog;
+        EXPECT_LT(step, 180.0) << "move " << i << " of\n" << clientLog;
+    }
     EXPECT_EQ(serverLog.find("SampleNet: gave up"), std::string::npos) << serverLog;
 }
 } // namespace
