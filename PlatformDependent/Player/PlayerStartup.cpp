@@ -15,9 +15,9 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/LoadManagers.h"
-#include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Shaders/BuiltinTextures.h"
@@ -153,7 +153,8 @@ bool NotifyApplicationQuit()
     SendMessageToAllGameObjects(EngineMessages::kOnApplicationQuit);
     if (NetworkManager* network = GetNetworkManager())
         network->ShutdownOnQuit();
-    Pending::ShutdownMasterServerOnQuit();
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->ShutdownOnQuit();
 
     const bool quitStands = input == nullptr || input->GetState().IsQuitRequested();
     if (quitStands)

@@ -2,10 +2,4 @@
 
 namespace Pending
 {
-void MasterServerNetworkUpdate()
-{
-}
-void ShutdownMasterServerOnQuit()
-{
-}
 } // namespace Pending

@@ -7,8 +7,4 @@
 // engine's wiring table. Main thread only.
 namespace Pending
 {
-// Networking: the master server link's messages of this frame.
-void MasterServerNetworkUpdate();
-// Networking: the game quits; the master server link closes.
-void ShutdownMasterServerOnQuit();
 } // namespace Pending

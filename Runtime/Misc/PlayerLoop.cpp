@@ -18,11 +18,11 @@
 #include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/IMGUI/TextMeshCache.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/ScreenshotRequest.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptMouseEvents.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Video/VideoTexture.h"
 
@@ -222,7 +222,8 @@ bool PlayerRunFrame()
     if (NetworkManager* network = GetNetworkManager())
         network->NetworkUpdate();
     Enter(Step::kMasterServerUpdate);
-    Pending::MasterServerNetworkUpdate();
+    if (MasterServerInterface* master = GetMasterServerInterface())
+        master->NetworkUpdate();
     Enter(Step::kLateBehaviourUpdate);
     RunBehaviours(GetLateBehaviourManager());
     // Calls that became due during late update.

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManagerProcedures.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -55,6 +56,8 @@ NetworkManager::NetworkManager(ObjectCreationMode mode)
 
 NetworkManager::~NetworkManager()
 {
+    if (MasterServerInterface* master = GetMasterServer())
+        master->ForgetNetworkManager(*this);
     ForgetViews();
     m_Pings.Terminate();
     if (m_Peer->IsRunning())
@@ -294,7 +297,8 @@ void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetParameters)
 {
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", 18));
-    // The master server link unregisters the host itself once it exists.
+    if (MasterServerInterface* master = GetMasterServer())
+        master->OnNetworkDisconnect();
     m_Peer->Stop(uint32_t(std::max(timeoutMilliseconds, 0)), 0);
     if (resetParameters)
     {
@@ -526,6 +530,11 @@ void NetworkManager::ShutdownOnQuit()
 double GetNetworkTime()
 {
     return double(GetTime()) / 1000.0;
+}
+
+MasterServerInterface* NetworkManager::GetMasterServer() const
+{
+    return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterface();
 }
 
 NetworkManager* GetNetworkManager()

@@ -23,6 +23,7 @@
 class Component;
 class ConnectionTester;
 class GameObject;
+class MasterServerInterface;
 struct InstantiatePayload;
 class MessageIdentifier;
 class NatPlugin;
@@ -159,6 +160,10 @@ public:
     void SetMasterServerAddress(const PeerAddress& address) { m_MasterServerAddress = address; }
     void SetPreviousMasterServerAddress(const PeerAddress& address) { m_PreviousMasterServerAddress = address; }
     void SetPreviousFacilitatorAddress(const PeerAddress& address) { m_PreviousFacilitatorAddress = address; }
+    // The master server link this manager hands master server traffic to:
+    // slot 16 unless one is set (tests run several in one process).
+    void SetMasterServerInterface(MasterServerInterface* master) { m_MasterServer = master; }
+    MasterServerInterface* GetMasterServer() const;
 
     bool IsServer() const { return m_PeerType == kServer; }
     bool IsClient() const { return m_PeerType == kClient; }
@@ -315,6 +320,9 @@ private:
     void HandleProbeReply(TransportPacket& packet);
     void HandleNatFailure(TransportPacket& packet, uint8_t id);
     void HandleRelayed(TransportPacket& packet);
+    // 68 to 70 and 200 to 202: the master server link's, from the master
+    // server only.
+    void HandleMasterServerMessage(TransportPacket& packet, uint8_t id);
     // `stream` stands at the client's protocol version.
     void HandleClientInitRequest(TransportPacket& packet, BitBuffer& stream, const PeerAddress& proxiedAddress);
     void HandleClientInit(TransportPacket& packet);
@@ -395,6 +403,7 @@ private:
     PeerAddress m_MasterServerAddress = UnassignedAddress;
     PeerAddress m_PreviousMasterServerAddress = UnassignedAddress;
     PeerAddress m_PreviousFacilitatorAddress = UnassignedAddress;
+    MasterServerInterface* m_MasterServer = nullptr;
     // One entry per state slot; slot 0 is the server's on a client.
     std::vector<bool> m_UsedStateSlots;
     std::unique_ptr<ConnectionTester> m_ConnectionTester;

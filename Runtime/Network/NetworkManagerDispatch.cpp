@@ -3,6 +3,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/GameMessageId.h"
 #include "Runtime/Network/GameMessages.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Transport/NatPlugin.h"
 #include "Runtime/Transport/TransportMessageId.h"
@@ -186,9 +187,9 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
     case MsgGameTypeUnknown:
     case MsgMasterServerWrongPassword:
     case MsgHostIdentifier:
-    case MsgHostUpdateRedirect:
     case MsgMasterServerText:
-        HandleLaterSubsystem(packet, id);
+    case MsgHostUpdateRedirect:
+        HandleMasterServerMessage(packet, id);
         return true;
     default:
         ReportUnhandled("Unhandled message %d from %s", packet.data[0], packet.sender);
@@ -206,6 +207,19 @@ void NetworkManager::ReportUnhandled(const char* format, int id, const PeerAddre
 void NetworkManager::HandleLaterSubsystem(TransportPacket& packet, uint8_t id)
 {
     ReportUnhandled("Unhandled message %d from %s", id, packet.sender);
+}
+
+void NetworkManager::HandleMasterServerMessage(TransportPacket& packet, uint8_t id)
+{
+    // Only the master server speaks for itself: from a player these would
+    // move the host's registration elsewhere.
+    MasterServerInterface* master = GetMasterServer();
+    if (master == nullptr || !(packet.sender == m_MasterServerAddress))
+        HandleLaterSubsystem(packet, id);
+    else if (id == MsgHostUpdateRedirect)
+        master->RedirectHostUpdates(packet);
+    else
+        master->HandlePacket(packet);
 }
 
 void NetworkManager::HandleRpcCall(TransportPacket& packet)
@@ -227,6 +241,8 @@ void NetworkManager::HandleJoinFailed(TransportPacket& packet)
         LogError(FormatString("The connection request to master server at %s failed. Are you sure it can be "
                               "connected to?",
                               packet.sender.ToString()));
+        if (MasterServerInterface* master = GetMasterServer())
+            master->OnHostConnectionFailed();
         SendScriptMessage(EngineMessages::kOnFailedToConnectToMasterServer,
                           MessageData::FromInt("NetworkConnectionError", MsgJoinFailed));
         return;
@@ -264,7 +280,10 @@ bool NetworkManager::HandleConnectionAccepted(TransportPacket& packet)
     const PeerAddress sender = packet.sender;
     if (sender == m_MasterServerAddress)
     {
-        HandleLaterSubsystem(packet, MsgJoinAccepted);
+        if (MasterServerInterface* master = GetMasterServer())
+            master->HandlePacket(packet);
+        else
+            HandleLaterSubsystem(packet, MsgJoinAccepted);
         return true;
     }
     if (m_UseNat && sender == m_FacilitatorAddress)
@@ -330,7 +349,10 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
     const int id = packet.data[0];
     if (sender == m_MasterServerAddress)
     {
-        HandleLaterSubsystem(packet, uint8_t(id));
+        if (MasterServerInterface* master = GetMasterServer())
+            master->OnHostConnectionLost();
+        else
+            HandleLaterSubsystem(packet, uint8_t(id));
         return;
     }
     if (IsServer() && (sender == m_PreviousMasterServerAddress || sender == m_PreviousFacilitatorAddress))

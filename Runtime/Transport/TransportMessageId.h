@@ -41,4 +41,7 @@ enum TransportMessageId : uint8_t
     MsgNatTargetLost = 62,
     MsgPunchConnectAt = 63,
     MsgPunchProbeAt = 64,
+    MsgTableQuery = 65,
+    MsgTableUpdateRow = 66,
+    MsgTableRemoveRow = 67,
 };

@@ -78,6 +78,10 @@ public:
         PeerAddress address;
         int baseline = 0;
         bool frozen = false;
+        // A peer that belongs to no manager, and what runs for it after the
+        // managers' updates.
+        UdpTransportPeer* peer = nullptr;
+        std::function<void()> update;
     };
 
     ~SteppedNetworkManagers()
@@ -103,7 +107,20 @@ public:
         return *m_Entries.back()->manager;
     }
 
+    // A peer of something else than a manager (a master server link's own
+    // peer, a service's) stepped with the managers' peers; `update` runs
+    // after every manager's update.
+    void AddPeer(UdpTransportPeer& peer, std::function<void()> update)
+    {
+        auto entry = std::make_unique<Entry>();
+        entry->peer = &peer;
+        entry->update = std::move(update);
+        peer.SetStartsStepped(true);
+        m_Entries.push_back(std::move(entry));
+    }
+
     static UdpTransportPeer& Peer(NetworkManager& manager) { return static_cast<UdpTransportPeer&>(manager.GetPeer()); }
+    static UdpTransportPeer& PeerOf(Entry& entry) { return entry.peer != nullptr ? *entry.peer : Peer(*entry.manager); }
     Entry& Of(NetworkManager& manager)
     {
         for (auto& entry : m_Entries)
@@ -130,7 +147,7 @@ public:
         {
             Track(*entry);
             if (entry->socket != kInvalidSocket && !entry->frozen)
-                Peer(*entry->manager).RunCycle();
+                PeerOf(*entry).RunCycle();
         }
         for (int round = 0; round < 1000; ++round)
         {
@@ -140,7 +157,7 @@ public:
                 Track(*entry);
                 if (entry->socket == kInvalidSocket || entry->frozen)
                     continue;
-                UdpTransportPeer& peer = Peer(*entry->manager);
+                UdpTransportPeer& peer = PeerOf(*entry);
                 while (ReadCount(peer) < GetReleasedDatagramCount(entry->address) - entry->baseline)
                 {
                     waited = true;
@@ -158,8 +175,13 @@ public:
         }
         for (auto& entry : m_Entries)
         {
-            if (!entry->frozen)
+            if (!entry->frozen && entry->manager)
                 entry->manager->NetworkUpdate();
+        }
+        for (auto& entry : m_Entries)
+        {
+            if (!entry->frozen && entry->update)
+                entry->update();
         }
     }
 
@@ -231,7 +253,7 @@ private:
     // its first cycle, and counting starts over.
     void Track(Entry& entry)
     {
-        UdpTransportPeer& peer = Peer(*entry.manager);
+        UdpTransportPeer& peer = PeerOf(entry);
         const SocketHandle socket = peer.IsRunning() ? peer.GetSocket(0) : kInvalidSocket;
         // A new socket may be given the number of the one closed before it.
         const uint16_t port = socket != kInvalidSocket ? GetLocalPort(socket) : 0;

@@ -37,7 +37,8 @@ SCRIPTS = [
 NEEDS_ARGUMENTS = {"serdump", "shaderdump", "korva-webarchive", "korva-resources-builder", "korva-sample-builder"}
 # Network services, which without arguments listen on every interface at their
 # default port until SIGTERM.
-SERVICES = {"korva-facilitator": 50001, "korva-connection-tester": 10735, "korva-proxy": 10736}
+SERVICES = {"korva-facilitator": 50001, "korva-connection-tester": 10735, "korva-proxy": 10736,
+            "korva-master-server": 23456}
 
 
 def run(tool, *arguments, folder):

@@ -43,9 +43,8 @@ TEST_F(ManagerLoadingTest, GlobalManagersLoadInTheirOrderAndMissingOnesGetDefaul
     EXPECT_EQ(delayedCalls->GetName(), "DelayedCallManager");
     EXPECT_NE(GetManager(kTagManagerSlot), nullptr);
     EXPECT_NE(GetManager(kAudioManagerSlot), nullptr);
-    // Slots of classes this program does not have stay empty; level slots
-    // are not filled by the global load.
-    EXPECT_EQ(GetManager(kMasterServerInterfaceSlot), nullptr);
+    EXPECT_NE(GetManager(kMasterServerInterfaceSlot), nullptr);
+    // Level slots are not filled by the global load.
     EXPECT_EQ(GetManager(kBehaviourManagerSlot), nullptr);
 }
 
