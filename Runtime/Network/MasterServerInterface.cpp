@@ -329,7 +329,7 @@ bool MasterServerInterface::RebuildHostRow(bool& outChanged)
     const int self = m_DedicatedServer ? 0 : 1;
     uint8_t addressBytes[kMaxLocalAddresses * kAddressSlotBytes] = {};
     for (int i = 0; i < count; ++i)
-        std::strncpy(reinterpret_cast<char*>(addressBytes) + i * kAddressSlotBytes, addresses[i], kAddressSlotBytes);
+        std::memcpy(addressBytes + i * kAddressSlotBytes, addresses[i], strnlen(addresses[i], kAddressSlotBytes));
 
     std::array<TableCell, kHostRowCells> row;
     row[kCellNat].SetNumber(network.GetUseNat() ? 1 : 0);

@@ -449,7 +449,7 @@ std::vector<uint8_t> AddressSlots(std::initializer_list<const char*> addresses, 
     for (const char* address : addresses)
     {
         uint8_t slot[16] = {};
-        std::strncpy(reinterpret_cast<char*>(slot), address, 16);
+        std::memcpy(slot, address, std::min<size_t>(std::strlen(address), sizeof(slot)));
         bytes.insert(bytes.end(), slot, slot + 16);
     }
     bytes.resize(bytes.size() + extra);
