@@ -6,6 +6,7 @@
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/Table.h"
 #include "Runtime/Transport/TextHuffmanCoder.h"
+#include "Tests/Runtime/Network/HostListTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +26,7 @@ struct TextCoderHeld
 
 std::vector<uint8_t> HostList()
 {
-    Table table;
-    const char* names[] = {"NAT",  "Game name", "Connected players", "Player limit", "Password protected", "IP address",
-                           "Port", "Comment"};
-    const uint8_t types[] = {kTableNumeric, kTableText,   kTableNumeric, kTableNumeric,
-                             kTableNumeric, kTableBinary, kTableNumeric, kTableText};
-    for (int i = 0; i < 8; ++i)
-        table.AddColumn(names[i], types[i]);
+    Table table = HostListTable();
     uint8_t addresses[32] = {};
     std::strcpy(reinterpret_cast<char*>(addresses), "192.0.2.2");
     std::strcpy(reinterpret_cast<char*>(addresses) + 16, "10.0.0.7");

@@ -2,6 +2,7 @@
 #include "Runtime/Transport/Table.h"
 #include "Runtime/Transport/TextHuffmanCoder.h"
 #include "Tests/Fuzz/SeedFile.h"
+#include "Tests/Runtime/Network/HostListTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,15 +14,7 @@ namespace
 // A host list of `rows` hosts with the link's eight columns.
 std::vector<uint8_t> HostList(int rows)
 {
-    Table table;
-    table.AddColumn("NAT", kTableNumeric);
-    table.AddColumn("Game name", kTableText);
-    table.AddColumn("Connected players", kTableNumeric);
-    table.AddColumn("Player limit", kTableNumeric);
-    table.AddColumn("Password protected", kTableNumeric);
-    table.AddColumn("IP address", kTableBinary);
-    table.AddColumn("Port", kTableNumeric);
-    table.AddColumn("Comment", kTableText);
+    Table table = HostListTable();
     uint8_t addresses[32] = {};
     std::strcpy(reinterpret_cast<char*>(addresses), "192.0.2.2");
     std::strcpy(reinterpret_cast<char*>(addresses) + 16, "127.0.0.1");

@@ -10,6 +10,7 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
+#include "Tests/Runtime/Network/HostListTable.h"
 #include "Tests/Runtime/Network/SteppedNetworkManagers.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/NetworkServices/MasterServer.h"
@@ -458,13 +459,7 @@ std::vector<uint8_t> AddressSlots(std::initializer_list<const char*> addresses, 
 
 std::vector<uint8_t> HostListReply(const std::vector<RowSpec>& rows)
 {
-    Table table;
-    const char* names[] = {"NAT",  "Game name", "Connected players", "Player limit", "Password protected", "IP address",
-                           "Port", "Comment"};
-    const uint8_t types[] = {kTableNumeric, kTableText,   kTableNumeric, kTableNumeric,
-                             kTableNumeric, kTableBinary, kTableNumeric, kTableText};
-    for (int i = 0; i < 8; ++i)
-        table.AddColumn(names[i], types[i]);
+    Table table = HostListTable();
     uint32_t id = 10;
     for (const RowSpec& entry : rows)
     {
