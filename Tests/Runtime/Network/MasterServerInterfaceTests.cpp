@@ -287,6 +287,44 @@ TEST_F(MasterServerInterfaceTest, OnlyTheConnectionThatMadeARowChangesOrRemovesI
     EXPECT_EQ(hosts[0].gameName, "Fast lane");
 }
 
+TEST_F(MasterServerInterfaceTest, AHostWhoseMasterServerClosedItsConnectionRegistersAgain)
+{
+    SteppedMasterServer& master = StartMasterServer();
+    Player& host = AddPlayer(master);
+    ASSERT_TRUE(RegisterHost(host));
+    const PeerAddress hostAddress = Loopback(uint16_t(host.manager->GetInternalPort()));
+    LogCapture log;
+    host.manager->SetDebugLevel(1);
+    master.peer->CloseConnection(hostAddress, true, 0);
+    ASSERT_TRUE(m_Network.RunUntil([&] { return Count(host.messages, kRegistered) == 2; }, 500, 10));
+    EXPECT_TRUE(log.Contains("Lost connection to master server, reconnecting and resending host info"));
+    EXPECT_TRUE(host.link->IsRegistered());
+    EXPECT_EQ(master.server->FindTable("race")->GetRows().size(), 1u);
+    // The manager's players are untouched: the master server is none of them.
+    EXPECT_FALSE(log.Contains("A client has disconnected"));
+}
+
+TEST_F(MasterServerInterfaceTest, QuittingStopsTheQueryPeerAndPutsEverySettingBack)
+{
+    SteppedMasterServer& master = StartMasterServer();
+    Player& host = AddPlayer(master);
+    Player& client = AddPlayer(master);
+    ASSERT_TRUE(RegisterHost(host));
+    ASSERT_EQ(Query(client).size(), 1u);
+    client.link->SetUpdateRate(3);
+    client.link->SetDedicatedServer(true);
+
+    client.link->ShutdownOnQuit();
+    EXPECT_FALSE(client.link->GetQueryPeer().IsRunning());
+    EXPECT_TRUE(client.link->PollHostList().empty());
+    EXPECT_EQ(client.link->GetUpdateRate(), 10);
+    EXPECT_FALSE(client.link->GetDedicatedServer());
+    EXPECT_EQ(client.link->GetGameType(), "");
+    // The address is unset again: the default host comes back on first use.
+    client.link->SetDefaultHost("127.0.0.3");
+    EXPECT_EQ(client.link->GetMasterServerAddress(), (PeerAddress{Loopback(0).ip + (2u << 24), 23456}));
+}
+
 TEST_F(MasterServerInterfaceTest, RedirectsMoveHostUpdatesAndQueriesToTheNewMasterServer)
 {
     SteppedMasterServer& target = StartMasterServer();
