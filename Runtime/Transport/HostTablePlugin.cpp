@@ -32,7 +32,7 @@ void WriteNamedCell(BitBuffer& stream, const NamedTableCell& cell)
 
 void WriteCellValue(BitBuffer& stream, const NamedTableCell& cell)
 {
-    static const TableCell kEmpty;
+    static const TableCell kEmpty{};
     WriteTableCell(stream, cell.type, cell.value != nullptr ? *cell.value : kEmpty);
 }
 } // namespace

@@ -19,50 +19,64 @@ bool CountFits(uint32_t count, uint32_t limit, int64_t minBitsEach, const BitBuf
 }
 } // namespace
 
+uint8_t* TableCell::MakeRoom(uint32_t length)
+{
+    m_HasData = true;
+    if (length <= kInlineBytes)
+        return m_Inline;
+    m_Heap = std::make_unique_for_overwrite<uint8_t[]>(length);
+    return m_Heap.get();
+}
+
+void TableCell::DropData()
+{
+    m_Heap.reset();
+    m_HasData = false;
+}
+
 void TableCell::SetNumber(uint32_t value)
 {
-    m_Data.reset();
+    DropData();
     m_Number = value;
     m_IsEmpty = false;
 }
 
 void TableCell::SetText(const char* text)
 {
-    m_Data.reset();
+    DropData();
     m_Number = 0;
     m_IsEmpty = false;
     if (text == nullptr || text[0] == 0)
         return;
     const size_t length = std::strlen(text) + 1;
-    m_Data = std::make_unique_for_overwrite<uint8_t[]>(length);
-    std::memcpy(m_Data.get(), text, length);
+    std::memcpy(MakeRoom(uint32_t(length)), text, length);
     m_Number = uint32_t(length);
 }
 
 void TableCell::SetBinary(const uint8_t* bytes, uint32_t length)
 {
-    m_Data.reset();
+    DropData();
     m_Number = length;
     m_IsEmpty = false;
     if (bytes == nullptr)
         return;
-    m_Data = std::make_unique_for_overwrite<uint8_t[]>(length);
+    uint8_t* data = MakeRoom(length);
     if (length != 0)
-        std::memcpy(m_Data.get(), bytes, length);
+        std::memcpy(data, bytes, length);
 }
 
 void TableCell::Clear()
 {
-    m_Data.reset();
+    DropData();
     m_Number = 0;
     m_IsEmpty = true;
 }
 
 bool TableCell::HoldsSameAs(const TableCell& other) const
 {
-    if (m_IsEmpty != other.m_IsEmpty || m_Number != other.m_Number || HasData() != other.HasData())
+    if (m_IsEmpty != other.m_IsEmpty || m_Number != other.m_Number || m_HasData != other.m_HasData)
         return false;
-    return !HasData() || std::memcmp(m_Data.get(), other.m_Data.get(), m_Number) == 0;
+    return !m_HasData || m_Number == 0 || std::memcmp(GetData(), other.GetData(), m_Number) == 0;
 }
 
 int Table::AddColumn(const char* name, uint8_t type)

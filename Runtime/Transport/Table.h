@@ -19,7 +19,7 @@ enum TableColumnType : uint8_t
 
 // One value of a table: empty, a 32-bit number, or an owned copy of text or
 // binary data whose byte length the number holds (a text's length counts
-// its terminator).
+// its terminator). Up to 24 bytes of data live inside the cell.
 class TableCell
 {
 public:
@@ -31,10 +31,10 @@ public:
     // The numeric value, or the byte length of the data.
     uint32_t GetNumber() const { return m_Number; }
     // Null when the cell holds no data.
-    const uint8_t* GetData() const { return m_Data.get(); }
+    const uint8_t* GetData() const { return !m_HasData ? nullptr : m_Heap ? m_Heap.get() : m_Inline; }
     // The text, "" when the cell holds no data.
-    const char* GetText() const { return m_Data ? reinterpret_cast<const char*>(m_Data.get()) : ""; }
-    bool HasData() const { return m_Data != nullptr; }
+    const char* GetText() const { return m_HasData ? reinterpret_cast<const char*>(GetData()) : ""; }
+    bool HasData() const { return m_HasData; }
 
     void SetNumber(uint32_t value);
     // A null or empty text leaves no data and length 0.
@@ -47,9 +47,17 @@ public:
     bool HoldsSameAs(const TableCell& other) const;
 
 private:
+    // Room for `length` bytes of data, inside the cell when they fit: most
+    // cells of a host list are short names and comments.
+    uint8_t* MakeRoom(uint32_t length);
+    void DropData();
+
+    static constexpr uint32_t kInlineBytes = 24;
     bool m_IsEmpty = true;
+    bool m_HasData = false;
     uint32_t m_Number = 0;
-    std::unique_ptr<uint8_t[]> m_Data;
+    std::unique_ptr<uint8_t[]> m_Heap;
+    uint8_t m_Inline[kInlineBytes];
 };
 
 struct TableColumn
