@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace
 {
 using Messages = std::vector<SentScriptMessage>;
@@ -441,6 +444,44 @@ TEST_F(MasterServerInterfaceTest, ConnectionFailuresReachTheScriptsWithTheirCode
     host.messages.clear();
     host.link->RegisterHost("race", "Fast lane", "");
     EXPECT_EQ(host.messages, (Messages{{"OnFailedToConnectToMasterServer", -5}}));
+}
+
+// While it lives, no file descriptor is left to open: the soft limit stands at
+// the lowest free one.
+class NoFreeDescriptors
+{
+public:
+    NoFreeDescriptors()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_Saved);
+        const int lowest = dup(0);
+        close(lowest);
+        rlimit lowered = m_Saved;
+        lowered.rlim_cur = rlim_t(lowest);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &m_Saved); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    rlimit m_Saved = {};
+};
+
+TEST_F(MasterServerInterfaceTest, AQueryPeerThatCannotStartIsReported)
+{
+    SteppedMasterServer& master = StartMasterServer();
+    Player& client = AddPlayer(master);
+    {
+        const NoFreeDescriptors none;
+        client.link->QueryHostList("race");
+    }
+    EXPECT_EQ(client.messages, (Messages{{"OnFailedToConnectToMasterServer", -2}}));
+    EXPECT_FALSE(client.link->GetQueryPeer().IsRunning());
+    // Nothing waits for the peer: the next query starts it.
+    const LogCapture unknownType;
+    EXPECT_TRUE(Query(client).empty());
+    EXPECT_TRUE(client.link->GetQueryPeer().IsRunning());
 }
 
 TEST_F(MasterServerInterfaceTest, ABannedQueryIsToldSo)
