@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Network/GameMessageId.h"
 #include "Runtime/Network/GameMessages.h"
+#include "Runtime/Network/HostAddresses.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Transport/TransportMessageId.h"
@@ -102,7 +103,6 @@ MasterServerInterface::MasterServerInterface(ObjectCreationMode mode)
 {
     m_ScriptMessageSink = [](const MessageIdentifier& message, MessageData data)
     { SendMessageToAllGameObjects(message, data); };
-    m_LocalAddresses = [](LocalAddressTable& table) { return GetLocalAddresses(table); };
 }
 
 MasterServerInterface::~MasterServerInterface()
@@ -319,7 +319,7 @@ bool MasterServerInterface::RebuildHostRow(bool& outChanged)
 {
     outChanged = false;
     LocalAddressTable addresses = {};
-    const int count = m_LocalAddresses ? std::clamp(m_LocalAddresses(addresses), 0, kMaxLocalAddresses) : 0;
+    const int count = std::clamp(GetHostAddressTexts(addresses), 0, kMaxLocalAddresses);
     if (count == 0)
     {
         Error("Could not retreive internal IP address. Host registration failed.");
@@ -650,7 +650,7 @@ void MasterServerInterface::HandleQueryRedirect(const TransportPacket& packet)
     if (!ReadRedirect(packet, master, facilitator))
         return;
     if (NetworkManager* network = GetNetwork())
-        network->SetFacilitatorAddress(facilitator);
+        network->ChangeFacilitator(facilitator);
     SetMasterServerAddress(master);
     m_RegistrationPending = false;
     m_HostUpdatePending = false;
@@ -669,7 +669,7 @@ void MasterServerInterface::RedirectHostUpdates(TransportPacket& packet)
     NetworkManager* network = GetNetwork();
     if (network == nullptr || !ReadRedirect(packet, master, facilitator))
         return;
-    network->SetFacilitatorAddress(facilitator);
+    network->ChangeFacilitator(facilitator);
     const PeerAddress previous = m_MasterServerAddress;
     network->SetPreviousMasterServerAddress(previous);
     SetMasterServerAddress(master);

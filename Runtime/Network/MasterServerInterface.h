@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PlatformDependent/Sockets/LocalAddresses.h"
 #include "PlatformDependent/Sockets/PeerAddress.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageData.h"
@@ -39,8 +38,6 @@ public:
     static constexpr int kHostRowCells = 8;
 
     using ScriptMessageSink = std::function<void(const MessageIdentifier&, MessageData)>;
-    // Fills the table with this host's addresses; returns how many.
-    using LocalAddressSource = std::function<int(LocalAddressTable&)>;
 
     explicit MasterServerInterface(ObjectCreationMode mode);
     ~MasterServerInterface() override;
@@ -89,7 +86,6 @@ public:
     // (tests run several in one process).
     void SetNetworkManager(NetworkManager* manager) { m_Network = manager; }
     void SetScriptMessageSink(ScriptMessageSink sink) { m_ScriptMessageSink = std::move(sink); }
-    void SetLocalAddressSource(LocalAddressSource source) { m_LocalAddresses = std::move(source); }
     TransportPeer& GetQueryPeer() { return *m_QueryPeer; }
 
 private:
@@ -142,7 +138,6 @@ private:
     uint64_t m_LastQueryTime = 0;
     NetworkManager* m_Network = nullptr;
     ScriptMessageSink m_ScriptMessageSink;
-    LocalAddressSource m_LocalAddresses;
 };
 
 MasterServerInterface* GetMasterServerInterface();

@@ -9,7 +9,6 @@
 #include "Runtime/Transport/NatPlugin.h"
 #include "Runtime/Transport/TransportPeer.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
-#include "Tools/NetworkServices/ServiceCommandLine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,13 @@ constexpr const char* kUsage = "usage: korva-facilitator [--port N] [--host IP] 
 constexpr uint16_t kDefaultPort = 50001;
 constexpr int kDefaultConnections = 1024;
 constexpr uint32_t kIdleMilliseconds = 5;
+
+bool ReadNumber(const char* text, long low, long high, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == 0 && out >= low && out <= high;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -32,11 +38,23 @@ int main(int argc, char** argv)
     SocketBinding binding;
     binding.port = kDefaultPort;
     long connections = kDefaultConnections;
-    // Every option takes a value.
-    for (int i = 1; i < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
-        if (i + 1 >= argc || !ReadListenOption(option, argv[i + 1], binding, connections))
+        long number = 0;
+        if (i + 1 >= argc)
+        {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (option == "--port" && ReadNumber(value, 0, 65535, number))
+            binding.port = uint16_t(number);
+        else if (option == "--connections" && ReadNumber(value, 1, 65535, connections))
+            continue;
+        else if (option == "--host" && std::strlen(value) < sizeof(binding.host))
+            std::strcpy(binding.host, value);
+        else
         {
             std::fputs(kUsage, stderr);
             return 2;

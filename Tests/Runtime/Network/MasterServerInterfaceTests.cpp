@@ -6,6 +6,7 @@
 // host list with malformed rows from a server of the test's own.
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Network/GameMessageId.h"
+#include "Runtime/Network/HostAddresses.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Transport/BitBuffer.h"
@@ -69,6 +70,19 @@ struct Player
 class MasterServerInterfaceTest : public testing::Test
 {
 protected:
+    // Every host has the same two addresses.
+    MasterServerInterfaceTest()
+    {
+        SetHostAddressLister(
+            [](LocalAddressTable& table)
+            {
+                std::strcpy(table[0], "192.0.2.2");
+                std::strcpy(table[1], "127.0.0.1");
+                return 2;
+            });
+    }
+    ~MasterServerInterfaceTest() override { SetHostAddressLister(nullptr); }
+
     SteppedMasterServer& StartMasterServer(MasterServerOptions options = {},
                                            std::function<void(TransportPacket&)> handler = {})
     {
@@ -112,13 +126,6 @@ protected:
             });
         player.link->SetNetworkManager(player.manager);
         player.manager->SetMasterServerInterface(player.link.get());
-        player.link->SetLocalAddressSource(
-            [](LocalAddressTable& table)
-            {
-                std::strcpy(table[0], "192.0.2.2");
-                std::strcpy(table[1], "127.0.0.1");
-                return 2;
-            });
         player.link->SetMasterServerAddress(Loopback(master.port));
         MasterServerInterface* link = player.link.get();
         m_Network.AddPeer(static_cast<UdpTransportPeer&>(link->GetQueryPeer()), [link] { link->NetworkUpdate(); });
