@@ -102,6 +102,16 @@ namespace KorvaEngine
         public int m_Port;
         public int m_PasswordProtected;
         public string m_Comment;
+
+        public bool useNat { get { return m_Nat != 0; } set { m_Nat = value ? 1 : 0; } }
+        public string gameType { get { return m_GameType; } set { m_GameType = value; } }
+        public string gameName { get { return m_GameName; } set { m_GameName = value; } }
+        public int connectedPlayers { get { return m_ConnectedPlayers; } set { m_ConnectedPlayers = value; } }
+        public int playerLimit { get { return m_PlayerLimit; } set { m_PlayerLimit = value; } }
+        public string[] ip { get { return m_IP; } set { m_IP = value; } }
+        public int port { get { return m_Port; } set { m_Port = value; } }
+        public bool passwordProtected { get { return m_PasswordProtected != 0; } set { m_PasswordProtected = value ? 1 : 0; } }
+        public string comment { get { return m_Comment; } set { m_Comment = value; } }
     }
 
     public sealed partial class BitStream

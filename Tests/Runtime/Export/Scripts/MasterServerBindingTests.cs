@@ -19,26 +19,26 @@ namespace KorvaEngine.Tests
             DeliverHostList();
             HostData[] hosts = MasterServer.PollHostList();
             Assert.AreEqual(2, hosts.Length, "hosts");
-            Assert.AreEqual("Fast lane", hosts[0].m_GameName, "first name");
-            Assert.AreEqual(0, hosts[0].m_Nat, "first without NAT");
-            Assert.AreEqual(3, hosts[0].m_ConnectedPlayers, "first players");
-            Assert.AreEqual(8, hosts[0].m_PlayerLimit, "first limit");
-            Assert.AreEqual(7000, hosts[0].m_Port, "first port");
-            Assert.AreEqual(0, hosts[0].m_PasswordProtected, "first open");
-            Assert.AreEqual("open", hosts[0].m_Comment, "first comment");
-            Assert.AreEqual(1, hosts[0].m_IP.Length, "first addresses");
-            Assert.AreEqual("192.0.2.2", hosts[0].m_IP[0], "first address");
+            Assert.AreEqual("Fast lane", hosts[0].gameName, "first name");
+            Assert.IsFalse(hosts[0].useNat, "first without NAT");
+            Assert.AreEqual(3, hosts[0].connectedPlayers, "first players");
+            Assert.AreEqual(8, hosts[0].playerLimit, "first limit");
+            Assert.AreEqual(7000, hosts[0].port, "first port");
+            Assert.IsFalse(hosts[0].passwordProtected, "first open");
+            Assert.AreEqual("open", hosts[0].comment, "first comment");
+            Assert.AreEqual(1, hosts[0].ip.Length, "first addresses");
+            Assert.AreEqual("192.0.2.2", hosts[0].ip[0], "first address");
 
-            Assert.AreEqual("Slow lane", hosts[1].m_GameName, "second name");
-            Assert.AreEqual(1, hosts[1].m_Nat, "second with NAT");
-            Assert.AreEqual(1, hosts[1].m_PasswordProtected, "second with a password");
-            Assert.AreEqual("", hosts[1].m_Comment, "an empty comment cell is an empty comment");
-            Assert.AreEqual(3, hosts[1].m_IP.Length, "second addresses");
-            Assert.AreEqual("127.0.0.1", hosts[1].m_IP[2], "third address");
+            Assert.AreEqual("Slow lane", hosts[1].gameName, "second name");
+            Assert.IsTrue(hosts[1].useNat, "second with NAT");
+            Assert.IsTrue(hosts[1].passwordProtected, "second with a password");
+            Assert.AreEqual("", hosts[1].comment, "an empty comment cell is an empty comment");
+            Assert.AreEqual(3, hosts[1].ip.Length, "second addresses");
+            Assert.AreEqual("127.0.0.1", hosts[1].ip[2], "third address");
 
             // Each poll is a copy: changing it changes nothing in the engine.
-            hosts[0].m_GameName = "changed";
-            Assert.AreEqual("Fast lane", MasterServer.PollHostList()[0].m_GameName, "a fresh copy");
+            hosts[0].gameName = "changed";
+            Assert.AreEqual("Fast lane", MasterServer.PollHostList()[0].gameName, "a fresh copy");
             MasterServer.ClearHostList();
             Assert.AreEqual(0, MasterServer.PollHostList().Length, "cleared");
         }
