@@ -21,6 +21,10 @@ class BitBuffer
 {
 public:
     static constexpr int kInlineBytes = 256;
+    // Up to 56 bits move through one 64-bit window: the bits to write or
+    // read stand at its top, first bit highest, which is the stream's own
+    // order once the window's bytes are stored most significant first.
+    static constexpr int kWindowBits = 56;
 
     // Empty, on the inline buffer (2048 bits).
     BitBuffer();
@@ -72,6 +76,14 @@ public:
         else
             WriteBitsSlow(source, bits, rightAligned);
     }
+    // The `bits` highest bits of `window`, highest first, for 1 to
+    // kWindowBits bits: fields gathered in a register go out in one step,
+    // without passing through memory a byte at a time.
+    void WriteWindow(uint64_t window, int bits)
+    {
+        if (bits > 0 && bits <= kWindowBits)
+            WriteBitsFast(window & (~uint64_t(0) << (64 - bits)), bits);
+    }
     void WriteBytes(const void* source, int count);
     void WriteAligned(const void* source, int count);
     // Copies up to `bits` bits from the other stream's read position,
@@ -119,11 +131,6 @@ private:
     void FreeHeap();
     void WriteBitsSlow(const uint8_t* source, int bits, bool rightAligned);
     bool ReadBitsSlow(uint8_t* target, int bits, bool rightAligned);
-
-    // Up to 56 bits move through one 64-bit window: the bits to write or
-    // read stand at its top, first bit highest, which is the stream's own
-    // order once the window's bytes are stored most significant first.
-    static constexpr int kWindowBits = 56;
 
     static uint64_t GatherBits(const uint8_t* source, int bits, bool rightAligned)
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Transport/DeliveryRecord.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -32,6 +33,149 @@ int PackedBits(uint32_t value, int bytes)
     }
     return bits + ((value & 0xF0) == 0 ? 5 : 9);
 }
+
+// A block header is a dozen small fields. Writing each through the stream
+// would store the stream's position and a partial byte per field; the packer
+// gathers them in a register instead and hands them over a window at a time,
+// the same bits in the same order.
+class FieldPacker
+{
+public:
+    explicit FieldPacker(BitBuffer& out)
+        : m_Out(out)
+    {
+    }
+    // The low `bits` bits of `value` (at most 32), first bit highest.
+    void Put(uint32_t value, int bits)
+    {
+        if (m_Count + bits > kFlushBits)
+            Flush();
+        m_Window |= uint64_t(value) << (64 - m_Count - bits);
+        m_Count += bits;
+    }
+    // The first `bytes` bytes of `value` in memory order, as a typed write
+    // or the stream's byte copies put them.
+    void PutBytes(uint32_t value, int bytes) { Put(__builtin_bswap32(value) >> (32 - 8 * bytes), 8 * bytes); }
+    // The stream's compressed form of an unsigned value of `bytes` bytes.
+    void PutPacked(uint32_t value, int bytes)
+    {
+        for (int k = bytes - 1; k > 0; --k)
+        {
+            if (((value >> (8 * k)) & 0xFF) == 0)
+            {
+                Put(1, 1);
+                continue;
+            }
+            Put(0, 1);
+            PutBytes(value, k + 1);
+            return;
+        }
+        if ((value & 0xF0) == 0)
+            Put(0x10 | (value & 0x0F), 5);
+        else
+            Put(value & 0xFF, 9);
+    }
+    void Flush()
+    {
+        m_Out.WriteWindow(m_Window, m_Count);
+        m_Window = 0;
+        m_Count = 0;
+    }
+
+private:
+    static constexpr int kFlushBits = BitBuffer::kWindowBits;
+    BitBuffer& m_Out;
+    uint64_t m_Window = 0;
+    int m_Count = 0;
+};
+
+// The first `count` (1 to 8) bytes at `at` as a word in memory order. A
+// copy of variable length would go through memory and stall the load after
+// it; a whole word, which is nearly always there, goes straight to a
+// register.
+uint64_t LoadWindow(const uint8_t* at, int count)
+{
+    uint64_t loaded = 0;
+    if (count == 8)
+    {
+        std::memcpy(&loaded, at, 8);
+        return loaded;
+    }
+    for (int i = 0; i < count; ++i)
+        loaded |= uint64_t(at[i]) << (8 * i);
+    return loaded;
+}
+
+// Reads a block header's fields straight from the stream's bytes with the
+// position in a register, under the same checks the stream's own reads
+// make: a field the stream would refuse is refused, and Commit moves the
+// stream past exactly the fields that were read.
+class FieldCursor
+{
+public:
+    explicit FieldCursor(const BitBuffer& in)
+        : m_Data(in.GetData())
+        , m_Bytes(in.GetBytesUsed())
+        , m_End(in.GetBitsUsed())
+        , m_Start(in.GetReadOffset())
+        , m_Position(in.GetReadOffset())
+    {
+    }
+    // The next `bits` bits (1 to 32), first bit highest; false, reading
+    // nothing, when fewer are left.
+    bool Take(int bits, uint32_t& outValue)
+    {
+        if (m_End - m_Position < bits)
+            return false;
+        const int64_t at = m_Position >> 3;
+        const int offset = int(m_Position & 7);
+        const int64_t content = m_Bytes - at;
+        const uint64_t loaded = LoadWindow(m_Data + at, content >= 8 ? 8 : int((offset + bits + 7) >> 3));
+        outValue = uint32_t((__builtin_bswap64(loaded) << offset) >> (64 - bits));
+        m_Position += bits;
+        return true;
+    }
+    bool TakeBit(bool& outBit)
+    {
+        uint32_t bit = 0;
+        if (!Take(1, bit))
+            return false;
+        outBit = bit != 0;
+        return true;
+    }
+    // What PutBytes wrote.
+    bool TakeBytes(int bytes, uint32_t& outValue)
+    {
+        uint32_t sequence = 0;
+        if (!Take(8 * bytes, sequence))
+            return false;
+        outValue = __builtin_bswap32(sequence << (32 - 8 * bytes));
+        return true;
+    }
+    // What PutPacked wrote, read flag by flag as the stream does.
+    bool TakePacked(int bytes, uint32_t& outValue)
+    {
+        bool flag = false;
+        for (int k = bytes - 1; k > 0; --k)
+        {
+            if (!TakeBit(flag))
+                return false;
+            if (!flag)
+                return TakeBytes(k + 1, outValue);
+        }
+        if (!TakeBit(flag))
+            return false;
+        return Take(flag ? 4 : 8, outValue);
+    }
+    void Commit(BitBuffer& in) const { in.SkipBits(int(m_Position - m_Start)); }
+
+private:
+    const uint8_t* m_Data;
+    int64_t m_Bytes;
+    int64_t m_End;
+    int64_t m_Start;
+    int64_t m_Position;
+};
 } // namespace
 
 int GetDatagramBudget(int mtu, bool encrypted)
@@ -97,22 +241,23 @@ int GetBlockEndBits(const DeliveryRecord& record, int startBits)
 
 void WriteBlock(BitBuffer& out, const DeliveryRecord& record)
 {
-    out.Write(record.messageNumber);
-    const uint8_t reliability = uint8_t(record.reliability);
-    out.WriteBits(&reliability, 3);
+    FieldPacker fields(out);
+    fields.PutBytes(record.messageNumber, 4);
+    fields.Put(uint32_t(record.reliability) & 0x07, 3);
     if (IsSequenced(record.reliability))
     {
-        out.WriteBits(&record.orderingChannel, 5);
-        out.Write(record.orderingIndex);
+        fields.Put(record.orderingChannel & 0x1F, 5);
+        fields.PutBytes(record.orderingIndex, 4);
     }
-    out.WriteBit(record.IsSplit());
+    fields.Put(record.IsSplit() ? 1 : 0, 1);
     if (record.IsSplit())
     {
-        out.Write(uint16_t(record.splitId));
-        out.WritePacked(record.splitIndex);
-        out.WritePacked(record.splitCount);
+        fields.PutBytes(uint16_t(record.splitId), 2);
+        fields.PutPacked(record.splitIndex, 4);
+        fields.PutPacked(record.splitCount, 4);
     }
-    out.WritePacked(uint16_t(record.bitLength));
+    fields.PutPacked(uint16_t(record.bitLength), 2);
+    fields.Flush();
     out.AlignWrite();
     out.WriteBytes(record.data.get(), record.GetByteLength());
 }
@@ -142,39 +287,54 @@ bool ReadAcks(BitBuffer& in, uint32_t& outRemoteTime, std::vector<AckRange>& out
     return true;
 }
 
-bool ReadBlock(BitBuffer& in, ReceivedBlock& out)
+namespace
 {
-    uint8_t reliability = 0;
-    if (!in.Read(out.messageNumber) || !in.ReadBits(&reliability, 3))
+bool ReadBlockHeader(FieldCursor& fields, ReceivedBlock& out)
+{
+    uint32_t reliability = 0;
+    if (!fields.TakeBytes(4, out.messageNumber) || !fields.Take(3, reliability))
         return false;
-    out.reliability = ClampReliability(reliability);
+    out.reliability = ClampReliability(int(reliability));
+    out.orderingChannel = 0;
+    out.orderingIndex = 0;
     if (IsSequenced(out.reliability))
     {
-        if (!in.ReadBits(&out.orderingChannel, 5) || !in.Read(out.orderingIndex))
+        uint32_t channel = 0;
+        if (!fields.Take(5, channel))
+            return false;
+        out.orderingChannel = uint8_t(channel);
+        if (!fields.TakeBytes(4, out.orderingIndex))
             return false;
     }
-    else
-    {
-        out.orderingChannel = 0;
-        out.orderingIndex = 0;
-    }
-    if (!in.ReadBit(out.isSplit))
+    if (!fields.TakeBit(out.isSplit))
         return false;
+    out.splitId = 0;
+    out.splitIndex = 0;
+    out.splitCount = 0;
     if (out.isSplit)
     {
-        if (!in.Read(out.splitId) || !in.ReadPacked(out.splitIndex) || !in.ReadPacked(out.splitCount))
+        uint32_t splitId = 0;
+        if (!fields.TakeBytes(2, splitId))
+            return false;
+        out.splitId = uint16_t(splitId);
+        if (!fields.TakePacked(4, out.splitIndex) || !fields.TakePacked(4, out.splitCount))
             return false;
     }
-    else
-    {
-        out.splitId = 0;
-        out.splitIndex = 0;
-        out.splitCount = 0;
-    }
-    uint16_t bitLength = 0;
-    if (!in.ReadPacked(bitLength) || bitLength == 0 || bitLength > kMaxBlockBits)
+    uint32_t bitLength = 0;
+    if (!fields.TakePacked(2, bitLength) || bitLength == 0 || bitLength > kMaxBlockBits)
         return false;
-    out.bitLength = bitLength;
+    out.bitLength = int(bitLength);
+    return true;
+}
+} // namespace
+
+bool ReadBlock(BitBuffer& in, ReceivedBlock& out)
+{
+    FieldCursor fields(in);
+    const bool headerRead = ReadBlockHeader(fields, out);
+    fields.Commit(in);
+    if (!headerRead)
+        return false;
     in.AlignRead();
     const int bytes = (out.bitLength + 7) / 8;
     if (in.GetUnreadBits() < bytes * 8)

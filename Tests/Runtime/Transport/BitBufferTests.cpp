@@ -613,3 +613,40 @@ TEST(BitBuffer, CopiesBetweenStreamsAndOut)
     EXPECT_EQ(bytes, nullptr);
 }
 } // namespace
+
+// A window of bits goes out at any position, up to the last byte of the
+// inline buffer and over borrowed bytes, as the same bits written one by one.
+TEST(BitBuffer, AWindowIsTheSameBitsAsSingleBitWrites)
+{
+    const uint64_t window = 0xB5C3'9E17'A4F0'6D2Bull;
+    for (int lead : {0, 1, 3, 7, 8, 13, 2048 - 56, 2048 - 9, 2048 - 1})
+    {
+        for (int bits : {1, 7, 8, 9, 31, 32, 33, 55, 56})
+        {
+            BitBuffer expected;
+            BitBuffer written;
+            for (int i = 0; i < lead; ++i)
+            {
+                expected.WriteBit(i % 3 == 0);
+                written.WriteBit(i % 3 == 0);
+            }
+            for (int i = 0; i < bits; ++i)
+                expected.WriteBit(((window >> (63 - i)) & 1) != 0);
+            written.WriteWindow(window, bits);
+            // Whatever comes next joins the window's last byte.
+            expected.WriteOneBit();
+            written.WriteOneBit();
+            EXPECT_EQ(BitString(written), BitString(expected)) << lead << " leading bits, " << bits << " bits";
+        }
+    }
+    const uint8_t borrowed[] = {0xF0};
+    BitBuffer overBorrowed(borrowed, 1, false);
+    overBorrowed.WriteWindow(window, 12);
+    EXPECT_EQ(BitString(overBorrowed), "11110000"
+                                       "101101011100");
+    EXPECT_EQ(borrowed[0], 0xF0);
+    // Out of the window's range nothing is written.
+    overBorrowed.WriteWindow(window, 0);
+    overBorrowed.WriteWindow(window, 57);
+    EXPECT_EQ(overBorrowed.GetBitsUsed(), 20);
+}

@@ -2,11 +2,15 @@
 // exactly these bytes, and a layer reading them delivers the message.
 #include "Runtime/Transport/DatagramFormat.h"
 #include "Runtime/Transport/DeliveryLayer.h"
+#include "Runtime/Transport/DeliveryRecord.h"
+#include "Tests/Runtime/Transport/BitStrings.h"
 #include "Tests/Runtime/Transport/DeliveryHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -151,6 +155,191 @@ TEST(DatagramFormat, BlocksAreReadUntilOneIsMalformed)
         DeliveryLayer receiver;
         EXPECT_TRUE(receiver.HandleDatagram(out.GetData(), out.GetBytesUsed(), {}, kNow));
         EXPECT_EQ(TakeFirstBytes(receiver), std::vector<int>{10});
+    }
+}
+
+// The block written field by field through the stream's own calls, and read
+// back the same way: the reference the format's block code must match bit
+// for bit, in what it accepts, and where it leaves the read position.
+void WriteBlockFieldByField(BitBuffer& out, const DeliveryRecord& record)
+{
+    out.Write(record.messageNumber);
+    const uint8_t reliability = uint8_t(record.reliability);
+    out.WriteBits(&reliability, 3);
+    if (IsSequenced(record.reliability))
+    {
+        out.WriteBits(&record.orderingChannel, 5);
+        out.Write(record.orderingIndex);
+    }
+    out.WriteBit(record.IsSplit());
+    if (record.IsSplit())
+    {
+        out.Write(uint16_t(record.splitId));
+        out.WritePacked(record.splitIndex);
+        out.WritePacked(record.splitCount);
+    }
+    out.WritePacked(uint16_t(record.bitLength));
+    out.AlignWrite();
+    out.WriteBytes(record.data.get(), record.GetByteLength());
+}
+
+bool ReadBlockFieldByField(BitBuffer& in, ReceivedBlock& out)
+{
+    uint8_t reliability = 0;
+    if (!in.Read(out.messageNumber) || !in.ReadBits(&reliability, 3))
+        return false;
+    out.reliability = ClampReliability(reliability);
+    out.orderingChannel = 0;
+    out.orderingIndex = 0;
+    if (IsSequenced(out.reliability) && (!in.ReadBits(&out.orderingChannel, 5) || !in.Read(out.orderingIndex)))
+        return false;
+    if (!in.ReadBit(out.isSplit))
+        return false;
+    out.splitId = 0;
+    out.splitIndex = 0;
+    out.splitCount = 0;
+    if (out.isSplit && (!in.Read(out.splitId) || !in.ReadPacked(out.splitIndex) || !in.ReadPacked(out.splitCount)))
+        return false;
+    uint16_t bitLength = 0;
+    if (!in.ReadPacked(bitLength) || bitLength == 0 || bitLength > kMaxBlockBits)
+        return false;
+    out.bitLength = bitLength;
+    // The data: whole bytes from the next byte boundary.
+    in.AlignRead();
+    const int dataBits = (bitLength + 7) / 8 * 8;
+    if (in.GetUnreadBits() < dataBits)
+        return false;
+    in.SkipBits(dataBits);
+    return true;
+}
+
+struct BlockCase
+{
+    const char* what;
+    SendReliability reliability;
+    uint32_t splitIndex;
+    uint32_t splitCount;
+    int bitLength;
+};
+
+DeliveryRecord MakeRecord(const BlockCase& c)
+{
+    DeliveryRecord record;
+    record.messageNumber = 0x89ABCDEF;
+    record.reliability = c.reliability;
+    record.orderingChannel = 0x1D;
+    record.orderingIndex = 0x01F2E3D4;
+    record.splitId = 0xBEEF;
+    record.splitIndex = c.splitIndex;
+    record.splitCount = c.splitCount;
+    record.bitLength = c.bitLength;
+    record.data.reset(new uint8_t[size_t(record.GetByteLength())]);
+    for (int i = 0; i < record.GetByteLength(); ++i)
+        record.data[size_t(i)] = uint8_t(0x5A ^ i * 7);
+    return record;
+}
+
+// Each compressed field's forms (a nibble, a byte, two, three and four
+// bytes), every reliability, at every bit offset.
+const BlockCase kBlockCases[] = {
+    {"unreliable, one bit", SendReliability::Unreliable, 0, 0, 1},
+    {"reliable, a nibble-sized length", SendReliability::Reliable, 0, 0, 15},
+    {"reliable ordered, a byte", SendReliability::ReliableOrdered, 0, 0, 200},
+    {"unreliable newest, two bytes", SendReliability::UnreliableNewest, 0, 0, 4095},
+    {"reliable newest, the longest", SendReliability::ReliableNewest, 0, 0, kMaxBlockBits},
+    {"split, small index and count", SendReliability::Reliable, 3, 9, 800},
+    {"split, byte-sized", SendReliability::ReliableOrdered, 0xF0, 0xFF, 800},
+    {"split, two and three bytes", SendReliability::Reliable, 0x1234, 0x56789A, 800},
+    {"split, four bytes", SendReliability::UnreliableNewest, 0x10000000, 0xFFFFFFFF, 800},
+};
+
+TEST(DatagramFormat, ABlockIsTheBitsOfItsFieldsWrittenOneByOne)
+{
+    for (const BlockCase& c : kBlockCases)
+    {
+        const DeliveryRecord record = MakeRecord(c);
+        for (int lead = 0; lead < 8; ++lead)
+        {
+            BitBuffer expected;
+            BitBuffer written;
+            for (int i = 0; i < lead; ++i)
+            {
+                expected.WriteOneBit();
+                written.WriteOneBit();
+            }
+            WriteBlockFieldByField(expected, record);
+            WriteBlock(written, record);
+            ASSERT_EQ(BitString(written), BitString(expected)) << c.what << " after " << lead << " bits";
+            EXPECT_EQ(written.GetBitsUsed(), GetBlockEndBits(record, lead)) << c.what;
+
+            BitBuffer in(written.GetData(), written.GetBytesUsed(), false);
+            in.SkipBits(lead);
+            ReceivedBlock block;
+            ASSERT_TRUE(ReadBlock(in, block)) << c.what << " after " << lead << " bits";
+            EXPECT_EQ(block.messageNumber, record.messageNumber);
+            EXPECT_EQ(block.reliability, record.reliability);
+            EXPECT_EQ(block.isSplit, record.IsSplit());
+            EXPECT_EQ(block.splitIndex, record.splitIndex);
+            EXPECT_EQ(block.splitCount, record.splitCount);
+            EXPECT_EQ(block.bitLength, record.bitLength);
+            EXPECT_EQ(std::memcmp(block.data, record.data.get(), size_t(record.GetByteLength())), 0);
+            EXPECT_EQ(in.GetReadOffset(), in.GetBitsUsed());
+        }
+    }
+}
+
+// A block cut anywhere, or carrying a length of 0 or past the longest, is
+// refused exactly where the field-by-field reader refuses it, with the read
+// position left at the same bit.
+TEST(DatagramFormat, ACutOrHostileBlockIsRefusedAsFieldByFieldReadsRefuseIt)
+{
+    const auto check = [](const BitBuffer& source, int lead, int bits, const std::string& what)
+    {
+        BitBuffer reference(source.GetData(), source.GetBytesUsed(), false);
+        BitBuffer tested(source.GetData(), source.GetBytesUsed(), false);
+        reference.SetWritePosition(bits);
+        tested.SetWritePosition(bits);
+        reference.SkipBits(lead);
+        tested.SkipBits(lead);
+        ReceivedBlock expected;
+        ReceivedBlock got;
+        const bool accepted = ReadBlockFieldByField(reference, expected);
+        EXPECT_EQ(ReadBlock(tested, got), accepted) << what << " cut at " << bits;
+        EXPECT_EQ(tested.GetReadOffset(), reference.GetReadOffset()) << what << " cut at " << bits;
+        if (accepted)
+        {
+            EXPECT_EQ(got.bitLength, expected.bitLength) << what;
+        }
+    };
+    for (const BlockCase& c : kBlockCases)
+    {
+        for (int lead : {0, 3})
+        {
+            BitBuffer written;
+            for (int i = 0; i < lead; ++i)
+                written.WriteZeroBit();
+            WriteBlock(written, MakeRecord(c));
+            for (int bits = lead; bits <= written.GetBitsUsed(); ++bits)
+                check(written, lead, bits, c.what);
+        }
+    }
+    // Lengths a sender may not use: 0, one past the longest, the largest
+    // a compressed u16 holds.
+    for (int hostileLength : {0, kMaxBlockBits + 1, 0xFFFF})
+    {
+        BitBuffer written;
+        written.Write(uint32_t(7));
+        const uint8_t reliable = uint8_t(SendReliability::Reliable);
+        written.WriteBits(&reliable, 3);
+        written.WriteZeroBit();
+        written.WritePacked(uint16_t(hostileLength));
+        written.AlignWrite();
+        const std::vector<uint8_t> filler(2000, 0xEE);
+        written.WriteBytes(filler.data(), int(filler.size()));
+        ReceivedBlock block;
+        BitBuffer in(written.GetData(), written.GetBytesUsed(), false);
+        EXPECT_FALSE(ReadBlock(in, block)) << hostileLength;
+        check(written, 0, written.GetBitsUsed(), "length " + std::to_string(hostileLength));
     }
 }
 } // namespace
