@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Transport/WordPrefix.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -175,7 +177,7 @@ private:
         // A whole word when the buffer has room, which is nearly always;
         // the bytes past the new content are not content.
         const int64_t room = (int64_t(m_BitsAllocated) + 7) / 8 - (m_BitsUsed >> 3);
-        std::memcpy(at, &stored, room >= 8 ? 8 : size_t((offset + bits + 7) >> 3));
+        StoreWordPrefix(at, stored, room >= 8 ? 8 : (offset + bits + 7) >> 3);
         m_BitsUsed += bits;
     }
 
@@ -183,9 +185,8 @@ private:
     {
         const int offset = m_ReadOffset & 7;
         const uint8_t* at = m_Data + (m_ReadOffset >> 3);
-        uint64_t loaded = 0;
         const int64_t content = GetBytesUsed() - (m_ReadOffset >> 3);
-        std::memcpy(&loaded, at, content >= 8 ? 8 : size_t((offset + bits + 7) >> 3));
+        const uint64_t loaded = LoadWordPrefix(at, content >= 8 ? 8 : (offset + bits + 7) >> 3);
         return (__builtin_bswap64(loaded) << offset) & (~uint64_t(0) << (64 - bits));
     }
 

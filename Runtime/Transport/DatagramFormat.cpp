@@ -2,6 +2,7 @@
 
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/DeliveryRecord.h"
+#include "Runtime/Transport/WordPrefix.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,7 +47,7 @@ public:
     {
     }
     // The low `bits` bits of `value` (at most 32), first bit highest.
-    void Put(uint32_t value, int bits)
+    [[gnu::always_inline]] void Put(uint32_t value, int bits)
     {
         if (m_Count + bits > kFlushBits)
             Flush();
@@ -55,9 +56,12 @@ public:
     }
     // The first `bytes` bytes of `value` in memory order, as a typed write
     // or the stream's byte copies put them.
-    void PutBytes(uint32_t value, int bytes) { Put(__builtin_bswap32(value) >> (32 - 8 * bytes), 8 * bytes); }
+    [[gnu::always_inline]] void PutBytes(uint32_t value, int bytes)
+    {
+        Put(__builtin_bswap32(value) >> (32 - 8 * bytes), 8 * bytes);
+    }
     // The stream's compressed form of an unsigned value of `bytes` bytes.
-    void PutPacked(uint32_t value, int bytes)
+    [[gnu::always_inline]] void PutPacked(uint32_t value, int bytes)
     {
         for (int k = bytes - 1; k > 0; --k)
         {
@@ -75,7 +79,7 @@ public:
         else
             Put(value & 0xFF, 9);
     }
-    void Flush()
+    [[gnu::always_inline]] void Flush()
     {
         m_Out.WriteWindow(m_Window, m_Count);
         m_Window = 0;
@@ -89,28 +93,18 @@ private:
     int m_Count = 0;
 };
 
-// The first `count` (1 to 8) bytes at `at` as a word in memory order. A
-// copy of variable length would go through memory and stall the load after
-// it; a whole word, which is nearly always there, goes straight to a
-// register.
-uint64_t LoadWindow(const uint8_t* at, int count)
-{
-    uint64_t loaded = 0;
-    if (count == 8)
-    {
-        std::memcpy(&loaded, at, 8);
-        return loaded;
-    }
-    for (int i = 0; i < count; ++i)
-        loaded |= uint64_t(at[i]) << (8 * i);
-    return loaded;
-}
+// The longest block header: number, reliability, channel, ordering index,
+// isSplit, split id, two compressed u32 of 33 bits at most, and a
+// compressed u16 of 17 bits at most.
+constexpr int kLongestBlockHeaderBits = 32 + 3 + 5 + 32 + 1 + 16 + 33 + 33 + 17;
 
 // Reads a block header's fields straight from the stream's bytes with the
 // position in a register, under the same checks the stream's own reads
 // make: a field the stream would refuse is refused, and Commit moves the
-// stream past exactly the fields that were read.
-class FieldCursor
+// stream past exactly the fields that were read. Unchecked, the cursor is
+// for a stream that holds the longest header and a word more past its read
+// position, where no field can run short and every word load is in bounds.
+template <bool kChecked> class FieldCursor
 {
 public:
     explicit FieldCursor(const BitBuffer& in)
@@ -123,28 +117,28 @@ public:
     }
     // The next `bits` bits (1 to 32), first bit highest; false, reading
     // nothing, when fewer are left.
-    bool Take(int bits, uint32_t& outValue)
+    [[gnu::always_inline]] bool Take(int bits, uint32_t& outValue)
     {
-        if (m_End - m_Position < bits)
-            return false;
         const int64_t at = m_Position >> 3;
         const int offset = int(m_Position & 7);
-        const int64_t content = m_Bytes - at;
-        const uint64_t loaded = LoadWindow(m_Data + at, content >= 8 ? 8 : int((offset + bits + 7) >> 3));
+        uint64_t loaded = 0;
+        if constexpr (kChecked)
+        {
+            if (m_End - m_Position < bits)
+                return false;
+            const int64_t content = m_Bytes - at;
+            loaded = LoadWordPrefix(m_Data + at, content >= 8 ? 8 : int((offset + bits + 7) >> 3));
+        }
+        else
+        {
+            std::memcpy(&loaded, m_Data + at, 8);
+        }
         outValue = uint32_t((__builtin_bswap64(loaded) << offset) >> (64 - bits));
         m_Position += bits;
         return true;
     }
-    bool TakeBit(bool& outBit)
-    {
-        uint32_t bit = 0;
-        if (!Take(1, bit))
-            return false;
-        outBit = bit != 0;
-        return true;
-    }
     // What PutBytes wrote.
-    bool TakeBytes(int bytes, uint32_t& outValue)
+    [[gnu::always_inline]] bool TakeBytes(int bytes, uint32_t& outValue)
     {
         uint32_t sequence = 0;
         if (!Take(8 * bytes, sequence))
@@ -153,19 +147,19 @@ public:
         return true;
     }
     // What PutPacked wrote, read flag by flag as the stream does.
-    bool TakePacked(int bytes, uint32_t& outValue)
+    [[gnu::always_inline]] bool TakePacked(int bytes, uint32_t& outValue)
     {
-        bool flag = false;
+        uint32_t flag = 0;
         for (int k = bytes - 1; k > 0; --k)
         {
-            if (!TakeBit(flag))
+            if (!Take(1, flag))
                 return false;
-            if (!flag)
+            if (flag == 0)
                 return TakeBytes(k + 1, outValue);
         }
-        if (!TakeBit(flag))
+        if (!Take(1, flag))
             return false;
-        return Take(flag ? 4 : 8, outValue);
+        return Take(flag != 0 ? 4 : 8, outValue);
     }
     void Commit(BitBuffer& in) const { in.SkipBits(int(m_Position - m_Start)); }
 
@@ -289,40 +283,38 @@ bool ReadAcks(BitBuffer& in, uint32_t& outRemoteTime, std::vector<AckRange>& out
 
 namespace
 {
-bool ReadBlockHeader(FieldCursor& fields, ReceivedBlock& out)
+// Fills `out` only once the whole header has been read.
+template <bool kChecked> bool ReadBlockHeader(FieldCursor<kChecked>& fields, ReceivedBlock& out)
 {
-    uint32_t reliability = 0;
-    if (!fields.TakeBytes(4, out.messageNumber) || !fields.Take(3, reliability))
+    uint32_t messageNumber = 0;
+    uint32_t reliabilityValue = 0;
+    if (!fields.TakeBytes(4, messageNumber) || !fields.Take(3, reliabilityValue))
         return false;
-    out.reliability = ClampReliability(int(reliability));
-    out.orderingChannel = 0;
-    out.orderingIndex = 0;
-    if (IsSequenced(out.reliability))
-    {
-        uint32_t channel = 0;
-        if (!fields.Take(5, channel))
-            return false;
-        out.orderingChannel = uint8_t(channel);
-        if (!fields.TakeBytes(4, out.orderingIndex))
-            return false;
-    }
-    if (!fields.TakeBit(out.isSplit))
+    const SendReliability reliability = ClampReliability(int(reliabilityValue));
+    uint32_t channel = 0;
+    uint32_t orderingIndex = 0;
+    if (IsSequenced(reliability) && (!fields.Take(5, channel) || !fields.TakeBytes(4, orderingIndex)))
         return false;
-    out.splitId = 0;
-    out.splitIndex = 0;
-    out.splitCount = 0;
-    if (out.isSplit)
-    {
-        uint32_t splitId = 0;
-        if (!fields.TakeBytes(2, splitId))
-            return false;
-        out.splitId = uint16_t(splitId);
-        if (!fields.TakePacked(4, out.splitIndex) || !fields.TakePacked(4, out.splitCount))
-            return false;
-    }
+    uint32_t isSplit = 0;
+    if (!fields.Take(1, isSplit))
+        return false;
+    uint32_t splitId = 0;
+    uint32_t splitIndex = 0;
+    uint32_t splitCount = 0;
+    if (isSplit != 0 &&
+        (!fields.TakeBytes(2, splitId) || !fields.TakePacked(4, splitIndex) || !fields.TakePacked(4, splitCount)))
+        return false;
     uint32_t bitLength = 0;
     if (!fields.TakePacked(2, bitLength) || bitLength == 0 || bitLength > kMaxBlockBits)
         return false;
+    out.messageNumber = messageNumber;
+    out.reliability = reliability;
+    out.orderingChannel = uint8_t(channel);
+    out.orderingIndex = orderingIndex;
+    out.isSplit = isSplit != 0;
+    out.splitId = uint16_t(splitId);
+    out.splitIndex = splitIndex;
+    out.splitCount = splitCount;
     out.bitLength = int(bitLength);
     return true;
 }
@@ -330,9 +322,19 @@ bool ReadBlockHeader(FieldCursor& fields, ReceivedBlock& out)
 
 bool ReadBlock(BitBuffer& in, ReceivedBlock& out)
 {
-    FieldCursor fields(in);
-    const bool headerRead = ReadBlockHeader(fields, out);
-    fields.Commit(in);
+    bool headerRead = false;
+    if (int64_t(in.GetUnreadBits()) >= kLongestBlockHeaderBits + 64)
+    {
+        FieldCursor<false> fields(in);
+        headerRead = ReadBlockHeader(fields, out);
+        fields.Commit(in);
+    }
+    else
+    {
+        FieldCursor<true> fields(in);
+        headerRead = ReadBlockHeader(fields, out);
+        fields.Commit(in);
+    }
     if (!headerRead)
         return false;
     in.AlignRead();
