@@ -203,7 +203,7 @@ void BitBuffer::WriteBitsSlow(const uint8_t* source, int bits, bool rightAligned
     }
 }
 
-void BitBuffer::WriteBytes(const void* source, int count)
+void BitBuffer::WriteBytesSlow(const void* source, int count)
 {
     if (count <= 0)
         return;

@@ -86,7 +86,19 @@ public:
         if (bits > 0 && bits <= kWindowBits)
             WriteBitsFast(window & (~uint64_t(0) << (64 - bits)), bits);
     }
-    void WriteBytes(const void* source, int count);
+    void WriteBytes(const void* source, int count)
+    {
+        // On a byte boundary with room the bytes go in as they are.
+        if ((m_BitsUsed & 7) == 0 && count > 0 && m_OwnsData && count <= (m_BitsAllocated - m_BitsUsed) / 8)
+        {
+            std::memcpy(m_Data + (m_BitsUsed >> 3), source, size_t(count));
+            m_BitsUsed += count * 8;
+        }
+        else
+        {
+            WriteBytesSlow(source, count);
+        }
+    }
     void WriteAligned(const void* source, int count);
     // Copies up to `bits` bits from the other stream's read position,
     // advancing it; stops early when the other stream runs out.
@@ -132,6 +144,7 @@ private:
     void Grow(int bits);
     void FreeHeap();
     void WriteBitsSlow(const uint8_t* source, int bits, bool rightAligned);
+    void WriteBytesSlow(const void* source, int count);
     bool ReadBitsSlow(uint8_t* target, int bits, bool rightAligned);
 
     static uint64_t GatherBits(const uint8_t* source, int bits, bool rightAligned)

@@ -101,7 +101,7 @@ constexpr int kLongestBlockHeaderBits = 32 + 3 + 5 + 32 + 1 + 16 + 33 + 33 + 17;
 // Reads a block header's fields straight from the stream's bytes with the
 // position in a register, under the same checks the stream's own reads
 // make: a field the stream would refuse is refused, and Commit moves the
-// stream past exactly the fields that were read. Unchecked, the cursor is
+// stream past exactly what was read. Unchecked, the cursor is
 // for a stream that holds the longest header and a word more past its read
 // position, where no field can run short and every word load is in bounds.
 template <bool kChecked> class FieldCursor
@@ -161,6 +161,11 @@ public:
             return false;
         return Take(flag != 0 ? 4 : 8, outValue);
     }
+    void AlignToByte() { m_Position = (m_Position + 7) & ~int64_t(7); }
+    bool Has(int bits) const { return m_End - m_Position >= bits; }
+    // The bytes from the position on, which is on a byte boundary.
+    const uint8_t* GetBytes() const { return m_Data + (m_Position >> 3); }
+    void Skip(int bits) { m_Position += bits; }
     void Commit(BitBuffer& in) const { in.SkipBits(int(m_Position - m_Start)); }
 
 private:
@@ -318,30 +323,31 @@ template <bool kChecked> bool ReadBlockHeader(FieldCursor<kChecked>& fields, Rec
     out.bitLength = int(bitLength);
     return true;
 }
+
+template <bool kChecked> bool ReadBlockFrom(BitBuffer& in, ReceivedBlock& out)
+{
+    FieldCursor<kChecked> fields(in);
+    bool read = ReadBlockHeader(fields, out);
+    if (read)
+    {
+        // The data: whole bytes from the next byte boundary.
+        fields.AlignToByte();
+        const int dataBits = (out.bitLength + 7) / 8 * 8;
+        read = fields.Has(dataBits);
+        if (read)
+        {
+            out.data = fields.GetBytes();
+            fields.Skip(dataBits);
+        }
+    }
+    fields.Commit(in);
+    return read;
+}
 } // namespace
 
 bool ReadBlock(BitBuffer& in, ReceivedBlock& out)
 {
-    bool headerRead = false;
     if (int64_t(in.GetUnreadBits()) >= kLongestBlockHeaderBits + 64)
-    {
-        FieldCursor<false> fields(in);
-        headerRead = ReadBlockHeader(fields, out);
-        fields.Commit(in);
-    }
-    else
-    {
-        FieldCursor<true> fields(in);
-        headerRead = ReadBlockHeader(fields, out);
-        fields.Commit(in);
-    }
-    if (!headerRead)
-        return false;
-    in.AlignRead();
-    const int bytes = (out.bitLength + 7) / 8;
-    if (in.GetUnreadBits() < bytes * 8)
-        return false;
-    out.data = in.GetData() + in.GetReadOffset() / 8;
-    in.SkipBits(bytes * 8);
-    return true;
+        return ReadBlockFrom<false>(in, out);
+    return ReadBlockFrom<true>(in, out);
 }

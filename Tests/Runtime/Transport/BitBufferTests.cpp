@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -649,4 +650,46 @@ TEST(BitBuffer, AWindowIsTheSameBitsAsSingleBitWrites)
     overBorrowed.WriteWindow(window, 0);
     overBorrowed.WriteWindow(window, 57);
     EXPECT_EQ(overBorrowed.GetBitsUsed(), 20);
+}
+
+// Byte copies at the end of the room a stream has: filling it exactly, and
+// one byte past it, on the inline buffer, on the heap, and over borrowed
+// bytes, which are never written.
+TEST(BitBuffer, ByteCopiesFillTheRoomExactlyAndGrowPastIt)
+{
+    std::vector<uint8_t> source(600);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 37 + 11);
+    for (int capacity : {BitBuffer::kInlineBytes, 300})
+    {
+        for (int lead : {0, 1, 8, 9})
+        {
+            for (int extra : {-1, 0, 1})
+            {
+                BitBuffer stream(capacity);
+                for (int i = 0; i < lead; ++i)
+                    stream.WriteBit(i % 2 == 0);
+                const int room = (capacity * 8 - lead) / 8;
+                stream.WriteBytes(source.data(), room + extra);
+                BitBuffer expected(capacity);
+                for (int i = 0; i < lead; ++i)
+                    expected.WriteBit(i % 2 == 0);
+                for (int i = 0; i < room + extra; ++i)
+                    expected.WriteBits(&source[size_t(i)], 8);
+                EXPECT_EQ(BitString(stream), BitString(expected))
+                    << capacity << " bytes, " << lead << " leading bits, " << extra << " past the room";
+                stream.ResetRead();
+                stream.SkipBits(lead);
+                std::vector<uint8_t> back(size_t(room + extra));
+                ASSERT_TRUE(stream.ReadBytes(back.data(), room + extra));
+                EXPECT_TRUE(std::equal(back.begin(), back.end(), source.begin()));
+            }
+        }
+    }
+    uint8_t borrowed[4] = {1, 2, 3, 4};
+    BitBuffer overBorrowed(borrowed, 2, false);
+    overBorrowed.WriteBytes(source.data(), 2);
+    EXPECT_EQ(overBorrowed.GetBytesUsed(), 4);
+    EXPECT_EQ(overBorrowed.GetData()[2], source[0]);
+    EXPECT_EQ(borrowed[2], 3);
 }
