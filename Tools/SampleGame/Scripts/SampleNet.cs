@@ -12,6 +12,10 @@ using KorvaEngine;
 // answers a colour with "Seen"; a client that has both its colour and that
 // answer and has seen the cube move ten times leaves, and the server quits
 // once its client has gone. Without the variable the script does nothing.
+//
+// With KORVA_SAMPLE_MASTER set to "IP:PORT" as well, the server registers
+// with that master server and a client started with "client:master" finds
+// the server in the master server's host list instead of being told where.
 public class SampleNet : MonoBehaviour
 {
     // The renderer whose colour the other copy sets.
@@ -24,8 +28,12 @@ public class SampleNet : MonoBehaviour
 
     const float kGiveUpSeconds = 60.0f;
     const int kMovesToSee = 10;
+    const string kGameType = "KorvaSample";
+    const float kAskEverySeconds = 1.0f;
 
     bool networked;
+    bool searching;
+    float askedAt = -kAskEverySeconds;
     bool sent;
     bool hadClient;
     bool gotColour;
@@ -45,6 +53,20 @@ public class SampleNet : MonoBehaviour
         networkView.enabled = false;
         networkView.enabled = true;
 
+        string master = Environment.GetEnvironmentVariable("KORVA_SAMPLE_MASTER");
+        int masterPort;
+        string[] masterFields = string.IsNullOrEmpty(master) ? new string[0] : master.Split(':');
+        bool useMaster = masterFields.Length == 2 && int.TryParse(masterFields[1], out masterPort);
+        if (useMaster)
+        {
+            MasterServer.ipAddress = masterFields[0];
+            MasterServer.port = int.Parse(masterFields[1]);
+        }
+        else if (!string.IsNullOrEmpty(master))
+        {
+            Debug.Log("SampleNet: KORVA_SAMPLE_MASTER is IP:PORT, not " + master);
+        }
+
         string[] fields = setting.Split(':');
         int port;
         int result;
@@ -52,18 +74,53 @@ public class SampleNet : MonoBehaviour
             result = Network.InitializeServer(4, port);
         else if (fields.Length == 3 && fields[0] == "client" && int.TryParse(fields[2], out port))
             result = Network.Connect(fields[1], port);
+        else if (setting == "client:master" && useMaster)
+        {
+            // Connects once the host list names the server.
+            searching = true;
+            networked = true;
+            Debug.Log("SampleNet: client looking for a server at the master server " + master);
+            return;
+        }
         else
         {
-            Debug.Log("SampleNet: KORVA_SAMPLE_NET is server:PORT or client:IP:PORT, not " + setting);
+            Debug.Log("SampleNet: KORVA_SAMPLE_NET is server:PORT, client:IP:PORT or client:master (with " +
+                      "KORVA_SAMPLE_MASTER), not " + setting);
             return;
         }
         networked = result == 0;
         if (!networked)
             Debug.Log("SampleNet: " + fields[0] + " failed to start: " + result);
         else if (Network.isServer)
+        {
             Debug.Log("SampleNet: server listening on port " + Network.player.port + ".");
+            if (useMaster)
+                MasterServer.RegisterHost(kGameType, "Sample server", "two players meet");
+        }
         else
             Debug.Log("SampleNet: client connecting to " + fields[1] + ":" + port);
+    }
+
+    // Asks the master server for the sample's hosts now and then, and joins
+    // the first one listed.
+    void LookForAServer()
+    {
+        HostData[] hosts = MasterServer.PollHostList();
+        if (hosts.Length > 0)
+        {
+            HostData host = hosts[0];
+            searching = false;
+            Debug.Log("SampleNet: the master server lists \"" + host.gameName + "\" on port " + host.port);
+            int result = Network.Connect(host.ip, host.port);
+            if (result != 0)
+                Debug.Log("SampleNet: client failed to start: " + result);
+            return;
+        }
+        if (Time.realtimeSinceStartup - askedAt >= kAskEverySeconds)
+        {
+            askedAt = Time.realtimeSinceStartup;
+            MasterServer.RequestHostList(kGameType);
+        }
     }
 
     void Update()
@@ -74,6 +131,11 @@ public class SampleNet : MonoBehaviour
         {
             Debug.Log("SampleNet: gave up");
             Leave();
+            return;
+        }
+        if (searching)
+        {
+            LookForAServer();
             return;
         }
         if (Network.isServer)

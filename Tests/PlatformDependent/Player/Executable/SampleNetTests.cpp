@@ -1,12 +1,15 @@
 // Two copies of the sample game meet over loopback: one runs as a server,
 // the other joins it, sees the server's cube move, brings its avatar to both
 // and each tints the other's pedestal through a script call, as
-// KORVA_SAMPLE_NET asks (Tools/SampleGame/Scripts/SampleNet.cs).
+// KORVA_SAMPLE_NET asks (Tools/SampleGame/Scripts/SampleNet.cs); with
+// KORVA_SAMPLE_MASTER the client finds the server through our master server.
 #include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
+#include "Tests/Support/Sockets/ServiceProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,27 +33,22 @@ std::vector<double> CubeAngles(const std::string& log)
     return angles;
 }
 
-TEST(SampleNetTest, TwoCopiesMeetSeeTheServersCubeMoveMakeTheAvatarAndEachSetsTheOthersColour)
+// Starts a sample copy with these settings of its network script.
+void StartCopy(PlayerProcess& copy, const std::string& net, const std::optional<std::string>& master)
 {
-    PlayerProcess server;
-    server.LinkWholeSample();
-    {
-        // A free port, which the server tells in its log: nothing here
-        // guesses one.
-        ScopedEnvironment net("KORVA_SAMPLE_NET", "server:0");
-        server.Start();
-    }
-    ASSERT_TRUE(server.WaitForLogText("SampleNet: server listening on port ")) << server.ReadLog();
-    const int port = ListeningPort(server.ReadLog());
-    ASSERT_GT(port, 0) << server.ReadLog();
+    copy.LinkWholeSample();
+    ScopedEnvironment netSetting("KORVA_SAMPLE_NET", net.c_str());
+    std::optional<ScopedEnvironment> masterSetting;
+    if (master)
+        masterSetting.emplace("KORVA_SAMPLE_MASTER", master->c_str());
+    copy.Start();
+}
 
-    PlayerProcess client;
-    client.LinkWholeSample();
-    {
-        const std::string setting = "client:127.0.0.1:" + std::to_string(port);
-        ScopedEnvironment net("KORVA_SAMPLE_NET", setting.c_str());
-        client.Start();
-    }
+// Waits for both copies to end and checks from their logs that they met:
+// the client saw the server's cube move forward along its circle, the
+// avatar it made arrived on both, and each saw the other's colour.
+void ExpectTheyMet(PlayerProcess& server, PlayerProcess& client)
+{
     // The client leaves once it has both the server's colour and word that
     // its own arrived and has seen the cube move ten times; the server quits
     // when it has gone.
@@ -64,6 +62,7 @@ TEST(SampleNetTest, TwoCopiesMeetSeeTheServersCubeMoveMakeTheAvatarAndEachSetsTh
     EXPECT_NE(serverLog.find("SampleNet: player 1 set the colour to 0.2 0.45 1"), std::string::npos) << serverLog;
     EXPECT_NE(serverLog.find("SampleNet: the client has left"), std::string::npos) << serverLog;
     EXPECT_EQ(clientLog.find("SampleNet: gave up"), std::string::npos) << clientLog;
+    EXPECT_EQ(serverLog.find("SampleNet: gave up"), std::string::npos) << serverLog;
     // The avatar the client made is its own there and the client's on the
     // server.
     EXPECT_NE(clientLog.find("SampleAvatar: mine"), std::string::npos) << clientLog;
@@ -81,6 +80,40 @@ TEST(SampleNetTest, TwoCopiesMeetSeeTheServersCubeMoveMakeTheAvatarAndEachSetsTh
         EXPECT_GT(step, 0.0) << "move " << i << " of\n" << clientLog;
         EXPECT_LT(step, 180.0) << "move " << i << " of\n" << clientLog;
     }
-    EXPECT_EQ(serverLog.find("SampleNet: gave up"), std::string::npos) << serverLog;
+}
+
+TEST(SampleNetTest, TwoCopiesMeetSeeTheServersCubeMoveMakeTheAvatarAndEachSetsTheOthersColour)
+{
+    PlayerProcess server;
+    // A free port, which the server tells in its log: nothing here guesses
+    // one.
+    StartCopy(server, "server:0", std::nullopt);
+    ASSERT_TRUE(server.WaitForLogText("SampleNet: server listening on port ")) << server.ReadLog();
+    const int port = ListeningPort(server.ReadLog());
+    ASSERT_GT(port, 0) << server.ReadLog();
+
+    PlayerProcess client;
+    StartCopy(client, "client:127.0.0.1:" + std::to_string(port), std::nullopt);
+    ExpectTheyMet(server, client);
+}
+
+TEST(SampleNetTest, AClientFindsTheServerThroughTheMasterServersHostList)
+{
+    ServiceProcess masterServer(KORVA_MASTER_SERVER_PATH, "korva-master-server", {"--port", "0"});
+    const PeerAddress listening = masterServer.WaitUntilListening();
+    ASSERT_NE(listening, UnassignedAddress) << "korva-master-server did not start";
+    const std::string master = "127.0.0.1:" + std::to_string(listening.port);
+
+    PlayerProcess server;
+    StartCopy(server, "server:0", master);
+    ASSERT_TRUE(server.WaitForLogText("SampleNet: server listening on port ")) << server.ReadLog();
+    PlayerProcess client;
+    StartCopy(client, "client:master", master);
+    ExpectTheyMet(server, client);
+    EXPECT_NE(client.ReadLog().find("SampleNet: the master server lists \"Sample server\" on port " +
+                                    std::to_string(ListeningPort(server.ReadLog()))),
+              std::string::npos)
+        << client.ReadLog();
+    EXPECT_EQ(masterServer.Stop(), 0);
 }
 } // namespace
