@@ -35,8 +35,9 @@ bool CheckFits(const ImageSurface& surface, const char* role)
 {
     if (surface.FitsBuffer())
         return true;
-    ErrorString(FormatString("ImageBlitter: %s surface of %d x %d pixels with pitch %d does not fit its %zu bytes",
-                             role, surface.width, surface.height, surface.pitch, surface.bufferSize));
+    ErrorString(FormatString("ImageBlitter: %s surface of %d x %d pixels with pitch %d does not fit its %llu bytes",
+                             role, surface.width, surface.height, surface.pitch,
+                             static_cast<unsigned long long>(surface.bufferSize)));
     return false;
 }
 

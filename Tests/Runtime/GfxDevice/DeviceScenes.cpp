@@ -1,0 +1,920 @@
+#include "Tests/Runtime/GfxDevice/DeviceScenes.h"
+
+#include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ShaderPropertyScopes.h"
+#include "Runtime/GfxDevice/ShaderTextureStage.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Tests/Runtime/GfxDevice/CombinerWordNames.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// The drawing helpers every scene shares: a device, its textures and the
+// ways callers place geometry on it.
+class SceneDrawer
+{
+public:
+    explicit SceneDrawer(GfxDevice& device)
+        : device(device)
+    {
+    }
+
+    // The projection as callers set it: on a device whose pixel centres sit
+    // on integer window coordinates the picture moves half a pixel left and
+    // up, so that each pixel is sampled where the other devices sample it.
+    void SetProjection(const Matrix4x4f& projection)
+    {
+        Matrix4x4f shifted = projection;
+        if (device.UsesHalfTexelOffset())
+        {
+            for (int column = 0; column < 4; ++column)
+            {
+                shifted.Get(0, column) -= shifted.Get(3, column) / kSceneFrameSize;
+                shifted.Get(1, column) += shifted.Get(3, column) / kSceneFrameSize;
+            }
+        }
+        device.SetProjectionMatrix(shifted);
+    }
+
+    // Window pixels, origin bottom left, identity world.
+    void SetPixelProjection()
+    {
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, float(kSceneFrameSize), 0.0f, float(kSceneFrameSize), -1.0f, 100.0f);
+        SetProjection(projection);
+        device.LoadIdentityWorld();
+    }
+
+    // A perspective camera at the origin looking down -z.
+    void SetPerspectiveProjection()
+    {
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 0.5f, 50.0f);
+        SetProjection(projection);
+        device.LoadIdentityWorld();
+    }
+
+    // A rectangle given from the bottom left, in the device's window origin.
+    RectInt WindowRect(int x, int y, int width, int height) const
+    {
+        if (device.UsesOpenGLTextureCoords())
+            return {x, y, width, height};
+        return {x, kSceneFrameSize - y - height, width, height};
+    }
+
+    // An axis-aligned quad of one colour in the current space, texture
+    // coordinates 0..uvScale from its bottom left.
+    void Quad(float x0, float y0, float x1, float y1, float z, ColorRGBA32 color, float uvScale = 1.0f)
+    {
+        const ColorRGBA32 colors[4] = {color, color, color, color};
+        Quad(x0, y0, x1, y1, z, colors, uvScale);
+    }
+    // Corner colours bottom left, bottom right, top right, top left.
+    void Quad(float x0, float y0, float x1, float y1, float z, const ColorRGBA32 (&colors)[4], float uvScale = 1.0f)
+    {
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        const float uvs[4][2] = {{0.0f, 0.0f}, {uvScale, 0.0f}, {uvScale, uvScale}, {0.0f, uvScale}};
+        device.ImmediateBegin(kPrimitiveQuads);
+        for (int i = 0; i < 4; ++i)
+        {
+            Color(colors[i]);
+            device.ImmediateTexCoordAll(uvs[i][0], uvs[i][1], 0.0f);
+            device.ImmediateVertex(corners[i][0], corners[i][1], z);
+        }
+        device.ImmediateEnd();
+    }
+
+    void Color(ColorRGBA32 color)
+    {
+        device.ImmediateColor(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
+    }
+
+    // Clears colour and depth, no blending, depth test or culling.
+    void Begin(ColorRGBA clearColor)
+    {
+        device.SetViewport(0, 0, kSceneFrameSize, kSceneFrameSize);
+        device.Clear(true, true, clearColor, 1.0f);
+        device.SetDepthState(kFuncDisabled, kDepthWriteOff);
+        device.SetCullMode(kCullOff);
+        device.SetBlendFactors(kBlendOne, kBlendZero);
+        device.SetAlphaTest(kFuncDisabled, 0.0f, false);
+        device.SetLighting(false, false);
+        device.DisableFog();
+        device.SetTextureCombiners(GetColorOnly(), 0);
+    }
+
+    // Vertex colour alone, no texture.
+    TextureCombinersHandle GetColorOnly() { return Combiners({}); }
+
+    // Combiners for the stages, kept until the scene ends (the stages with them).
+    TextureCombinersHandle Combiners(std::vector<ShaderTextureStage> stages)
+    {
+        m_Stages.push_back(std::move(stages));
+        const std::vector<ShaderTextureStage>& kept = m_Stages.back();
+        TextureCombinersHandle handle = device.CreateTextureCombiners(int(kept.size()), kept.data(), true, false);
+        if (handle.IsValid())
+            m_Handles.push_back(handle);
+        else
+            failed = true;
+        return handle;
+    }
+
+    void ReleaseCombiners()
+    {
+        for (TextureCombinersHandle& handle : m_Handles)
+            device.DeleteTextureCombiners(handle);
+        m_Handles.clear();
+    }
+
+    GfxDevice& device;
+    // Set by a step the device refused.
+    bool failed = false;
+
+private:
+    std::vector<std::vector<ShaderTextureStage>> m_Stages;
+    std::vector<TextureCombinersHandle> m_Handles;
+};
+
+namespace
+{
+using namespace CombinerWordNames;
+
+// The scenes' textures, uploaded once per device. Rows are given bottom
+// first, which is texture coordinate 0 on every device.
+constexpr int kCheckerSize = 4;
+constexpr TextureID kCheckerTexture{7001};
+constexpr TextureID kStripesTexture{7002};
+
+const char* const kCheckerProperty = "_SceneChecker";
+const char* const kStripesProperty = "_SceneStripes";
+
+std::vector<uint8_t> MakeChecker()
+{
+    static const ColorRGBA32 kColors[4] = {
+        {230, 40, 30, 255}, {30, 200, 60, 160}, {40, 60, 220, 90}, {240, 230, 40, 20}};
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < kCheckerSize; ++y)
+    {
+        for (int x = 0; x < kCheckerSize; ++x)
+        {
+            const ColorRGBA32 color = kColors[(x + 2 * y) % 4];
+            pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
+        }
+    }
+    return pixels;
+}
+
+// Vertical stripes of grey with rising alpha.
+std::vector<uint8_t> MakeStripes()
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < kCheckerSize; ++y)
+    {
+        for (int x = 0; x < kCheckerSize; ++x)
+        {
+            const uint8_t value = uint8_t(40 + 60 * x);
+            pixels.insert(pixels.end(), {value, uint8_t(255 - value), uint8_t(120), uint8_t(50 + 50 * x)});
+        }
+    }
+    return pixels;
+}
+
+// Binds the scenes' textures by property name, as the shader side binds a
+// pass's textures: the texture with an identity matrix.
+class SceneTextureScopes final : public ShaderPropertyScopes
+{
+public:
+    explicit SceneTextureScopes(GfxDevice& device)
+        : m_Device(device)
+        , m_Previous(GetShaderPropertyScopes())
+    {
+        SetShaderPropertyScopes(this);
+    }
+    ~SceneTextureScopes() override { SetShaderPropertyScopes(&m_Previous); }
+    SceneTextureScopes(const SceneTextureScopes&) = delete;
+    SceneTextureScopes& operator=(const SceneTextureScopes&) = delete;
+
+    bool HasCurrentSheet() const override { return true; }
+    float FindFloat(FastPropertyName) const override { return 0.0f; }
+    Vector4f FindVector(FastPropertyName) const override { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    const Matrix4x4f& FindMatrix(FastPropertyName) const override { return kIdentityMatrix4x4f; }
+    void ApplyTexture(FastPropertyName texture, FastPropertyName, int unit) const override
+    {
+        const TextureID id = texture == FastPropertyName(kStripesProperty) ? kStripesTexture : kCheckerTexture;
+        const float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+        m_Device.SetTexture(unit, id, kTexDim2D, false);
+        m_Device.SetTextureTransform(unit, kTexDim2D, kTexGenNone, true, kIdentityMatrix4x4f, -1, scaleOffset);
+    }
+    TexturePropertyInfo GetTexturePropertyInfo(FastPropertyName) const override { return {kTexDim2D, kTexGenNone}; }
+
+private:
+    GfxDevice& m_Device;
+    const ShaderPropertyScopes& m_Previous;
+};
+
+void UploadSceneTextures(GfxDevice& device, TextureFilterMode filter)
+{
+    const std::vector<uint8_t> checker = MakeChecker();
+    const std::vector<uint8_t> stripes = MakeStripes();
+    device.UploadTexture2D(kCheckerTexture, kTexDim2D, checker.data(), kCheckerSize, kCheckerSize, kTexFormatRGBA32, 1,
+                           true, 0);
+    device.UploadTexture2D(kStripesTexture, kTexDim2D, stripes.data(), kCheckerSize, kCheckerSize, kTexFormatRGBA32, 1,
+                           true, 0);
+    device.SetTextureParams(kCheckerTexture, kTexDim2D, filter, kTexWrapRepeat, 1, false);
+    device.SetTextureParams(kStripesTexture, kTexDim2D, filter, kTexWrapRepeat, 1, false);
+}
+
+ShaderTextureStage Stage(const char* texture, TextureCombinerWord color, TextureCombinerWord alpha,
+                         ColorRGBA constant = {0.0f, 0.0f, 0.0f, 0.0f})
+{
+    ShaderTextureStage stage;
+    stage.texture = FastPropertyName(texture);
+    stage.colorCombiner = color;
+    stage.alphaCombiner = alpha;
+    stage.constantColor.SetValues(constant.r, constant.g, constant.b, constant.a);
+    stage.hasConstantColor = constant.a != 0.0f || constant.r != 0.0f || constant.g != 0.0f || constant.b != 0.0f;
+    return stage;
+}
+
+constexpr TextureCombinerWord Word(uint32_t a, uint32_t operation, uint32_t b, uint32_t scale = 1)
+{
+    return MakeCombinerWord(a, operation, b, scale);
+}
+constexpr TextureCombinerWord AlphaWord(uint32_t a, uint32_t operation, uint32_t b, uint32_t scale = 1)
+{
+    return MakeCombinerWord(a | kAlpha, operation, b | kAlpha, scale);
+}
+
+constexpr ColorRGBA kGreyBackground = {0.2f, 0.2f, 0.25f, 1.0f};
+constexpr ColorRGBA32 kGradient[4] = {{255, 0, 0, 255}, {0, 255, 0, 192}, {0, 0, 255, 64}, {255, 255, 255, 128}};
+
+// --- Clears, viewport and scissor -----------------------------------------
+
+void DrawClear(SceneDrawer& s)
+{
+    s.Begin({0.25f, 0.5f, 0.75f, 1.0f});
+}
+
+void DrawScissoredClear(SceneDrawer& s)
+{
+    s.Begin({0.0f, 0.0f, 1.0f, 1.0f});
+    const RectInt rect = s.WindowRect(4, 8, 12, 20);
+    s.device.SetScissorRect(rect.x, rect.y, rect.width, rect.height);
+    s.device.SetScissorEnabled(true);
+    s.device.Clear(true, false, {1.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+    s.device.SetScissorEnabled(false);
+}
+
+void DrawViewport(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    const RectInt rect = s.WindowRect(6, 2, 20, 12);
+    s.device.SetViewport(rect.x, rect.y, rect.width, rect.height);
+    s.device.SetProjectionMatrix(kIdentityMatrix4x4f);
+    s.device.LoadIdentityWorld();
+    s.Quad(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, kGradient);
+    s.device.SetViewport(0, 0, kSceneFrameSize, kSceneFrameSize);
+}
+
+void DrawScissoredQuads(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    const RectInt rect = s.WindowRect(10, 4, 16, 9);
+    s.device.SetScissorRect(rect.x, rect.y, rect.width, rect.height);
+    s.device.SetScissorEnabled(true);
+    s.Quad(0.0f, 0.0f, 32.0f, 32.0f, 0.0f, kGradient);
+    s.device.SetScissorEnabled(false);
+    s.Quad(2.0f, 20.0f, 14.0f, 30.0f, 0.0f, {250, 200, 0, 255});
+}
+
+// --- Immediate geometry, depth and culling ---------------------------------
+
+void DrawImmediateTriangles(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    s.device.ImmediateBegin(kPrimitiveTriangles);
+    s.Color({255, 0, 0, 255});
+    s.device.ImmediateVertex(3.0f, 2.0f, 0.0f);
+    s.Color({0, 255, 0, 255});
+    s.device.ImmediateVertex(29.0f, 6.0f, 0.0f);
+    s.Color({0, 0, 255, 255});
+    s.device.ImmediateVertex(12.0f, 30.0f, 0.0f);
+    s.Color({255, 255, 0, 255});
+    s.device.ImmediateVertex(30.0f, 14.0f, 0.0f);
+    s.device.ImmediateVertex(31.0f, 31.0f, 0.0f);
+    s.Color({0, 255, 255, 255});
+    s.device.ImmediateVertex(18.0f, 29.0f, 0.0f);
+    s.device.ImmediateEnd();
+}
+
+void DrawImmediateStripAndQuads(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    s.device.ImmediateBegin(kPrimitiveTriangleStrip);
+    for (int i = 0; i <= 4; ++i)
+    {
+        const float x = 2.0f + 7.0f * float(i);
+        s.Color({uint8_t(60 * i), 80, uint8_t(255 - 60 * i), 255});
+        s.device.ImmediateVertex(x, 2.0f, 0.0f);
+        s.Color({uint8_t(60 * i), 240, 40, 255});
+        s.device.ImmediateVertex(x, 12.0f + float(i), 0.0f);
+    }
+    s.device.ImmediateEnd();
+    const ColorRGBA32 colors[3] = {{220, 30, 30, 255}, {30, 30, 220, 255}, {240, 240, 240, 255}};
+    for (int i = 0; i < 3; ++i)
+        s.Quad(3.0f + 9.0f * float(i), 18.0f, 10.0f + 9.0f * float(i), 29.0f, 0.0f, colors[i]);
+}
+
+void DrawDepthTest(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPerspectiveProjection();
+    s.device.SetDepthState(kFuncLEqual, kDepthWriteOn);
+    // Near red, then a farther green across it, then a nearest blue strip.
+    s.Quad(-1.5f, -1.5f, 0.5f, 0.5f, -4.0f, {220, 40, 40, 255});
+    s.Quad(-0.5f, -0.5f, 2.5f, 2.5f, -6.0f, {40, 220, 40, 255});
+    s.Quad(-2.0f, -0.3f, 2.0f, 0.3f, -3.0f, {40, 40, 220, 255});
+}
+
+// Two triangles facing opposite ways; the cull mode and the flags that
+// decide the front face pick which stays.
+struct CullSetup
+{
+    CullMode mode;
+    bool oddNegativeScale;
+    bool invertProjection;
+    bool userBackface;
+};
+
+void DrawCulled(SceneDrawer& s, const CullSetup& setup)
+{
+    s.Begin(kGreyBackground);
+    s.device.SetInvertProjectionMatrix(setup.invertProjection);
+    s.SetPixelProjection();
+    s.device.SetOddNegativeScale(setup.oddNegativeScale);
+    s.device.SetUserBackfaceMode(setup.userBackface);
+    s.device.SetCullMode(setup.mode);
+    s.device.ImmediateBegin(kPrimitiveTriangles);
+    // Counter-clockwise on the window.
+    s.Color({230, 60, 60, 255});
+    s.device.ImmediateVertex(2.0f, 2.0f, 0.0f);
+    s.device.ImmediateVertex(14.0f, 2.0f, 0.0f);
+    s.device.ImmediateVertex(8.0f, 28.0f, 0.0f);
+    // Clockwise on the window.
+    s.Color({60, 230, 60, 255});
+    s.device.ImmediateVertex(18.0f, 2.0f, 0.0f);
+    s.device.ImmediateVertex(24.0f, 28.0f, 0.0f);
+    s.device.ImmediateVertex(30.0f, 2.0f, 0.0f);
+    s.device.ImmediateEnd();
+    s.device.SetCullMode(kCullOff);
+    s.device.SetOddNegativeScale(false);
+    s.device.SetUserBackfaceMode(false);
+    s.device.SetInvertProjectionMatrix(false);
+}
+
+void DrawCullBack(SceneDrawer& s)
+{
+    DrawCulled(s, {kCullBack, false, false, false});
+}
+void DrawCullFront(SceneDrawer& s)
+{
+    DrawCulled(s, {kCullFront, false, false, false});
+}
+void DrawCullBackOddNegativeScale(SceneDrawer& s)
+{
+    DrawCulled(s, {kCullBack, true, false, false});
+}
+void DrawCullBackInvertedProjection(SceneDrawer& s)
+{
+    DrawCulled(s, {kCullBack, false, true, false});
+}
+void DrawCullBackUserBackface(SceneDrawer& s)
+{
+    DrawCulled(s, {kCullBack, false, false, true});
+}
+
+// --- Blending and alpha test -------------------------------------------------
+
+void DrawBlended(SceneDrawer& s, BlendFactor source, BlendFactor destination)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    s.Quad(0.0f, 0.0f, 32.0f, 16.0f, 0.0f, {40, 160, 40, 255});
+    s.device.SetBlendFactors(source, destination);
+    s.Quad(4.0f, 4.0f, 28.0f, 28.0f, 0.0f, kGradient);
+    s.device.SetBlendFactors(kBlendOne, kBlendZero);
+}
+
+void DrawAlphaBlend(SceneDrawer& s)
+{
+    DrawBlended(s, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+}
+void DrawAdditiveBlend(SceneDrawer& s)
+{
+    DrawBlended(s, kBlendOne, kBlendOne);
+}
+void DrawMultiplyBlend(SceneDrawer& s)
+{
+    DrawBlended(s, kBlendDstColor, kBlendZero);
+}
+
+void DrawAlphaTest(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    // Alpha runs 0 at the left to 255 at the right; only the right part passes.
+    const ColorRGBA32 colors[4] = {{250, 120, 0, 0}, {250, 120, 0, 255}, {0, 120, 250, 255}, {0, 120, 250, 0}};
+    s.device.SetAlphaTest(kFuncGreater, 0.6f, false);
+    s.Quad(0.0f, 0.0f, 32.0f, 32.0f, 0.0f, colors);
+    s.device.SetAlphaTest(kFuncDisabled, 0.0f, false);
+}
+
+// --- Lighting ------------------------------------------------------------------
+
+// A grid facing the camera, bent like a cylinder so that its normals turn
+// from left to right and bottom to top; lit vertices, interpolated.
+void DrawLitGrid(SceneDrawer& s, ColorRGBA32 vertexColor)
+{
+    constexpr int kSteps = 8;
+    s.device.ImmediateBegin(kPrimitiveQuads);
+    auto vertex = [&](int i, int j)
+    {
+        const float u = float(i) / kSteps * 2.0f - 1.0f;
+        const float v = float(j) / kSteps * 2.0f - 1.0f;
+        const float nx = u * 0.8f;
+        const float ny = v * 0.8f;
+        const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
+        s.Color(vertexColor);
+        s.device.ImmediateNormal(nx, ny, nz);
+        s.device.ImmediateVertex(u * 2.2f, v * 2.2f, -4.0f);
+    };
+    for (int j = 0; j < kSteps; ++j)
+    {
+        for (int i = 0; i < kSteps; ++i)
+        {
+            vertex(i, j);
+            vertex(i + 1, j);
+            vertex(i + 1, j + 1);
+            vertex(i, j + 1);
+        }
+    }
+    s.device.ImmediateEnd();
+}
+
+// A light of the given colour; w 0 makes position the direction the light
+// travels, a spot angle of -1 a light that is not a spot.
+GfxVertexLight MakeLight(const std::array<float, 4>& position, const std::array<float, 3>& spotDirection,
+                         ColorRGBA color, float quadAtten, float spotAngle)
+{
+    GfxVertexLight light = {};
+    std::copy(position.begin(), position.end(), light.position);
+    std::copy(spotDirection.begin(), spotDirection.end(), light.spotDirection);
+    light.color = color;
+    light.range = 100.0f;
+    light.quadAtten = quadAtten;
+    light.spotAngle = spotAngle;
+    return light;
+}
+
+// The grid under one light and a dim ambient, with a warm material or, with
+// colour material, the vertex colour as ambient and diffuse.
+void DrawLit(SceneDrawer& s, const GfxVertexLight& light, ColorRGBA32 vertexColor, ColorMaterialMode colorMaterial)
+{
+    s.Begin({0.0f, 0.0f, 0.0f, 1.0f});
+    s.SetPerspectiveProjection();
+    s.device.SetLighting(true, false);
+    s.device.SetColorMaterial(colorMaterial);
+    s.device.SetMaterial({0.2f, 0.2f, 0.2f, 1.0f}, {0.9f, 0.7f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
+                         {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+    s.device.SetAmbient({0.2f, 0.2f, 0.3f, 1.0f});
+    s.device.SetLight(0, light, false);
+    s.device.EnableLight(0);
+    s.device.DisableLights(1, kMaxSupportedVertexLights);
+    DrawLitGrid(s, vertexColor);
+    s.device.DisableLight(0);
+    s.device.SetColorMaterial(kColorMaterialOff);
+    s.device.SetLighting(false, false);
+}
+
+constexpr ColorRGBA32 kWhite = {255, 255, 255, 255};
+
+void DrawDirectionalLight(SceneDrawer& s)
+{
+    // Travelling down, left and into the frame.
+    DrawLit(s, MakeLight({-0.5f, -0.6f, -0.62f, 0.0f}, {}, {1.0f, 1.0f, 0.9f, 1.0f}, 0.0f, -1.0f), kWhite,
+            kColorMaterialOff);
+}
+
+void DrawPointLight(SceneDrawer& s)
+{
+    DrawLit(s, MakeLight({1.0f, 0.5f, -2.5f, 1.0f}, {}, {1.0f, 0.9f, 0.8f, 1.0f}, 0.2f, -1.0f), kWhite,
+            kColorMaterialOff);
+}
+
+void DrawSpotLight(SceneDrawer& s)
+{
+    DrawLit(s, MakeLight({0.0f, 0.0f, -1.0f, 1.0f}, {0.2f, 0.1f, -1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.05f, 60.0f),
+            kWhite, kColorMaterialOff);
+}
+
+void DrawLitVertexColors(SceneDrawer& s)
+{
+    DrawLit(s, MakeLight({0.4f, -0.3f, -0.86f, 0.0f}, {}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, -1.0f), {90, 200, 255, 255},
+            kColorMaterialAmbientAndDiffuse);
+}
+
+// --- Fog -----------------------------------------------------------------------
+
+// A floor running away from the camera, in colour bands.
+void DrawFogged(SceneDrawer& s, FogMode mode)
+{
+    s.Begin({0.1f, 0.1f, 0.1f, 1.0f});
+    s.SetPerspectiveProjection();
+    s.device.EnableFog(mode, 2.0f, 20.0f, 0.12f, {0.7f, 0.75f, 0.8f, 1.0f});
+    constexpr int kBands = 12;
+    s.device.ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < kBands; ++i)
+    {
+        const float near = -1.0f - 2.0f * float(i);
+        const float far = near - 2.0f;
+        s.Color(i % 2 == 0 ? ColorRGBA32{200, 40, 40, 255} : ColorRGBA32{40, 40, 200, 255});
+        s.device.ImmediateVertex(-6.0f, -1.0f, near);
+        s.device.ImmediateVertex(6.0f, -1.0f, near);
+        s.device.ImmediateVertex(6.0f, -1.0f, far);
+        s.device.ImmediateVertex(-6.0f, -1.0f, far);
+    }
+    s.device.ImmediateEnd();
+    // A wall facing the camera across the far end.
+    s.Quad(-8.0f, -1.0f, 8.0f, 8.0f, -14.0f, {40, 200, 40, 255});
+    s.device.DisableFog();
+}
+
+void DrawLinearFog(SceneDrawer& s)
+{
+    DrawFogged(s, kFogLinear);
+}
+void DrawExpFog(SceneDrawer& s)
+{
+    DrawFogged(s, kFogExp);
+}
+void DrawExp2Fog(SceneDrawer& s)
+{
+    DrawFogged(s, kFogExp2);
+}
+
+// --- Textures and combiners ----------------------------------------------------
+
+// A full-frame quad with the gradient's vertex colours through the stages.
+void DrawCombined(SceneDrawer& s, std::vector<ShaderTextureStage> stages, float uvScale = 1.0f)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    const TextureCombinersHandle combiners = s.Combiners(std::move(stages));
+    s.device.SetTextureCombiners(combiners, 0);
+    s.Quad(0.0f, 0.0f, 32.0f, 32.0f, 0.0f, kGradient, uvScale);
+}
+
+void DrawTextureReplace(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner,
+                           ShaderTextureStage::kDefaultAlphaCombiner)});
+}
+
+void DrawTextureRepeated(SceneDrawer& s)
+{
+    DrawCombined(
+        s,
+        {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)},
+        2.0f);
+}
+
+void DrawTextureTimesPrimary(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kModulate, kPrimary))});
+}
+
+void DrawDoubledProduct(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary, 2), AlphaWord(kTex, kReplace, kPrev))});
+}
+
+void DrawConstantLerp(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, Lerp(kTex), kPrimary), AlphaWord(kConst, kReplace, kPrev),
+                           {0.3f, 0.6f, 0.9f, 0.5f})});
+}
+
+void DrawTwoStagesAdd(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kModulate, kPrimary)),
+                     Stage(kStripesProperty, Word(kPrev, kAdd, kTex), AlphaWord(kPrev, kAdd, kTex))});
+}
+
+void DrawTwoStagesSubtract(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner,
+                           ShaderTextureStage::kDefaultAlphaCombiner),
+                     Stage(kStripesProperty, Word(kPrev, kSubtract, kTex), AlphaWord(kPrev, kSubtract, kTex))});
+}
+
+void DrawTwoStagesAddSigned(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kAddSigned, kPrimary), AlphaWord(kTex, kReplace, kPrev)),
+                     Stage(kStripesProperty, Word(kPrev, kModulate, kTex, 2), AlphaWord(kPrev, kModulate, kTex))});
+}
+
+void DrawMultiplyAdd(SceneDrawer& s)
+{
+    DrawCombined(s,
+                 {Stage(kStripesProperty, Word(kTex, MultiplyAdd(kTex), kPrimary), AlphaWord(kTex, kReplace, kPrev))});
+}
+
+void DrawConstantOneMinusPrimaryAlpha(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, Word(kConst, kReplace, kPrev),
+                           AlphaWord(kPrimary | kOneMinus, kReplace, kPrev), {0.0f, 1.0f, 0.5f, 1.0f})});
+}
+
+void DrawDot3(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kStripesProperty, Word(kTex, kDot3, kPrimary), AlphaWord(kTex, kReplace, kPrev))});
+}
+
+void DrawThreeStages(SceneDrawer& s)
+{
+    DrawCombined(s, {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner,
+                           ShaderTextureStage::kDefaultAlphaCombiner),
+                     Stage(kStripesProperty, Word(kPrev, kModulate, kTex), AlphaWord(kPrev, kReplace, kPrev)),
+                     Stage(kCheckerProperty, Word(kPrev, kAdd, kPrimary), AlphaWord(kPrev, kModulate, kPrimary))});
+}
+
+// The checker magnified eight times with the filter the scene sets.
+void DrawFiltered(SceneDrawer& s, TextureFilterMode filter)
+{
+    s.device.SetTextureParams(kCheckerTexture, kTexDim2D, filter, kTexWrapRepeat, 1, false);
+    DrawTextureReplace(s);
+    s.device.SetTextureParams(kCheckerTexture, kTexDim2D, kTexFilterPoint, kTexWrapRepeat, 1, false);
+}
+
+void DrawBilinearTexture(SceneDrawer& s)
+{
+    DrawFiltered(s, kTexFilterBilinear);
+}
+
+void DrawClampedBilinearTexture(SceneDrawer& s)
+{
+    s.device.SetTextureParams(kCheckerTexture, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 1, false);
+    DrawCombined(
+        s,
+        {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)},
+        1.5f);
+    s.device.SetTextureParams(kCheckerTexture, kTexDim2D, kTexFilterPoint, kTexWrapRepeat, 1, false);
+}
+
+// --- Vertex buffers and the dynamic buffer ---------------------------------------
+
+// A fan of coloured triangles around the frame's centre, in window pixels.
+struct FanMesh
+{
+    static constexpr int kSegments = 8;
+    std::vector<float> positions;
+    std::vector<ColorRGBA32> colors;
+    std::vector<uint16_t> indices;
+
+    FanMesh()
+    {
+        positions.insert(positions.end(), {16.0f, 16.0f, 0.0f});
+        colors.push_back({255, 255, 255, 255});
+        for (int i = 0; i <= kSegments; ++i)
+        {
+            const float angle = float(i) / kSegments * 6.2831853f;
+            positions.insert(positions.end(), {16.0f + 14.0f * std::cos(angle), 16.0f + 14.0f * std::sin(angle), 0.0f});
+            colors.push_back(
+                {uint8_t(255 * (i % 3 == 0)), uint8_t(255 * (i % 3 == 1)), uint8_t(255 * (i % 3 == 2)), 255});
+        }
+        for (int i = 1; i <= kSegments; ++i)
+            indices.insert(indices.end(), {0, uint16_t(i), uint16_t(i + 1)});
+    }
+    int VertexCount() const { return int(colors.size()); }
+};
+
+ChannelBinding PositionAndColor()
+{
+    ChannelBinding binding;
+    binding.Bind(kChannelSourceVertex, kBindTargetVertex);
+    binding.Bind(kChannelSourceColor, kBindTargetColor);
+    return binding;
+}
+
+void DrawVertexBuffer(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    FanMesh mesh;
+    VertexStreams streams;
+    streams.channels[kVertexChannelPosition] = mesh.positions.data();
+    streams.channels[kVertexChannelColor] = mesh.colors.data();
+    streams.vertexCount = mesh.VertexCount();
+    streams.indices = mesh.indices.data();
+    streams.indexCount = int(mesh.indices.size());
+    VBO* vbo = s.device.CreateVBO();
+    if (vbo == nullptr)
+    {
+        s.failed = true;
+        return;
+    }
+    vbo->UpdateVertexData(streams);
+    vbo->UpdateIndexData(streams);
+    vbo->Draw(PositionAndColor(), 0, uint32_t(mesh.indices.size()), false, FanMesh::kSegments,
+              uint32_t(mesh.VertexCount()), 0);
+    s.device.DeleteVBO(vbo);
+}
+
+// The same fan as indexed triangles, then a strip and quads beside it, each
+// through a chunk of the dynamic buffer.
+void DrawDynamicBuffer(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    DynamicVBO* dynamic = s.device.GetDynamicVBO();
+    if (dynamic == nullptr)
+    {
+        s.failed = true;
+        return;
+    }
+    struct Vertex
+    {
+        float position[3];
+        ColorRGBA32 color;
+    };
+    const ChannelBinding binding = PositionAndColor();
+    const VertexChannelMask mask = kVertexMaskPosition | kVertexMaskColor;
+    // Callers write colours in the device's byte order.
+    const bool swapColors = GetGraphicsCaps().swapVertexColorBytes;
+    auto deviceColor = [swapColors](ColorRGBA32 color) {
+        return swapColors ? ColorRGBA32{color.b, color.g, color.r, color.a} : color;
+    };
+    auto chunk =
+        [&](DynamicVBORenderMode mode, const std::vector<Vertex>& vertices, const std::vector<uint16_t>& indices)
+    {
+        void* vertexData = nullptr;
+        uint16_t* indexData = nullptr;
+        if (!dynamic->GetChunk(mask, int(vertices.size()), int(indices.size()), mode, &vertexData, &indexData))
+        {
+            s.failed = true;
+            return;
+        }
+        std::vector<Vertex> written = vertices;
+        for (Vertex& vertex : written)
+            vertex.color = deviceColor(vertex.color);
+        std::memcpy(vertexData, written.data(), written.size() * sizeof(Vertex));
+        if (!indices.empty())
+            std::memcpy(indexData, indices.data(), indices.size() * sizeof(uint16_t));
+        dynamic->ReleaseChunk(int(vertices.size()), int(indices.size()));
+        dynamic->DrawChunk(binding);
+    };
+
+    const FanMesh fan;
+    std::vector<Vertex> fanVertices;
+    for (int i = 0; i < fan.VertexCount(); ++i)
+    {
+        const float* p = &fan.positions[size_t(i) * 3];
+        // Half size, in the top left quarter.
+        fanVertices.push_back({{p[0] * 0.5f, p[1] * 0.5f + 16.0f, 0.0f}, fan.colors[size_t(i)]});
+    }
+    chunk(kDrawIndexedTriangles, fanVertices, fan.indices);
+
+    std::vector<Vertex> strip;
+    for (int i = 0; i <= 3; ++i)
+    {
+        const float x = 17.0f + 4.5f * float(i);
+        strip.push_back({{x, 18.0f, 0.0f}, {uint8_t(80 * i), 200, 40, 255}});
+        strip.push_back({{x, 30.0f - float(i)}, {240, uint8_t(80 * i), 90, 255}});
+    }
+    chunk(kDrawTriangleStrip, strip, {});
+
+    std::vector<Vertex> quads;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x0 = 2.0f + 10.0f * float(i);
+        const ColorRGBA32 color = {uint8_t(40 + 90 * i), 60, uint8_t(230 - 90 * i), 255};
+        quads.push_back({{x0, 2.0f, 0.0f}, color});
+        quads.push_back({{x0 + 8.0f, 2.0f, 0.0f}, color});
+        quads.push_back({{x0 + 8.0f, 13.0f, 0.0f}, {255, 255, 255, 255}});
+        quads.push_back({{x0, 13.0f, 0.0f}, color});
+    }
+    chunk(kDrawQuads, quads, {});
+}
+
+// Filled in this order: the clears, viewport and scissor first, so a
+// failure there reads before the scenes that rely on them.
+const DeviceScene kScenes[] = {
+    {"Clear", DrawClear},
+    {"ScissoredClear", DrawScissoredClear},
+    {"Viewport", DrawViewport},
+    {"ScissoredQuads", DrawScissoredQuads},
+    {"ImmediateTriangles", DrawImmediateTriangles},
+    {"ImmediateStripAndQuads", DrawImmediateStripAndQuads},
+    {"DepthTest", DrawDepthTest},
+    {"CullBack", DrawCullBack},
+    {"CullFront", DrawCullFront},
+    {"CullBackOddNegativeScale", DrawCullBackOddNegativeScale},
+    {"CullBackInvertedProjection", DrawCullBackInvertedProjection},
+    {"CullBackUserBackface", DrawCullBackUserBackface},
+    {"AlphaBlend", DrawAlphaBlend},
+    {"AdditiveBlend", DrawAdditiveBlend},
+    {"MultiplyBlend", DrawMultiplyBlend},
+    {"AlphaTest", DrawAlphaTest},
+    {"DirectionalLight", DrawDirectionalLight},
+    {"PointLight", DrawPointLight},
+    {"SpotLight", DrawSpotLight},
+    {"LitVertexColors", DrawLitVertexColors},
+    {"LinearFog", DrawLinearFog},
+    {"ExpFog", DrawExpFog},
+    {"Exp2Fog", DrawExp2Fog},
+    {"TextureReplace", DrawTextureReplace},
+    {"TextureRepeated", DrawTextureRepeated},
+    {"BilinearTexture", DrawBilinearTexture},
+    {"ClampedBilinearTexture", DrawClampedBilinearTexture},
+    {"TextureTimesPrimary", DrawTextureTimesPrimary},
+    {"DoubledProduct", DrawDoubledProduct},
+    {"ConstantLerp", DrawConstantLerp},
+    {"ConstantOneMinusPrimaryAlpha", DrawConstantOneMinusPrimaryAlpha},
+    {"TwoStagesAdd", DrawTwoStagesAdd},
+    {"TwoStagesSubtract", DrawTwoStagesSubtract},
+    {"TwoStagesAddSigned", DrawTwoStagesAddSigned},
+    {"MultiplyAdd", DrawMultiplyAdd},
+    {"Dot3", DrawDot3},
+    {"ThreeStages", DrawThreeStages},
+    {"VertexBuffer", DrawVertexBuffer},
+    {"DynamicBuffer", DrawDynamicBuffer},
+};
+
+bool ReadFrame(GfxDevice& device, SceneFrame& outFrame, std::string& outError)
+{
+    SceneFrame frame;
+    frame.width = frame.height = kSceneFrameSize;
+    frame.pixels.resize(size_t(kSceneFrameSize) * kSceneFrameSize * 4);
+    if (!device.ReadPixels(0, 0, kSceneFrameSize, kSceneFrameSize, frame.pixels.data()))
+    {
+        outError = "ReadPixels failed";
+        return false;
+    }
+    // The same frame into an ARGB32 image, which takes the rows in the same order.
+    std::vector<uint8_t> argb(frame.pixels.size());
+    ImageReference image(kSceneFrameSize, kSceneFrameSize, kSceneFrameSize * 4, kTexFormatARGB32, argb.data());
+    if (!device.ReadbackImage(image, 0, 0, kSceneFrameSize, kSceneFrameSize, 0, 0))
+    {
+        outError = "ReadbackImage failed";
+        return false;
+    }
+    for (size_t i = 0; i < frame.pixels.size(); i += 4)
+    {
+        const uint8_t rgba[4] = {argb[i + 1], argb[i + 2], argb[i + 3], argb[i]};
+        if (std::memcmp(rgba, &frame.pixels[i], 4) != 0)
+        {
+            outError = "ReadbackImage and ReadPixels disagree at byte " + std::to_string(i);
+            return false;
+        }
+    }
+    outFrame = std::move(frame);
+    return true;
+}
+} // namespace
+
+std::span<const DeviceScene> GetDeviceScenes()
+{
+    return kScenes;
+}
+
+bool DrawDeviceScene(GfxDevice& device, const DeviceScene& scene, SceneFrame& outFrame, std::string& outError)
+{
+    device.InvalidateState();
+    SceneTextureScopes scopes(device);
+    UploadSceneTextures(device, kTexFilterPoint);
+    SceneDrawer drawer(device);
+    if (!device.BeginFrame())
+    {
+        outError = "BeginFrame failed";
+        return false;
+    }
+    scene.draw(drawer);
+    device.SetTextureCombiners(drawer.GetColorOnly(), 0);
+    device.EndFrame();
+    drawer.ReleaseCombiners();
+    if (drawer.failed)
+    {
+        outError = "the device refused a step of the scene";
+        return false;
+    }
+    return ReadFrame(device, outFrame, outError);
+}
