@@ -1,4 +1,5 @@
 #include "PlatformDependent/D3D9/Windows/WindowsD3D9Window.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace
@@ -78,14 +78,16 @@ protected:
         D3DScreenBuffers buffers;
         ASSERT_TRUE(InitializeD3DDevice(m_Window, kSceneFrameSize, kSceneFrameSize, 0, false, false, 0, buffers))
             << m_Log.GetText();
-        m_Device = std::make_unique<GfxDeviceD3D9>();
+        // The process's device, so that programs are made for it.
+        const GfxDeviceCreators creators = {[]() -> GfxDevice* { return new GfxDeviceD3D9(); },
+                                            []() -> GfxDevice* { return nullptr; }};
+        ASSERT_TRUE(InitializeGfxDeviceWith(creators));
     }
 
     void TearDown() override
     {
         // The device releases the runtime's device and unloads it.
-        m_Device.reset();
-        UnloadD3D9();
+        DestroyGfxDevice();
         d3d9::DestroyD3D9Window(m_Window);
         GetGraphicsCaps() = m_SavedCaps;
     }
@@ -93,7 +95,6 @@ protected:
     LogCapture m_Log;
     GraphicsCaps m_SavedCaps;
     d3d9::HWND m_Window = nullptr;
-    std::unique_ptr<GfxDeviceD3D9> m_Device;
 };
 
 // Every device scene drawn here against the OpenGL device's read-back of it
@@ -114,7 +115,7 @@ TEST_F(WineD3D9SceneTest, EverySceneMatchesTheOpenGLDevicesFrame)
         LogCapture log;
         SceneFrame frame;
         std::string failure;
-        ASSERT_TRUE(DrawDeviceScene(*m_Device, scene, frame, failure)) << failure << "\n" << log.GetText();
+        ASSERT_TRUE(DrawDeviceScene(GetGfxDevice(), scene, frame, failure)) << failure << "\n" << log.GetText();
         EXPECT_TRUE(log.GetText().empty()) << log.GetText();
         WriteSceneFrame(written + "/" + scene.name + ".frame", frame);
         const SceneFrameComparison result = CompareSceneFrames(expected, frame, kTolerance, kEdgeStep, true);

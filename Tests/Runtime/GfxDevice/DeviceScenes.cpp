@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/ShaderPropertyScopes.h"
@@ -534,27 +536,27 @@ void DrawLitVertexColors(SceneDrawer& s)
 
 // --- Fog -----------------------------------------------------------------------
 
-// A floor running away from the camera, in colour bands.
+// A floor rising gently as it runs away from the camera, in colour bands,
+// so that it fills most of the frame from near to past the fog's end.
 void DrawFogged(SceneDrawer& s, FogMode mode)
 {
     s.Begin({0.1f, 0.1f, 0.1f, 1.0f});
     s.SetPerspectiveProjection();
     s.device.EnableFog(mode, 2.0f, 20.0f, 0.12f, {0.7f, 0.75f, 0.8f, 1.0f});
-    constexpr int kBands = 12;
+    constexpr int kBands = 14;
+    const auto height = [](float z) { return -2.0f + 0.14f * (-z - 1.0f); };
     s.device.ImmediateBegin(kPrimitiveQuads);
     for (int i = 0; i < kBands; ++i)
     {
         const float near = -1.0f - 2.0f * float(i);
         const float far = near - 2.0f;
         s.Color(i % 2 == 0 ? ColorRGBA32{200, 40, 40, 255} : ColorRGBA32{40, 40, 200, 255});
-        s.device.ImmediateVertex(-6.0f, -1.0f, near);
-        s.device.ImmediateVertex(6.0f, -1.0f, near);
-        s.device.ImmediateVertex(6.0f, -1.0f, far);
-        s.device.ImmediateVertex(-6.0f, -1.0f, far);
+        s.device.ImmediateVertex(-8.0f, height(near), near);
+        s.device.ImmediateVertex(8.0f, height(near), near);
+        s.device.ImmediateVertex(8.0f, height(far), far);
+        s.device.ImmediateVertex(-8.0f, height(far), far);
     }
     s.device.ImmediateEnd();
-    // A wall facing the camera across the far end.
-    s.Quad(-8.0f, -1.0f, 8.0f, 8.0f, -14.0f, {40, 200, 40, 255});
     s.device.DisableFog();
 }
 
@@ -678,6 +680,61 @@ void DrawClampedBilinearTexture(SceneDrawer& s)
         {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)},
         1.5f);
     s.device.SetTextureParams(kCheckerTexture, kTexDim2D, kTexFilterPoint, kTexWrapRepeat, 1, false);
+}
+
+// --- Vertex programs ---------------------------------------------------------------
+
+// A vertex program that transforms by the built-in model-view-projection
+// matrix and passes the vertex colour on, in each device's language: the
+// OpenGL device reads the matrix from its own state, the Direct3D device
+// from registers c0 to c3, which the program's parameters bind.
+constexpr const char* kMvpProgramGL = "!!ARBvp1.0\n"
+                                      "PARAM mvp[4] = { state.matrix.mvp };\n"
+                                      "DP4 result.position.x, mvp[0], vertex.position;\n"
+                                      "DP4 result.position.y, mvp[1], vertex.position;\n"
+                                      "DP4 result.position.z, mvp[2], vertex.position;\n"
+                                      "DP4 result.position.w, mvp[3], vertex.position;\n"
+                                      "MOV result.color, vertex.color;\n"
+                                      "END\n";
+constexpr const char* kMvpProgramD3D9 = "vs_1_1\n"
+                                        "dcl_position v0\n"
+                                        "dcl_color v1\n"
+                                        "dp4 oPos.x, v0, c0\n"
+                                        "dp4 oPos.y, v0, c1\n"
+                                        "dp4 oPos.z, v0, c2\n"
+                                        "dp4 oPos.w, v0, c3\n"
+                                        "mov oD0, v1\n";
+
+// The same quad twice through the program, only the world matrix changed
+// between the draws: the second must follow it.
+void DrawVertexProgram(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    const bool d3d9 = s.device.GetRenderer() == kGfxRendererD3D9;
+    GpuProgram* program = CreateGpuProgram(d3d9 ? kMvpProgramD3D9 : kMvpProgramGL, nullptr, nullptr);
+    if (program == nullptr || !program->IsSupported())
+    {
+        s.failed = true;
+        if (program != nullptr)
+            program->Release();
+        return;
+    }
+    const GpuProgramKind kind = d3d9 ? kGpuProgramD3DVertex : kGpuProgramArbVertex;
+    s.device.SetShaders(kind, program, kGpuProgramNone, nullptr);
+    GpuProgramParameters parameters;
+    if (d3d9)
+        parameters.AddMatrixParam(0, FastPropertyName("glstate_matrix_mvp"));
+    program->ApplyParameters(parameters);
+    s.SetPerspectiveProjection();
+    for (float x : {-1.2f, 0.9f})
+    {
+        Matrix4x4f world;
+        world.SetTranslate({x, x * 0.5f, -4.0f});
+        s.device.SetWorldMatrix(world);
+        s.Quad(-0.8f, -0.8f, 0.8f, 0.8f, 0.0f, kGradient);
+    }
+    s.device.SetShaders(kGpuProgramNone, nullptr, kGpuProgramNone, nullptr);
+    program->Release();
 }
 
 // --- Vertex buffers and the dynamic buffer ---------------------------------------
@@ -855,8 +912,12 @@ const DeviceScene kScenes[] = {
     {"MultiplyAdd", DrawMultiplyAdd},
     {"Dot3", DrawDot3},
     {"ThreeStages", DrawThreeStages},
+    {"VertexProgram", DrawVertexProgram},
     {"VertexBuffer", DrawVertexBuffer},
     {"DynamicBuffer", DrawDynamicBuffer},
+    // Scenes that draw into render textures and sample them (2D and cube
+    // faces) follow here once the Direct3D back end makes render textures;
+    // SetActiveRenderTexture's target is read back the same way.
 };
 
 bool ReadFrame(GfxDevice& device, SceneFrame& outFrame, std::string& outError)

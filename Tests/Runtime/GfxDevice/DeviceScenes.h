@@ -21,8 +21,7 @@ struct DeviceScene
     void (*draw)(SceneDrawer& drawer);
 };
 
-// The table. Scenes that need render textures go in a part of it of their
-// own once the Direct3D back end has them.
+// The table, in the order the scenes are drawn.
 std::span<const DeviceScene> GetDeviceScenes();
 
 // Uploads the scenes' textures to the device, draws one scene inside a frame
