@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/d3d/D3DVBO.h"
 
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexStreamInterleaver.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
@@ -87,7 +88,9 @@ void D3DVBO::FillVertexBuffer(const VertexStreams& streams)
                        D3DErrorText(result));
         return;
     }
-    VertexStreamInterleaver::Interleave(streams, data);
+    // The declarations read colours as D3DCOLOR, blue byte first; meshes
+    // hold them red first.
+    VertexStreamInterleaver::Interleave(streams, data, GetGraphicsCaps().swapVertexColorBytes);
     m_VertexBuffer->Unlock();
     m_Channels = streams.GetChannelMask();
     m_Stride = GetVertexSize(m_Channels);

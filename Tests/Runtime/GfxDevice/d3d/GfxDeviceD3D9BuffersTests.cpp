@@ -285,6 +285,56 @@ TEST_F(GfxDeviceD3D9BuffersTest, ImmediateDrawsGiveEveryUnitWithoutGenerationIts
     m_Device->DeleteVBO(vbo);
 }
 
+// Meshes hold colours red byte first; the declaration reads D3DCOLOR, blue
+// byte first, so the buffer must hold them swapped, interleaved or not.
+TEST_F(GfxDeviceD3D9BuffersTest, MeshColoursReachTheBufferAsD3DColors)
+{
+    struct Vertex
+    {
+        float position[3];
+        uint8_t color[4];
+    };
+    const Vertex interleaved[3] = {{{0.0f, 0.0f, 0.0f}, {0x10, 0x20, 0x30, 0x40}},
+                                   {{1.0f, 0.0f, 0.0f}, {0x11, 0x21, 0x31, 0x41}},
+                                   {{0.0f, 1.0f, 0.0f}, {0x12, 0x22, 0x32, 0x42}}};
+    const uint16_t indices[3] = {0, 1, 2};
+    for (const bool separate : {false, true})
+    {
+        SCOPED_TRACE(separate ? "separate channels" : "one interleaved array");
+        float positions[3][3];
+        uint8_t colors[3][4];
+        for (int v = 0; v < 3; ++v)
+        {
+            std::memcpy(positions[v], interleaved[v].position, sizeof(positions[v]));
+            std::memcpy(colors[v], interleaved[v].color, sizeof(colors[v]));
+        }
+        VertexStreams streams;
+        streams.channels[kVertexChannelPosition] =
+            separate ? positions[0] : const_cast<float*>(interleaved[0].position);
+        streams.channels[kVertexChannelColor] = separate ? colors[0] : const_cast<uint8_t*>(interleaved[0].color);
+        streams.strides[kVertexChannelPosition] = separate ? 0 : sizeof(Vertex);
+        streams.strides[kVertexChannelColor] = separate ? 0 : sizeof(Vertex);
+        streams.vertexCount = 3;
+        streams.indices = const_cast<uint16_t*>(indices);
+        streams.indexCount = 3;
+        VBO* vbo = m_Device->CreateVBO();
+        vbo->UpdateVertexData(streams);
+        vbo->UpdateIndexData(streams);
+        ASSERT_TRUE(m_Device->BeginFrame());
+        m_Binding.Bind(kChannelSourceColor, kBindTargetColor);
+        vbo->Draw(m_Binding, 0, 3, false, 1, 3, 0);
+        m_Device->EndFrame();
+        m_Device->DeleteVBO(vbo);
+        ASSERT_EQ(3 * sizeof(Vertex), State().drawnVertices.size());
+        for (int v = 0; v < 3; ++v)
+        {
+            D3DCOLOR color = 0;
+            std::memcpy(&color, State().drawnVertices.data() + v * sizeof(Vertex) + 12, sizeof(color));
+            EXPECT_EQ(0x40102030u + 0x01010101u * uint32_t(v), color) << "vertex " << v;
+        }
+    }
+}
+
 class GfxDeviceD3D9SixteenBitIndexTest : public GfxDeviceD3D9BuffersTest
 {
 protected:
