@@ -14,11 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
-// Each channel may be this many steps of 255 off outside the edge mask.
-constexpr int kTolerance = 3;
 // A neighbour further off than this marks an edge of the reference: more
 // than a step of the scenes' smoothest gradients, less than any geometry edge.
 constexpr int kEdgeStep = 24;
@@ -106,6 +106,7 @@ TEST_F(WineD3D9SceneTest, EverySceneMatchesTheOpenGLDevicesFrame)
     const std::string written = reference + "-d3d9";
     std::error_code error;
     std::filesystem::create_directories(written, error);
+    std::vector<std::pair<std::string, SceneFrame>> frames;
     for (const DeviceScene& scene : GetDeviceScenes())
     {
         SCOPED_TRACE(scene.name);
@@ -118,7 +119,9 @@ TEST_F(WineD3D9SceneTest, EverySceneMatchesTheOpenGLDevicesFrame)
         ASSERT_TRUE(DrawDeviceScene(GetGfxDevice(), scene, frame, failure)) << failure << "\n" << log.GetText();
         EXPECT_TRUE(log.GetText().empty()) << log.GetText();
         WriteSceneFrame(written + "/" + scene.name + ".frame", frame);
-        const SceneFrameComparison result = CompareSceneFrames(expected, frame, kTolerance, kEdgeStep, true);
+        EXPECT_EQ("", CheckSameAsFrame(scene, frame, frames));
+        const SceneFrameComparison result = CompareSceneFrames(expected, frame, scene.tolerance, kEdgeStep, true);
+        frames.emplace_back(scene.name, std::move(frame));
         if (const char* reason = FindDeviceDifference(scene.name))
         {
             std::printf("%s: %d pixels differ (%s)\n", scene.name, result.differingPixels, reason);

@@ -1,11 +1,13 @@
 #include "Tests/Runtime/GfxDevice/DeviceScenes.h"
 
 #include "Runtime/GfxDevice/ChannelBinding.h"
+#include "Runtime/GfxDevice/DXTCompression.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSize.h"
 #include "Runtime/GfxDevice/ShaderPropertyScopes.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -15,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // The drawing helpers every scene shares: a device, its textures and the
@@ -152,9 +155,14 @@ using namespace CombinerWordNames;
 constexpr int kCheckerSize = 4;
 constexpr TextureID kCheckerTexture{7001};
 constexpr TextureID kStripesTexture{7002};
+// Made by the scenes that draw them.
+constexpr TextureID kFormatTexture{7003};
+constexpr TextureID kMipsTexture{7004};
 
 const char* const kCheckerProperty = "_SceneChecker";
 const char* const kStripesProperty = "_SceneStripes";
+const char* const kFormatProperty = "_SceneFormat";
+const char* const kMipsProperty = "_SceneMips";
 
 std::vector<uint8_t> MakeChecker()
 {
@@ -208,7 +216,10 @@ public:
     const Matrix4x4f& FindMatrix(FastPropertyName) const override { return kIdentityMatrix4x4f; }
     void ApplyTexture(FastPropertyName texture, FastPropertyName, int unit) const override
     {
-        const TextureID id = texture == FastPropertyName(kStripesProperty) ? kStripesTexture : kCheckerTexture;
+        const TextureID id = texture == FastPropertyName(kStripesProperty)  ? kStripesTexture
+                             : texture == FastPropertyName(kFormatProperty) ? kFormatTexture
+                             : texture == FastPropertyName(kMipsProperty)   ? kMipsTexture
+                                                                            : kCheckerTexture;
         const float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
         m_Device.SetTexture(unit, id, kTexDim2D, false);
         m_Device.SetTextureTransform(unit, kTexDim2D, kTexGenNone, true, kIdentityMatrix4x4f, -1, scaleOffset);
@@ -682,6 +693,101 @@ void DrawClampedBilinearTexture(SceneDrawer& s)
     s.device.SetTextureParams(kCheckerTexture, kTexDim2D, kTexFilterPoint, kTexWrapRepeat, 1, false);
 }
 
+// --- Texture formats and mip levels -------------------------------------------
+
+// An 8 x 8 picture of four solid 4 x 4 quadrants, so that every DXT block is
+// one colour, in RGBA32 bytes.
+std::vector<uint8_t> MakeQuadrants()
+{
+    static const ColorRGBA32 kColors[4] = {
+        {230, 40, 30, 255}, {30, 200, 60, 160}, {40, 60, 220, 90}, {240, 230, 40, 20}};
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y)
+    {
+        for (int x = 0; x < 8; ++x)
+        {
+            const ColorRGBA32 color = kColors[x / 4 + 2 * (y / 4)];
+            pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
+        }
+    }
+    return pixels;
+}
+
+// The quadrants in the format's own bytes: through the blitter, or
+// compressed into blocks. A DXT3 block is explicit 4-bit alpha followed by
+// the colour half of the DXT5 block.
+std::vector<uint8_t> EncodeQuadrants(TextureFormat format)
+{
+    std::vector<uint8_t> rgba = MakeQuadrants();
+    if (format == kTexFormatRGBA32)
+        return rgba;
+    std::vector<uint8_t> encoded(size_t(ComputeImageSize(8, 8, format)));
+    if (!IsCompressedTextureFormat(format))
+    {
+        const ImageReference source(8, 8, 8 * 4, kTexFormatRGBA32, rgba.data());
+        const ImageReference destination(8, 8, 8 * GetBytesPerPixel(format), format, encoded.data());
+        destination.BlitImage(source, kBlitScaleNone);
+        return encoded;
+    }
+    CompressImageDXT(8, 8, rgba.data(), encoded.data(), format != kTexFormatDXT1, false);
+    if (format == kTexFormatDXT3)
+    {
+        for (int block = 0; block < 4; ++block)
+        {
+            const int bx = (block % 2) * 4;
+            const int by = (block / 2) * 4;
+            uint8_t* alpha = encoded.data() + block * 16;
+            for (int i = 0; i < 16; i += 2)
+            {
+                const auto nibble = [&](int pixel)
+                {
+                    const int x = bx + pixel % 4;
+                    const int y = by + pixel / 4;
+                    return uint8_t((rgba[size_t(y * 8 + x) * 4 + 3] + 8) / 17);
+                };
+                alpha[i / 2] = uint8_t(nibble(i) | (nibble(i + 1) << 4));
+            }
+        }
+    }
+    return encoded;
+}
+
+void DrawFormat(SceneDrawer& s, TextureFormat format)
+{
+    const std::vector<uint8_t> data = EncodeQuadrants(format);
+    s.device.UploadTexture2D(kFormatTexture, kTexDim2D, data.data(), 8, 8, format, 1, true, 0);
+    s.device.SetTextureParams(kFormatTexture, kTexDim2D, kTexFilterPoint, kTexWrapRepeat, 1, false);
+    DrawCombined(s, {Stage(kFormatProperty, ShaderTextureStage::kDefaultColorCombiner,
+                           ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.DeleteTexture(kFormatTexture);
+}
+
+template <TextureFormat Format> void DrawFormatScene(SceneDrawer& s)
+{
+    DrawFormat(s, Format);
+}
+
+// Three levels of one colour each, red, green and blue, drawn eight times
+// magnified with a bias that reaches past level 1: the trilinear filter
+// mixes levels 1 and 2.
+void DrawMipBias(SceneDrawer& s)
+{
+    std::vector<uint8_t> levels;
+    const ColorRGBA32 colors[3] = {{230, 30, 30, 255}, {30, 230, 30, 255}, {30, 30, 230, 255}};
+    for (int level = 0, side = 4; level < 3; ++level, side /= 2)
+    {
+        for (int i = 0; i < side * side; ++i)
+            levels.insert(levels.end(), {colors[level].r, colors[level].g, colors[level].b, colors[level].a});
+    }
+    s.device.UploadTexture2D(kMipsTexture, kTexDim2D, levels.data(), 4, 4, kTexFormatRGBA32, 3, true, 0);
+    s.device.SetTextureParams(kMipsTexture, kTexDim2D, kTexFilterTrilinear, kTexWrapRepeat, 1, true);
+    DrawCombined(s, {Stage(kMipsProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kReplace, kPrev))});
+    s.device.SetTextureBias(0, 4.25f);
+    s.Quad(4.0f, 4.0f, 28.0f, 28.0f, 0.0f, kGradient, 0.75f);
+    s.device.SetTextureBias(0, 0.0f);
+    s.device.DeleteTexture(kMipsTexture);
+}
+
 // --- Vertex programs ---------------------------------------------------------------
 
 // A vertex program that transforms by the built-in model-view-projection
@@ -872,6 +978,124 @@ void DrawDynamicBuffer(SceneDrawer& s)
     chunk(kDrawQuads, quads, {});
 }
 
+// One band of four quads whose colours change only from left to right, so
+// that any split of a quad into triangles gives the same picture: the same
+// vertices through a vertex buffer and through each kind of dynamic chunk.
+struct BandVertex
+{
+    float position[3];
+    ColorRGBA32 color;
+};
+
+std::vector<BandVertex> MakeBandColumn(int column)
+{
+    const float x = 3.0f + 6.5f * float(column);
+    const ColorRGBA32 color = {uint8_t(250 - 60 * column), uint8_t(40 + 50 * column), uint8_t(30 * column), 255};
+    return {{{x, 6.0f, 0.0f}, color}, {{x, 26.0f, 0.0f}, color}};
+}
+
+// Bottom and top vertex of each of the five columns, in order.
+std::vector<BandVertex> MakeBand()
+{
+    std::vector<BandVertex> band;
+    for (int column = 0; column <= 4; ++column)
+    {
+        const std::vector<BandVertex> pair = MakeBandColumn(column);
+        band.insert(band.end(), pair.begin(), pair.end());
+    }
+    return band;
+}
+
+std::vector<uint16_t> MakeBandTriangles()
+{
+    std::vector<uint16_t> indices;
+    for (uint16_t q = 0; q < 4; ++q)
+    {
+        const uint16_t b = uint16_t(2 * q);
+        indices.insert(indices.end(), {b, uint16_t(b + 2), uint16_t(b + 3), b, uint16_t(b + 3), uint16_t(b + 1)});
+    }
+    return indices;
+}
+
+void BeginBand(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+}
+
+void DrawBandVertexBuffer(SceneDrawer& s)
+{
+    BeginBand(s);
+    std::vector<BandVertex> band = MakeBand();
+    std::vector<uint16_t> indices = MakeBandTriangles();
+    VertexStreams streams;
+    streams.channels[kVertexChannelPosition] = band.data()->position;
+    streams.strides[kVertexChannelPosition] = sizeof(BandVertex);
+    streams.channels[kVertexChannelColor] = &band.data()->color;
+    streams.strides[kVertexChannelColor] = sizeof(BandVertex);
+    streams.vertexCount = int(band.size());
+    streams.indices = indices.data();
+    streams.indexCount = int(indices.size());
+    VBO* vbo = s.device.CreateVBO();
+    if (vbo == nullptr)
+    {
+        s.failed = true;
+        return;
+    }
+    vbo->UpdateVertexData(streams);
+    vbo->UpdateIndexData(streams);
+    vbo->Draw(PositionAndColor(), 0, uint32_t(indices.size()), false, 8, uint32_t(band.size()), 0);
+    s.device.DeleteVBO(vbo);
+}
+
+// One chunk of the dynamic buffer, colours in the device's byte order as
+// callers write them.
+void DrawChunk(SceneDrawer& s, DynamicVBORenderMode mode, std::vector<BandVertex> vertices,
+               const std::vector<uint16_t>& indices)
+{
+    DynamicVBO* dynamic = s.device.GetDynamicVBO();
+    void* vertexData = nullptr;
+    uint16_t* indexData = nullptr;
+    if (dynamic == nullptr || !dynamic->GetChunk(kVertexMaskPosition | kVertexMaskColor, int(vertices.size()),
+                                                 int(indices.size()), mode, &vertexData, &indexData))
+    {
+        s.failed = true;
+        return;
+    }
+    if (GetGraphicsCaps().swapVertexColorBytes)
+    {
+        for (BandVertex& vertex : vertices)
+            std::swap(vertex.color.r, vertex.color.b);
+    }
+    std::memcpy(vertexData, vertices.data(), vertices.size() * sizeof(BandVertex));
+    if (!indices.empty())
+        std::memcpy(indexData, indices.data(), indices.size() * sizeof(uint16_t));
+    dynamic->ReleaseChunk(int(vertices.size()), int(indices.size()));
+    dynamic->DrawChunk(PositionAndColor());
+}
+
+void DrawBandDynamicTriangles(SceneDrawer& s)
+{
+    BeginBand(s);
+    DrawChunk(s, kDrawIndexedTriangles, MakeBand(), MakeBandTriangles());
+}
+
+void DrawBandDynamicStrip(SceneDrawer& s)
+{
+    BeginBand(s);
+    DrawChunk(s, kDrawTriangleStrip, MakeBand(), {});
+}
+
+void DrawBandDynamicQuads(SceneDrawer& s)
+{
+    BeginBand(s);
+    std::vector<BandVertex> quads;
+    const std::vector<BandVertex> band = MakeBand();
+    for (size_t q = 0; q < 4; ++q)
+        quads.insert(quads.end(), {band[2 * q], band[2 * q + 2], band[2 * q + 3], band[2 * q + 1]});
+    DrawChunk(s, kDrawQuads, quads, {});
+}
+
 // Filled in this order: the clears, viewport and scissor first, so a
 // failure there reads before the scenes that rely on them.
 const DeviceScene kScenes[] = {
@@ -915,6 +1139,23 @@ const DeviceScene kScenes[] = {
     {"VertexProgram", DrawVertexProgram},
     {"VertexBuffer", DrawVertexBuffer},
     {"DynamicBuffer", DrawDynamicBuffer},
+    {"BandVertexBuffer", DrawBandVertexBuffer},
+    {"BandDynamicTriangles", DrawBandDynamicTriangles, 3, "BandVertexBuffer"},
+    {"BandDynamicStrip", DrawBandDynamicStrip, 3, "BandVertexBuffer"},
+    {"BandDynamicQuads", DrawBandDynamicQuads, 3, "BandVertexBuffer"},
+    {"MipBias", DrawMipBias},
+    // Each format within its own precision: the picture is exact in every
+    // format, but the devices may widen 4- and 5-bit channels differently.
+    {"FormatAlpha8", DrawFormatScene<kTexFormatAlpha8>},
+    {"FormatARGB4444", DrawFormatScene<kTexFormatARGB4444>, 17},
+    {"FormatRGB24", DrawFormatScene<kTexFormatRGB24>},
+    {"FormatRGBA32", DrawFormatScene<kTexFormatRGBA32>},
+    {"FormatARGB32", DrawFormatScene<kTexFormatARGB32>},
+    {"FormatRGB565", DrawFormatScene<kTexFormatRGB565>, 8},
+    {"FormatBGR24", DrawFormatScene<kTexFormatBGR24>},
+    {"FormatDXT1", DrawFormatScene<kTexFormatDXT1>, 8},
+    {"FormatDXT3", DrawFormatScene<kTexFormatDXT3>, 17},
+    {"FormatDXT5", DrawFormatScene<kTexFormatDXT5>, 8},
     // Scenes that draw into render textures and sample them (2D and cube
     // faces) follow here once the Direct3D back end makes render textures;
     // SetActiveRenderTexture's target is read back the same way.
@@ -955,6 +1196,24 @@ bool ReadFrame(GfxDevice& device, SceneFrame& outFrame, std::string& outError)
 std::span<const DeviceScene> GetDeviceScenes()
 {
     return kScenes;
+}
+
+std::string CheckSameAsFrame(const DeviceScene& scene, const SceneFrame& frame,
+                             const std::vector<std::pair<std::string, SceneFrame>>& earlierFrames)
+{
+    if (scene.sameAs == nullptr)
+        return {};
+    for (const auto& [name, earlier] : earlierFrames)
+    {
+        if (name != scene.sameAs)
+            continue;
+        // No edge is left out: an edge step above any channel's range.
+        const SceneFrameComparison result = CompareSceneFrames(earlier, frame, 1, 256, true);
+        if (result.differingPixels == 0)
+            return {};
+        return std::to_string(result.differingPixels) + " pixels differ from " + name + ", " + result.firstDifference;
+    }
+    return std::string("no frame of ") + scene.sameAs + " drawn before";
 }
 
 bool DrawDeviceScene(GfxDevice& device, const DeviceScene& scene, SceneFrame& outFrame, std::string& outError)

@@ -3,6 +3,9 @@
 #include "Tests/Runtime/GfxDevice/SceneFrames.h"
 
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 class GfxDevice;
 class SceneDrawer;
@@ -19,7 +22,21 @@ struct DeviceScene
 {
     const char* name;
     void (*draw)(SceneDrawer& drawer);
+    // How many steps of 255 a channel may differ between two devices'
+    // frames of the scene: rounding of the rasterisers, or the precision of
+    // a texture format.
+    int tolerance = 3;
+    // A scene drawn earlier in the table whose frame this one must match on
+    // the same device, one step of rounding aside and edges included: the
+    // same picture drawn another way.
+    const char* sameAs = nullptr;
 };
+
+// Checks a scene's frame against the frame of the scene it names as drawn
+// the same, found among the frames drawn before it (name and frame). Empty
+// when they match or the scene names none, else what differs.
+std::string CheckSameAsFrame(const DeviceScene& scene, const SceneFrame& frame,
+                             const std::vector<std::pair<std::string, SceneFrame>>& earlierFrames);
 
 // The table, in the order the scenes are drawn.
 std::span<const DeviceScene> GetDeviceScenes();

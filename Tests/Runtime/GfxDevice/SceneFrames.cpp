@@ -17,26 +17,46 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool IsEdge(const SceneFrame& frame, int x, int y, int edgeStep, int channels)
+// Whether found is acceptable for the reference's pixel at (x, y). Where the
+// reference's 3 x 3 neighbourhood spans more than edgeStep in a channel the
+// pixel may lie on an edge that the other rasteriser put one pixel further:
+// there found need only lie within the neighbourhood's range of each channel,
+// widened by a quarter of that range (a step of a gradient beyond the edge)
+// and the tolerance. Elsewhere it must match within the tolerance.
+bool Accepts(const SceneFrame& reference, int x, int y, const uint8_t* found, int tolerance, int edgeStep, int channels)
 {
-    const uint8_t* centre = frame.At(x, y);
-    for (int dy = -1; dy <= 1; ++dy)
+    int low[4] = {255, 255, 255, 255};
+    int high[4] = {0, 0, 0, 0};
+    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, reference.height - 1); ++ny)
     {
-        for (int dx = -1; dx <= 1; ++dx)
+        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, reference.width - 1); ++nx)
         {
-            const int nx = x + dx;
-            const int ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= frame.width || ny >= frame.height)
-                continue;
-            const uint8_t* neighbour = frame.At(nx, ny);
+            const uint8_t* neighbour = reference.At(nx, ny);
             for (int c = 0; c < channels; ++c)
             {
-                if (std::abs(int(centre[c]) - int(neighbour[c])) > edgeStep)
-                    return true;
+                low[c] = std::min(low[c], int(neighbour[c]));
+                high[c] = std::max(high[c], int(neighbour[c]));
             }
         }
     }
-    return false;
+    bool edge = false;
+    for (int c = 0; c < channels; ++c)
+        edge = edge || high[c] - low[c] > edgeStep;
+    const uint8_t* expected = reference.At(x, y);
+    for (int c = 0; c < channels; ++c)
+    {
+        const int value = found[c];
+        if (!edge)
+        {
+            if (std::abs(value - int(expected[c])) > tolerance)
+                return false;
+            continue;
+        }
+        const int margin = tolerance + (high[c] - low[c]) / 4;
+        if (value < low[c] - margin || value > high[c] + margin)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -90,10 +110,7 @@ SceneFrameComparison CompareSceneFrames(const SceneFrame& reference, const Scene
         {
             const uint8_t* expected = reference.At(x, y);
             const uint8_t* found = actual.At(x, y);
-            bool differs = false;
-            for (int c = 0; c < channels; ++c)
-                differs = differs || std::abs(int(expected[c]) - int(found[c])) > tolerance;
-            if (!differs || IsEdge(reference, x, y, edgeStep, channels))
+            if (Accepts(reference, x, y, found, tolerance, edgeStep, channels))
                 continue;
             if (result.differingPixels++ == 0)
             {

@@ -23,16 +23,18 @@ bool ReadSceneFrame(const std::string& path, SceneFrame& outFrame);
 
 struct SceneFrameComparison
 {
-    // Pixels outside the edge mask with a channel off by more than the tolerance.
+    // Pixels the comparison does not accept.
     int differingPixels = 0;
     // The first of them, for the failure message; empty when they agree.
     std::string firstDifference;
 };
 
-// Back ends rasterise edges by their own rules, so every pixel within one
-// pixel of a jump in the reference (a neighbour, diagonals included, whose
-// channel differs by more than edgeStep) is left out; every other pixel must
-// match in each compared channel within tolerance. Alpha is compared only
-// when compareAlpha. Frames of different sizes differ everywhere.
+// Back ends rasterise edges by their own rules, so a pixel whose 3 x 3
+// neighbourhood in the reference spans more than edgeStep in a channel (it
+// may lie on an edge) needs only a value within that neighbourhood's range,
+// widened by a quarter of the range and the tolerance: the colour of either
+// side of an edge moved by one pixel. Every other pixel must match in each
+// compared channel within tolerance. Alpha is compared only when
+// compareAlpha. Frames of different sizes differ everywhere.
 SceneFrameComparison CompareSceneFrames(const SceneFrame& reference, const SceneFrame& actual, int tolerance,
                                         int edgeStep, bool compareAlpha);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -66,6 +67,29 @@ TEST(SceneFrames, EdgesMayMoveOnePixelWhileEverythingElseMatchesWithinTheToleran
         EXPECT_EQ(c.differing, result.differingPixels) << c.what << ": " << result.firstDifference;
         EXPECT_EQ(c.differing == 0, result.firstDifference.empty()) << c.what;
     }
+}
+
+// A steep gradient spans more than the edge step around every pixel, yet
+// its colours must still match: red and blue traded places is no edge.
+TEST(SceneFrames, ASteepGradientIsNoLicenceForOtherColours)
+{
+    SceneFrame ramp;
+    ramp.width = ramp.height = 8;
+    for (int y = 0; y < 8; ++y)
+    {
+        for (int x = 0; x < 8; ++x)
+            ramp.pixels.insert(ramp.pixels.end(), {uint8_t(250 - 30 * x), 60, uint8_t(30 * x), 255});
+    }
+    SceneFrame swapped = ramp;
+    for (size_t i = 0; i < swapped.pixels.size(); i += 4)
+        std::swap(swapped.pixels[i], swapped.pixels[i + 2]);
+    SceneFrame stepOff = ramp;
+    stepOff.pixels[(3 * 8 + 3) * 4] += 10;
+    EXPECT_EQ(0, CompareSceneFrames(ramp, ramp, 3, 24, true).differingPixels);
+    // Only column 4, where the two ramps cross, stays close enough.
+    EXPECT_EQ(56, CompareSceneFrames(ramp, swapped, 3, 24, true).differingPixels);
+    // Within a quarter of the neighbourhood's span past its range.
+    EXPECT_EQ(0, CompareSceneFrames(ramp, stepOff, 3, 24, true).differingPixels);
 }
 
 TEST(SceneFrames, FramesOfAnotherSizeDifferEverywhere)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The Wine tests run this program on their virtual display, where SDL also
 // reaches the system's message bus library, which keeps allocations it never
@@ -27,6 +29,7 @@ TEST_F(GfxDeviceGLTest, WritesTheFrameOfEveryDeviceScene)
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     ASSERT_FALSE(error) << directory << ": " << error.message();
+    std::vector<std::pair<std::string, SceneFrame>> frames;
     for (const DeviceScene& scene : GetDeviceScenes())
     {
         SCOPED_TRACE(scene.name);
@@ -37,6 +40,8 @@ TEST_F(GfxDeviceGLTest, WritesTheFrameOfEveryDeviceScene)
         EXPECT_TRUE(log.GetText().empty()) << log.GetText();
         const std::filesystem::path path = directory / (std::string(scene.name) + ".frame");
         EXPECT_TRUE(WriteSceneFrame(path.string(), frame)) << path;
+        EXPECT_EQ("", CheckSameAsFrame(scene, frame, frames));
+        frames.emplace_back(scene.name, std::move(frame));
     }
 }
 } // namespace
