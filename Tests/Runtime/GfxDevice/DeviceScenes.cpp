@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -498,22 +499,29 @@ GfxVertexLight MakeLight(const std::array<float, 4>& position, const std::array<
     return light;
 }
 
-// The grid under one light and a dim ambient, with a warm material or, with
-// colour material, the vertex colour as ambient and diffuse.
-void DrawLit(SceneDrawer& s, const GfxVertexLight& light, ColorRGBA32 vertexColor, ColorMaterialMode colorMaterial)
+// The grid under its lights and a dim ambient, with a warm material or, with
+// colour material, the vertex colour as ambient and diffuse; with specular,
+// a white highlight added after the diffuse colour.
+void DrawLit(SceneDrawer& s, std::initializer_list<GfxVertexLight> lights, ColorRGBA32 vertexColor,
+             ColorMaterialMode colorMaterial, bool specular = false)
 {
     s.Begin({0.0f, 0.0f, 0.0f, 1.0f});
     s.SetPerspectiveProjection();
-    s.device.SetLighting(true, false);
+    s.device.SetLighting(true, specular);
     s.device.SetColorMaterial(colorMaterial);
-    s.device.SetMaterial({0.2f, 0.2f, 0.2f, 1.0f}, {0.9f, 0.7f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
-                         {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+    const float highlight = specular ? 0.8f : 0.0f;
+    s.device.SetMaterial({0.2f, 0.2f, 0.2f, 1.0f}, {0.9f, 0.7f, 0.5f, 1.0f}, {highlight, highlight, highlight, 1.0f},
+                         {0.0f, 0.0f, 0.0f, 1.0f}, specular ? 0.25f : 0.0f);
     s.device.SetAmbient({0.2f, 0.2f, 0.3f, 1.0f});
-    s.device.SetLight(0, light, false);
-    s.device.EnableLight(0);
-    s.device.DisableLights(1, kMaxSupportedVertexLights);
+    int index = 0;
+    for (const GfxVertexLight& light : lights)
+    {
+        s.device.SetLight(index, light, false);
+        s.device.EnableLight(index++);
+    }
+    s.device.DisableLights(index, kMaxSupportedVertexLights);
     DrawLitGrid(s, vertexColor);
-    s.device.DisableLight(0);
+    s.device.DisableLights(0, kMaxSupportedVertexLights);
     s.device.SetColorMaterial(kColorMaterialOff);
     s.device.SetLighting(false, false);
 }
@@ -523,26 +531,35 @@ constexpr ColorRGBA32 kWhite = {255, 255, 255, 255};
 void DrawDirectionalLight(SceneDrawer& s)
 {
     // Travelling down, left and into the frame.
-    DrawLit(s, MakeLight({-0.5f, -0.6f, -0.62f, 0.0f}, {}, {1.0f, 1.0f, 0.9f, 1.0f}, 0.0f, -1.0f), kWhite,
+    DrawLit(s, {MakeLight({-0.5f, -0.6f, -0.62f, 0.0f}, {}, {1.0f, 1.0f, 0.9f, 1.0f}, 0.0f, -1.0f)}, kWhite,
             kColorMaterialOff);
 }
 
 void DrawPointLight(SceneDrawer& s)
 {
-    DrawLit(s, MakeLight({1.0f, 0.5f, -2.5f, 1.0f}, {}, {1.0f, 0.9f, 0.8f, 1.0f}, 0.2f, -1.0f), kWhite,
+    DrawLit(s, {MakeLight({1.0f, 0.5f, -2.5f, 1.0f}, {}, {1.0f, 0.9f, 0.8f, 1.0f}, 0.2f, -1.0f)}, kWhite,
             kColorMaterialOff);
 }
 
 void DrawSpotLight(SceneDrawer& s)
 {
-    DrawLit(s, MakeLight({0.0f, 0.0f, -1.0f, 1.0f}, {0.2f, 0.1f, -1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.05f, 60.0f),
+    DrawLit(s, {MakeLight({0.0f, 0.0f, -1.0f, 1.0f}, {0.2f, 0.1f, -1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.05f, 60.0f)},
             kWhite, kColorMaterialOff);
 }
 
 void DrawLitVertexColors(SceneDrawer& s)
 {
-    DrawLit(s, MakeLight({0.4f, -0.3f, -0.86f, 0.0f}, {}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, -1.0f), {90, 200, 255, 255},
+    DrawLit(s, {MakeLight({0.4f, -0.3f, -0.86f, 0.0f}, {}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, -1.0f)}, {90, 200, 255, 255},
             kColorMaterialAmbientAndDiffuse);
+}
+
+// A point light and a directional one together, with a highlight.
+void DrawTwoLightsSpecular(SceneDrawer& s)
+{
+    DrawLit(s,
+            {MakeLight({-1.0f, 0.8f, -2.8f, 1.0f}, {}, {0.9f, 0.8f, 0.6f, 1.0f}, 0.1f, -1.0f),
+             MakeLight({0.6f, -0.2f, -0.77f, 0.0f}, {}, {0.2f, 0.3f, 0.6f, 1.0f}, 0.0f, -1.0f)},
+            kWhite, kColorMaterialOff, true);
 }
 
 // --- Fog -----------------------------------------------------------------------
@@ -1119,6 +1136,7 @@ const DeviceScene kScenes[] = {
     {"PointLight", DrawPointLight},
     {"SpotLight", DrawSpotLight},
     {"LitVertexColors", DrawLitVertexColors},
+    {"TwoLightsSpecular", DrawTwoLightsSpecular},
     {"LinearFog", DrawLinearFog},
     {"ExpFog", DrawExpFog},
     {"Exp2Fog", DrawExp2Fog},
