@@ -445,7 +445,7 @@ void DrawAlphaTest(SceneDrawer& s)
 {
     s.Begin(kGreyBackground);
     s.SetPixelProjection();
-    // Alpha runs 0 at the left to 255 at the right; only the right part passes.
+    // Alpha runs 0 at the left to 255 at the right; only the right side passes.
     const ColorRGBA32 colors[4] = {{250, 120, 0, 0}, {250, 120, 0, 255}, {0, 120, 250, 255}, {0, 120, 250, 0}};
     s.device.SetAlphaTest(kFuncGreater, 0.6f, false);
     s.Quad(0.0f, 0.0f, 32.0f, 32.0f, 0.0f, colors);
