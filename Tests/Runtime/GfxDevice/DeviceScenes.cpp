@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -309,6 +310,8 @@ void DrawScissoredQuads(SceneDrawer& s)
 }
 
 // --- Immediate geometry, depth and culling ---------------------------------
+// Immediate line strips and points are left out: the Direct3D back end
+// draws nothing for them.
 
 void DrawImmediateTriangles(SceneDrawer& s)
 {
@@ -346,6 +349,84 @@ void DrawImmediateStripAndQuads(SceneDrawer& s)
     const ColorRGBA32 colors[3] = {{220, 30, 30, 255}, {30, 30, 220, 255}, {240, 240, 240, 255}};
     for (int i = 0; i < 3; ++i)
         s.Quad(3.0f + 9.0f * float(i), 18.0f, 10.0f + 9.0f * float(i), 29.0f, 0.0f, colors[i]);
+}
+
+// Separate lines at several slopes, ending inside pixels so that neither
+// device's end rule decides a pixel.
+void DrawImmediateLines(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    s.device.ImmediateBegin(kPrimitiveLines);
+    const float ends[][4] = {{2.3f, 3.6f, 29.7f, 3.6f},
+                             {3.6f, 6.3f, 3.6f, 29.7f},
+                             {6.3f, 6.7f, 28.6f, 28.2f},
+                             {8.7f, 27.4f, 29.4f, 12.6f},
+                             {12.6f, 7.3f, 20.4f, 29.6f}};
+    for (size_t i = 0; i < std::size(ends); ++i)
+    {
+        s.Color({uint8_t(250 - 50 * i), uint8_t(60 + 45 * i), uint8_t(40 * i), 255});
+        s.device.ImmediateVertex(ends[i][0], ends[i][1], 0.0f);
+        s.Color({uint8_t(40 * i), 250, uint8_t(240 - 40 * i), 255});
+        s.device.ImmediateVertex(ends[i][2], ends[i][3], 0.0f);
+    }
+    s.device.ImmediateEnd();
+}
+
+// A surface of many small primitives, more vertices than one immediate
+// batch holds, coloured smoothly by position: a batch split anywhere but
+// between whole primitives shows as holes or stray triangles.
+ColorRGBA32 SurfaceColor(float x, float y)
+{
+    return {uint8_t(40 + 6 * x), uint8_t(230 - 5 * y), uint8_t(60 + 3 * (x + y)), 255};
+}
+
+void DrawManyPrimitives(SceneDrawer& s, GfxPrimitiveType type, int columns, int rows)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    const float width = 28.0f / float(columns);
+    const float height = 28.0f / float(rows);
+    auto vertex = [&](int column, int row)
+    {
+        const float x = 2.0f + width * float(column);
+        const float y = 2.0f + height * float(row);
+        s.Color(SurfaceColor(x, y));
+        s.device.ImmediateVertex(x, y, 0.0f);
+    };
+    s.device.ImmediateBegin(type);
+    for (int row = 0; row < rows; ++row)
+    {
+        for (int column = 0; column < columns; ++column)
+        {
+            if (type == kPrimitiveQuads)
+            {
+                vertex(column, row);
+                vertex(column + 1, row);
+                vertex(column + 1, row + 1);
+                vertex(column, row + 1);
+                continue;
+            }
+            vertex(column, row);
+            vertex(column + 1, row);
+            vertex(column + 1, row + 1);
+            vertex(column, row);
+            vertex(column + 1, row + 1);
+            vertex(column, row + 1);
+        }
+    }
+    s.device.ImmediateEnd();
+}
+
+// 9 000 vertices of triangles, 8 400 of quads.
+void DrawManyTriangles(SceneDrawer& s)
+{
+    DrawManyPrimitives(s, kPrimitiveTriangles, 50, 30);
+}
+
+void DrawManyQuads(SceneDrawer& s)
+{
+    DrawManyPrimitives(s, kPrimitiveQuads, 70, 30);
 }
 
 void DrawDepthTest(SceneDrawer& s)
@@ -1122,6 +1203,9 @@ const DeviceScene kScenes[] = {
     {"ScissoredQuads", DrawScissoredQuads},
     {"ImmediateTriangles", DrawImmediateTriangles},
     {"ImmediateStripAndQuads", DrawImmediateStripAndQuads},
+    {"ImmediateLines", DrawImmediateLines},
+    {"ManyTriangles", DrawManyTriangles},
+    {"ManyQuads", DrawManyQuads},
     {"DepthTest", DrawDepthTest},
     {"CullBack", DrawCullBack},
     {"CullFront", DrawCullFront},
