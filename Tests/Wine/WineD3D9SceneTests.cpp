@@ -41,9 +41,9 @@ constexpr DeviceDifference kDeviceDifferences[] = {
     // Fixed-function stages clamp every result to 0..1; the generated
     // ps_1_1 shader saturates an earlier stage only where the next
     // instruction's modifier needs it, relying on the hardware's ps_1_1
-    // register range of -1..1. Wine runs ps_1_1 in floating point without
-    // that clamp, so the doubled product of the second stage reads the
-    // unclamped value.
+    // register range of -1..1. Wine reports the largest float as its ps_1_x
+    // register limit and clamps nothing between instructions, so the
+    // doubled product of the second stage reads the unclamped value.
     {"TwoStagesAddSigned", "ps_1_1 registers unclamped under Wine"},
 };
 
