@@ -94,11 +94,11 @@ bool TranslateCombinerToStageStates(TextureCombinerWord word, bool alpha, DWORD 
     }
     if (kind == 1 && (opCaps & D3DTEXOPCAPS_MULTIPLYADD) != 0)
     {
-        // Argument 1 + argument 2 x argument 0: B + A x T.
+        // The runtime computes argument 0 + argument 1 x argument 2: B + A x T.
         outOp = D3DTOP_MULTIPLYADD;
-        outArgs[0] = b;
-        outArgs[1] = a;
-        outArgs[2] = t;
+        outArgs[0] = a;
+        outArgs[1] = t;
+        outArgs[2] = b;
         return true;
     }
     return false;

@@ -80,6 +80,7 @@ TEST(TextureCombinersD3D, CombinerWordsBecomeStageOperationsAndArguments)
          true,
          D3DTOP_LERP,
          {D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTA_CURRENT | D3DTA_ALPHAREPLICATE}},
+        // The runtime adds argument 0 to argument 1 x argument 2 (listed 1, 2, 0).
         {"multiply-add",
          MakeCombinerWord(kTex, MultiplyAdd(kOneMinus | kTex), kPrev, 1),
          true,
@@ -87,7 +88,7 @@ TEST(TextureCombinersD3D, CombinerWordsBecomeStageOperationsAndArguments)
          true,
          true,
          D3DTOP_MULTIPLYADD,
-         {D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_TEXTURE | D3DTA_COMPLEMENT}},
+         {D3DTA_TEXTURE, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_CURRENT}},
         {"multiply-signed-add",
          MakeCombinerWord(kTex, MultiplySignedAdd(0), kPrev, 1),
          false,
