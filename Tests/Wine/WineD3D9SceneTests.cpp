@@ -45,6 +45,10 @@ constexpr DeviceDifference kDeviceDifferences[] = {
     // register limit and clamps nothing between instructions, so the
     // doubled product of the second stage reads the unclamped value.
     {"TwoStagesAddSigned", "ps_1_1 registers unclamped under Wine"},
+    // A dot3 stage on the fixed-function stages writes its result into
+    // alpha too (the alpha operation is not run); the generated shader and
+    // the OpenGL combiners keep the stage's own alpha.
+    {"Dot3OnStageStates", "the fixed-function dot3 fills alpha"},
 };
 
 const char* FindDeviceDifference(const char* scene)

@@ -119,12 +119,17 @@ public:
     // Vertex colour alone, no texture.
     TextureCombinersHandle GetColorOnly() { return Combiners({}); }
 
-    // Combiners for the stages, kept until the scene ends (the stages with them).
+    // Combiners for the stages, kept until the scene ends (the stages with
+    // them); made without pixel shaders when the scene asks.
     TextureCombinersHandle Combiners(std::vector<ShaderTextureStage> stages)
     {
         m_Stages.push_back(std::move(stages));
         const std::vector<ShaderTextureStage>& kept = m_Stages.back();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const bool hadPixelShaders = caps.hasPixelShader1x;
+        caps.hasPixelShader1x = caps.hasPixelShader1x && !withoutPixelShaders;
         TextureCombinersHandle handle = device.CreateTextureCombiners(int(kept.size()), kept.data(), true, false);
+        caps.hasPixelShader1x = hadPixelShaders;
         if (handle.IsValid())
             m_Handles.push_back(handle);
         else
@@ -142,6 +147,9 @@ public:
     GfxDevice& device;
     // Set by a step the device refused.
     bool failed = false;
+    // Combiners run on the fixed-function stages even where the device has
+    // pixel shaders.
+    bool withoutPixelShaders = false;
 
 private:
     std::vector<std::vector<ShaderTextureStage>> m_Stages;
@@ -708,64 +716,79 @@ void DrawTextureRepeated(SceneDrawer& s)
         2.0f);
 }
 
-void DrawTextureTimesPrimary(SceneDrawer& s)
+// The combiner chains the scenes draw with the gradient's vertex colours.
+// The Direct3D device runs them as generated ps_1_1 shaders, and once more
+// on texture stage states with its shaders switched off.
+using ChainStages = std::vector<ShaderTextureStage> (*)();
+
+std::vector<ShaderTextureStage> TextureTimesPrimaryChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kModulate, kPrimary))});
+    return {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kModulate, kPrimary))};
 }
 
-void DrawDoubledProduct(SceneDrawer& s)
+std::vector<ShaderTextureStage> DoubledProductChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary, 2), AlphaWord(kTex, kReplace, kPrev))});
+    return {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary, 2), AlphaWord(kTex, kReplace, kPrev))};
 }
 
-void DrawConstantLerp(SceneDrawer& s)
+std::vector<ShaderTextureStage> ConstantLerpChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, Lerp(kTex), kPrimary), AlphaWord(kConst, kReplace, kPrev),
-                           {0.3f, 0.6f, 0.9f, 0.5f})});
+    return {Stage(kCheckerProperty, Word(kTex, Lerp(kTex), kPrimary), AlphaWord(kConst, kReplace, kPrev),
+                  {0.3f, 0.6f, 0.9f, 0.5f})};
 }
 
-void DrawTwoStagesAdd(SceneDrawer& s)
+std::vector<ShaderTextureStage> TwoStagesAddChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kModulate, kPrimary)),
-                     Stage(kStripesProperty, Word(kPrev, kAdd, kTex), AlphaWord(kPrev, kAdd, kTex))});
+    return {Stage(kCheckerProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kModulate, kPrimary)),
+            Stage(kStripesProperty, Word(kPrev, kAdd, kTex), AlphaWord(kPrev, kAdd, kTex))};
 }
 
-void DrawTwoStagesSubtract(SceneDrawer& s)
+std::vector<ShaderTextureStage> TwoStagesSubtractChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner,
-                           ShaderTextureStage::kDefaultAlphaCombiner),
-                     Stage(kStripesProperty, Word(kPrev, kSubtract, kTex), AlphaWord(kPrev, kSubtract, kTex))});
+    return {
+        Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner),
+        Stage(kStripesProperty, Word(kPrev, kSubtract, kTex), AlphaWord(kPrev, kSubtract, kTex))};
 }
 
-void DrawTwoStagesAddSigned(SceneDrawer& s)
+std::vector<ShaderTextureStage> TwoStagesAddSignedChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, Word(kTex, kAddSigned, kPrimary), AlphaWord(kTex, kReplace, kPrev)),
-                     Stage(kStripesProperty, Word(kPrev, kModulate, kTex, 2), AlphaWord(kPrev, kModulate, kTex))});
+    return {Stage(kCheckerProperty, Word(kTex, kAddSigned, kPrimary), AlphaWord(kTex, kReplace, kPrev)),
+            Stage(kStripesProperty, Word(kPrev, kModulate, kTex, 2), AlphaWord(kPrev, kModulate, kTex))};
 }
 
-void DrawMultiplyAdd(SceneDrawer& s)
+std::vector<ShaderTextureStage> MultiplyAddChain()
 {
-    DrawCombined(s,
-                 {Stage(kStripesProperty, Word(kTex, MultiplyAdd(kTex), kPrimary), AlphaWord(kTex, kReplace, kPrev))});
+    return {Stage(kStripesProperty, Word(kTex, MultiplyAdd(kTex), kPrimary), AlphaWord(kTex, kReplace, kPrev))};
 }
 
-void DrawConstantOneMinusPrimaryAlpha(SceneDrawer& s)
+std::vector<ShaderTextureStage> ConstantOneMinusPrimaryAlphaChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, Word(kConst, kReplace, kPrev),
-                           AlphaWord(kPrimary | kOneMinus, kReplace, kPrev), {0.0f, 1.0f, 0.5f, 1.0f})});
+    return {Stage(kCheckerProperty, Word(kConst, kReplace, kPrev), AlphaWord(kPrimary | kOneMinus, kReplace, kPrev),
+                  {0.0f, 1.0f, 0.5f, 1.0f})};
 }
 
-void DrawDot3(SceneDrawer& s)
+std::vector<ShaderTextureStage> Dot3Chain()
 {
-    DrawCombined(s, {Stage(kStripesProperty, Word(kTex, kDot3, kPrimary), AlphaWord(kTex, kReplace, kPrev))});
+    return {Stage(kStripesProperty, Word(kTex, kDot3, kPrimary), AlphaWord(kTex, kReplace, kPrev))};
 }
 
-void DrawThreeStages(SceneDrawer& s)
+std::vector<ShaderTextureStage> ThreeStagesChain()
 {
-    DrawCombined(s, {Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner,
-                           ShaderTextureStage::kDefaultAlphaCombiner),
-                     Stage(kStripesProperty, Word(kPrev, kModulate, kTex), AlphaWord(kPrev, kReplace, kPrev)),
-                     Stage(kCheckerProperty, Word(kPrev, kAdd, kPrimary), AlphaWord(kPrev, kModulate, kPrimary))});
+    return {
+        Stage(kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner),
+        Stage(kStripesProperty, Word(kPrev, kModulate, kTex), AlphaWord(kPrev, kReplace, kPrev)),
+        Stage(kCheckerProperty, Word(kPrev, kAdd, kPrimary), AlphaWord(kPrev, kModulate, kPrimary))};
+}
+
+template <ChainStages MakeStages> void DrawChain(SceneDrawer& s)
+{
+    DrawCombined(s, MakeStages());
+}
+
+template <ChainStages MakeStages> void DrawChainOnStageStates(SceneDrawer& s)
+{
+    s.withoutPixelShaders = true;
+    DrawCombined(s, MakeStages());
 }
 
 // The checker magnified eight times with the filter the scene sets.
@@ -1228,16 +1251,26 @@ const DeviceScene kScenes[] = {
     {"TextureRepeated", DrawTextureRepeated},
     {"BilinearTexture", DrawBilinearTexture},
     {"ClampedBilinearTexture", DrawClampedBilinearTexture},
-    {"TextureTimesPrimary", DrawTextureTimesPrimary},
-    {"DoubledProduct", DrawDoubledProduct},
-    {"ConstantLerp", DrawConstantLerp},
-    {"ConstantOneMinusPrimaryAlpha", DrawConstantOneMinusPrimaryAlpha},
-    {"TwoStagesAdd", DrawTwoStagesAdd},
-    {"TwoStagesSubtract", DrawTwoStagesSubtract},
-    {"TwoStagesAddSigned", DrawTwoStagesAddSigned},
-    {"MultiplyAdd", DrawMultiplyAdd},
-    {"Dot3", DrawDot3},
-    {"ThreeStages", DrawThreeStages},
+    {"TextureTimesPrimary", DrawChain<TextureTimesPrimaryChain>},
+    {"DoubledProduct", DrawChain<DoubledProductChain>},
+    {"ConstantLerp", DrawChain<ConstantLerpChain>},
+    {"ConstantOneMinusPrimaryAlpha", DrawChain<ConstantOneMinusPrimaryAlphaChain>},
+    {"TwoStagesAdd", DrawChain<TwoStagesAddChain>},
+    {"TwoStagesSubtract", DrawChain<TwoStagesSubtractChain>},
+    {"TwoStagesAddSigned", DrawChain<TwoStagesAddSignedChain>},
+    {"MultiplyAdd", DrawChain<MultiplyAddChain>},
+    {"Dot3", DrawChain<Dot3Chain>},
+    {"ThreeStages", DrawChain<ThreeStagesChain>},
+    {"TextureTimesPrimaryOnStageStates", DrawChainOnStageStates<TextureTimesPrimaryChain>},
+    {"DoubledProductOnStageStates", DrawChainOnStageStates<DoubledProductChain>},
+    {"ConstantLerpOnStageStates", DrawChainOnStageStates<ConstantLerpChain>},
+    {"TwoStagesAddOnStageStates", DrawChainOnStageStates<TwoStagesAddChain>},
+    {"TwoStagesSubtractOnStageStates", DrawChainOnStageStates<TwoStagesSubtractChain>},
+    {"MultiplyAddOnStageStates", DrawChainOnStageStates<MultiplyAddChain>},
+    {"ConstantOneMinusPrimaryAlphaOnStageStates", DrawChainOnStageStates<ConstantOneMinusPrimaryAlphaChain>},
+    {"Dot3OnStageStates", DrawChainOnStageStates<Dot3Chain>},
+    {"ThreeStagesOnStageStates", DrawChainOnStageStates<ThreeStagesChain>},
+    {"TwoStagesAddSignedOnStageStates", DrawChainOnStageStates<TwoStagesAddSignedChain>},
     {"VertexProgram", DrawVertexProgram},
     {"VertexBuffer", DrawVertexBuffer},
     {"DynamicBuffer", DrawDynamicBuffer},
