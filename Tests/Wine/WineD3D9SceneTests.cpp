@@ -24,12 +24,13 @@ namespace
 constexpr int kEdgeStep = 24;
 
 // Scenes whose pictures differ between the devices for the devices' own
-// reasons, with the reason; they are drawn and compared, and the result is
-// printed, but it does not fail the test.
+// reasons, with the reason. Where only alpha differs, colour is still
+// compared; otherwise the result is printed, but it does not fail the test.
 struct DeviceDifference
 {
     const char* scene;
     const char* reason;
+    bool alphaOnly = false;
 };
 constexpr DeviceDifference kDeviceDifferences[] = {
     // The back ends map the engine's spot angle each to their device's cone:
@@ -48,15 +49,15 @@ constexpr DeviceDifference kDeviceDifferences[] = {
     // A dot3 stage on the fixed-function stages writes its result into
     // alpha too (the alpha operation is not run); the generated shader and
     // the OpenGL combiners keep the stage's own alpha.
-    {"Dot3OnStageStates", "the fixed-function dot3 fills alpha"},
+    {"Dot3OnStageStates", "the fixed-function dot3 fills alpha", true},
 };
 
-const char* FindDeviceDifference(const char* scene)
+const DeviceDifference* FindDeviceDifference(const char* scene)
 {
     for (const DeviceDifference& difference : kDeviceDifferences)
     {
         if (std::strcmp(difference.scene, scene) == 0)
-            return difference.reason;
+            return &difference;
     }
     return nullptr;
 }
@@ -124,11 +125,14 @@ TEST_F(WineD3D9SceneTest, EverySceneMatchesTheOpenGLDevicesFrame)
         EXPECT_TRUE(log.GetText().empty()) << log.GetText();
         WriteSceneFrame(written + "/" + scene.name + ".frame", frame);
         EXPECT_EQ("", CheckSameAsFrame(scene, frame, frames));
-        const SceneFrameComparison result = CompareSceneFrames(expected, frame, scene.tolerance, kEdgeStep, true);
+        const DeviceDifference* difference = FindDeviceDifference(scene.name);
+        const bool compareAlpha = difference == nullptr || !difference->alphaOnly;
+        const SceneFrameComparison result =
+            CompareSceneFrames(expected, frame, scene.tolerance, kEdgeStep, compareAlpha);
         frames.emplace_back(scene.name, std::move(frame));
-        if (const char* reason = FindDeviceDifference(scene.name))
+        if (difference != nullptr && !difference->alphaOnly)
         {
-            std::printf("%s: %d pixels differ (%s)\n", scene.name, result.differingPixels, reason);
+            std::printf("%s: %d pixels differ (%s)\n", scene.name, result.differingPixels, difference->reason);
             continue;
         }
         EXPECT_EQ(0, result.differingPixels) << result.firstDifference;
