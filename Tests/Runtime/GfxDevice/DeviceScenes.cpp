@@ -791,6 +791,41 @@ template <ChainStages MakeStages> void DrawChainOnStageStates(SceneDrawer& s)
     DrawCombined(s, MakeStages());
 }
 
+// The checker placed by generated coordinates, 12 pixels to the texture,
+// on two quads that differ only in their world matrix: object-linear
+// coordinates follow each quad, eye-linear ones run on across both.
+void DrawTexGen(SceneDrawer& s, TexGenMode texGen)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    const TextureCombinersHandle combiners = s.Combiners({Stage(
+        kCheckerProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.SetTextureCombiners(combiners, 0);
+    Matrix4x4f scale;
+    scale.SetScale({1.0f / 12.0f, 1.0f / 12.0f, 1.0f});
+    const float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    s.device.SetTextureTransform(0, kTexDim2D, texGen, false, scale, -1, scaleOffset);
+    const float corners[2][2] = {{2.0f, 3.0f}, {15.0f, 17.0f}};
+    for (const auto& corner : corners)
+    {
+        Matrix4x4f world;
+        world.SetTranslate({corner[0], corner[1], 0.0f});
+        s.device.SetWorldMatrix(world);
+        s.Quad(0.0f, 0.0f, 14.0f, 13.0f, 0.0f, {255, 255, 255, 255});
+    }
+    s.device.SetTextureTransform(0, kTexDim2D, kTexGenNone, true, kIdentityMatrix4x4f, -1, scaleOffset);
+}
+
+void DrawObjectTexGen(SceneDrawer& s)
+{
+    DrawTexGen(s, kTexGenObject);
+}
+
+void DrawEyeTexGen(SceneDrawer& s)
+{
+    DrawTexGen(s, kTexGenEyeLinear);
+}
+
 // The checker magnified eight times with the filter the scene sets.
 void DrawFiltered(SceneDrawer& s, TextureFilterMode filter)
 {
@@ -1279,6 +1314,8 @@ const DeviceScene kScenes[] = {
     {"BandDynamicStrip", DrawBandDynamicStrip, 3, "BandVertexBuffer"},
     {"BandDynamicQuads", DrawBandDynamicQuads, 3, "BandVertexBuffer"},
     {"MipBias", DrawMipBias},
+    {"ObjectTexGen", DrawObjectTexGen},
+    {"EyeTexGen", DrawEyeTexGen},
     // Each format within its own precision: the picture is exact in every
     // format, but the devices may widen 4- and 5-bit channels differently.
     {"FormatAlpha8", DrawFormatScene<kTexFormatAlpha8>},
