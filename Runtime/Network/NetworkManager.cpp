@@ -514,7 +514,7 @@ int NetworkManager::GetLastPing(int player) const
 void NetworkManager::ShutdownOnQuit()
 {
     Disconnect(100, true);
-    m_MinimumAllocatableViewIDs = ViewIDBatchAllocator::kDefaultMinimumFreeIDs;
+    SetMinimumAllocatableViewIDs(ViewIDBatchAllocator::kDefaultMinimumFreeIDs);
     SetUseNat(false);
     m_FacilitatorAddress = {0, kFacilitatorPort};
     m_ConnectionTesterAddress = {0, kConnectionTesterPort};

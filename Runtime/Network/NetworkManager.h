@@ -127,7 +127,12 @@ public:
     int GetDebugLevel() const { return m_DebugLevel; }
     void SetSendrate(float rate) { m_Sendrate = rate; }
     float GetSendrate() const { return m_Sendrate; }
-    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    // Also the running allocator's minimum: the next batch decision uses it.
+    void SetMinimumAllocatableViewIDs(int count)
+    {
+        m_MinimumAllocatableViewIDs = count;
+        m_ViewIDAllocator.SetMinimumFreeIDs(count);
+    }
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
 
     // The facilitator's and the proxy's hosts when their addresses are
@@ -136,12 +141,17 @@ public:
     void SetProxyDefaultHost(std::string host) { m_ProxyDefaultHost = std::move(host); }
     void SetFacilitatorAddress(const PeerAddress& address) { m_FacilitatorAddress = address; }
     void SetProxyAddress(const PeerAddress& address) { m_ProxyAddress = address; }
+    // As stored: unset (IP 0) until set or first used.
+    const PeerAddress& GetProxyAddress() const { return m_ProxyAddress; }
     void SetUseProxy(bool enabled) { m_UseProxy = enabled; }
     bool GetUseProxy() const { return m_UseProxy; }
     void SetProxyPassword(std::string password) { m_ProxyPassword = std::move(password); }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
     // A new tester endpoint: the tester forgets its result and so does
     // this manager.
     void SetConnectionTesterAddress(const PeerAddress& address);
+    // As set: unset (IP 0) until a script or a test names one.
+    const PeerAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
     void SetConnectionTesterDefaultHost(std::string host) { m_ConnectionTesterDefaultHost = std::move(host); }
     // The stored result unless it is undetermined or an error, or a test is
     // forced; else the tester's answer to starting one (-1 while it runs).
@@ -155,6 +165,12 @@ public:
     // this peer was connected to the old one.
     void ChangeFacilitator(const PeerAddress& address);
     uint16_t GetRelayPort() const { return m_RelayPort; }
+    // This host's own address is the one on its route towards this address
+    // (no datagram goes there): any address outside the host's own networks
+    // reaches the default route.
+    static constexpr const char* kDefaultLocalIPRouteTarget = "192.0.2.1";
+    void SetLocalIPRouteTarget(std::string dotted) { m_LocalIPRouteTarget = std::move(dotted); }
+    const std::string& GetLocalIPRouteTarget() const { return m_LocalIPRouteTarget; }
     // The master server this manager's dispatch recognises; the master
     // server link sets them.
     void SetMasterServerAddress(const PeerAddress& address) { m_MasterServerAddress = address; }
@@ -420,6 +436,7 @@ private:
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";
     std::string m_ConnectionTesterDefaultHost = "127.0.0.1";
+    std::string m_LocalIPRouteTarget = kDefaultLocalIPRouteTarget;
     std::map<GUID, PPtr<GameObject>, GUIDLess> m_AssetToPrefab;
     std::map<InstanceID, GUID> m_PrefabToAsset;
     ScriptMessageSink m_ScriptMessageSink;

@@ -49,6 +49,9 @@ public:
     // How many batches the server has handed out, its own included.
     int GetAllocatedBatchCount() const { return int(m_BatchOwners.size()); }
     int GetMinimumFreeIDs() const { return m_MinimumFreeIDs; }
+    // Counts from the next batch decision on; batches already asked for or
+    // given stay.
+    void SetMinimumFreeIDs(int count) { m_MinimumFreeIDs = count; }
     int GetServerPlayerID() const { return m_ServerPlayerID; }
     int GetOwnPlayerID() const { return m_OwnPlayerID; }
     const std::vector<int>& GetOwnBatches() const { return m_OwnBatches; }

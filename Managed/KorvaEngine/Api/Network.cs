@@ -48,6 +48,11 @@ namespace KorvaEngine
             return Internal_ConnectToIPs(IPs, remotePort, 0, "");
         }
 
+        public static int Connect(string[] IPs, int remotePort, string password)
+        {
+            return Internal_ConnectToIPs(IPs, remotePort, 0, password);
+        }
+
         public static NetworkPlayer player
         {
             get { return new NetworkPlayer(Internal_GetPlayer()); }
@@ -156,13 +161,13 @@ namespace KorvaEngine
             index = playerIndex;
         }
 
+        // This peer's own player has no connection to itself: its address
+        // is this host's and its port the one it listens on.
         public string ipAddress
         {
-            get { return Internal_GetIPAddress(index); }
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalIP() : Internal_GetIPAddress(index); }
         }
 
-        // This peer's own player has no connection to itself: its port is
-        // the one it listens on.
         public int port
         {
             get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalPort() : Internal_GetPort(index); }

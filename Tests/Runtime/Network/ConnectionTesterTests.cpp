@@ -6,6 +6,7 @@
 #include "PlatformDependent/Sockets/LossyLink.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/HostAddresses.h"
+#include "Tests/Runtime/Network/FakeHostAddresses.h"
 #include "Tests/Runtime/Network/ServiceFrames.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -24,19 +25,6 @@ uint32_t HostOrder(const char* dotted)
     in_addr address;
     EXPECT_EQ(inet_pton(AF_INET, dotted, &address), 1) << dotted;
     return ntohl(address.s_addr);
-}
-
-// The host's addresses are these, whatever its interfaces say.
-void UseHostAddresses(const std::vector<std::string>& addresses)
-{
-    SetHostAddressLister(
-        [addresses](LocalAddressTable& table)
-        {
-            int count = 0;
-            for (const std::string& address : addresses)
-                std::strncpy(table[count++], address.c_str(), kLocalAddressTextSize - 1);
-            return count;
-        });
 }
 
 TEST(HostAddresses, PrivateBlocksLeaveOutTheirFirstAndLastAddress)
