@@ -53,6 +53,14 @@ namespace KorvaEngine
             return Internal_ConnectToIPs(IPs, remotePort, 0, password);
         }
 
+        // Whether this host can serve, and how: -1 until the test has an
+        // answer; call again on later frames. A result is kept until a test
+        // is forced.
+        public static int TestConnection()
+        {
+            return TestConnection(false);
+        }
+
         public static NetworkPlayer player
         {
             get { return new NetworkPlayer(Internal_GetPlayer()); }

@@ -155,7 +155,7 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(-1, Network.TestConnection(false), "testing");
             NetServices.Run(1, 10);
             Assert.AreEqual(4, Network.TestConnection(false), "can host but does not");
-            Assert.AreEqual(4, Network.TestConnection(false), "kept");
+            Assert.AreEqual(4, Network.TestConnection(), "kept");
             Assert.AreEqual(-1, Network.TestConnection(true), "forced");
             NetServices.Run(1, 10);
             Assert.AreEqual(4, Network.TestConnection(false), "decided again");
