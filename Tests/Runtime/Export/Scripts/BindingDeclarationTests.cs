@@ -78,8 +78,9 @@ namespace KorvaEngine.Tests
         void BindingsWithoutABodyRaiseNotImplementedNamingThemselves()
         {
             Dictionary<string, MethodBase> declared = DeclaredInternalCalls();
+            // Every row of the table has a body today; a row added without
+            // one must still raise.
             string[] withoutBody = BindingsWithoutBody();
-            Assert.IsTrue(withoutBody.Length > 0, "the manifest lists bindings without a body");
             foreach (string name in withoutBody)
             {
                 MethodBase method = declared[name];
