@@ -3,6 +3,7 @@
 #include "PlatformDependent/CrashReporter/CrashReporter.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedWWW.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/RuntimeScriptComponentHost.h"
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
@@ -209,6 +210,10 @@ void ShutdownScriptingRuntime()
     UnloadScriptDomain(mono_domain_get());
     if (MonoDomain* root = mono_get_root_domain())
         mono_jit_cleanup(root);
+    // The finalisers of the web requests scripts never disposed ran on the
+    // runtime's own thread and only queued their releases: no script will
+    // make the next request that would perform them.
+    ProcessQueuedWWWReleases();
     FreeFolderCopies();
     s_DomainLoaderImage = nullptr;
     s_ScriptDomain = nullptr;

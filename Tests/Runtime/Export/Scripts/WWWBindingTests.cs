@@ -147,6 +147,17 @@ namespace KorvaEngine.Tests
                 Assert.AreEqual("before", next.data, "requests go on");
         }
 
+        // Never disposed: the runtime's shutdown finalises it, and its
+        // request must go then too (the child process's leak check sees it).
+        static WWW s_LeftToShutdown;
+
+        [Test]
+        void AWWWLeftUndisposedLetsGoOfItsRequestAtShutdown()
+        {
+            s_LeftToShutdown = new WWW(Url("/slow"));
+            Assert.IsFalse(s_LeftToShutdown.isDone, "still downloading when the suite ends");
+        }
+
         // InitWWW as the constructors reach it, with any header array.
         static WWW MakeWithHeaderArray(string path, string[] headers)
         {
