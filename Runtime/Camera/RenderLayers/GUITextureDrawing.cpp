@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/MathUtility.h"
@@ -176,7 +177,7 @@ bool WriteNinePartChunk(const NinePartGrid& grid, const ColorRGBA32& color)
 }
 
 void DrawGUITexture(const Rectf& rectangle, Texture* texture, const Rectf& source, int left, int right, int top,
-                    int bottom, const ColorRGBA32& color, Material* material)
+                    int bottom, const ColorRGBA32& tint, Material* material)
 {
     MakeGUIShaders();
     if (texture == nullptr)
@@ -187,6 +188,9 @@ void DrawGUITexture(const Rectf& rectangle, Texture* texture, const Rectf& sourc
     DynamicVBO* vbo = GetDynamicVBO();
     if (vbo == nullptr)
         return;
+    // The vertex colour goes in the byte order the device reads.
+    const ColorRGBA32 color =
+        GetGraphicsCaps().swapVertexColorBytes ? ColorRGBA32{tint.b, tint.g, tint.r, tint.a} : tint;
     const float x0 = RoundToPixel(rectangle.x);
     const float x3 = RoundToPixel(rectangle.x + rectangle.width);
     // The lower edge on the screen takes the bottom of the source.

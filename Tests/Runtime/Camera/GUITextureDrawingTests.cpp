@@ -1,0 +1,52 @@
+// A GUI texture's quads as the dynamic buffer receives them.
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Tests/Support/GfxDevice/RecordingDynamicVBO.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct DrawnVertex
+{
+    float x, y, z;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(DrawnVertex) == 24);
+
+// The tint goes into every vertex in the byte order the device reads its
+// vertex colours, for the plain quad and for the nine parts of a bordered
+// one.
+TEST(GUITextureDrawing, TheTintReachesEveryVertexInTheDevicesByteOrder)
+{
+    ScopedRecordingDevice device;
+    Texture2D* texture = CreateObject<Texture2D>();
+    texture->InitTexture(8, 8, kTexFormatRGBA32, false, 1);
+    const ColorRGBA32 tint{10, 20, 30, 40};
+    for (const bool swap : {false, true})
+    {
+        for (const int border : {0, 2})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (swap ? "red and blue exchanged" : "red first") << ", border " << border);
+            GetGraphicsCaps().swapVertexColorBytes = swap;
+            DrawGUITexture({0, 0, 64, 64}, texture, border, border, border, border, tint, nullptr);
+            const auto& vbo = static_cast<RecordingDynamicVBO&>(*device->GetDynamicVBO());
+            const std::vector<DrawnVertex> vertices = vbo.GetVerticesAs<DrawnVertex>();
+            ASSERT_EQ(vertices.size(), border == 0 ? 4u : 16u);
+            const ColorRGBA32 expected = swap ? ColorRGBA32{30, 20, 10, 40} : tint;
+            for (const DrawnVertex& vertex : vertices)
+                EXPECT_EQ(vertex.color, expected);
+        }
+    }
+    GetGraphicsCaps().swapVertexColorBytes = false;
+    DestroyObject(texture);
+    ReleaseGUIMaterials();
+}
+} // namespace
