@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/ImageSize.h"
+#include "Runtime/GfxDevice/RenderTextureFormats.h"
 #include "Runtime/GfxDevice/ShaderPropertyScopes.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -40,10 +41,12 @@ public:
         Matrix4x4f shifted = projection;
         if (device.UsesHalfTexelOffset())
         {
+            // Drawn upside down into a render texture, up is the other way.
+            const float up = device.GetInvertProjectionMatrix() ? -1.0f : 1.0f;
             for (int column = 0; column < 4; ++column)
             {
                 shifted.Get(0, column) -= shifted.Get(3, column) / kSceneFrameSize;
-                shifted.Get(1, column) += shifted.Get(3, column) / kSceneFrameSize;
+                shifted.Get(1, column) += up * shifted.Get(3, column) / kSceneFrameSize;
             }
         }
         device.SetProjectionMatrix(shifted);
@@ -168,11 +171,15 @@ constexpr TextureID kStripesTexture{7002};
 // Made by the scenes that draw them.
 constexpr TextureID kFormatTexture{7003};
 constexpr TextureID kMipsTexture{7004};
+constexpr TextureID kTargetTexture{7005};
+constexpr TextureID kCubeTargetTexture{7006};
 
 const char* const kCheckerProperty = "_SceneChecker";
 const char* const kStripesProperty = "_SceneStripes";
 const char* const kFormatProperty = "_SceneFormat";
 const char* const kMipsProperty = "_SceneMips";
+const char* const kTargetProperty = "_SceneTarget";
+const char* const kCubeTargetProperty = "_SceneCubeTarget";
 
 std::vector<uint8_t> MakeChecker()
 {
@@ -226,17 +233,28 @@ public:
     const Matrix4x4f& FindMatrix(FastPropertyName) const override { return kIdentityMatrix4x4f; }
     void ApplyTexture(FastPropertyName texture, FastPropertyName, int unit) const override
     {
-        const TextureID id = texture == FastPropertyName(kStripesProperty)  ? kStripesTexture
-                             : texture == FastPropertyName(kFormatProperty) ? kFormatTexture
-                             : texture == FastPropertyName(kMipsProperty)   ? kMipsTexture
-                                                                            : kCheckerTexture;
+        const TextureID id = texture == FastPropertyName(kStripesProperty)      ? kStripesTexture
+                             : texture == FastPropertyName(kFormatProperty)     ? kFormatTexture
+                             : texture == FastPropertyName(kMipsProperty)       ? kMipsTexture
+                             : texture == FastPropertyName(kTargetProperty)     ? kTargetTexture
+                             : texture == FastPropertyName(kCubeTargetProperty) ? kCubeTargetTexture
+                                                                                : kCheckerTexture;
+        const TextureDimension dimension = DimensionOf(texture);
         const float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-        m_Device.SetTexture(unit, id, kTexDim2D, false);
-        m_Device.SetTextureTransform(unit, kTexDim2D, kTexGenNone, true, kIdentityMatrix4x4f, -1, scaleOffset);
+        m_Device.SetTexture(unit, id, dimension, false);
+        m_Device.SetTextureTransform(unit, dimension, kTexGenNone, true, kIdentityMatrix4x4f, -1, scaleOffset);
     }
-    TexturePropertyInfo GetTexturePropertyInfo(FastPropertyName) const override { return {kTexDim2D, kTexGenNone}; }
+    TexturePropertyInfo GetTexturePropertyInfo(FastPropertyName texture) const override
+    {
+        return {DimensionOf(texture), kTexGenNone};
+    }
 
 private:
+    static TextureDimension DimensionOf(FastPropertyName texture)
+    {
+        return texture == FastPropertyName(kCubeTargetProperty) ? kTexDimCube : kTexDim2D;
+    }
+
     GfxDevice& m_Device;
     const ShaderPropertyScopes& m_Previous;
 };
@@ -944,6 +962,145 @@ void DrawMipBias(SceneDrawer& s)
     s.device.DeleteTexture(kMipsTexture);
 }
 
+// --- Render textures ---------------------------------------------------------------
+
+// A render texture of the frame's size, pixel for pixel, so that sampling
+// it over the whole frame shows what was drawn into it unfiltered.
+struct SceneTarget
+{
+    RenderTextureHandle handle;
+    int bytes = 0;
+};
+
+SceneTarget MakeTarget(SceneDrawer& s, TextureID texture, bool cubeMap, int colorFormat)
+{
+    SceneTarget target;
+    target.handle = s.device.CreateRenderTexture(texture, kSceneFrameSize, kSceneFrameSize, kRTDepth24, true, cubeMap,
+                                                 false, colorFormat, target.bytes);
+    if (!target.handle.IsValid())
+        s.failed = true;
+    return target;
+}
+
+// Draws into the target as callers do: upside down on a device whose
+// textures start at the top row, so that texture row 0 is the bottom of the
+// picture on every device.
+bool BeginTarget(SceneDrawer& s, const SceneTarget& target, int cubeFace, ColorRGBA clearColor)
+{
+    if (!target.handle.IsValid())
+        return false;
+    s.device.SetActiveRenderTexture(target.handle, cubeFace);
+    s.device.SetInvertProjectionMatrix(!s.device.UsesOpenGLTextureCoords());
+    s.Begin(clearColor);
+    s.SetPixelProjection();
+    return true;
+}
+
+// Back to the frame, then the target sampled unfiltered.
+void BeginSampling(SceneDrawer& s, TextureID texture, TextureDimension dimension)
+{
+    s.device.SetActiveRenderTexture(RenderTextureHandle{}, -1);
+    s.device.SetInvertProjectionMatrix(false);
+    s.device.SetTextureParams(texture, dimension, kTexFilterPoint, kTexWrapClamp, 1, false);
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+}
+
+void DestroyTarget(SceneDrawer& s, SceneTarget& target)
+{
+    if (target.handle.IsValid())
+        s.device.DestroyRenderTexture(target.handle, target.bytes);
+}
+
+// A picture that shows which way up and which way round it came back: the
+// gradient off centre and a triangle in one corner.
+void DrawTargetPicture(SceneDrawer& s)
+{
+    s.Quad(4.0f, 6.0f, 26.0f, 20.0f, 0.0f, kGradient);
+    s.device.ImmediateBegin(kPrimitiveTriangles);
+    s.Color({250, 200, 20, 255});
+    s.device.ImmediateVertex(2.0f, 30.0f, 0.0f);
+    s.device.ImmediateVertex(2.0f, 22.0f, 0.0f);
+    s.device.ImmediateVertex(12.0f, 30.0f, 0.0f);
+    s.device.ImmediateEnd();
+}
+
+void DrawRenderTexture2D(SceneDrawer& s)
+{
+    SceneTarget target = MakeTarget(s, kTargetTexture, false, kRTFormatARGB32);
+    if (BeginTarget(s, target, -1, {0.1f, 0.4f, 0.3f, 0.5f}))
+    {
+        DrawTargetPicture(s);
+        BeginSampling(s, kTargetTexture, kTexDim2D);
+        DrawCombined(s, {Stage(kTargetProperty, ShaderTextureStage::kDefaultColorCombiner,
+                               ShaderTextureStage::kDefaultAlphaCombiner)});
+    }
+    DestroyTarget(s, target);
+}
+
+// The picture drawn into the +Z face, then red into -Z, and +Z sampled by
+// directions through its texels: a face drawn into another, or the wrong
+// way up, shows. Both devices lay a face out with t running down -Y.
+void DrawRenderTextureCubeFace(SceneDrawer& s)
+{
+    constexpr int kPositiveZ = 4;
+    constexpr int kNegativeZ = 5;
+    SceneTarget target = MakeTarget(s, kCubeTargetTexture, true, kRTFormatARGB32);
+    if (BeginTarget(s, target, kPositiveZ, {0.1f, 0.4f, 0.3f, 0.5f}))
+    {
+        DrawTargetPicture(s);
+        BeginTarget(s, target, kNegativeZ, {1.0f, 0.0f, 0.0f, 1.0f});
+        BeginSampling(s, kCubeTargetTexture, kTexDimCube);
+        const TextureCombinersHandle combiners =
+            s.Combiners({Stage(kCubeTargetProperty, ShaderTextureStage::kDefaultColorCombiner,
+                               ShaderTextureStage::kDefaultAlphaCombiner)});
+        s.device.SetTextureCombiners(combiners, 0);
+        const float corners[4][2] = {{0.0f, 0.0f}, {32.0f, 0.0f}, {32.0f, 32.0f}, {0.0f, 32.0f}};
+        s.device.ImmediateBegin(kPrimitiveQuads);
+        for (const auto& corner : corners)
+        {
+            s.Color(kWhite);
+            s.device.ImmediateTexCoordAll(corner[0] / 16.0f - 1.0f, 1.0f - corner[1] / 16.0f, 1.0f);
+            s.device.ImmediateVertex(corner[0], corner[1], 0.0f);
+        }
+        s.device.ImmediateEnd();
+    }
+    DestroyTarget(s, target);
+}
+
+// A float target holds the value written. The Direct3D device makes such
+// targets R32F colour; the OpenGL device has no float colour target and
+// makes a depth texture instead. So each band is written as colour and as
+// depth alike (value v at depth v) and both devices hold v, which the frame
+// shows in red: the R32F texture samples as (v, 1, 1, 1), the depth texture
+// as (v, v, v, 1), and the primary colour keeps red alone.
+void DrawFloatTarget(SceneDrawer& s)
+{
+    SceneTarget target = MakeTarget(s, kTargetTexture, false, kRTFormatDepth);
+    if (BeginTarget(s, target, -1, {1.0f, 1.0f, 1.0f, 1.0f}))
+    {
+        // Window depth is -z here.
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, float(kSceneFrameSize), 0.0f, float(kSceneFrameSize), 0.0f, 1.0f);
+        s.SetProjection(projection);
+        s.device.SetDepthState(kFuncAlways, kDepthWriteOn);
+        const int values[3] = {64, 128, 192};
+        for (int band = 0; band < 3; ++band)
+        {
+            const uint8_t value = uint8_t(values[band]);
+            const float x = 4.0f + 8.0f * float(band);
+            s.Quad(x, 4.0f, x + 8.0f, 24.0f, -float(value) / 255.0f, {value, value, value, 255});
+        }
+        s.device.SetDepthState(kFuncDisabled, kDepthWriteOff);
+        BeginSampling(s, kTargetTexture, kTexDim2D);
+        const TextureCombinersHandle combiners = s.Combiners(
+            {Stage(kTargetProperty, Word(kTex, kModulate, kPrimary), AlphaWord(kTex, kModulate, kPrimary))});
+        s.device.SetTextureCombiners(combiners, 0);
+        s.Quad(0.0f, 0.0f, 32.0f, 32.0f, 0.0f, {255, 0, 0, 255});
+    }
+    DestroyTarget(s, target);
+}
+
 // --- Vertex programs ---------------------------------------------------------------
 
 // A vertex program that transforms by the built-in model-view-projection
@@ -1328,9 +1485,9 @@ const DeviceScene kScenes[] = {
     {"FormatDXT1", DrawFormatScene<kTexFormatDXT1>, 8},
     {"FormatDXT3", DrawFormatScene<kTexFormatDXT3>, 17},
     {"FormatDXT5", DrawFormatScene<kTexFormatDXT5>, 8},
-    // Scenes that draw into render textures and sample them (2D and cube
-    // faces) follow here once the Direct3D back end makes render textures;
-    // SetActiveRenderTexture's target is read back the same way.
+    {"RenderTexture2D", DrawRenderTexture2D},
+    {"RenderTextureCubeFace", DrawRenderTextureCubeFace, 3, "RenderTexture2D"},
+    {"FloatTarget", DrawFloatTarget},
 };
 
 bool ReadFrame(GfxDevice& device, SceneFrame& outFrame, std::string& outError)
