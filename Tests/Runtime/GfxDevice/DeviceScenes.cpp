@@ -1006,6 +1006,8 @@ void BeginSampling(SceneDrawer& s, TextureID texture, TextureDimension dimension
     s.SetPixelProjection();
 }
 
+constexpr ColorRGBA kTargetClearColor = {0.1f, 0.4f, 0.3f, 0.5f};
+
 void DestroyTarget(SceneDrawer& s, SceneTarget& target)
 {
     if (target.handle.IsValid())
@@ -1028,12 +1030,41 @@ void DrawTargetPicture(SceneDrawer& s)
 void DrawRenderTexture2D(SceneDrawer& s)
 {
     SceneTarget target = MakeTarget(s, kTargetTexture, false, kRTFormatARGB32);
-    if (BeginTarget(s, target, -1, {0.1f, 0.4f, 0.3f, 0.5f}))
+    if (BeginTarget(s, target, -1, kTargetClearColor))
     {
         DrawTargetPicture(s);
         BeginSampling(s, kTargetTexture, kTexDim2D);
         DrawCombined(s, {Stage(kTargetProperty, ShaderTextureStage::kDefaultColorCombiner,
                                ShaderTextureStage::kDefaultAlphaCombiner)});
+    }
+    DestroyTarget(s, target);
+}
+
+// The target read back while it is the one drawn into, as a script copies
+// it into a texture (turned over where it was drawn upside down), and the
+// copy shown: the same frame as the target sampled.
+void DrawRenderTextureReadBack(SceneDrawer& s)
+{
+    SceneTarget target = MakeTarget(s, kTargetTexture, false, kRTFormatARGB32);
+    if (BeginTarget(s, target, -1, kTargetClearColor))
+    {
+        DrawTargetPicture(s);
+        std::vector<uint8_t> pixels(size_t(kSceneFrameSize) * kSceneFrameSize * 4);
+        if (!s.device.ReadPixels(0, 0, kSceneFrameSize, kSceneFrameSize, pixels.data()))
+            s.failed = true;
+        if (s.device.GetInvertProjectionMatrix())
+        {
+            ImageReference image(kSceneFrameSize, kSceneFrameSize, kSceneFrameSize * 4, kTexFormatRGBA32,
+                                 pixels.data());
+            image.FlipVertical();
+        }
+        BeginSampling(s, kTargetTexture, kTexDim2D);
+        s.device.UploadTexture2D(kFormatTexture, kTexDim2D, pixels.data(), kSceneFrameSize, kSceneFrameSize,
+                                 kTexFormatRGBA32, 1, true, 0);
+        s.device.SetTextureParams(kFormatTexture, kTexDim2D, kTexFilterPoint, kTexWrapClamp, 1, false);
+        DrawCombined(s, {Stage(kFormatProperty, ShaderTextureStage::kDefaultColorCombiner,
+                               ShaderTextureStage::kDefaultAlphaCombiner)});
+        s.device.DeleteTexture(kFormatTexture);
     }
     DestroyTarget(s, target);
 }
@@ -1046,7 +1077,7 @@ void DrawRenderTextureCubeFace(SceneDrawer& s)
     constexpr int kPositiveZ = 4;
     constexpr int kNegativeZ = 5;
     SceneTarget target = MakeTarget(s, kCubeTargetTexture, true, kRTFormatARGB32);
-    if (BeginTarget(s, target, kPositiveZ, {0.1f, 0.4f, 0.3f, 0.5f}))
+    if (BeginTarget(s, target, kPositiveZ, kTargetClearColor))
     {
         DrawTargetPicture(s);
         BeginTarget(s, target, kNegativeZ, {1.0f, 0.0f, 0.0f, 1.0f});
@@ -1486,6 +1517,7 @@ const DeviceScene kScenes[] = {
     {"FormatDXT3", DrawFormatScene<kTexFormatDXT3>, 17},
     {"FormatDXT5", DrawFormatScene<kTexFormatDXT5>, 8},
     {"RenderTexture2D", DrawRenderTexture2D},
+    {"RenderTextureReadBack", DrawRenderTextureReadBack, 3, "RenderTexture2D"},
     {"RenderTextureCubeFace", DrawRenderTextureCubeFace, 3, "RenderTexture2D"},
     {"FloatTarget", DrawFloatTarget},
 };
