@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Transport/TextHuffmanCoder.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -11,12 +12,15 @@
 #include <functional>
 #include <memory>
 
-// The engine as the network fuzz targets need it, with nothing printed.
+// The engine as the network fuzz targets need it, with nothing printed. The
+// text coder's tree is kept for the process: each input's peer would build
+// it again, which costs as much as the rest of a short input.
 inline void InitializeEngineForNetworkFuzzing()
 {
     RegisterEngineClasses();
     InitializeEngineClasses();
     SetConsoleWriter([](const char*, size_t) {});
+    TextHuffmanCoder::AddReference();
 }
 
 // A server's network manager for one input: its peer stepped by the target,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One step of a fuzzer input made of steps: what to do, two arguments, and a
 // block.
@@ -47,3 +48,15 @@ private:
     size_t m_Size;
     size_t m_At = 0;
 };
+
+// Appends one step as the reader reads it, for the programs that write seeds.
+inline void AppendFuzzStep(std::vector<uint8_t>& input, uint8_t kind, uint8_t a, uint8_t b,
+                           const std::vector<uint8_t>& block)
+{
+    input.push_back(kind);
+    input.push_back(a);
+    input.push_back(b);
+    input.push_back(uint8_t(block.size()));
+    input.push_back(uint8_t(block.size() >> 8));
+    input.insert(input.end(), block.begin(), block.end());
+}

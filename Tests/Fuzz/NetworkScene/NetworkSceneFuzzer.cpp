@@ -4,16 +4,30 @@
 // for copies and for ids of any kind; network instantiations, from well
 // formed to any bytes, of a prefab, of a prefab without views and of assets
 // that are missing or no prefab, with any component index, group and view id
-// count; and destructions by view id. Between them: frames, and the
-// manager's own instantiations and destructions. The copies' scripts may
-// destroy what they are told of. The peer is stepped on a fake clock and
-// sends through a link that loses everything, so nothing leaves the
-// process. Nothing may crash or read out of bounds, and nothing but
-// instantiations is buffered, each at most once.
+// count; destructions by view id; and script calls, well formed from the
+// input's values or of any bytes, in any mode. Between them: frames, and the
+// manager's and the scripts' own calls.
+//
+// Everything reaches real scripts (NetworkSceneScripts.cs): the views carry
+// scripts with a call of every parameter kind, one view observes a script
+// that sends and reads its state through the stream, and the prefab's root
+// script is told of its copies. Scripts may destroy their own game object in
+// a call, while reading a state and as they are told of a copy.
+//
+// The peer is stepped on a fake clock and sends through a link that loses
+// everything, so nothing leaves the process. Nothing may crash or read out
+// of bounds, and nothing is buffered but what came buffered, each at most
+// once.
+#include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/InstantiatePayload.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/StateSerializer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Transport/RemoteCallMessage.h"
 #include "Runtime/Transport/TransportMessageId.h"
@@ -21,35 +35,68 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Fuzz/FuzzNetworkServer.h"
 #include "Tests/Fuzz/FuzzSteps.h"
+#include "Tests/Fuzz/NetworkScene/NetworkSceneSteps.h"
+#include "Tests/Fuzz/ScriptFuzzRuntime.h"
 #include "Tests/Support/SceneTestSupport.h"
 #include "Tests/Support/Sockets/FakeTransportClock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
 {
-// What each step of the input does (FuzzSteps.h).
-enum class Step : uint8_t
-{
-    State = 0,       // 71 (a even) or 72 for view `b`, the block as its state, from sender a / 4
-    Instantiate = 1, // "__RPCNetworkInstantiate" of asset a % 4 with group, index and count from b
-    RawCall = 2,     // procedure a % 2 (instantiate, destroy) with the block as its payload, from sender b
-    Destroy = 3,     // "__RPCNetworkDestroy" of view `b`, from sender a
-    Frame = 4,       // the clock moves on `a` x 50 ms, then one cycle and one update
-    Application = 5, // the manager's call `a` with argument `b`
-};
-constexpr int kStepKinds = 6;
+constexpr const char* kScriptAssembly = "NetworkSceneScripts.dll";
 constexpr int kSenders = 3;
 
 const GUID kShipAsset = {{1, 2, 3, 4}};
 const GUID kCrateAsset = {{5, 6, 7, 8}};
 const GUID kNotAPrefab = {{9, 9, 9, 9}};
 const GUID kMissingAsset = {{7, 7, 7, 7}};
-const char* const kProcedures[] = {"__RPCNetworkInstantiate", "__RPCNetworkDestroy"};
+
+// The scripts, made once: the runtime lives as long as the process.
+std::map<std::string, InstanceID>& Scripts()
+{
+    static std::map<std::string, InstanceID> scripts;
+    return scripts;
+}
+
+bool MakeScripts()
+{
+    MonoManager* manager = GetMonoManager();
+    for (const char* className : {"CallTarget", "SecondTarget", "StateScript", "SpawnScript", "WrongSpawnScript"})
+    {
+        MonoScript* script = CreateObject<MonoScript>();
+        script->Init("", className, kScriptAssembly, false);
+        script->Rebuild(script->FindStoredClass(manager), manager);
+        manager->AddScript(script->GetInstanceID());
+        if (script->FindStoredClass(manager) == nullptr)
+            return false;
+        Scripts()[className] = script->GetInstanceID();
+    }
+    return true;
+}
+
+// At exit, before the leak check: the scripts are the only objects the
+// target keeps between inputs.
+void DestroyScripts()
+{
+    for (const auto& [className, id] : Scripts())
+        DestroyObject(FindObjectByInstanceID(id));
+    Scripts().clear();
+}
+
+MonoBehaviour& AddScript(GameObject& gameObject, const char* className)
+{
+    auto* behaviour = CreateObject<MonoBehaviour>();
+    gameObject.AttachComponent(*behaviour);
+    behaviour->SetScript(Scripts()[className]);
+    return *behaviour;
+}
 
 // Sender 0 is the player that joined; the others are strangers.
 PeerAddress Sender(uint8_t which)
@@ -84,62 +131,74 @@ void PushCall(TransportPeer& peer, const char* name, const BitBuffer& payload, c
     Push(peer, message, sender);
 }
 
-// The scene, the prefabs and every copy, destroyed before the manager.
+// The scene and the prefabs; every object made while it lives is destroyed
+// with it, before the manager.
 class FuzzScene
 {
 public:
     explicit FuzzScene(NetworkManager& manager)
         : m_Manager(manager)
     {
+        Object::FindAllDerivedObjects(GameObject::kClassID, &m_Before);
+        std::sort(m_Before.begin(), m_Before.end());
+
         // A reliable-delta, an unreliable and an unsynchronised view of the
-        // server's, and a reliable-delta one of the joined player's.
+        // server's, and a reliable-delta one of the joined player's. The
+        // unreliable one and the player's observe a script's state; two
+        // carry a second script with calls of the same names.
         const int synchronisation[] = {NetworkView::kSyncReliableDeltaCompressed, NetworkView::kSyncUnreliable,
                                        NetworkView::kSyncOff, NetworkView::kSyncReliableDeltaCompressed};
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < kSceneViews; ++i)
         {
             GameObject* gameObject = MakeGameObjectWithTransform("View");
-            m_Objects.push_back(gameObject->GetInstanceID());
             NetworkView& view = AddView(*gameObject, synchronisation[i], &manager);
             view.SetViewID(i < 3 ? NetworkViewID::Scene(uint32_t(i + 1), 0) : PlayerOwnedID());
-            m_IDs.push_back(view.GetViewID());
+            m_SceneIDs.push_back(view.GetViewID());
+            AddScript(*gameObject, "CallTarget");
+            if (i % 2 == 1)
+                view.SetObserved(&AddScript(*gameObject, "StateScript"));
+            if (i >= 2)
+                AddScript(*gameObject, "SecondTarget");
         }
+        m_IDs = m_SceneIDs;
 
         GameObject* ship = MakeGameObjectWithTransform("Ship");
         AddView(*ship, NetworkView::kSyncReliableDeltaCompressed, nullptr);
+        AddScript(*ship, "SpawnScript");
         GameObject* mast = MakeGameObjectWithTransform("Mast");
         mast->GetComponent<Transform>()->SetParent(ship->GetComponent<Transform>());
         AddView(*mast, NetworkView::kSyncOff, nullptr);
+        AddScript(*mast, "WrongSpawnScript");
         GameObject* crate = MakeGameObjectWithTransform("Crate");
         for (GameObject* prefab : {ship, mast, crate})
-        {
             prefab->Deactivate();
-            m_Objects.push_back(prefab->GetInstanceID());
-        }
-        m_Ship = ship;
+        m_Ship = ship->GetInstanceID();
         std::map<GUID, PPtr<GameObject>, GUIDLess> prefabs;
         prefabs[kShipAsset] = PPtr<GameObject>(ship);
         prefabs[kCrateAsset] = PPtr<GameObject>(crate);
         prefabs[kNotAPrefab] = PPtr<GameObject>(ship->GetComponent<Transform>()->GetInstanceID());
         manager.SetAssetToPrefab(prefabs);
-        manager.SetInstantiateReceiver(
-            [this](Component& component, const NetworkMessageInfo&)
-            {
-                Transform& root = component.GetGameObject().GetComponent<Transform>()->GetRoot();
-                m_Copies.insert(root.GetGameObject().GetInstanceID());
-                if (const auto* view = ObjectCast<NetworkView>(&component))
-                    m_IDs.push_back(view->GetViewID());
-                // A script that destroys its own game object as it is told.
-                if (m_ScriptsDestroy)
-                    DestroyObject(&component.GetGameObject());
-            });
     }
 
     ~FuzzScene()
     {
-        for (InstanceID id : m_Copies)
-            DestroyObject(FindObjectByInstanceID(id));
-        for (InstanceID id : m_Objects)
-            DestroyObject(FindObjectByInstanceID(id));
+        m_Manager.SetAssetToPrefab({});
+        std::vector<InstanceID> after;
+        Object::FindAllDerivedObjects(GameObject::kClassID, &after);
+        std::sort(after.begin(), after.end());
+        // Roots first: a child goes with its root.
+        for (bool roots : {true, false})
+        {
+            for (InstanceID id : after)
+            {
+                auto* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
+                if (gameObject == nullptr || std::binary_search(m_Before.begin(), m_Before.end(), id))
+                    continue;
+                Transform* transform = gameObject->GetComponent<Transform>();
+                if (!roots || transform == nullptr || transform->GetFather() == nullptr)
+                    DestroyObject(gameObject);
+            }
+        }
     }
 
     // A view id, or ids of any kind.
@@ -149,20 +208,44 @@ public:
             return m_IDs[which % m_IDs.size()];
         return (which & 1) != 0 ? NetworkViewID::Allocated(which * 300u) : NetworkViewID::Scene(which & 0x3F, which);
     }
-    GameObject& Ship() { return *m_Ship; }
-    void SetScriptsDestroy(bool destroy) { m_ScriptsDestroy = destroy; }
-    // The first id the joined player owns.
-    NetworkViewID PlayerOwnedID() const
+
+    // The scene's views and the copies' that live now, in id order.
+    void FindViews()
     {
-        for (uint32_t id = 1; id < 1000; ++id)
+        std::vector<InstanceID> views;
+        Object::FindAllDerivedObjects(NetworkView::kClassID, &views);
+        std::sort(views.begin(), views.end());
+        m_IDs = m_SceneIDs;
+        for (InstanceID id : views)
         {
-            if (m_Manager.GetViewIDOwner(NetworkViewID::Allocated(id)) == 1)
-                return NetworkViewID::Allocated(id);
+            const auto* view = ObjectCast<NetworkView>(FindObjectByInstanceID(id));
+            if (view != nullptr && view->GetManager() == &m_Manager &&
+                std::find(m_IDs.begin(), m_IDs.end(), view->GetViewID()) == m_IDs.end())
+                m_IDs.push_back(view->GetViewID());
         }
-        return NetworkViewID::Allocated(1);
+    }
+
+    GameObject* Ship() const { return ObjectCast<GameObject>(FindObjectByInstanceID(m_Ship)); }
+
+    // The call script on view `which`, when the view still lives.
+    MonoBehaviour* CallScript(uint8_t which) const
+    {
+        NetworkView* view = m_Manager.ViewIDToNetworkView(ViewID(which));
+        GameObject* gameObject = view != nullptr ? view->GetGameObjectOrNull() : nullptr;
+        if (gameObject == nullptr)
+            return nullptr;
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            auto* behaviour = ObjectCast<MonoBehaviour>(gameObject->GetComponentAtIndex(i));
+            if (behaviour != nullptr && behaviour->GetInstance() != nullptr && behaviour->FindMethod("SendEvery"))
+                return behaviour;
+        }
+        return nullptr;
     }
 
 private:
+    static constexpr int kSceneViews = 4;
+
     // A prefab's views join no manager; their copies join the one that
     // makes them.
     static NetworkView& AddView(GameObject& gameObject, int synchronisation, NetworkManager* manager)
@@ -175,12 +258,22 @@ private:
         return *view;
     }
 
+    // The first id the joined player owns.
+    NetworkViewID PlayerOwnedID() const
+    {
+        for (uint32_t id = 1; id < 1000; ++id)
+        {
+            if (m_Manager.GetViewIDOwner(NetworkViewID::Allocated(id)) == 1)
+                return NetworkViewID::Allocated(id);
+        }
+        return NetworkViewID::Allocated(1);
+    }
+
     NetworkManager& m_Manager;
-    std::vector<InstanceID> m_Objects;
-    std::set<InstanceID> m_Copies;
+    std::vector<InstanceID> m_Before;
+    std::vector<NetworkViewID> m_SceneIDs;
     std::vector<NetworkViewID> m_IDs;
-    GameObject* m_Ship = nullptr;
-    bool m_ScriptsDestroy = false;
+    InstanceID m_Ship = 0;
 };
 
 void WriteState(BitBuffer& message, uint8_t a, const NetworkViewID& id, const uint8_t* block, size_t length)
@@ -213,29 +306,165 @@ void WriteInstantiation(BitBuffer& payload, const FuzzScene& scene, uint8_t a, u
     payload.WriteBytes(block, int(length));
 }
 
-void Application(NetworkManager& manager, FuzzScene& scene, uint8_t call, uint8_t argument)
+// Takes values from a block in order; zeros once it is used up.
+class BlockValues
+{
+public:
+    BlockValues(const uint8_t* block, size_t length)
+        : m_Block(block)
+        , m_Length(length)
+    {
+    }
+
+    uint8_t Byte() { return m_At < m_Length ? m_Block[m_At++] : 0; }
+    template <class T> T Take()
+    {
+        T value{};
+        uint8_t bytes[sizeof(T)] = {};
+        for (uint8_t& byte : bytes)
+            byte = Byte();
+        std::memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
+    size_t Left() const { return m_Length - std::min(m_At, m_Length); }
+
+private:
+    const uint8_t* m_Block;
+    size_t m_Length;
+    size_t m_At = 0;
+};
+
+// One argument of `kind` as a sending script writes it, its value from the
+// block; a byte array or string takes a length from the block too.
+void WriteArgument(StateSerializer& serializer, ArgumentKind kind, BlockValues& values, const FuzzScene& scene)
+{
+    switch (kind)
+    {
+    case ArgumentKind::kBool:
+    {
+        bool flag = (values.Byte() & 1) != 0;
+        serializer.Serialize(flag);
+        break;
+    }
+    case ArgumentKind::kInt:
+    case ArgumentKind::kPlayer:
+    {
+        int32_t number = values.Take<int32_t>();
+        serializer.Serialize(number);
+        break;
+    }
+    case ArgumentKind::kFloat:
+    {
+        float number = values.Take<float>();
+        serializer.Serialize(number, 0.0f);
+        break;
+    }
+    case ArgumentKind::kString:
+    {
+        std::string text(std::min<size_t>(values.Byte(), values.Left()), '\0');
+        for (char& character : text)
+            character = char(values.Byte());
+        serializer.Serialize(text);
+        break;
+    }
+    case ArgumentKind::kViewID:
+    {
+        NetworkViewID id = scene.ViewID(values.Byte());
+        serializer.Serialize(id);
+        break;
+    }
+    case ArgumentKind::kVector3:
+    {
+        Vector3f vector{values.Take<float>(), values.Take<float>(), values.Take<float>()};
+        serializer.Serialize(vector, 0.0f);
+        break;
+    }
+    case ArgumentKind::kQuaternion:
+    {
+        Quaternionf rotation{values.Take<float>(), values.Take<float>(), values.Take<float>(), values.Take<float>()};
+        serializer.Serialize(rotation, 0.0f);
+        break;
+    }
+    case ArgumentKind::kBytes:
+    {
+        // Now and then a length the bytes do not back.
+        const uint8_t claimed = values.Byte();
+        int32_t length = (claimed & 0x80) != 0 ? int32_t(claimed) << 20 : int32_t(claimed);
+        std::vector<uint8_t> bytes(std::min<size_t>(claimed & 0x7F, values.Left()));
+        for (uint8_t& byte : bytes)
+            byte = values.Byte();
+        serializer.Serialize(length);
+        if (!bytes.empty())
+            serializer.Serialize(bytes.data(), int(bytes.size()));
+        break;
+    }
+    }
+}
+
+// A script call's payload: the view's id, the mode (and for a targeted
+// call the relay bit and the target), then the arguments of `call` - or of
+// any other call, when `mismatched` - written from the block.
+void WriteScriptCall(BitBuffer& payload, const FuzzScene& scene, const ScriptCall& call, uint8_t view,
+                     const uint8_t* block, size_t length)
+{
+    BlockValues values(block, length);
+    scene.ViewID(view).Write(payload);
+    const uint8_t mode = values.Byte();
+    payload.WriteBits(&mode, 3);
+    if ((mode & 3) == 3)
+    {
+        const bool relay = (mode & 8) != 0;
+        payload.WriteBit(relay);
+        if (relay)
+            payload.Write(int32_t(mode >> 4) - 1);
+    }
+    StateSerializer serializer(payload, nullptr, nullptr, 0, false);
+    for (ArgumentKind kind : call.arguments)
+        WriteArgument(serializer, kind, values, scene);
+}
+
+// A script on a view sends "Every" with `mode` and "Label" with a string
+// of `length` characters.
+void ScriptSends(const FuzzScene& scene, uint8_t view, uint8_t mode, uint8_t length)
+{
+    MonoBehaviour* behaviour = scene.CallScript(view);
+    if (behaviour == nullptr)
+        return;
+    MonoMethod* send = behaviour->FindMethod("SendEvery");
+    int32_t sentMode = mode % 8;
+    // Past the longest string a call carries, now and then.
+    int32_t textLength = (length & 0x80) != 0 ? 4096 + length : length;
+    void* arguments[] = {&sentMode, &textLength};
+    MonoObject* exception = nullptr;
+    MonoAPI::mono_runtime_invoke(send, behaviour->GetInstance(), arguments, &exception);
+}
+
+// Returns how many calls it may have buffered.
+size_t Application(NetworkManager& manager, FuzzScene& scene, uint8_t call, uint8_t argument)
 {
     switch (call % 6)
     {
     case 0:
-        manager.Instantiate(&scene.Ship(), {1.0f, 2.0f, 3.0f}, kIdentityQuaternionf, argument % 34);
-        break;
+        if (GameObject* ship = scene.Ship())
+            manager.Instantiate(ship, {1.0f, 2.0f, 3.0f}, kIdentityQuaternionf, argument % 34);
+        return 1;
     case 1:
-        manager.Instantiate(scene.Ship().GetComponentAtIndex(argument % 2), {}, kIdentityQuaternionf, 0);
-        break;
+        if (GameObject* ship = scene.Ship())
+            manager.Instantiate(ship->GetComponentAtIndex(argument % 3), {200.0f, 0, 0}, kIdentityQuaternionf, 0);
+        return 1;
     case 2:
         manager.DestroyByViewID(scene.ViewID(argument));
-        break;
+        return 0;
     case 3:
         manager.DestroyPlayerObjects(argument % 3);
-        break;
+        return 0;
     case 4:
         manager.SetReceivingEnabled(1, argument % 4, (argument & 0x80) == 0);
         manager.SetSendingEnabled(1, argument % 4, (argument & 0x40) == 0);
-        break;
+        return 0;
     default:
-        scene.SetScriptsDestroy((argument & 1) != 0);
-        break;
+        ScriptSends(scene, argument, call / 6, uint8_t(call * 37 + argument));
+        return 2;
     }
 }
 } // namespace
@@ -243,6 +472,9 @@ void Application(NetworkManager& manager, FuzzScene& scene, uint8_t call, uint8_
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     InitializeEngineForNetworkFuzzing();
+    if (!StartFuzzScriptRuntime(kScriptAssembly) || !MakeScripts())
+        std::abort();
+    std::atexit(&DestroyScripts);
     return 0;
 }
 
@@ -252,6 +484,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NetworkManager* manager = StartServerForFuzzing(3);
     if (manager == nullptr)
         return 0;
+    // Scripts reach the manager through its slot.
+    GetManagerTable().managers[kNetworkManagerSlot] = manager;
     auto& peer = static_cast<UdpTransportPeer&>(manager->GetPeer());
 
     // Sender 0 joins the peer, then the game as player 1.
@@ -262,8 +496,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Push(peer, initRequest, Sender(0));
     manager->NetworkUpdate();
 
-    // Only instantiations are buffered, each once at most.
-    size_t instantiations = 0;
+    // Instantiations and buffered script calls, each at most once.
+    size_t mayBuffer = 0;
     {
         FuzzScene scene(*manager);
         FuzzStepReader reader(data, size);
@@ -273,42 +507,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t a = next.a;
             const uint8_t b = next.b;
             BitBuffer message;
-            switch (Step(next.kind % kStepKinds))
+            switch (SceneStep(next.kind % kSceneStepKinds))
             {
-            case Step::State:
+            case SceneStep::State:
                 WriteState(message, a, scene.ViewID(b), next.block, next.length);
                 Push(peer, message, Sender(a / 4));
                 break;
-            case Step::Instantiate:
+            case SceneStep::Instantiate:
                 WriteInstantiation(message, scene, a, b, next.block, next.length);
-                PushCall(peer, kProcedures[0], message, Sender(a / 16));
-                ++instantiations;
+                PushCall(peer, "__RPCNetworkInstantiate", message, Sender(a / 16));
+                ++mayBuffer;
                 break;
-            case Step::RawCall:
+            case SceneStep::RawCall:
+            {
+                const char* name = kRawCallNames[a % kRawCallNameCount];
                 message.WriteBytes(next.block, int(next.length));
-                instantiations += a % 2 == 0 ? 1 : 0;
-                PushCall(peer, kProcedures[a % 2], message, Sender(b));
+                mayBuffer += std::strcmp(name, "__RPCNetworkDestroy") != 0 ? 1 : 0;
+                PushCall(peer, name, message, Sender(b));
                 break;
-            case Step::Destroy:
+            }
+            case SceneStep::Destroy:
                 scene.ViewID(b).Write(message);
-                PushCall(peer, kProcedures[1], message, Sender(a));
+                PushCall(peer, "__RPCNetworkDestroy", message, Sender(a));
                 break;
-            case Step::Frame:
+            case SceneStep::Frame:
                 clock.AdvanceMilliseconds(uint64_t(a) * 50);
                 peer.RunCycle();
                 manager->NetworkUpdate();
+                scene.FindViews();
                 break;
-            case Step::Application:
-                instantiations += a % 6 < 2 ? 1 : 0;
-                Application(*manager, scene, a, b);
+            case SceneStep::Application:
+                mayBuffer += Application(*manager, scene, a, b);
+                scene.FindViews();
                 break;
+            case SceneStep::ScriptCall:
+            {
+                // The high bit of `a` writes another call's arguments under
+                // the name.
+                const ScriptCall& call = kScriptCalls[a % kScriptCallCount];
+                const ScriptCall& written = (a & 0x80) != 0 ? kScriptCalls[(a >> 3) % kScriptCallCount] : call;
+                WriteScriptCall(message, scene, written, b, next.block, next.length);
+                PushCall(peer, call.name, message, Sender(b >> 6));
+                ++mayBuffer;
+                break;
+            }
             }
         }
         manager->SetMessageQueueRunning(true);
         manager->NetworkUpdate();
-        if (manager->GetBufferedRPCCount() > instantiations)
-            abort();
+        if (manager->GetBufferedRPCCount() > mayBuffer)
+            std::abort();
     }
+    GetManagerTable().managers[kNetworkManagerSlot] = nullptr;
     DestroyObject(manager);
     return 0;
 }

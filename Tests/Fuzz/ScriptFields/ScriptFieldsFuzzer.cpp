@@ -15,7 +15,8 @@
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Tests/Fuzz/ScriptFields/ScriptFuzzRuntime.h"
+#include "Tests/Fuzz/ScriptFields/FieldScriptAssembly.h"
+#include "Tests/Fuzz/ScriptFuzzRuntime.h"
 #include "Tests/Fuzz/SerializedFileSize.h"
 #include "Tests/Support/Serialize/InstalledFileManager.h"
 #include "Tests/Support/Serialize/StreamTestSupport.h"
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     RegisterEngineClasses();
     InitializeEngineClasses();
     RegisterDefaultConversions();
-    if (!StartFuzzScriptRuntime())
+    if (!StartFuzzScriptRuntime(kFuzzScriptAssembly))
         std::abort();
     // Hostile files log a great deal; the messages are not what is tested.
     SetConsoleWriter(DiscardConsole);

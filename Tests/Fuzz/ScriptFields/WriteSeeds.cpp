@@ -11,7 +11,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Tests/Fuzz/ScriptFields/ScriptFuzzRuntime.h"
+#include "Tests/Fuzz/ScriptFields/FieldScriptAssembly.h"
+#include "Tests/Fuzz/ScriptFuzzRuntime.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <cstdio>
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     }
     RegisterEngineClasses();
     InitializeEngineClasses();
-    if (!StartFuzzScriptRuntime())
+    if (!StartFuzzScriptRuntime(kFuzzScriptAssembly))
     {
         std::fprintf(stderr, "ScriptFieldsFuzzSeeds: the scripting runtime did not start\n");
         return 1;

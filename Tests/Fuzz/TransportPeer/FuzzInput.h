@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tests/Fuzz/FuzzSteps.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,10 +36,5 @@ inline constexpr int kPeerFuzzSenders = 8;
 inline void AppendPeerFuzzStep(std::vector<uint8_t>& input, PeerFuzzStep step, uint8_t a, uint8_t b,
                                const std::vector<uint8_t>& block)
 {
-    input.push_back(uint8_t(step));
-    input.push_back(a);
-    input.push_back(b);
-    input.push_back(uint8_t(block.size()));
-    input.push_back(uint8_t(block.size() >> 8));
-    input.insert(input.end(), block.begin(), block.end());
+    AppendFuzzStep(input, uint8_t(step), a, b, block);
 }

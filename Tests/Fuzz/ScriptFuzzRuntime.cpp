@@ -1,4 +1,4 @@
-#include "Tests/Fuzz/ScriptFields/ScriptFuzzRuntime.h"
+#include "Tests/Fuzz/ScriptFuzzRuntime.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/Player/PlayerStartup.h"
@@ -16,7 +16,7 @@ namespace
 constexpr size_t kScriptAssemblyIndex = 2;
 } // namespace
 
-bool StartFuzzScriptRuntime()
+bool StartFuzzScriptRuntime(const char* scriptAssembly)
 {
     const std::string application = GetApplicationFolder();
     const std::string data = AppendPathName(application, "Data");
@@ -25,8 +25,8 @@ bool StartFuzzScriptRuntime()
         return false;
     MonoManager* manager = CreateObject<MonoManager>();
     GetManagerTable().managers[kMonoManagerSlot] = manager;
-    manager->SetAssemblyEntry(kScriptAssemblyIndex, AppendPathName(GetAssemblyFolder(), kFuzzScriptAssembly),
-                              kFuzzScriptAssembly);
+    manager->SetAssemblyEntry(kScriptAssemblyIndex, AppendPathName(GetAssemblyFolder(), scriptAssembly),
+                              scriptAssembly);
     manager->AfterLoad(kAfterLoadFromFile);
     return manager->GetAssemblyImage(0) != nullptr && manager->GetAssemblyImage(kScriptAssemblyIndex) != nullptr;
 }
