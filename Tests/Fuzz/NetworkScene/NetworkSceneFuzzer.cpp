@@ -9,9 +9,10 @@
 // manager's and the scripts' own calls.
 //
 // Everything reaches real scripts (NetworkSceneScripts.cs): the views carry
-// scripts with a call of every parameter kind, one view observes a script
-// that sends and reads its state through the stream, and the prefab's root
-// script is told of its copies. Scripts may destroy their own game object in
+// scripts with a call of every parameter kind, a view of the server's, one
+// of the player's and the prefab's observe a script that sends and reads its
+// state through the stream, and the prefab's root script is told of its
+// copies. Scripts may destroy their own game object in
 // a call, while reading a state and as they are told of a copy.
 //
 // The peer is stepped on a fake clock and sends through a link that loses
@@ -163,7 +164,8 @@ public:
         m_IDs = m_SceneIDs;
 
         GameObject* ship = MakeGameObjectWithTransform("Ship");
-        AddView(*ship, NetworkView::kSyncReliableDeltaCompressed, nullptr);
+        AddView(*ship, NetworkView::kSyncReliableDeltaCompressed, nullptr)
+            .SetObserved(&AddScript(*ship, "StateScript"));
         AddScript(*ship, "SpawnScript");
         GameObject* mast = MakeGameObjectWithTransform("Mast");
         mast->GetComponent<Transform>()->SetParent(ship->GetComponent<Transform>());
@@ -450,7 +452,7 @@ size_t Application(NetworkManager& manager, FuzzScene& scene, uint8_t call, uint
         return 1;
     case 1:
         if (GameObject* ship = scene.Ship())
-            manager.Instantiate(ship->GetComponentAtIndex(argument % 3), {200.0f, 0, 0}, kIdentityQuaternionf, 0);
+            manager.Instantiate(ship->GetComponentAtIndex(argument % 4), {200.0f, 0, 0}, kIdentityQuaternionf, 0);
         return 1;
     case 2:
         manager.DestroyByViewID(scene.ViewID(argument));

@@ -101,8 +101,8 @@ public class SecondTarget : MonoBehaviour
     void Label(int value) { seen += value; }
 }
 
-// Observed by a view: its whole state goes through the stream, and how much
-// of it depends on what was read first.
+// Observed by a view of the scene and by the prefab's: its whole state goes
+// through the stream, and how much of it depends on what was read first.
 public class StateScript : MonoBehaviour
 {
     public bool flag;
@@ -129,10 +129,15 @@ public class StateScript : MonoBehaviour
         stream.Serialize(ref place);
         stream.Serialize(ref turn, 0.01f);
         stream.Serialize(ref target);
-        // A state that asks for it takes its view's game object down.
-        if (stream.isReading && count == 0x5EEDDEAD)
+        // A count that asks for it takes the view's game object down, as the
+        // state is read or, once a call set it, as it is written.
+        if (count == 0x5EEDDEAD)
             KorvaEngine.Object.DestroyImmediate(gameObject);
     }
+
+    // A third script with a "Count" on the views that observe this one.
+    [RPC]
+    void Count(int value) { count = value; }
 }
 
 // On the root of a listed prefab: told of every copy made.

@@ -111,11 +111,13 @@ int main(int argc, char** argv)
     }
     {
         // Copies of the ship: one stays, one removes itself as it is told;
-        // a call to the copy that stays, then its destruction.
+        // a state and a call for the copy that stays, then its destruction.
         Bytes input;
         Step(input, SceneStep::Instantiate, 8, 4);
         Step(input, SceneStep::Instantiate, 128 + 8, 5);
         Step(input, SceneStep::Frame, 1, 0);
+        std::vector<uint8_t> previous;
+        Step(input, SceneStep::State, 1, 4, ScriptState(9, previous));
         Step(input, SceneStep::ScriptCall, 0, 4, CallBlock(2));
         Step(input, SceneStep::Application, 0, 1);
         Step(input, SceneStep::Application, 1, 1);
