@@ -133,6 +133,9 @@ public class StateScript : MonoBehaviour
         // state is read or, once a call set it, as it is written.
         if (count == 0x5EEDDEAD)
             KorvaEngine.Object.DestroyImmediate(gameObject);
+        // Another throws once the values went through.
+        if (count == 0x7405)
+            throw new InvalidOperationException("thrown by a state");
     }
 
     // A third script with a "Count" on the views that observe this one.

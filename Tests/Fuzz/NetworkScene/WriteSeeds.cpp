@@ -94,13 +94,16 @@ int main(int argc, char** argv)
         written = WriteSeed(folder + "/modes", input) && written;
     }
     {
-        // The player's view: a 72, a 71, one that makes the script remove
-        // its game object; then the server's own state passes.
+        // The player's view: a 72, a 71, one that makes the script throw,
+        // one that makes it remove its game object; then the server's own
+        // state passes.
         Bytes input;
         std::vector<uint8_t> previous;
         Step(input, SceneStep::State, 1, kPlayerView, ScriptState(4, previous));
         Step(input, SceneStep::Frame, 1, 0);
         Step(input, SceneStep::State, 0, kPlayerView, ScriptState(5, previous));
+        Step(input, SceneStep::Frame, 1, 0);
+        Step(input, SceneStep::State, 0, kPlayerView, ScriptState(0x7405, previous));
         Step(input, SceneStep::Frame, 1, 0);
         Step(input, SceneStep::State, 0, kPlayerView, ScriptState(0x5EEDDEAD, previous));
         Step(input, SceneStep::Frame, 2, 0);
