@@ -404,8 +404,8 @@ void WriteArgument(StateSerializer& serializer, ArgumentKind kind, BlockValues& 
 }
 
 // A script call's payload: the view's id, the mode (and for a targeted
-// call the relay bit and the target), then the arguments of `call` - or of
-// any other call, when `mismatched` - written from the block.
+// call the relay bit and the target), then the arguments `call` lists,
+// written from the block.
 void WriteScriptCall(BitBuffer& payload, const FuzzScene& scene, const ScriptCall& call, uint8_t view,
                      const uint8_t* block, size_t length)
 {
