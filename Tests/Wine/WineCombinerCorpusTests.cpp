@@ -2,8 +2,10 @@
 #include "PlatformDependent/D3D9/ShaderAssembler.h"
 #include "PlatformDependent/D3D9/Windows/WindowsD3D9Window.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/FixedFunctionShaderWriter.h"
+#include "Tests/Runtime/GfxDevice/BuiltinCombinerChains.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,60 +31,16 @@ struct CombinerChain
     TextureCombinerWord alpha[2];
     bool vertexColorAvailable;
     bool addSpecular;
+    // The built-in shaders' chains must all run as shaders.
+    bool builtin = false;
 };
 
-constexpr uint32_t kPrevious = kCombinerSourcePrevious;
-constexpr uint32_t kTexture = kCombinerSourceTexture;
-constexpr uint32_t kConstant = kCombinerSourceConstant;
-constexpr uint32_t kPrimary = kCombinerSourcePrimaryColor;
-constexpr uint32_t kAlpha = kCombinerArgumentAlpha;
-
-constexpr TextureCombinerWord Word(uint32_t a, uint32_t operation, uint32_t b, uint32_t scale = 1)
-{
-    return MakeCombinerWord(a, operation, b, scale);
-}
+using namespace CombinerWordNames;
+using builtin_chains::Word;
 
 // What a stage with no combine of its own does: the texture, in both channels.
-constexpr TextureCombinerWord kTextureColor = Word(kTexture, 0, kPrevious);
-constexpr TextureCombinerWord kTextureAlpha = Word(kTexture | kAlpha, 0, kPrevious | kAlpha);
-
-// The chains of the shaders the engine brings along, as their texts parse
-// ("combine a, b" reads alpha channels in its second expression).
-const CombinerChain kBuiltinChains[] = {
-    // Copies, skyboxes, shadows, grab: "combine texture".
-    {1, {kTextureColor}, {kTextureColor}, true, false},
-    // Diffuse: "texture * primary".
-    {1, {Word(kTexture, 1, kPrimary)}, {Word(kTexture, 1, kPrimary)}, true, false},
-    {1, {Word(kTexture, 1, kPrimary)}, {Word(kTexture, 1, kPrimary)}, false, false},
-    {1, {Word(kTexture, 1, kPrimary)}, {Word(kTexture, 1, kPrimary)}, true, true},
-    // Font: "primary, texture alpha * primary".
-    {1, {Word(kPrimary, 0, kPrevious)}, {Word(kTexture | kAlpha, 1, kPrimary | kAlpha)}, true, false},
-    // Flare: "previous * texture".
-    {1, {Word(kPrevious, 1, kTexture)}, {Word(kPrevious, 1, kTexture)}, true, false},
-    // Halo: "primary * texture alpha, texture alpha".
-    {1, {Word(kPrimary, 1, kTexture | kAlpha)}, {Word(kTexture | kAlpha, 0, kPrevious | kAlpha)}, true, false},
-    // Text: "primary * texture DOUBLE, primary * texture DOUBLE".
-    {1, {Word(kPrimary, 1, kTexture, 2)}, {Word(kPrimary | kAlpha, 1, kTexture | kAlpha, 2)}, true, false},
-    // Clipped text, two stages: "primary * texture" then "previous, previous * texture alpha".
-    {2,
-     {Word(kPrimary, 1, kTexture), Word(kPrevious, 0, kPrevious)},
-     {Word(kPrimary, 1, kTexture), Word(kPrevious | kAlpha, 1, kTexture | kAlpha)},
-     true,
-     false},
-    // Its one-stage passes: "texture, texture alpha" and "previous, previous * texture alpha".
-    {1, {kTextureColor}, {Word(kTexture | kAlpha, 0, kPrevious | kAlpha)}, true, false},
-    {1, {Word(kPrevious, 0, kPrevious)}, {Word(kPrevious | kAlpha, 1, kTexture | kAlpha)}, true, false},
-    // Clipped texture, two stages: "constant, constant * texture alpha" then
-    // "previous, previous * texture alpha".
-    {2,
-     {Word(kConstant, 0, kPrevious), Word(kPrevious, 0, kPrevious)},
-     {Word(kConstant | kAlpha, 1, kTexture | kAlpha), Word(kPrevious | kAlpha, 1, kTexture | kAlpha)},
-     true,
-     false},
-    // Its one-stage passes: "constant * texture alpha" with and without the alpha half.
-    {1, {Word(kConstant, 1, kTexture | kAlpha)}, {Word(kConstant | kAlpha, 1, kTexture | kAlpha)}, true, false},
-    {1, {Word(kConstant, 1, kTexture | kAlpha)}, {Word(kConstant, 1, kTexture | kAlpha)}, true, false},
-};
+constexpr TextureCombinerWord kTextureColor = ShaderTextureStage::kDefaultColorCombiner;
+constexpr TextureCombinerWord kTextureAlpha = ShaderTextureStage::kDefaultAlphaCombiner;
 
 // Every operation: the eight two-argument ones, then the three-argument
 // kinds over each third source, plain and one minus.
@@ -108,15 +66,26 @@ std::vector<uint32_t> AllArguments()
     return arguments;
 }
 
-// The generated corpus. One stage: each operation at each scale with each
+// The generated corpus: the built-in chains with and without vertex colour
+// and specular. One stage: each operation at each scale with each
 // argument in either place (the other one the texture), in the colour
 // combiner and in the alpha one, with and without vertex colour. Two
 // stages: each operation over each operation reading the previous stage
 // with each modifier (the plain one adding specular), where the second
-// stage may saturate the first, and again with the first one scaled and the second reading the constant.
+// stage may saturate the first, and again with the first one scaled and
+// the second reading the constant.
 std::vector<CombinerChain> GenerateChains()
 {
-    std::vector<CombinerChain> chains(std::begin(kBuiltinChains), std::end(kBuiltinChains));
+    std::vector<CombinerChain> chains;
+    for (const BuiltinCombinerChain& builtin : kBuiltinCombinerChains)
+        for (bool vertexColor : {true, false})
+            for (bool addSpecular : {false, true})
+                chains.push_back({builtin.stageCount,
+                                  {builtin.color[0], builtin.color[1]},
+                                  {builtin.alpha[0], builtin.alpha[1]},
+                                  vertexColor,
+                                  addSpecular,
+                                  true});
     const std::vector<uint32_t> operations = AllOperations();
     const std::vector<uint32_t> arguments = AllArguments();
     for (uint32_t operation : operations)
@@ -124,8 +93,8 @@ std::vector<CombinerChain> GenerateChains()
             for (uint32_t argument : arguments)
                 for (bool vertexColor : {true, false})
                 {
-                    const TextureCombinerWord words[] = {Word(argument, operation, kTexture, scale),
-                                                         Word(kTexture, operation, argument, scale)};
+                    const TextureCombinerWord words[] = {Word(argument, operation, kTex, scale),
+                                                         Word(kTex, operation, argument, scale)};
                     for (TextureCombinerWord word : words)
                     {
                         chains.push_back({1, {word}, {kTextureAlpha}, vertexColor, false});
@@ -136,16 +105,16 @@ std::vector<CombinerChain> GenerateChains()
         for (uint32_t second : operations)
             for (uint32_t modifier = 0; modifier < 16; modifier += 4)
             {
-                const TextureCombinerWord firstWord = Word(kTexture, first, kPrimary);
-                const TextureCombinerWord secondWord = Word(kTexture, second, kPrevious | modifier);
+                const TextureCombinerWord firstWord = Word(kTex, first, kPrimary);
+                const TextureCombinerWord secondWord = Word(kTex, second, kPrev | modifier);
                 chains.push_back({2, {firstWord, secondWord}, {firstWord, secondWord}, true, modifier == 0});
             }
     for (uint32_t first : operations)
         for (uint32_t scale : {2u, 4u})
             for (uint32_t second : operations)
             {
-                const TextureCombinerWord firstWord = Word(kTexture, first, kPrimary, scale);
-                const TextureCombinerWord secondWord = Word(kPrevious, second, kConstant);
+                const TextureCombinerWord firstWord = Word(kTex, first, kPrimary, scale);
+                const TextureCombinerWord secondWord = Word(kPrev, second, kConst);
                 chains.push_back({2, {firstWord, secondWord}, {firstWord, secondWord}, false, false});
             }
     return chains;
@@ -189,7 +158,7 @@ protected:
 
 TEST(WineCombinerExample, TextureTimesPrimaryGivesTheMeasuredTokensFromBothAssemblers)
 {
-    const TextureCombinerWord word = Word(kTexture, 1, kPrimary);
+    const TextureCombinerWord word = Word(kTex, kModulate, kPrimary);
     const std::string text = FixedFunctionShaderWriter::WriteShader(1, &word, &word, true, false);
     EXPECT_EQ("ps_1_1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\n", text);
     const std::string measured = "FFFF0101 00000042 B00F0000 00000005 80070000 B0E40000 90E40000 40000005 80080000 "
@@ -271,6 +240,7 @@ TEST_F(WineCombinerCorpusTest, EveryGeneratedChainAssemblesAlikeAndCreatesAShade
         const Refusal* refusal = FindRefusal(text);
         if (!theyAccept)
         {
+            EXPECT_FALSE(chain.builtin) << "a built-in chain refused: " << theirs.errors;
             EXPECT_NE(nullptr, refusal) << "refused for another reason: " << theirs.errors;
             std::pair<int, std::string>& entry = refused[refusal];
             if (entry.first++ == 0)
