@@ -16,6 +16,7 @@
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPeer.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 KORVA_IMPLEMENT_CLASS(NetworkView, &InstallScriptRPCHook);
 
@@ -510,6 +511,15 @@ void NetworkView::RPCToPlayer(const char* name, int target, MonoArray* arguments
 
 void NetworkView::SendRPC(const char* name, int mode, const ArgumentWriter& writeArguments)
 {
+    // A call for one player carries its target after the mode, which only
+    // RPCToPlayer writes: mode 3 (or 7) here would send a call whose
+    // arguments every receiver reads from the wrong place.
+    if (mode < 0 || mode > 6 || (mode & 3) == 3)
+    {
+        ErrorString(
+            FormatString("RPC %s was not sent: %d is no call mode (0 to 2, or 4 to 6 to buffer the call)", name, mode));
+        return;
+    }
     BitBuffer stream;
     NetworkManager* manager = StartRPC(name, stream);
     if (manager == nullptr)

@@ -381,6 +381,18 @@ namespace KorvaEngine.Tests
                 Assert.IsTrue(log.Contains(what), "logged " + what + ", got " + log);
                 Assert.AreEqual("", RpcLog.InOrder(), what + ": ran nowhere");
             }
+            // A call for one player goes through its own overload, which
+            // writes the target after the mode.
+            foreach (int mode in new int[] { 3, 7, 8 })
+            {
+                RpcLog.Ran.Clear();
+                m_Clients[0].cube.RPC("Hit", (RPCMode)mode, 1, 2);
+                Net.Frames(20);
+                string log = Scene.TakeLogText();
+                string what = "RPC Hit was not sent: " + mode + " is no call mode";
+                Assert.IsTrue(log.Contains(what), "logged " + what + ", got " + log);
+                Assert.AreEqual("", RpcLog.InOrder(), what + ": ran nowhere");
+            }
         }
 
         [Test]
