@@ -18,7 +18,6 @@
 #include "Runtime/IMGUI/TextMeshCache.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LoadManagers.h"
-#include "Runtime/Misc/PendingSubsystemCalls.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedAssets.h"

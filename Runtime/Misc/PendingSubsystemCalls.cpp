@@ -1,5 +1,0 @@
-#include "Runtime/Misc/PendingSubsystemCalls.h"
-
-namespace Pending
-{
-} // namespace Pending
