@@ -18,6 +18,10 @@ struct ColorRGBA32
 
     bool operator==(const ColorRGBA32&) const = default;
 
+    // Blue byte first: the vertex colour order of devices that set
+    // GraphicsCaps::swapVertexColorBytes.
+    ColorRGBA32 RedBlueSwapped() const { return {b, g, r, a}; }
+
     // Each byte divided by 255.
     ColorRGBA ToColorRGBA() const;
     // Each channel clamped to 0..1 and rounded to the nearest byte, halves to even.

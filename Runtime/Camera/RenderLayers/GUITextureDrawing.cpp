@@ -189,8 +189,7 @@ void DrawGUITexture(const Rectf& rectangle, Texture* texture, const Rectf& sourc
     if (vbo == nullptr)
         return;
     // The vertex colour goes in the byte order the device reads.
-    const ColorRGBA32 color =
-        GetGraphicsCaps().swapVertexColorBytes ? ColorRGBA32{tint.b, tint.g, tint.r, tint.a} : tint;
+    const ColorRGBA32 color = GetGraphicsCaps().swapVertexColorBytes ? tint.RedBlueSwapped() : tint;
     const float x0 = RoundToPixel(rectangle.x);
     const float x3 = RoundToPixel(rectangle.x + rectangle.width);
     // The lower edge on the screen takes the bottom of the source.

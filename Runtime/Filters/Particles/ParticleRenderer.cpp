@@ -521,9 +521,6 @@ void ParticleRenderer::BuildQuads(ParticleEmitter& emitter, ParticleVertex* out)
                                   static_cast<uint32_t>(tileCount);
             uv = m_UVTiles[tile];
         }
-        ColorRGBA32 color = record.color;
-        if (swapColors)
-            color = {color.b, color.g, color.r, color.a};
-        WriteQuad(out, corners, color, uv);
+        WriteQuad(out, corners, swapColors ? record.color.RedBlueSwapped() : record.color, uv);
     }
 }
