@@ -5,6 +5,7 @@
 #include "Runtime/Network/GameMessages.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Transport/BitBuffer.h"
+#include "Tests/Runtime/Network/RecordedCalls.h"
 #include "Tests/Runtime/Network/SteppedNetworkManagers.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneTestSupport.h"
@@ -48,16 +49,7 @@ protected:
 
     Player Prepare(NetworkManager& manager, std::string name)
     {
-        manager.RegisterRPC(kMethod);
-        manager.SetRPCReceiver(
-            [this, name](NetworkView&, const char* method, BitBuffer& arguments, const NetworkMessageInfo& info)
-            {
-                int32_t value = 0;
-                if (std::string(method) != kMethod || !arguments.Read(value))
-                    return false;
-                m_Ran.push_back(name + " " + std::to_string(value) + " from " + std::to_string(info.sender));
-                return true;
-            });
+        RecordCallsOf(manager, kMethod, name, m_Ran);
         GameObject* gameObject = MakeGameObjectWithTransform(name.c_str());
         m_Made.emplace_back(gameObject);
         auto* view = CreateObject<NetworkView>();

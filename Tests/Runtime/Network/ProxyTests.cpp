@@ -8,6 +8,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
+#include "Tests/Runtime/Network/RecordedCalls.h"
 #include "Tests/Runtime/Network/ServiceFrames.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/SceneTestSupport.h"
@@ -46,18 +47,7 @@ protected:
         NetworkManager& manager = m_Net.Add();
         manager.SetUseProxy(true);
         manager.SetProxyAddress(m_ProxyAddress);
-        // Every call this manager's scripts run, as "<name> <argument> from
-        // <sender>".
-        manager.RegisterRPC(kMethod);
-        manager.SetRPCReceiver(
-            [this, name](NetworkView&, const char* method, BitBuffer& arguments, const NetworkMessageInfo& info)
-            {
-                int32_t value = 0;
-                if (std::string(method) != kMethod || !arguments.Read(value))
-                    return false;
-                m_Ran.push_back(name + " " + std::to_string(value) + " from " + std::to_string(info.sender));
-                return true;
-            });
+        RecordCallsOf(manager, kMethod, name, m_Ran);
         return manager;
     }
     NetworkView& MakeView(NetworkManager& manager, const NetworkViewID& id)
