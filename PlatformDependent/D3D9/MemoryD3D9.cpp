@@ -367,7 +367,19 @@ void MemoryD3D9Runtime::AllowReset()
 
 size_t MemoryD3D9Runtime::CountCalls(D3D9Call call) const
 {
-    return static_cast<size_t>(std::count_if(m_Calls.begin(), m_Calls.end(),
+    const std::span<const D3D9CallRecord> calls = GetCalls();
+    return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
                                              [call](const D3D9CallRecord& record) { return record.call == call; }));
+}
+
+HRESULT MemoryD3D9Runtime::RecordAfterGrowing(D3D9Call call, uint32_t first, uint32_t second, HRESULT result,
+                                              uint32_t third)
+{
+    constexpr size_t kFirstCapacity = 256;
+    const size_t count = static_cast<size_t>(m_CallsEnd - m_CallStorage.data());
+    m_CallStorage.resize(std::max(kFirstCapacity, m_CallStorage.size() * 2));
+    m_CallsEnd = m_CallStorage.data() + count;
+    m_CallsLimit = m_CallStorage.data() + m_CallStorage.size();
+    return Record(call, first, second, result, third);
 }
 } // namespace d3d9

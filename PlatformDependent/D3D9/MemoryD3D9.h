@@ -206,8 +206,12 @@ public:
     void AllowReset();
 
     std::vector<MemoryAdapter>& GetAdapters() { return m_Adapters; }
-    const std::vector<D3D9CallRecord>& GetCalls() const { return m_Calls; }
-    void ClearCalls() { m_Calls.clear(); }
+    // The calls recorded since the last ClearCalls, oldest first.
+    std::span<const D3D9CallRecord> GetCalls() const
+    {
+        return {m_CallStorage.data(), static_cast<size_t>(m_CallsEnd - m_CallStorage.data())};
+    }
+    void ClearCalls() { m_CallsEnd = m_CallStorage.data(); }
     size_t CountCalls(D3D9Call call) const;
     // Objects, devices and surfaces not yet released to zero.
     int GetLiveObjectCount() const { return m_LiveObjects; }
@@ -234,9 +238,19 @@ public:
         --pending;
         return m_InjectedResult[static_cast<int>(call)];
     }
+    // Every device call ends here, so the record is written field by field
+    // where it lands: one built aside and copied in is read back as a whole
+    // before its field stores have landed, which stalls each call.
     HRESULT Record(D3D9Call call, uint32_t first, uint32_t second, HRESULT result, uint32_t third = 0)
     {
-        m_Calls.push_back({call, first, second, result, third});
+        if (m_CallsEnd == m_CallsLimit) [[unlikely]]
+            return RecordAfterGrowing(call, first, second, result, third);
+        D3D9CallRecord& record = *m_CallsEnd++;
+        record.call = call;
+        record.first = first;
+        record.second = second;
+        record.result = result;
+        record.third = third;
         return result;
     }
     MemoryDeviceState& GetDeviceState() { return m_DeviceState; }
@@ -244,8 +258,16 @@ public:
     void CountDefaultPoolObject(int change) { m_DefaultPoolObjects += change; }
 
 private:
+    // Out of line and called last, so that a device call keeps no registers
+    // across it and needs no frame of its own.
+    HRESULT RecordAfterGrowing(D3D9Call call, uint32_t first, uint32_t second, HRESULT result, uint32_t third);
+
     std::vector<MemoryAdapter> m_Adapters;
-    std::vector<D3D9CallRecord> m_Calls;
+    // The records live in the storage's front up to m_CallsEnd; the rest is
+    // room for the next ones, kept across ClearCalls.
+    std::vector<D3D9CallRecord> m_CallStorage;
+    D3D9CallRecord* m_CallsEnd = nullptr;
+    D3D9CallRecord* m_CallsLimit = nullptr;
     int m_Injected[static_cast<int>(D3D9Call::kCount)] = {};
     HRESULT m_InjectedResult[static_cast<int>(D3D9Call::kCount)] = {};
     int m_LiveObjects = 0;

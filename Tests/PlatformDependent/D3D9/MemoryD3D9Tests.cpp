@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <span>
+#include <vector>
 
 using namespace d3d9;
 
@@ -267,7 +269,7 @@ TEST_F(MemoryD3D9Test, InjectedResultsAnswerTheNextCallsThenTheRuntimeAgain)
     EXPECT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_ZENABLE, 1));
     EXPECT_EQ(D3D_OK, m_Device->EndScene());
 
-    const std::vector<D3D9CallRecord>& calls = m_Runtime.GetCalls();
+    const std::span<const D3D9CallRecord> calls = m_Runtime.GetCalls();
     ASSERT_EQ(5u, calls.size());
     EXPECT_EQ(D3DERR_DRIVERINTERNALERROR, calls[0].result);
     EXPECT_EQ(D3D9Call::kSetRenderState, calls[3].call);
@@ -275,6 +277,105 @@ TEST_F(MemoryD3D9Test, InjectedResultsAnswerTheNextCallsThenTheRuntimeAgain)
     DWORD value = 0;
     ASSERT_EQ(D3D_OK, m_Device->GetRenderState(D3DRS_ZENABLE, &value));
     EXPECT_EQ(1u, value);
+}
+
+// The whole render-state table as GetRenderState reads it back.
+std::vector<DWORD> ReadRenderStates(IDirect3DDevice9& device)
+{
+    std::vector<DWORD> states(kRenderStateCount);
+    for (DWORD state = 0; state < kRenderStateCount; ++state)
+        device.GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &states[state]);
+    return states;
+}
+
+struct RenderStateCase
+{
+    const char* what;
+    uint32_t state;
+    DWORD value;
+    HRESULT injected; // D3D_OK for none
+    HRESULT expected;
+};
+
+TEST_F(MemoryD3D9Test, SetRenderStateKeepsOnlyWhatItTakesAndRecordsEveryCall)
+{
+    const RenderStateCase cases[] = {
+        {"the first entry of the table", 0, 7, D3D_OK, D3D_OK},
+        {"the last entry of the table", kRenderStateCount - 1, 0xFFFFFFFFu, D3D_OK, D3D_OK},
+        {"one past the table", kRenderStateCount, 5, D3D_OK, D3DERR_INVALIDCALL},
+        {"the largest state number", 0xFFFFFFFFu, 5, D3D_OK, D3DERR_INVALIDCALL},
+        {"an injected failure", D3DRS_ZENABLE, 12345, D3DERR_DRIVERINTERNALERROR, D3DERR_DRIVERINTERNALERROR},
+        {"an injected failure of a state past the table", kRenderStateCount, 5, D3DERR_DRIVERINTERNALERROR,
+         D3DERR_DRIVERINTERNALERROR},
+    };
+    for (const RenderStateCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<DWORD> expectedStates = ReadRenderStates(*m_Device);
+        if (c.expected == D3D_OK)
+            expectedStates[c.state] = c.value;
+        if (c.injected != D3D_OK)
+            m_Runtime.InjectResult(D3D9Call::kSetRenderState, c.injected);
+        m_Runtime.ClearCalls();
+
+        EXPECT_EQ(c.expected, m_Device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c.state), c.value));
+        ASSERT_EQ(1u, m_Runtime.GetCalls().size());
+        const D3D9CallRecord& record = m_Runtime.GetCalls()[0];
+        EXPECT_EQ(D3D9Call::kSetRenderState, record.call);
+        EXPECT_EQ(c.state, record.first);
+        EXPECT_EQ(c.value, record.second);
+        EXPECT_EQ(c.expected, record.result);
+        EXPECT_EQ(0u, record.third);
+        EXPECT_EQ(expectedStates, ReadRenderStates(*m_Device));
+    }
+}
+
+TEST(MemoryD3D9Records, AFreshRuntimeHasNoCallsAndClearingNothingKeepsItSo)
+{
+    MemoryD3D9Runtime runtime;
+    EXPECT_TRUE(runtime.GetCalls().empty());
+    runtime.ClearCalls();
+    EXPECT_TRUE(runtime.GetCalls().empty());
+    EXPECT_EQ(0u, runtime.CountCalls(D3D9Call::kLoadLibrary));
+    ASSERT_TRUE(runtime.Load("d3d9.dll"));
+    ASSERT_EQ(1u, runtime.GetCalls().size());
+    EXPECT_EQ(D3D9Call::kLoadLibrary, runtime.GetCalls()[0].call);
+}
+
+// Call i of a run: every seventh names a state past the table and is refused.
+D3D9CallRecord ExpectedRenderStateCall(uint32_t i)
+{
+    const bool refused = i % 7 == 6;
+    return {D3D9Call::kSetRenderState, refused ? kRenderStateCount + i : i % kRenderStateCount, i * 2654435761u,
+            refused ? D3DERR_INVALIDCALL : D3D_OK};
+}
+
+TEST_F(MemoryD3D9Test, RecordsStayInOrderAsTheirStorageGrowsAndIsCleared)
+{
+    // A short run over the set-up's records, a long one that makes the
+    // storage grow several times, then a shorter one in the room it left.
+    for (const uint32_t count : {3u, 5000u, 701u})
+    {
+        SCOPED_TRACE(count);
+        m_Runtime.ClearCalls();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const D3D9CallRecord expected = ExpectedRenderStateCall(i);
+            m_Device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(expected.first), expected.second);
+            ASSERT_EQ(i + 1, m_Runtime.GetCalls().size());
+        }
+        const std::span<const D3D9CallRecord> calls = m_Runtime.GetCalls();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const D3D9CallRecord expected = ExpectedRenderStateCall(i);
+            ASSERT_EQ(D3D9Call::kSetRenderState, calls[i].call) << i;
+            ASSERT_EQ(expected.first, calls[i].first) << i;
+            ASSERT_EQ(expected.second, calls[i].second) << i;
+            ASSERT_EQ(expected.result, calls[i].result) << i;
+            ASSERT_EQ(0u, calls[i].third) << i;
+        }
+        EXPECT_EQ(count, m_Runtime.CountCalls(D3D9Call::kSetRenderState));
+    }
 }
 
 TEST_F(MemoryD3D9Test, EverySurfaceHandedOutIsAReferenceTheLeakCountSees)
