@@ -233,7 +233,7 @@ public:
     HRESULT TakeInjected(D3D9Call call)
     {
         int& pending = m_Injected[static_cast<int>(call)];
-        if (pending <= 0)
+        if (pending <= 0) [[likely]]
             return D3D_OK;
         --pending;
         return m_InjectedResult[static_cast<int>(call)];

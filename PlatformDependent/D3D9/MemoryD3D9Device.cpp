@@ -297,11 +297,16 @@ public:
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
+        // Laid out so that a call taken goes straight through: the back end
+        // sets states far more often than anything else.
         HRESULT result = m_Runtime.TakeInjected(D3D9Call::kSetRenderState);
-        if (result == D3D_OK && state >= kRenderStateCount)
-            result = D3DERR_INVALIDCALL;
-        if (result == D3D_OK)
-            m_RenderStates[state] = value;
+        if (result == D3D_OK) [[likely]]
+        {
+            if (state < kRenderStateCount) [[likely]]
+                m_RenderStates[state] = value;
+            else
+                result = D3DERR_INVALIDCALL;
+        }
         return m_Runtime.Record(D3D9Call::kSetRenderState, state, value, result);
     }
 
