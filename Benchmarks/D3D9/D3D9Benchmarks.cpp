@@ -1,6 +1,8 @@
 // A million render-state calls through the in-memory Direct3D 9 device, which
 // checks, keeps and records each one, beside appending the same records to
-// a vector: what recording a call costs above storing it.
+// a vector: what recording a call costs above storing it. The same calls to a
+// method behind an interface that only checks and keeps the state show what
+// any device call costs before it records anything.
 #include "PlatformDependent/D3D9/MemoryD3D9.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +10,34 @@
 #include <vector>
 
 using namespace d3d9;
+
+// Outside the unnamed namespace, so that the compiler cannot know every class
+// behind the interface and turn its calls into direct ones, which a device's
+// calls never are.
+class StateKeeper
+{
+public:
+    virtual ~StateKeeper() = default;
+    virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
+};
+
+class StateTable : public StateKeeper
+{
+public:
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+
+private:
+    DWORD m_States[kRenderStateCount] = {};
+};
+
+// Kept out of line, as a device's method is behind its interface.
+[[gnu::noinline]] HRESULT StateTable::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (state >= kRenderStateCount)
+        return D3DERR_INVALIDCALL;
+    m_States[state] = value;
+    return D3D_OK;
+}
 
 namespace
 {
@@ -59,4 +89,18 @@ void BM_AppendSameRecordsToVector(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AppendSameRecordsToVector)->Unit(benchmark::kMillisecond);
+
+void BM_InterfaceCallKeepingTheStateOnly(benchmark::State& state)
+{
+    StateTable table;
+    StateKeeper* keeper = &table;
+    benchmark::DoNotOptimize(keeper);
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < kCallCount; ++i)
+            keeper->SetRenderState(kStates[i % kStateCount], i);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_InterfaceCallKeepingTheStateOnly)->Unit(benchmark::kMillisecond);
 } // namespace
