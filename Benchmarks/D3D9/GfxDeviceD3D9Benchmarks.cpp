@@ -333,6 +333,7 @@ void BM_DynamicChunksThroughTheDevice(benchmark::State& state)
     DynamicVBO& vbo = *backEnd.m_Device->GetDynamicVBO();
     for (auto _ : state)
     {
+        backEnd.m_Device->BeginFrame();
         for (int chunk = 0; chunk < kChunkCount; ++chunk)
         {
             void* outVertices = nullptr;
@@ -344,6 +345,7 @@ void BM_DynamicChunksThroughTheDevice(benchmark::State& state)
             std::memcpy(outIndices, indices.data(), kChunkIndices * sizeof(uint16_t));
             vbo.ReleaseChunk(kChunkVertices, kChunkIndices);
         }
+        backEnd.m_Device->EndFrame();
         backEnd.m_Runtime.ClearCalls();
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 using namespace d3d9;
 
@@ -22,6 +23,53 @@ template <typename Buffer> void ReleaseBuffer(Buffer*& buffer)
     if (buffer != nullptr)
         buffer->Release();
     buffer = nullptr;
+}
+
+template <typename Buffer> void GiveBackLock(Buffer* buffer, D3DDynamicVBO::KeptLock& lock)
+{
+    if (lock.data != nullptr && buffer != nullptr)
+        buffer->Unlock();
+    lock = {};
+}
+
+// The bytes at offset of a dynamic buffer of capacity bytes. They come from
+// the lock kept on it when they fall inside; otherwise that lock is given
+// back and a new one taken: with no-overwrite over the rest of the buffer, or,
+// when they do not fit, with discard over all of it, the offset becoming 0.
+// Null when the lock fails.
+template <typename Buffer>
+uint8_t* LockChunk(Buffer& buffer, D3DDynamicVBO::KeptLock& lock, uint32_t capacity, uint32_t& offset, uint64_t bytes)
+{
+    if (lock.data != nullptr)
+    {
+        if (offset >= lock.from && offset + bytes <= lock.to)
+            return lock.data + (offset - lock.from);
+        GiveBackLock(&buffer, lock);
+    }
+    constexpr bool kIndices = std::is_same_v<Buffer, IDirect3DIndexBuffer9>;
+    void* data = nullptr;
+    HRESULT result;
+    if (offset + bytes > capacity)
+    {
+        offset = 0;
+        result = buffer.Lock(0, 0, &data, D3DLOCK_DISCARD);
+        if (result != D3D_OK)
+            PrintToConsole(kIndices ? "d3d: failed to lock dynamic index buffer with discard [%s]\n"
+                                    : "d3d: failed to lock dynamic vertex buffer with discard [%s]\n",
+                           D3DErrorText(result));
+    }
+    else
+    {
+        result = buffer.Lock(offset, capacity - offset, &data, D3DLOCK_NOOVERWRITE);
+        if (result != D3D_OK)
+            PrintToConsole(kIndices ? "d3d: failed to lock dynamic index buffer, offset %i size %i [%s]\n"
+                                    : "d3d: failed to lock vertex index buffer, offset %i size %i [%s]\n",
+                           static_cast<int>(offset), static_cast<int>(capacity - offset), D3DErrorText(result));
+    }
+    if (result != D3D_OK || data == nullptr)
+        return nullptr;
+    lock = {static_cast<uint8_t*>(data), offset, capacity};
+    return lock.data;
 }
 } // namespace
 
@@ -45,6 +93,8 @@ D3DDynamicVBO::D3DDynamicVBO(GfxDeviceD3D9& device, uint32_t vertexCapacity, uin
 
 D3DDynamicVBO::~D3DDynamicVBO()
 {
+    GiveBackLock(m_VertexBuffer, m_VertexLock);
+    GiveBackLock(m_IndexBuffer, m_IndexLock);
     ReleaseBuffer(m_VertexBuffer);
     ReleaseBuffer(m_IndexBuffer);
     ReleaseBuffer(m_QuadIndexBuffer);
@@ -52,6 +102,40 @@ D3DDynamicVBO::~D3DDynamicVBO()
 
 bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
                              void** outVertices, uint16_t** outIndices)
+{
+    // Most chunks fall inside the kept locks. They take their ranges here when
+    // they are what the full path would hand out: the same channels as the
+    // chunk before, so the offset is on a whole vertex of their stride.
+    const uint64_t vertexBytes = uint64_t(std::max(maxVertices, 0)) * m_Stride;
+    const bool indexed = maxIndices > 0 && mode == kDrawIndexedTriangles;
+    const bool kept =
+        channelMask == m_DeclaredMask && m_Declaration != nullptr && m_Stride != 0 && m_OffsetStride == m_Stride &&
+        maxVertices > 0 && maxIndices >= 0 && vertexBytes <= kMaxChunkBytes && m_VertexLock.data != nullptr &&
+        m_VertexOffset >= m_VertexLock.from && m_VertexOffset + vertexBytes <= m_VertexLock.to &&
+        (mode != kDrawQuads || maxVertices / 4 <= kMaxQuads) &&
+        (!indexed || (outIndices != nullptr && m_IndexLock.data != nullptr && m_IndexOffset >= m_IndexLock.from &&
+                      m_IndexOffset + uint64_t(maxIndices) * 2 <= m_IndexLock.to));
+    if (!kept || GetD3DDevice() == nullptr)
+        return LockNewChunk(channelMask, maxVertices, maxIndices, mode, outVertices, outIndices);
+    m_ChannelMask = channelMask;
+    m_Mode = mode;
+    m_MaxVertices = maxVertices;
+    m_MaxIndices = maxIndices;
+    m_FirstVertex = m_OffsetVertex;
+    *outVertices = m_VertexLock.data + (m_VertexOffset - m_VertexLock.from);
+    if (outIndices != nullptr)
+        *outIndices = nullptr;
+    if (indexed)
+    {
+        m_FirstIndex = m_IndexOffset / 2;
+        *outIndices = reinterpret_cast<uint16_t*>(m_IndexLock.data + (m_IndexOffset - m_IndexLock.from));
+    }
+    m_Locked = true;
+    return true;
+}
+
+bool D3DDynamicVBO::LockNewChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices,
+                                 DynamicVBORenderMode mode, void** outVertices, uint16_t** outIndices)
 {
     *outVertices = nullptr;
     if (outIndices != nullptr)
@@ -83,6 +167,7 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
     if (bytes > m_VertexCapacity)
     {
         m_VertexCapacity = static_cast<uint32_t>(bytes * 2);
+        GiveBackLock(m_VertexBuffer, m_VertexLock);
         ReleaseBuffer(m_VertexBuffer);
     }
     if (m_VertexBuffer == nullptr)
@@ -108,57 +193,39 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
         m_VertexOffset = m_OffsetVertex * m_Stride;
         m_OffsetStride = m_Stride;
     }
-    HRESULT result;
-    if (m_VertexOffset + bytes > m_VertexCapacity)
-    {
-        result = m_VertexBuffer->Lock(0, 0, outVertices, D3DLOCK_DISCARD);
-        if (result != D3D_OK)
-            PrintToConsole("d3d: failed to lock dynamic vertex buffer with discard [%s]\n", D3DErrorText(result));
-        m_VertexOffset = 0;
+    uint8_t* vertices = LockChunk(*m_VertexBuffer, m_VertexLock, m_VertexCapacity, m_VertexOffset, bytes);
+    if (m_VertexOffset == 0)
         m_OffsetVertex = 0;
-    }
-    else
-    {
-        result = m_VertexBuffer->Lock(m_VertexOffset, static_cast<UINT>(bytes), outVertices, D3DLOCK_NOOVERWRITE);
-        if (result != D3D_OK)
-            PrintToConsole("d3d: failed to lock vertex index buffer, offset %i size %i [%s]\n",
-                           static_cast<int>(m_VertexOffset), static_cast<int>(bytes), D3DErrorText(result));
-    }
-    if (result != D3D_OK)
-    {
-        *outVertices = nullptr;
+    if (vertices == nullptr)
         return false;
-    }
-    m_VerticesLocked = true;
     m_FirstVertex = m_OffsetVertex;
 
     // Strips and quads never touch the index buffer.
     if (maxIndices > 0 && mode == kDrawIndexedTriangles && !LockIndices(maxIndices, outIndices))
     {
-        m_VertexBuffer->Unlock();
-        m_VerticesLocked = false;
-        *outVertices = nullptr;
+        GiveBackLock(m_VertexBuffer, m_VertexLock);
         return false;
     }
+    *outVertices = vertices;
     m_Locked = true;
     return true;
 }
 
 bool D3DDynamicVBO::LockIndices(int maxIndices, uint16_t** outIndices)
 {
-    IDirect3DDevice9* device = GetD3DDevice();
     const uint64_t bytes = uint64_t(maxIndices) * 2;
     if (outIndices == nullptr || bytes > kMaxChunkBytes)
         return false;
     if (bytes > m_IndexCapacity)
     {
         m_IndexCapacity = static_cast<uint32_t>(bytes * 2);
+        GiveBackLock(m_IndexBuffer, m_IndexLock);
         ReleaseBuffer(m_IndexBuffer);
     }
     if (m_IndexBuffer == nullptr)
     {
-        const HRESULT result = device->CreateIndexBuffer(m_IndexCapacity, kDynamicUsage, D3DFMT_INDEX16,
-                                                         D3DPOOL_DEFAULT, &m_IndexBuffer, nullptr);
+        const HRESULT result = GetD3DDevice()->CreateIndexBuffer(m_IndexCapacity, kDynamicUsage, D3DFMT_INDEX16,
+                                                                 D3DPOOL_DEFAULT, &m_IndexBuffer, nullptr);
         if (result != D3D_OK)
         {
             m_IndexBuffer = nullptr;
@@ -168,43 +235,22 @@ bool D3DDynamicVBO::LockIndices(int maxIndices, uint16_t** outIndices)
         }
         m_IndexOffset = 0;
     }
-    void* data = nullptr;
-    HRESULT result;
-    if (m_IndexOffset + bytes > m_IndexCapacity)
-    {
-        result = m_IndexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
-        if (result != D3D_OK)
-            PrintToConsole("d3d: failed to lock dynamic index buffer with discard [%s]\n", D3DErrorText(result));
-        m_IndexOffset = 0;
-    }
-    else
-    {
-        result = m_IndexBuffer->Lock(m_IndexOffset, static_cast<UINT>(bytes), &data, D3DLOCK_NOOVERWRITE);
-        if (result != D3D_OK)
-            PrintToConsole("d3d: failed to lock dynamic index buffer, offset %i size %i [%s]\n",
-                           static_cast<int>(m_IndexOffset), static_cast<int>(bytes), D3DErrorText(result));
-    }
-    if (result != D3D_OK)
+    uint8_t* data = LockChunk(*m_IndexBuffer, m_IndexLock, m_IndexCapacity, m_IndexOffset, bytes);
+    if (data == nullptr)
         return false;
-    m_IndicesLocked = true;
     m_FirstIndex = m_IndexOffset / 2;
-    *outIndices = static_cast<uint16_t*>(data);
+    *outIndices = reinterpret_cast<uint16_t*>(data);
     return true;
 }
 
 void D3DDynamicVBO::ReleaseChunk(int vertexCount, int indexCount)
 {
+    // The locks stay with the buffers: the next chunk mostly follows in them.
     const bool wasLocked = m_Locked;
     m_Locked = false;
     m_VertexCount = vertexCount;
     m_IndexCount = indexCount;
-    if (m_VerticesLocked)
-        m_VertexBuffer->Unlock();
-    if (m_IndicesLocked)
-        m_IndexBuffer->Unlock();
-    m_VerticesLocked = false;
     const bool indexed = m_Mode == kDrawIndexedTriangles;
-    m_IndicesLocked = false;
     // Counts past what the chunk reserved would draw what it never wrote.
     const bool fits = vertexCount <= m_MaxVertices && indexCount >= 0 && (!indexed || indexCount <= m_MaxIndices);
     if (wasLocked && vertexCount > 0 && fits && (!indexed || indexCount > 0))
@@ -216,6 +262,14 @@ void D3DDynamicVBO::ReleaseChunk(int vertexCount, int indexCount)
     }
     else
         m_ChannelMask = 0;
+}
+
+void D3DDynamicVBO::EndFrame()
+{
+    if (m_Locked)
+        return;
+    GiveBackLock(m_VertexBuffer, m_VertexLock);
+    GiveBackLock(m_IndexBuffer, m_IndexLock);
 }
 
 void D3DDynamicVBO::DrawChunk(const ChannelBinding& binding)
@@ -240,6 +294,10 @@ void D3DDynamicVBO::DrawChunk(const ChannelBinding& binding)
     IDirect3DIndexBuffer9* quads = m_Mode == kDrawQuads ? GetQuadsIndexBuffer() : nullptr;
     if (triangles == 0 || (m_Mode == kDrawQuads && quads == nullptr))
         return;
+    // A buffer the draw reads cannot stay locked.
+    GiveBackLock(m_VertexBuffer, m_VertexLock);
+    if (m_Mode == kDrawIndexedTriangles)
+        GiveBackLock(m_IndexBuffer, m_IndexLock);
     device->SetStreamSource(0, m_VertexBuffer, 0, m_Stride);
     m_Device.PrepareBufferDraw(m_Declaration, binding);
     switch (m_Mode)

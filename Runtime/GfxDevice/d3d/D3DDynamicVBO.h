@@ -25,6 +25,11 @@ void FillQuadIndices(uint16_t* outIndices, int quadCount);
 // quads use no index buffer of their own: quads draw with one shared index
 // buffer of kMaxQuads quads, and a larger quad chunk is refused. The device
 // deletes this buffer before a reset. Main thread only.
+//
+// A lock covers the rest of its buffer and is kept after the chunk is
+// released, so chunks written back to back take their ranges from it without
+// locking again. It is given back before a draw reads the buffer, when a
+// chunk does not fit, at the end of the frame and before the buffer goes.
 class D3DDynamicVBO final : public DynamicVBO
 {
 public:
@@ -38,7 +43,24 @@ public:
     void ReleaseChunk(int vertexCount, int indexCount) override;
     void DrawChunk(const ChannelBinding& binding) override;
 
+    // Gives back the locks kept on both buffers, unless a chunk is being
+    // written: its pointers stay valid until it is released.
+    void EndFrame();
+
+    // The range of a buffer a kept lock covers, in bytes; data points at
+    // byte `from`, and is null when the buffer is not locked.
+    struct KeptLock
+    {
+        uint8_t* data = nullptr;
+        uint32_t from = 0;
+        uint32_t to = 0;
+    };
+
 private:
+    // GetChunk for a chunk that does not fall inside the kept locks: the
+    // buffers are made, grown or locked again as it needs.
+    bool LockNewChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
+                      void** outVertices, uint16_t** outIndices);
     bool LockIndices(int maxIndices, uint16_t** outIndices);
     // Made and filled on the first quad draw; null, for good, when that failed.
     d3d9::IDirect3DIndexBuffer9* GetQuadsIndexBuffer();
@@ -70,6 +92,6 @@ private:
     int m_MaxIndices = 0;
     int m_VertexCount = 0;
     int m_IndexCount = 0;
-    bool m_VerticesLocked = false;
-    bool m_IndicesLocked = false;
+    KeptLock m_VertexLock;
+    KeptLock m_IndexLock;
 };

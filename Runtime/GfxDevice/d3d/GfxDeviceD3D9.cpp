@@ -85,6 +85,9 @@ void GfxDeviceD3D9::EndFrame()
     // A scene opened before the device was lost is still ended.
     if (device == nullptr || !IsD3DInScene())
         return;
+    // Chunks do not carry a lock over into the next frame.
+    if (m_DynamicVBO != nullptr)
+        m_DynamicVBO->EndFrame();
     device->EndScene();
     SetD3DInScene(false);
 }

@@ -17,6 +17,7 @@ class IDirect3DVertexDeclaration9;
 } // namespace d3d9
 
 class ChannelBinding;
+class D3DDynamicVBO;
 class D3DVBO;
 struct RenderTextureD3DRecord;
 
@@ -365,7 +366,7 @@ private:
     RenderTextureD3DRecord* m_ActiveRenderTexture = nullptr;
     int m_ActiveCubeFace = -1;
 
-    std::unique_ptr<DynamicVBO> m_DynamicVBO;
+    std::unique_ptr<D3DDynamicVBO> m_DynamicVBO;
     D3DVertexDeclarationCache m_VertexDeclarations;
     std::vector<D3DVBO*> m_DynamicVBOs;
 };

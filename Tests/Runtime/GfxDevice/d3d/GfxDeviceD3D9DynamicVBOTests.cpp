@@ -52,8 +52,8 @@ protected:
     }
 
     // Writes the chunk whole, its first vertex's x being marker and its
-    // indices those of consecutive triangles, then draws it.
-    void WriteAndDraw(DynamicVBO& vbo, const ChunkStep& step, float marker)
+    // indices those of consecutive triangles, and releases it.
+    void Write(DynamicVBO& vbo, const ChunkStep& step, float marker)
     {
         void* vertices = nullptr;
         uint16_t* indices = nullptr;
@@ -63,7 +63,21 @@ protected:
         for (int i = 0; i < step.indices && indices != nullptr; ++i)
             indices[i] = static_cast<uint16_t>(i % step.vertices);
         vbo.ReleaseChunk(step.vertices, step.mode == kDrawIndexedTriangles ? step.indices : 0);
+    }
+
+    void WriteAndDraw(DynamicVBO& vbo, const ChunkStep& step, float marker)
+    {
+        Write(vbo, step, marker);
         vbo.DrawChunk(m_Binding);
+    }
+
+    // The x of the first vertex the last draw read.
+    float DrawnMarker()
+    {
+        float drawn = 0.0f;
+        if (State().drawnVertices.size() >= sizeof(drawn))
+            std::memcpy(&drawn, State().drawnVertices.data(), sizeof(drawn));
+        return drawn;
     }
 
     ChannelBinding m_Binding;
@@ -139,12 +153,148 @@ TEST_F(GfxDeviceD3D9DynamicVBOTest, ChunksFollowOneAnotherOnTheirOwnStrideAndDis
         WriteAndDraw(vbo, step, marker);
         EXPECT_EQ(step.calls, BufferCalls());
         // The draw starts at the chunk's first vertex.
-        float drawn = 0.0f;
-        ASSERT_GE(State().drawnVertices.size(), sizeof(drawn));
-        std::memcpy(&drawn, State().drawnVertices.data(), sizeof(drawn));
-        EXPECT_EQ(marker, drawn);
+        EXPECT_EQ(marker, DrawnMarker());
         marker += 1.0f;
     }
+    m_Device->EndFrame();
+}
+
+// Each step writes a chunk, then draws it, ends the frame, or does neither;
+// a lock the buffer still held would make the next lock of it fail.
+TEST_F(GfxDeviceD3D9DynamicVBOTest, ChunksWrittenBackToBackShareOneLockUntilADrawOrTheFrameEnd)
+{
+    enum class Then
+    {
+        kNothing,
+        kDraw,
+        kEndFrame,
+    };
+    struct KeptStep
+    {
+        ChunkStep chunk;
+        Then then;
+    };
+    const UINT kIB = D3DRTYPE_INDEXBUFFER;
+    const UINT kVB = D3DRTYPE_VERTEXBUFFER;
+    const KeptStep steps[] = {
+        {{"the first chunk locks both buffers",
+          k24Bytes,
+          3,
+          6,
+          kDrawIndexedTriangles,
+          {Line(D3D9Call::kCreateVertexBuffer, 1048576, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT),
+           Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 0),
+           Line(D3D9Call::kCreateIndexBuffer, 65536, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16),
+           Line(D3D9Call::kLock, kIB, D3DLOCK_NOOVERWRITE, 0)}},
+         Then::kNothing},
+        {{"a strip after it takes the next vertices from the kept lock and its draw gives that lock back",
+          k24Bytes,
+          4,
+          0,
+          kDrawTriangleStrip,
+          {Line(D3D9Call::kDrawPrimitive, D3DPT_TRIANGLESTRIP, 2, 3)}},
+         Then::kDraw},
+        {{"the vertex buffer is locked again; the index lock, which the strip did not read, is kept",
+          k24Bytes,
+          3,
+          3,
+          kDrawIndexedTriangles,
+          {Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 168),
+           Line(D3D9Call::kDrawIndexedPrimitive, D3DPT_TRIANGLELIST, 1, 6)}},
+         Then::kDraw},
+        {{"after an indexed draw both buffers are locked again; then the frame ends",
+          k24Bytes,
+          3,
+          3,
+          kDrawIndexedTriangles,
+          {Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 240), Line(D3D9Call::kLock, kIB, D3DLOCK_NOOVERWRITE, 18)}},
+         Then::kEndFrame},
+        {{"the next frame locks both where the last one stopped",
+          k24Bytes,
+          3,
+          3,
+          kDrawIndexedTriangles,
+          {Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 312), Line(D3D9Call::kLock, kIB, D3DLOCK_NOOVERWRITE, 24)}},
+         Then::kNothing},
+        {{"more indices than are left discard the index buffer alone",
+          k24Bytes,
+          3,
+          32760,
+          kDrawIndexedTriangles,
+          {Line(D3D9Call::kLock, kIB, D3DLOCK_DISCARD, 0),
+           Line(D3D9Call::kDrawIndexedPrimitive, D3DPT_TRIANGLELIST, 10920, 0)}},
+         Then::kDraw},
+        {{"a strip locks the vertices after the drawn ones",
+          k24Bytes,
+          4,
+          0,
+          kDrawTriangleStrip,
+          {Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 456)}},
+         Then::kNothing},
+        {{"more vertices than are left discard the kept lock's buffer",
+          k24Bytes,
+          43668,
+          0,
+          kDrawTriangleStrip,
+          {Line(D3D9Call::kLock, kVB, D3DLOCK_DISCARD, 0)}},
+         Then::kNothing},
+        {{"more vertices than the buffer holds grow it while it is locked",
+          k24Bytes,
+          50000,
+          0,
+          kDrawTriangleStrip,
+          {Line(D3D9Call::kCreateVertexBuffer, 2400000, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT),
+           Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 0),
+           Line(D3D9Call::kDrawPrimitive, D3DPT_TRIANGLESTRIP, 49998, 0)}},
+         Then::kDraw},
+    };
+    ASSERT_TRUE(m_Device->BeginFrame());
+    DynamicVBO& vbo = *m_Device->GetDynamicVBO();
+    float marker = 1.0f;
+    for (const KeptStep& step : steps)
+    {
+        SCOPED_TRACE(step.chunk.name);
+        m_Runtime.ClearCalls();
+        Write(vbo, step.chunk, marker);
+        if (step.then == Then::kDraw)
+            vbo.DrawChunk(m_Binding);
+        EXPECT_EQ(step.chunk.calls, BufferCalls());
+        if (step.then == Then::kDraw)
+        {
+            EXPECT_EQ(marker, DrawnMarker()) << "the draw starts at the chunk's first vertex";
+        }
+        if (step.then == Then::kEndFrame)
+        {
+            m_Device->EndFrame();
+            ASSERT_TRUE(m_Device->BeginFrame());
+        }
+        marker += 1.0f;
+    }
+    m_Device->EndFrame();
+}
+
+TEST_F(GfxDeviceD3D9DynamicVBOTest, AFailedIndexLockGivesBackTheKeptVertexLock)
+{
+    ASSERT_TRUE(m_Device->BeginFrame());
+    DynamicVBO& vbo = *m_Device->GetDynamicVBO();
+    Write(vbo, {"indexed", k24Bytes, 3, 6, kDrawIndexedTriangles, {}}, 1.0f);
+    m_Runtime.ClearCalls();
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    {
+        LogCapture log;
+        m_Runtime.InjectResult(D3D9Call::kLock, E_FAIL);
+        EXPECT_FALSE(vbo.GetChunk(k24Bytes, 3, 32766, kDrawIndexedTriangles, &vertices, &indices));
+        EXPECT_TRUE(log.Contains("d3d: failed to lock dynamic index buffer with discard"));
+    }
+    EXPECT_EQ(nullptr, vertices);
+    EXPECT_EQ(nullptr, indices);
+    EXPECT_FALSE(vbo.IsLocked());
+    m_Runtime.ClearCalls();
+    Write(vbo, {"indexed", k24Bytes, 3, 3, kDrawIndexedTriangles, {}}, 2.0f);
+    const std::vector<std::string> relocked = {Line(D3D9Call::kLock, D3DRTYPE_VERTEXBUFFER, D3DLOCK_NOOVERWRITE, 72),
+                                               Line(D3D9Call::kLock, D3DRTYPE_INDEXBUFFER, D3DLOCK_NOOVERWRITE, 0)};
+    EXPECT_EQ(relocked, BufferCalls());
     m_Device->EndFrame();
 }
 
