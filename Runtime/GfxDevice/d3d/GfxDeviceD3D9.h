@@ -348,6 +348,7 @@ private:
     // The list holds m_ImmediateCount vertices; it only grows, so a vertex
     // is written once, in place.
     std::vector<D3D9ImmediateVertex> m_ImmediateVertices;
+    size_t m_ImmediateCapacity = 0;
     size_t m_ImmediateCount = 0;
     std::vector<uint16_t> m_QuadIndices;
     d3d9::IDirect3DVertexDeclaration9* m_ImmediateDeclaration = nullptr;

@@ -50,15 +50,19 @@ void GfxDeviceD3D9::ImmediateVertex(float x, float y, float z)
 {
     // Long lists are drawn in pieces, each of whole primitives.
     size_t count = m_ImmediateCount;
-    const size_t primitiveSize = m_ImmediateType == kPrimitiveTriangles ? 3 : 4;
-    if (count >= kImmediateFlushVertices && count % primitiveSize == 0)
+    if (count >= kImmediateFlushVertices && count % (m_ImmediateType == kPrimitiveTriangles ? 3 : 4) == 0)
     {
         ImmediateEnd();
         ImmediateBegin(m_ImmediateType);
         count = 0;
     }
-    if (count == m_ImmediateVertices.size())
-        m_ImmediateVertices.resize(std::max<size_t>(64, count * 2));
+    // The capacity is kept as a count: the list's size would be a division
+    // by the vertex size on every vertex.
+    if (count == m_ImmediateCapacity)
+    {
+        m_ImmediateCapacity = std::max<size_t>(64, count * 2);
+        m_ImmediateVertices.resize(m_ImmediateCapacity);
+    }
     // The vertex is written where it is drawn from. The position goes there
     // straight from the arguments; the rest is copied from offset 12, so the
     // copy reads the coordinates in the same 16-byte blocks as
@@ -85,12 +89,17 @@ void GfxDeviceD3D9::ImmediateNormal(float x, float y, float z)
 
 void GfxDeviceD3D9::ImmediateColor(float r, float g, float b, float a)
 {
-    // Callers give every vertex its colour, mostly the same one.
-    const ColorRGBA color{r, g, b, a};
-    if (color == m_ImmediateColor)
+    // Callers give every vertex its colour, mostly the same one. The same
+    // bits pack the same, so one test of all four words skips the packing
+    // (a zero of the other sign or a NaN merely packs again).
+    const uint32_t differ = (std::bit_cast<uint32_t>(r) ^ std::bit_cast<uint32_t>(m_ImmediateColor.r)) |
+                            (std::bit_cast<uint32_t>(g) ^ std::bit_cast<uint32_t>(m_ImmediateColor.g)) |
+                            (std::bit_cast<uint32_t>(b) ^ std::bit_cast<uint32_t>(m_ImmediateColor.b)) |
+                            (std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(m_ImmediateColor.a));
+    if (differ == 0)
         return;
-    m_ImmediateColor = color;
-    m_ImmediateCurrent.color = PackColorD3D(color);
+    m_ImmediateColor = {r, g, b, a};
+    m_ImmediateCurrent.color = PackColorD3D(m_ImmediateColor);
 }
 
 void GfxDeviceD3D9::ImmediateTexCoordAll(float x, float y, float z)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/Image.h"
 
 #include <cstring>
+#include <iterator>
 
 using namespace d3d9;
 
@@ -142,6 +143,44 @@ TEST_F(GfxDeviceD3D9Test, EachImmediateVertexKeepsTheAttributesCurrentWhenItWasG
             EXPECT_EQ(unit == i % 8 ? 100.0f + f : f, vertex.texCoords[unit][0]) << unit;
             EXPECT_EQ(unit == i % 8 ? 0.0f : -f, vertex.texCoords[unit][1]) << unit;
         }
+    }
+}
+
+TEST_F(GfxDeviceD3D9Test, AnImmediateColourThatChangesInOneChannelIsPackedAgain)
+{
+    struct ColourCase
+    {
+        const char* name;
+        float r, g, b, a;
+        uint32_t packed;
+    };
+    const ColourCase cases[] = {
+        {"opaque red", 1.0f, 0.0f, 0.0f, 1.0f, 0xFFFF0000u},
+        {"alpha changes", 1.0f, 0.0f, 0.0f, 0.5f, 0x80FF0000u},
+        {"blue changes", 1.0f, 0.0f, 0.5f, 0.5f, 0x80FF0080u},
+        {"green changes", 1.0f, 0.5f, 0.5f, 0.5f, 0x80FF8080u},
+        {"red changes", 0.5f, 0.5f, 0.5f, 0.5f, 0x80808080u},
+        {"all zero", 0.0f, 0.0f, 0.0f, 0.0f, 0x00000000u},
+        {"a zero of the other sign packs the same", -0.0f, 0.0f, 0.0f, 0.0f, 0x00000000u},
+        {"alpha back", 0.0f, 0.0f, 0.0f, 1.0f, 0xFF000000u},
+    };
+    ASSERT_TRUE(m_Device->BeginFrame());
+    m_Device->ImmediateBegin(kPrimitiveQuads);
+    for (const ColourCase& c : cases)
+    {
+        m_Device->ImmediateColor(c.r, c.g, c.b, c.a);
+        m_Device->ImmediateVertex(0.0f, 0.0f, 0.0f);
+    }
+    m_Device->ImmediateEnd();
+    m_Device->EndFrame();
+    const std::vector<uint8_t>& drawn = State().drawnVertices;
+    ASSERT_EQ(std::size(cases) * kStride, drawn.size());
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        D3D9ImmediateVertex vertex;
+        std::memcpy(&vertex, drawn.data() + i * kStride, sizeof(vertex));
+        EXPECT_EQ(cases[i].packed, vertex.color);
     }
 }
 
