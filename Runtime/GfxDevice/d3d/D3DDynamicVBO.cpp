@@ -105,7 +105,8 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
 {
     // Most chunks fall inside the kept locks. They take their ranges here when
     // they are what the full path would hand out: the same channels as the
-    // chunk before, so the offset is on a whole vertex of their stride.
+    // chunk before, so the offset is on a whole vertex of their stride. A
+    // kept lock also means a device: the buffers go before it does.
     const uint64_t vertexBytes = uint64_t(std::max(maxVertices, 0)) * m_Stride;
     const bool indexed = maxIndices > 0 && mode == kDrawIndexedTriangles;
     const bool kept =
@@ -115,7 +116,7 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
         (mode != kDrawQuads || maxVertices / 4 <= kMaxQuads) &&
         (!indexed || (outIndices != nullptr && m_IndexLock.data != nullptr && m_IndexOffset >= m_IndexLock.from &&
                       m_IndexOffset + uint64_t(maxIndices) * 2 <= m_IndexLock.to));
-    if (!kept || GetD3DDevice() == nullptr)
+    if (!kept)
         return LockNewChunk(channelMask, maxVertices, maxIndices, mode, outVertices, outIndices);
     m_ChannelMask = channelMask;
     m_Mode = mode;
