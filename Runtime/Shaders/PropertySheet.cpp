@@ -271,6 +271,20 @@ Vector4f& PropertySheet::LinkTexelSize(FastPropertyName name, TextureEntry& entr
     return *entry.texelSize;
 }
 
+bool PropertySheet::HoldsTheSameAs(const PropertySheet& other) const
+{
+    if (this == &other)
+        return true;
+    auto sameTexture = [](const Textures::value_type& a, const Textures::value_type& b)
+    {
+        return a.first == b.first && (a.second.texEnv == nullptr) == (b.second.texEnv == nullptr) &&
+               (a.second.texEnv == nullptr || a.second.texEnv->ShowsTheSameAs(*b.second.texEnv));
+    };
+    return m_Floats == other.m_Floats && m_Vectors == other.m_Vectors && m_Matrices == other.m_Matrices &&
+           std::equal(m_Textures.begin(), m_Textures.end(), other.m_Textures.begin(), other.m_Textures.end(),
+                      sameTexture);
+}
+
 void PropertySheet::SetTexture(FastPropertyName name, Texture* texture)
 {
     AssignTexture(name, texture, nullptr);

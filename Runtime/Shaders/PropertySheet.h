@@ -123,6 +123,10 @@ public:
     TexEnv* FindTexEnv(FastPropertyName name) const;
     bool HasProperty(FastPropertyName name) const;
 
+    // Whether a pass reading this sheet would set what it sets reading
+    // other: the same names with equal values, textures shown the same way.
+    bool HoldsTheSameAs(const PropertySheet& other) const;
+
     // Copies every entry of other: with overwrite, replacing what this sheet
     // has; without, only adding what it lacks.
     void AddFrom(const PropertySheet& other, bool overwrite);

@@ -237,6 +237,18 @@ void TexEnv::BuildMatrix()
     m_Matrix = MultiplyMatrices4x4(rotation, m_Matrix);
 }
 
+bool TexEnv::ShowsTheSameAs(const TexEnv& other) const
+{
+    auto same = [](const float* a, const float* b, int count) { return std::equal(a, a + count, b); };
+    return m_BindDimension == other.m_BindDimension && m_DeclaredDimension == other.m_DeclaredDimension &&
+           m_TextureInstance == other.m_TextureInstance && m_DeviceTexture == other.m_DeviceTexture &&
+           same(m_UVScale, other.m_UVScale, 2) && m_MipBias == other.m_MipBias &&
+           m_MatrixProperty == other.m_MatrixProperty && m_Matrix == other.m_Matrix && m_Rotation == other.m_Rotation &&
+           same(m_ScaleOffset, other.m_ScaleOffset, 4) && m_MatrixIsIdentity == other.m_MatrixIsIdentity &&
+           m_LightmapMode == other.m_LightmapMode && m_TexGen == other.m_TexGen &&
+           m_DefaultTextureName == other.m_DefaultTextureName;
+}
+
 void TexEnv::OnTextureMipBiasChanged(float mipBias)
 {
     m_MipBias = mipBias;

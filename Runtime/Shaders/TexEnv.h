@@ -83,6 +83,11 @@ public:
     // receive the applied scale and offset.
     void ApplyToUnit(int unit, int builtinID);
 
+    // Whether applying other would bind and transform exactly as applying
+    // this: every field equal but the identity, the version and the link to
+    // the texture.
+    bool ShowsTheSameAs(const TexEnv& other) const;
+
     // Called by the shown texture.
     void OnTextureMipBiasChanged(float mipBias) override;
     void OnTextureUVScaleChanged(float x, float y) override;

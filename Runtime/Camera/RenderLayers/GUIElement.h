@@ -8,6 +8,7 @@
 #include <string>
 
 class Camera;
+class GUITextureBatch;
 class Shader;
 
 // A component that draws flat in screen space over what a camera drew: its
@@ -22,6 +23,11 @@ public:
     // Draws for the current camera; the replacement pair goes to the
     // element's shader choice.
     virtual void Render(Shader* replacementShader, const std::string& replacementTag) = 0;
+    // Draws as Render does, for a GUI layer that hands the same batch to the
+    // elements it draws one after another: an element whose geometry can
+    // share a draw with its neighbours adds it to the batch; any other first
+    // draws what the batch holds, then itself.
+    virtual void RenderInto(GUITextureBatch& batch, Shader* replacementShader, const std::string& replacementTag);
     // The rectangle in pixels (origin bottom left) for the camera, or for
     // the player window when camera is null.
     virtual Rectf GetScreenRect(Camera* camera) = 0;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Camera/RenderLayers/GUITextureBatch.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Transform.h"
 
@@ -52,13 +53,16 @@ void GUILayer::RenderGUIElements(Shader* replacementShader, const std::string& r
     }
     // Stable: equal depths keep their ascending ids.
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Neighbouring GUI textures that draw the same way share one draw.
+    GUITextureBatch batch;
     for (const auto& [z, id] : order)
     {
         // An element drawn before may have destroyed this one.
         GUIElement* element = ResolveElement(id);
         if (element != nullptr && IsOnLayer(*element, mask))
-            element->Render(replacementShader, replacementTag);
+            element->RenderInto(batch, replacementShader, replacementTag);
     }
+    batch.Flush();
 }
 
 GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)

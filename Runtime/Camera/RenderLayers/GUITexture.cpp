@@ -1,14 +1,13 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/DrawingMatrices.h"
+#include "Runtime/Camera/RenderLayers/GUITextureBatch.h"
 #include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Camera/RenderLoopHelpers.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/MathUtility.h"
@@ -17,7 +16,6 @@
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/SubShader.h"
 
 KORVA_IMPLEMENT_CLASS(GUITexture);
@@ -147,15 +145,20 @@ Rectf GUITexture::GetScreenRect(Camera* camera)
 
 void GUITexture::Render(Shader* replacementShader, const std::string& replacementTag)
 {
+    GUITextureBatch batch;
+    RenderInto(batch, replacementShader, replacementTag);
+    batch.Flush();
+}
+
+void GUITexture::RenderInto(GUITextureBatch& batch, Shader* replacementShader, const std::string& replacementTag)
+{
     Texture* texture = GetTexture();
-    RenderManager* manager = GetRenderManager();
-    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    if (texture == nullptr || camera == nullptr || !IsGfxDevice())
+    if (texture == nullptr || batch.GetCamera() == nullptr || !IsGfxDevice())
         return;
     // A new image loaded into the texture changes its size.
     if (UpdateCachedSize(*texture))
         BuildPropertySheet();
-    Shader* shader = GetGUIShaderFor(*texture);
+    Shader* shader = batch.GetGUIShaderFor(*texture);
     if (shader == nullptr)
         return;
     const ResolvedShader resolved = ResolveReplacementShader(*shader, replacementShader, replacementTag);
@@ -163,27 +166,16 @@ void GUITexture::Render(Shader* replacementShader, const std::string& replacemen
     if (parsed == nullptr || resolved.subShader < 0 || resolved.subShader >= int(parsed->GetSubShaders().size()))
         return;
 
-    GfxDevice& device = GetGfxDevice();
-    const Rectf pixels = camera->GetScreenViewportRect();
-    device.PushMatrices();
-    LoadPixelMatrix({0, 0, pixels.width, pixels.height}, device, true, false);
-    parsed->SetCurrentSheet(m_Sheet != nullptr ? m_Sheet.get() : &parsed->GetPropertySheet());
-    device.SetEngineDepthBiasOffsets(0.0f, 0.0f);
-    const ColorRGBA32 color{NormalizedFloatToByte(m_Color.r), NormalizedFloatToByte(m_Color.g),
-                            NormalizedFloatToByte(m_Color.b), NormalizedFloatToByte(m_Color.a)};
-    const NinePartGrid grid = MakeNinePartGrid(CalculateScreenRect(pixels), {0, 0, 1, 1}, *texture, m_LeftBorder,
-                                               m_RightBorder, m_TopBorder, m_BottomBorder);
-    if (WriteNinePartChunk(grid, color))
-    {
-        DynamicVBO* vbo = device.GetDynamicVBO();
-        const int passCount = parsed->GetSubShaders()[resolved.subShader]->GetPassCount();
-        for (int pass = 0; pass < passCount; ++pass)
-        {
-            if (!resolved.shader->SetPass(resolved.subShader, pass))
-                continue;
-            if (const ShaderPass* current = GetCurrentShaderPass())
-                vbo->DrawChunk(current->GetChannels());
-        }
-    }
-    device.PopMatrices();
+    GUITextureBatch::Setup setup;
+    setup.shader = resolved.shader;
+    setup.subShader = resolved.subShader;
+    setup.passCount = parsed->GetSubShaders()[size_t(resolved.subShader)]->GetPassCount();
+    setup.sheet = m_Sheet != nullptr ? m_Sheet.get() : &parsed->GetPropertySheet();
+    const ColorRGBA32 tint{NormalizedFloatToByte(m_Color.r), NormalizedFloatToByte(m_Color.g),
+                           NormalizedFloatToByte(m_Color.b), NormalizedFloatToByte(m_Color.a)};
+    // The vertex colour goes in the byte order the device reads.
+    const ColorRGBA32 color = GetGraphicsCaps().swapVertexColorBytes ? tint.RedBlueSwapped() : tint;
+    const NinePartGrid grid = MakeNinePartGrid(CalculateScreenRect(batch.GetPixelRect()), {0, 0, 1, 1}, *texture,
+                                               m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder);
+    batch.Add(setup, grid, color);
 }

@@ -25,6 +25,8 @@ public:
     void AfterLoad(AfterLoadMode mode) override;
 
     void Render(Shader* replacementShader, const std::string& replacementTag) override;
+    // Adds its rectangle of nine cells to the batch.
+    void RenderInto(GUITextureBatch& batch, Shader* replacementShader, const std::string& replacementTag) override;
     Rectf GetScreenRect(Camera* camera) override;
     // The rectangle inside a pixel rectangle of the given size (origin
     // bottom left).

@@ -39,17 +39,9 @@ const FastPropertyName& MainTex()
     return name;
 }
 
-struct GUIVertex
-{
-    Vector3f position;
-    ColorRGBA32 color;
-    Vector2f uv;
-};
-static_assert(sizeof(GUIVertex) == 24);
-
-constexpr uint16_t kNinePartIndices[54] = {0, 4,  1, 1, 4,  5,  1, 5,  2,  2,  5,  6,  2,  6,  3,  3,  6,  7,
-                                           4, 8,  5, 5, 8,  9,  5, 9,  6,  6,  9,  10, 6,  10, 7,  7,  10, 11,
-                                           8, 12, 9, 9, 12, 13, 9, 13, 10, 10, 13, 14, 10, 14, 11, 11, 14, 15};
+constexpr uint16_t kNinePartIndices[kNinePartIndexCount] = {
+    0, 4, 1,  1, 4,  5, 1, 5,  2,  2, 5,  6, 2, 6,  3,  3, 6,  7,  4,  8,  5,  5,  8,  9,  5,  9,  6,
+    6, 9, 10, 6, 10, 7, 7, 10, 11, 8, 12, 9, 9, 12, 13, 9, 13, 10, 10, 13, 14, 10, 14, 11, 11, 14, 15};
 
 float RoundToPixel(float value)
 {
@@ -157,22 +149,32 @@ NinePartGrid MakeNinePartGrid(const Rectf& rectangle, const Rectf& source, const
     return grid;
 }
 
+void WriteNinePartVertices(const NinePartGrid& grid, const ColorRGBA32& color, GUIVertex* out)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+            out[row * 4 + column] = {{grid.x[column], grid.y[row], 0.0f}, color, {grid.u[column], grid.v[row]}};
+    }
+}
+
+void WriteNinePartIndices(uint16_t firstVertex, uint16_t* out)
+{
+    for (int i = 0; i < kNinePartIndexCount; ++i)
+        out[i] = uint16_t(firstVertex + kNinePartIndices[i]);
+}
+
 bool WriteNinePartChunk(const NinePartGrid& grid, const ColorRGBA32& color)
 {
     DynamicVBO* vbo = GetDynamicVBO();
     void* vertexData = nullptr;
     uint16_t* indices = nullptr;
-    if (vbo == nullptr || !vbo->GetChunk(kVertexMaskPosition | kVertexMaskColor | kVertexMaskUV, 16, 54,
-                                         kDrawIndexedTriangles, &vertexData, &indices))
+    if (vbo == nullptr || !vbo->GetChunk(kVertexMaskPosition | kVertexMaskColor | kVertexMaskUV, kNinePartVertexCount,
+                                         kNinePartIndexCount, kDrawIndexedTriangles, &vertexData, &indices))
         return false;
-    GUIVertex* vertices = static_cast<GUIVertex*>(vertexData);
-    for (int row = 0; row < 4; ++row)
-    {
-        for (int column = 0; column < 4; ++column)
-            vertices[row * 4 + column] = {{grid.x[column], grid.y[row], 0.0f}, color, {grid.u[column], grid.v[row]}};
-    }
-    std::memcpy(indices, kNinePartIndices, sizeof(kNinePartIndices));
-    vbo->ReleaseChunk(16, 54);
+    WriteNinePartVertices(grid, color, static_cast<GUIVertex*>(vertexData));
+    WriteNinePartIndices(0, indices);
+    vbo->ReleaseChunk(kNinePartVertexCount, kNinePartIndexCount);
     return true;
 }
 

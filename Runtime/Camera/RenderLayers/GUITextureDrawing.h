@@ -2,6 +2,8 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
 
 class Material;
@@ -48,9 +50,23 @@ struct NinePartGrid
 // bottom border at the lower edge, the top border at the upper edge.
 NinePartGrid MakeNinePartGrid(const Rectf& rectangle, const Rectf& source, const Texture& texture, int left, int right,
                               int top, int bottom);
-// Writes the grid's 16 vertices and 54 indices into a dynamic-buffer chunk
-// (position, colour, uv) and releases it; false, drawing nothing, when there
-// is no chunk.
+// A vertex of the GUI drawing paths as the dynamic buffer takes it
+// (channels position, colour and uv).
+struct GUIVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    Vector2f uv;
+};
+static_assert(sizeof(GUIVertex) == 24);
+constexpr int kNinePartVertexCount = 16;
+constexpr int kNinePartIndexCount = 54;
+// The grid's 16 vertices, row by row from the bottom, into out.
+void WriteNinePartVertices(const NinePartGrid& grid, const ColorRGBA32& color, GUIVertex* out);
+// The 54 triangle indices of a grid whose vertices start at firstVertex.
+void WriteNinePartIndices(uint16_t firstVertex, uint16_t* out);
+// Writes the grid's vertices and indices into a dynamic-buffer chunk and
+// releases it; false, drawing nothing, when there is no chunk.
 bool WriteNinePartChunk(const NinePartGrid& grid, const ColorRGBA32& color);
 
 // Draws texture into rectangle (pixels, y growing downward as the

@@ -273,7 +273,12 @@ void DynamicVBOGL::ReleaseChunk(int vertexCount, int indexCount)
                 (m_Mode != kDrawIndexedTriangles || indexCount <= m_MaxIndices);
     if (drawable && fits && m_Mode == kDrawIndexedTriangles)
     {
-        const uint16_t largest = *std::max_element(m_Indices.begin(), m_Indices.begin() + indexCount);
+        // A plain running maximum, which compilers turn into vector code
+        // (a batch of GUI rectangles checks tens of thousands of indices).
+        const uint16_t* indices = m_Indices.data();
+        uint16_t largest = 0;
+        for (int i = 0; i < indexCount; ++i)
+            largest = std::max(largest, indices[i]);
         fits = largest < vertexCount;
     }
     if (drawable && !fits)

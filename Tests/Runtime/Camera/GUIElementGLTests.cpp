@@ -209,6 +209,46 @@ TEST_F(GUIElementGLTest, ElementsDrawByLocalZAndTheLayerHitsTheTopOne)
     EXPECT_EQ(m_Layer->HitTest({175, 175}), nullptr);
 }
 
+// Overlapping squares drawn in one layer draw: two colours of one texture,
+// then another texture, then the first texture again. Each shows over the
+// one before, whether or not they could share a draw.
+TEST_F(GUIElementGLTest, NeighboursOfAnotherColourOrTextureShowInTheirPlaceInTheOrder)
+{
+    Texture2D& white = MakeTexture(4, 4, [](int, int) { return ColorRGBA{1, 1, 1, 1}; });
+    Texture2D& blue = MakeTexture(4, 4, [](int, int) { return ColorRGBA{0, 0, 1, 1}; });
+    const ColorRGBA32 kYellow{255, 255, 0, 255};
+    struct Square
+    {
+        Texture2D* texture;
+        ColorRGBA color;
+    };
+    // The colour is doubled by the shader: 0.5 shows the texture as it is.
+    const Square squares[] = {{&white, {0.5f, 0, 0, 0.5f}},
+                              {&white, {0, 0.5f, 0, 0.5f}},
+                              {&blue, {0.5f, 0.5f, 0.5f, 0.5f}},
+                              {&white, {0.5f, 0.5f, 0, 0.5f}}};
+    for (int i = 0; i < 4; ++i)
+    {
+        GUITexture& element =
+            AddGUITexture(*squares[i].texture, {0, 0, float(i)}, {0, 0, 0}, {100.0f + 50.0f * float(i), 100, 100, 100});
+        element.SetColor(squares[i].color);
+    }
+    RenderFrame();
+    struct Probe
+    {
+        int x;
+        ColorRGBA32 color;
+    };
+    const Probe probes[] = {{120, kRed},    {170, kGreen}, {220, kBlue}, {270, kYellow},
+                            {330, kYellow}, {360, kBlack}, {99, kBlack}};
+    for (const Probe& probe : probes)
+    {
+        const ColorRGBA32 seen = Read(probe.x, 150);
+        EXPECT_TRUE(IsNearColor(seen, probe.color))
+            << probe.x << ": " << int(seen.r) << " " << int(seen.g) << " " << int(seen.b);
+    }
+}
+
 TEST_F(GUIElementGLTest, ElementsOnTheIgnoreRaycastLayerAreDrawnButNeverHit)
 {
     Texture2D& white = MakeTexture(4, 4, [](int, int) { return ColorRGBA{1, 1, 1, 1}; });

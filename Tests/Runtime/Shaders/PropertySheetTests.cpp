@@ -4,6 +4,8 @@
 #include "Tests/Support/Graphics/FakeTexture.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <functional>
+
 namespace
 {
 FastPropertyName Name(const char* name)
@@ -180,6 +182,58 @@ TEST_F(PropertySheetTest, AddFromOverwritesOnlyWhenAsked)
     EXPECT_EQ(3.0f, *keep.FindFloat(Name("_New")));
     EXPECT_EQ(1.0f, keep.FindTexEnv(Name("_Tex"))->GetScaleOffset()[0]);
     EXPECT_EQ(2.0f, overwrite.FindTexEnv(Name("_Tex"))->GetScaleOffset()[0]);
+}
+
+// Two sheets hold the same when a pass would set the same from either: each
+// case changes one thing in the second of two equal sheets.
+TEST_F(PropertySheetTest, SheetsHoldTheSameOnlyWithEqualValuesAndTexturesShownAlike)
+{
+    FakeTexture* texture = MakeFakeTexture(kTexDim2D);
+    FakeTexture* other = MakeFakeTexture(kTexDim2D);
+    auto fill = [&](PropertySheet& sheet)
+    {
+        sheet.SetFloat(Name("_Cutoff"), 0.5f);
+        sheet.SetVector(Name("_Color"), Vector4f{1, 0.5f, 0, 1});
+        sheet.SetTexture(Name("_MainTex"), texture);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(PropertySheet&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](PropertySheet&) {}, true},
+        {"the same value set again", [](PropertySheet& s) { s.SetFloat(Name("_Cutoff"), 0.5f); }, true},
+        {"another float", [](PropertySheet& s) { s.SetFloat(Name("_Cutoff"), 0.25f); }, false},
+        {"another vector",
+         [](PropertySheet& s) {
+             s.SetVector(Name("_Color"), Vector4f{1, 0.5f, 0, 0});
+         },
+         false},
+        {"an extra entry", [](PropertySheet& s) { s.SetMatrix(Name("_Mat"), kIdentityMatrix4x4f); }, false},
+        {"another texture", [&](PropertySheet& s) { s.SetTexture(Name("_MainTex"), other); }, false},
+        {"a texture scale", [](PropertySheet& s) { s.SetTextureScale(Name("_MainTex"), 0.5f, 1.0f); }, false},
+        {"a texture offset", [](PropertySheet& s) { s.SetTextureOffset(Name("_MainTex"), 0.0f, 0.25f); }, false},
+        {"a texture rotation", [](PropertySheet& s) { s.SetTextureRotation(Name("_MainTex"), 90.0f); }, false},
+        {"a raw device texture",
+         [](PropertySheet& s) { s.FindTexEnv(Name("_MainTex"))->SetTexture(TextureID{77}, 1, 1); }, false},
+        {"a texgen mode", [](PropertySheet& s) { s.FindTexEnv(Name("_MainTex"))->SetTexGenMode(kTexGenSphereMap); },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PropertySheet a, b;
+        fill(a);
+        fill(b);
+        c.change(b);
+        EXPECT_EQ(a.HoldsTheSameAs(b), c.same);
+        EXPECT_EQ(b.HoldsTheSameAs(a), c.same);
+        EXPECT_TRUE(b.HoldsTheSameAs(b));
+    }
+    DestroyObject(other);
+    DestroyObject(texture);
 }
 
 TEST_F(PropertySheetTest, LerpBlendsFloatsAndVectorsCountingMissingValuesAsZero)

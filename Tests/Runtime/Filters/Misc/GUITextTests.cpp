@@ -3,9 +3,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Misc/DefaultFont.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -166,12 +169,22 @@ protected:
         OffscreenGLTest::TearDown();
     }
 
-    bool IsWhite(int x, int y)
+    ColorRGBA32 Read(int x, int y)
     {
         RenderTexture::SetActive(m_Target);
         const ColorRGBA32 pixel = ReadPixel(x, y);
         RenderTexture::SetActive(nullptr);
+        return pixel;
+    }
+    bool IsWhite(int x, int y)
+    {
+        const ColorRGBA32 pixel = Read(x, y);
         return pixel.r > 250 && pixel.g > 250 && pixel.b > 250;
+    }
+    bool IsRed(int x, int y)
+    {
+        const ColorRGBA32 pixel = Read(x, y);
+        return pixel.r > 250 && pixel.g < 5 && pixel.b < 5;
     }
 
     RenderTexture* m_Target = nullptr;
@@ -200,5 +213,54 @@ TEST_F(GUITextGLTest, APixelCorrectTextLandsOnThePixelsOfItsScreenPoint)
                             {328, 239, false}, {320, 240, false}, {320, 227, false}};
     for (const Probe& probe : probes)
         EXPECT_EQ(IsWhite(probe.x, probe.y), probe.white) << probe.x << ", " << probe.y;
+}
+
+// GUI textures below and above a text in the drawing order: the text shows
+// over the one below it and under the one above it.
+TEST_F(GUITextGLTest, ATextKeepsItsPlaceBetweenGUITextures)
+{
+    FontPtr font = MakePixelFont();
+    m_Text->SetFont(font->GetInstanceID());
+    m_Text->SetText("A");
+    m_GameObject->GetComponent<Transform>()->SetLocalPosition({0.5f, 0.5f, 0});
+    Texture2D* red = CreateObject<Texture2D>();
+    red->InitTexture(4, 4, kTexFormatARGB32, false, 1);
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+            red->SetPixel(0, x, y, {1, 0, 0, 1});
+    }
+    red->Apply();
+    // The glyph covers columns 320 to 327 and rows 228 to 239: the square
+    // below covers all of it, the one above its left half.
+    GameObject* below = MakeGameObjectWithTransform("Below");
+    GameObject* above = MakeGameObjectWithTransform("Above");
+    const struct
+    {
+        GameObject* gameObject;
+        float z;
+        Rectf inset;
+    } squares[] = {{below, -1, {300, 210, 40, 40}}, {above, 1, {320, 220, 4, 30}}};
+    for (const auto& square : squares)
+    {
+        Transform* transform = square.gameObject->GetComponent<Transform>();
+        transform->SetLocalPosition({0, 0, square.z});
+        transform->SetLocalScale({0, 0, 0});
+        GUITexture* element = CreateObject<GUITexture>();
+        element->ResetToDefaults();
+        element->SetPixelInset(square.inset);
+        square.gameObject->AttachComponent(*element);
+        element->SetTexture(red);
+    }
+    RenderFrame();
+    EXPECT_TRUE(IsWhite(327, 228));
+    EXPECT_TRUE(IsRed(305, 215));
+    EXPECT_TRUE(IsRed(320, 239));
+    EXPECT_TRUE(IsRed(323, 233));
+    DestroyObject(below);
+    DestroyObject(above);
+    GetGUIElementSet().ApplyPending();
+    DestroyObject(red);
+    ReleaseGUIMaterials();
 }
 } // namespace
