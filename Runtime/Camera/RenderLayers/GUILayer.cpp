@@ -54,7 +54,7 @@ void GUILayer::RenderGUIElements(Shader* replacementShader, const std::string& r
     // Stable: equal depths keep their ascending ids.
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Neighbouring GUI textures that draw the same way share one draw.
-    GUITextureBatch batch;
+    GUITextureBatch batch(int(std::min(order.size(), size_t(GUITextureBatch::kMaxRectangles))));
     for (const auto& [z, id] : order)
     {
         // An element drawn before may have destroyed this one.

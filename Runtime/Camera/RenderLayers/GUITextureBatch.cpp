@@ -12,7 +12,13 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPass.h"
 
+#include <algorithm>
 #include <cstring>
+
+GUITextureBatch::GUITextureBatch(int expectedRectangles)
+{
+    m_Vertices.reserve(size_t(std::clamp(expectedRectangles, 1, kMaxRectangles)) * kVerticesPerRectangle);
+}
 
 GUITextureBatch::~GUITextureBatch()
 {

@@ -32,7 +32,9 @@ public:
         PropertySheet* sheet = nullptr;
     };
 
-    GUITextureBatch() = default;
+    // Room for that many rectangles is taken at once (the caller's count of
+    // elements), so a run does not grow its storage piece by piece.
+    explicit GUITextureBatch(int expectedRectangles = 1);
     // Draws what is still gathered.
     ~GUITextureBatch();
     GUITextureBatch(const GUITextureBatch&) = delete;

@@ -273,13 +273,15 @@ void DynamicVBOGL::ReleaseChunk(int vertexCount, int indexCount)
                 (m_Mode != kDrawIndexedTriangles || indexCount <= m_MaxIndices);
     if (drawable && fits && m_Mode == kDrawIndexedTriangles)
     {
-        // A plain running maximum, which compilers turn into vector code
+        // Every index is below the vertex count exactly when every
+        // difference is negative, which their AND keeps in its sign bit: one
+        // subtraction and one AND per index, with no compare-and-select chain
         // (a batch of GUI rectangles checks tens of thousands of indices).
         const uint16_t* indices = m_Indices.data();
-        uint16_t largest = 0;
+        int32_t differences = -1;
         for (int i = 0; i < indexCount; ++i)
-            largest = std::max(largest, indices[i]);
-        fits = largest < vertexCount;
+            differences &= int32_t(indices[i]) - vertexCount;
+        fits = differences < 0;
     }
     if (drawable && !fits)
         ErrorString(FormatString("Dynamic vertex buffer chunk of %d vertices and %d indices does not fit what was "

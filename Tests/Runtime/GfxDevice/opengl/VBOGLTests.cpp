@@ -226,6 +226,49 @@ TEST_F(VBOGLTest, BuffersWithoutIndicesAndEmptyChunksDrawNothing)
     dynamic.ReleaseChunk(0, 0);
 }
 
+// A dynamic chunk whose indices reach past its vertices is refused whole,
+// wherever the bad index sits and however many indices there are.
+TEST_F(VBOGLTest, DynamicChunksIndexingPastTheirVerticesAreNeverDrawn)
+{
+    struct Case
+    {
+        const char* what;
+        int vertexCount;
+        int indexCount;
+        // Where the index under test goes and what it is; the others are 0.
+        int at;
+        uint16_t index;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the last vertex, at the end of an odd count", 8, 17, 16, 7, true},
+        {"one past the vertices, at the end of an odd count", 8, 17, 16, 8, false},
+        {"one past the vertices, first of many", 8, 1000, 0, 8, false},
+        {"the largest index in the middle", 8, 1000, 500, 0xFFFF, false},
+        {"a single index", 1, 1, 0, 1, false},
+        {"every vertex 16-bit indices reach", 65536, 3, 1, 0xFFFF, true},
+    };
+    DynamicVBO& dynamic = *m_Device->GetDynamicVBO();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        ASSERT_TRUE(dynamic.GetChunk(kVertexMaskPosition, c.vertexCount, c.indexCount, kDrawIndexedTriangles, &vertices,
+                                     &indices));
+        std::memset(vertices, 0, size_t(c.vertexCount) * 12);
+        std::fill(indices, indices + c.indexCount, uint16_t(0));
+        indices[c.at] = c.index;
+        LogCapture log;
+        dynamic.ReleaseChunk(c.vertexCount, c.indexCount);
+        m_Device->GetStats().ResetFrame();
+        BeginQuad();
+        dynamic.DrawChunk(m_Binding);
+        EXPECT_EQ(m_Device->GetStats().GetFrame().drawCalls, c.drawn ? 1 : 0);
+        EXPECT_EQ(log.Contains("indexes past its vertices"), !c.drawn) << log.GetText();
+    }
+}
+
 TEST_F(VBOGLTest, DynamicStripAndQuadChunksCoverTheFrame)
 {
     const float strip[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
