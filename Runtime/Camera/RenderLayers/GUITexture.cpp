@@ -145,7 +145,7 @@ Rectf GUITexture::GetScreenRect(Camera* camera)
 
 void GUITexture::Render(Shader* replacementShader, const std::string& replacementTag)
 {
-    GUITextureBatch batch;
+    GUITextureBatch batch(1);
     RenderInto(batch, replacementShader, replacementTag);
     batch.Flush();
 }

@@ -2,9 +2,10 @@
 
 #include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 
-#include <vector>
+#include <cstdint>
 
 class Camera;
+class DynamicVBO;
 class PropertySheet;
 class Shader;
 class Texture;
@@ -32,9 +33,11 @@ public:
         PropertySheet* sheet = nullptr;
     };
 
-    // Room for that many rectangles is taken at once (the caller's count of
-    // elements), so a run does not grow its storage piece by piece.
-    explicit GUITextureBatch(int expectedRectangles = 1);
+    // The rectangles are written straight into the device's dynamic-buffer
+    // chunk, which each run opens with room for the rectangles still
+    // expected (the caller's count of elements, at least one) and keeps open
+    // until it is drawn. A run longer than that goes out in several draws.
+    explicit GUITextureBatch(int expectedRectangles);
     // Draws what is still gathered.
     ~GUITextureBatch();
     GUITextureBatch(const GUITextureBatch&) = delete;
@@ -50,13 +53,15 @@ public:
 
     // Adds the rectangle of grid in colour (already in the device's byte
     // order); draws what is gathered first when setup cannot share its draw.
+    // Nothing is added when no chunk can be had.
     void Add(const Setup& setup, const NinePartGrid& grid, const ColorRGBA32& color);
-    // Draws the gathered rectangles, leaving the batch empty; nothing when
-    // it is empty or no dynamic-buffer chunk can be had.
+    // Draws the gathered rectangles, leaving the batch empty and the chunk
+    // released; nothing when it is empty. Call it before anything else
+    // draws through the dynamic buffer.
     void Flush();
 
     // Rectangles gathered and not yet drawn.
-    int GetPendingCount() const { return int(m_Vertices.size() / kVerticesPerRectangle); }
+    int GetPendingCount() const { return m_Count; }
 
     static constexpr int kVerticesPerRectangle = kNinePartVertexCount;
     // The most rectangles one draw takes: 16-bit indices reach 65 536
@@ -65,9 +70,16 @@ public:
 
 private:
     bool CanJoin(const Setup& setup) const;
+    bool OpenChunk();
 
     Setup m_Setup;
-    std::vector<GUIVertex> m_Vertices;
+    int m_Expected = 1;
+    // The open chunk: room for m_Capacity rectangles, m_Count written.
+    DynamicVBO* m_VBO = nullptr;
+    GUIVertex* m_Vertices = nullptr;
+    uint16_t* m_Indices = nullptr;
+    int m_Capacity = 0;
+    int m_Count = 0;
 
     bool m_HasCamera = false;
     Camera* m_Camera = nullptr;

@@ -105,44 +105,60 @@ struct DrawnVertex
 };
 static_assert(sizeof(DrawnVertex) == 24);
 
-// A run of one set-up goes out as one chunk per 4 096 rectangles, each
-// rectangle's indices moved to its own vertices, in the order added.
+// A run of one set-up is written into chunks with room for the rectangles
+// the caller expects, at most 4 096 each, and each chunk is drawn once with
+// every rectangle's indices moved to its own vertices, in the order added.
 TEST_F(GUITextureBatchTest, ARunOfOneSetUpIsDrawnInChunksOfItsRectanglesInOrder)
 {
     ASSERT_NE(m_Shader, nullptr);
     const int most = GUITextureBatch::kMaxRectangles;
     ASSERT_EQ(most, 4096);
-    for (const int count : {1, 3, most, most + 1})
+    struct Case
     {
-        SCOPED_TRACE(count);
+        int expected;
+        int count;
+        // The rectangles of each chunk and the room it was opened with.
+        std::vector<std::pair<int, int>> chunks;
+    };
+    const Case cases[] = {
+        {1, 1, {{1, 1}}},
+        {3, 3, {{3, 3}}},
+        {most, most, {{most, most}}},
+        {most + 1, most + 1, {{most, most}, {1, 1}}},
+        // More than expected: a chunk for the rest, one at a time.
+        {2, 4, {{2, 2}, {1, 1}, {1, 1}}},
+        // Fewer: the chunk is drawn with what was written.
+        {5, 2, {{2, 5}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " of " << c.expected);
         m_Device->ClearCalls();
-        GUITextureBatch batch;
+        GUITextureBatch batch(c.expected);
         // Every rectangle its own sheet and colour: the colour rides in the
         // vertices and equal sheets share a draw.
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < c.count; ++i)
             batch.Add(SetupFor(MakeSheet(*m_First)), GridAt(i), {uint8_t(i), 0, 0, 255});
-        // A full chunk goes out as soon as the next rectangle comes.
-        EXPECT_EQ(batch.GetPendingCount(), count - (count - 1) / most * most);
+        EXPECT_EQ(batch.GetPendingCount(), c.chunks.back().first);
         batch.Flush();
         EXPECT_EQ(batch.GetPendingCount(), 0);
 
         std::vector<std::string> expected;
-        for (int left = count; left > 0; left -= most)
+        for (const auto& [rectangles, room] : c.chunks)
         {
-            const int rectangles = std::min(left, most);
-            expected.push_back(FormatString("GetChunk 0xd %d %d mode 0", rectangles * 16, rectangles * 54));
+            expected.push_back(FormatString("GetChunk 0xd %d %d mode 0", room * 16, room * 54));
             expected.push_back(FormatString("DrawChunk 0xd %d %d mode 0", rectangles * 16, rectangles * 54));
         }
         EXPECT_EQ(ChunkCalls(), expected);
         // The last rectangle's sheet stays current, as after drawing it alone.
         EXPECT_EQ(CurrentSheet(), m_Sheets.back().get());
 
-        // The last chunk: the rectangles after the last full chunk.
-        const int first = (count - 1) / most * most;
+        // The last chunk: the last rectangles added.
+        const int first = c.count - c.chunks.back().first;
         const std::vector<DrawnVertex> vertices = VBO().GetVerticesAs<DrawnVertex>();
         const std::vector<uint16_t> indices = VBO().GetIndices();
-        ASSERT_EQ(vertices.size(), size_t(count - first) * 16);
-        ASSERT_EQ(indices.size(), size_t(count - first) * 54);
+        ASSERT_EQ(vertices.size(), size_t(c.count - first) * 16);
+        ASSERT_EQ(indices.size(), size_t(c.count - first) * 54);
         for (size_t r = 0; r < vertices.size() / 16; ++r)
         {
             const int i = first + int(r);
@@ -199,7 +215,7 @@ TEST_F(GUITextureBatchTest, ASheetThatShowsOtherwiseEndsTheRun)
         PropertySheet& middle = c.middle();
         {
             // Leaving the scope draws what is still gathered.
-            GUITextureBatch batch;
+            GUITextureBatch batch(3);
             batch.Add(SetupFor(MakeSheet(*m_First)), GridAt(0), {255, 255, 255, 255});
             batch.Add(SetupFor(middle), GridAt(1), {255, 255, 255, 255});
             batch.Add(SetupFor(MakeSheet(*m_First)), GridAt(2), {255, 255, 255, 255});
@@ -211,9 +227,12 @@ TEST_F(GUITextureBatchTest, ASheetThatShowsOtherwiseEndsTheRun)
         }
         else
         {
-            // Three draws, the middle one on its own with its sheet.
-            const std::string one[] = {"GetChunk 0xd 16 54 mode 0", "DrawChunk 0xd 16 54 mode 0"};
-            EXPECT_EQ(ChunkCalls(), (std::vector<std::string>{one[0], one[1], one[0], one[1], one[0], one[1]}));
+            // Three draws, the middle one on its own with its sheet; each
+            // new chunk has room for the rectangles still expected.
+            const std::string drawn = "DrawChunk 0xd 16 54 mode 0";
+            EXPECT_EQ(ChunkCalls(),
+                      (std::vector<std::string>{"GetChunk 0xd 48 162 mode 0", drawn, "GetChunk 0xd 32 108 mode 0",
+                                                drawn, "GetChunk 0xd 16 54 mode 0", drawn}));
         }
         EXPECT_EQ(VBO().GetVerticesAs<DrawnVertex>().back().x, 3.0f);
         m_Sheets.clear();
@@ -229,17 +248,16 @@ TEST_F(GUITextureBatchTest, AShaderOfSeveralPassesDrawsEachRectangleThroughAllOf
     ASSERT_NE(twoPasses, nullptr);
     PropertySheet& sheet = MakeSheet(*m_First);
     {
-        GUITextureBatch batch;
+        GUITextureBatch batch(4);
         for (int i = 0; i < 3; ++i)
             batch.Add(SetupFor(sheet, twoPasses->GetShader(), 2), GridAt(i), {255, 255, 255, 255});
         // A one-pass rectangle does not join a two-pass one either.
         batch.Add(SetupFor(sheet), GridAt(3), {255, 255, 255, 255});
     }
-    std::vector<std::string> expected;
-    for (int i = 0; i < 3; ++i)
-        expected.insert(expected.end(),
-                        {"GetChunk 0xd 16 54 mode 0", "DrawChunk 0xd 16 54 mode 0", "DrawChunk 0xd 16 54 mode 0"});
-    expected.insert(expected.end(), {"GetChunk 0xd 16 54 mode 0", "DrawChunk 0xd 16 54 mode 0"});
+    const std::string drawn = "DrawChunk 0xd 16 54 mode 0";
+    const std::vector<std::string> expected = {
+        "GetChunk 0xd 64 216 mode 0", drawn, drawn, "GetChunk 0xd 48 162 mode 0", drawn, drawn,
+        "GetChunk 0xd 32 108 mode 0", drawn, drawn, "GetChunk 0xd 16 54 mode 0",  drawn};
     EXPECT_EQ(ChunkCalls(), expected);
     Shader* shader = twoPasses->GetShader();
     DestroyObject(twoPasses);
@@ -251,7 +269,7 @@ TEST_F(GUITextureBatchTest, AShaderOfSeveralPassesDrawsEachRectangleThroughAllOf
 TEST_F(GUITextureBatchTest, DrawingLeavesTheMatricesAndAnEmptyBatchDrawsNothing)
 {
     m_Device->ClearCalls();
-    GUITextureBatch batch;
+    GUITextureBatch batch(1);
     batch.Flush();
     EXPECT_TRUE(m_Device->GetCalls().empty());
 
