@@ -26,6 +26,29 @@ int GetBytesPerIndex(const VertexStreams& streams)
 {
     return streams.bytesPerIndex == 4 ? 4 : 2;
 }
+
+// Every index is below the limit exactly when every difference is negative,
+// which their AND keeps in its sign bit. Eight independent lanes of
+// subtract-and-AND, with no compare-and-select chain, let compilers use
+// vector code (a batch of GUI rectangles checks tens of thousands of
+// indices per frame).
+bool AllIndicesBelow(const uint16_t* indices, int count, int limit)
+{
+    constexpr int kLanes = 8;
+    int32_t lanes[kLanes] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        for (int k = 0; k < kLanes; ++k)
+            lanes[k] &= int32_t(indices[i + k]) - limit;
+    }
+    int32_t all = -1;
+    for (int k = 0; k < kLanes; ++k)
+        all &= lanes[k];
+    for (; i < count; ++i)
+        all &= int32_t(indices[i]) - limit;
+    return all < 0;
+}
 } // namespace
 
 void VertexLayoutGL::Set(VertexChannelMask mask, uintptr_t base, int stride)
@@ -273,15 +296,7 @@ void DynamicVBOGL::ReleaseChunk(int vertexCount, int indexCount)
                 (m_Mode != kDrawIndexedTriangles || indexCount <= m_MaxIndices);
     if (drawable && fits && m_Mode == kDrawIndexedTriangles)
     {
-        // Every index is below the vertex count exactly when every
-        // difference is negative, which their AND keeps in its sign bit: one
-        // subtraction and one AND per index, with no compare-and-select chain
-        // (a batch of GUI rectangles checks tens of thousands of indices).
-        const uint16_t* indices = m_Indices.data();
-        int32_t differences = -1;
-        for (int i = 0; i < indexCount; ++i)
-            differences &= int32_t(indices[i]) - vertexCount;
-        fits = differences < 0;
+        fits = AllIndicesBelow(m_Indices.data(), indexCount, vertexCount);
     }
     if (drawable && !fits)
         ErrorString(FormatString("Dynamic vertex buffer chunk of %d vertices and %d indices does not fit what was "

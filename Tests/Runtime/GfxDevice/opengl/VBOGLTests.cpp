@@ -243,6 +243,8 @@ TEST_F(VBOGLTest, DynamicChunksIndexingPastTheirVerticesAreNeverDrawn)
     const Case cases[] = {
         {"the last vertex, at the end of an odd count", 8, 17, 16, 7, true},
         {"one past the vertices, at the end of an odd count", 8, 17, 16, 8, false},
+        {"one past the vertices, before the odd end", 8, 17, 15, 8, false},
+        {"one past the vertices, last of seven", 8, 7, 6, 8, false},
         {"one past the vertices, first of many", 8, 1000, 0, 8, false},
         {"the largest index in the middle", 8, 1000, 500, 0xFFFF, false},
         {"a single index", 1, 1, 0, 1, false},
