@@ -1,9 +1,9 @@
 // A frame of 500 GUI textures drawn by a camera's GUI layer (element set,
-// depth order, each element's screen rectangle, nine-part mesh and pass),
-// beside a raw OpenGL loop drawing the same 500 textured quads from client
-// arrays with the same blending and texture combiner, one draw each, in a
-// 256 x 256 window (goal: within 1.5x). Runs headless through SDL's
-// offscreen driver.
+// depth order, each element's screen rectangle and mesh of nine cells, the
+// runs of elements that draw alike sharing a draw), beside a raw OpenGL loop
+// drawing the same 500 textured quads from client arrays with the same
+// blending and texture combiner, one draw each, in a 256 x 256 window
+// (goal: within 1.5x). Runs headless through SDL's offscreen driver.
 // Run: build/release/Benchmarks/Camera/CameraBenchmarks --benchmark_filter=GUITexture
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Runtime/BaseClasses/GameManager.h"
