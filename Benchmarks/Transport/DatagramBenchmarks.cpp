@@ -62,8 +62,8 @@ void BM_DatagramWriteAndRead(benchmark::State& state)
         uint8_t* out = received.data();
         while (in.GetUnreadBits() >= 32 && ReadBlock(in, block))
         {
-            std::memcpy(out, block.data, size_t(block.bitLength / 8));
-            out += block.bitLength / 8;
+            CopyBlockData(block, out);
+            out += (block.bitLength + 7) / 8;
         }
         benchmark::DoNotOptimize(received.data());
         benchmark::ClobberMemory();

@@ -132,15 +132,6 @@ void BitBuffer::SetWritePosition(int bits)
     m_BitsUsed = bits < m_BitsAllocated ? bits : m_BitsAllocated;
 }
 
-void BitBuffer::SkipBits(int bits)
-{
-    if (bits <= 0)
-        return;
-    // Saturates short of the largest int, so aligning stays in range.
-    constexpr int kLargestOffset = INT_MAX - 7;
-    m_ReadOffset = bits > kLargestOffset - m_ReadOffset ? kLargestOffset : m_ReadOffset + bits;
-}
-
 int BitBuffer::CopyBytesOut(std::unique_ptr<uint8_t[]>& outBytes) const
 {
     const int bytes = GetBytesUsed();

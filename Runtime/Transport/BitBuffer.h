@@ -2,6 +2,7 @@
 
 #include "Runtime/Transport/WordPrefix.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -48,7 +49,14 @@ public:
     // Moves the write position (and so the length) within the capacity.
     void SetWritePosition(int bits);
     // Moves the read position on; past the end nothing is left to read.
-    void SkipBits(int bits);
+    void SkipBits(int bits)
+    {
+        if (bits <= 0)
+            return;
+        // Saturates short of the largest int, so aligning stays in range.
+        constexpr int kLargestOffset = INT_MAX - 7;
+        m_ReadOffset = bits > kLargestOffset - m_ReadOffset ? kLargestOffset : m_ReadOffset + bits;
+    }
     void AlignWrite() { m_BitsUsed = (m_BitsUsed + 7) & ~7; }
     void AlignRead() { m_ReadOffset = (m_ReadOffset + 7) & ~7; }
 
@@ -99,6 +107,21 @@ public:
             WriteBytesSlow(source, count);
         }
     }
+    // For a writer that stores whole words in place: the byte holding the
+    // write position, when the stream writes to memory of its own with
+    // `bytes` bytes of room from that byte on; null otherwise (the writer
+    // then goes through the calls above). The bits before the position in
+    // that byte are content; AdvanceWrite moves the position over what the
+    // writer stored, which must fit the room.
+    uint8_t* GetWordRoom(int64_t bytes)
+    {
+        // Without a buffer nothing is allocated, so a caller asking for room
+        // gets none.
+        if (!m_OwnsData || (m_BitsAllocated >> 3) - (m_BitsUsed >> 3) < bytes)
+            return nullptr;
+        return m_Data + (m_BitsUsed >> 3);
+    }
+    void AdvanceWrite(int bits) { m_BitsUsed += bits; }
     void WriteAligned(const void* source, int count);
     // Copies up to `bits` bits from the other stream's read position,
     // advancing it; stops early when the other stream runs out.

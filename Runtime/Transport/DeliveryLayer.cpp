@@ -569,7 +569,7 @@ void DeliveryLayer::HandleBlock(const ReceivedBlock& block, const PeerAddress& a
     }
     record->bitLength = block.bitLength;
     record->data.reset(new uint8_t[size_t(record->GetByteLength())]);
-    std::memcpy(record->data.get(), block.data, size_t(record->GetByteLength()));
+    CopyBlockData(block, record->data.get());
     record->creationTime = now;
     for (DeliveryHook* hook : hooks)
         hook->OnMessageRecord(*record, false, m_SendCounter, address, uint32_t(now / 1000));

@@ -288,6 +288,56 @@ TEST(DatagramFormat, ABlockIsTheBitsOfItsFieldsWrittenOneByOne)
     }
 }
 
+// A block goes into the stream's memory in place when the room for the
+// longest header and its data is there, and through the stream's own writes
+// otherwise: both give the field-by-field bits. The buffers are heap blocks
+// of exactly the capacity, so a word stored past it is caught by the address
+// checker; over borrowed bytes the stream first moves them.
+TEST(DatagramFormat, ABlockIsTheSameBitsWithOrWithoutRoomToWriteInPlace)
+{
+    constexpr int kPrefixBytes = 300;
+    const std::vector<uint8_t> prefix(kPrefixBytes, 0xA5);
+    // Besides the table, the longest header with no data after it, whose
+    // last word reaches furthest past the block's own bytes.
+    std::vector<BlockCase> cases(std::begin(kBlockCases), std::end(kBlockCases));
+    cases.push_back({"split, four bytes, no data", SendReliability::ReliableNewest, 0x10000000, 0xFFFFFFFF, 0});
+    for (const BlockCase& c : cases)
+    {
+        const DeliveryRecord record = MakeRecord(c);
+        for (int lead : {0, 7})
+        {
+            BitBuffer expected;
+            expected.WriteBytes(prefix.data(), kPrefixBytes);
+            for (int i = 0; i < lead; ++i)
+                expected.WriteOneBit();
+            WriteBlockFieldByField(expected, record);
+
+            const int room = kBlockHeaderRoomBytes + record.GetByteLength();
+            for (int capacity : {kPrefixBytes + room, kPrefixBytes + room - 1})
+            {
+                BitBuffer written(capacity);
+                written.WriteBytes(prefix.data(), kPrefixBytes);
+                for (int i = 0; i < lead; ++i)
+                    written.WriteOneBit();
+                WriteBlock(written, record);
+                EXPECT_EQ(BitString(written), BitString(expected))
+                    << c.what << " after " << lead << " bits, capacity " << capacity;
+            }
+
+            // The prefix and the lead bits as borrowed bytes.
+            std::vector<uint8_t> borrowedBytes(prefix);
+            if (lead > 0)
+                borrowedBytes.push_back(uint8_t(0xFF << (8 - lead)));
+            const std::vector<uint8_t> original(borrowedBytes);
+            BitBuffer borrowed(borrowedBytes.data(), int(borrowedBytes.size()), false);
+            borrowed.SetWritePosition(kPrefixBytes * 8 + lead);
+            WriteBlock(borrowed, record);
+            EXPECT_EQ(BitString(borrowed), BitString(expected)) << c.what << " over borrowed bytes";
+            EXPECT_EQ(borrowedBytes, original) << "borrowed bytes are never written";
+        }
+    }
+}
+
 // A block cut anywhere, or carrying a length of 0 or past the longest, is
 // refused exactly where the field-by-field reader refuses it, with the read
 // position left at the same bit.
@@ -296,7 +346,10 @@ TEST(DatagramFormat, ACutOrHostileBlockIsRefusedAsFieldByFieldReadsRefuseIt)
     const auto check = [](const BitBuffer& source, int lead, int bits, const std::string& what)
     {
         BitBuffer reference(source.GetData(), source.GetBytesUsed(), false);
-        BitBuffer tested(source.GetData(), source.GetBytesUsed(), false);
+        // The tested reader gets the cut bytes alone in a heap block of
+        // their own, so a load past the last one is caught.
+        const std::vector<uint8_t> cut(source.GetData(), source.GetData() + (bits + 7) / 8);
+        BitBuffer tested(cut.data(), int(cut.size()), false);
         reference.SetWritePosition(bits);
         tested.SetWritePosition(bits);
         reference.SkipBits(lead);
