@@ -6,27 +6,21 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <atomic>
-#include <cstring>
-#include <unordered_set>
+#include <mutex>
 
 using namespace MonoAPI;
 
 namespace
 {
-// Every record the engine made for scripts, owned by the set.
-struct CurveRecords
-{
-    std::mutex mutex;
-    std::unordered_set<AnimationCurve<float>*> records;
-};
+using Handle = ScriptCurveRegistry::Handle;
 
 // Never destroyed: the runtime's finaliser thread may still free curves
-// while the process ends.
-CurveRecords& Records()
-{
-    static CurveRecords* s_Records = new CurveRecords;
-    return *s_Records;
-}
+// while the process ends. Made when the program loads, so a look-up needs no
+// first-use check.
+ScriptCurveRegistry& s_Registry = *new ScriptCurveRegistry;
+// Keeps reading a wrapper's field, releasing its handle and writing the new
+// one a single step, whichever threads attach and free.
+std::mutex s_FieldLock;
 // Where m_Ptr lies in the managed object; -1 until the first curve is made.
 std::atomic<int32_t> s_PointerOffset{-1};
 
@@ -35,7 +29,8 @@ bool FindPointerOffset(MonoObject* wrapper)
     if (s_PointerOffset.load(std::memory_order_relaxed) >= 0)
         return true;
     MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(wrapper), "m_Ptr");
-    if (field == nullptr || mono_type_get_type(mono_field_get_type(field)) != kManagedTypeNativeInt)
+    if (field == nullptr || mono_type_get_type(mono_field_get_type(field)) != kManagedTypeNativeInt ||
+        mono_field_get_offset(field) % alignof(Handle) != 0)
     {
         ErrorString("KorvaEngine.AnimationCurve lacks the field m_Ptr (IntPtr); it gets no curve");
         return false;
@@ -44,64 +39,57 @@ bool FindPointerOffset(MonoObject* wrapper)
     return true;
 }
 
-// The field's address; null before any curve was made.
-void* PointerSlot(MonoObject* wrapper)
+// The field, read and written whole: the finaliser may clear it while the
+// main thread reads it. Null before any curve was made.
+Handle* HandleField(MonoObject* wrapper)
 {
     const int32_t offset = s_PointerOffset.load(std::memory_order_relaxed);
-    return wrapper != nullptr && offset >= 0 ? reinterpret_cast<char*>(wrapper) + offset : nullptr;
+    return wrapper != nullptr && offset >= 0 ? reinterpret_cast<Handle*>(reinterpret_cast<char*>(wrapper) + offset)
+                                             : nullptr;
 }
 
-AnimationCurve<float>* ReadPointer(void* slot)
+Handle ReadHandle(MonoObject* wrapper)
 {
-    AnimationCurve<float>* record = nullptr;
-    if (slot != nullptr)
-        std::memcpy(&record, slot, sizeof(record));
-    return record;
+    Handle* field = HandleField(wrapper);
+    return field != nullptr ? std::atomic_ref<Handle>(*field).load(std::memory_order_relaxed)
+                            : ScriptCurveRegistry::kNoHandle;
 }
 
-void WritePointer(void* slot, AnimationCurve<float>* record)
+// With s_FieldLock held.
+void FreeFieldRecordLocked(Handle* field)
 {
-    std::memcpy(slot, &record, sizeof(record));
-}
-
-// With the records' mutex held.
-void FreeRecordLocked(void* slot)
-{
-    AnimationCurve<float>* record = ReadPointer(slot);
-    if (record == nullptr)
-        return;
-    WritePointer(slot, nullptr);
-    if (Records().records.erase(record) != 0)
-        delete record;
+    const Handle handle = std::atomic_ref<Handle>(*field).exchange(ScriptCurveRegistry::kNoHandle);
+    s_Registry.Release(handle);
 }
 } // namespace
 
 ScriptCurveAccess::ScriptCurveAccess(MonoObject* wrapper)
-    : m_Lock(Records().mutex)
+    : m_Access(s_Registry, ReadHandle(wrapper))
 {
-    AnimationCurve<float>* record = ReadPointer(PointerSlot(wrapper));
-    if (record != nullptr && Records().records.count(record) != 0)
-        m_Curve = record;
 }
 
 bool AttachScriptCurve(MonoObject* wrapper, std::unique_ptr<AnimationCurve<float>> curve)
 {
     if (wrapper == nullptr || !FindPointerOffset(wrapper))
         return false;
-    std::lock_guard<std::mutex> lock(Records().mutex);
-    void* slot = PointerSlot(wrapper);
-    FreeRecordLocked(slot);
-    AnimationCurve<float>* record = curve.release();
-    Records().records.insert(record);
-    WritePointer(slot, record);
+    std::lock_guard<std::mutex> lock(s_FieldLock);
+    Handle* field = HandleField(wrapper);
+    FreeFieldRecordLocked(field);
+    const Handle handle = s_Registry.Add(std::move(curve));
+    if (handle == ScriptCurveRegistry::kNoHandle)
+    {
+        ErrorString("Too many animation curves are alive; the new one gets no keys");
+        return false;
+    }
+    std::atomic_ref<Handle>(*field).store(handle, std::memory_order_relaxed);
     return true;
 }
 
 void FreeScriptCurve(MonoObject* wrapper)
 {
-    std::lock_guard<std::mutex> lock(Records().mutex);
-    if (void* slot = PointerSlot(wrapper))
-        FreeRecordLocked(slot);
+    std::lock_guard<std::mutex> lock(s_FieldLock);
+    if (Handle* field = HandleField(wrapper))
+        FreeFieldRecordLocked(field);
 }
 
 MonoObject* CurveToScriptAnimationCurve(const AnimationCurve<float>& curve)

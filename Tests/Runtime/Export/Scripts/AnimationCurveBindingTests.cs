@@ -1,5 +1,6 @@
 using System;
 using System.Reflection;
+using System.Threading;
 using KorvaEngine.Testing;
 
 // Curves as scripts build, edit and evaluate them.
@@ -50,23 +51,98 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(2, curve.length, "nothing changed");
         }
 
+        static readonly FieldInfo s_Handle =
+            typeof(AnimationCurve).GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance);
+        static readonly MethodInfo s_Cleanup =
+            typeof(AnimationCurve).GetMethod("Cleanup", BindingFlags.NonPublic | BindingFlags.Instance);
+
+        static void ExpectNoKeys(AnimationCurve curve, string what)
+        {
+            Assert.Throws<NullReferenceException>(() => curve.Evaluate(0), "", what + ": Evaluate");
+            Assert.Throws<NullReferenceException>(() => { Keyframe[] k = curve.keys; }, "", what + ": keys");
+            Assert.Throws<NullReferenceException>(() => curve.AddKey(1, 1), "", what + ": AddKey");
+        }
+
+        // Frees the curve's keys from a thread of its own, as the collector's
+        // finaliser thread does.
+        static void CleanUpOnAnotherThread(AnimationCurve curve)
+        {
+            Thread finaliser = new Thread(() => s_Cleanup.Invoke(curve, null));
+            finaliser.Start();
+            finaliser.Join();
+        }
+
         [Test]
         void ACurveWithoutItsKeysRaises()
         {
-            // As a stale curve whose record was freed, or a forged address.
             AnimationCurve freed = new AnimationCurve(new Keyframe(0, 0));
-            typeof(AnimationCurve).GetMethod("Cleanup", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(freed, null);
-            AnimationCurve forged = new AnimationCurve();
-            FieldInfo pointer = typeof(AnimationCurve).GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance);
-            object own = pointer.GetValue(forged);
-            pointer.SetValue(forged, new IntPtr(0x1000));
-            foreach (AnimationCurve curve in new AnimationCurve[] { freed, forged })
+            s_Cleanup.Invoke(freed, null);
+            ExpectNoKeys(freed, "freed");
+
+            AnimationCurve forged = new AnimationCurve(new Keyframe(0, 5));
+            long own = ((IntPtr)s_Handle.GetValue(forged)).ToInt64();
+            long[] forgeries = { 0x1000, -1, own + (1L << 32), own & 0xffffffffL, own | 0xffffffL, 0x7f0012345670 };
+            foreach (long value in forgeries)
             {
-                Assert.Throws<NullReferenceException>(() => curve.Evaluate(0), "", "Evaluate");
-                Assert.Throws<NullReferenceException>(() => { Keyframe[] k = curve.keys; }, "", "keys");
-                Assert.Throws<NullReferenceException>(() => curve.AddKey(1, 1), "", "AddKey");
+                s_Handle.SetValue(forged, new IntPtr(value));
+                ExpectNoKeys(forged, "forged " + value.ToString("x"));
             }
-            pointer.SetValue(forged, own);
+            s_Handle.SetValue(forged, new IntPtr(own));
+            Assert.AreEqual(5f, forged.Evaluate(0), "its own keys are untouched");
+        }
+
+        [Test]
+        void AStaleCopyOfAFreedCurveNeverReachesItsKeys()
+        {
+            AnimationCurve freed = new AnimationCurve(new Keyframe(0, 1));
+            AnimationCurve stale = new AnimationCurve();
+            object own = s_Handle.GetValue(stale);
+            s_Handle.SetValue(stale, s_Handle.GetValue(freed));
+            Assert.AreEqual(1f, stale.Evaluate(0), "a copy reaches the keys while they live");
+
+            CleanUpOnAnotherThread(freed);
+            ExpectNoKeys(stale, "after the finaliser freed them");
+            AnimationCurve[] later = new AnimationCurve[16];
+            for (int i = 0; i < later.Length; ++i)
+                later[i] = new AnimationCurve(new Keyframe(0, i));
+            ExpectNoKeys(stale, "after new curves took the freed place");
+            for (int i = 0; i < later.Length; ++i)
+                Assert.AreEqual((float)i, later[i].Evaluate(0), "new curve " + i);
+            s_Handle.SetValue(stale, own);
+        }
+
+        [Test]
+        void ManyCurvesKeepTheirOwnKeysWhileOthersAreFreed()
+        {
+            const int count = 5000;
+            for (int round = 0; round < 3; ++round)
+            {
+                AnimationCurve[] curves = new AnimationCurve[count];
+                for (int i = 0; i < count; ++i)
+                    curves[i] = new AnimationCurve(new Keyframe(0, i), new Keyframe(1, -i));
+                Thread finaliser = new Thread(() => {
+                    for (int i = 1; i < count; i += 2)
+                        s_Cleanup.Invoke(curves[i], null);
+                });
+                finaliser.Start();
+                finaliser.Join();
+                for (int i = 0; i < count; ++i)
+                {
+                    if (i % 2 == 0)
+                    {
+                        Assert.AreEqual((float)i, curves[i].Evaluate(0), "round " + round + ", curve " + i);
+                        Assert.AreEqual((float)-i, curves[i].Evaluate(1), "round " + round + ", curve " + i);
+                    }
+                    else
+                    {
+                        Assert.Throws<NullReferenceException>(() => curves[i].Evaluate(0), "",
+                                                              "round " + round + ", freed curve " + i);
+                    }
+                }
+                curves = null;
+                GC.Collect();
+                GC.WaitForPendingFinalizers();
+            }
         }
     }
 }
