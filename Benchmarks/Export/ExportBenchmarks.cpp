@@ -18,7 +18,9 @@
 // 1 000 Graphics.DrawMesh calls from a script, each queueing a mesh for the
 // frame's cameras, beside the same queueing from C++ (BM_EmptyInternalCall
 // gives the 1 000 empty internal calls to add to it); both empty the level's
-// queue after each 1 000. Goal: the script within 1.2 times the sum.
+// queue after each 1 000. Goal: the script within 1.2 times the sum. A second
+// C++ side builds each call's matrix from a position and rotation, as the
+// script's operation must; the first builds it once.
 //
 // One million Quaternion.Slerp calls from a script beside as many internal
 // calls taking the same arguments and returning the first (no body); goal:
@@ -334,7 +336,10 @@ void BM_DrawMeshFromScript(benchmark::State& state)
 }
 BENCHMARK(BM_DrawMeshFromScript);
 
-void BM_DrawMeshFromCpp(benchmark::State& state)
+// The C++ side of the DrawMesh benchmarks: kCallsPerLoop meshes queued as
+// the script's operation queues them, each with the matrix matrixOfCall()
+// gives, then the queue emptied.
+template <class MatrixOfCall> void QueueMeshesFromCpp(benchmark::State& state, MatrixOfCall matrixOfCall)
 {
     Scene* scene = GetBenchmarkScene();
     Mesh& mesh = GetLargeMesh();
@@ -343,20 +348,42 @@ void BM_DrawMeshFromCpp(benchmark::State& state)
         state.SkipWithError("the scene did not load");
         return;
     }
-    Matrix4x4f matrix;
-    matrix.SetTR(Vector3f{1, 2, 3}, Quaternionf{0, 0, 0, 1});
     for (auto _ : state)
     {
         for (int i = 0; i < kCallsPerLoop; ++i)
         {
-            auto* renderer = new IntermediateRenderer(matrix, &mesh, 0, GetLayerMaskOfLayer(0), true, true, 0);
+            auto* renderer = new IntermediateRenderer(matrixOfCall(), &mesh, 0, GetLayerMaskOfLayer(0), true, true, 0);
             QueueIntermediateRenderer(*renderer, nullptr);
         }
         scene->ClearIntermediateRenderers();
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
 }
+
+void BM_DrawMeshFromCpp(benchmark::State& state)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(Vector3f{1, 2, 3}, Quaternionf{0, 0, 0, 1});
+    QueueMeshesFromCpp(state, [&]() -> const Matrix4x4f& { return matrix; });
+}
 BENCHMARK(BM_DrawMeshFromCpp);
+
+void BM_DrawMeshTRFromCpp(benchmark::State& state)
+{
+    Vector3f position{1, 2, 3};
+    Quaternionf rotation{0, 0, 0, 1};
+    QueueMeshesFromCpp(state,
+                       [&]
+                       {
+                           // As if a new position and rotation came with each call.
+                           benchmark::DoNotOptimize(position);
+                           benchmark::DoNotOptimize(rotation);
+                           Matrix4x4f matrix;
+                           matrix.SetTR(position, rotation);
+                           return matrix;
+                       });
+}
+BENCHMARK(BM_DrawMeshTRFromCpp);
 
 void BM_QuaternionSlerpFromScript(benchmark::State& state)
 {

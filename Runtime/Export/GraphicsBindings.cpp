@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/TextureAtlas.h"
 #include "Runtime/Graphics/TextureImageDecoding.h"
 #include "Runtime/Math/MathUtility.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/VersionNumber.h"
 #include "Runtime/Mono/ManagedArrays.h"
@@ -137,9 +138,8 @@ void Graphics_Internal_DrawMeshTR(MonoObject* mesh, Vector3f position, Quaternio
                                   int layer, MonoObject* camera, int submeshIndex, MonoObject* properties,
                                   ScriptingBool castShadows, ScriptingBool receiveShadows)
 {
-    Matrix4x4f matrix;
-    matrix.SetTR(position, rotation);
-    QueueScriptMesh(mesh, matrix, material, layer, camera, submeshIndex, properties, castShadows, receiveShadows);
+    QueueScriptMesh(mesh, TranslationRotationMatrix(position, rotation), material, layer, camera, submeshIndex,
+                    properties, castShadows, receiveShadows);
 }
 
 void Graphics_Internal_DrawMeshMatrix(MonoObject* mesh, Matrix4x4f matrix, MonoObject* material, int layer,

@@ -56,10 +56,7 @@ Matrix4x4f& Matrix4x4f::SetOriginAndAxes(const Vector3f& origin, const Vector3f&
 // Written in place: a script queueing meshes builds one per call.
 Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
 {
-    *this = QuaternionToMatrix4x4(rotation);
-    data[12] = position.x;
-    data[13] = position.y;
-    data[14] = position.z;
+    *this = TranslationRotationMatrix(position, rotation);
     return *this;
 }
 

@@ -123,6 +123,17 @@ inline Matrix4x4f QuaternionToMatrix4x4(const Quaternionf& q)
              r.data[8], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
+// T·R, as Matrix4x4f::SetTR builds it; inline for callers that build one per
+// call from a position and rotation they were handed.
+inline Matrix4x4f TranslationRotationMatrix(const Vector3f& position, const Quaternionf& rotation)
+{
+    Matrix4x4f matrix = QuaternionToMatrix4x4(rotation);
+    matrix.data[12] = position.x;
+    matrix.data[13] = position.y;
+    matrix.data[14] = position.z;
+    return matrix;
+}
+
 // The normalised quaternion of a rotation matrix.
 Quaternionf Matrix3x3ToQuaternion(const Matrix3x3f& m);
 

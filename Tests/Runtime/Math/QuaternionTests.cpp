@@ -45,7 +45,7 @@ TEST(Quaternion, MatrixRoundTripCoversEveryBranch)
 
 // The matrix forms are built from doubled components; doubling is exact, so
 // every element must equal the textbook 2·(a·b) expression bit for bit, also
-// for quaternions that are not of unit length.
+// for quaternions that are not of unit length, with or without a translation.
 TEST(Quaternion, MatrixElementsEqualTheTextbookExpressions)
 {
     const Quaternionf quaternions[] = {kSomeRotation, Quaternionf{-0.7f, 0.1f, 0.6f, -0.2f},
@@ -59,6 +59,11 @@ TEST(Quaternion, MatrixElementsEqualTheTextbookExpressions)
         EXPECT_EQ(expected, QuaternionToMatrix3x3(q));
         Matrix4x4f expected4x4;
         EXPECT_EQ(expected4x4.SetFromMatrix3x3(expected), QuaternionToMatrix4x4(q));
+        // T·R: the position goes into the translation column only.
+        expected4x4.data[12] = 1.5f;
+        expected4x4.data[13] = -2.0f;
+        expected4x4.data[14] = 1e6f;
+        EXPECT_EQ(expected4x4, TranslationRotationMatrix({1.5f, -2.0f, 1e6f}, q));
     }
 }
 
