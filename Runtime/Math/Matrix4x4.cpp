@@ -53,7 +53,6 @@ Matrix4x4f& Matrix4x4f::SetOriginAndAxes(const Vector3f& origin, const Vector3f&
     return *this;
 }
 
-// Written in place: a script queueing meshes builds one per call.
 Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& position, const Quaternionf& rotation)
 {
     *this = TranslationRotationMatrix(position, rotation);
