@@ -40,6 +40,22 @@ namespace KorvaEngine
         ushort m_Character;
         ushort m_KeyCode;
         IntPtr m_CommandName;
+        // Frees the text once the event goes. Made with the event's first
+        // text, so that the events the engine makes for every GUI pass carry
+        // no finaliser: a finalisable object costs the collector far more to
+        // make and to drop than the pass itself.
+        EventTextOwner m_TextOwner;
+
+        sealed class EventTextOwner
+        {
+            internal IntPtr text;
+
+            ~EventTextOwner()
+            {
+                if (text != IntPtr.Zero)
+                    ConvertStringToCString(text, null);
+            }
+        }
 
         public Event()
         {
@@ -51,12 +67,15 @@ namespace KorvaEngine
             if (other == null)
                 throw new ArgumentNullException("other");
             CopyInternal(other, this);
+            OwnText();
         }
 
-        ~Event()
+        void OwnText()
         {
-            if (m_CommandName != IntPtr.Zero)
-                ConvertStringToCString(m_CommandName, null);
+            if (m_TextOwner == null && m_CommandName != IntPtr.Zero)
+                m_TextOwner = new EventTextOwner();
+            if (m_TextOwner != null)
+                m_TextOwner.text = m_CommandName;
         }
 
         // The event the GUI pass being run handles; null outside one.
@@ -66,7 +85,11 @@ namespace KorvaEngine
         public string commandName
         {
             get { return ConvertCStringToString(m_CommandName); }
-            set { m_CommandName = ConvertStringToCString(m_CommandName, value); }
+            set
+            {
+                m_CommandName = ConvertStringToCString(m_CommandName, value);
+                OwnText();
+            }
         }
 
         public EventType type

@@ -95,6 +95,54 @@ namespace KorvaEngine.Tests
             Assert.Throws<ArgumentNullException>(() => new Event(null), null, "a copy of nothing");
         }
 
+        static IntPtr TextAddress(Event evt)
+        {
+            FieldInfo text = typeof(Event).GetField("m_CommandName", BindingFlags.NonPublic | BindingFlags.Instance);
+            return (IntPtr)text.GetValue(evt);
+        }
+
+        // Events with texts, each replaced once and half of them copies, made
+        // and dropped in a call of their own so that no reference to them
+        // stays on the stack; the addresses of their last texts.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static IntPtr[] DropEventsWithTexts(int count)
+        {
+            IntPtr[] addresses = new IntPtr[count];
+            for (int i = 0; i < count; ++i)
+            {
+                Event evt = new Event();
+                evt.commandName = "replaced";
+                evt.commandName = "dropped " + i;
+                addresses[i] = TextAddress(i % 2 == 0 ? evt : new Event(evt));
+            }
+            return addresses;
+        }
+
+        [Test]
+        void ACollectedEventFreesItsTextAndAKeptOneKeepsIt()
+        {
+            Event kept = new Event();
+            kept.commandName = "first";
+            kept.commandName = "kept";
+            Event keptCopy = new Event(kept);
+            IntPtr[] dropped = DropEventsWithTexts(200);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            int freed = 0;
+            foreach (IntPtr address in dropped)
+            {
+                if ((string)CallInternal(typeof(Event), "ConvertCStringToString", address) == "")
+                    ++freed;
+            }
+            // The collector may keep the odd object that a stale stack slot
+            // still points at; none freed means the texts leak.
+            Assert.IsTrue(freed >= dropped.Length / 2, freed + " of " + dropped.Length + " texts freed");
+            Assert.AreEqual("kept", kept.commandName, "a live event's text");
+            Assert.AreEqual("kept", keptCopy.commandName, "a live copy's text");
+            GC.KeepAlive(kept);
+            GC.KeepAlive(keptCopy);
+        }
+
         // A key event as the engine's input makes it: a typed character, or a
         // key with its modifiers.
         static Event Key(char character, KeyCode key, EventModifiers modifiers)
