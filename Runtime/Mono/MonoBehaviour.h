@@ -12,6 +12,7 @@
 #include <vector>
 
 struct Collision;
+struct CommonScriptingClasses;
 struct Coroutine;
 struct GUIEvent;
 struct MonoClass;
@@ -215,10 +216,13 @@ using CollisionToScriptConverter = MonoObject* (*)(Collision* collision);
 void SetCollisionToScriptConverter(CollisionToScriptConverter converter);
 MonoObject* ConvertCollisionForScripts(Collision* collision);
 
-// Whether the engine assembly's Event lays its fields out as the event
-// record, so one block copy moves the record in and out; a mismatch is
-// logged naming the field. Checked when the engine assembly loads.
-bool CheckManagedEventLayout(MonoClass* eventClass);
+// Binds what GUI passes call in the engine assembly just loaded: the Event,
+// when it lays its fields out as the event record (so one block copy moves
+// the record in and out), and the managed GUI's begin and end, when they
+// take what the engine passes. A mismatch is logged and leaves scripts
+// without GUI events. Forgotten with the assembly's classes.
+void BindGUIPassEntries(const CommonScriptingClasses& common);
+void ForgetGUIPassEntries();
 // A new managed Event holding a copy of the event record; null when the
 // engine assembly's Event does not have the record's layout.
 MonoObject* CreateManagedEvent(const GUIEvent& event);

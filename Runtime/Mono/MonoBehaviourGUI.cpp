@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 using namespace MonoAPI;
 
@@ -69,28 +70,71 @@ int FindEventBlockOffset(MonoClass* eventClass, const char** outMismatch)
     return start;
 }
 
-// The offset found for the Event class last looked at: finding it asks the
-// runtime for every field by name, too slow for each GUI pass. Every
-// assembly load checks the layout again and so refreshes it.
-struct EventBlockOffsetCache
-{
-    MonoClass* eventClass = nullptr;
-    int offset = -1;
-};
-EventBlockOffsetCache s_EventBlockOffset;
+// Direct entries into the managed GUI's begin and end: the runtime's general
+// invoke path, with its boxing of arguments and its lookup of the method's
+// invoke wrapper, cost more than the begin and end themselves, and every
+// GUI pass makes two or three of these calls. Each takes its arguments as
+// the method declares them, then where an exception it lets out is stored.
+using BeginGUIThunk = void (*)(MonoObject* event, int32_t skin, int32_t instanceID, MonoObject* idList,
+                               MonoObject** exception);
+using EndGUIThunk = void (*)(int32_t firstFlag, int32_t windowsFlag, MonoObject* idList, MonoObject** exception);
+using BeginWindowsThunk = void (*)(MonoObject* event, int32_t skin, MonoObject* idList, MonoObject** exception);
 
-int FindAndCacheEventBlockOffset(MonoClass* eventClass, const char** outMismatch)
+// What a GUI pass needs of the engine assembly, bound at every assembly load
+// (asking the runtime for the Event's fields by name, or for a method's
+// entry, is too slow for each pass) and forgotten with the classes.
+struct GUIPassEntries
 {
-    s_EventBlockOffset = {eventClass, FindEventBlockOffset(eventClass, outMismatch)};
-    return s_EventBlockOffset.offset;
+    MonoVTable* eventVTable = nullptr;
+    int eventOffset = -1;
+    BeginGUIThunk beginGUI = nullptr;
+    EndGUIThunk endGUI = nullptr;
+    BeginWindowsThunk beginWindows = nullptr;
+};
+GUIPassEntries s_Entries;
+
+// The method's direct entry when it is static, returns nothing and takes
+// exactly parameters of these classes; a direct entry called with other
+// arguments than its method takes would corrupt the runtime. Null
+// otherwise, and the mismatch is logged.
+void* FindStaticThunk(MonoMethod* method, const char* name, std::initializer_list<MonoClass*> parameters)
+{
+    if (method == nullptr)
+        return nullptr;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    bool matches = signature != nullptr && !mono_signature_is_instance(signature) &&
+                   mono_signature_get_param_count(signature) == parameters.size();
+    MonoType* result = matches ? mono_signature_get_return_type(signature) : nullptr;
+    matches = matches && result != nullptr && mono_type_get_type(result) == kManagedTypeVoid;
+    void* iterator = nullptr;
+    for (MonoClass* expected : parameters)
+    {
+        if (!matches)
+            break;
+        MonoType* parameter = mono_signature_get_params(signature, &iterator);
+        matches = expected != nullptr && parameter != nullptr && mono_class_from_mono_type(parameter) == expected;
+    }
+    if (!matches)
+    {
+        ErrorString(FormatString("The engine assembly's %s does not take the arguments the engine passes; scripts "
+                                 "get no GUI events",
+                                 name));
+        return nullptr;
+    }
+    return mono_method_get_unmanaged_thunk(method);
 }
 
-int EventBlockOffset(MonoClass* eventClass)
+bool ManagedEventUsed(MonoObject* managedEvent)
 {
-    if (eventClass != nullptr && eventClass == s_EventBlockOffset.eventClass)
-        return s_EventBlockOffset.offset;
-    const char* mismatch = nullptr;
-    return FindAndCacheEventBlockOffset(eventClass, &mismatch);
+    int32_t type = 0;
+    std::memcpy(&type, reinterpret_cast<const uint8_t*>(managedEvent) + s_Entries.eventOffset, sizeof(type));
+    return type == GUIEvent::kUsed;
+}
+
+void LogBeginOrEndException(MonoObject* exception)
+{
+    if (exception != nullptr)
+        LogManagedException(exception, nullptr);
 }
 
 bool IsBoxedTrue(MonoObject* value)
@@ -104,49 +148,56 @@ bool IsBoxedTrue(MonoObject* value)
 }
 } // namespace
 
-bool CheckManagedEventLayout(MonoClass* eventClass)
+void BindGUIPassEntries(const CommonScriptingClasses& common)
 {
+    s_Entries = {};
+    if (common.event == nullptr)
+        return;
     const char* mismatch = nullptr;
-    if (FindAndCacheEventBlockOffset(eventClass, &mismatch) >= 0)
-        return true;
-    ErrorString(FormatString("The engine assembly's Event does not hold the event record as the engine lays it out "
-                             "(field %s); scripts get no GUI events",
-                             mismatch != nullptr ? mismatch : "?"));
-    return false;
+    const int offset = FindEventBlockOffset(common.event, &mismatch);
+    if (offset < 0)
+    {
+        ErrorString(FormatString("The engine assembly's Event does not hold the event record as the engine lays it "
+                                 "out (field %s); scripts get no GUI events",
+                                 mismatch != nullptr ? mismatch : "?"));
+        return;
+    }
+    s_Entries.eventVTable = mono_class_vtable(mono_domain_get(), common.event);
+    s_Entries.eventOffset = offset;
+    s_Entries.beginGUI = reinterpret_cast<BeginGUIThunk>(FindStaticThunk(
+        common.beginGUI, "GUIUtility.BeginGUI", {common.event, common.int32, common.int32, common.idList}));
+    s_Entries.endGUI = reinterpret_cast<EndGUIThunk>(
+        FindStaticThunk(common.endGUI, "GUIUtility.EndGUI", {common.int32, common.int32, common.idList}));
+    s_Entries.beginWindows = reinterpret_cast<BeginWindowsThunk>(
+        FindStaticThunk(common.beginWindows, "GUI.BeginWindows", {common.event, common.int32, common.idList}));
+}
+
+void ForgetGUIPassEntries()
+{
+    s_Entries = {};
 }
 
 MonoObject* CreateManagedEvent(const GUIEvent& event)
 {
-    const MonoManager* manager = GetMonoManager();
-    MonoClass* eventClass = manager != nullptr ? manager->GetCommonClasses().event : nullptr;
-    if (eventClass == nullptr)
+    if (s_Entries.eventVTable == nullptr)
         return nullptr;
-    // Checked, and reported, when the assembly loaded.
-    const int offset = EventBlockOffset(eventClass);
-    if (offset < 0)
-        return nullptr;
-    MonoObject* managed = mono_object_new(mono_domain_get(), eventClass);
+    MonoObject* managed = mono_object_new_specific(s_Entries.eventVTable);
     if (managed != nullptr)
-        std::memcpy(reinterpret_cast<uint8_t*>(managed) + offset, &event, kEventBlockSize);
+        std::memcpy(reinterpret_cast<uint8_t*>(managed) + s_Entries.eventOffset, &event, kEventBlockSize);
     return managed;
 }
 
 bool RunGUIWindowPass(GUIEvent& event)
 {
-    const MonoManager* manager = GetMonoManager();
-    MonoMethod* beginWindows = manager != nullptr ? manager->GetCommonClasses().beginWindows : nullptr;
-    if (beginWindows == nullptr)
+    if (s_Entries.beginWindows == nullptr)
         return false;
     MonoObject* managedEvent = CreateManagedEvent(event);
     if (managedEvent == nullptr)
         return false;
-    int32_t skin = 0;
-    void* arguments[] = {managedEvent, &skin, nullptr};
-    InvokeStaticMethod(beginWindows, arguments);
-    int32_t type = 0;
-    const int offset = EventBlockOffset(manager->GetCommonClasses().event);
-    std::memcpy(&type, reinterpret_cast<const uint8_t*>(managedEvent) + offset, sizeof(type));
-    return type == GUIEvent::kUsed;
+    MonoObject* exception = nullptr;
+    s_Entries.beginWindows(managedEvent, 0, nullptr, &exception);
+    LogBeginOrEndException(exception);
+    return ManagedEventUsed(managedEvent);
 }
 
 MonoObject* MonoBehaviour::GetGUIIDList()
@@ -169,28 +220,34 @@ bool MonoBehaviour::DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int
     MonoMethod* onGUI = GetMethod(kOnGUIMethod);
     if (onGUI == nullptr)
         return false;
-    if (mono_signature_get_param_count(mono_method_signature(onGUI)) != 0)
+    // A direct entry exists only for an OnGUI that takes nothing.
+    const MonoScript::ParameterlessThunk onGUIThunk = m_Methods->GetThunk(kOnGUIMethod);
+    if (onGUIThunk == nullptr && mono_signature_get_param_count(mono_method_signature(onGUI)) != 0)
     {
         ErrorStringObject("Trying to call input method with no parameters but method requires parameters", this);
         return false;
     }
-    const CommonScriptingClasses& common = GetMonoManager()->GetCommonClasses();
+    if (s_Entries.beginGUI == nullptr || s_Entries.endGUI == nullptr)
+        return false;
     MonoObject* idList = GetGUIIDList();
     MonoObject* managedEvent = CreateManagedEvent(event);
-    if (managedEvent == nullptr || common.beginGUI == nullptr || common.endGUI == nullptr)
+    if (managedEvent == nullptr)
         return false;
 
-    int32_t skin = value;
-    int32_t instanceID = GetInstanceID();
-    void* beginArguments[] = {managedEvent, &skin, &instanceID, idList};
-    InvokeStaticMethod(common.beginGUI, beginArguments);
+    MonoObject* exception = nullptr;
+    s_Entries.beginGUI(managedEvent, value, GetInstanceID(), idList, &exception);
+    LogBeginOrEndException(exception);
 
     const DestructionWatch watch(*this);
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(onGUI, m_Instance, nullptr, &exception);
+    exception = nullptr;
+    if (onGUIThunk != nullptr)
+        onGUIThunk(m_Instance, &exception);
+    else
+        mono_runtime_invoke(onGUI, m_Instance, nullptr, &exception);
     if (exception != nullptr)
     {
         void* endArguments[] = {exception};
+        const CommonScriptingClasses& common = GetMonoManager()->GetCommonClasses();
         MonoObject* handled = common.endGUIFromException != nullptr
                                   ? InvokeStaticMethod(common.endGUIFromException, endArguments)
                                   : nullptr;
@@ -202,14 +259,11 @@ bool MonoBehaviour::DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int
     }
     else
     {
-        int32_t first = firstFlag ? 1 : 0;
-        int32_t windows = windowsFlag ? 1 : 0;
-        void* endArguments[] = {&first, &windows, idList};
-        InvokeStaticMethod(common.endGUI, endArguments);
+        MonoObject* endException = nullptr;
+        s_Entries.endGUI(firstFlag ? 1 : 0, windowsFlag ? 1 : 0, idList, &endException);
+        LogBeginOrEndException(endException);
     }
-    int32_t type = 0;
-    std::memcpy(&type, reinterpret_cast<const uint8_t*>(managedEvent) + EventBlockOffset(common.event), sizeof(type));
-    return type == GUIEvent::kUsed;
+    return ManagedEventUsed(managedEvent);
 }
 
 bool MonoBehaviour::CallGUIReceiver(int32_t receiver, GUIEvent& event, bool firstFlag, bool windowsFlag, int value)

@@ -332,8 +332,7 @@ AssemblyLoadResult MonoManager::ReloadAssemblies(AssemblyMask mask)
     CheckPhysicsRecordLayouts(*this);
     CheckScriptTerrainRecords(m_CommonClasses);
     ScriptAnimationEventFields::Check(m_CommonClasses.animationEvent);
-    if (m_CommonClasses.event != nullptr)
-        CheckManagedEventLayout(m_CommonClasses.event);
+    BindGUIPassEntries(m_CommonClasses);
     RebuildScriptsAndInstances(behaviours);
     return anyFailed ? kAssemblyLoadFailed : kAssembliesLoaded;
 }
@@ -362,6 +361,7 @@ void MonoManager::ForgetManagedClasses()
     BuildClassIDTables(nullptr);
     ClearCommonClasses();
     BindManagedWrapperLayout(nullptr, nullptr);
+    ForgetGUIPassEntries();
 }
 
 AssemblyLoadResult MonoManager::ReloadAllAssemblies()

@@ -436,6 +436,7 @@ const Scenario kScenarios[] = {
          const InstanceID clicks = level.Load("TakesClicks").GetInstanceID();
          MonoBehaviour& early = level.Load("LeavesGUIEarly");
          MonoBehaviour& failing = level.Load("ThrowingGUI");
+         MonoBehaviour& answers = level.Load("AnswersGUI");
          dispatcher.DispatchQueuedEvents();
          level.Mark(dispatcher.GetReceivers().Contains(clicks) ? "receiver" : "no receiver");
 
@@ -449,6 +450,7 @@ const Scenario kScenarios[] = {
          level.Mark(dispatcher.CallReceiver(clicks, repaint, true) ? "used" : "unused");
          level.Mark(early.DoGUI(repaint, true, false, 0) ? "used" : "unused");
          level.Mark(failing.DoGUI(repaint, true, false, 0) ? "used" : "unused");
+         level.Mark(answers.DoGUI(down, true, false, 0) ? "used" : "unused");
 
          static_cast<MonoBehaviour*>(FindObjectByInstanceID(clicks))->SetEnabled(false);
          dispatcher.DispatchQueuedEvents();
@@ -456,9 +458,9 @@ const Scenario kScenarios[] = {
      },
      // Start runs before the first GUI pass; the script sees the event and
      // using it is reported; the exception that only ends a pass early is
-     // not logged, any other is.
+     // not logged, any other is. An OnGUI with a result runs all the same.
      "receiver TakesClicks.Start TakesClicks.OnGUI(MouseDown,5,1) used TakesClicks.OnGUI(Repaint,0,0) unused "
-     "LeavesGUIEarly.OnGUI unused ThrowingGUI.OnGUI unused no receiver",
+     "LeavesGUIEarly.OnGUI unused ThrowingGUI.OnGUI unused AnswersGUI.OnGUI(MouseDown) used no receiver",
      "InvalidOperationException: gui failed", "ExitGUIException"},
     {"GUIButton",
      [](ScriptLevel& level)

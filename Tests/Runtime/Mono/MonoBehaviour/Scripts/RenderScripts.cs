@@ -56,6 +56,18 @@ public class TakesClicks : MonoBehaviour
     }
 }
 
+// An OnGUI with a result: called the general way, and still in a GUI pass.
+public class AnswersGUI : MonoBehaviour
+{
+    int OnGUI()
+    {
+        Event current = Event.current;
+        Trace.Add(GetType().Name + ".OnGUI(" + current.type + ")");
+        current.Use();
+        return 1;
+    }
+}
+
 public class LeavesGUIEarly : MonoBehaviour
 {
     void OnGUI()
