@@ -275,12 +275,23 @@ namespace KorvaEngine
         static readonly Dictionary<int, Dictionary<int, LayoutCache>> s_WindowCaches =
             new Dictionary<int, Dictionary<int, LayoutCache>>();
         static LayoutPass s_Pass;
+        // The pass begun and not yet asked for, made by the first GUILayout
+        // call as it would have been at the start: a pass that places no
+        // control through GUILayout (the windows' passes, a script that
+        // draws with GUI alone) then makes no records, which cost more than
+        // the rest of the pass's start.
+        static LayoutCache s_PendingCache;
+        static bool s_PendingLayout;
 
         static LayoutPass CurrentPass()
         {
-            // Outside a GUI pass controls are given no room.
             if (s_Pass == null)
-                s_Pass = new LayoutPass(new LayoutCache(), false);
+            {
+                // Outside a GUI pass controls are given no room.
+                s_Pass = new LayoutPass(s_PendingCache != null ? s_PendingCache : new LayoutCache(), s_PendingLayout);
+                s_PendingCache = null;
+                s_PendingLayout = false;
+            }
             GUI.RunningWindowUsesLayout();
             return s_Pass;
         }
@@ -298,7 +309,9 @@ namespace KorvaEngine
             {
                 cache.Place();
             }
-            s_Pass = new LayoutPass(cache, layout);
+            s_Pass = null;
+            s_PendingCache = cache;
+            s_PendingLayout = layout;
         }
 
         internal static void BeginScriptPass(int instanceID, Event evt)
@@ -343,6 +356,8 @@ namespace KorvaEngine
         internal static void ResetGroups()
         {
             s_Pass = null;
+            s_PendingCache = null;
+            s_PendingLayout = false;
         }
     }
 }
