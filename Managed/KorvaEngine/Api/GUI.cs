@@ -521,9 +521,12 @@ namespace KorvaEngine
             GUILayout.BeginScriptPass(instanceID, evt);
             if (evt.type == EventType.Repaint)
             {
+                // Each engine call costs a pass more than reading a local.
+                int width = Screen.width;
+                int height = Screen.height;
                 Matrix4x4 identity = new Matrix4x4 { m00 = 1, m11 = 1, m22 = 1, m33 = 1 };
-                GUIClip.LoadPixelMatrix(0, Screen.width, Screen.height, 0, identity);
-                GUIClip.SetGUIClipRect(new Rect { x = 0, y = 0, width = Screen.width, height = Screen.height });
+                GUIClip.LoadPixelMatrix(0, width, height, 0, identity);
+                GUIClip.SetGUIClipRect(new Rect { x = 0, y = 0, width = width, height = height });
             }
         }
 

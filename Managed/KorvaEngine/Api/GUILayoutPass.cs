@@ -299,15 +299,22 @@ namespace KorvaEngine
         static void BeginPass(LayoutCache cache, Event evt)
         {
             bool layout = evt != null && evt.type == EventType.Layout;
+            // Nothing reads an empty root's own size or place, only what its
+            // entries were given: a cache that recorded nothing keeps its
+            // root and skips placing, as most scripts' caches do.
+            bool recorded = cache.root.entries.Count > 0 || cache.areas.Count > 0;
             if (layout)
             {
-                cache.root = new LayoutGroup();
+                if (recorded)
+                    cache.root = new LayoutGroup();
                 cache.areas.Clear();
                 cache.placed = false;
             }
             else if (!cache.placed)
             {
-                cache.Place();
+                if (recorded)
+                    cache.Place();
+                cache.placed = true;
             }
             s_Pass = null;
             s_PendingCache = cache;

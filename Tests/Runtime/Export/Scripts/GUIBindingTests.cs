@@ -529,6 +529,36 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void ControlsOutsideAnAreaArePlacedByTheLatestLayoutEvent()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            string[] shown = null;
+            GUIScript script = new GUIScript { instanceID = 9230 };
+            script.onGUI = delegate
+            {
+                // Fixed widths: the suite has no screen to stretch across.
+                foreach (string text in shown)
+                    LayoutButton(pressed, text, GUILayout.Width(100), GUILayout.Height(text == "A" ? 40 : 20));
+            };
+            // The buttons the script places, where, which button: a frame
+            // with nothing placed through GUILayout, and the frames around
+            // it, must not see each other's records.
+            object[][] presses = {
+                new object[] { "A,B", 30f, "A" }, new object[] { "A,B", 50f, "B" }, new object[] { "", 10f, "" },
+                new object[] { "B", 10f, "B" },   new object[] { "B", 30f, "" },    new object[] { "", 10f, "" },
+                new object[] { "A", 30f, "A" },
+            };
+            foreach (object[] press in presses)
+            {
+                string list = (string)press[0];
+                shown = list.Length > 0 ? list.Split(',') : new string[0];
+                Assert.AreEqual((string)press[2], PressAt(script, pressed, 5, (float)press[1]),
+                                "buttons " + list + " at " + press[1]);
+            }
+        }
+
+        [Test]
         void LayoutControlsInAPlainWindowArePlacedFromTheirSecondFrame()
         {
             GUIUtility.hotControl = 0;
