@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -259,5 +260,30 @@ TEST(GUIHintListTest, TheSameHintsInTheSameOrderGetTheSameIds)
     EXPECT_EQ(late, first[2]);
     EXPECT_NE(list.CalculateNext(7), first[1]);
     EXPECT_EQ(list.GetSize(), 4);
+}
+
+// Lookups answer only for lists that live, however often a list was found
+// before it went; more lists than the table of recent finds holds.
+TEST(GUIHintListTest, OnlyLiveListsAreFound)
+{
+    std::vector<std::unique_ptr<GUIHintList>> lists;
+    for (int i = 0; i < 200; ++i)
+        lists.push_back(std::make_unique<GUIHintList>());
+    std::vector<const void*> addresses;
+    for (const auto& list : lists)
+    {
+        addresses.push_back(list.get());
+        EXPECT_EQ(GUIHintList::FindLive(list.get()), list.get());
+        EXPECT_EQ(GUIHintList::FindLive(list.get()), list.get()) << "found again";
+        EXPECT_EQ(GUIHintList::FindLive(reinterpret_cast<const char*>(list.get()) + 8), nullptr) << "inside a list";
+    }
+    EXPECT_EQ(GUIHintList::FindLive(nullptr), nullptr);
+    for (size_t i = 0; i < lists.size(); i += 2)
+        lists[i].reset();
+    for (size_t i = 0; i < lists.size(); ++i)
+    {
+        const GUIHintList* expected = i % 2 == 0 ? nullptr : lists[i].get();
+        EXPECT_EQ(GUIHintList::FindLive(addresses[i]), expected) << "list " << i;
+    }
 }
 } // namespace
