@@ -2,7 +2,9 @@
 // layout pass over every receiver, the depth sort, the window pass and the
 // repaint walk, each receiver's pass with its managed Event and the managed
 // GUI's begin and end), beside a bare loop of mono_runtime_invoke calling
-// the same 10 OnGUI methods once (goal: the dispatch within 1.3x).
+// the same 10 OnGUI methods once (goal: the dispatch within 1.3x), and the
+// same loop calling each twice: every event reaches each receiver once for
+// layout and once for itself, which the single loop leaves out.
 // Run: build/release/Benchmarks/Gui/GUIBenchmarks
 #include "Benchmarks/Support/ScriptBenchmarkScene.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
@@ -71,7 +73,8 @@ void BM_DispatchToTenReceivers(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchToTenReceivers);
 
-void BM_RuntimeInvokeLoop(benchmark::State& state)
+// Each OnGUI called `passes` times through the runtime's general path.
+void RunInvokeLoop(benchmark::State& state, int passes)
 {
     const GUIScene* scene = GetScene();
     if (scene == nullptr)
@@ -81,13 +84,27 @@ void BM_RuntimeInvokeLoop(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        for (MonoBehaviour* behaviour : scene->behaviours)
+        for (int pass = 0; pass < passes; ++pass)
         {
-            MonoObject* exception = nullptr;
-            mono_runtime_invoke(scene->onGUI, behaviour->GetInstance(), nullptr, &exception);
+            for (MonoBehaviour* behaviour : scene->behaviours)
+            {
+                MonoObject* exception = nullptr;
+                mono_runtime_invoke(scene->onGUI, behaviour->GetInstance(), nullptr, &exception);
+            }
         }
     }
     state.SetItemsProcessed(state.iterations() * kReceiverCount);
 }
+
+void BM_RuntimeInvokeLoop(benchmark::State& state)
+{
+    RunInvokeLoop(state, 1);
+}
 BENCHMARK(BM_RuntimeInvokeLoop);
+
+void BM_RuntimeInvokeLoopLayoutAndEvent(benchmark::State& state)
+{
+    RunInvokeLoop(state, 2);
+}
+BENCHMARK(BM_RuntimeInvokeLoopLayoutAndEvent);
 } // namespace
