@@ -562,6 +562,12 @@ namespace KorvaEngine
         static Color s_BackgroundColor = new Color { r = 1, g = 1, b = 1, a = 1 };
         static Color s_ContentColor = new Color { r = 1, g = 1, b = 1, a = 1 };
         static bool s_Enabled = true;
+        // Whether the engine's copy of the colours and the enabled flag is
+        // the reset state: every GUI pass starts from it, and only these
+        // setters change it, so a pass after a pass that changed nothing
+        // need not cross into the engine twice to set it again. False in a
+        // new domain, whatever the engine kept from the last one.
+        static bool s_EngineStateReset;
         static readonly int s_ButtonHint = "Button".GetHashCode();
         static readonly int s_ToggleHint = "Toggle".GetHashCode();
 
@@ -571,25 +577,45 @@ namespace KorvaEngine
         public static Color color
         {
             get { return s_Color; }
-            set { s_Color = value; Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor); }
+            set
+            {
+                s_Color = value;
+                s_EngineStateReset = false;
+                Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor);
+            }
         }
 
         public static Color backgroundColor
         {
             get { return s_BackgroundColor; }
-            set { s_BackgroundColor = value; Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor); }
+            set
+            {
+                s_BackgroundColor = value;
+                s_EngineStateReset = false;
+                Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor);
+            }
         }
 
         public static Color contentColor
         {
             get { return s_ContentColor; }
-            set { s_ContentColor = value; Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor); }
+            set
+            {
+                s_ContentColor = value;
+                s_EngineStateReset = false;
+                Internal_UpdateColors(s_Color, s_BackgroundColor, s_ContentColor);
+            }
         }
 
         public static bool enabled
         {
             get { return s_Enabled; }
-            set { s_Enabled = value; Internal_SetEnabled(value); }
+            set
+            {
+                s_Enabled = value;
+                s_EngineStateReset = false;
+                Internal_SetEnabled(value);
+            }
         }
 
         // Each GUI pass starts with white colours and an enabled GUI.
@@ -597,8 +623,13 @@ namespace KorvaEngine
         {
             Color white = new Color { r = 1, g = 1, b = 1, a = 1 };
             s_Color = s_BackgroundColor = s_ContentColor = white;
-            Internal_UpdateColors(white, white, white);
-            enabled = true;
+            s_Enabled = true;
+            if (!s_EngineStateReset)
+            {
+                Internal_UpdateColors(white, white, white);
+                Internal_SetEnabled(true);
+                s_EngineStateReset = true;
+            }
             ResetGroups();
         }
 

@@ -31,6 +31,16 @@ void SetCaretBlinkTime(int milliseconds)
     GetGUIEventDispatcher().SetCaretBlinkTime(milliseconds);
 }
 
+// Whether the dispatcher holds what a GUI pass starts with: white colours and
+// an enabled GUI.
+ScriptingBool IsEngineGUIStateReset()
+{
+    const GUIEventDispatcher& dispatcher = GetGUIEventDispatcher();
+    const ColorRGBA white{1, 1, 1, 1};
+    return ToScriptingBool(dispatcher.GetTint() == white && dispatcher.GetBackgroundColor() == white &&
+                           dispatcher.GetContentColor() == white && dispatcher.IsEnabled());
+}
+
 TEST(GUIBindings, SuitePasses)
 {
     RunInChildProcess(
@@ -43,6 +53,7 @@ TEST(GUIBindings, SuitePasses)
             const ScriptTestFunction functions[] = {
                 {"KorvaEngine.Tests.GUIBindings::NewHintList", ToBindingFunction(&NewHintList)},
                 {"KorvaEngine.Tests.GUIBindings::SetCaretBlinkTime", ToBindingFunction(&SetCaretBlinkTime)},
+                {"KorvaEngine.Tests.GUIBindings::IsEngineGUIStateReset", ToBindingFunction(&IsEngineGUIStateReset)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.GUIBindings");

@@ -18,6 +18,9 @@ namespace KorvaEngine.Tests
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void SetCaretBlinkTime(int milliseconds);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool IsEngineGUIStateReset();
+
         static object CallInternal(Type type, string name, params object[] arguments)
         {
             MethodInfo method = type.GetMethod(name, BindingFlags.NonPublic | BindingFlags.Static);
@@ -526,6 +529,43 @@ namespace KorvaEngine.Tests
                 Assert.AreEqual((string)press[2], PressAt(script, pressed, 5, (float)press[1]),
                                 "middle " + press[0] + " at " + press[1]);
             }
+        }
+
+        [Test]
+        void EveryPassStartsWithWhiteColoursAndAnEnabledGUI()
+        {
+            Color red = new Color { r = 1, g = 0, b = 0, a = 1 };
+            // What a pass changes after it looked; passes that change nothing
+            // come between, twice in a row.
+            Action[] changes = {
+                delegate { },
+                delegate { GUI.color = red; },
+                delegate { },
+                delegate { },
+                delegate { GUI.backgroundColor = red; },
+                delegate { GUI.contentColor = red; },
+                delegate { GUI.enabled = false; },
+                delegate { },
+                delegate { GUI.enabled = true; GUI.color = red; GUI.color = GUI.backgroundColor; },
+            };
+            int pass = 0;
+            List<string> seen = new List<string>();
+            GUIScript script = new GUIScript { instanceID = 9240 };
+            script.onGUI = delegate
+            {
+                bool managed = GUI.color.g == 1 && GUI.backgroundColor.g == 1 && GUI.contentColor.g == 1 && GUI.enabled;
+                if (!managed || !IsEngineGUIStateReset())
+                    seen.Add("pass " + pass + (managed ? "" : " script") + (IsEngineGUIStateReset() ? "" : " engine"));
+                changes[pass % changes.Length]();
+                ++pass;
+            };
+            while (pass < 2 * changes.Length)
+                script.Send(EventType.Repaint, 0, 0);
+            Assert.AreEqual("", string.Join(", ", seen.ToArray()), "passes that did not start reset");
+            GUI.color = red;
+            Assert.IsFalse(IsEngineGUIStateReset(), "a colour set outside a pass reaches the engine");
+            script.Send(EventType.Repaint, 0, 0);
+            Assert.AreEqual("", string.Join(", ", seen.ToArray()), "and the next pass resets it");
         }
 
         [Test]
