@@ -118,6 +118,8 @@ MonoManager::~MonoManager()
 {
     m_ClassIDToClass.clear();
     m_ClassIDToVTable.clear();
+    // GUI passes bound to this manager's classes must not outlive them.
+    ForgetGUIPassEntries();
 }
 
 template <class Matches> MonoScript* MonoManager::FindScript(Matches matches)
