@@ -96,8 +96,9 @@ GUIPassEntries s_Entries;
 // The method's direct entry when it is static, returns nothing and takes
 // exactly parameters of these classes; a direct entry called with other
 // arguments than its method takes would corrupt the runtime. Null
-// otherwise, and the mismatch is logged.
-void* FindStaticThunk(MonoMethod* method, const char* name, std::initializer_list<MonoClass*> parameters)
+// otherwise, and the mismatch is logged with what is lost.
+void* FindStaticThunk(MonoMethod* method, const char* name, std::initializer_list<MonoClass*> parameters,
+                      const char* lost)
 {
     if (method == nullptr)
         return nullptr;
@@ -116,9 +117,8 @@ void* FindStaticThunk(MonoMethod* method, const char* name, std::initializer_lis
     }
     if (!matches)
     {
-        ErrorString(FormatString("The engine assembly's %s does not take the arguments the engine passes; scripts "
-                                 "get no GUI events",
-                                 name));
+        ErrorString(
+            FormatString("The engine assembly's %s does not take the arguments the engine passes; %s", name, lost));
         return nullptr;
     }
     return mono_method_get_unmanaged_thunk(method);
@@ -164,12 +164,14 @@ void BindGUIPassEntries(const CommonScriptingClasses& common)
     }
     s_Entries.eventVTable = mono_class_vtable(mono_domain_get(), common.event);
     s_Entries.eventOffset = offset;
-    s_Entries.beginGUI = reinterpret_cast<BeginGUIThunk>(FindStaticThunk(
-        common.beginGUI, "GUIUtility.BeginGUI", {common.event, common.int32, common.int32, common.idList}));
-    s_Entries.endGUI = reinterpret_cast<EndGUIThunk>(
-        FindStaticThunk(common.endGUI, "GUIUtility.EndGUI", {common.int32, common.int32, common.idList}));
+    s_Entries.beginGUI = reinterpret_cast<BeginGUIThunk>(
+        FindStaticThunk(common.beginGUI, "GUIUtility.BeginGUI",
+                        {common.event, common.int32, common.int32, common.idList}, "scripts get no GUI events"));
+    s_Entries.endGUI = reinterpret_cast<EndGUIThunk>(FindStaticThunk(
+        common.endGUI, "GUIUtility.EndGUI", {common.int32, common.int32, common.idList}, "scripts get no GUI events"));
     s_Entries.beginWindows = reinterpret_cast<BeginWindowsThunk>(
-        FindStaticThunk(common.beginWindows, "GUI.BeginWindows", {common.event, common.int32, common.idList}));
+        FindStaticThunk(common.beginWindows, "GUI.BeginWindows", {common.event, common.int32, common.idList},
+                        "GUI windows get no input or layout events"));
 }
 
 void ForgetGUIPassEntries()
