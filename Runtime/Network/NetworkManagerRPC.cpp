@@ -259,8 +259,9 @@ void NetworkManager::ReceiveRPC(const char* name, const uint8_t* data, int bitLe
     NetworkView* view = ViewIDToNetworkView(id);
     if (view == nullptr)
     {
-        NetworkWarning("Could't invoke RPC function '%s' because the networkView '%s' doesn't exist", name,
-                       id.ToString().c_str());
+        if (m_DebugLevel >= 0)
+            NetworkWarning("Could't invoke RPC function '%s' because the networkView '%s' doesn't exist", name,
+                           id.ToString().c_str());
         return;
     }
     const NetworkPlayerRecord* from = FindPlayer(sender);

@@ -50,7 +50,10 @@ NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id) const
                 return view;
         }
     }
-    NetworkError("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
+    // The id is put into text only when it is logged: state updates for
+    // views that are gone arrive once per packet.
+    if (m_DebugLevel >= 0)
+        NetworkError("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
     return nullptr;
 }
 
@@ -110,14 +113,16 @@ void NetworkManager::HandleStateUpdate(const uint8_t* data, int length, const Pe
     NetworkView* view = ViewIDToNetworkView(info.viewID);
     if (view == nullptr)
     {
-        NetworkWarning("Received state update for view id' %s' but the NetworkView doesn't exist",
-                       info.viewID.ToString().c_str());
+        if (m_DebugLevel >= 0)
+            NetworkWarning("Received state update for view id' %s' but the NetworkView doesn't exist",
+                           info.viewID.ToString().c_str());
         return;
     }
     if (sender == nullptr || (sender->receivingMask & (1u << unsigned(view->GetGroup()))) == 0)
     {
-        NetworkInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
-                    info.viewID.ToString().c_str(), view->GetGroup());
+        if (m_DebugLevel >= 1)
+            NetworkInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                        info.viewID.ToString().c_str(), view->GetGroup());
         return;
     }
     if (IsClient())

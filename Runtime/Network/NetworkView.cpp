@@ -447,7 +447,8 @@ void NetworkView::Unpack(BitBuffer& stream, const NetworkMessageInfo& info, uint
                              "supported as a synchronization type");
     if (watch.IsDestroyed())
         return;
-    manager.NetworkTrace("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (manager.GetDebugLevel() >= 2)
+        manager.NetworkTrace("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(newState);
 }
 

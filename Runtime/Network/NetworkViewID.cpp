@@ -18,13 +18,15 @@ void WriteWord(BitBuffer& stream, uint32_t word, int bits)
 // they are there.
 uint32_t ReadField(BitBuffer& stream, int bits)
 {
+    // One read of the whole field: whole bytes first, a last partial byte in
+    // its low bits.
+    uint8_t bytes[4] = {};
+    stream.ReadBits(bytes, bits);
     uint32_t field = 0;
-    for (int i = 0; i < bits; ++i)
-    {
-        bool bit = false;
-        stream.ReadBit(bit);
-        field = field << 1 | uint32_t(bit);
-    }
+    for (int i = 0; i < bits / 8; ++i)
+        field = field << 8 | bytes[i];
+    if (bits % 8 != 0)
+        field = field << (bits % 8) | bytes[bits / 8];
     return field;
 }
 } // namespace
