@@ -65,15 +65,34 @@ public:
                 ring->read.store(read + 1, std::memory_order_release);
                 return value;
             }
-            Ring* next = ring->next.load(std::memory_order_acquire);
-            if (next == nullptr)
+            if (!MoveToNextRing(ring, read))
                 return std::nullopt;
-            // The producer writes no more to a ring once it linked the next
-            // one, so a last look tells whether this one is really empty.
-            if (read != ring->write.load(std::memory_order_acquire))
-                continue;
-            m_Head = next;
-            delete ring;
+        }
+    }
+
+    // Consumer side: hands every record it finds published to `take`,
+    // oldest first, and returns how many. One look at the producer's
+    // position and one release of the consumer's per ring, however many
+    // records it holds. Records pushed during the call come now or with the
+    // next one, in order either way; the cells a batch still occupies count
+    // as full for the producer until the batch is done.
+    template <typename Take> size_t PopAll(Take&& take)
+    {
+        size_t taken = 0;
+        while (true)
+        {
+            Ring* ring = m_Head;
+            const size_t read = ring->read.load(std::memory_order_relaxed);
+            const size_t write = ring->write.load(std::memory_order_acquire);
+            for (size_t at = read; at != write; ++at)
+                take(std::move(ring->cells[at % ring->capacity]));
+            if (write != read)
+            {
+                ring->read.store(write, std::memory_order_release);
+                taken += write - read;
+            }
+            if (!MoveToNextRing(ring, write))
+                return taken;
         }
     }
 
@@ -91,6 +110,23 @@ private:
         std::atomic<size_t> read{0};
         std::atomic<Ring*> next{nullptr};
     };
+
+    // The consumer found `ring` read up to `read`: false while no larger
+    // ring follows it. Else the ring is freed once it is really empty (the
+    // producer writes no more to a ring once it linked the next one, so a
+    // last look at its position tells) and true tells the caller to look
+    // again.
+    bool MoveToNextRing(Ring* ring, size_t read)
+    {
+        Ring* next = ring->next.load(std::memory_order_acquire);
+        if (next == nullptr)
+            return false;
+        if (read != ring->write.load(std::memory_order_acquire))
+            return true;
+        m_Head = next;
+        delete ring;
+        return true;
+    }
 
     Ring* m_Head; // the consumer's
     Ring* m_Tail; // the producer's
