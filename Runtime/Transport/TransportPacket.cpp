@@ -1,5 +1,7 @@
 #include "Runtime/Transport/TransportPacket.h"
 
+#include "Runtime/Transport/TransportMessageId.h"
+
 #include <cstddef>
 #include <new>
 
@@ -39,4 +41,19 @@ void FreeTransportPacket(TransportPacket* packet)
         delete[] packet->data;
     packet->~TransportPacket();
     ::operator delete(packet);
+}
+
+bool HasTimeStamp(const TransportPacket& packet)
+{
+    return packet.length > 4 && packet.data[0] == MsgTimeStamp;
+}
+
+void ShiftTimeStamp(TransportPacket& packet, int32_t differential)
+{
+    uint32_t time = 0;
+    for (int i = 0; i < 4; ++i)
+        time |= uint32_t(packet.data[1 + i]) << (8 * i);
+    time -= uint32_t(differential);
+    for (int i = 0; i < 4; ++i)
+        packet.data[1 + i] = uint8_t(time >> (8 * i));
 }

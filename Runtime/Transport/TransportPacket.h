@@ -27,3 +27,10 @@ TransportPacket* NewTransportPacket(uint32_t size);
 // A packet over a data block it takes over (allocated with new[]).
 TransportPacket* NewTransportPacket(uint8_t* ownedData, uint32_t bitLength);
 void FreeTransportPacket(TransportPacket* packet);
+
+// Whether the packet starts with a time stamp: MsgTimeStamp and the sender's
+// clock in four bytes (least significant first), in front of its id.
+bool HasTimeStamp(const TransportPacket& packet);
+// Moves a stamped packet's time to another clock: the stamp less
+// `differential`.
+void ShiftTimeStamp(TransportPacket& packet, int32_t differential);

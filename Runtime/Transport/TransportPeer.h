@@ -108,7 +108,8 @@ public:
     // each packet before it is handed out.
     virtual TransportPacket* ReceiveAny() = 0;
     virtual void ReleasePacket(TransportPacket* packet) = 0;
-    // Puts a packet (taken over) into the receive list.
+    // Puts a packet (taken over) into the receive list, its time stamp
+    // converted as a received one's.
     virtual void PushPacket(TransportPacket* packet, bool atHead) = 0;
     virtual TransportPacket* NewPacket(uint32_t size) = 0;
 

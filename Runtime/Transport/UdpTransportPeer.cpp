@@ -143,7 +143,7 @@ intptr_t UdpTransportPeer::ThreadMain(void* argument)
         peer.RunCycle();
         // While the application's packets are over their limit the sockets
         // are left unread, so only a command or the time-out wakes the thread.
-        const bool reading = peer.m_QueuedReceiveBytes.load() <= peer.m_ReceiveQueueLimit.load();
+        const bool reading = peer.m_QueuedReceiveBytes.Get() <= peer.m_ReceiveQueueLimit.load();
         peer.m_Waiter.Wait(peer.m_Sockets.data(), reading ? int(peer.m_Sockets.size()) : 0, peer.m_SleepMilliseconds);
     }
     return 0;
@@ -204,7 +204,7 @@ void UdpTransportPeer::ReleaseEverything()
     for (TransportPacket* packet : m_ReceiveList)
         FreeTransportPacket(packet);
     m_ReceiveList.clear();
-    m_QueuedReceiveBytes.store(0);
+    m_QueuedReceiveBytes.Reset();
     for (SocketHandle socket : m_Sockets)
         CloseSocket(socket);
     m_Sockets.clear();
@@ -469,28 +469,13 @@ TransportPacket* UdpTransportPeer::ReceiveAny()
         return nullptr;
     for (TransportPlugin* plugin : m_Plugins)
         plugin->OnUpdate(*this);
-    while (std::optional<TransportPacket*> packet = m_ReceivedQueue.Pop())
-        m_ReceiveList.push_back(*packet);
-    while (!m_ReceiveList.empty())
+    // What the update thread delivered comes in one batch once the list is
+    // used up: the packets in the list are older anyway.
+    while (!m_ReceiveList.empty() || TakeDelivered() != 0)
     {
         TransportPacket* packet = m_ReceiveList.front();
         m_ReceiveList.pop_front();
-        m_QueuedReceiveBytes.fetch_sub(int64_t(packet->length));
-        if (packet->length > 4 && packet->data[0] == MsgTimeStamp)
-        {
-            int32_t differential = 0;
-            {
-                const std::lock_guard<std::mutex> lock(m_SummaryLock);
-                if (const SlotSummary* slot = FindSummary(packet->sender))
-                    differential = slot->pings.GetBestClockDifferential();
-            }
-            uint32_t time = 0;
-            for (int i = 0; i < 4; ++i)
-                time |= uint32_t(packet->data[1 + i]) << (8 * i);
-            time -= uint32_t(differential);
-            for (int i = 0; i < 4; ++i)
-                packet->data[1 + i] = uint8_t(time >> (8 * i));
-        }
+        m_QueuedReceiveBytes.Take(int64_t(packet->length));
         if (packet->length > 0 && packet->data[0] == MsgRpcReply)
         {
             OnRpcReply(*packet);
@@ -525,6 +510,11 @@ TransportPacket* UdpTransportPeer::Receive()
     return nullptr;
 }
 
+size_t UdpTransportPeer::TakeDelivered()
+{
+    return m_ReceivedQueue.PopAll([this](TransportPacket* packet) { m_ReceiveList.push_back(packet); });
+}
+
 void UdpTransportPeer::ReleasePacket(TransportPacket* packet)
 {
     FreeTransportPacket(packet);
@@ -534,11 +524,26 @@ void UdpTransportPeer::PushPacket(TransportPacket* packet, bool atHead)
 {
     if (packet == nullptr)
         return;
-    m_QueuedReceiveBytes.fetch_add(int64_t(packet->length));
+    // A packet enters the list on this peer's clock, as delivered ones do.
+    if (HasTimeStamp(*packet))
+    {
+        int32_t differential = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_SummaryLock);
+            if (const SlotSummary* slot = FindSummary(packet->sender))
+                differential = slot->pings.GetBestClockDifferential();
+        }
+        ShiftTimeStamp(*packet, differential);
+    }
+    m_QueuedReceiveBytes.Take(-int64_t(packet->length));
     if (atHead)
+    {
         m_ReceiveList.push_front(packet);
-    else
-        m_ReceiveList.push_back(packet);
+        return;
+    }
+    // The end of the list is behind what was delivered so far.
+    TakeDelivered();
+    m_ReceiveList.push_back(packet);
 }
 
 void UdpTransportPeer::Ban(const char* ip, uint32_t milliseconds)

@@ -8,6 +8,7 @@
 #include "Runtime/Transport/ConnectionSecurity.h"
 #include "Runtime/Transport/DeliveryHook.h"
 #include "Runtime/Transport/HuffmanTree.h"
+#include "Runtime/Transport/QueuedByteCount.h"
 #include "Runtime/Transport/RemoteSlot.h"
 #include "Runtime/Transport/SpscQueue.h"
 #include "Runtime/Transport/TransportPeer.h"
@@ -158,7 +159,7 @@ public:
     // While the packets waiting for the application hold more bytes than
     // this, the thread reads no datagrams: the senders resend later.
     void SetReceiveQueueLimit(int64_t bytes) { m_ReceiveQueueLimit.store(bytes); }
-    int64_t GetQueuedReceiveBytes() const { return m_QueuedReceiveBytes.load(); }
+    int64_t GetQueuedReceiveBytes() const { return m_QueuedReceiveBytes.Get(); }
     // How many automatic bans are kept at most (the oldest goes).
     void SetAutomaticBanLimit(int limit) { m_Bans.SetAutomaticLimit(limit); }
     int GetAutomaticBanCount() const { return m_Bans.GetAutomaticCount(); }
@@ -283,6 +284,9 @@ private:
     // Takes the replies among the packets that arrived, leaving the rest in
     // order for ReceiveAny.
     void TakeArrivedReplies();
+    // Moves what the update thread delivered to the end of the receive list,
+    // in one batch; how many packets.
+    size_t TakeDelivered();
     void OnRpcReply(const TransportPacket& packet);
     bool HasConnectedTarget() const;
 
@@ -326,7 +330,8 @@ private:
     SpscQueue<ConnectRequest> m_RequestQueue;
     SpscQueue<Command> m_CommandQueue;
     SpscQueue<TransportPacket*> m_ReceivedQueue;
-    std::atomic<int64_t> m_QueuedReceiveBytes{0};
+    // Added by the update thread, taken (and put back) by the application.
+    QueuedByteCount m_QueuedReceiveBytes;
     std::atomic<uint64_t> m_RawBytesSent{0};
     std::atomic<uint64_t> m_CompressedBytesSent{0};
     std::atomic<uint64_t> m_CompressedBytesReceived{0};

@@ -71,7 +71,7 @@ void UdpTransportPeer::ReadSockets()
     {
         for (int reads = 0; reads < kMaxReadsPerSocket; ++reads)
         {
-            if (m_QueuedReceiveBytes.load() > m_ReceiveQueueLimit.load())
+            if (m_QueuedReceiveBytes.Get() > m_ReceiveQueueLimit.load())
                 return;
             if (ReceiveOne(m_Sockets[i], *this, int(i)) == 0)
                 break;

@@ -124,8 +124,7 @@ bool UdpTransportPeer::HasConnectedTarget() const
 
 void UdpTransportPeer::TakeArrivedReplies()
 {
-    while (std::optional<TransportPacket*> packet = m_ReceivedQueue.Pop())
-        m_ReceiveList.push_back(*packet);
+    TakeDelivered();
     for (auto it = m_ReceiveList.begin(); it != m_ReceiveList.end() && !m_Blocking.replied;)
     {
         TransportPacket* packet = *it;
@@ -135,7 +134,7 @@ void UdpTransportPeer::TakeArrivedReplies()
             continue;
         }
         it = m_ReceiveList.erase(it);
-        m_QueuedReceiveBytes.fetch_sub(int64_t(packet->length));
+        m_QueuedReceiveBytes.Take(int64_t(packet->length));
         OnRpcReply(*packet);
         FreeTransportPacket(packet);
     }

@@ -187,7 +187,7 @@ void UdpTransportPeer::Deliver(uint8_t id, int slotIndex, const PeerAddress& sen
 
 void UdpTransportPeer::Deliver(TransportPacket* packet)
 {
-    m_QueuedReceiveBytes.fetch_add(int64_t(packet->length));
+    m_QueuedReceiveBytes.Add(int64_t(packet->length));
     m_ReceivedQueue.Push(packet);
 }
 
@@ -292,6 +292,10 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
     TransportPacket* packet = NewTransportPacket(data.release(), uint32_t(bitLength));
     packet->slotIndex = uint16_t(index);
     packet->sender = slot.address;
+    // Moved to this peer's clock here, where the slot's pings are at hand:
+    // the application takes it without looking for the slot.
+    if (HasTimeStamp(*packet))
+        ShiftTimeStamp(*packet, slot.pings.GetBestClockDifferential());
     Deliver(packet);
 }
 

@@ -544,4 +544,58 @@ TEST_F(TransportPeerTest, TimeStampsAreConvertedToTheReceiversClock)
     EXPECT_LE(std::abs(int32_t(ReadU32(&stamps[0][1]) - now)), bound);
     EXPECT_EQ(stamps[1], tooShort);
 }
+
+TEST(TransportPeerReceiveList, PacketsComeOutInTheOrderTheyEnteredTheList)
+{
+    // Delivered packets wait in the update thread's queue until the
+    // application takes them in a batch; one pushed to the end still goes
+    // behind every packet delivered before it, one pushed to the front
+    // before all, and the queued bytes count both kinds.
+    PeerNetwork network;
+    UdpTransportPeer& peer = network.AddPeer("127.0.0.1", 2);
+    RawSocket raw("127.0.0.9");
+    const auto read = [&] { return peer.GetStatistics(UnassignedAddress)->datagramsRead; };
+    const auto deliver = [&](uint8_t tag)
+    {
+        const uint64_t before = read();
+        raw.Send({MsgAnnouncement, tag}, PeerNetwork::AddressOf(peer));
+        while (read() == before)
+        {
+            ASSERT_TRUE(WaitForDatagram(peer.GetSocket(0), 10000));
+            peer.RunCycle();
+        }
+    };
+    const auto push = [&](uint8_t tag, bool atHead)
+    {
+        TransportPacket* packet = peer.NewPacket(2);
+        packet->data[0] = MsgAnnouncement;
+        packet->data[1] = tag;
+        peer.PushPacket(packet, atHead);
+    };
+    const auto take = [&]
+    {
+        TransportPacket* packet = peer.Receive();
+        const int tag = packet != nullptr ? packet->data[1] : -1;
+        peer.ReleasePacket(packet);
+        return tag;
+    };
+
+    EXPECT_EQ(take(), -1);
+    deliver(1);
+    deliver(2);
+    push(3, false);
+    push(4, true);
+    EXPECT_EQ(peer.GetQueuedReceiveBytes(), 8);
+    EXPECT_EQ(take(), 4);
+    EXPECT_EQ(take(), 1);
+    // Delivered while the list still holds packets: it comes after them.
+    deliver(5);
+    push(6, false);
+    EXPECT_EQ(peer.GetQueuedReceiveBytes(), 8);
+    std::vector<int> rest;
+    for (int tag = take(); tag != -1; tag = take())
+        rest.push_back(tag);
+    EXPECT_EQ(rest, (std::vector<int>{2, 3, 5, 6}));
+    EXPECT_EQ(peer.GetQueuedReceiveBytes(), 0);
+}
 } // namespace
