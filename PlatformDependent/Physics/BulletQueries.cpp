@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -69,6 +70,10 @@ void Barycentric(const btVector3& p, const btVector3& a, const btVector3& b, con
 // diagonal as Bullet splits it.
 void FillFace(const BulletShape& shape, const btVector3& worldPoint, int triangle, PhysicsRaycastHit& hit)
 {
+    if (shape.kind != PhysicsShapeKind::TriangleMesh && shape.kind != PhysicsShapeKind::HeightField)
+    {
+        return;
+    }
     const btVector3 local = (ActorTransform(*shape.actor) * ToBullet(shape.localPose)).inverse() * worldPoint;
     if (shape.kind == PhysicsShapeKind::TriangleMesh && triangle >= 0 &&
         size_t(triangle) * 3 + 2 < shape.Triangles().size())
@@ -111,6 +116,54 @@ void FillFace(const BulletShape& shape, const btVector3& worldPoint, int triangl
     }
 }
 
+// A box's faces are planes, so the ray meets them in closed form: Bullet's
+// convex cast would iterate towards the same point (and is most of a ray's
+// cost on a scene of boxes). A ray that starts inside the box or on its
+// surface does not hit it, as with the convex cast.
+bool RayAgainstBox(const btVector3& halfExtents, const btTransform& transform, const btVector3& from,
+                   const btVector3& direction, float limit, float& outDistance, btVector3& outNormal)
+{
+    const btMatrix3x3& basis = transform.getBasis();
+    const btVector3 origin = (from - transform.getOrigin()) * basis;
+    const btVector3 along = direction * basis;
+    float enter = -std::numeric_limits<float>::infinity();
+    float leave = std::numeric_limits<float>::infinity();
+    int enterAxis = -1;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float d = along[axis];
+        const float o = origin[axis];
+        const float half = halfExtents[axis];
+        if (std::fabs(d) < 1e-12f)
+        {
+            if (o < -half || o > half)
+            {
+                return false;
+            }
+            continue;
+        }
+        float t0 = (-half - o) / d;
+        float t1 = (half - o) / d;
+        if (t0 > t1)
+        {
+            std::swap(t0, t1);
+        }
+        if (t0 > enter)
+        {
+            enter = t0;
+            enterAxis = axis;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (enterAxis < 0 || enter > leave || enter <= 0.0f || enter > limit)
+    {
+        return false;
+    }
+    outDistance = enter;
+    outNormal = basis.getColumn(enterAxis) * (along[enterAxis] > 0.0f ? -1.0f : 1.0f);
+    return true;
+}
+
 // One shape against the ray from `from` along the unit `direction`, up to
 // `limit`. The ray is first cut to the shape's bounds, so a long ray loses no
 // precision in Bullet's tests.
@@ -118,6 +171,23 @@ bool RayAgainstGeometry(const BulletShape& shape, btCollisionObject* owner, cons
                         const btVector3& min, const btVector3& max, const btVector3& from, const btVector3& direction,
                         float limit, PhysicsRaycastHit& outHit)
 {
+    if (shape.collisionShape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+    {
+        float distance = 0.0f;
+        btVector3 normal;
+        const auto& box = static_cast<const btBoxShape&>(*shape.collisionShape);
+        if (!RayAgainstBox(box.getHalfExtentsWithMargin(), transform, from, direction, limit, distance, normal))
+        {
+            return false;
+        }
+        outHit = PhysicsRaycastHit{};
+        outHit.shape = PhysicsShapeHandle{shape.id};
+        outHit.userData = shape.userData;
+        outHit.point = FromBullet(from + direction * distance);
+        outHit.normal = FromBullet(normal);
+        outHit.distance = distance;
+        return true;
+    }
     float enter = 0.0f;
     float leave = limit;
     for (int axis = 0; axis < 3; ++axis)
@@ -187,10 +257,25 @@ bool RayAgainstShape(const BulletShape& shape, btCollisionObject* owner, const b
 }
 
 // Visits the objects whose bounds the ray crosses, in Bullet's broadphase,
-// and tests each of their shapes of ours here.
-struct SceneRay final : btCollisionWorld::RayResultCallback
+// and tests each of their shapes of ours here. The broadphase is asked
+// directly: the world's own ray walk would only wrap each visit in one more
+// call that tests the object with Bullet's narrow phase, which the shapes
+// here never use.
+struct SceneRay final : btBroadphaseRayCallback
 {
-    bool needsCollision(btBroadphaseProxy* proxy) const override
+    void Cast(btCollisionWorld& world)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            // The same inverse and signs Bullet's own ray walk sets up.
+            m_rayDirectionInverse[axis] = direction[axis] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[axis];
+            m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f;
+        }
+        m_lambda_max = limit;
+        world.getBroadphase()->rayTest(from, from + direction * limit, *this);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
     {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         const int kind = object->getUserIndex();
@@ -205,7 +290,7 @@ struct SceneRay final : btCollisionWorld::RayResultCallback
             // One shape: Bullet already keeps its transform and bounds.
             const auto* shape = static_cast<const BulletShape*>(object->getCollisionShape()->getUserPointer());
             Test(*shape, object, object->getWorldTransform(), proxy->m_aabbMin, proxy->m_aabbMax);
-            return false;
+            return true;
         }
         const btCompoundShape& compound = *actor->compound;
         for (int i = 0; i < compound.getNumChildShapes(); ++i)
@@ -216,13 +301,11 @@ struct SceneRay final : btCollisionWorld::RayResultCallback
             Test(*static_cast<const BulletShape*>(compound.getChildShape(i)->getUserPointer()), object, transform, min,
                  max);
         }
-        return false;
+        return true;
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1.0f; }
-
     void Test(const BulletShape& shape, btCollisionObject* owner, const btTransform& transform, const btVector3& min,
-              const btVector3& max) const
+              const btVector3& max)
     {
         if (found && mode == RayMode::Any)
         {
@@ -257,8 +340,8 @@ struct SceneRay final : btCollisionWorld::RayResultCallback
     // A wheel's ray passes through its own actor and through triggers.
     const BulletActor* ignoredActor = nullptr;
     bool solidOnly = false;
-    mutable bool found = false;
-    mutable PhysicsRaycastHit closest;
+    bool found = false;
+    PhysicsRaycastHit closest;
     std::vector<PhysicsRaycastHit>* all = nullptr;
 };
 
@@ -416,7 +499,7 @@ bool BulletPhysicsSDK::RaycastClosest(PhysicsSceneHandle sceneHandle, const Ray&
     }
     query.mode = RayMode::Closest;
     query.groupMask = groupMask;
-    scene->world->rayTest(query.from, query.from + query.direction * query.limit, query);
+    query.Cast(*scene->world);
     if (query.found)
     {
         outHit = query.closest;
@@ -435,7 +518,7 @@ bool BulletPhysicsSDK::CastWheelRay(const BulletActor& owner, const btVector3& f
     query.groupMask = groupMask;
     query.ignoredActor = &owner;
     query.solidOnly = true;
-    owner.scene->world->rayTest(from, from + direction * limit, query);
+    query.Cast(*owner.scene->world);
     if (query.found)
     {
         outHit = query.closest;
@@ -454,7 +537,7 @@ bool BulletPhysicsSDK::RaycastAny(PhysicsSceneHandle sceneHandle, const Ray& ray
     }
     query.mode = RayMode::Any;
     query.groupMask = groupMask;
-    scene->world->rayTest(query.from, query.from + query.direction * query.limit, query);
+    query.Cast(*scene->world);
     return query.found;
 }
 
@@ -471,7 +554,7 @@ void BulletPhysicsSDK::RaycastAll(PhysicsSceneHandle sceneHandle, const Ray& ray
     query.mode = RayMode::All;
     query.groupMask = groupMask;
     query.all = &hits;
-    scene->world->rayTest(query.from, query.from + query.direction * query.limit, query);
+    query.Cast(*scene->world);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const PhysicsRaycastHit& a, const PhysicsRaycastHit& b)
                      { return a.distance < b.distance || (a.distance == b.distance && a.shape < b.shape); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -167,6 +168,85 @@ TEST_F(BulletShapes, MeshHitsNameTheHitTriangleAndItsWeights)
     EXPECT_NEAR(hit.u, 0.25f, 1e-4f);
     EXPECT_NEAR(hit.v, 0.5f, 1e-4f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+}
+
+// A box turned a quarter about y, so its long local z runs along world x:
+// world half extents 2 (x), 0.5 (y), 1 (z) about (10, 0, 0). A ray test
+// that ignored the turn would see 1 along x and 2 along z.
+TEST_F(BulletShapes, RaysMeetATurnedBoxOnTheFaceTheyEnter)
+{
+    PhysicsActorDesc turned = Static({10.0f, 0.0f, 0.0f}, Box({1.0f, 0.5f, 2.0f}));
+    turned.globalPose.rotation = {0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+    const PhysicsActorHandle box = sdk.CreateActor(scene, turned);
+    const PhysicsShapeHandle shape = sdk.GetActorShapes(box)[0];
+    const float diagonal = std::sqrt(0.5f);
+    struct Case
+    {
+        const char* name;
+        Ray ray;
+        float maxDistance;
+        bool hits;
+        float distance;
+        Vector3f normal;
+    };
+    const Case cases[] = {
+        {"down past the unturned width",
+         {{11.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}},
+         kLargestFloat,
+         true,
+         4.5f,
+         {0.0f, 1.0f, 0.0f}},
+        {"a direction that is not unit",
+         {{11.5f, 5.0f, 0.0f}, {0.0f, -10.0f, 0.0f}},
+         kLargestFloat,
+         true,
+         4.5f,
+         {0.0f, 1.0f, 0.0f}},
+        {"from +x", {{20.0f, 0.0f, 0.8f}, {-1.0f, 0.0f, 0.0f}}, kLargestFloat, true, 8.0f, {1.0f, 0.0f, 0.0f}},
+        {"from -z", {{10.0f, 0.2f, -7.0f}, {0.0f, 0.0f, 1.0f}}, kLargestFloat, true, 6.0f, {0.0f, 0.0f, -1.0f}},
+        {"slanted onto the top past the side's plane",
+         {{7.0f, 3.0f, 0.0f}, {diagonal, -diagonal, 0.0f}},
+         kLargestFloat,
+         true,
+         2.5f / diagonal,
+         {0.0f, 1.0f, 0.0f}},
+        {"beside, within the unturned depth",
+         {{20.0f, 0.0f, 1.2f}, {-1.0f, 0.0f, 0.0f}},
+         kLargestFloat,
+         false,
+         0.0f,
+         kZeroVector3f},
+        {"parallel to the top, just above it",
+         {{0.0f, 0.51f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+         kLargestFloat,
+         false,
+         0.0f,
+         kZeroVector3f},
+        {"from inside", {{10.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}}, kLargestFloat, false, 0.0f, kZeroVector3f},
+        {"pointing away", {{10.0f, 5.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}, kLargestFloat, false, 0.0f, kZeroVector3f},
+        {"limit short of the face", {{11.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}}, 4.4f, false, 0.0f, kZeroVector3f},
+        {"limit past the face", {{11.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}}, 4.6f, true, 4.5f, {0.0f, 1.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        PhysicsRaycastHit hit;
+        ASSERT_EQ(sdk.RaycastClosest(scene, c.ray, c.maxDistance, kAllGroups, hit), c.hits) << c.name;
+        PhysicsRaycastHit own;
+        ASSERT_EQ(sdk.RaycastShape(shape, c.ray, c.maxDistance, own), c.hits) << c.name;
+        if (!c.hits)
+        {
+            continue;
+        }
+        for (const PhysicsRaycastHit& h : {hit, own})
+        {
+            EXPECT_EQ(h.shape, shape) << c.name;
+            EXPECT_NEAR(h.distance, c.distance, 1e-4f) << c.name;
+            const Vector3f expectedPoint = c.ray.origin + Normalize(c.ray.direction) * c.distance;
+            EXPECT_NEAR(Magnitude(h.point - expectedPoint), 0.0f, 1e-4f) << c.name;
+            EXPECT_NEAR(Magnitude(h.normal - c.normal), 0.0f, 1e-4f) << c.name;
+            EXPECT_EQ(h.faceIndex, 0u) << c.name;
+        }
+    }
 }
 
 TEST_F(BulletShapes, RaycastAllReportsEveryChildNearestFirst)
