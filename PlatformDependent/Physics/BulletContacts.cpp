@@ -178,6 +178,12 @@ private:
         for (int i = 0; i < manifoldCount; ++i)
         {
             btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+            // Consecutive points mostly touch the same two shapes: combine
+            // once per pair of shapes met in a row.
+            const BulletShape* lastA = nullptr;
+            const BulletShape* lastB = nullptr;
+            float friction = 0.0f;
+            float restitution = 0.0f;
             for (int p = 0; p < manifold.getNumContacts(); ++p)
             {
                 btManifoldPoint& point = manifold.getContactPoint(p);
@@ -187,14 +193,21 @@ private:
                 {
                     continue;
                 }
-                const PhysicsMaterialDesc& ma = Material(*a);
-                const PhysicsMaterialDesc& mb = Material(*b);
-                const bool noFriction = ((ma.flags | mb.flags) & kPhysicsMaterialDisableFriction) != 0;
-                point.m_combinedFriction = noFriction ? 0.0f
-                                                      : Combine(ma.dynamicFriction, mb.dynamicFriction,
-                                                                ma.frictionCombineMode, mb.frictionCombineMode);
-                point.m_combinedRestitution =
-                    Combine(ma.restitution, mb.restitution, ma.restitutionCombineMode, mb.restitutionCombineMode);
+                if (a != lastA || b != lastB)
+                {
+                    lastA = a;
+                    lastB = b;
+                    const PhysicsMaterialDesc& ma = Material(*a);
+                    const PhysicsMaterialDesc& mb = Material(*b);
+                    const bool noFriction = ((ma.flags | mb.flags) & kPhysicsMaterialDisableFriction) != 0;
+                    friction = noFriction ? 0.0f
+                                          : Combine(ma.dynamicFriction, mb.dynamicFriction, ma.frictionCombineMode,
+                                                    mb.frictionCombineMode);
+                    restitution =
+                        Combine(ma.restitution, mb.restitution, ma.restitutionCombineMode, mb.restitutionCombineMode);
+                }
+                point.m_combinedFriction = friction;
+                point.m_combinedRestitution = restitution;
             }
         }
     }

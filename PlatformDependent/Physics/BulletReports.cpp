@@ -9,10 +9,38 @@ namespace
 {
 struct PendingPoint
 {
-    BulletContactKey key;
     PhysicsContactPoint point;
     Vector3f normalForce;
     Vector3f frictionForce;
+};
+
+// The reported points one manifold holds, contiguous in the step's list of
+// points, with what the pair's report needs of its two actors.
+struct PendingRun
+{
+    BulletContactKey key;
+    const BulletActor* actorA;
+    const BulletActor* actorB;
+    uint32_t pairFlags;
+    uint32_t first;
+    uint32_t count;
+};
+
+// What the points between one pair of shapes become. Consecutive points of
+// a manifold almost always touch the same two shapes, so the decision is
+// made once per pair of shapes met in a row.
+struct PointDecision
+{
+    const BulletShape* shape0 = nullptr;
+    const BulletShape* shape1 = nullptr;
+    enum
+    {
+        Skip,
+        Trigger,
+        Contact,
+    } outcome = Skip;
+    bool swapped = false;
+    uint32_t pairFlags = 0;
 };
 
 template <class T> bool SortedContains(const std::vector<T>& sorted, const T& value)
@@ -22,6 +50,29 @@ template <class T> bool SortedContains(const std::vector<T>& sorted, const T& va
 btVector3 VelocityBeforeStep(const BulletActor& actor)
 {
     return actor.IsDynamic() ? actor.velocityBeforeStep : btVector3(0.0f, 0.0f, 0.0f);
+}
+
+void Decide(const BulletScene& scene, BulletShape* shape0, BulletShape* shape1, PointDecision& decision)
+{
+    decision.shape0 = shape0;
+    decision.shape1 = shape1;
+    decision.outcome = PointDecision::Skip;
+    if (shape0 == nullptr || shape1 == nullptr || !ShapesMayCollide(*shape0, *shape1))
+    {
+        return;
+    }
+    if (shape0->IsTrigger() || shape1->IsTrigger())
+    {
+        decision.outcome = PointDecision::Trigger;
+        return;
+    }
+    // Actor A is the one with the smaller handle.
+    decision.swapped = shape0->actor->id > shape1->actor->id;
+    decision.pairFlags = scene.PairFlags(shape0->actor->group, shape1->actor->group);
+    if (decision.pairFlags != 0)
+    {
+        decision.outcome = PointDecision::Contact;
+    }
 }
 } // namespace
 
@@ -33,8 +84,11 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
 {
     // Kept across steps so a busy scene does not allocate every step.
     static thread_local std::vector<PendingPoint> points;
+    static thread_local std::vector<PendingRun> runs;
     static thread_local std::vector<std::pair<uint32_t, uint32_t>> triggers;
+    static thread_local std::vector<BulletContactKey> previousTouching;
     points.clear();
+    runs.clear();
     triggers.clear();
     const float invStep = scene.lastTimeStep > 0.0f ? 1.0f / scene.lastTimeStep : 0.0f;
     btDispatcher& dispatcher = *scene.dispatcher;
@@ -42,55 +96,67 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     for (int i = 0; i < manifoldCount; ++i)
     {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        const size_t runStart = runs.size();
+        PointDecision decision;
         for (int p = 0; p < manifold.getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold.getContactPoint(p);
             BulletShape* shape0 = FindContactShape(manifold.getBody0(), point.m_index0);
             BulletShape* shape1 = FindContactShape(manifold.getBody1(), point.m_index1);
-            if (shape0 == nullptr || shape1 == nullptr || !ShapesMayCollide(*shape0, *shape1))
+            if (p == 0 || shape0 != decision.shape0 || shape1 != decision.shape1)
             {
-                continue;
+                Decide(scene, shape0, shape1, decision);
             }
-            if (shape0->IsTrigger() || shape1->IsTrigger())
+            if (decision.outcome == PointDecision::Trigger)
             {
                 triggers.push_back(shape0->IsTrigger() ? std::pair{shape0->id, shape1->id}
                                                        : std::pair{shape1->id, shape0->id});
                 continue;
             }
-            // Actor A is the one with the smaller handle. Bullet's normal
-            // points from body 1 towards body 0.
-            const bool swapped = shape0->actor->id > shape1->actor->id;
-            const BulletShape* shapeA = swapped ? shape1 : shape0;
-            const BulletShape* shapeB = swapped ? shape0 : shape1;
-            if (scene.PairFlags(shapeA->actor->group, shapeB->actor->group) == 0)
+            if (decision.outcome != PointDecision::Contact)
             {
                 continue;
             }
+            // Bullet's normal points from body 1 towards body 0.
+            const bool swapped = decision.swapped;
+            const BulletShape* shapeA = swapped ? shape1 : shape0;
+            const BulletShape* shapeB = swapped ? shape0 : shape1;
+            if (runs.size() == runStart)
+            {
+                runs.push_back({{shapeA->actor->id, shapeB->actor->id},
+                                shapeA->actor,
+                                shapeB->actor,
+                                decision.pairFlags,
+                                uint32_t(points.size()),
+                                0});
+            }
+            ++runs.back().count;
             const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
             const btVector3 friction = point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
                                        point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2;
-            points.push_back({{shapeA->actor->id, shapeB->actor->id},
-                              {PhysicsShapeHandle{shapeA->id}, PhysicsShapeHandle{shapeB->id},
+            points.push_back({{PhysicsShapeHandle{shapeA->id}, PhysicsShapeHandle{shapeB->id},
                                FromBullet(point.getPositionWorldOnB()), FromBullet(normal), point.getDistance()},
                               FromBullet(normal * (point.m_appliedImpulse * invStep)),
                               FromBullet((swapped ? -friction : friction) * invStep)});
         }
     }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const PendingPoint& a, const PendingPoint& b) { return a.key < b.key; });
+    // Sorting whole manifolds keeps each pair's points in Bullet's order, as
+    // sorting the points themselves stably would.
+    std::stable_sort(runs.begin(), runs.end(), [](const PendingRun& a, const PendingRun& b) { return a.key < b.key; });
     std::sort(triggers.begin(), triggers.end());
     triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
 
-    std::vector<BulletContactKey> touching;
-    for (const PendingPoint& pending : points)
+    previousTouching.swap(scene.touchingPairs);
+    std::vector<BulletContactKey>& touching = scene.touchingPairs;
+    touching.clear();
+    for (const PendingRun& run : runs)
     {
-        if (touching.empty() || !(touching.back() == pending.key))
+        if (touching.empty() || !(touching.back() == run.key))
         {
-            touching.push_back(pending.key);
+            touching.push_back(run.key);
         }
     }
     const std::vector<std::pair<uint32_t, uint32_t>> previousTriggers = std::exchange(scene.triggerPairs, triggers);
-    const std::vector<BulletContactKey> previousTouching = std::exchange(scene.touchingPairs, touching);
     PhysicsReportReceiver* receiver = scene.receiver;
     if (receiver == nullptr)
     {
@@ -117,31 +183,32 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     }
 
     PhysicsContactReport report;
-    for (size_t first = 0; first < points.size();)
+    for (size_t first = 0; first < runs.size();)
     {
-        const BulletContactKey key = points[first].key;
-        report.actorA = PhysicsActorHandle{key.actorA};
-        report.actorB = PhysicsActorHandle{key.actorB};
+        const PendingRun& pair = runs[first];
+        report.actorA = PhysicsActorHandle{pair.key.actorA};
+        report.actorB = PhysicsActorHandle{pair.key.actorB};
         report.normalForce = kZeroVector3f;
         report.frictionForce = kZeroVector3f;
         // The solver has already stopped bodies that met: their speed of
         // impact is the one they had before the step.
-        report.relativeVelocity =
-            FromBullet(VelocityBeforeStep(*m_Actors.at(key.actorA)) - VelocityBeforeStep(*m_Actors.at(key.actorB)));
+        report.relativeVelocity = FromBullet(VelocityBeforeStep(*pair.actorA) - VelocityBeforeStep(*pair.actorB));
         report.points.clear();
         size_t last = first;
-        for (; last < points.size() && points[last].key == key; ++last)
+        for (; last < runs.size() && runs[last].key == pair.key; ++last)
         {
-            report.points.push_back(points[last].point);
-            report.normalForce += points[last].normalForce;
-            report.frictionForce += points[last].frictionForce;
+            for (uint32_t p = runs[last].first; p < runs[last].first + runs[last].count; ++p)
+            {
+                report.points.push_back(points[p].point);
+                report.normalForce += points[p].normalForce;
+                report.frictionForce += points[p].frictionForce;
+            }
         }
         first = last;
-        const uint32_t flags = scene.PairFlags(m_Actors.at(key.actorA)->group, m_Actors.at(key.actorB)->group);
-        const uint32_t wanted = SortedContains(previousTouching, key)
+        const uint32_t wanted = SortedContains(previousTouching, pair.key)
                                     ? kPhysicsNotifyOnTouch
                                     : kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnTouch;
-        report.events = flags & wanted;
+        report.events = pair.pairFlags & wanted;
         if (report.events != 0)
         {
             receiver->OnContact(report);

@@ -282,6 +282,51 @@ TEST_F(BulletScenario, IgnoredShapePairPassesThroughAndCanBeRestored)
     EXPECT_NEAR(Height(sphere), 0.5f, 0.02f);
 }
 
+// A bar of two boxes resting on the ground with a ball on its right end, and
+// a ball on the ground made before the bar: each step gives one report per
+// touching pair in the order of the handles, and the bar's report on the
+// ground carries the points of both its ends, each end's points together.
+TEST_F(BulletScenario, RestingPairsReportOnceEachInHandleOrderWithEveryChildsPoints)
+{
+    const PhysicsActorHandle ground = AddGround();
+    const PhysicsActorHandle ball = sdk.CreateActor(scene, Dynamic({-3.0f, 0.5f, 0.0f}, {Sphere(0.5f)}));
+    PhysicsShapeDesc left = Box({0.25f, 0.25f, 0.25f});
+    PhysicsShapeDesc right = Box({0.25f, 0.25f, 0.25f});
+    left.localPose.position = {-1.0f, 0.0f, 0.0f};
+    right.localPose.position = {1.0f, 0.0f, 0.0f};
+    const PhysicsActorHandle bar = sdk.CreateActor(scene, Dynamic({1.0f, 0.25f, 0.0f}, {left, right}));
+    const PhysicsActorHandle topBall = sdk.CreateActor(scene, Dynamic({2.0f, 0.75f, 0.0f}, {Sphere(0.25f)}));
+    Step(30);
+    const std::vector<PhysicsShapeHandle> barShapes = sdk.GetActorShapes(bar);
+    for (int step = 0; step < 5; ++step)
+    {
+        log.contacts.clear();
+        Step(1);
+        std::vector<std::pair<PhysicsActorHandle, PhysicsActorHandle>> pairs;
+        for (const PhysicsContactReport& report : log.contacts)
+        {
+            pairs.push_back({report.actorA, report.actorB});
+        }
+        const std::vector<std::pair<PhysicsActorHandle, PhysicsActorHandle>> expected = {
+            {ground, ball}, {ground, bar}, {bar, topBall}};
+        ASSERT_EQ(pairs, expected) << "step " << step;
+        const PhysicsContactReport& barOnGround = log.contacts[1];
+        std::vector<PhysicsShapeHandle> runs;
+        for (const PhysicsContactPoint& point : barOnGround.points)
+        {
+            EXPECT_NEAR(point.normal.y, -1.0f, 1e-3f) << "step " << step;
+            if (runs.empty() || runs.back() != point.shapeB)
+            {
+                runs.push_back(point.shapeB);
+            }
+        }
+        std::sort(runs.begin(), runs.end());
+        EXPECT_EQ(runs, barShapes) << "step " << step;
+        ASSERT_FALSE(log.contacts[2].points.empty());
+        EXPECT_EQ(log.contacts[2].points[0].shapeA, barShapes[1]) << "step " << step;
+    }
+}
+
 TEST_F(BulletScenario, ChangedShapeGroupTakesEffectOnAPairAlreadyTouching)
 {
     const PhysicsActorHandle ground = AddGround(3);
