@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 struct BulletActor;
 struct BulletController;
@@ -241,8 +242,10 @@ private:
     void DeliverReports(BulletScene& scene);
 
     std::map<uint32_t, std::unique_ptr<BulletScene>> m_Scenes;
-    std::map<uint32_t, std::unique_ptr<BulletActor>> m_Actors;
-    std::map<uint32_t, std::unique_ptr<BulletShape>> m_Shapes;
+    // Every call by handle looks these up and nothing walks them in order:
+    // hashed, so a frame's thousands of look-ups stay cheap.
+    std::unordered_map<uint32_t, std::unique_ptr<BulletActor>> m_Actors;
+    std::unordered_map<uint32_t, std::unique_ptr<BulletShape>> m_Shapes;
     std::map<uint32_t, std::unique_ptr<BulletController>> m_Controllers;
     // Shapes share their mesh's record; it outlives a released handle.
     std::map<uint32_t, std::shared_ptr<BulletMesh>> m_Meshes;

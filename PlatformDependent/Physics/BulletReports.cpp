@@ -52,6 +52,12 @@ btVector3 VelocityBeforeStep(const BulletActor& actor)
     return actor.IsDynamic() ? actor.velocityBeforeStep : btVector3(0.0f, 0.0f, 0.0f);
 }
 
+bool IsCompoundBody(const btCollisionObject& object)
+{
+    return object.getUserIndex() == kBulletActorBody &&
+           static_cast<const BulletActor*>(object.getUserPointer())->UsesCompound();
+}
+
 void Decide(const BulletScene& scene, BulletShape* shape0, BulletShape* shape1, PointDecision& decision)
 {
     decision.shape0 = shape0;
@@ -96,13 +102,25 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     for (int i = 0; i < manifoldCount; ++i)
     {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        const int pointCount = manifold.getNumContacts();
+        if (pointCount == 0)
+        {
+            continue;
+        }
         const size_t runStart = runs.size();
         PointDecision decision;
-        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        // Only a compound body's points can name different shapes.
+        const btCollisionObject* body0 = manifold.getBody0();
+        const btCollisionObject* body1 = manifold.getBody1();
+        const bool perPoint0 = IsCompoundBody(*body0);
+        const bool perPoint1 = IsCompoundBody(*body1);
+        BulletShape* const whole0 = perPoint0 ? nullptr : FindContactShape(body0, -1);
+        BulletShape* const whole1 = perPoint1 ? nullptr : FindContactShape(body1, -1);
+        for (int p = 0; p < pointCount; ++p)
         {
             const btManifoldPoint& point = manifold.getContactPoint(p);
-            BulletShape* shape0 = FindContactShape(manifold.getBody0(), point.m_index0);
-            BulletShape* shape1 = FindContactShape(manifold.getBody1(), point.m_index1);
+            BulletShape* shape0 = perPoint0 ? FindContactShape(body0, point.m_index0) : whole0;
+            BulletShape* shape1 = perPoint1 ? FindContactShape(body1, point.m_index1) : whole1;
             if (p == 0 || shape0 != decision.shape0 || shape1 != decision.shape1)
             {
                 Decide(scene, shape0, shape1, decision);
@@ -183,6 +201,8 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     }
 
     PhysicsContactReport report;
+    // Both lists are in key order: one walk finds which pairs touched before.
+    auto before = previousTouching.begin();
     for (size_t first = 0; first < runs.size();)
     {
         const PendingRun& pair = runs[first];
@@ -205,9 +225,13 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
             }
         }
         first = last;
-        const uint32_t wanted = SortedContains(previousTouching, pair.key)
-                                    ? kPhysicsNotifyOnTouch
-                                    : kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnTouch;
+        while (before != previousTouching.end() && *before < pair.key)
+        {
+            ++before;
+        }
+        const bool touchedBefore = before != previousTouching.end() && *before == pair.key;
+        const uint32_t wanted =
+            touchedBefore ? kPhysicsNotifyOnTouch : kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnTouch;
         report.events = pair.pairFlags & wanted;
         if (report.events != 0)
         {

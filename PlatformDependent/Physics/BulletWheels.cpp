@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 // Each wheel is a ray cast before the step. A wheel that touches pushes its
@@ -61,7 +62,8 @@ float ImpulseDenominator(const btRigidBody* body, const btVector3& point, const 
     return body->computeImpulseDenominator(point, direction);
 }
 
-btRigidBody* GroundBody(const PhysicsRaycastHit& hit, const std::map<uint32_t, std::unique_ptr<BulletShape>>& shapes)
+btRigidBody* GroundBody(const PhysicsRaycastHit& hit,
+                        const std::unordered_map<uint32_t, std::unique_ptr<BulletShape>>& shapes)
 {
     const auto found = shapes.find(hit.shape.id);
     if (found == shapes.end())
