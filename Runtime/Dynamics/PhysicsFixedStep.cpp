@@ -125,9 +125,9 @@ void PhysicsManager::DeliverQueuedEvents()
     for (const TriggerEvent& event : m_TriggerQueue)
         DeliverTrigger(event);
     m_TriggerQueue.clear();
-    for (Collision& collision : m_CollisionQueue)
-        DeliverCollision(collision);
-    m_CollisionQueue.clear();
+    for (size_t i = 0; i < m_CollisionCount; ++i)
+        DeliverCollision(m_CollisionQueue[i]);
+    m_CollisionCount = 0;
     for (const JointBreakEvent& event : m_JointBreakQueue)
         DeliverJointBreak(event);
     m_JointBreakQueue.clear();
@@ -227,11 +227,26 @@ void PhysicsManager::OnTrigger(PhysicsShapeHandle triggerShape, PhysicsShapeHand
 void PhysicsManager::OnContact(const PhysicsContactReport& report)
 {
     const PhysicsSDK& sdk = *GetPhysicsSDK();
-    Collision& collision = m_CollisionQueue.emplace_back();
+    // The first report since the queue was delivered looks its actor up
+    // afresh: shapes may have changed between steps.
+    if (m_CollisionCount == 0 || report.actorA != m_ReportedActor)
+    {
+        m_ReportedActor = report.actorA;
+        m_ReportedBody = static_cast<Rigidbody*>(sdk.GetActorUserData(report.actorA));
+        m_ReportedCollider = FirstShapeCollider(sdk, report.actorA);
+    }
+    if (m_CollisionCount == m_CollisionQueue.size())
+        m_CollisionQueue.emplace_back();
+    Collision& collision = m_CollisionQueue[m_CollisionCount++];
+    // A fresh record that keeps the room of the one it replaces.
+    std::vector<ContactPoint> contacts = std::move(collision.contacts);
+    contacts.clear();
+    collision = Collision{};
+    collision.contacts = std::move(contacts);
     collision.events = report.events;
-    collision.rigidbodyA = static_cast<Rigidbody*>(sdk.GetActorUserData(report.actorA));
+    collision.rigidbodyA = m_ReportedBody;
     collision.rigidbodyB = static_cast<Rigidbody*>(sdk.GetActorUserData(report.actorB));
-    collision.colliderA = FirstShapeCollider(sdk, report.actorA);
+    collision.colliderA = m_ReportedCollider;
     collision.colliderB = FirstShapeCollider(sdk, report.actorB);
     collision.normalForce = report.normalForce;
     collision.frictionForce = report.frictionForce;

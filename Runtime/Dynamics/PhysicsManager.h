@@ -128,7 +128,15 @@ private:
     std::vector<PhysicsRaycastHit> m_LayerHits;
     std::vector<PhysicsShapeHandle> m_LayerShapes;
     std::vector<TriggerEvent> m_TriggerQueue;
+    // The first m_CollisionCount entries are this step's; the rest keep
+    // their contact lists' room for the next steps.
     std::vector<Collision> m_CollisionQueue;
+    size_t m_CollisionCount = 0;
+    // What the last queued report found for its first actor: a step's
+    // reports come in the order of that actor, so runs of them share it.
+    PhysicsActorHandle m_ReportedActor;
+    Rigidbody* m_ReportedBody = nullptr;
+    Collider* m_ReportedCollider = nullptr;
     std::vector<JointBreakEvent> m_JointBreakQueue;
     std::vector<ClassID> m_PhysicsClasses;
     IntrusiveList<RigidbodyInterpolationState> m_InterpolationStates;

@@ -134,6 +134,66 @@ TEST_F(PhysicsDeliveryTest, CollisionMessagesGoEnterExitStayEachToSideAThenSideB
                                                "ball OnCollisionStay side 0", "floor OnCollisionStay side 1"}));
 }
 
+// Collision records are kept from step to step for their room: each
+// message carries its own report's points and actors' colliders, never those
+// of the report queued before it, in this step or the one before.
+TEST_F(PhysicsDeliveryTest, CollisionRecordsCarryOnlyTheirOwnReportsPointsAndColliders)
+{
+    struct Seen
+    {
+        uint8_t side;
+        std::vector<float> pointsX;
+        Collider* colliderA;
+        Collider* colliderB;
+        Rigidbody* rigidbodyA;
+    };
+    std::vector<Seen> seen;
+    ball->GetComponent<PhysicsMessageProbe>()->onCollision = [&seen](const Collision& collision)
+    {
+        std::vector<float> xs;
+        for (const ContactPoint& point : collision.contacts)
+            xs.push_back(point.point.x);
+        seen.push_back({collision.side, xs, collision.colliderA, collision.colliderB, collision.rigidbodyA});
+    };
+    const PhysicsActorHandle floorActor = Recording().GetShapeActor(box->GetShape());
+    const auto queue = [&](bool ballFirst, std::vector<float> xs)
+    {
+        PhysicsContactReport report;
+        report.actorA = ballFirst ? body->GetActor() : floorActor;
+        report.actorB = ballFirst ? floorActor : body->GetActor();
+        report.events = kPhysicsNotifyOnTouch;
+        for (float x : xs)
+        {
+            const PhysicsShapeHandle ballShape = sphere->GetShape();
+            const PhysicsShapeHandle floorShape = box->GetShape();
+            report.points.push_back({ballFirst ? ballShape : floorShape,
+                                     ballFirst ? floorShape : ballShape,
+                                     {x, 0.0f, 0.0f},
+                                     kZeroVector3f,
+                                     0.0f});
+        }
+        Recording().QueueContact(GetMainPhysicsScene(), report);
+    };
+    queue(true, {1.0f, 2.0f, 3.0f});
+    queue(false, {4.0f});
+    Step();
+    queue(false, {});
+    queue(true, {5.0f});
+    Step();
+    ASSERT_EQ(seen.size(), 4u);
+    const std::vector<float> expectedX[] = {{1.0f, 2.0f, 3.0f}, {4.0f}, {}, {5.0f}};
+    const bool ballFirst[] = {true, false, false, true};
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].side, ballFirst[i] ? 0 : 1);
+        EXPECT_EQ(seen[i].pointsX, expectedX[i]);
+        EXPECT_EQ(seen[i].colliderA, ballFirst[i] ? static_cast<Collider*>(sphere) : static_cast<Collider*>(box));
+        EXPECT_EQ(seen[i].colliderB, ballFirst[i] ? static_cast<Collider*>(box) : static_cast<Collider*>(sphere));
+        EXPECT_EQ(seen[i].rigidbodyA, ballFirst[i] ? body : nullptr);
+    }
+}
+
 TEST_F(PhysicsDeliveryTest, TriggerMessagesByStatusReachTheTriggerThenTheOtherPartysBody)
 {
     // The trigger sits on a child of the ball: it hears on its own game

@@ -46,6 +46,8 @@ void PhysicsMessageProbe::RecordCollision(const char* message, Collision* collis
 {
     if (log != nullptr)
         log->push_back(GetGameObject().GetName() + " " + message + " side " + std::to_string(collision->side));
+    if (onCollision)
+        onCollision(*collision);
 }
 
 void PhysicsMessageProbe::RecordTrigger(const char* message, Collider* other)

@@ -40,6 +40,8 @@ public:
     std::vector<std::string>* log = nullptr;
     // The relative speed each "OnCollisionEnter" carried.
     std::vector<float> enterSpeeds;
+    // Runs inside each collision message, after its log line.
+    std::function<void(const Collision& collision)> onCollision;
     // Runs inside the joint-break message, after its log line.
     std::function<void(float impulse)> onJointBreak;
 
