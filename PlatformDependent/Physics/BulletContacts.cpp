@@ -32,6 +32,25 @@ BulletShape* FindContactShape(const btCollisionObject* object, int childIndex)
     return static_cast<BulletShape*>(compound.getChildShape(index)->getUserPointer());
 }
 
+namespace
+{
+bool IsCompoundBody(const btCollisionObject& object)
+{
+    return object.getUserIndex() == kBulletActorBody &&
+           static_cast<const BulletActor*>(object.getUserPointer())->UsesCompound();
+}
+} // namespace
+
+ManifoldShapes::ManifoldShapes(const btPersistentManifold& manifold)
+    : m_Body0(manifold.getBody0())
+    , m_Body1(manifold.getBody1())
+    , m_PerPoint0(IsCompoundBody(*m_Body0))
+    , m_PerPoint1(IsCompoundBody(*m_Body1))
+    , m_Whole0(m_PerPoint0 ? nullptr : FindContactShape(m_Body0, -1))
+    , m_Whole1(m_PerPoint1 ? nullptr : FindContactShape(m_Body1, -1))
+{
+}
+
 BulletActor* FindObjectActor(const btCollisionObject* object)
 {
     if (object->getUserIndex() == kBulletActorBody)
@@ -184,11 +203,17 @@ private:
             const BulletShape* lastB = nullptr;
             float friction = 0.0f;
             float restitution = 0.0f;
-            for (int p = 0; p < manifold.getNumContacts(); ++p)
+            const int pointCount = manifold.getNumContacts();
+            if (pointCount == 0)
+            {
+                continue;
+            }
+            const ManifoldShapes shapes(manifold);
+            for (int p = 0; p < pointCount; ++p)
             {
                 btManifoldPoint& point = manifold.getContactPoint(p);
-                const BulletShape* a = FindContactShape(manifold.getBody0(), point.m_index0);
-                const BulletShape* b = FindContactShape(manifold.getBody1(), point.m_index1);
+                const BulletShape* a = shapes.Shape0(point);
+                const BulletShape* b = shapes.Shape1(point);
                 if (a == nullptr || b == nullptr)
                 {
                     continue;

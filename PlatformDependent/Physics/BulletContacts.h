@@ -12,6 +12,31 @@
 BulletShape* FindContactShape(const btCollisionObject* object, int childIndex);
 BulletActor* FindObjectActor(const btCollisionObject* object);
 
+// The shapes of ours a manifold's points name on each side: a plain
+// object's one shape is found once for all of them, a compound body's child
+// point by point.
+class ManifoldShapes
+{
+public:
+    explicit ManifoldShapes(const btPersistentManifold& manifold);
+    BulletShape* Shape0(const btManifoldPoint& point) const
+    {
+        return m_PerPoint0 ? FindContactShape(m_Body0, point.m_index0) : m_Whole0;
+    }
+    BulletShape* Shape1(const btManifoldPoint& point) const
+    {
+        return m_PerPoint1 ? FindContactShape(m_Body1, point.m_index1) : m_Whole1;
+    }
+
+private:
+    const btCollisionObject* m_Body0;
+    const btCollisionObject* m_Body1;
+    bool m_PerPoint0;
+    bool m_PerPoint1;
+    BulletShape* m_Whole0;
+    BulletShape* m_Whole1;
+};
+
 // Collision groups, ignored pairs and triggers, for one pair of shapes.
 bool ShapesMayCollide(const BulletShape& a, const BulletShape& b);
 

@@ -52,12 +52,6 @@ btVector3 VelocityBeforeStep(const BulletActor& actor)
     return actor.IsDynamic() ? actor.velocityBeforeStep : btVector3(0.0f, 0.0f, 0.0f);
 }
 
-bool IsCompoundBody(const btCollisionObject& object)
-{
-    return object.getUserIndex() == kBulletActorBody &&
-           static_cast<const BulletActor*>(object.getUserPointer())->UsesCompound();
-}
-
 void Decide(const BulletScene& scene, BulletShape* shape0, BulletShape* shape1, PointDecision& decision)
 {
     decision.shape0 = shape0;
@@ -109,18 +103,12 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
         }
         const size_t runStart = runs.size();
         PointDecision decision;
-        // Only a compound body's points can name different shapes.
-        const btCollisionObject* body0 = manifold.getBody0();
-        const btCollisionObject* body1 = manifold.getBody1();
-        const bool perPoint0 = IsCompoundBody(*body0);
-        const bool perPoint1 = IsCompoundBody(*body1);
-        BulletShape* const whole0 = perPoint0 ? nullptr : FindContactShape(body0, -1);
-        BulletShape* const whole1 = perPoint1 ? nullptr : FindContactShape(body1, -1);
+        const ManifoldShapes shapes(manifold);
         for (int p = 0; p < pointCount; ++p)
         {
             const btManifoldPoint& point = manifold.getContactPoint(p);
-            BulletShape* shape0 = perPoint0 ? FindContactShape(body0, point.m_index0) : whole0;
-            BulletShape* shape1 = perPoint1 ? FindContactShape(body1, point.m_index1) : whole1;
+            BulletShape* shape0 = shapes.Shape0(point);
+            BulletShape* shape1 = shapes.Shape1(point);
             if (p == 0 || shape0 != decision.shape0 || shape1 != decision.shape1)
             {
                 Decide(scene, shape0, shape1, decision);
