@@ -34,10 +34,25 @@ BulletShape* FindContactShape(const btCollisionObject* object, int childIndex)
 
 namespace
 {
+// A body collides with its compound or, when it has one solid shape on its
+// centre of mass, with that shape, which is never a compound: Bullet's own
+// shape tells which without reading the actor.
 bool IsCompoundBody(const btCollisionObject& object)
 {
-    return object.getUserIndex() == kBulletActorBody &&
-           static_cast<const BulletActor*>(object.getUserPointer())->UsesCompound();
+    return object.getUserIndex() == kBulletActorBody && object.getCollisionShape()->isCompound();
+}
+
+BulletShape* WholeObjectShape(const btCollisionObject& object)
+{
+    if (object.getUserIndex() == kBulletShapeObject)
+    {
+        return static_cast<BulletShape*>(object.getUserPointer());
+    }
+    if (object.getUserIndex() != kBulletActorBody)
+    {
+        return nullptr;
+    }
+    return static_cast<BulletShape*>(object.getCollisionShape()->getUserPointer());
 }
 } // namespace
 
@@ -46,8 +61,8 @@ ManifoldShapes::ManifoldShapes(const btPersistentManifold& manifold)
     , m_Body1(manifold.getBody1())
     , m_PerPoint0(IsCompoundBody(*m_Body0))
     , m_PerPoint1(IsCompoundBody(*m_Body1))
-    , m_Whole0(m_PerPoint0 ? nullptr : FindContactShape(m_Body0, -1))
-    , m_Whole1(m_PerPoint1 ? nullptr : FindContactShape(m_Body1, -1))
+    , m_Whole0(m_PerPoint0 ? nullptr : WholeObjectShape(*m_Body0))
+    , m_Whole1(m_PerPoint1 ? nullptr : WholeObjectShape(*m_Body1))
 {
 }
 

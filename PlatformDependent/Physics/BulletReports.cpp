@@ -226,11 +226,20 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
             receiver->OnContact(report);
         }
     }
+    auto now = touching.begin();
     for (const BulletContactKey& key : previousTouching)
     {
+        while (now != touching.end() && *now < key)
+        {
+            ++now;
+        }
+        if (now != touching.end() && *now == key)
+        {
+            continue;
+        }
         const auto actorA = m_Actors.find(key.actorA);
         const auto actorB = m_Actors.find(key.actorB);
-        if (SortedContains(touching, key) || actorA == m_Actors.end() || actorB == m_Actors.end())
+        if (actorA == m_Actors.end() || actorB == m_Actors.end())
         {
             continue;
         }
