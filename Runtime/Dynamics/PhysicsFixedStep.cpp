@@ -252,9 +252,25 @@ void PhysicsManager::OnContact(const PhysicsContactReport& report)
     collision.frictionForce = report.frictionForce;
     collision.relativeVelocity = report.relativeVelocity;
     collision.contacts.reserve(report.points.size());
+    // A pair's points come shape pair by shape pair: look each shape up once
+    // per run.
+    PhysicsShapeHandle shapeA, shapeB;
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
     for (const PhysicsContactPoint& point : report.points)
-        collision.contacts.push_back(
-            {ShapeCollider(sdk, point.shapeA), ShapeCollider(sdk, point.shapeB), point.point, point.normal});
+    {
+        if (!shapeA.IsValid() || point.shapeA != shapeA)
+        {
+            shapeA = point.shapeA;
+            colliderA = ShapeCollider(sdk, shapeA);
+        }
+        if (!shapeB.IsValid() || point.shapeB != shapeB)
+        {
+            shapeB = point.shapeB;
+            colliderB = ShapeCollider(sdk, shapeB);
+        }
+        collision.contacts.push_back({colliderA, colliderB, point.point, point.normal});
+    }
 }
 
 bool PhysicsManager::OnJointBreak(float breakingImpulse, void* jointUserData)

@@ -136,13 +136,16 @@ TEST_F(PhysicsDeliveryTest, CollisionMessagesGoEnterExitStayEachToSideAThenSideB
 
 // Collision records are kept from step to step for their room: each
 // message carries its own report's points and actors' colliders, never those
-// of the report queued before it, in this step or the one before.
+// of the report queued before it, in this step or the one before, and each
+// point names the colliders of its own shapes.
 TEST_F(PhysicsDeliveryTest, CollisionRecordsCarryOnlyTheirOwnReportsPointsAndColliders)
 {
+    BoxCollider& ballBox = Add<BoxCollider>(*ball);
     struct Seen
     {
         uint8_t side;
         std::vector<float> pointsX;
+        std::vector<Collider*> ballColliders;
         Collider* colliderA;
         Collider* colliderB;
         Rigidbody* rigidbodyA;
@@ -150,46 +153,55 @@ TEST_F(PhysicsDeliveryTest, CollisionRecordsCarryOnlyTheirOwnReportsPointsAndCol
     std::vector<Seen> seen;
     ball->GetComponent<PhysicsMessageProbe>()->onCollision = [&seen](const Collision& collision)
     {
-        std::vector<float> xs;
+        Seen entry{collision.side, {}, {}, collision.colliderA, collision.colliderB, collision.rigidbodyA};
         for (const ContactPoint& point : collision.contacts)
-            xs.push_back(point.point.x);
-        seen.push_back({collision.side, xs, collision.colliderA, collision.colliderB, collision.rigidbodyA});
+        {
+            entry.pointsX.push_back(point.point.x);
+            entry.ballColliders.push_back(collision.side == 0 ? point.thisCollider : point.otherCollider);
+        }
+        seen.push_back(entry);
     };
     const PhysicsActorHandle floorActor = Recording().GetShapeActor(box->GetShape());
-    const auto queue = [&](bool ballFirst, std::vector<float> xs)
+    // Each point touches the ball's sphere, or its box where `onBox` says so.
+    const auto queue = [&](bool ballFirst, const std::vector<float>& xs, const std::vector<bool>& onBox = {})
     {
         PhysicsContactReport report;
         report.actorA = ballFirst ? body->GetActor() : floorActor;
         report.actorB = ballFirst ? floorActor : body->GetActor();
         report.events = kPhysicsNotifyOnTouch;
-        for (float x : xs)
+        for (size_t i = 0; i < xs.size(); ++i)
         {
-            const PhysicsShapeHandle ballShape = sphere->GetShape();
+            const PhysicsShapeHandle ballShape = i < onBox.size() && onBox[i] ? ballBox.GetShape() : sphere->GetShape();
             const PhysicsShapeHandle floorShape = box->GetShape();
             report.points.push_back({ballFirst ? ballShape : floorShape,
                                      ballFirst ? floorShape : ballShape,
-                                     {x, 0.0f, 0.0f},
+                                     {xs[i], 0.0f, 0.0f},
                                      kZeroVector3f,
                                      0.0f});
         }
         Recording().QueueContact(GetMainPhysicsScene(), report);
     };
-    queue(true, {1.0f, 2.0f, 3.0f});
+    queue(true, {1.0f, 2.0f, 3.0f}, {false, true, false});
     queue(false, {4.0f});
     Step();
-    queue(false, {});
-    queue(true, {5.0f});
+    queue(false, {}, {});
+    queue(true, {5.0f, 6.0f}, {true, true});
     Step();
     ASSERT_EQ(seen.size(), 4u);
-    const std::vector<float> expectedX[] = {{1.0f, 2.0f, 3.0f}, {4.0f}, {}, {5.0f}};
+    Collider* const s = sphere;
+    Collider* const b = &ballBox;
+    const std::vector<float> expectedX[] = {{1.0f, 2.0f, 3.0f}, {4.0f}, {}, {5.0f, 6.0f}};
+    const std::vector<Collider*> expectedBallColliders[] = {{s, b, s}, {s}, {}, {b, b}};
     const bool ballFirst[] = {true, false, false, true};
     for (size_t i = 0; i < seen.size(); ++i)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen[i].side, ballFirst[i] ? 0 : 1);
         EXPECT_EQ(seen[i].pointsX, expectedX[i]);
-        EXPECT_EQ(seen[i].colliderA, ballFirst[i] ? static_cast<Collider*>(sphere) : static_cast<Collider*>(box));
-        EXPECT_EQ(seen[i].colliderB, ballFirst[i] ? static_cast<Collider*>(box) : static_cast<Collider*>(sphere));
+        EXPECT_EQ(seen[i].ballColliders, expectedBallColliders[i]);
+        // A record's colliders are its actors' first ones, whichever touched.
+        EXPECT_EQ(seen[i].colliderA, ballFirst[i] ? s : static_cast<Collider*>(box));
+        EXPECT_EQ(seen[i].colliderB, ballFirst[i] ? static_cast<Collider*>(box) : s);
         EXPECT_EQ(seen[i].rigidbodyA, ballFirst[i] ? body : nullptr);
     }
 }
