@@ -36,43 +36,63 @@ template <> struct InfluenceOf<4>
     using Type = BoneInfluence;
 };
 
-// The upper three rows of a 4x4 matrix, kept in the matrix's own
-// column-major places; the bottom row is never read.
-struct Rows3x4
+// One vertex's blended matrix. The whole 4x4 is summed, bottom row
+// included though nothing reads it: four-float columns let the compiler
+// sum a bone in a few vector operations, where the upper three rows alone
+// leave it one float at a time.
+struct BlendedMatrix
 {
-    float data[16];
+    alignas(16) float data[16];
 };
 
-inline void AddWeighted(Rows3x4& sum, const Matrix4x4f& m, float weight)
+// One column of four floats: out = m * weight, or out += m * weight. The
+// columns are written out one by one below rather than looped over, so the
+// compiler makes each a single vector multiply (and add) instead of a loop.
+inline void SetColumn(float* __restrict out, const float* __restrict m, float weight)
 {
-    for (int column = 0; column < 4; ++column)
-    {
-        sum.data[column * 4 + 0] += m.data[column * 4 + 0] * weight;
-        sum.data[column * 4 + 1] += m.data[column * 4 + 1] * weight;
-        sum.data[column * 4 + 2] += m.data[column * 4 + 2] * weight;
-    }
+    for (int row = 0; row < 4; ++row)
+        out[row] = m[row] * weight;
 }
 
-inline void SetWeighted(Rows3x4& sum, const Matrix4x4f& m, float weight)
+inline void AddColumn(float* __restrict out, const float* __restrict m, float weight)
 {
-    for (int column = 0; column < 4; ++column)
-    {
-        sum.data[column * 4 + 0] = m.data[column * 4 + 0] * weight;
-        sum.data[column * 4 + 1] = m.data[column * 4 + 1] * weight;
-        sum.data[column * 4 + 2] = m.data[column * 4 + 2] * weight;
-    }
+    for (int row = 0; row < 4; ++row)
+        out[row] += m[row] * weight;
 }
 
-inline Vector3f MultiplyPoint(const float* m, const Vector3f& p)
+inline void SetWeighted(BlendedMatrix& sum, const float* m, float weight)
 {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    SetColumn(sum.data + 0, m + 0, weight);
+    SetColumn(sum.data + 4, m + 4, weight);
+    SetColumn(sum.data + 8, m + 8, weight);
+    SetColumn(sum.data + 12, m + 12, weight);
 }
 
-inline Vector3f MultiplyDirection(const float* m, const Vector3f& d)
+inline void AddWeighted(BlendedMatrix& sum, const float* m, float weight)
 {
-    return {m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z,
-            m[2] * d.x + m[6] * d.y + m[10] * d.z};
+    AddColumn(sum.data + 0, m + 0, weight);
+    AddColumn(sum.data + 4, m + 4, weight);
+    AddColumn(sum.data + 8, m + 8, weight);
+    AddColumn(sum.data + 12, m + 12, weight);
+}
+
+// Both multiply column by column (four lanes, the fourth unused) so the
+// compiler keeps the columns in vector registers; each lane adds in the
+// order x, y, z, then the translation.
+inline Vector3f MultiplyPoint(const float* __restrict m, const Vector3f& p)
+{
+    float out[4];
+    for (int row = 0; row < 4; ++row)
+        out[row] = m[row] * p.x + m[4 + row] * p.y + m[8 + row] * p.z + m[12 + row];
+    return {out[0], out[1], out[2]};
+}
+
+inline Vector3f MultiplyDirection(const float* __restrict m, const Vector3f& d)
+{
+    float out[4];
+    for (int row = 0; row < 4; ++row)
+        out[row] = m[row] * d.x + m[4 + row] * d.y + m[8 + row] * d.z;
+    return {out[0], out[1], out[2]};
 }
 
 inline Vector3f NormalizeOrZero(const Vector3f& v)
@@ -82,50 +102,23 @@ inline Vector3f NormalizeOrZero(const Vector3f& v)
 }
 
 // M of one vertex: its bones' palette matrices blended by their weights.
-inline const float* BlendMatrix(const Matrix4x4f* palette, int32_t bone, Rows3x4& /*storage*/)
+inline const float* BlendMatrix(const Matrix4x4f* palette, int32_t bone, BlendedMatrix& /*storage*/)
 {
     return palette[bone].data;
 }
-inline const float* BlendMatrix(const Matrix4x4f* palette, const BoneInfluence2& influence, Rows3x4& storage)
+inline const float* BlendMatrix(const Matrix4x4f* palette, const BoneInfluence2& influence, BlendedMatrix& storage)
 {
-    SetWeighted(storage, palette[influence.boneIndex[0]], influence.weight[0]);
-    AddWeighted(storage, palette[influence.boneIndex[1]], influence.weight[1]);
+    SetWeighted(storage, palette[influence.boneIndex[0]].data, influence.weight[0]);
+    AddWeighted(storage, palette[influence.boneIndex[1]].data, influence.weight[1]);
     return storage.data;
 }
-inline const float* BlendMatrix(const Matrix4x4f* palette, const BoneInfluence& influence, Rows3x4& storage)
+inline const float* BlendMatrix(const Matrix4x4f* palette, const BoneInfluence& influence, BlendedMatrix& storage)
 {
-    SetWeighted(storage, palette[influence.boneIndex[0]], influence.weight[0]);
-    AddWeighted(storage, palette[influence.boneIndex[1]], influence.weight[1]);
-    AddWeighted(storage, palette[influence.boneIndex[2]], influence.weight[2]);
-    AddWeighted(storage, palette[influence.boneIndex[3]], influence.weight[3]);
+    SetWeighted(storage, palette[influence.boneIndex[0]].data, influence.weight[0]);
+    AddWeighted(storage, palette[influence.boneIndex[1]].data, influence.weight[1]);
+    AddWeighted(storage, palette[influence.boneIndex[2]].data, influence.weight[2]);
+    AddWeighted(storage, palette[influence.boneIndex[3]].data, influence.weight[3]);
     return storage.data;
-}
-
-// The position kind moves the point by each bone and blends the results.
-inline Vector3f BlendPoint(const Matrix4x4f* palette, int32_t bone, const Vector3f& p)
-{
-    return MultiplyPoint(palette[bone].data, p);
-}
-inline Vector3f BlendPoint(const Matrix4x4f* palette, const BoneInfluence2& influence, const Vector3f& p)
-{
-    const Vector3f a = MultiplyPoint(palette[influence.boneIndex[0]].data, p);
-    const Vector3f b = MultiplyPoint(palette[influence.boneIndex[1]].data, p);
-    const float w0 = influence.weight[0];
-    const float w1 = influence.weight[1];
-    return {a.x * w0 + b.x * w1, a.y * w0 + b.y * w1, a.z * w0 + b.z * w1};
-}
-inline Vector3f BlendPoint(const Matrix4x4f* palette, const BoneInfluence& influence, const Vector3f& p)
-{
-    Vector3f sum = {0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-    {
-        const Vector3f moved = MultiplyPoint(palette[influence.boneIndex[i]].data, p);
-        const float w = influence.weight[i];
-        sum.x += moved.x * w;
-        sum.y += moved.y * w;
-        sum.z += moved.z * w;
-    }
-    return sum;
 }
 
 template <SkinKind Kind, int Bones, bool Bounds>
@@ -136,9 +129,9 @@ void SkinVertices(const SkinMeshJob& job, const Matrix4x4f* palette, BoundsMinMa
     constexpr bool kTangents = Kind == kSkinFastNormalTangent || Kind == kSkinNormalTangent;
     using Influence = typename InfluenceOf<Bones>::Type;
 
-    const Influence* influences = static_cast<const Influence*>(job.influences);
-    const uint8_t* source = job.source;
-    uint8_t* destination = job.destination;
+    const Influence* __restrict influences = static_cast<const Influence*>(job.influences);
+    const uint8_t* __restrict source = job.source;
+    uint8_t* __restrict destination = job.destination;
     const size_t sourceStride = size_t(job.sourceStride);
     const size_t destinationStride = size_t(job.destinationStride);
     const size_t normalOffset = kFast ? size_t(kFastNormalOffset) : size_t(job.normalOffset);
@@ -147,19 +140,19 @@ void SkinVertices(const SkinMeshJob& job, const Matrix4x4f* palette, BoundsMinMa
     const size_t tangentOffset = size_t(job.tangentOffset);
     Vector3f minimum = bounds.min;
     Vector3f maximum = bounds.max;
+    const int32_t vertexCount = job.vertexCount;
 
-    for (int32_t v = 0; v < job.vertexCount; ++v)
+    for (int32_t v = 0; v < vertexCount; ++v)
     {
         // Vertices are read and written through memcpy: an interleaved
         // layout promises no alignment beyond its 4-byte words.
         Vector3f position;
         std::memcpy(&position, source, sizeof(position));
-        Vector3f skinned;
+        BlendedMatrix storage;
+        const float* m = BlendMatrix(palette, influences[v], storage);
+        const Vector3f skinned = MultiplyPoint(m, position);
         if constexpr (kNormals)
         {
-            Rows3x4 storage;
-            const float* m = BlendMatrix(palette, influences[v], storage);
-            skinned = MultiplyPoint(m, position);
             Vector3f normal;
             std::memcpy(&normal, source + normalOffset, sizeof(normal));
             normal = NormalizeOrZero(MultiplyDirection(m, normal));
@@ -172,10 +165,6 @@ void SkinVertices(const SkinMeshJob& job, const Matrix4x4f* palette, BoundsMinMa
                 const float written[4] = {moved.x, moved.y, moved.z, tangent[3]};
                 std::memcpy(destination + tangentOffset, written, sizeof(written));
             }
-        }
-        else
-        {
-            skinned = BlendPoint(palette, influences[v], position);
         }
         std::memcpy(destination, &skinned, sizeof(skinned));
         std::memcpy(destination + copyOffset, source + copyOffset, copySize);

@@ -210,16 +210,31 @@ struct KernelFixture
 
     uint8_t* VertexAt(int v) { return source.data() + size_t(v) * size_t(stride); }
 
+    // Gives every vertex the influence change(v) makes of its own, through
+    // the mesh as a renderer would.
+    template <class Change> void ChangeInfluences(Change change)
+    {
+        for (int v = 0; v < kVertexCount; ++v)
+            change(v, influences[size_t(v)]);
+        mesh->SetBoneWeights(influences.data(), influences.size());
+        job.influences = mesh->GetSkinInfluences(job.bonesPerVertex);
+    }
+
     // Compares the skinned destination with the reference: moved values
-    // within 1e-5, every other byte exact; and the bounds.
+    // within 1e-5, every other byte exact, vertices past the job's count
+    // untouched; and the bounds.
     void ExpectMatchesReference()
     {
+        for (size_t b = size_t(job.vertexCount) * size_t(stride); b < destination.size(); ++b)
+        {
+            ASSERT_EQ(destination[b], 0xCD) << "byte " << b << " lies past the job's last vertex";
+        }
         std::vector<ReferenceMatrix> palette;
         for (int i = 0; i < job.boneCount; ++i)
             palette.push_back(ReferencePalette(job.rootMatrix, job.boneMatrices[size_t(i)], bindPoses[size_t(i)]));
         double low[3] = {INFINITY, INFINITY, INFINITY};
         double high[3] = {-INFINITY, -INFINITY, -INFINITY};
-        for (int v = 0; v < kVertexCount; ++v)
+        for (int v = 0; v < job.vertexCount; ++v)
         {
             const uint8_t* in = VertexAt(v);
             const uint8_t* out = destination.data() + size_t(v) * size_t(stride);
@@ -294,9 +309,11 @@ struct KernelFixture
 
 constexpr VertexChannelMask kPositionNormalUV = kVertexMaskPosition | kVertexMaskNormal | kVertexMaskUV;
 
-TEST(SkinKernelTest, EveryKernelMatchesAPlainReference)
+// Every kernel kind, as the layouts that select them. Built on first use,
+// after the kernels' own constants are set.
+const std::vector<Layout>& AllLayouts()
 {
-    const Layout layouts[] = {
+    static const std::vector<Layout> layouts = {
         {"position, normal, uv",
          kPositionNormalUV,
          true,
@@ -340,8 +357,13 @@ TEST(SkinKernelTest, EveryKernelMatchesAPlainReference)
           {SkinPosition2Bones, SkinPosition2BonesWithBounds},
           {SkinPosition4Bones, SkinPosition4BonesWithBounds}}},
     };
+    return layouts;
+}
+
+TEST(SkinKernelTest, EveryKernelMatchesAPlainReference)
+{
     unsigned seed = 1;
-    for (const Layout& layout : layouts)
+    for (const Layout& layout : AllLayouts())
     {
         for (const int bones : {1, 2, 4})
         {
@@ -352,6 +374,63 @@ TEST(SkinKernelTest, EveryKernelMatchesAPlainReference)
                 KernelFixture fixture(layout, bones, bounds, kBoneCount, seed++);
                 const int column = bones == 4 ? 2 : bones - 1;
                 EXPECT_EQ(SelectSkinKernel(fixture.job), layout.kernels[column][bounds ? 1 : 0]);
+                SkinMesh(fixture.job);
+                fixture.ExpectMatchesReference();
+            }
+        }
+    }
+}
+
+// Influences a mesh may carry that the random ones above seldom hit, and
+// jobs that stop short of the vertices, on every kernel.
+TEST(SkinKernelTest, UnusualInfluencesAndShortJobsMatchThePlainReference)
+{
+    struct Case
+    {
+        const char* what;
+        int vertexCount;
+        void (*change)(int v, BoneInfluence& influence);
+    } const cases[] = {
+        {"every weight zero", kVertexCount,
+         [](int, BoneInfluence& influence)
+         {
+             for (float& weight : influence.weight)
+                 weight = 0;
+         }},
+        {"weights summing to 3", kVertexCount,
+         [](int v, BoneInfluence& influence)
+         {
+             const float weights[4] = {1.0f, 1.0f, 0.5f, 0.5f};
+             for (int i = 0; i < 4; ++i)
+                 influence.weight[(i + v) % 4] = weights[i];
+         }},
+        {"every bone the palette's last", kVertexCount,
+         [](int, BoneInfluence& influence)
+         {
+             for (int32_t& bone : influence.boneIndex)
+                 bone = kBoneCount - 1;
+         }},
+        {"one bone with all the weight, the rest zero", kVertexCount,
+         [](int v, BoneInfluence& influence)
+         {
+             for (int i = 0; i < 4; ++i)
+                 influence.weight[i] = i == v % 4 ? 1.0f : 0.0f;
+         }},
+        {"one vertex", 1, [](int, BoneInfluence&) {}},
+        {"seven vertices", 7, [](int, BoneInfluence&) {}},
+        {"all but the last vertex", kVertexCount - 1, [](int, BoneInfluence&) {}},
+    };
+    unsigned seed = 100;
+    for (const Case& c : cases)
+    {
+        for (const Layout& layout : AllLayouts())
+        {
+            for (const int bones : {1, 2, 4})
+            {
+                SCOPED_TRACE(std::string(c.what) + ", " + layout.name + ", " + std::to_string(bones) + " bones");
+                KernelFixture fixture(layout, bones, true, kBoneCount, seed++);
+                fixture.ChangeInfluences(c.change);
+                fixture.job.vertexCount = c.vertexCount;
                 SkinMesh(fixture.job);
                 fixture.ExpectMatchesReference();
             }
