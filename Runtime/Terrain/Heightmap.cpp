@@ -45,20 +45,36 @@ Vector2f NormalSlopeFactors(const Vector3f& scale)
     return {k / scale.x, k / scale.z};
 }
 
-// A sample's normal from the weighted differences of its eight neighbours,
-// those outside the width x height grid clamped into it.
-inline Vector3f SampleNormal(const int16_t* heights, int width, int height, int x, int y, const Vector2f& slopeFactors)
+// Where a sample's three rows (x - 1, x, x + 1) start in the x-major
+// samples, or its three columns (y - 1, y, y + 1) lie within a row, those
+// outside the grid clamped into it.
+struct NeighbourOffsets
 {
-    const size_t x0 = size_t(std::clamp(x - 1, 0, width - 1)) * size_t(height);
-    const size_t x1 = size_t(std::clamp(x, 0, width - 1)) * size_t(height);
-    const size_t x2 = size_t(std::clamp(x + 1, 0, width - 1)) * size_t(height);
-    const size_t y0 = size_t(std::clamp(y - 1, 0, height - 1));
-    const size_t y1 = size_t(std::clamp(y, 0, height - 1));
-    const size_t y2 = size_t(std::clamp(y + 1, 0, height - 1));
-    // Summed exactly in integers, then scaled once each.
-    auto h = [heights](size_t column, size_t row) { return int32_t(heights[column + row]); };
-    const int32_t sx = h(x2, y0) + 2 * h(x2, y1) + h(x2, y2) - (h(x0, y0) + 2 * h(x0, y1) + h(x0, y2));
-    const int32_t sz = h(x0, y2) + 2 * h(x1, y2) + h(x2, y2) - (h(x0, y0) + 2 * h(x1, y0) + h(x2, y0));
+    size_t before, at, after;
+};
+
+NeighbourOffsets RowOffsets(int x, int width, int height)
+{
+    auto row = [&](int value) { return size_t(std::clamp(value, 0, width - 1)) * size_t(height); };
+    return {row(x - 1), row(x), row(x + 1)};
+}
+
+NeighbourOffsets ColumnOffsets(int y, int height)
+{
+    auto column = [&](int value) { return size_t(std::clamp(value, 0, height - 1)); };
+    return {column(y - 1), column(y), column(y + 1)};
+}
+
+// A sample's normal from the weighted differences of its eight neighbours,
+// summed exactly in integers, then scaled once each.
+inline Vector3f NormalFromNeighbours(const int16_t* heights, const NeighbourOffsets& x, const NeighbourOffsets& y,
+                                     const Vector2f& slopeFactors)
+{
+    auto h = [heights](size_t row, size_t column) { return int32_t(heights[row + column]); };
+    const int32_t sx = h(x.after, y.before) + 2 * h(x.after, y.at) + h(x.after, y.after) -
+                       (h(x.before, y.before) + 2 * h(x.before, y.at) + h(x.before, y.after));
+    const int32_t sz = h(x.before, y.after) + 2 * h(x.at, y.after) + h(x.after, y.after) -
+                       (h(x.before, y.before) + 2 * h(x.at, y.before) + h(x.after, y.before));
     return NormalizeSafe(Vector3f{-float(sx) * slopeFactors.x, 5.0f, -float(sz) * slopeFactors.y});
 }
 } // namespace
@@ -134,7 +150,8 @@ Vector3f Heightmap::GetSampleNormal(int x, int y) const
 {
     if (m_Heights.empty())
         return {0.0f, 1.0f, 0.0f};
-    return SampleNormal(m_Heights.data(), m_Width, m_Height, x, y, NormalSlopeFactors(m_Scale));
+    return NormalFromNeighbours(m_Heights.data(), RowOffsets(x, m_Width, m_Height), ColumnOffsets(y, m_Height),
+                                NormalSlopeFactors(m_Scale));
 }
 
 Vector3f Heightmap::GetInterpolatedNormal(float nx, float ny) const
@@ -406,8 +423,9 @@ bool Heightmap::UpdatePatchMesh(Mesh& mesh, int px, int py, int level, bool with
         mesh.SetBoneWeights(nullptr, 0);
     mesh.GetVertices().resize(kVertexCount);
     mesh.GetUV().resize(kVertexCount);
+    // Every record is written whole below, so only the size is set here.
     if (withNormals)
-        mesh.GetTangentSpace().assign(kVertexCount, Tangent{});
+        mesh.GetTangentSpace().resize(kVertexCount);
     else
         mesh.GetTangentSpace().clear();
     std::vector<Vector3f>& vertices = mesh.GetVertices();
@@ -419,18 +437,28 @@ bool Heightmap::UpdatePatchMesh(Mesh& mesh, int px, int py, int level, bool with
     const float vStep = float(step) / float(m_Height - 1);
     const float uStart = float(16 * step * px) / float(m_Width - 1);
     const float vStart = float(16 * step * py) / float(m_Height - 1);
+    // The neighbours of the patch's rows and columns are clamped once for
+    // the patch instead of once per normal.
+    std::array<NeighbourOffsets, kPatchSamples> rows;
+    std::array<NeighbourOffsets, kPatchSamples> columns;
+    for (int k = 0; k < kPatchSamples; ++k)
+    {
+        rows[size_t(k)] = RowOffsets(step * (px * 16 + k), m_Width, m_Height);
+        columns[size_t(k)] = ColumnOffsets(step * (py * 16 + k), m_Height);
+    }
+    const int16_t* heights = m_Heights.data();
     for (int i = 0; i < kPatchSamples; ++i)
     {
+        const NeighbourOffsets& row = rows[size_t(i)];
         for (int j = 0; j < kPatchSamples; ++j)
         {
+            const NeighbourOffsets& column = columns[size_t(j)];
             const size_t n = size_t(i) * kPatchSamples + j;
-            const int gx = step * (px * 16 + i);
-            const int gy = step * (py * 16 + j);
-            const float sample = float(m_Heights[size_t(gx) * m_Height + gy]);
+            const float sample = float(heights[row.at + column.at]);
             vertices[n] = {float(i * step) * m_Scale.x, sample * heightScale, float(j * step) * m_Scale.z};
             uv[n] = {float(i) * uStep + uStart, float(j) * vStep + vStart};
             if (withNormals)
-                tangents[n].normal = SampleNormal(m_Heights.data(), m_Width, m_Height, gx, gy, slopeFactors);
+                tangents[n] = {NormalFromNeighbours(heights, row, column, slopeFactors), {0.0f, 0.0f, 0.0f}, 0.0f};
         }
     }
     const Vector3f offsets[] = {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -255,6 +256,69 @@ TEST(Heightmap, PatchMeshesSampleTheirLevelAndEmptyOtherChannels)
     LogCapture log;
     EXPECT_FALSE(heightmap.UpdatePatchMesh(*mesh, 2, 0, 1, false, nullptr, 0));
     EXPECT_EQ(mesh->GetVertexCount(), 289);
+}
+
+// Every vertex's normal beside the weighted neighbour differences worked
+// out here from the raw samples, for patches on each edge and corner of the
+// grid, where neighbours beyond it are clamped, and on coarser levels, where
+// the neighbours stay one sample away while the vertices step further. The
+// mesh held stale tangents before, which must not survive.
+TEST(Heightmap, PatchMeshNormalsMatchTheSamplesOnEveryEdgeAndLevel)
+{
+    TerrainDataPtr terrain = MakeTerrainData(65, {128, 10, 64});
+    Heightmap& heightmap = terrain->GetHeightmap();
+    FillRidges(heightmap);
+    const std::vector<int16_t>& samples = heightmap.GetSamples();
+    const int n = heightmap.GetWidth();
+    const Vector3f scale = heightmap.GetScale();
+    auto h = [&](int x, int y)
+    {
+        x = std::clamp(x, 0, n - 1);
+        y = std::clamp(y, 0, n - 1);
+        return double(samples[size_t(x) * n + y]) * scale.y / double(Heightmap::kMaxSample);
+    };
+    const struct
+    {
+        int px, py, level;
+    } cases[] = {
+        {0, 0, 0},                       // first row and column clamped
+        {3, 3, 0},                       // last row and column clamped
+        {0, 3, 0}, {3, 0, 0}, {1, 2, 0}, // mixed corners and inside
+        {1, 0, 1}, {0, 1, 1},            // coarser: the vertices step 2 samples
+        {0, 0, 2},                       // the whole grid in one patch
+    };
+    for (const auto& c : cases)
+    {
+        ObjectPtr<Mesh> mesh = CreateOwnedObject<Mesh>(0, kCreateObjectUnregistered);
+        mesh->GetTangentSpace().assign(289, Tangent{{9, 9, 9}, {1, 2, 3}, -1.0f});
+        ASSERT_TRUE(heightmap.UpdatePatchMesh(*mesh, c.px, c.py, c.level, true, nullptr, 0));
+        const std::vector<Tangent>& tangents = mesh->GetTangentSpace();
+        ASSERT_EQ(tangents.size(), 289u);
+        const int step = 1 << c.level;
+        for (int i = 0; i < 17; ++i)
+        {
+            for (int j = 0; j < 17; ++j)
+            {
+                const int x = step * (c.px * 16 + i);
+                const int y = step * (c.py * 16 + j);
+                const double dx = (h(x + 1, y - 1) + 2 * h(x + 1, y) + h(x + 1, y + 1) - h(x - 1, y - 1) -
+                                   2 * h(x - 1, y) - h(x - 1, y + 1)) /
+                                  scale.x;
+                const double dz = (h(x - 1, y + 1) + 2 * h(x, y + 1) + h(x + 1, y + 1) - h(x - 1, y - 1) -
+                                   2 * h(x, y - 1) - h(x + 1, y - 1)) /
+                                  scale.z;
+                const double length = std::sqrt(dx * dx + 25.0 + dz * dz);
+                const Tangent& got = tangents[size_t(i) * 17 + j];
+                SCOPED_TRACE(testing::Message() << "patch (" << c.px << ", " << c.py << ") level " << c.level
+                                                << " vertex (" << i << ", " << j << ")");
+                EXPECT_NEAR(got.normal.x, -dx / length, 1e-5);
+                EXPECT_NEAR(got.normal.y, 5.0 / length, 1e-5);
+                EXPECT_NEAR(got.normal.z, -dz / length, 1e-5);
+                EXPECT_EQ(got.tangent, (Vector3f{0, 0, 0}));
+                EXPECT_EQ(got.handedness, 0.0f);
+            }
+        }
+    }
 }
 
 // A collider stand-in: a static actor holding the heightmap's field, made
