@@ -66,9 +66,10 @@ NeighbourOffsets ColumnOffsets(int y, int height)
 }
 
 // A sample's normal from the weighted differences of its eight neighbours,
-// summed exactly in integers, then scaled once each.
-inline Vector3f NormalFromNeighbours(const int16_t* heights, const NeighbourOffsets& x, const NeighbourOffsets& y,
-                                     const Vector2f& slopeFactors)
+// summed exactly in integers, then scaled once each. Kept inline: as a call
+// it made the patch loop spill its offsets on every vertex.
+[[gnu::always_inline]] inline Vector3f NormalFromNeighbours(const int16_t* heights, const NeighbourOffsets& x,
+                                                            const NeighbourOffsets& y, const Vector2f& slopeFactors)
 {
     auto h = [heights](size_t row, size_t column) { return int32_t(heights[row + column]); };
     const int32_t sx = h(x.after, y.before) + 2 * h(x.after, y.at) + h(x.after, y.after) -
