@@ -45,42 +45,23 @@ uint32_t SwapRedAndBlue(uint32_t color)
     std::memcpy(&color, bytes, 4);
     return color;
 }
-} // namespace
 
-Vector2f Normalize2D(const Vector2f& v)
+// The band's vertices; the bounds are grown by the caller. One copy per
+// colour order keeps the swap out of the loop.
+template <bool SwapColorBytes>
+void WriteBand(const Matrix4x4f& m, const Vector3f* points, int count, const uint32_t* keys, int keyCount,
+               float startWidth, float endWidth, LineVertex* out)
 {
-    return Normalized2DInline(v);
-}
-
-Vector2f CalcLinePerpendicular(const Vector3f& a, const Vector3f& b, float length)
-{
-    return Normalized2DInline({a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z}) * length;
-}
-
-void BuildLineStrip(const LineParameters& params, const Vector3f* points, int count, bool swapColorBytes)
-{
-    const int keyCount = params.gradient != nullptr ? LineParameters::kGradientKeyCount : 2;
-    uint32_t keys[LineParameters::kGradientKeyCount];
-    if (params.gradient != nullptr)
-        std::memcpy(keys, params.gradient, sizeof(keys));
-    else
-    {
-        std::memcpy(&keys[0], &params.startColor, 4);
-        std::memcpy(&keys[1], &params.endColor, 4);
-    }
     const uint32_t lastStartKey = static_cast<uint32_t>(keyCount - 2);
-
     const float step = 1.0f / static_cast<float>(count - 1);
-    const float widthStep = (params.endWidth - params.startWidth) * step;
+    const float widthStep = (endWidth - startWidth) * step;
     const uint32_t increment = ColorIncrement(step, keyCount);
-    // A copy, like the box below: the vertex stores could alias the record.
-    const Matrix4x4f m = params.cameraMatrix;
 
-    auto* out = static_cast<LineVertex*>(params.outVertices);
-    BoundsMinMax bounds = *params.bounds;
-    float width = params.startWidth;
+    float width = startWidth;
     float u = 0.0f;
     uint32_t position = 0;
+    uint32_t pairKey = 0;
+    PackedColorPair pair = SplitPackedColors(keys[0], keys[1]);
     Vector3f current = m.TransformPoint(points[0]);
     Vector3f d = current - m.TransformPoint(points[1]);
     for (int i = 0; i < count; ++i)
@@ -102,8 +83,14 @@ void BuildLineStrip(const LineParameters& params, const Vector3f* points, int co
             key = lastStartKey;
             t = 0xFFu;
         }
-        uint32_t packed = LerpPackedColor(keys[key], keys[key + 1], t);
-        if (swapColorBytes)
+        // G crosses a key a handful of times over the whole line.
+        if (key != pairKey)
+        {
+            pairKey = key;
+            pair = SplitPackedColors(keys[key], keys[key + 1]);
+        }
+        uint32_t packed = LerpPackedPair(pair, t);
+        if constexpr (SwapColorBytes)
             packed = SwapRedAndBlue(packed);
         ColorRGBA32 color;
         std::memcpy(&color, &packed, 4);
@@ -112,11 +99,51 @@ void BuildLineStrip(const LineParameters& params, const Vector3f* points, int co
         out[1] = {{p.x + e.x, p.y + e.y, p.z}, color, u, 0.0f};
         out += 2;
         u += step;
-        bounds.Encapsulate(points[i]);
         // Held once past the last key, so a very long line cannot wrap it.
         if ((position >> kKeyShift) <= lastStartKey)
             position += increment;
     }
+}
+} // namespace
+
+Vector2f Normalize2D(const Vector2f& v)
+{
+    return Normalized2DInline(v);
+}
+
+Vector2f CalcLinePerpendicular(const Vector3f& a, const Vector3f& b, float length)
+{
+    return Normalized2DInline({a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z}) * length;
+}
+
+void BuildLineStrip(const LineParameters& params, const Vector3f* points, int count, bool swapColorBytes)
+{
+    // A band needs a direction; without two points there is none.
+    if (count < 2)
+        return;
+    const int keyCount = params.gradient != nullptr ? LineParameters::kGradientKeyCount : 2;
+    uint32_t keys[LineParameters::kGradientKeyCount];
+    if (params.gradient != nullptr)
+        std::memcpy(keys, params.gradient, sizeof(keys));
+    else
+    {
+        std::memcpy(&keys[0], &params.startColor, 4);
+        std::memcpy(&keys[1], &params.endColor, 4);
+    }
+
+    // Copies, like the box below: the vertex stores could alias the record.
+    const Matrix4x4f m = params.cameraMatrix;
+    auto* out = static_cast<LineVertex*>(params.outVertices);
+    if (swapColorBytes)
+        WriteBand<true>(m, points, count, keys, keyCount, params.startWidth, params.endWidth, out);
+    else
+        WriteBand<false>(m, points, count, keys, keyCount, params.startWidth, params.endWidth, out);
+
+    // Grown in a loop of its own: beside the band's arithmetic its six
+    // values would leave the loop short of registers.
+    BoundsMinMax bounds = *params.bounds;
+    for (int i = 0; i < count; ++i)
+        bounds.Encapsulate(points[i]);
     bounds.Encapsulate(points[count - 1]);
     *params.bounds = bounds;
 }

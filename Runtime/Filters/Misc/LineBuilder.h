@@ -61,16 +61,40 @@ Vector2f CalcLinePerpendicular(const Vector3f& a, const Vector3f& b, float lengt
 // Writes the camera-facing band through count points (count >= 2) as a
 // triangle strip of 2·count LineVertex records at params.outVertices, already
 // in camera space, and grows *params.bounds with the untransformed points.
+// Fewer than two points write nothing and leave the bounds as they were.
 // Widths are interpolated in float, colours in 8-bit fixed point; red and
 // blue are exchanged when swapColorBytes says the device wants them so.
 void BuildLineStrip(const LineParameters& params, const Vector3f* points, int count, bool swapColorBytes);
+
+// Two packed colours taken apart for the lerp below: the terms that depend
+// on the colours alone, so a run of points between the same two keys works
+// them out once.
+struct PackedColorPair
+{
+    uint32_t high;
+    uint32_t highDelta;
+    uint32_t low;
+    uint32_t lowDelta;
+};
+
+inline PackedColorPair SplitPackedColors(uint32_t c0, uint32_t c1)
+{
+    const uint32_t high = c0 & 0xFF00FF00u;
+    const uint32_t low = c0 & 0x00FF00FFu;
+    return {high, ((c1 >> 8) & 0x00FF00FFu) - (high >> 8), low, (c1 & 0x00FF00FFu) - low};
+}
+
+// LerpPackedColor(c0, c1, t) for the pair of c0 and c1.
+inline uint32_t LerpPackedPair(const PackedColorPair& pair, uint32_t t)
+{
+    const uint32_t hi = (pair.high + pair.highDelta * t) & 0xFF00FF00u;
+    const uint32_t lo = (pair.low + ((pair.lowDelta * t) >> 8)) & 0x00FF00FFu;
+    return hi | lo;
+}
 
 // The packed colour a fraction t/256 of the way from c0 to c1, two bytes
 // per integer operation, wrapping as unsigned 32-bit arithmetic does.
 inline uint32_t LerpPackedColor(uint32_t c0, uint32_t c1, uint32_t t)
 {
-    const uint32_t hi =
-        ((c0 & 0xFF00FF00u) + ((((c1 >> 8) & 0x00FF00FFu) - ((c0 & 0xFF00FF00u) >> 8)) * t)) & 0xFF00FF00u;
-    const uint32_t lo = ((c0 & 0x00FF00FFu) + ((((c1 & 0x00FF00FFu) - (c0 & 0x00FF00FFu)) * t) >> 8)) & 0x00FF00FFu;
-    return hi | lo;
+    return LerpPackedPair(SplitPackedColors(c0, c1), t);
 }

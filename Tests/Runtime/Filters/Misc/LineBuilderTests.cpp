@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -152,6 +153,79 @@ TEST(LineBuilder, PointsThatGiveNoDirectionAcrossTheViewGiveABandWithoutWidth)
         const Built built = Build(RedToHalfBlue(), c.points);
         for (size_t i = 0; i < built.vertices.size(); i += 2)
             EXPECT_EQ(built.vertices[i].position, built.vertices[i + 1].position);
+    }
+}
+
+TEST(LineBuilder, LinesOfFewerThanTwoPointsWriteNothingAndLeaveTheBoundsAlone)
+{
+    const Vector3f one{4, 5, 6};
+    struct Case
+    {
+        const char* what;
+        const Vector3f* points;
+        int count;
+    };
+    const Case cases[] = {{"no points", nullptr, 0}, {"one point", &one, 1}, {"a negative count", &one, -3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<LineVertex> vertices(4);
+        std::memset(vertices.data(), 0xAB, vertices.size() * sizeof(LineVertex));
+        const std::vector<LineVertex> untouched = vertices;
+        BoundsMinMax bounds{{-1, -1, -1}, {1, 1, 1}};
+        LineParameters params = RedToHalfBlue();
+        params.outVertices = vertices.data();
+        params.bounds = &bounds;
+        BuildLineStrip(params, c.points, c.count, false);
+        EXPECT_EQ(std::memcmp(vertices.data(), untouched.data(), vertices.size() * sizeof(LineVertex)), 0);
+        EXPECT_EQ(bounds.min, (Vector3f{-1, -1, -1}));
+        EXPECT_EQ(bounds.max, (Vector3f{1, 1, 1}));
+    }
+}
+
+// The box grows with every point, first, middle and last, from whatever it
+// held before; coincident points still give a finite band.
+TEST(LineBuilder, TheBoundsTakeEveryPointIntoWhatTheyHeldBefore)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Vector3f> points;
+        BoundsMinMax before;
+        BoundsMinMax after;
+    };
+    const Case cases[] = {
+        {"the extremes in the middle",
+         {{0, 0, 0}, {-3, 7, 1}, {5, -2, -4}, {1, 1, 1}},
+         BoundsMinMax::Empty(),
+         {{-3, -2, -4}, {5, 7, 1}}},
+        {"the box already larger on some axes",
+         {{0, 0, 0}, {2, 0, 0}},
+         {{-1, -1, -1}, {1, 1, 1}},
+         {{-1, -1, -1}, {2, 1, 1}}},
+        {"three coincident points", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, BoundsMinMax::Empty(), {{1, 2, 3}, {1, 2, 3}}},
+        {"the last two coincident", {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}}, BoundsMinMax::Empty(), {{0, 0, 0}, {2, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Built built;
+        built.bounds = c.before;
+        built.vertices.resize(c.points.size() * 2);
+        LineParameters params = RedToHalfBlue();
+        params.outVertices = built.vertices.data();
+        params.bounds = &built.bounds;
+        params.cameraMatrix = CameraMatrix();
+        BuildLineStrip(params, c.points.data(), static_cast<int>(c.points.size()), false);
+        EXPECT_EQ(built.bounds.min, c.after.min);
+        EXPECT_EQ(built.bounds.max, c.after.max);
+        for (size_t i = 0; i < built.vertices.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const Vector3f& position = built.vertices[i].position;
+            EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y));
+            EXPECT_EQ(position.z, c.points[i / 2].z - 10.0f);
+        }
     }
 }
 
