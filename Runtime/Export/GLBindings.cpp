@@ -3,6 +3,7 @@
 #include "Runtime/Camera/DrawingMatrices.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
+#include "Runtime/GfxDevice/CurrentGfxDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -76,10 +77,13 @@ void GL_End()
         GetGfxDevice().ImmediateEnd();
 }
 
+// The per-vertex bindings read the device once, inline, and hand the
+// floats on in the registers they came in: a call before the device's own
+// would have to keep them across it.
 void GL_Vertex3(float x, float y, float z)
 {
-    if (IsGfxDevice())
-        GetGfxDevice().ImmediateVertex(x, y, z);
+    if (GfxDevice* device = FindGfxDevice())
+        device->ImmediateVertex(x, y, z);
 }
 
 void GL_Vertex(Vector3f v)
@@ -89,14 +93,14 @@ void GL_Vertex(Vector3f v)
 
 void GL_Color(ColorRGBA c)
 {
-    if (IsGfxDevice())
-        GetGfxDevice().ImmediateColor(c.r, c.g, c.b, c.a);
+    if (GfxDevice* device = FindGfxDevice())
+        device->ImmediateColor(c.r, c.g, c.b, c.a);
 }
 
 void GL_TexCoord3(float x, float y, float z)
 {
-    if (IsGfxDevice())
-        GetGfxDevice().ImmediateTexCoordAll(x, y, z);
+    if (GfxDevice* device = FindGfxDevice())
+        device->ImmediateTexCoordAll(x, y, z);
 }
 
 void GL_TexCoord(Vector3f v)
@@ -111,8 +115,8 @@ void GL_TexCoord2(float x, float y)
 
 void GL_MultiTexCoord3(int unit, float x, float y, float z)
 {
-    if (IsGfxDevice())
-        GetGfxDevice().ImmediateTexCoord(unit, x, y, z);
+    if (GfxDevice* device = FindGfxDevice())
+        device->ImmediateTexCoord(unit, x, y, z);
 }
 
 void GL_MultiTexCoord2(int unit, float x, float y)

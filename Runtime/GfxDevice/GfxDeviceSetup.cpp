@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
+#include "Runtime/GfxDevice/CurrentGfxDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -7,9 +8,10 @@
 
 #include <cassert>
 
+GfxDevice* GfxDeviceGlobal::g_Current = nullptr;
+
 namespace
 {
-GfxDevice* s_Device = nullptr;
 bool s_ForceOpenGL = false;
 } // namespace
 
@@ -30,7 +32,7 @@ bool InitializeGfxDevice()
 
 bool InitializeGfxDeviceWith(const GfxDeviceCreators& creators)
 {
-    if (s_Device != nullptr)
+    if (GfxDeviceGlobal::g_Current != nullptr)
     {
         ErrorString("Graphics device already initialized");
         return true;
@@ -52,25 +54,25 @@ bool InitializeGfxDeviceWith(const GfxDeviceCreators& creators)
             device = creators.createOpenGL();
         }
     }
-    s_Device = device;
-    return s_Device != nullptr;
+    GfxDeviceGlobal::g_Current = device;
+    return GfxDeviceGlobal::g_Current != nullptr;
 }
 
 bool IsGfxDevice()
 {
-    return s_Device != nullptr;
+    return GfxDeviceGlobal::g_Current != nullptr;
 }
 
 GfxDevice& GetGfxDevice()
 {
-    assert(s_Device != nullptr && "GetGfxDevice before InitializeGfxDevice");
-    return *s_Device;
+    assert(GfxDeviceGlobal::g_Current != nullptr && "GetGfxDevice before InitializeGfxDevice");
+    return *GfxDeviceGlobal::g_Current;
 }
 
 void DestroyGfxDevice()
 {
-    delete s_Device;
-    s_Device = nullptr;
+    delete GfxDeviceGlobal::g_Current;
+    GfxDeviceGlobal::g_Current = nullptr;
 }
 
 void InvalidateGraphicsDeviceState()
