@@ -120,6 +120,11 @@ Texture3D* CreateBuiltinTexture3D(int width, int height, int depth, TextureForma
                                    [generator](Texture3D& texture) { FillTexture3D(texture, generator); });
 }
 
+Texture3D* CreateBuiltinTexture3D(int width, int height, int depth, TextureFormat format, void (*fill)(Texture3D&))
+{
+    return CreateFilled<Texture3D>(width, height, depth, format, fill);
+}
+
 Cubemap* CreateBuiltinCubemap(int size, TextureFormat format, TexelGenerator generator)
 {
     return CreateFilled<Cubemap>(size, size, 6, format,

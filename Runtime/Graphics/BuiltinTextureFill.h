@@ -25,6 +25,9 @@ void FillCubemap(Cubemap& texture, TexelGenerator generator);
 // is refused. The cube map samples clamped.
 Texture2D* CreateBuiltinTexture2D(int width, int height, TextureFormat format, TexelGenerator generator);
 Texture3D* CreateBuiltinTexture3D(int width, int height, int depth, TextureFormat format, TexelGenerator generator);
+// The same for a volume whose texels depend on one another's axes: fill
+// writes the whole image at once.
+Texture3D* CreateBuiltinTexture3D(int width, int height, int depth, TextureFormat format, void (*fill)(Texture3D&));
 Cubemap* CreateBuiltinCubemap(int size, TextureFormat format, TexelGenerator generator);
 TextureRect* CreateBuiltinTextureRect(int width, int height, TextureFormat format, TexelGenerator generator);
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -76,39 +77,70 @@ void CircleFalloff(uint8_t* texel, int x, int y, int, int width, int height, int
 
 // A sphere of radius 1 that fades from the light's position, with a soft
 // edge from 0.8 outwards and nothing on the outer voxels, so that clamped
-// sampling beyond the volume reads no light.
-float AttenuationVoxel(int x, int y, int z, int width, int height, int depth)
+// sampling beyond the volume reads no light. Each axis's squared offset and
+// boundary flag are worked out once per coordinate: the volume has a quarter
+// of a million voxels and is made before the first frame.
+struct VolumeAxis
 {
-    const int halves[3] = {width / 2, height / 2, depth / 2};
-    const int coordinates[3] = {x, y, z};
-    float g = 0.0f;
-    for (int i = 0; i < 3; ++i)
+    std::vector<float> squares;
+    std::vector<bool> boundary;
+
+    explicit VolumeAxis(int size)
     {
-        const float c = (float(coordinates[i]) + 0.5f - float(halves[i])) / float(halves[i] + 1);
-        g += c * c;
+        const int half = size / 2;
+        for (int coordinate = 0; coordinate < size; ++coordinate)
+        {
+            const float c = (float(coordinate) + 0.5f - float(half)) / float(half + 1);
+            squares.push_back(c * c);
+            boundary.push_back(coordinate == 0 || coordinate == 2 * half - 1);
+        }
     }
+};
+
+float Attenuation(const VolumeAxis (&axes)[3], int x, int y, int z)
+{
+    const float g = axes[0].squares[size_t(x)] + axes[1].squares[size_t(y)] + axes[2].squares[size_t(z)];
     const float m = std::sqrt(g);
     float a = 1.0f / (1.0f + kUnitRangeAttenuation * m * m);
     const float edge = 0.64f;
     if (g >= edge)
     {
-        bool outer = g > 1.0f;
-        for (int i = 0; i < 3; ++i)
-            outer = outer || coordinates[i] == 0 || coordinates[i] == 2 * halves[i] - 1;
+        const bool outer =
+            g > 1.0f || axes[0].boundary[size_t(x)] || axes[1].boundary[size_t(y)] || axes[2].boundary[size_t(z)];
         a = outer ? 0.0f : a * (1.0f - (g - edge) / (1.0f - edge));
     }
     return a;
 }
 
-void AttenuationVoxel16(uint8_t* texel, int x, int y, int z, int width, int height, int depth)
+// 16-bit voxels where fragment programs read them, 8-bit ones otherwise.
+void FillAttenuationVolume(Texture3D& volume)
 {
-    const uint16_t value = uint16_t(AttenuationVoxel(x, y, z, width, height, depth) * 65535.0f + 0.5f);
-    std::memcpy(texel, &value, 2);
-}
-
-void AttenuationVoxel8(uint8_t* texel, int x, int y, int z, int width, int height, int depth)
-{
-    texel[0] = RoundToByte(AttenuationVoxel(x, y, z, width, height, depth) * 255.0f);
+    const int bytesPerTexel = GetBytesPerPixel(volume.GetTextureFormat());
+    uint8_t* texel = volume.GetRawImageData();
+    if (texel == nullptr || (bytesPerTexel != 1 && bytesPerTexel != 2))
+        return;
+    const VolumeAxis axes[3] = {VolumeAxis(volume.GetDataWidth()), VolumeAxis(volume.GetDataHeight()),
+                                VolumeAxis(volume.GetDepth())};
+    for (int z = 0; z < volume.GetDepth(); ++z)
+    {
+        for (int y = 0; y < volume.GetDataHeight(); ++y)
+        {
+            for (int x = 0; x < volume.GetDataWidth(); ++x)
+            {
+                const float a = Attenuation(axes, x, y, z);
+                if (bytesPerTexel == 2)
+                {
+                    const uint16_t value = uint16_t(a * 65535.0f + 0.5f);
+                    std::memcpy(texel, &value, 2);
+                }
+                else
+                {
+                    texel[0] = RoundToByte(a * 255.0f);
+                }
+                texel += bytesPerTexel;
+            }
+        }
+    }
 }
 
 void AttenuationRamp(uint8_t* texel, int x, int, int, int width, int, int)
@@ -220,8 +252,8 @@ void BuiltinTextures::Create(PropertySheet* globals)
     if (caps.has3DTextures)
     {
         volume = caps.hasFragmentPrograms
-                     ? Keep(CreateBuiltinTexture3D(64, 64, 64, kTexFormatAlpha16, &AttenuationVoxel16))
-                     : Keep(CreateBuiltinTexture3D(32, 32, 32, kTexFormatAlpha8, &AttenuationVoxel8));
+                     ? Keep(CreateBuiltinTexture3D(64, 64, 64, kTexFormatAlpha16, &FillAttenuationVolume))
+                     : Keep(CreateBuiltinTexture3D(32, 32, 32, kTexFormatAlpha8, &FillAttenuationVolume));
         SetClamped(volume);
     }
     Texture2D* attenuationRamp = Keep(CreateBuiltinTexture2D(64, 8, kTexFormatAlpha8, &AttenuationRamp));

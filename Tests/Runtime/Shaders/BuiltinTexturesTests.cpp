@@ -141,6 +141,28 @@ TEST_F(BuiltinTexturesTest, VolumeSlicesAreZeroOnEveryBoundaryAndOutsideTheSpher
     }
 }
 
+TEST_F(BuiltinTexturesTest, WithoutFragmentProgramsTheVolumeIsHalfAsWideInBytes)
+{
+    GetGraphicsCaps().hasFragmentPrograms = false;
+    BuiltinTextures builtins;
+    builtins.Create(&m_Globals);
+    const Texture3D* volume = ObjectCast<Texture3D>(builtins.GetB(2));
+    ASSERT_NE(nullptr, volume);
+    ASSERT_EQ(kTexFormatAlpha8, volume->GetTextureFormat());
+    ASSERT_EQ(32, volume->GetDepth());
+    const struct
+    {
+        const char* what;
+        int x, y, z;
+        int expected;
+    } cases[] = {
+        {"centre", 16, 16, 16, 239},   {"inside", 16, 16, 10, 70},  {"soft edge", 16, 16, 2, 15},
+        {"first slice", 16, 16, 0, 0}, {"last row", 16, 31, 16, 0}, {"outside the sphere", 3, 3, 16, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::vector<int>{c.expected}, Texel(*volume, c.x, c.y, c.z)) << c.what;
+}
+
 TEST_F(BuiltinTexturesTest, PublishedNamesSettingsAndTables)
 {
     BuiltinTextures builtins;
