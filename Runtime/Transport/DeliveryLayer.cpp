@@ -90,6 +90,7 @@ void DeliveryLayer::StartOver()
     m_AckTimer = 0;
     m_WindowStartTime = 0;
     m_UsedUpAllowance = false;
+    m_LinkIdle = false;
     m_LastSpeedUpTime = m_LastSlowDownTime = 0;
     m_RemoteTime = 0;
     m_Dead = false;
@@ -108,6 +109,7 @@ void DeliveryLayer::FreeMessages()
         m_Pool.Release(record);
     m_ResendQueue.clear();
     m_ResendIndex.clear();
+    m_UrgentInFlight = 0;
     for (Channel& channel : m_Channels)
     {
         for (auto& [index, record] : channel.early)
@@ -206,8 +208,8 @@ bool DeliveryLayer::Send(std::unique_ptr<uint8_t[]> data, int bitLength, SendPri
     return true;
 }
 
-bool DeliveryLayer::BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOnly, const PeerAddress& address,
-                                  std::span<DeliveryHook* const> hooks)
+DeliveryLayer::Built DeliveryLayer::BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOnly,
+                                                  const PeerAddress& address, std::span<DeliveryHook* const> hooks)
 {
     m_Datagram.Reset();
     const bool hasAcks = !m_Acks.IsEmpty();
@@ -226,6 +228,7 @@ bool DeliveryLayer::BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOn
     const int limitBits = (GetDatagramBudget(mtu, m_Envelope != nullptr) + kDatagramHeaderBytes) * 8;
     const uint32_t nowMilliseconds = uint32_t(now / 1000);
     bool hasMessages = false;
+    bool wroteUrgent = false;
     auto fits = [&](const DeliveryRecord& record)
     {
         const int start = m_Datagram.GetBitsUsed() + (hasMessages ? 0 : 1 + 32);
@@ -289,6 +292,7 @@ bool DeliveryLayer::BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOn
             record->messageNumber = m_MessageCounter++;
             record->datagramNumber = m_SendCounter;
             write(*record);
+            wroteUrgent = wroteUrgent || record->priority != SendPriority::Low;
             ++m_Statistics.messagesSent[priority];
             m_Statistics.messageBitsSent[priority] += uint64_t(record->bitLength);
             if (!IsReliable(record->reliability))
@@ -298,6 +302,11 @@ bool DeliveryLayer::BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOn
             }
             record->nextActionTime = now + m_ResendTimeout;
             m_ResendIndex.emplace(record->messageNumber, record);
+            if (record->priority != SendPriority::Low)
+            {
+                ++m_UrgentInFlight;
+                wroteUrgent = true;
+            }
             m_ResendQueue.push_back(record);
             if (m_AckTimer == 0)
                 m_AckTimer = now;
@@ -307,9 +316,13 @@ bool DeliveryLayer::BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOn
     if (!hasMessages)
         m_Datagram.WriteZeroBit();
     if (!hasAcks && !hasMessages)
-        return false;
+        return Built::Nothing;
     ++m_SendCounter;
-    return true;
+    // Low-priority messages are the ones that can wait; an idle link's filler
+    // does not make it busy.
+    if (wroteUrgent)
+        m_LinkIdle = false;
+    return hasMessages ? Built::WithMessages : Built::AcknowledgementsOnly;
 }
 
 void DeliveryLayer::SendDatagram(SocketHandle socket, const PeerAddress& address, uint64_t now)
@@ -379,25 +392,37 @@ void DeliveryLayer::Update(SocketHandle socket, const PeerAddress& address, int 
         m_Statistics.bitsSentThisWindow = 0;
     }
 
-    if (now < m_NextSendTime)
+    // Only datagrams of messages take sending slots: holding acknowledgements
+    // back would look like congestion to the other side. Before the next slot
+    // an idle link still lets one datagram of messages go, since nothing of
+    // ours is in flight to crowd; a lone message then does not wait for the
+    // interval a burst left behind. Low-priority messages alone keep to the
+    // slots: they are the ones that can wait, and the idle link's filler
+    // would otherwise keep it busy back to back.
+    const bool slotCame = now >= m_NextSendTime;
+    uint64_t allowance = 0;
+    if (slotCame)
+        allowance = std::min(now - m_NextSendTime, kMaxAllowanceIntervals * m_SendInterval);
+    else if (m_LinkIdle && HasMessagesAbove(SendPriority::Low))
+        allowance = 1;
+    uint64_t sent = 0;
+    for (;;)
     {
-        // Acknowledgements are not paced: holding them back would look like
-        // congestion to the other side.
-        if (HasAcksToSend() && BuildDatagram(mtu, now, true, address, hooks))
-            SendDatagram(socket, address, now);
-    }
-    else
-    {
-        const uint64_t allowance = std::min(now - m_NextSendTime, kMaxAllowanceIntervals * m_SendInterval);
-        uint64_t sent = 0;
-        while (sent < allowance && BuildDatagram(mtu, now, false, address, hooks))
+        const Built built = BuildDatagram(mtu, now, sent >= allowance, address, hooks);
+        if (built == Built::Nothing)
+            break;
+        SendDatagram(socket, address, now);
+        if (built == Built::WithMessages)
         {
-            SendDatagram(socket, address, now);
             m_NextSendTime = now + m_SendInterval;
             sent += m_SendInterval;
         }
-        m_UsedUpAllowance = sent >= allowance;
     }
+    // A datagram let out early counts as a used-up allowance of one, so its
+    // round trip moves the interval as a paced one would: the interval keeps
+    // following the link instead of staying where a burst left it.
+    if (slotCame || sent != 0)
+        m_UsedUpAllowance = sent >= allowance;
     SendDueDelayed(socket, address, now);
 }
 
@@ -460,18 +485,24 @@ void DeliveryLayer::ApplyAcks(const std::vector<AckRange>& ranges, uint32_t remo
 {
     // Walking the index from each range's min means a range as wide as the
     // number space costs no more than the records it finds.
+    uint64_t acknowledged = 0;
     for (const AckRange& range : ranges)
     {
         uint64_t found = 0;
         for (auto it = m_ResendIndex.lower_bound(range.min); it != m_ResendIndex.end() && it->first <= range.max;)
         {
             it->second->nextActionTime = 0;
+            if (it->second->priority != SendPriority::Low)
+                --m_UrgentInFlight;
             it = m_ResendIndex.erase(it);
             ++found;
         }
         m_Statistics.duplicateAcknowledgements += uint64_t(range.max) - range.min + 1 - found;
+        acknowledged += found;
     }
     m_AckTimer = m_ResendIndex.empty() ? 0 : now;
+    if (acknowledged != 0 && m_UrgentInFlight == 0)
+        m_LinkIdle = true;
     MeasureRoundTrip(remoteTime, now);
 }
 
@@ -771,6 +802,14 @@ bool DeliveryLayer::HasPendingWork() const
         if (!queue.empty())
             return true;
     return HasAcksToSend() || !m_ResendIndex.empty();
+}
+
+bool DeliveryLayer::HasMessagesAbove(SendPriority priority) const
+{
+    for (int i = 0; i < int(priority); ++i)
+        if (!m_SendQueues[i].empty())
+            return true;
+    return false;
 }
 
 uint64_t DeliveryLayer::GetNextMessageSendTime() const

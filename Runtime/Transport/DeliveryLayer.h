@@ -58,8 +58,12 @@ public:
     bool Send(std::unique_ptr<uint8_t[]> data, int bitLength, SendPriority priority, SendReliability reliability,
               int channel, int mtu, uint64_t now);
     // Sends what is due to `address`: acknowledgements at once, messages and
-    // resends as the pacing allows. Marks the layer dead instead when its
-    // oldest unacknowledged message has waited longer than the timeout.
+    // resends as the pacing allows. Once the other side has acknowledged
+    // every reliable message sent, the link is idle and the next datagram of
+    // messages above Low priority leaves at once; the ones after it keep to
+    // the pacing. Marks
+    // the layer dead instead when its oldest unacknowledged message has
+    // waited longer than the timeout.
     void Update(SocketHandle socket, const PeerAddress& address, int mtu, uint64_t now,
                 std::span<DeliveryHook* const> hooks = {});
     // Parses one datagram from the connection's remote system. False when it
@@ -132,10 +136,19 @@ private:
         std::vector<uint8_t> bytes;
     };
 
+    enum class Built
+    {
+        Nothing,
+        AcknowledgementsOnly,
+        WithMessages,
+    };
+
     void StartOver();
     void FreeMessages();
-    bool BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOnly, const PeerAddress& address,
-                       std::span<DeliveryHook* const> hooks);
+    // A message of a priority sent before `priority` is queued.
+    bool HasMessagesAbove(SendPriority priority) const;
+    Built BuildDatagram(int mtu, uint64_t now, bool acknowledgementsOnly, const PeerAddress& address,
+                        std::span<DeliveryHook* const> hooks);
     void SendDatagram(SocketHandle socket, const PeerAddress& address, uint64_t now);
     void Transmit(SocketHandle socket, const PeerAddress& address, const uint8_t* bytes, int length);
     void SendDueDelayed(SocketHandle socket, const PeerAddress& address, uint64_t now);
@@ -184,6 +197,12 @@ private:
     uint64_t m_LastSlowDownTime = 0;
     uint64_t m_WindowStartTime = 0;
     bool m_UsedUpAllowance = false;
+    // Every reliable message above Low priority sent so far has been
+    // acknowledged and none has left since: the link has room, so the next
+    // datagram of messages need not wait for its slot.
+    bool m_LinkIdle = false;
+    // Reliable messages above Low priority awaiting acknowledgement.
+    int m_UrgentInFlight = 0;
     uint32_t m_RemoteTime = 0;
     uint16_t m_SplitCounter = 0;
     uint32_t m_MessageCounter = 0;

@@ -289,6 +289,105 @@ TEST(DeliveryLayer, RateControlMovesTheNextSendSlot)
     }
 }
 
+TEST(DeliveryLayer, AnIdleLinkLetsOneDatagramOfMessagesGoBeforeItsSlot)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<SendReliability> inFlight; // 1400-byte messages, one a datagram, numbered from 0
+        std::vector<AckRange> acknowledged;
+        SendPriority priority;
+        int queued;    // unreliable 1400-byte messages of that priority queued 2 ms later
+        size_t atOnce; // datagrams they get at once
+        uint64_t slot; // when the next datagram of messages may leave
+        size_t atSlot; // datagrams sent just after it
+    };
+    constexpr uint64_t kQueued = kStart + 2000;
+    constexpr uint64_t kInterval = 100000;
+    // The first update may send ten intervals' worth, so what is in flight
+    // leaves at kStart and the next slot is one interval later.
+    const Case cases[] = {
+        {"everything acknowledged: a lone message leaves at once",
+         {SendReliability::Reliable},
+         {{0, 0}},
+         SendPriority::High,
+         1,
+         1,
+         kQueued + kInterval,
+         0},
+        {"everything acknowledged, but Low-priority messages keep to the slots",
+         {SendReliability::Reliable},
+         {{0, 0}},
+         SendPriority::Low,
+         1,
+         0,
+         kStart + kInterval,
+         1},
+        {"everything acknowledged: a backlog sends one datagram, the rest keep to the slots",
+         {SendReliability::ReliableOrdered, SendReliability::Reliable},
+         {{0, 1}},
+         SendPriority::Normal,
+         3,
+         1,
+         kQueued + kInterval,
+         1},
+        {"one of two still in flight",
+         {SendReliability::Reliable, SendReliability::Reliable},
+         {{1, 1}},
+         SendPriority::High,
+         1,
+         0,
+         kStart + kInterval,
+         1},
+        {"nothing acknowledged yet", {SendReliability::Reliable}, {}, SendPriority::High, 1, 0, kStart + kInterval, 1},
+        {"unreliable traffic is never acknowledged, so it stays paced",
+         {SendReliability::Unreliable},
+         {{0, 0}},
+         SendPriority::High,
+         1,
+         0,
+         kStart + kInterval,
+         1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        DeliveryLayer layer;
+        CapturedDatagrams capture;
+        for (SendReliability reliability : test.inFlight)
+            SendBytes(layer, Bytes(1400, 1), reliability, 0, kStart);
+        ASSERT_EQ(capture.Update(layer, kStart).size(), test.inFlight.size());
+        if (!test.acknowledged.empty())
+        {
+            ASSERT_TRUE(Receive(layer, AckDatagram(test.acknowledged, uint32_t(kStart / 1000)), kStart + 1000));
+        }
+        for (int i = 0; i < test.queued; ++i)
+            SendBytes(layer, Bytes(1400, 2), SendReliability::Unreliable, 0, kQueued, test.priority);
+        EXPECT_EQ(capture.Update(layer, kQueued).size(), test.atOnce);
+        // Once a datagram of messages has left, the link is no longer idle.
+        EXPECT_TRUE(capture.Update(layer, kQueued + 1000).empty());
+        EXPECT_TRUE(capture.Update(layer, test.slot).empty());
+        EXPECT_EQ(capture.Update(layer, test.slot + 1).size(), test.atSlot);
+    }
+}
+
+TEST(DeliveryLayer, AnAcknowledgementOnlyDatagramTakesNoSendingSlot)
+{
+    DeliveryLayer layer;
+    CapturedDatagrams capture;
+    // The first slot is open: the acknowledgement of this message goes out
+    // in it, alone.
+    ASSERT_TRUE(Receive(layer, DatagramOf({{.number = 0}}), kStart));
+    const std::vector<Bytes> acks = capture.Update(layer, kStart);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_FALSE(Parse(acks[0]).hasMessages);
+    // The slot is still there for the first message.
+    SendBytes(layer, {1}, SendReliability::Reliable, 0, kStart + 1000);
+    const std::vector<Bytes> sent = capture.Update(layer, kStart + 1000);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Parse(sent[0]).blocks.size(), 1u);
+}
+
 TEST(DeliveryLayer, TheLinkSimulationHoldsDatagramsBack)
 {
     DeliveryLayer layer;

@@ -93,7 +93,11 @@ TEST_F(NatPluginTest, TheFacilitatorPingsBothSidesThenSetsATimeForBoth)
     ASSERT_TRUE(m_Network.RunUntil([&] { return records.empty(); }, 1000));
     const uint32_t sent = Now();
     EXPECT_EQ(sent, start + 500 + wait);
-    const int64_t t = int64_t(sent) + 5 * ping;
+    // T comes from the pings as they stand when it is sent: the last round's
+    // answers may still have arrived during the wait.
+    const int pingAtSend = std::max(m_Facilitator->GetAveragePing(AddressOf(m_Requester)),
+                                    m_Facilitator->GetAveragePing(AddressOf(m_Target)));
+    const int64_t t = int64_t(sent) + 5 * pingAtSend;
     ASSERT_TRUE(m_Network.RunUntil([&] { return !probing.empty() && own.size() == 1 && own[0].dueTime != 0; }, 1000));
     const PeerAddress facilitator = AddressOf(m_Facilitator);
     EXPECT_LE(std::abs(int64_t(own[0].dueTime) - t), m_Requester->GetLowestPing(facilitator) / 2 + 1);
