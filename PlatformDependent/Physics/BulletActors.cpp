@@ -106,6 +106,10 @@ PhysicsActorHandle BulletPhysicsSDK::CreateActor(PhysicsSceneHandle sceneHandle,
     }
     m_Actors.emplace(actor.id, std::move(owned));
     scene->actors.emplace(actor.id, &actor);
+    if (actor.IsDynamic())
+    {
+        scene->bodies.push_back(&actor);
+    }
     for (const PhysicsShapeDesc& shape : desc.shapes)
     {
         PhysicsShapeHandle ignored;
@@ -144,6 +148,7 @@ void BulletPhysicsSDK::ReleaseActor(PhysicsActorHandle actorHandle)
     std::erase_if(scene.touchingPairs,
                   [&](const BulletContactKey& key) { return key.actorA == actor->id || key.actorB == actor->id; });
     scene.actors.erase(actor->id);
+    std::erase(scene.bodies, actor);
     m_Actors.erase(actor->id);
 }
 
@@ -205,6 +210,12 @@ std::vector<PhysicsShapeHandle> BulletPhysicsSDK::GetActorShapes(PhysicsActorHan
         }
     }
     return shapes;
+}
+
+void* BulletPhysicsSDK::GetFirstShapeUserData(PhysicsActorHandle actorHandle) const
+{
+    const BulletActor* actor = FindActor(actorHandle, "GetFirstShapeUserData");
+    return actor != nullptr && !actor->shapes.empty() ? actor->shapes.front()->userData : nullptr;
 }
 
 void BulletPhysicsSDK::SetGlobalPose(PhysicsActorHandle actorHandle, const PhysicsPose& pose)
@@ -728,6 +739,19 @@ bool BulletPhysicsSDK::IsSleeping(PhysicsActorHandle actorHandle) const
 {
     const BulletActor* actor = FindBody(actorHandle, "IsSleeping");
     return actor != nullptr && actor->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+bool BulletPhysicsSDK::GetAwakePose(PhysicsActorHandle actorHandle, PhysicsPose& outPose) const
+{
+    // A handle that names no body has no pose to give: it is refused like
+    // the other calls on bodies, and the caller's pose stays as it was.
+    const BulletActor* actor = FindBody(actorHandle, "GetAwakePose");
+    if (actor == nullptr || actor->body->getActivationState() == ISLAND_SLEEPING)
+    {
+        return false;
+    }
+    outPose = FromBullet(ActorTransform(*actor));
+    return true;
 }
 
 void BulletPhysicsSDK::WakeUp(PhysicsActorHandle actorHandle, float wakeCounter)

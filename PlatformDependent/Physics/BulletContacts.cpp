@@ -90,7 +90,7 @@ bool ShapesMayCollide(const BulletShape& a, const BulletShape& b)
     {
         return false;
     }
-    return scene.ignoredShapePairs.count(std::minmax(a.id, b.id)) == 0;
+    return scene.ignoredShapePairs.empty() || scene.ignoredShapePairs.count(std::minmax(a.id, b.id)) == 0;
 }
 
 namespace

@@ -394,12 +394,8 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
         return;
     }
     int iterations = 1;
-    for (auto& [id, actor] : scene->actors)
+    for (BulletActor* actor : scene->bodies)
     {
-        if (!actor->IsDynamic())
-        {
-            continue;
-        }
         iterations = std::max(iterations, int(actor->solverIterationCount));
         btRigidBody& body = *actor->body;
         // Damping divides the velocities by (1 + damping x step): any
@@ -425,12 +421,8 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
     StepWheels(*scene, timeStep);
     PrepareJoints(*scene, timeStep);
     scene->world->stepSimulation(timeStep, 0, timeStep);
-    for (auto& [id, actor] : scene->actors)
+    for (BulletActor* actor : scene->bodies)
     {
-        if (!actor->IsDynamic())
-        {
-            continue;
-        }
         btRigidBody& body = *actor->body;
         const float limit = actor->maxAngularVelocity >= 0.0f ? actor->maxAngularVelocity : m_MaxAngularVelocity;
         const btVector3 angular = body.getAngularVelocity();

@@ -61,6 +61,7 @@ public:
     void SetActorFlag(PhysicsActorHandle actor, uint32_t flag, bool raised) override;
     bool ReadActorFlag(PhysicsActorHandle actor, uint32_t flag) const override;
     std::vector<PhysicsShapeHandle> GetActorShapes(PhysicsActorHandle actor) const override;
+    void* GetFirstShapeUserData(PhysicsActorHandle actor) const override;
     void SetGlobalPose(PhysicsActorHandle actor, const PhysicsPose& pose) override;
     void SetGlobalPosition(PhysicsActorHandle actor, const Vector3f& position) override;
     void SetGlobalOrientation(PhysicsActorHandle actor, const Quaternionf& rotation) override;
@@ -96,6 +97,7 @@ public:
     void SetSolverIterationCount(PhysicsActorHandle actor, uint32_t count) override;
     uint32_t GetSolverIterationCount(PhysicsActorHandle actor) const override;
     bool IsSleeping(PhysicsActorHandle actor) const override;
+    bool GetAwakePose(PhysicsActorHandle actor, PhysicsPose& outPose) const override;
     void WakeUp(PhysicsActorHandle actor, float wakeCounter) override;
     void PutToSleep(PhysicsActorHandle actor) override;
     void AddForce(PhysicsActorHandle actor, const Vector3f& force, PhysicsForceMode mode, bool wakeUp) override;

@@ -191,6 +191,9 @@ struct BulletScene
     std::vector<std::pair<bool, PhysicsMaterialDesc>> materials;
     PhysicsReportReceiver* receiver = nullptr;
     std::map<uint32_t, BulletActor*> actors;
+    // The dynamic actors among them, for the passes every step makes over
+    // the bodies; the order does not matter to those passes.
+    std::vector<BulletActor*> bodies;
     std::map<uint32_t, BulletJoint*> joints;
     // What touched after the previous step, sorted.
     std::vector<BulletContactKey> touchingPairs;

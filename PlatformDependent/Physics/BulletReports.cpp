@@ -86,6 +86,7 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     static thread_local std::vector<PendingPoint> points;
     static thread_local std::vector<PendingRun> runs;
     static thread_local std::vector<std::pair<uint32_t, uint32_t>> triggers;
+    static thread_local std::vector<std::pair<uint32_t, uint32_t>> previousTriggers;
     static thread_local std::vector<BulletContactKey> previousTouching;
     points.clear();
     runs.clear();
@@ -162,7 +163,12 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
             touching.push_back(run.key);
         }
     }
-    const std::vector<std::pair<uint32_t, uint32_t>> previousTriggers = std::exchange(scene.triggerPairs, triggers);
+    // The step before's list is taken, not copied; the scene keeps a copy of
+    // this step's in the room the older list leaves, so neither allocates.
+    // The walks below read only these two lists: a receiver that removes
+    // a shape changes the scene's.
+    previousTriggers.swap(scene.triggerPairs);
+    scene.triggerPairs.assign(triggers.begin(), triggers.end());
     PhysicsReportReceiver* receiver = scene.receiver;
     if (receiver == nullptr)
     {

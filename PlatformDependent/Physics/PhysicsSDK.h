@@ -70,6 +70,14 @@ public:
     // In the order they were created, a released shape's place taken by the
     // last one.
     virtual std::vector<PhysicsShapeHandle> GetActorShapes(PhysicsActorHandle actor) const = 0;
+    // The user data of the actor's first shape, null when it has none. A
+    // contact report's side is found this way for every pair of every step,
+    // so a layer may answer it without making the list.
+    virtual void* GetFirstShapeUserData(PhysicsActorHandle actor) const
+    {
+        const std::vector<PhysicsShapeHandle> shapes = GetActorShapes(actor);
+        return shapes.empty() ? nullptr : GetShapeUserData(shapes.front());
+    }
 
     virtual void SetGlobalPose(PhysicsActorHandle actor, const PhysicsPose& pose) = 0;
     virtual void SetGlobalPosition(PhysicsActorHandle actor, const Vector3f& position) = 0;
@@ -114,6 +122,16 @@ public:
     virtual void SetSolverIterationCount(PhysicsActorHandle actor, uint32_t count) = 0;
     virtual uint32_t GetSolverIterationCount(PhysicsActorHandle actor) const = 0;
     virtual bool IsSleeping(PhysicsActorHandle actor) const = 0;
+    // A body's pose when it is awake; false, and outPose untouched, when it
+    // sleeps. The fixed step asks this of every body several times a step,
+    // so a layer may answer it with one look-up.
+    virtual bool GetAwakePose(PhysicsActorHandle actor, PhysicsPose& outPose) const
+    {
+        if (IsSleeping(actor))
+            return false;
+        outPose = GetGlobalPose(actor);
+        return true;
+    }
     virtual void WakeUp(PhysicsActorHandle actor, float wakeCounter) = 0;
     virtual void PutToSleep(PhysicsActorHandle actor) = 0;
     // Forces and torques on a kinematic body are ignored.

@@ -47,8 +47,7 @@ Collider* ShapeCollider(const PhysicsSDK& sdk, PhysicsShapeHandle shape)
 
 Collider* FirstShapeCollider(const PhysicsSDK& sdk, PhysicsActorHandle actor)
 {
-    const std::vector<PhysicsShapeHandle> shapes = sdk.GetActorShapes(actor);
-    return shapes.empty() ? nullptr : ShapeCollider(sdk, shapes.front());
+    return static_cast<Collider*>(sdk.GetFirstShapeUserData(actor));
 }
 } // namespace
 
@@ -60,11 +59,10 @@ void PhysicsManager::SyncRigidbodyTransforms()
     m_InterpolationStates.ForEach(
         [sdk](RigidbodyInterpolationState& state)
         {
-            const PhysicsActorHandle actor = state.body->GetActor();
             Transform* transform = state.body->GetTransform();
-            if (transform == nullptr || sdk->IsSleeping(actor))
+            PhysicsPose pose;
+            if (transform == nullptr || !sdk->GetAwakePose(state.body->GetActor(), pose))
                 return;
-            const PhysicsPose pose = sdk->GetGlobalPose(actor);
             transform->SetPositionAndRotationSilently(pose.position, pose.rotation);
         });
 }
@@ -108,13 +106,10 @@ void PhysicsManager::WriteBackPoses()
         {
             ListNode<Rigidbody>* next = bucket.Next(*node);
             Rigidbody& body = *node->GetOwner();
-            const PhysicsActorHandle actor = body.GetActor();
             Transform* transform = body.GetTransform();
-            if (transform != nullptr && !body.IsTransformDriven() && !sdk.IsSleeping(actor))
-            {
-                const PhysicsPose pose = sdk.GetGlobalPose(actor);
+            PhysicsPose pose;
+            if (transform != nullptr && !body.IsTransformDriven() && sdk.GetAwakePose(body.GetActor(), pose))
                 transform->SetPositionAndRotation(pose.position, pose.rotation);
-            }
             node = next;
         }
     }
@@ -196,9 +191,9 @@ void PhysicsManager::InterpolateBodies(float sinceLastFixedStep, float fixedDelt
         {
             const PhysicsActorHandle actor = state.body->GetActor();
             Transform* transform = state.body->GetTransform();
-            if (state.teleported || transform == nullptr || sdk->IsSleeping(actor))
+            PhysicsPose pose;
+            if (state.teleported || transform == nullptr || !sdk->GetAwakePose(actor, pose))
                 return;
-            const PhysicsPose pose = sdk->GetGlobalPose(actor);
             switch (state.body->GetInterpolation())
             {
             case kRigidbodyInterpolate:

@@ -481,4 +481,229 @@ TEST_F(BulletScenario, StaleHandlesAreRefusedWithALogLine)
     EXPECT_TRUE(capture.Contains("GetShapeActor: the physics shape"));
     EXPECT_EQ(sdk.GetActorCount(scene), 0u);
 }
+// One letter per contact report of the scene: S a start, T a touch, E an
+// end; a run of touches reads as one T.
+std::string ContactStory(const ReportLog& log)
+{
+    std::string story;
+    for (const PhysicsContactReport& report : log.contacts)
+    {
+        const char letter = (report.events & kPhysicsNotifyOnStartTouch) != 0 ? 'S'
+                            : (report.events & kPhysicsNotifyOnTouch) != 0    ? 'T'
+                                                                              : 'E';
+        if (letter != 'T' || story.empty() || story.back() != 'T')
+        {
+            story += letter;
+        }
+    }
+    return story;
+}
+
+std::string TriggerStory(const ReportLog& log)
+{
+    std::string story;
+    for (const HeardTrigger& heard : log.triggers)
+    {
+        const char letter = heard.status == kPhysicsTriggerOnEnter  ? 'N'
+                            : heard.status == kPhysicsTriggerOnStay ? 'Y'
+                                                                    : 'L';
+        if (letter != 'Y' || story.empty() || story.back() != 'Y')
+        {
+            story += letter;
+        }
+    }
+    return story;
+}
+
+// A pair's reports follow what happens to it from step to step: lifted off,
+// dropped back, an unrelated pair ignored and a group pair switched off and
+// on while it rests.
+TEST_F(BulletScenario, PairThatStopsAndRestartsTouchingReportsEachChangeOnce)
+{
+    const PhysicsActorHandle ground = AddGround();
+    const PhysicsActorHandle sphere = sdk.CreateActor(scene, Dynamic({0.0f, 1.0f, 0.0f}, {Sphere(0.5f)}));
+    const PhysicsActorHandle far = sdk.CreateActor(scene, Dynamic({20.0f, 1.0f, 0.0f}, {Sphere(0.5f, 1)}));
+    const PhysicsShapeHandle groundShape = sdk.GetActorShapes(ground)[0];
+    const PhysicsShapeHandle sphereShape = sdk.GetActorShapes(sphere)[0];
+    const PhysicsShapeHandle farShape = sdk.GetActorShapes(far)[0];
+    const auto lift = [&]
+    {
+        sdk.SetGlobalPosition(sphere, {0.0f, 3.0f, 0.0f});
+        sdk.SetLinearVelocity(sphere, kZeroVector3f);
+    };
+    struct Phase
+    {
+        const char* name;
+        std::function<void()> change;
+        int steps;
+        const char* story;
+    };
+    const Phase phases[] = {
+        {"settles", [] {}, 60, "ST"},
+        {"lifted off", lift, 1, "E"},
+        {"falls back", [] {}, 60, "ST"},
+        {"another pair ignored", [&] { sdk.SetShapePairFlags(groundShape, farShape, kPhysicsIgnorePair); }, 5, "T"},
+        {"that pair restored", [&] { sdk.SetShapePairFlags(groundShape, farShape, 0); }, 5, "T"},
+        {"its groups stop colliding", [&] { sdk.SetGroupCollisionFlag(scene, 0, 0, false); }, 5, "E"},
+        {"they collide again, it is lifted and lands",
+         [&]
+         {
+             sdk.SetGroupCollisionFlag(scene, 0, 0, true);
+             lift();
+         },
+         60, "ST"},
+        {"this pair ignored", [&] { sdk.SetShapePairFlags(groundShape, sphereShape, kPhysicsIgnorePair); }, 5, "E"},
+    };
+    for (const Phase& phase : phases)
+    {
+        log.contacts.clear();
+        phase.change();
+        Step(phase.steps);
+        EXPECT_EQ(ContactStory(log), phase.story) << phase.name;
+        for (const PhysicsContactReport& report : log.contacts)
+        {
+            EXPECT_EQ(report.actorA, ground) << phase.name;
+            EXPECT_EQ(report.actorB, sphere) << phase.name;
+        }
+    }
+}
+
+// The trigger pass keeps the step before's pairs: a body that goes through a
+// trigger and back enters and leaves twice, and one released inside it
+// leaves no report behind.
+TEST_F(BulletScenario, TriggerPairsEnterAndLeaveAgainAndForgetAReleasedBody)
+{
+    sdk.SetGravity(scene, kZeroVector3f);
+    PhysicsShapeDesc zone = Box({1.0f, 1.0f, 1.0f});
+    zone.flags = kPhysicsTriggerEnable;
+    sdk.CreateActor(scene, Static(kZeroVector3f, zone));
+    const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic({-3.0f, 0.0f, 0.0f}, {Sphere(0.25f)}));
+    sdk.SetLinearVelocity(body, {5.0f, 0.0f, 0.0f});
+    Step(60);
+    sdk.SetLinearVelocity(body, {-5.0f, 0.0f, 0.0f});
+    Step(60);
+    EXPECT_EQ(TriggerStory(log), "NYLNYL");
+
+    log.triggers.clear();
+    sdk.SetGlobalPosition(body, kZeroVector3f);
+    sdk.SetLinearVelocity(body, kZeroVector3f);
+    Step(3);
+    EXPECT_EQ(TriggerStory(log), "NY");
+    log.triggers.clear();
+    sdk.ReleaseActor(body);
+    Step(3);
+    EXPECT_EQ(TriggerStory(log), "");
+}
+
+// The passes every step makes over the bodies keep up with bodies made and
+// released between steps: each body still present is damped and clamped,
+// and a released one is never reached again.
+TEST_F(BulletScenario, BodiesMadeAndReleasedBetweenStepsAreDampedAndClampedWhileTheyExist)
+{
+    sdk.SetGravity(scene, kZeroVector3f);
+    sdk.CreateActor(scene, Static({0.0f, -50.0f, 0.0f}, Box({1.0f, 1.0f, 1.0f})));
+    const auto makeBody = [&](float z)
+    {
+        const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic({0.0f, 0.0f, z}, {Sphere(0.5f)}));
+        sdk.SetLinearDamping(body, 5.0f);
+        sdk.SetAngularDamping(body, 0.0f);
+        sdk.SetMaxAngularVelocity(body, 3.0f);
+        sdk.SetLinearVelocity(body, {10.0f, 0.0f, 0.0f});
+        sdk.SetAngularVelocity(body, {0.0f, 50.0f, 0.0f});
+        return body;
+    };
+    struct Tracked
+    {
+        PhysicsActorHandle body;
+        float expectedSpeed;
+    };
+    std::vector<Tracked> bodies;
+    const auto stepAll = [&]
+    {
+        sdk.Simulate(scene, kStep);
+        for (Tracked& tracked : bodies)
+        {
+            tracked.expectedSpeed /= 1.0f + 5.0f * kStep;
+        }
+    };
+    for (float z : {0.0f, 5.0f, 10.0f})
+    {
+        bodies.push_back({makeBody(z), 10.0f});
+    }
+    stepAll();
+    // The first and the middle go; one comes after them.
+    sdk.ReleaseActor(bodies[1].body);
+    sdk.ReleaseActor(bodies[0].body);
+    bodies.erase(bodies.begin(), bodies.begin() + 2);
+    bodies.push_back({makeBody(15.0f), 10.0f});
+    for (int step = 0; step < 3; ++step)
+    {
+        stepAll();
+    }
+    for (const Tracked& tracked : bodies)
+    {
+        EXPECT_NEAR(sdk.GetLinearVelocity(tracked.body).x, tracked.expectedSpeed, 1e-4f) << tracked.body.id;
+        EXPECT_NEAR(sdk.GetAngularVelocity(tracked.body).y, 3.0f, 1e-4f) << tracked.body.id;
+    }
+    EXPECT_EQ(sdk.GetActorCount(scene), 3u);
+}
+
+// The one-look-up answers the fixed step asks for give what the calls they
+// stand for give, and refuse what those refuse without touching the pose.
+TEST_F(BulletScenario, AwakePoseAndFirstShapeUserDataAgreeWithTheLongerCalls)
+{
+    int first = 0;
+    int second = 0;
+    PhysicsShapeDesc firstShape = Sphere(0.5f);
+    firstShape.userData = &first;
+    PhysicsShapeDesc secondShape = Box({0.2f, 0.2f, 0.2f});
+    secondShape.userData = &second;
+    secondShape.localPose.position = {0.0f, 1.0f, 0.0f};
+    const PhysicsActorHandle twoShapes = sdk.CreateActor(scene, Dynamic({1.0f, 2.0f, 3.0f}, {firstShape, secondShape}));
+    const PhysicsActorHandle lostFirst = sdk.CreateActor(scene, Dynamic({4.0f, 2.0f, 3.0f}, {firstShape, secondShape}));
+    sdk.ReleaseShape(sdk.GetActorShapes(lostFirst)[0]);
+    const PhysicsActorHandle noShapes = sdk.CreateActor(scene, Dynamic({7.0f, 2.0f, 3.0f}, {}));
+    const PhysicsActorHandle sleeping = sdk.CreateActor(scene, Dynamic({9.0f, 2.0f, 3.0f}, {secondShape}));
+    sdk.PutToSleep(sleeping);
+    const PhysicsActorHandle ground = sdk.CreateActor(scene, Static({0.0f, -5.0f, 0.0f}, firstShape));
+    const PhysicsActorHandle released = sdk.CreateActor(scene, Dynamic({0.0f, 9.0f, 0.0f}, {firstShape}));
+    sdk.ReleaseActor(released);
+
+    struct Case
+    {
+        const char* name;
+        PhysicsActorHandle actor;
+        bool awake;
+        void* firstUserData;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"two shapes", twoShapes, true, &first, nullptr},
+        {"first shape released", lostFirst, true, &second, nullptr},
+        {"no shapes", noShapes, true, nullptr, nullptr},
+        {"asleep", sleeping, false, &second, nullptr},
+        {"static", ground, false, &first, "GetAwakePose: the physics actor"},
+        {"released", released, false, nullptr, "GetFirstShapeUserData: the physics actor"},
+    };
+    const PhysicsPose untouched{{-1.0f, -2.0f, -3.0f}, kIdentityQuaternionf};
+    for (const Case& c : cases)
+    {
+        LogCapture capture;
+        PhysicsPose pose = untouched;
+        EXPECT_EQ(sdk.GetAwakePose(c.actor, pose), c.awake) << c.name;
+        EXPECT_EQ(pose, c.awake ? sdk.GetGlobalPose(c.actor) : untouched) << c.name;
+        EXPECT_EQ(sdk.GetFirstShapeUserData(c.actor), c.firstUserData) << c.name;
+        if (c.refusal != nullptr)
+        {
+            EXPECT_TRUE(capture.Contains(c.refusal)) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(sdk.GetFirstShapeUserData(c.actor), sdk.PhysicsSDK::GetFirstShapeUserData(c.actor)) << c.name;
+            PhysicsPose longerPose = untouched;
+            EXPECT_EQ(sdk.PhysicsSDK::GetAwakePose(c.actor, longerPose), c.awake) << c.name;
+            EXPECT_EQ(longerPose, pose) << c.name;
+        }
+    }
+}
 } // namespace
