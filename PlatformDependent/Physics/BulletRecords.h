@@ -192,7 +192,9 @@ struct BulletScene
     PhysicsReportReceiver* receiver = nullptr;
     std::map<uint32_t, BulletActor*> actors;
     // The dynamic actors among them, for the passes every step makes over
-    // the bodies; the order does not matter to those passes.
+    // the bodies. Handles only grow and a release keeps the others' order,
+    // so this is in handle order too: vehicles push each other in the same
+    // order as before.
     std::vector<BulletActor*> bodies;
     std::map<uint32_t, BulletJoint*> joints;
     // What touched after the previous step, sorted.

@@ -140,7 +140,7 @@ void BulletPhysicsSDK::StepWheels(BulletScene& scene, float timeStep)
     if (timeStep <= 0.0f)
         return;
     std::vector<WheelFrame> wheels;
-    for (auto& [id, actor] : scene.actors)
+    for (BulletActor* actor : scene.bodies)
     {
         wheels.clear();
         for (BulletShape* shape : actor->shapes)
