@@ -107,17 +107,17 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
     // they are what the full path would hand out: the same channels as the
     // chunk before, so the offset is on a whole vertex of their stride. A
     // kept lock also means a device: the buffers go before it does.
-    const uint64_t vertexBytes = uint64_t(std::max(maxVertices, 0)) * m_Stride;
     const bool indexed = maxIndices > 0 && mode == kDrawIndexedTriangles;
-    const bool kept =
-        channelMask == m_DeclaredMask && m_Declaration != nullptr && m_Stride != 0 && m_OffsetStride == m_Stride &&
-        maxVertices > 0 && maxIndices >= 0 && vertexBytes <= kMaxChunkBytes && m_VertexLock.data != nullptr &&
-        m_VertexOffset >= m_VertexLock.from && m_VertexOffset + vertexBytes <= m_VertexLock.to &&
-        (mode != kDrawQuads || maxVertices / 4 <= kMaxQuads) &&
-        (!indexed || (outIndices != nullptr && m_IndexLock.data != nullptr && m_IndexOffset >= m_IndexLock.from &&
-                      m_IndexOffset + uint64_t(maxIndices) * 2 <= m_IndexLock.to));
+    const bool kept = channelMask == m_DeclaredMask && maxVertices > 0 &&
+                      static_cast<uint32_t>(maxVertices) <= m_KeptVertices && maxIndices >= 0 &&
+                      (mode != kDrawQuads || maxVertices / 4 <= kMaxQuads) &&
+                      (!indexed || (outIndices != nullptr && static_cast<uint32_t>(maxIndices) <= m_KeptIndices));
     if (!kept)
-        return LockNewChunk(channelMask, maxVertices, maxIndices, mode, outVertices, outIndices);
+    {
+        const bool taken = LockNewChunk(channelMask, maxVertices, maxIndices, mode, outVertices, outIndices);
+        MeasureKeptRoom();
+        return taken;
+    }
     m_ChannelMask = channelMask;
     m_Mode = mode;
     m_MaxVertices = maxVertices;
@@ -133,6 +133,21 @@ bool D3DDynamicVBO::GetChunk(VertexChannelMask channelMask, int maxVertices, int
     }
     m_Locked = true;
     return true;
+}
+
+void D3DDynamicVBO::MeasureKeptRoom()
+{
+    // Capped at the largest chunk so that a chunk within the room never needs
+    // its size checked again.
+    const auto room = [](const KeptLock& lock, uint32_t offset) -> uint32_t
+    {
+        if (lock.data == nullptr || offset < lock.from || offset > lock.to)
+            return 0;
+        return static_cast<uint32_t>(std::min<uint64_t>(lock.to - offset, kMaxChunkBytes));
+    };
+    const bool wholeVertices = m_Declaration != nullptr && m_Stride != 0 && m_OffsetStride == m_Stride;
+    m_KeptVertices = wholeVertices ? room(m_VertexLock, m_VertexOffset) / m_Stride : 0;
+    m_KeptIndices = room(m_IndexLock, m_IndexOffset) / 2;
 }
 
 bool D3DDynamicVBO::LockNewChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices,
@@ -256,10 +271,16 @@ void D3DDynamicVBO::ReleaseChunk(int vertexCount, int indexCount)
     const bool fits = vertexCount <= m_MaxVertices && indexCount >= 0 && (!indexed || indexCount <= m_MaxIndices);
     if (wasLocked && vertexCount > 0 && fits && (!indexed || indexCount > 0))
     {
+        // The counts fit what the chunk took, and it took no more than the
+        // kept room, or the room was measured after its locks were taken.
         m_VertexOffset += static_cast<uint32_t>(vertexCount) * m_Stride;
         m_OffsetVertex += static_cast<uint32_t>(vertexCount);
+        m_KeptVertices -= std::min(m_KeptVertices, static_cast<uint32_t>(vertexCount));
         if (indexed)
+        {
             m_IndexOffset += static_cast<uint32_t>(indexCount) * 2;
+            m_KeptIndices -= std::min(m_KeptIndices, static_cast<uint32_t>(indexCount));
+        }
     }
     else
         m_ChannelMask = 0;
@@ -271,6 +292,8 @@ void D3DDynamicVBO::EndFrame()
         return;
     GiveBackLock(m_VertexBuffer, m_VertexLock);
     GiveBackLock(m_IndexBuffer, m_IndexLock);
+    m_KeptVertices = 0;
+    m_KeptIndices = 0;
 }
 
 void D3DDynamicVBO::DrawChunk(const ChannelBinding& binding)
@@ -297,8 +320,12 @@ void D3DDynamicVBO::DrawChunk(const ChannelBinding& binding)
         return;
     // A buffer the draw reads cannot stay locked.
     GiveBackLock(m_VertexBuffer, m_VertexLock);
+    m_KeptVertices = 0;
     if (m_Mode == kDrawIndexedTriangles)
+    {
         GiveBackLock(m_IndexBuffer, m_IndexLock);
+        m_KeptIndices = 0;
+    }
     device->SetStreamSource(0, m_VertexBuffer, 0, m_Stride);
     m_Device.PrepareBufferDraw(m_Declaration, binding);
     switch (m_Mode)

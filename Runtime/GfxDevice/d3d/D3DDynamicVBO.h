@@ -62,6 +62,9 @@ private:
     bool LockNewChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
                       void** outVertices, uint16_t** outIndices);
     bool LockIndices(int maxIndices, uint16_t** outIndices);
+    // Works out m_KeptVertices and m_KeptIndices from the locks, the offsets
+    // and the channels after they changed.
+    void MeasureKeptRoom();
     // Made and filled on the first quad draw; null, for good, when that failed.
     d3d9::IDirect3DIndexBuffer9* GetQuadsIndexBuffer();
 
@@ -94,4 +97,10 @@ private:
     int m_IndexCount = 0;
     KeptLock m_VertexLock;
     KeptLock m_IndexLock;
+    // What a chunk of m_DeclaredMask may still take from the kept locks
+    // without going back to the runtime, in whole vertices of m_Stride and in
+    // indices, never more than the largest chunk taken; 0 without a lock.
+    // Counting in elements lets a chunk be checked with no multiplication.
+    uint32_t m_KeptVertices = 0;
+    uint32_t m_KeptIndices = 0;
 };

@@ -27,6 +27,21 @@ struct ChunkStep
 class GfxDeviceD3D9DynamicVBOTest : public GfxDeviceD3D9Test
 {
 protected:
+    // The first chunk of a frame, indexed 24-byte vertices, makes both buffers
+    // and locks them from their start.
+    static ChunkStep FirstIndexedChunk()
+    {
+        return {"the first chunk locks both buffers",
+                k24Bytes,
+                3,
+                6,
+                kDrawIndexedTriangles,
+                {Line(D3D9Call::kCreateVertexBuffer, 1048576, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT),
+                 Line(D3D9Call::kLock, D3DRTYPE_VERTEXBUFFER, D3DLOCK_NOOVERWRITE, 0),
+                 Line(D3D9Call::kCreateIndexBuffer, 65536, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16),
+                 Line(D3D9Call::kLock, D3DRTYPE_INDEXBUFFER, D3DLOCK_NOOVERWRITE, 0)}};
+    }
+
     // The calls that place and draw chunks since the last look.
     std::vector<std::string> BufferCalls()
     {
@@ -177,16 +192,7 @@ TEST_F(GfxDeviceD3D9DynamicVBOTest, ChunksWrittenBackToBackShareOneLockUntilADra
     const UINT kIB = D3DRTYPE_INDEXBUFFER;
     const UINT kVB = D3DRTYPE_VERTEXBUFFER;
     const KeptStep steps[] = {
-        {{"the first chunk locks both buffers",
-          k24Bytes,
-          3,
-          6,
-          kDrawIndexedTriangles,
-          {Line(D3D9Call::kCreateVertexBuffer, 1048576, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_DEFAULT),
-           Line(D3D9Call::kLock, kVB, D3DLOCK_NOOVERWRITE, 0),
-           Line(D3D9Call::kCreateIndexBuffer, 65536, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16),
-           Line(D3D9Call::kLock, kIB, D3DLOCK_NOOVERWRITE, 0)}},
-         Then::kNothing},
+        {FirstIndexedChunk(), Then::kNothing},
         {{"40-byte vertices after 72 bytes start at 80 inside the kept lock", k40Bytes, 4, 0, kDrawTriangleStrip, {}},
          Then::kNothing},
         {{"24-byte vertices after 240 bytes come from the kept lock too; the strip's draw gives that lock back",
@@ -271,6 +277,77 @@ TEST_F(GfxDeviceD3D9DynamicVBOTest, ChunksWrittenBackToBackShareOneLockUntilADra
             ASSERT_TRUE(m_Device->BeginFrame());
         }
         marker += 1.0f;
+    }
+    m_Device->EndFrame();
+}
+
+// The kept locks hand out whole vertices of the chunk's stride and whole
+// indices up to the ends of the buffers, counted from what chunks wrote, not
+// what they asked for; one more than is left locks again.
+TEST_F(GfxDeviceD3D9DynamicVBOTest, KeptLocksHandOutTheRoomLeftToTheLastWholeVertexAndIndex)
+{
+    struct RoomStep
+    {
+        ChunkStep taken;
+        int writtenVertices;
+        int writtenIndices;
+    };
+    const UINT kIB = D3DRTYPE_INDEXBUFFER;
+    const UINT kVB = D3DRTYPE_VERTEXBUFFER;
+    const RoomStep steps[] = {
+        {FirstIndexedChunk(), 3, 6},
+        {{"a chunk written short moves past only what it wrote", k24Bytes, 100, 300, kDrawIndexedTriangles, {}}, 2, 3},
+        {{"the rest of both buffers: 43685 vertices after 120 bytes leave 16, and 32759 indices after 18 bytes",
+          k24Bytes,
+          43685,
+          32759,
+          kDrawIndexedTriangles,
+          {}},
+         43685,
+         32759},
+        {{"a vertex and indices more discard both",
+          k24Bytes,
+          1,
+          3,
+          kDrawIndexedTriangles,
+          {Line(D3D9Call::kLock, kVB, D3DLOCK_DISCARD, 0), Line(D3D9Call::kLock, kIB, D3DLOCK_DISCARD, 0)}},
+         1,
+         3},
+        {{"one index more than the 32765 left discards the index buffer alone",
+          k24Bytes,
+          3,
+          32766,
+          kDrawIndexedTriangles,
+          {Line(D3D9Call::kLock, kIB, D3DLOCK_DISCARD, 0)}},
+         3,
+         3},
+    };
+    ASSERT_TRUE(m_Device->BeginFrame());
+    DynamicVBO& vbo = *m_Device->GetDynamicVBO();
+    const uint8_t* expectedVertices = nullptr;
+    const uint16_t* expectedIndices = nullptr;
+    for (const RoomStep& step : steps)
+    {
+        const ChunkStep& taken = step.taken;
+        SCOPED_TRACE(taken.name);
+        m_Runtime.ClearCalls();
+        void* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        ASSERT_TRUE(vbo.GetChunk(taken.mask, taken.vertices, taken.indices, taken.mode, &vertices, &indices));
+        ASSERT_NE(nullptr, vertices);
+        ASSERT_NE(nullptr, indices);
+        EXPECT_EQ(taken.calls, BufferCalls());
+        if (taken.calls.empty())
+        {
+            EXPECT_EQ(expectedVertices, vertices) << "a kept chunk starts where the one before stopped";
+            EXPECT_EQ(expectedIndices, indices);
+        }
+        // Every byte taken is writable: the sanitizers see a write past the lock.
+        std::memset(vertices, 0, size_t(taken.vertices) * 24);
+        std::memset(indices, 0, size_t(taken.indices) * sizeof(uint16_t));
+        vbo.ReleaseChunk(step.writtenVertices, step.writtenIndices);
+        expectedVertices = static_cast<const uint8_t*>(vertices) + size_t(step.writtenVertices) * 24;
+        expectedIndices = indices + step.writtenIndices;
     }
     m_Device->EndFrame();
 }
