@@ -7,7 +7,8 @@
 // - uploading a 1024 x 1024 RGBA32 picture into an A8R8G8B8 texture, beside
 //   a plain loop that swaps red and blue into a buffer of the same size;
 // - 10 000 dynamic chunks of 16 vertices and 24 indices a frame written
-//   through the dynamic buffer, beside copying the same bytes into one buffer.
+//   through the dynamic buffer, beside copying the same bytes into one buffer
+//   and beside the same calls to a buffer that only hands out the next range.
 #include "PlatformDependent/D3D9/D3D9Interfaces.h"
 #include "PlatformDependent/D3D9/MemoryD3D9.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -312,6 +313,54 @@ void BM_TextureUploadAsASwizzleLoop(benchmark::State& state)
 BENCHMARK(BM_TextureUploadAsASwizzleLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
 
+// The least a dynamic buffer can do behind the interface: hand out the next
+// range of one buffer as large as the reference's and move past what was
+// written, with no device, no lock and no check beyond the room left. What
+// the calls and the pointers they hand back cost by themselves. Outside the
+// anonymous namespace and kept out of line so that the compiler cannot see
+// every class behind the interface and turn its calls into direct ones.
+class NextRangeOnlyVBO : public DynamicVBO
+{
+public:
+    NextRangeOnlyVBO(size_t vertexBytes, size_t indexCount)
+        : m_Vertices(vertexBytes)
+        , m_Indices(indexCount)
+    {
+    }
+
+    bool GetChunk(VertexChannelMask channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
+                  void** outVertices, uint16_t** outIndices) override;
+    void ReleaseChunk(int vertexCount, int indexCount) override;
+    void DrawChunk(const ChannelBinding&) override {}
+
+private:
+    static constexpr size_t kStride = 24;
+
+    std::vector<uint8_t> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+    size_t m_VertexOffset = 0;
+    size_t m_IndexOffset = 0;
+};
+
+[[gnu::noinline]] bool NextRangeOnlyVBO::GetChunk(VertexChannelMask, int maxVertices, int maxIndices,
+                                                  DynamicVBORenderMode, void** outVertices, uint16_t** outIndices)
+{
+    if (m_VertexOffset + size_t(maxVertices) * kStride > m_Vertices.size() ||
+        m_IndexOffset + size_t(maxIndices) > m_Indices.size())
+        m_VertexOffset = m_IndexOffset = 0;
+    *outVertices = m_Vertices.data() + m_VertexOffset;
+    *outIndices = m_Indices.data() + m_IndexOffset;
+    m_Locked = true;
+    return true;
+}
+
+[[gnu::noinline]] void NextRangeOnlyVBO::ReleaseChunk(int vertexCount, int indexCount)
+{
+    m_VertexOffset += size_t(vertexCount) * kStride;
+    m_IndexOffset += size_t(indexCount);
+    m_Locked = false;
+}
+
 namespace
 {
 constexpr int kChunkCount = 10000;
@@ -371,4 +420,29 @@ void BM_DynamicChunksAsOneCopy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DynamicChunksAsOneCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_DynamicChunksThroughTheNextRangeOnly(benchmark::State& state)
+{
+    std::vector<uint8_t> vertices(kChunkVertexBytes, 7);
+    std::vector<uint16_t> indices(kChunkIndices, 3);
+    NextRangeOnlyVBO nextRange(kChunkVertexBytes * kChunkCount, size_t{kChunkIndices} * kChunkCount);
+    DynamicVBO* vbo = &nextRange;
+    benchmark::DoNotOptimize(vbo);
+    for (auto _ : state)
+    {
+        for (int chunk = 0; chunk < kChunkCount; ++chunk)
+        {
+            void* outVertices = nullptr;
+            uint16_t* outIndices = nullptr;
+            if (!vbo->GetChunk(kChunkChannels, kChunkVertices, kChunkIndices, kDrawIndexedTriangles, &outVertices,
+                               &outIndices))
+                continue;
+            std::memcpy(outVertices, vertices.data(), kChunkVertexBytes);
+            std::memcpy(outIndices, indices.data(), kChunkIndices * sizeof(uint16_t));
+            vbo->ReleaseChunk(kChunkVertices, kChunkIndices);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DynamicChunksThroughTheNextRangeOnly)->Unit(benchmark::kMicrosecond);
 } // namespace
