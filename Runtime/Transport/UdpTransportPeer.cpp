@@ -144,7 +144,7 @@ intptr_t UdpTransportPeer::ThreadMain(void* argument)
         // While the application's packets are over their limit the sockets
         // are left unread, so only a command or the time-out wakes the thread.
         const bool reading = peer.m_QueuedReceiveBytes.Get() <= peer.m_ReceiveQueueLimit.load();
-        peer.m_Waiter.Wait(peer.m_Sockets.data(), reading ? int(peer.m_Sockets.size()) : 0, peer.m_SleepMilliseconds);
+        peer.m_Waiter.Wait(peer.m_Sockets.data(), reading ? int(peer.m_Sockets.size()) : 0, peer.GetWaitMicroseconds());
     }
     return 0;
 }
