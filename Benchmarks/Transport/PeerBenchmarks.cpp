@@ -5,6 +5,10 @@
 // One thread per side: each peer has its update thread and the benchmark's
 // application threads; each ENet host is serviced by one thread. Both start
 // with a warm-up, since the peer's pacing starts at ten datagrams a second.
+// Waiting for a message, each side's application sleeps up to 1 ms until one
+// arrives: ENet's in enet_host_service, the peer's in WaitForPacket. A thread
+// spinning on Receive instead would hold a processor the update threads need
+// and, on a busy machine, be preempted for whole scheduler slices.
 #include "PlatformDependent/Sockets/TransportClock.h"
 #include "Runtime/Transport/TransportPeer.h"
 
@@ -94,7 +98,10 @@ public:
         {
             TransportPacket* packet = m_Client->Receive();
             if (packet == nullptr)
+            {
+                m_Client->WaitForPacket(1);
                 continue;
+            }
             const bool back = packet->data[0] == 101;
             m_Client->ReleasePacket(packet);
             if (back)
@@ -114,7 +121,10 @@ private:
         {
             TransportPacket* packet = m_Server->Receive();
             if (packet == nullptr)
+            {
+                m_Server->WaitForPacket(1);
                 continue;
+            }
             if (packet->data[0] == 101)
                 m_Server->SendBytes(packet->data, int(packet->length), SendPriority::High,
                                     SendReliability::ReliableOrdered, 0, packet->sender, false);

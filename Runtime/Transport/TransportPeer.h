@@ -107,6 +107,13 @@ public:
     // are taken on the way, and every plug-in is updated first and offered
     // each packet before it is handed out.
     virtual TransportPacket* ReceiveAny() = 0;
+    // Blocks the application's thread until the update thread delivers a
+    // packet or `milliseconds` pass; returns at once when packets wait.
+    // True when there is something for Receive to look at, which may still
+    // hand out nothing (calls and plug-in traffic are taken on the way). For
+    // a loop with nothing else to do, such as a dedicated server's; a game
+    // polls Receive once a frame instead. A stopped or stepped peer only looks.
+    virtual bool WaitForPacket(uint32_t milliseconds) = 0;
     virtual void ReleasePacket(TransportPacket* packet) = 0;
     // Puts a packet (taken over) into the receive list, its time stamp
     // converted as a received one's.

@@ -510,6 +510,17 @@ TransportPacket* UdpTransportPeer::Receive()
     return nullptr;
 }
 
+bool UdpTransportPeer::WaitForPacket(uint32_t milliseconds)
+{
+    if (!IsRunning())
+        return false;
+    const auto hasPackets = [this] { return !m_ReceiveList.empty() || TakeDelivered() != 0; };
+    // A stepped peer delivers only on the caller's own thread.
+    if (m_Stepped)
+        return hasPackets();
+    return m_DeliverySignal.WaitFor(std::chrono::milliseconds(milliseconds), hasPackets);
+}
+
 size_t UdpTransportPeer::TakeDelivered()
 {
     return m_ReceivedQueue.PopAll([this](TransportPacket* packet) { m_ReceiveList.push_back(packet); });

@@ -7,6 +7,7 @@
 #include "Runtime/Transport/BanList.h"
 #include "Runtime/Transport/ConnectionSecurity.h"
 #include "Runtime/Transport/DeliveryHook.h"
+#include "Runtime/Transport/DeliverySignal.h"
 #include "Runtime/Transport/HuffmanTree.h"
 #include "Runtime/Transport/QueuedByteCount.h"
 #include "Runtime/Transport/RemoteSlot.h"
@@ -71,6 +72,7 @@ public:
                    const PeerAddress& address, bool broadcast) override;
     TransportPacket* Receive() override;
     TransportPacket* ReceiveAny() override;
+    bool WaitForPacket(uint32_t milliseconds) override;
     void ReleasePacket(TransportPacket* packet) override;
     void PushPacket(TransportPacket* packet, bool atHead) override;
     TransportPacket* NewPacket(uint32_t size) override { return NewTransportPacket(size); }
@@ -330,6 +332,8 @@ private:
     SpscQueue<ConnectRequest> m_RequestQueue;
     SpscQueue<Command> m_CommandQueue;
     SpscQueue<TransportPacket*> m_ReceivedQueue;
+    // Wakes an application waiting in WaitForPacket after a cycle delivered.
+    DeliverySignal m_DeliverySignal;
     // Added by the update thread, taken (and put back) by the application.
     QueuedByteCount m_QueuedReceiveBytes;
     std::atomic<uint64_t> m_RawBytesSent{0};
@@ -350,6 +354,7 @@ private:
     uint64_t m_LayerNow = 0; // the layers' microseconds
     // The earliest paced send of any slot after the cycle; 0 for none.
     uint64_t m_NextLayerSend = 0;
+    bool m_DeliveredThisCycle = false;
     LinkSimulation m_SlotSimulation; // what new slots get
 
     // The application's.

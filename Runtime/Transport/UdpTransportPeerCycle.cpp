@@ -40,6 +40,7 @@ void UdpTransportPeer::RunCycle()
 {
     m_LayerNow = GetTimeMicroseconds() + kLayerClockOffset;
     m_Now = uint32_t((m_LayerNow - kLayerClockOffset) / 1000);
+    m_DeliveredThisCycle = false;
     ReadSockets();
     while (std::optional<Command> command = m_CommandQueue.Pop())
         ExecuteCommand(*command);
@@ -54,6 +55,9 @@ void UdpTransportPeer::RunCycle()
         if (due != 0 && (m_NextLayerSend == 0 || due < m_NextLayerSend))
             m_NextLayerSend = due;
     }
+    // Once a cycle, not per packet: a waiting application takes the batch.
+    if (m_DeliveredThisCycle)
+        m_DeliverySignal.Notify();
     Publish();
 }
 

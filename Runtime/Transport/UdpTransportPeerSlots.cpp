@@ -189,6 +189,7 @@ void UdpTransportPeer::Deliver(TransportPacket* packet)
 {
     m_QueuedReceiveBytes.Add(int64_t(packet->length));
     m_ReceivedQueue.Push(packet);
+    m_DeliveredThisCycle = true;
 }
 
 void UdpTransportPeer::TakeMessages(int index)

@@ -61,6 +61,23 @@ bool ReceiveUntil(TransportPeer& a, TransportPeer& b, const std::function<void(T
     return true;
 }
 
+// Connects the client to the server on 127.0.0.1 and receives on both until
+// each side has seen the join complete.
+bool Join(TransportPeer& server, TransportPeer& client)
+{
+    const PeerAddress serverAddress = server.GetLocalBinding(UnassignedAddress);
+    if (!client.Connect("127.0.0.1", serverAddress.port, nullptr, 0, 0))
+        return false;
+    bool joined = false;
+    bool accepted = false;
+    auto seen = [&](TransportPeer&, TransportPacket& packet)
+    {
+        joined = joined || packet.data[0] == MsgClientJoined;
+        accepted = accepted || packet.data[0] == MsgJoinAccepted;
+    };
+    return ReceiveUntil(server, client, seen, [&] { return joined && accepted; });
+}
+
 TEST(TransportPeerThreads, ConnectSendAndStopOverAndOver)
 {
     constexpr int kRounds = 3;
@@ -147,15 +164,7 @@ TEST(TransportPeerThreads, BlockingCallsTakeTheirReply)
     PeerPointer client = StartPeer("127.0.0.2", 2, 0);
     server->RegisterFunction("SendAheadAndDouble", SendAheadAndDouble);
     const PeerAddress serverAddress = server->GetLocalBinding(UnassignedAddress);
-    ASSERT_TRUE(client->Connect("127.0.0.1", serverAddress.port, nullptr, 0, 0));
-    bool joined = false;
-    bool accepted = false;
-    auto seen = [&](TransportPeer&, TransportPacket& packet)
-    {
-        joined = joined || packet.data[0] == MsgClientJoined;
-        accepted = accepted || packet.data[0] == MsgJoinAccepted;
-    };
-    ASSERT_TRUE(ReceiveUntil(*server, *client, seen, [&] { return joined && accepted; }));
+    ASSERT_TRUE(Join(*server, *client));
 
     // The server's application thread runs the calls as they come.
     std::atomic<bool> serving{true};
@@ -200,6 +209,70 @@ TEST(TransportPeerThreads, BlockingCallsTakeTheirReply)
     EXPECT_EQ(reply.GetBitsUsed(), 0);
     serving.store(false);
     application.join();
+}
+
+// Each side's application sleeps in WaitForPacket until the other's message
+// is delivered, a message there and back at a time: a wake-up lost between
+// a delivery and the wait would leave a side waiting out the whole patience
+// and WaitForPacket saying nothing came.
+TEST(TransportPeerThreads, WaitingApplicationsAreWokenByEachDelivery)
+{
+    constexpr uint8_t kRounds = 100;
+    PeerPointer server = StartPeer("127.0.0.1", 4, 4);
+    PeerPointer client = StartPeer("127.0.0.2", 2, 0);
+    const PeerAddress serverAddress = server->GetLocalBinding(UnassignedAddress);
+    // Nothing delivered yet: a zero wait only looks.
+    EXPECT_FALSE(client->WaitForPacket(0));
+    ASSERT_TRUE(Join(*server, *client));
+
+    // The next message of ours with id 100, its round in the second byte;
+    // -1 when the wait ended without one.
+    auto waitForMessage = [](TransportPeer& peer, PeerAddress& outSender)
+    {
+        while (peer.WaitForPacket(kPatienceMilliseconds))
+            while (TransportPacket* packet = peer.Receive())
+            {
+                const int round = packet->length == 2 && packet->data[0] == 100 ? packet->data[1] : -1;
+                outSender = packet->sender;
+                peer.ReleasePacket(packet);
+                if (round >= 0)
+                    return round;
+            }
+        return -1;
+    };
+    std::atomic<int> serverFailures{0};
+    std::thread application(
+        [&]
+        {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                PeerAddress sender;
+                const uint8_t echo[2] = {100, uint8_t(waitForMessage(*server, sender))};
+                if (echo[1] != round)
+                {
+                    serverFailures.fetch_add(1);
+                    return;
+                }
+                server->SendBytes(echo, 2, SendPriority::High, SendReliability::ReliableOrdered, 0, sender, false);
+            }
+        });
+    int answered = 0;
+    for (uint8_t round = 0; round < kRounds; ++round)
+    {
+        const uint8_t message[2] = {100, round};
+        ASSERT_TRUE(client->SendBytes(message, 2, SendPriority::High, SendReliability::ReliableOrdered, 0,
+                                      serverAddress, false));
+        PeerAddress sender;
+        if (waitForMessage(*client, sender) != round)
+            break;
+        ++answered;
+    }
+    application.join();
+    EXPECT_EQ(answered, kRounds);
+    EXPECT_EQ(serverFailures.load(), 0);
+    // A stopped peer does not wait.
+    client->Stop(0, 0);
+    EXPECT_FALSE(client->WaitForPacket(kPatienceMilliseconds));
 }
 
 TEST(TransportPeerThreads, StartRefusesWhatItCannotRun)
