@@ -10,6 +10,7 @@
 // spinning on Receive instead would hold a processor the update threads need
 // and, on a busy machine, be preempted for whole scheduler slices.
 #include "PlatformDependent/Sockets/TransportClock.h"
+#include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,24 @@ void Fail(const char* what)
 {
     std::fprintf(stderr, "PeerBenchmarks: %s\n", what);
     std::exit(1);
+}
+
+// On a busy machine a connection can time out; nothing would answer then,
+// so the program ends instead of waiting for ever.
+void FailOnLostConnection(const TransportPacket& packet)
+{
+    if (packet.data[0] == MsgPeerLost || packet.data[0] == MsgPeerClosed)
+        Fail("the peers' connection was lost");
+}
+
+// The next event of `host` within `milliseconds`: true for a received packet.
+bool ServiceForPacket(ENetHost* host, ENetEvent& event, uint32_t milliseconds)
+{
+    if (enet_host_service(host, &event, milliseconds) <= 0)
+        return false;
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        Fail("the ENet connection was lost");
+    return event.type == ENET_EVENT_TYPE_RECEIVE;
 }
 
 int MessagesPerBatch(int size)
@@ -102,6 +121,7 @@ public:
                 m_Client->WaitForPacket(1);
                 continue;
             }
+            FailOnLostConnection(*packet);
             const bool back = packet->data[0] == 101;
             m_Client->ReleasePacket(packet);
             if (back)
@@ -113,7 +133,10 @@ private:
     void DrainClient()
     {
         while (TransportPacket* packet = m_Client->Receive())
+        {
+            FailOnLostConnection(*packet);
             m_Client->ReleasePacket(packet);
+        }
     }
     void ServeLoop()
     {
@@ -125,6 +148,7 @@ private:
                 m_Server->WaitForPacket(1);
                 continue;
             }
+            FailOnLostConnection(*packet);
             if (packet->data[0] == 101)
                 m_Server->SendBytes(packet->data, int(packet->length), SendPriority::High,
                                     SendReliability::ReliableOrdered, 0, packet->sender, false);
@@ -186,9 +210,8 @@ public:
             enet_peer_send(m_Peer, 0, enet_packet_create(message.data(), size_t(size), ENET_PACKET_FLAG_RELIABLE));
         ENetEvent event;
         while (m_Arrived.load() < target)
-            while (enet_host_service(m_Client, &event, 0) > 0)
-                if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
+            while (ServiceForPacket(m_Client, event, 0))
+                enet_packet_destroy(event.packet);
     }
 
     void RoundTrip(int size)
@@ -199,7 +222,7 @@ public:
         ENetEvent event;
         while (true)
         {
-            if (enet_host_service(m_Client, &event, 1) <= 0 || event.type != ENET_EVENT_TYPE_RECEIVE)
+            if (!ServiceForPacket(m_Client, event, 1))
                 continue;
             const bool back = event.packet->data[0] == 101;
             enet_packet_destroy(event.packet);
@@ -214,7 +237,7 @@ private:
         ENetEvent event;
         while (!m_Quit.load())
         {
-            if (enet_host_service(m_Server, &event, 1) <= 0 || event.type != ENET_EVENT_TYPE_RECEIVE)
+            if (!ServiceForPacket(m_Server, event, 1))
                 continue;
             if (event.packet->data[0] == 101)
                 enet_peer_send(
