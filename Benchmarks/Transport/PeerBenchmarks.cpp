@@ -29,10 +29,13 @@ namespace
 constexpr int kWarmUpMessages = 20000;
 constexpr int kBatchBytes = 1 << 20;
 
+// Ends the program from any thread: the pairs' destructors would join the
+// thread that calls it.
 void Fail(const char* what)
 {
     std::fprintf(stderr, "PeerBenchmarks: %s\n", what);
-    std::exit(1);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 // On a busy machine a connection can time out; nothing would answer then,
