@@ -130,6 +130,11 @@ namespace KorvaEngine
         }
 
         internal IntPtr pointer { get { return m_Ptr; } }
+
+        // The layout records of the script that last began a GUI pass with
+        // this list, so its next pass need not look them up by its id.
+        internal object layoutCache;
+        internal int layoutCacheOwner;
     }
 
     // The render queues before which the engine calls the "OnRenderObject"

@@ -518,7 +518,7 @@ namespace KorvaEngine
             if (idList != null)
                 ResetIdx(idList.pointer);
             GUI.ResetState();
-            GUILayout.BeginScriptPass(instanceID, evt);
+            GUILayout.BeginScriptPass(instanceID, idList, evt);
             if (evt.type == EventType.Repaint)
             {
                 // Each engine call costs a pass more than reading a local.

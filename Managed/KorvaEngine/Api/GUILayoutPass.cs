@@ -321,13 +321,21 @@ namespace KorvaEngine
             s_PendingLayout = layout;
         }
 
-        internal static void BeginScriptPass(int instanceID, Event evt)
+        // Each script keeps its id list for good, so the list keeps the
+        // script's records too; the table stays the owner of the records.
+        internal static void BeginScriptPass(int instanceID, IDList idList, Event evt)
         {
-            LayoutCache cache;
-            if (!s_ScriptCaches.TryGetValue(instanceID, out cache))
+            LayoutCache cache =
+                idList != null && idList.layoutCacheOwner == instanceID ? (LayoutCache)idList.layoutCache : null;
+            if (cache == null && !s_ScriptCaches.TryGetValue(instanceID, out cache))
             {
                 cache = new LayoutCache();
                 s_ScriptCaches[instanceID] = cache;
+            }
+            if (idList != null)
+            {
+                idList.layoutCache = cache;
+                idList.layoutCacheOwner = instanceID;
             }
             BeginPass(cache, evt);
         }
