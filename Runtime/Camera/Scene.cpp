@@ -1,10 +1,14 @@
 #include "Runtime/Camera/Scene.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Math/Frustum.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 KORVA_IMPLEMENT_CLASS(Scene);
@@ -22,6 +26,60 @@ MemoryPool& GetSceneNodePool()
 {
     static MemoryPool pool(sizeof(SceneNode), 256, "SceneNode");
     return pool;
+}
+
+// The six frustum planes four lanes at a time, with their normals'
+// absolute values worked out once for the walk instead of for every box.
+// The two spare lanes are zero: every box lies on such a plane, never
+// behind it.
+typedef float CullLanes __attribute__((vector_size(16)));
+typedef int32_t CullLaneMask __attribute__((vector_size(16)));
+
+struct CullPlaneLanes
+{
+    CullLanes normalX, normalY, normalZ, d;
+    CullLanes absNormalX, absNormalY, absNormalZ;
+};
+using CullPlanes = std::array<CullPlaneLanes, 2>;
+
+CullPlanes MakeCullPlanes(const Plane* planes)
+{
+    CullPlanes lanes{};
+    for (int i = 0; i < kFrustumPlaneCount; ++i)
+    {
+        CullPlaneLanes& group = lanes[static_cast<size_t>(i / 4)];
+        const int lane = i % 4;
+        const Vector3f& n = planes[i].normal;
+        group.normalX[lane] = n.x;
+        group.normalY[lane] = n.y;
+        group.normalZ[lane] = n.z;
+        group.d[lane] = planes[i].d;
+        group.absNormalX[lane] = std::fabs(n.x);
+        group.absNormalY[lane] = std::fabs(n.y);
+        group.absNormalZ[lane] = std::fabs(n.z);
+    }
+    return lanes;
+}
+
+// Each lane does IsAABBOutsidePlanes's sums in its order, so a box on a
+// plane's edge, or one holding a NaN, gets the same answer.
+bool IsAABBOutsideCullPlanes(const AABB& box, const CullPlanes& planes)
+{
+    const Vector3f& c = box.m_Center;
+    const Vector3f& e = box.m_Extent;
+    const CullLanes cx{c.x, c.x, c.x, c.x}, cy{c.y, c.y, c.y, c.y}, cz{c.z, c.z, c.z, c.z};
+    const CullLanes ex{e.x, e.x, e.x, e.x}, ey{e.y, e.y, e.y, e.y}, ez{e.z, e.z, e.z, e.z};
+    const CullLanes zero{};
+    CullLaneMask outside{};
+    for (const CullPlaneLanes& p : planes)
+    {
+        const CullLanes distance = cx * p.normalX + cy * p.normalY + cz * p.normalZ + p.d;
+        const CullLanes radius = ex * p.absNormalX + ey * p.absNormalY + ez * p.absNormalZ;
+        outside |= distance + radius < zero;
+    }
+    uint64_t halves[2];
+    std::memcpy(halves, &outside, sizeof(halves));
+    return (halves[0] | halves[1]) != 0;
 }
 } // namespace
 
@@ -150,6 +208,14 @@ void Scene::WalkNodes(SceneNodeCallback callback, void* userData, Test test,
 void Scene::CullRenderers(SceneNodeCallback callback, void* userData, const Plane* planes, int planeCount,
                           const IntermediateRendererList* cameraIntermediates)
 {
+    if (planeCount == kFrustumPlaneCount)
+    {
+        const CullPlanes cullPlanes = MakeCullPlanes(planes);
+        WalkNodes(
+            callback, userData, [&cullPlanes](const AABB& box) { return !IsAABBOutsideCullPlanes(box, cullPlanes); },
+            cameraIntermediates);
+        return;
+    }
     WalkNodes(
         callback, userData,
         [planes, planeCount](const AABB& box) { return !IsAABBOutsidePlanes(box, planes, planeCount); },

@@ -1,12 +1,15 @@
 #include "Runtime/Camera/Culler.h"
 
 #include "Runtime/Camera/RenderDepth.h"
+#include "Runtime/Math/Frustum.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -459,6 +462,54 @@ TEST(ScenePlaneTest, ABoxIsOutsideOnlyWhenFullyBehindAPlane)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsAABBOutsidePlanes(c.box, planes, 1), c.outside) << c.box.m_Center.x;
+}
+
+// A cull by a view's six planes takes its own path through the walk: it
+// must keep every box that the general test keeps, also boxes just touching
+// or just past a plane, and boxes holding a NaN or an infinity.
+TEST(ScenePlaneTest, ACullBySixPlanesKeepsWhatTheGeneralTestKeeps)
+{
+    const FrustumPlanes planes = ExtractProjectionPlanes(MakeBoxCullMatrix());
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f unit{1.0f, 1.0f, 1.0f};
+    struct Case
+    {
+        const char* what;
+        AABB box;
+        bool kept;
+    } cases[] = {
+        {"inside", {{0.0f, 0.0f, 0.0f}, unit}, true},
+        {"touching the right face", {{11.0f, 0.0f, 0.0f}, unit}, true},
+        {"just past the right face", {{11.01f, 0.0f, 0.0f}, unit}, false},
+        {"just past the left face", {{-11.01f, 0.0f, 0.0f}, unit}, false},
+        {"just past the bottom face", {{0.0f, -11.01f, 0.0f}, unit}, false},
+        {"just past the top face", {{0.0f, 11.01f, 0.0f}, unit}, false},
+        {"just past the near face", {{0.0f, 0.0f, 11.01f}, unit}, false},
+        {"just past the far face", {{0.0f, 0.0f, -11.01f}, unit}, false},
+        {"past two faces at once", {{30.0f, 30.0f, 0.0f}, unit}, false},
+        {"a NaN centre", {{nan, 0.0f, 0.0f}, unit}, true},
+        {"an infinite extent far off", {{100.0f, 0.0f, 0.0f}, {inf, 1.0f, 1.0f}}, true},
+        {"an infinite centre", {{inf, 0.0f, 0.0f}, unit}, false},
+    };
+    std::vector<std::unique_ptr<FakeIntermediateRenderer>> renderers;
+    IntermediateRendererList list;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(!IsAABBOutsidePlanes(c.box, planes.data(), kFrustumPlaneCount), c.kept) << c.what;
+        renderers.push_back(std::make_unique<FakeIntermediateRenderer>(c.box, 1u));
+        list.push_back(renderers.back().get());
+    }
+    SceneFixture fixture;
+    std::vector<const SceneNode*> kept;
+    fixture.GetScene().CullRenderers([](void* userData, SceneNode& node, bool)
+                                     { static_cast<std::vector<const SceneNode*>*>(userData)->push_back(&node); },
+                                     &kept, planes.data(), kFrustumPlaneCount, &list);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const bool found = std::find(kept.begin(), kept.end(), renderers[i]->GetSceneNode()) != kept.end();
+        EXPECT_EQ(found, cases[i].kept) << cases[i].what;
+    }
 }
 
 TEST(ExtractNearPlaneTest, TheNearPlaneOfAPerspectiveFacesIntoTheView)
