@@ -274,7 +274,8 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
         const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
         const ObjectData& object =
             m_Objects.emplace_back(ObjectData{resolved.material, resolved.renderQueue, i, depth.sortKey});
-        DrawData draw{};
+        // Filled where it stays: the record is a few hundred bytes.
+        DrawData& draw = m_Draws.emplace_back();
         draw.color = resolved.color;
         draw.specularColor = resolved.specularColor;
         draw.slot = &slot;
@@ -306,7 +307,6 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
             draw.worldToObject = matrices.inverse;
             draw.objectSpaceCameraPosition = matrices.inverse.TransformPoint(m_CameraPosition);
         }
-        m_Draws.push_back(draw);
 
         const uint64_t order = EntryOrder(object.renderQueue, depth.sortKey);
         for (const PassKeys& keys : PassKeysFor(resolved, draw.lightRecordOffset, i))
@@ -314,7 +314,7 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
             const RenderQueueEntry entry{order, keys.grouping, objectIndex, keys.key};
             const bool pixelLit = ((keys.key >> kQueueKeyKindShift) & 0xFFu) == kPassPerPixelLight;
             if (receiver && pixelLit && IsOpaqueQueue(object.renderQueue))
-                HandOverToShadowedLights(entry, m_Draws.back());
+                HandOverToShadowedLights(entry, draw);
             else
                 m_Entries.push_back(entry);
         }
