@@ -36,6 +36,17 @@ struct GLVertexArrayState
 
 // One record per vertex input number, as in the client-array bit masks.
 constexpr int kGLVertexInputCount = 32;
+// A set of inputs no set-up asks for: the client arrays are not known to
+// be as any set-up left them.
+constexpr uint32_t kNoClientArraysApplied = ~0u;
+
+// What decides which client arrays a driver has.
+struct ClientArrayCounts
+{
+    int texCoordSets = 0;
+    int vertexAttributes = 0;
+    bool operator==(const ClientArrayCounts&) const = default;
+};
 
 struct GLLightState
 {
@@ -102,6 +113,11 @@ struct GLStateCache
     // known, and of those which are on.
     uint32_t clientArraysKnown = 0;
     uint32_t clientArraysOn = 0;
+    // The inputs the client arrays were last switched to, while no other
+    // change has reached them since (no input has bit 31), and the
+    // capabilities that said which arrays there are.
+    uint32_t clientArraysAppliedFor = kNoClientArraysApplied;
+    ClientArrayCounts clientArraysAppliedWith;
     // Buffer names bound to the array and element targets; -1 unknown.
     int64_t arrayBuffer = -1;
     int64_t elementBuffer = -1;

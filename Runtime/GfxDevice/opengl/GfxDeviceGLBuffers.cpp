@@ -29,6 +29,7 @@ constexpr int kInputFirstTexCoord = kBindTargetTexCoord0;
 constexpr int kInputLastTexCoord = kBindTargetTexCoord7;
 constexpr int kInputFirstAttribute = kBindTargetAttribute0;
 constexpr int kInputLastAttribute = kBindTargetAttribute15;
+static_assert(kInputLastAttribute < 31, "kNoClientArraysApplied must be a mask no set-up asks for");
 } // namespace
 
 VBO* GfxDeviceGL::CreateVBO()
@@ -201,6 +202,7 @@ void GfxDeviceGL::SetClientArray(int input, bool enable)
         else
             m_GL.DisableVertexAttribArrayARB(attribute);
     }
+    m_State.clientArraysAppliedFor = kNoClientArraysApplied;
     m_State.clientArraysKnown |= 1u << input;
     if (enable)
         m_State.clientArraysOn |= 1u << input;
@@ -211,14 +213,19 @@ void GfxDeviceGL::SetClientArray(int input, bool enable)
 void GfxDeviceGL::ApplyClientArrays(uint32_t inputMask)
 {
     // The arrays this driver has, by input number.
-    uint32_t present = (1u << kInputPosition) | (1u << kInputColor) | (1u << kInputNormal);
-    const int texCoordSets = std::clamp(m_Caps.maxTexCoords, 0, kInputLastTexCoord - kInputFirstTexCoord + 1);
-    present |= ((1u << texCoordSets) - 1u) << kInputFirstTexCoord;
+    ClientArrayCounts counts;
+    counts.texCoordSets = m_Caps.maxTexCoords;
     if (m_Caps.hasVertexPrograms && m_GL.EnableVertexAttribArrayARB != nullptr)
-    {
-        const int attributes = std::clamp(m_Caps.maxVertexAttribs, 0, kInputLastAttribute - kInputFirstAttribute + 1);
-        present |= uint32_t((uint64_t(1) << attributes) - 1u) << kInputFirstAttribute;
-    }
+        counts.vertexAttributes = m_Caps.maxVertexAttribs;
+    // Every draw of a run of objects sharing a mesh and pass asks for the
+    // same arrays.
+    if (inputMask == m_State.clientArraysAppliedFor && counts == m_State.clientArraysAppliedWith)
+        return;
+    uint32_t present = (1u << kInputPosition) | (1u << kInputColor) | (1u << kInputNormal);
+    const int texCoordSets = std::clamp(counts.texCoordSets, 0, kInputLastTexCoord - kInputFirstTexCoord + 1);
+    present |= ((1u << texCoordSets) - 1u) << kInputFirstTexCoord;
+    const int attributes = std::clamp(counts.vertexAttributes, 0, kInputLastAttribute - kInputFirstAttribute + 1);
+    present |= uint32_t((uint64_t(1) << attributes) - 1u) << kInputFirstAttribute;
 
     const uint32_t knownOff = m_State.clientArraysKnown & ~m_State.clientArraysOn;
     const uint32_t knownOn = m_State.clientArraysKnown & m_State.clientArraysOn;
@@ -228,4 +235,6 @@ void GfxDeviceGL::ApplyClientArrays(uint32_t inputMask)
         SetClientArray(std::countr_zero(bits), false);
     for (uint32_t bits = toEnable; bits != 0; bits &= bits - 1u)
         SetClientArray(std::countr_zero(bits), true);
+    m_State.clientArraysAppliedFor = inputMask;
+    m_State.clientArraysAppliedWith = counts;
 }

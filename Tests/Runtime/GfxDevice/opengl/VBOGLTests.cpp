@@ -330,6 +330,25 @@ TEST_F(VBOGLTest, ClientArraySwitchesAreCachedAcrossDraws)
     EXPECT_EQ((Halves{kRed, kBlue}), DrawVBO(*vbo));
 }
 
+// A draw asking for the same arrays as the draw before switches nothing,
+// unless the capabilities changed which arrays there are in between.
+TEST_F(VBOGLTest, ArraysThatCapabilitiesBringInAreSwitchedAtTheNextDraw)
+{
+    TwoQuadMesh mesh;
+    VBO* vbo = MakeFilledVBO(mesh.Streams(2));
+    GetGraphicsCaps().maxTexCoords = 0;
+    EXPECT_EQ((Halves{kRed, kBlue}), DrawVBO(*vbo));
+    // Left on behind the device's back in a set it was told is not there.
+    GL().ClientActiveTexture(GL_TEXTURE0);
+    GL().TexCoordPointer(2, GL_FLOAT, 0, mesh.positions);
+    GL().EnableClientState(GL_TEXTURE_COORD_ARRAY);
+
+    GetGraphicsCaps().maxTexCoords = m_SavedCaps.maxTexCoords;
+    EXPECT_EQ((Halves{kRed, kBlue}), DrawVBO(*vbo));
+    GL().ClientActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(0, GetInteger(GL_TEXTURE_COORD_ARRAY));
+}
+
 // The device skips pointing an array again at the place it already reads
 // from; every draw must still read its own buffer, layout and memory.
 TEST_F(VBOGLTest, EachDrawReadsItsOwnVerticesWhateverWasDrawnBefore)
