@@ -158,4 +158,38 @@ void BM_PlainVirtualCallLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlainVirtualCallLoop)->Apply(WalkSizes)->Unit(benchmark::kMicrosecond);
+
+// The same loop over behaviours made as the walk's are, each after a game
+// object of its own, so the two differ only in what walks them: where the
+// behaviours lie in memory is the same for both.
+void BM_PlainVirtualCallLoopBesideGameObjects(benchmark::State& state)
+{
+    InitializeEngineForBenchmarks();
+    // Attaching adds each behaviour to the manager, as in the walk; the
+    // manager is never walked here.
+    auto* manager = CreateObject<BehaviourManager>();
+    GetManagerTable().managers[kBehaviourManagerSlot] = manager;
+    std::vector<GameObject*> gameObjects;
+    std::vector<Behaviour*> behaviours;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        auto* gameObject = CreateObject<GameObject>();
+        auto* behaviour = CreateObject<CountingBehaviour>();
+        gameObject->AttachComponent(*behaviour);
+        gameObjects.push_back(gameObject);
+        behaviours.push_back(behaviour);
+    }
+    for (auto _ : state)
+    {
+        for (Behaviour* behaviour : behaviours)
+            behaviour->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    for (GameObject* gameObject : gameObjects)
+        DestroyObject(gameObject);
+    GetManagerTable().managers[kBehaviourManagerSlot] = nullptr;
+    DestroyObject(manager);
+}
+BENCHMARK(BM_PlainVirtualCallLoopBesideGameObjects)->Apply(WalkSizes)->Unit(benchmark::kMicrosecond);
 } // namespace
