@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -153,11 +154,28 @@ private:
     std::vector<GameObject*> m_Cubes;
 };
 
+// By the time a player draws a level, loading it has freed blocks of a few
+// megabytes, and the C library maps only blocks larger than the largest
+// mapped block freed so far on their own. The driver makes and frees a
+// vertex buffer of a megabyte about twice a frame: in a fresh process each
+// one is mapped, faulted in page by page and unmapped again, which costs
+// more than the engine's whole frame, and whether it does depends on how
+// large the lists of whatever ran before have grown. Both loops run on the
+// heap a loaded level leaves.
+void FreeABlockAsLoadingDoes()
+{
+    constexpr size_t kLoadedBlockSize = size_t{8} << 20;
+    void* block = std::malloc(kLoadedBlockSize);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 void BM_MeshRenderersDrawTheCubeLevel(benchmark::State& state)
 {
     GfxDevice* device = StartEngineWithDevice(state);
     if (device == nullptr)
         return;
+    FreeABlockAsLoadingDoes();
     {
         CubeLevel level;
         for (auto _ : state)
@@ -182,6 +200,7 @@ void BM_RawGLDrawsTheCubeLevel(benchmark::State& state)
     GfxDevice* device = StartEngineWithDevice(state);
     if (device == nullptr)
         return;
+    FreeABlockAsLoadingDoes();
     {
         CubeLevel level;
         const GLFunctions& gl = GetGLFunctions();
