@@ -148,6 +148,8 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
 {
     m_Objects.clear();
     m_Draws.clear();
+    m_MaterialDraws.clear();
+    m_ObjectMatrices.clear();
     m_Entries.clear();
     m_AppliedPassToken.Invalidate();
     ForgetAppliedObjectState();
@@ -225,12 +227,11 @@ const ForwardRenderLoop::ResolvedMaterial& ForwardRenderLoop::ResolveMaterial(In
         return resolved;
     resolved.material = material->GetInstanceID();
     resolved.renderQueue = material->GetRenderQueue();
-    resolved.shader = shader.shader->GetInstanceID();
-    resolved.subShaderIndex = shader.subShader;
     static const FastPropertyName colorName("_Color");
     static const FastPropertyName specularName("_SpecColor");
-    resolved.color = ColorProperty(*material, colorName);
-    resolved.specularColor = ColorProperty(*material, specularName);
+    resolved.drawData = static_cast<uint32_t>(m_MaterialDraws.size());
+    m_MaterialDraws.push_back({ColorProperty(*material, colorName), ColorProperty(*material, specularName),
+                               shader.shader->GetInstanceID(), shader.subShader});
     resolved.hasPixelPasses = HasPixelLitPass(*resolved.subShader);
     // Only the passes that say so read the object's matrices; working out
     // the inverse for every object is a large part of a frame.
@@ -274,15 +275,8 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
         const int32_t objectIndex = static_cast<int32_t>(m_Objects.size());
         const ObjectData& object =
             m_Objects.emplace_back(ObjectData{resolved.material, resolved.renderQueue, i, depth.sortKey});
-        // Filled where it stays: the record is a few hundred bytes.
-        DrawData& draw = m_Draws.emplace_back();
-        draw.color = resolved.color;
-        draw.specularColor = resolved.specularColor;
-        draw.slot = &slot;
-        draw.node = slot.node;
-        draw.renderer = &renderer;
-        draw.shader = resolved.shader;
-        draw.subShader = resolved.subShaderIndex;
+        DrawData& draw =
+            m_Draws.emplace_back(DrawData{&slot, slot.node, &renderer, 0, resolved.drawData, kNoObjectMatrices});
         if (settings != nullptr && receiver)
         {
             // The hand-over marks the record's lights: a receiver's record
@@ -299,13 +293,12 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
         {
             draw.lightRecordOffset = m_Lights.Append(kNoLights);
         }
-        draw.publishesMatrices = resolved.publishesMatrices;
-        if (draw.publishesMatrices)
+        if (resolved.publishesMatrices)
         {
             const WorldMatrixAndInverse matrices = renderer.GetWorldMatrixAndInverse();
-            draw.objectToWorld = matrices.matrix;
-            draw.worldToObject = matrices.inverse;
-            draw.objectSpaceCameraPosition = matrices.inverse.TransformPoint(m_CameraPosition);
+            draw.matrices = static_cast<int32_t>(m_ObjectMatrices.size());
+            m_ObjectMatrices.push_back(
+                {matrices.inverse, matrices.matrix, matrices.inverse.TransformPoint(m_CameraPosition)});
         }
 
         const uint64_t order = EntryOrder(object.renderQueue, depth.sortKey);
@@ -419,11 +412,12 @@ void ForwardRenderLoop::Execute()
         // Objects drawn once with the last object's lights, colour and
         // first-pass flag find the ambient and first-pass values they would
         // write still in place.
-        const AppliedObjectState wanted{true, draw.lightRecordOffset, draw.color, firstPass, 0, 0};
+        const MaterialDrawData& shared = GetMaterialDrawData(draw);
+        const AppliedObjectState wanted{true, draw.lightRecordOffset, shared.color, firstPass, 0, 0};
         const bool drawnOnce = kind == kPassOnce || kind == kPassOnceUnlit;
         const bool stateStands = drawnOnce && ObjectStateStands(wanted);
         if (settings != nullptr && !stateStands)
-            SetupObjectAmbient(*settings, lights.ambient, draw.color);
+            SetupObjectAmbient(*settings, lights.ambient, shared.color);
         SetupObjectProperties(draw, *renderer);
         renderer->ApplyCustomProperties(object.materialIndex);
 
@@ -455,7 +449,7 @@ void ForwardRenderLoop::Execute()
                 device.SetWorldMatrix(m_ViewMatrix);
                 if ((textureCounts & (1u << light.light->GetLightTextureCount())) == 0)
                     continue;
-                SetupPixelLight(*light.light, draw.slot->worldMatrix, draw.color, draw.specularColor, light.weight);
+                SetupPixelLight(*light.light, draw.slot->worldMatrix, shared.color, shared.specularColor, light.weight);
                 DrawOnce(object, draw, pass, replaces);
                 replaces = false;
             }
@@ -505,21 +499,22 @@ void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw,
     BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
     if (renderer == nullptr)
         return;
+    const MaterialDrawData& shared = GetMaterialDrawData(draw);
     if (state == nullptr)
     {
-        SetupFirstPassState(firstPass, draw.color);
+        SetupFirstPassState(firstPass, shared.color);
         m_AppliedObjectState = {};
     }
     else if (!stateInPlace)
     {
-        SetupFirstPassState(firstPass, draw.color);
+        SetupFirstPassState(firstPass, shared.color);
         // Before the pass is set up: a pass applied anew does not keep the
         // next object from finding its state in place.
         m_AppliedObjectState = *state;
         m_AppliedObjectState.passStateVersion = GetGfxDevice().GetPassStateVersion();
         m_AppliedObjectState.lightStateVersion = GetGfxDevice().GetLightStateVersion();
     }
-    if (SetPass(object.material, draw.shader, draw.subShader, pass))
+    if (SetPass(object.material, shared.shader, shared.subShader, pass))
     {
         SetupObjectMatrix(GetGfxDevice(), m_ViewMatrix, draw.slot->worldMatrix, draw.slot->scaleFlag);
         renderer->Render(object.materialIndex);
@@ -569,11 +564,12 @@ void ForwardRenderLoop::PrefetchObject(const DrawData& draw)
 void ForwardRenderLoop::SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer)
 {
     PropertySheet* globals = GetGlobalPropertySheet(0);
-    if (globals != nullptr && draw.publishesMatrices)
+    if (globals != nullptr && draw.matrices != kNoObjectMatrices)
     {
-        globals->SetMatrixRows(kLightMatrixObject2World, draw.objectToWorld);
-        globals->SetMatrixRows(kLightMatrixWorld2Object, draw.worldToObject);
-        const Vector3f& p = draw.objectSpaceCameraPosition;
+        const ObjectMatrices& matrices = m_ObjectMatrices[static_cast<size_t>(draw.matrices)];
+        globals->SetMatrixRows(kLightMatrixObject2World, matrices.objectToWorld);
+        globals->SetMatrixRows(kLightMatrixWorld2Object, matrices.worldToObject);
+        const Vector3f& p = matrices.objectSpaceCameraPosition;
         globals->GetCachedLightVector(kLightVectorObjectSpaceCameraPos) = {p.x, p.y, p.z, 1.0f};
     }
     const int index = renderer.GetLightmapIndex();
@@ -595,7 +591,7 @@ bool ForwardRenderLoop::IsShadowReceiver(const BaseRenderer& renderer, const Sce
 
 void ForwardRenderLoop::HandOverToShadowedLights(const RenderQueueEntry& entry, const DrawData& draw)
 {
-    const Shader* shader = PPtr<Shader>(draw.shader).Dereference();
+    const Shader* shader = PPtr<Shader>(GetMaterialDrawData(draw).shader).Dereference();
     const IntShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
     const int variants = parsed != nullptr ? parsed->GetShadowVariantFlags() : 0;
     ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
@@ -659,13 +655,14 @@ void ForwardRenderLoop::DrawShadowedEntry(const RenderQueueEntry& entry, Light& 
         return;
     const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
     SetCurrentSceneSlot(draw.slot);
+    const MaterialDrawData& shared = GetMaterialDrawData(draw);
     if (const RenderSettings* settings = GetRenderSettings())
-        SetupObjectAmbient(*settings, lights.ambient, draw.color);
+        SetupObjectAmbient(*settings, lights.ambient, shared.color);
     SetupObjectProperties(draw, *renderer);
     renderer->ApplyCustomProperties(object.materialIndex);
     GetGfxDevice().SetWorldMatrix(m_ViewMatrix);
     DisableVertexLights();
-    SetupPixelLight(light, draw.slot->worldMatrix, draw.color, draw.specularColor, 1.0f);
+    SetupPixelLight(light, draw.slot->worldMatrix, shared.color, shared.specularColor, 1.0f);
     m_AppliedPassToken.Invalidate();
     DrawOnce(object, draw, static_cast<int>(entry.key & kQueueKeyPassMask), (entry.key & kQueueKeyFirstPass) != 0);
 }
@@ -676,7 +673,7 @@ void ForwardRenderLoop::DrawShadowCollector(const RenderQueueEntry& entry)
     const DrawData& draw = m_Draws[static_cast<size_t>(entry.objectIndex)];
     BaseRenderer* renderer = draw.slot->node != nullptr ? draw.slot->node->renderer : nullptr;
     Material* material = PPtr<Material>(object.material).Dereference();
-    Shader* shader = PPtr<Shader>(draw.shader).Dereference();
+    Shader* shader = PPtr<Shader>(GetMaterialDrawData(draw).shader).Dereference();
     if (renderer == nullptr || material == nullptr || shader == nullptr || shader->GetShadowCollectorPass() == nullptr)
         return;
     SetCurrentSceneSlot(draw.slot);

@@ -80,25 +80,40 @@ private:
         int32_t materialIndex;
         float sortDepth;
     };
-    struct DrawData
+    // What every object drawn with one resolved material shares, kept once
+    // for all of them rather than in each object's record.
+    struct MaterialDrawData
+    {
+        ColorRGBA color;
+        ColorRGBA specularColor;
+        InstanceID shader;
+        int32_t subShader;
+    };
+    // The values published while an object whose passes read them is drawn.
+    struct ObjectMatrices
     {
         Matrix4x4f worldToObject;
         Matrix4x4f objectToWorld;
         Vector3f objectSpaceCameraPosition;
-        ColorRGBA color;
-        ColorRGBA specularColor;
+    };
+    static constexpr int32_t kNoObjectMatrices = -1;
+    // Kept small: the loop writes one for every object and reads it back
+    // after the driver's work for thousands of objects has gone through the
+    // cache.
+    struct DrawData
+    {
         SceneSlot* slot;
         // Where the slot's node and renderer were when the object was
         // added; only fetched ahead into the cache, never dereferenced
         // (a callback may remove either before the object is drawn).
         const void* node;
         const void* renderer;
-        InstanceID shader;
-        int32_t subShader;
         size_t lightRecordOffset;
-        // Whether the matrices above are set and published while the
-        // object is drawn.
-        bool publishesMatrices;
+        // Index in m_MaterialDraws.
+        uint32_t material;
+        // Index in m_ObjectMatrices, or kNoObjectMatrices when the object's
+        // passes do not read them.
+        int32_t matrices;
     };
 
     // What adding an object works out of its material and the shader the
@@ -111,12 +126,10 @@ private:
         InstanceID reference = 0;
         InstanceID material = 0;
         int32_t renderQueue = 0;
-        InstanceID shader = 0;
-        int32_t subShaderIndex = 0;
         // Null when the object is not drawn.
         const SubShader* subShader = nullptr;
-        ColorRGBA color;
-        ColorRGBA specularColor;
+        // Index in m_MaterialDraws of what the objects drawn with it share.
+        uint32_t drawData = 0;
         bool hasPixelPasses = false;
         bool publishesMatrices = false;
         // Grows whenever a material is worked out anew: what was derived
@@ -173,6 +186,7 @@ private:
     // material or shader is gone).
     bool SetPass(InstanceID material, InstanceID shader, int subShader, int pass);
     void SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer);
+    const MaterialDrawData& GetMaterialDrawData(const DrawData& draw) const { return m_MaterialDraws[draw.material]; }
     // Starts fetching what drawing the object reads of its slot, node and
     // renderer into the cache.
     static void PrefetchObject(const DrawData& draw);
@@ -210,6 +224,8 @@ private:
     bool m_LightsIgnorePosition = false;
     SortDepthView m_SortView{};
     std::vector<DrawData> m_Draws;
+    std::vector<MaterialDrawData> m_MaterialDraws;
+    std::vector<ObjectMatrices> m_ObjectMatrices;
     GrowableBuffer m_Lights;
     GrowableBuffer m_LightScratch;
     std::vector<RenderQueueEntry> m_Entries;
