@@ -186,13 +186,14 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_LightsIgnorePosition = settings != nullptr && LightsIgnoreObjectPosition(*settings);
     for (size_t i = 0; i < visible.size(); ++i)
     {
-        // The cull has just read the slots and nodes; the renderers are
-        // what is still far away.
+        // The cull has just read the slots and nodes; a renderer is far
+        // away, but most objects are added without reading theirs, and
+        // fetching those would only push out what the driver reads next.
         if (i + kPrefetchDistance < visible.size())
         {
-            const SceneNode* ahead = visible[i + kPrefetchDistance]->node;
-            if (ahead != nullptr)
-                PrefetchLines(ahead->renderer, 3);
+            const SceneSlot& ahead = *visible[i + kPrefetchDistance];
+            if (ahead.node != nullptr && AddingMayReadRenderer(ahead))
+                PrefetchLines(ahead.node->renderer, 3);
         }
         SceneSlot* slot = visible[i];
         if (slot->node != nullptr && slot->node->renderer != nullptr)
@@ -205,6 +206,14 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     SelectNoShadowKeywords();
     Execute();
     ResetTextureScaleOffsetOverride();
+}
+
+bool ForwardRenderLoop::AddingMayReadRenderer(const SceneSlot& slot) const
+{
+    // The material is the last object's: objects sharing one follow each
+    // other.
+    return (slot.flags & kSceneSlotHasRendererSettings) == 0 || slot.materialCount > 1 || m_ShadowsActive ||
+           (m_LastMaterial.known && m_LastMaterial.publishesMatrices);
 }
 
 const ForwardRenderLoop::ResolvedMaterial& ForwardRenderLoop::ResolveMaterial(InstanceID reference, Shader* replacement)

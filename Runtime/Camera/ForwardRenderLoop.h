@@ -144,6 +144,9 @@ private:
     };
 
     void AddObjects(SceneSlot& slot, const RenderSettings* settings, Shader* replacement);
+    // Whether adding the slot's objects is likely to read its renderer: a
+    // guess for fetching it ahead, never for what is added.
+    bool AddingMayReadRenderer(const SceneSlot& slot) const;
     const ResolvedMaterial& ResolveMaterial(InstanceID reference, Shader* replacement);
     // The offset of the object's light record: the last object's when the
     // lights ignore where objects stand and it was made for the same layers
