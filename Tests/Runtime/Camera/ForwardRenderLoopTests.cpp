@@ -296,6 +296,46 @@ TEST_F(ForwardLoopRecordingTest, APassReadingPerObjectValuesIsSetUpForEveryObjec
     ASSERT_EQ(2u, colors.size());
     EXPECT_NE(colors[0], colors[1]);
 }
+// Objects of materials with different shaders, some reading per-object
+// values, added in one order and drawn grouped by material: each draws with
+// its own shader, colour and values, as it does when drawn alone.
+TEST_F(ForwardLoopRecordingTest, ObjectsOfMixedMaterialsDrawAsEachDoesAlone)
+{
+    const FastPropertyName color("_Color");
+    Material& perObject = MakeMaterial(kPerObjectShader);
+    Material& red = MakeMaterial(kPlainShader);
+    Material& green = MakeMaterial(kPlainShader);
+    red.SetColor(color, {1, 0, 0, 1});
+    green.SetColor(color, {0, 1, 0, 1});
+    std::vector<HookedQuadRenderer*> quads;
+    for (Material* material : {&perObject, &red, &perObject, &green, &perObject, &red})
+        quads.push_back(&AddQuad(static_cast<float>(quads.size()) - 2.5f, *material));
+
+    std::vector<std::string> alone;
+    for (HookedQuadRenderer* quad : quads)
+    {
+        for (HookedQuadRenderer* other : quads)
+            other->SetEnabled(other == quad);
+        RenderFrameCountingSetups();
+        const std::vector<std::string> colors = CallsStartingWith("SetColor (");
+        ASSERT_EQ(1u, colors.size());
+        alone.push_back(colors[0]);
+    }
+    for (HookedQuadRenderer* quad : quads)
+        quad->SetEnabled(true);
+    RenderFrameCountingSetups();
+    EXPECT_EQ(6, device->CountCalls("ImmediateBegin"));
+    std::vector<std::string> together = CallsStartingWith("SetColor (");
+    // The plain materials' objects of one colour share one set-up.
+    for (std::vector<std::string>* colors : {&alone, &together})
+    {
+        std::sort(colors->begin(), colors->end());
+        colors->erase(std::unique(colors->begin(), colors->end()), colors->end());
+    }
+    EXPECT_EQ(5u, alone.size());
+    EXPECT_EQ(alone, together);
+}
+
 // Objects of one material under the same lights follow each other: the
 // second finds the first one's vertex lights, ambient and first-pass state
 // in place. Whatever changes those between the two is set up again for the
