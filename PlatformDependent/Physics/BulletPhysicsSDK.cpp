@@ -10,6 +10,25 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// Bullet's own pools hold 4 096 contact manifolds and 4 096 pair algorithms,
+// about 4 MB of memory written at once when a scene is made, which a level
+// rarely fills. A scene starts with room for a few hundred touching pairs;
+// past that the dispatcher takes each manifold and algorithm from the heap
+// and gives it back there, so the contacts and the step are the same.
+constexpr int kStartManifoldPoolSize = 256;
+constexpr int kStartAlgorithmPoolSize = 256;
+
+btDefaultCollisionConstructionInfo MakeCollisionConstructionInfo()
+{
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kStartManifoldPoolSize;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kStartAlgorithmPoolSize;
+    return info;
+}
+} // namespace
+
 BulletPhysicsSDK::BulletPhysicsSDK() = default;
 
 BulletPhysicsSDK::~BulletPhysicsSDK()
@@ -121,7 +140,7 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
 {
     auto scene = std::make_unique<BulletScene>();
     scene->id = m_NextId++;
-    scene->configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    scene->configuration = std::make_unique<btDefaultCollisionConfiguration>(MakeCollisionConstructionInfo());
     scene->dispatcher = std::make_unique<btCollisionDispatcher>(scene->configuration.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(scene->dispatcher.get());
     scene->broadphase = std::make_unique<btDbvtBroadphase>();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -704,6 +705,59 @@ TEST_F(BulletScenario, AwakePoseAndFirstShapeUserDataAgreeWithTheLongerCalls)
             EXPECT_EQ(sdk.PhysicsSDK::GetAwakePose(c.actor, longerPose), c.awake) << c.name;
             EXPECT_EQ(longerPose, pose) << c.name;
         }
+    }
+}
+// More resting pairs than a new scene's contact pools hold: the pairs past
+// the pools' room touch, rest and report like the others, and releasing
+// bodies from both kinds of storage leaves the rest touching.
+TEST_F(BulletScenario, MorePairsThanTheStartPoolsHoldAllRestAndReport)
+{
+    constexpr int kSide = 24;
+    const PhysicsActorHandle ground =
+        sdk.CreateActor(scene, Static({0.0f, -0.5f, 0.0f}, Box({float(kSide), 0.5f, float(kSide)})));
+    std::vector<PhysicsActorHandle> spheres;
+    for (int row = 0; row < kSide; ++row)
+    {
+        for (int column = 0; column < kSide; ++column)
+        {
+            const Vector3f position{2.0f * float(column) - float(kSide - 1), 0.3f,
+                                    2.0f * float(row) - float(kSide - 1)};
+            spheres.push_back(sdk.CreateActor(scene, Dynamic(position, {Sphere(0.25f)})));
+        }
+    }
+    Step(30);
+    log.contacts.clear();
+    Step(1);
+    ASSERT_EQ(log.contacts.size(), spheres.size());
+    for (size_t i = 0; i < spheres.size(); ++i)
+    {
+        EXPECT_EQ(log.contacts[i].actorA, ground) << i;
+        EXPECT_EQ(log.contacts[i].actorB, spheres[i]) << i;
+        ASSERT_FALSE(log.contacts[i].points.empty()) << i;
+        EXPECT_NEAR(Height(spheres[i]), 0.25f, 0.02f) << i;
+    }
+
+    // Every other sphere, from the first pairs made to the last.
+    std::vector<PhysicsActorHandle> kept;
+    for (size_t i = 0; i < spheres.size(); ++i)
+    {
+        if (i % 2 == 0)
+        {
+            sdk.ReleaseActor(spheres[i]);
+        }
+        else
+        {
+            kept.push_back(spheres[i]);
+        }
+    }
+    Step(2);
+    log.contacts.clear();
+    Step(1);
+    ASSERT_EQ(log.contacts.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        EXPECT_EQ(log.contacts[i].actorB, kept[i]) << i;
+        EXPECT_NEAR(Height(kept[i]), 0.25f, 0.02f) << i;
     }
 }
 } // namespace
