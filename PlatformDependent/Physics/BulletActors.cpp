@@ -1,4 +1,6 @@
 #include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+
+#include "PlatformDependent/Physics/BulletContacts.h"
 #include "PlatformDependent/Physics/BulletRecords.h"
 #include "PlatformDependent/Physics/PhysicsValidation.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -92,6 +94,7 @@ PhysicsActorHandle BulletPhysicsSDK::CreateActor(PhysicsSceneHandle sceneHandle,
         actor.body = std::make_unique<btRigidBody>(info);
         actor.body->setUserPointer(&actor);
         actor.body->setUserIndex(kBulletActorBody);
+        ApplyObjectMaterial(*scene, *actor.body);
         actor.body->setFlags(actor.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         const btTransform transform = ToBullet(desc.globalPose) * actor.massLocal;
         actor.body->setWorldTransform(transform);
@@ -518,6 +521,7 @@ bool BulletPhysicsSDK::UpdateBodyShape(BulletActor& actor)
             wanted = compound.getChildShape(0);
         }
     }
+    actor.solidShape = wanted != &compound ? static_cast<BulletShape*>(wanted->getUserPointer()) : nullptr;
     if (actor.body->getCollisionShape() == wanted)
     {
         return false;

@@ -4,6 +4,10 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
 BulletShape* FindContactShape(const btCollisionObject* object, int childIndex)
 {
@@ -18,7 +22,7 @@ BulletShape* FindContactShape(const btCollisionObject* object, int childIndex)
     const BulletActor& actor = *static_cast<BulletActor*>(object->getUserPointer());
     if (!actor.UsesCompound())
     {
-        return static_cast<BulletShape*>(object->getCollisionShape()->getUserPointer());
+        return actor.solidShape;
     }
     const btCompoundShape& compound = *actor.compound;
     const int count = compound.getNumChildShapes();
@@ -35,11 +39,13 @@ BulletShape* FindContactShape(const btCollisionObject* object, int childIndex)
 namespace
 {
 // A body collides with its compound or, when it has one solid shape on its
-// centre of mass, with that shape, which is never a compound: Bullet's own
-// shape tells which without reading the actor.
+// centre of mass, with that shape, which the actor keeps: the actor's record
+// is read for the pair's report anyway, Bullet's shape would be one more
+// object to fetch.
 bool IsCompoundBody(const btCollisionObject& object)
 {
-    return object.getUserIndex() == kBulletActorBody && object.getCollisionShape()->isCompound();
+    return object.getUserIndex() == kBulletActorBody &&
+           static_cast<const BulletActor*>(object.getUserPointer())->UsesCompound();
 }
 
 BulletShape* WholeObjectShape(const btCollisionObject& object)
@@ -52,7 +58,7 @@ BulletShape* WholeObjectShape(const btCollisionObject& object)
     {
         return nullptr;
     }
-    return static_cast<BulletShape*>(object.getCollisionShape()->getUserPointer());
+    return static_cast<const BulletActor*>(object.getUserPointer())->solidShape;
 }
 } // namespace
 
@@ -157,6 +163,80 @@ public:
     }
 };
 
+// A released or unknown index falls back to the scene's default.
+const PhysicsMaterialDesc& ShapeMaterial(const BulletScene& scene, const BulletShape& shape)
+{
+    const auto& materials = scene.materials;
+    if (shape.materialIndex < materials.size() && materials[shape.materialIndex].first)
+    {
+        return materials[shape.materialIndex].second;
+    }
+    return materials[0].second;
+}
+
+float Combine(float a, float b, PhysicsCombineMode modeA, PhysicsCombineMode modeB)
+{
+    switch (std::max(modeA, modeB))
+    {
+    case PhysicsCombineMode::Min:
+        return std::min(a, b);
+    case PhysicsCombineMode::Multiply:
+        return a * b;
+    case PhysicsCombineMode::Max:
+        return std::max(a, b);
+    case PhysicsCombineMode::Average:
+        break;
+    }
+    return (a + b) * 0.5f;
+}
+
+float CombinedFriction(const PhysicsMaterialDesc& a, const PhysicsMaterialDesc& b)
+{
+    if (((a.flags | b.flags) & kPhysicsMaterialDisableFriction) != 0)
+    {
+        return 0.0f;
+    }
+    return Combine(a.dynamicFriction, b.dynamicFriction, a.frictionCombineMode, b.frictionCombineMode);
+}
+
+float CombinedRestitution(const PhysicsMaterialDesc& a, const PhysicsMaterialDesc& b)
+{
+    return Combine(a.restitution, b.restitution, a.restitutionCombineMode, b.restitutionCombineMode);
+}
+
+// A value whose square in single precision is `product` to the bit, so that
+// Bullet's product of two objects carrying it is exactly the combination.
+bool FindExactSquareRoot(float product, float& outRoot)
+{
+    if (!(product >= 0.0f))
+    {
+        return false;
+    }
+    const float root = std::sqrt(product);
+    for (const float candidate : {root, std::nextafter(root, 0.0f), std::nextafter(root, HUGE_VALF)})
+    {
+        if (std::bit_cast<uint32_t>(candidate * candidate) == std::bit_cast<uint32_t>(product))
+        {
+            outRoot = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Bullet clamps its product of frictions to this.
+constexpr float kBulletMaxFriction = 10.0f;
+
+// Whether the points Bullet made this step hold what the materials pass
+// would write, and the points it kept from steps before still hold what
+// that pass wrote then.
+bool BulletPointsHoldMaterials(const BulletScene& scene)
+{
+    return scene.objectsCarryDefaultMaterial && !scene.materialsChanged &&
+           std::none_of(scene.materials.begin() + 1, scene.materials.end(),
+                        [](const auto& material) { return material.first; });
+}
+
 class BulletWorld final : public btDiscreteDynamicsWorld
 {
 public:
@@ -170,38 +250,15 @@ public:
 protected:
     void solveConstraints(btContactSolverInfo& solverInfo) override
     {
-        CombineMaterials();
+        if (!BulletPointsHoldMaterials(m_Scene))
+        {
+            CombineMaterials();
+            m_Scene.materialsChanged = false;
+        }
         btDiscreteDynamicsWorld::solveConstraints(solverInfo);
     }
 
 private:
-    const PhysicsMaterialDesc& Material(const BulletShape& shape) const
-    {
-        const auto& materials = m_Scene.materials;
-        // A released or unknown index falls back to the scene's default.
-        if (shape.materialIndex < materials.size() && materials[shape.materialIndex].first)
-        {
-            return materials[shape.materialIndex].second;
-        }
-        return materials[0].second;
-    }
-
-    static float Combine(float a, float b, PhysicsCombineMode modeA, PhysicsCombineMode modeB)
-    {
-        switch (std::max(modeA, modeB))
-        {
-        case PhysicsCombineMode::Min:
-            return std::min(a, b);
-        case PhysicsCombineMode::Multiply:
-            return a * b;
-        case PhysicsCombineMode::Max:
-            return std::max(a, b);
-        case PhysicsCombineMode::Average:
-            break;
-        }
-        return (a + b) * 0.5f;
-    }
-
     // Bullet fixes a point's friction and restitution when the point is
     // made; materials of shapes (and their changes) apply to every point of
     // every step.
@@ -237,14 +294,10 @@ private:
                 {
                     lastA = a;
                     lastB = b;
-                    const PhysicsMaterialDesc& ma = Material(*a);
-                    const PhysicsMaterialDesc& mb = Material(*b);
-                    const bool noFriction = ((ma.flags | mb.flags) & kPhysicsMaterialDisableFriction) != 0;
-                    friction = noFriction ? 0.0f
-                                          : Combine(ma.dynamicFriction, mb.dynamicFriction, ma.frictionCombineMode,
-                                                    mb.frictionCombineMode);
-                    restitution =
-                        Combine(ma.restitution, mb.restitution, ma.restitutionCombineMode, mb.restitutionCombineMode);
+                    const PhysicsMaterialDesc& ma = ShapeMaterial(m_Scene, *a);
+                    const PhysicsMaterialDesc& mb = ShapeMaterial(m_Scene, *b);
+                    friction = CombinedFriction(ma, mb);
+                    restitution = CombinedRestitution(ma, mb);
                 }
                 point.m_combinedFriction = friction;
                 point.m_combinedRestitution = restitution;
@@ -266,4 +319,32 @@ btOverlapFilterCallback* CreateBulletPairFilter()
 btDiscreteDynamicsWorld* CreateBulletWorld(BulletScene& scene)
 {
     return new BulletWorld(scene);
+}
+
+void UpdateObjectMaterials(BulletScene& scene)
+{
+    const PhysicsMaterialDesc& material = scene.materials[0].second;
+    const float friction = CombinedFriction(material, material);
+    float frictionRoot = 0.0f;
+    float restitutionRoot = 0.0f;
+    scene.objectsCarryDefaultMaterial = std::abs(friction) <= kBulletMaxFriction &&
+                                        FindExactSquareRoot(friction, frictionRoot) &&
+                                        FindExactSquareRoot(CombinedRestitution(material, material), restitutionRoot);
+    // Otherwise the objects keep Bullet's own defaults, and the materials
+    // pass sets every point.
+    const btCollisionObject bulletDefaults;
+    scene.objectFriction = scene.objectsCarryDefaultMaterial ? frictionRoot : bulletDefaults.getFriction();
+    scene.objectRestitution = scene.objectsCarryDefaultMaterial ? restitutionRoot : bulletDefaults.getRestitution();
+    scene.materialsChanged = true;
+    const btCollisionObjectArray& objects = scene.world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i)
+    {
+        ApplyObjectMaterial(scene, *objects[i]);
+    }
+}
+
+void ApplyObjectMaterial(const BulletScene& scene, btCollisionObject& object)
+{
+    object.setFriction(scene.objectFriction);
+    object.setRestitution(scene.objectRestitution);
 }

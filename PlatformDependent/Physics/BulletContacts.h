@@ -47,3 +47,10 @@ btOverlapFilterCallback* CreateBulletPairFilter();
 // A dynamics world that sets the friction and restitution of every contact
 // point from the two shapes' materials before each solve.
 btDiscreteDynamicsWorld* CreateBulletWorld(BulletScene& scene);
+
+// Works out what every object of the scene carries for the default material
+// (see BulletScene::objectsCarryDefaultMaterial) and gives it to each.
+// Called when the default material changes.
+void UpdateObjectMaterials(BulletScene& scene);
+// Gives a new object of the scene what the others carry.
+void ApplyObjectMaterial(const BulletScene& scene, btCollisionObject& object);

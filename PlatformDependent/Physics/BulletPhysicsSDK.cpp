@@ -151,6 +151,7 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->world->setGravity(btVector3(0.0f, 0.0f, 0.0f));
     scene->groupCollision.fill(0xffffffffu);
     scene->materials.push_back({true, PhysicsMaterialDesc{}});
+    UpdateObjectMaterials(*scene);
     const PhysicsSceneHandle handle{scene->id};
     m_Scenes.emplace(scene->id, std::move(scene));
     return handle;
@@ -347,6 +348,7 @@ uint16_t BulletPhysicsSDK::CreateMaterial(PhysicsSceneHandle sceneHandle, const 
         if (!materials[index].first)
         {
             materials[index] = {true, desc};
+            scene->materialsChanged = true;
             return uint16_t(index);
         }
     }
@@ -356,6 +358,7 @@ uint16_t BulletPhysicsSDK::CreateMaterial(PhysicsSceneHandle sceneHandle, const 
         return 0;
     }
     materials.push_back({true, desc});
+    scene->materialsChanged = true;
     return uint16_t(materials.size() - 1);
 }
 
@@ -378,6 +381,11 @@ void BulletPhysicsSDK::SetMaterial(PhysicsSceneHandle sceneHandle, uint16_t inde
         return;
     }
     scene->materials[index].second = desc;
+    scene->materialsChanged = true;
+    if (index == 0)
+    {
+        UpdateObjectMaterials(*scene);
+    }
 }
 
 PhysicsMaterialDesc BulletPhysicsSDK::GetMaterial(PhysicsSceneHandle sceneHandle, uint16_t index) const
@@ -398,6 +406,7 @@ void BulletPhysicsSDK::ReleaseMaterial(PhysicsSceneHandle sceneHandle, uint16_t 
         return;
     }
     scene->materials[index].first = false;
+    scene->materialsChanged = true;
 }
 
 void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)

@@ -53,9 +53,16 @@ struct BulletWheel
 
 struct BulletShape
 {
+    // What the contact passes read of every touching shape each step, kept
+    // together at the front so a shape costs them one cache line.
     uint32_t id = 0;
-    BulletActor* actor = nullptr;
     PhysicsShapeKind kind = PhysicsShapeKind::Box;
+    BulletActor* actor = nullptr;
+    uint32_t flags = 0;
+    uint16_t materialIndex = 0;
+    uint16_t group = 0;
+    void* userData = nullptr;
+
     Vector3f boxHalfExtents{0.0f, 0.0f, 0.0f};
     float radius = 0.0f;
     float height = 0.0f;
@@ -76,10 +83,6 @@ struct BulletShape
     // (Bullet centres a height field on its bounds).
     btTransform geometryOffset = btTransform::getIdentity();
     PhysicsPose localPose = kIdentityPhysicsPose;
-    uint32_t flags = 0;
-    uint16_t materialIndex = 0;
-    uint16_t group = 0;
-    void* userData = nullptr;
     // A solid shape of a body is a child of the body's compound; every other
     // shape (static or trigger) is a collision object of its own.
     int childIndex = -1;
@@ -93,11 +96,26 @@ struct BulletShape
 
 struct BulletActor
 {
+    // What the pair filter and the contact passes read of every touching
+    // actor each step, kept together at the front so an actor costs them
+    // one cache line.
     uint32_t id = 0;
-    BulletScene* scene = nullptr;
-    void* userData = nullptr;
     uint16_t group = 0;
     uint32_t actorFlags = 0;
+    uint32_t bodyFlags = 0;
+    BulletScene* scene = nullptr;
+    void* userData = nullptr;
+    // Dynamic actors only; the compound is the body's shape only when
+    // UsesCompound says so.
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    // The shape the body collides with when that is its one solid shape
+    // itself rather than the compound (see UsesCompound); kept with the
+    // body's collision shape so contacts find it without reading Bullet's.
+    BulletShape* solidShape = nullptr;
+    // The linear velocity as the last step began, for contact reports.
+    btVector3 velocityBeforeStep{0.0f, 0.0f, 0.0f};
+
     // Shapes in the order GetActorShapes gives them.
     std::vector<BulletShape*> shapes;
     // Static actors only: their pose (a body's pose lives in the body).
@@ -105,28 +123,22 @@ struct BulletActor
     // Joints that hold this actor.
     std::vector<BulletJoint*> joints;
 
-    // Dynamic actors only.
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btRigidBody> body;
-    // The centre-of-mass frame in the actor's frame. Bullet's body transform
+    // Dynamic actors only: the centre-of-mass frame in the actor's frame. Bullet's body transform
     // is the centre of mass: actor pose = body transform x inverse(this).
     btTransform massLocal = btTransform::getIdentity();
     float mass = 1.0f;
     btVector3 inertia{1.0f, 1.0f, 1.0f};
-    uint32_t bodyFlags = 0;
     float linearDamping = 0.0f;
     float angularDamping = 0.05f;
     float maxAngularVelocity = -1.0f;
     float sleepLinearVelocity = -1.0f;
     float sleepAngularVelocity = -1.0f;
     uint32_t solverIterationCount = 4;
-    // The linear velocity as the last step began, for contact reports.
-    btVector3 velocityBeforeStep{0.0f, 0.0f, 0.0f};
 
     bool IsDynamic() const { return body != nullptr; }
     // A body of one solid shape sitting on its centre of mass collides with
     // that shape itself: Bullet's compound pairs cost twice as much.
-    bool UsesCompound() const { return body != nullptr && body->getCollisionShape() == compound.get(); }
+    bool UsesCompound() const { return body != nullptr && solidShape == nullptr; }
     bool IsKinematic() const { return (bodyFlags & kPhysicsBodyKinematic) != 0; }
 };
 
@@ -189,6 +201,18 @@ struct BulletScene
     std::array<uint32_t, 32> groupCollision{};
     std::set<std::pair<uint32_t, uint32_t>> ignoredShapePairs;
     std::vector<std::pair<bool, PhysicsMaterialDesc>> materials;
+    // Bullet gives each contact point it makes the product of its two
+    // objects' frictions and of their restitutions. When the default
+    // material combined with itself is such a product of one value with
+    // itself, every object of the scene carries that value: while no other
+    // material is alive, Bullet's points then already hold what the
+    // materials pass would write.
+    bool objectsCarryDefaultMaterial = false;
+    float objectFriction = 0.5f;
+    float objectRestitution = 0.0f;
+    // Set when a material or a shape's material changes: points made before
+    // carry the old values until the next step combines every point again.
+    bool materialsChanged = true;
     PhysicsReportReceiver* receiver = nullptr;
     std::map<uint32_t, BulletActor*> actors;
     // The dynamic actors among them, for the passes every step makes over

@@ -15,15 +15,26 @@ struct PendingPoint
 };
 
 // The reported points one manifold holds, contiguous in the step's list of
-// points, with what the pair's report needs of its two actors.
+// points, with what the pair's report needs of its two actors, read while
+// the manifold's pass has them at hand.
 struct PendingRun
 {
     BulletContactKey key;
-    const BulletActor* actorA;
-    const BulletActor* actorB;
+    Vector3f relativeVelocity;
     uint32_t pairFlags;
     uint32_t first;
     uint32_t count;
+};
+
+// A run's place in the step's reports: its pair's handles in one number,
+// then its own index. Sorting these small records is much cheaper than
+// sorting the runs.
+struct RunOrder
+{
+    uint64_t pair;
+    uint32_t run;
+
+    bool operator<(const RunOrder& other) const { return pair < other.pair || (pair == other.pair && run < other.run); }
 };
 
 // What the points between one pair of shapes become. Consecutive points of
@@ -52,7 +63,37 @@ btVector3 VelocityBeforeStep(const BulletActor& actor)
     return actor.IsDynamic() ? actor.velocityBeforeStep : btVector3(0.0f, 0.0f, 0.0f);
 }
 
-void Decide(const BulletScene& scene, BulletShape* shape0, BulletShape* shape1, PointDecision& decision)
+// The scene's group pair flags, remembered for the last pair of groups
+// asked for: a pass over the manifolds meets the same few pairs of groups
+// over and over, and the table does not change during it.
+class RememberedPairFlags
+{
+public:
+    explicit RememberedPairFlags(const BulletScene& scene)
+        : m_Scene(scene)
+    {
+    }
+    uint32_t Get(uint16_t group0, uint16_t group1)
+    {
+        if (!m_Known || group0 != m_Group0 || group1 != m_Group1)
+        {
+            m_Known = true;
+            m_Group0 = group0;
+            m_Group1 = group1;
+            m_Flags = m_Scene.PairFlags(group0, group1);
+        }
+        return m_Flags;
+    }
+
+private:
+    const BulletScene& m_Scene;
+    bool m_Known = false;
+    uint16_t m_Group0 = 0;
+    uint16_t m_Group1 = 0;
+    uint32_t m_Flags = 0;
+};
+
+void Decide(RememberedPairFlags& pairFlags, BulletShape* shape0, BulletShape* shape1, PointDecision& decision)
 {
     decision.shape0 = shape0;
     decision.shape1 = shape1;
@@ -68,7 +109,7 @@ void Decide(const BulletScene& scene, BulletShape* shape0, BulletShape* shape1, 
     }
     // Actor A is the one with the smaller handle.
     decision.swapped = shape0->actor->id > shape1->actor->id;
-    decision.pairFlags = scene.PairFlags(shape0->actor->group, shape1->actor->group);
+    decision.pairFlags = pairFlags.Get(shape0->actor->group, shape1->actor->group);
     if (decision.pairFlags != 0)
     {
         decision.outcome = PointDecision::Contact;
@@ -85,6 +126,7 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     // Kept across steps so a busy scene does not allocate every step.
     static thread_local std::vector<PendingPoint> points;
     static thread_local std::vector<PendingRun> runs;
+    static thread_local std::vector<RunOrder> order;
     static thread_local std::vector<std::pair<uint32_t, uint32_t>> triggers;
     static thread_local std::vector<std::pair<uint32_t, uint32_t>> previousTriggers;
     static thread_local std::vector<BulletContactKey> previousTouching;
@@ -94,6 +136,10 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     const float invStep = scene.lastTimeStep > 0.0f ? 1.0f / scene.lastTimeStep : 0.0f;
     btDispatcher& dispatcher = *scene.dispatcher;
     const int manifoldCount = dispatcher.getNumManifolds();
+    RememberedPairFlags pairFlags(scene);
+    // Without a receiver only the touching pairs are kept, for the reports
+    // of later steps; the points and forces are for no one.
+    const bool reporting = scene.receiver != nullptr;
     for (int i = 0; i < manifoldCount; ++i)
     {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
@@ -112,7 +158,7 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
             BulletShape* shape1 = shapes.Shape1(point);
             if (p == 0 || shape0 != decision.shape0 || shape1 != decision.shape1)
             {
-                Decide(scene, shape0, shape1, decision);
+                Decide(pairFlags, shape0, shape1, decision);
             }
             if (decision.outcome == PointDecision::Trigger)
             {
@@ -130,12 +176,20 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
             const BulletShape* shapeB = swapped ? shape0 : shape1;
             if (runs.size() == runStart)
             {
+                // The solver has already stopped bodies that met: their speed
+                // of impact is the one they had before the step.
+                const btVector3 relativeVelocity =
+                    reporting ? VelocityBeforeStep(*shapeA->actor) - VelocityBeforeStep(*shapeB->actor)
+                              : btVector3(0.0f, 0.0f, 0.0f);
                 runs.push_back({{shapeA->actor->id, shapeB->actor->id},
-                                shapeA->actor,
-                                shapeB->actor,
+                                FromBullet(relativeVelocity),
                                 decision.pairFlags,
                                 uint32_t(points.size()),
                                 0});
+            }
+            if (!reporting)
+            {
+                continue;
             }
             ++runs.back().count;
             const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
@@ -148,19 +202,26 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
         }
     }
     // Sorting whole manifolds keeps each pair's points in Bullet's order, as
-    // sorting the points themselves stably would.
-    std::stable_sort(runs.begin(), runs.end(), [](const PendingRun& a, const PendingRun& b) { return a.key < b.key; });
+    // sorting the points themselves stably would: runs of one pair stay in
+    // the order they were made.
+    order.clear();
+    for (uint32_t run = 0; run < runs.size(); ++run)
+    {
+        order.push_back({uint64_t(runs[run].key.actorA) << 32 | runs[run].key.actorB, run});
+    }
+    std::sort(order.begin(), order.end());
     std::sort(triggers.begin(), triggers.end());
     triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
 
     previousTouching.swap(scene.touchingPairs);
     std::vector<BulletContactKey>& touching = scene.touchingPairs;
     touching.clear();
-    for (const PendingRun& run : runs)
+    for (const RunOrder& entry : order)
     {
-        if (touching.empty() || !(touching.back() == run.key))
+        const BulletContactKey& key = runs[entry.run].key;
+        if (touching.empty() || !(touching.back() == key))
         {
-            touching.push_back(run.key);
+            touching.push_back(key);
         }
     }
     // The step before's list is taken, not copied; the scene keeps a copy of
@@ -197,21 +258,20 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     PhysicsContactReport report;
     // Both lists are in key order: one walk finds which pairs touched before.
     auto before = previousTouching.begin();
-    for (size_t first = 0; first < runs.size();)
+    for (size_t first = 0; first < order.size();)
     {
-        const PendingRun& pair = runs[first];
+        const PendingRun& pair = runs[order[first].run];
         report.actorA = PhysicsActorHandle{pair.key.actorA};
         report.actorB = PhysicsActorHandle{pair.key.actorB};
         report.normalForce = kZeroVector3f;
         report.frictionForce = kZeroVector3f;
-        // The solver has already stopped bodies that met: their speed of
-        // impact is the one they had before the step.
-        report.relativeVelocity = FromBullet(VelocityBeforeStep(*pair.actorA) - VelocityBeforeStep(*pair.actorB));
+        report.relativeVelocity = pair.relativeVelocity;
         report.points.clear();
         size_t last = first;
-        for (; last < runs.size() && runs[last].key == pair.key; ++last)
+        for (; last < order.size() && order[last].pair == order[first].pair; ++last)
         {
-            for (uint32_t p = runs[last].first; p < runs[last].first + runs[last].count; ++p)
+            const PendingRun& run = runs[order[last].run];
+            for (uint32_t p = run.first; p < run.first + run.count; ++p)
             {
                 report.points.push_back(points[p].point);
                 report.normalForce += points[p].normalForce;

@@ -1,4 +1,6 @@
 #include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+
+#include "PlatformDependent/Physics/BulletContacts.h"
 #include "PlatformDependent/Physics/BulletRecords.h"
 #include "PlatformDependent/Physics/CookingMemoryStream.h"
 #include "PlatformDependent/Physics/PhysicsCooking.h"
@@ -284,6 +286,7 @@ void BulletPhysicsSDK::AttachShape(BulletShape& shape)
     object.setCollisionShape(shape.collisionShape.get());
     object.setUserPointer(&shape);
     object.setUserIndex(kBulletShapeObject);
+    ApplyObjectMaterial(*actor.scene, object);
     object.setWorldTransform(ShapeGeometryTransform(shape));
     object.setInterpolationWorldTransform(object.getWorldTransform());
     if (shape.IsTrigger())
@@ -517,6 +520,7 @@ void BulletPhysicsSDK::SetShapeMaterial(PhysicsShapeHandle shapeHandle, uint16_t
     if (BulletShape* shape = FindShape(shapeHandle, "SetShapeMaterial"))
     {
         shape->materialIndex = materialIndex;
+        shape->actor->scene->materialsChanged = true;
     }
 }
 

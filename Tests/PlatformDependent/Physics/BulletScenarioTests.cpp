@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <string>
@@ -325,6 +326,65 @@ TEST_F(BulletScenario, RestingPairsReportOnceEachInHandleOrderWithEveryChildsPoi
         EXPECT_EQ(runs, barShapes) << "step " << step;
         ASSERT_FALSE(log.contacts[2].points.empty());
         EXPECT_EQ(log.contacts[2].points[0].shapeA, barShapes[1]) << "step " << step;
+    }
+}
+
+// What a receiver given to the scene at step `listenFrom` hears from step
+// `keepFrom` on, with each body's pose after each of those steps.
+std::vector<uint32_t> HeardFrom(int listenFrom, int keepFrom)
+{
+    BulletPhysicsSDK sdk;
+    const PhysicsSceneHandle scene = sdk.CreateScene();
+    PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+    sdk.CreateActor(scene,
+                    PhysicsSceneFixture::Static({0.0f, -0.5f, 0.0f}, PhysicsSceneFixture::Box({5.0f, 0.5f, 5.0f})));
+    PhysicsShapeDesc sensor = PhysicsSceneFixture::Box({0.5f, 0.5f, 0.5f});
+    sensor.flags = kPhysicsTriggerEnable;
+    sdk.CreateActor(scene, PhysicsSceneFixture::Static({0.0f, 1.0f, 0.0f}, sensor));
+    PhysicsShapeDesc left = PhysicsSceneFixture::Box({0.25f, 0.25f, 0.25f});
+    PhysicsShapeDesc right = left;
+    left.localPose.position = {-0.5f, 0.0f, 0.0f};
+    right.localPose.position = {0.5f, 0.0f, 0.0f};
+    // Bodies that land before and after the receiver comes, one of them
+    // through the trigger, and a compound resting from the start.
+    const std::vector<PhysicsActorHandle> bodies = {
+        sdk.CreateActor(scene, PhysicsSceneFixture::Dynamic({-2.0f, 0.3f, 0.0f}, {left, right})),
+        sdk.CreateActor(scene, PhysicsSceneFixture::Dynamic({0.0f, 2.5f, 0.0f}, {PhysicsSceneFixture::Sphere(0.25f)})),
+        sdk.CreateActor(
+            scene, PhysicsSceneFixture::Dynamic({2.0f, 4.0f, 0.0f}, {PhysicsSceneFixture::Box({0.3f, 0.3f, 0.3f})})),
+        sdk.CreateActor(
+            scene, PhysicsSceneFixture::Dynamic({2.0f, 0.3f, 2.0f}, {PhysicsSceneFixture::Box({0.3f, 0.3f, 0.3f})}))};
+    BitTrace trace;
+    size_t kept = 0;
+    for (int step = 0; step < 60; ++step)
+    {
+        if (step == listenFrom)
+        {
+            sdk.SetReportReceiver(scene, &trace);
+        }
+        if (step == keepFrom)
+        {
+            kept = trace.bits.size();
+        }
+        sdk.Simulate(scene, kStep);
+        for (const PhysicsActorHandle body : bodies)
+        {
+            trace.Add(sdk.GetGlobalPose(body));
+        }
+    }
+    EXPECT_GT(trace.contacts, 0u);
+    return std::vector<uint32_t>(trace.bits.begin() + std::ptrdiff_t(kept), trace.bits.end());
+}
+
+// A scene keeps what touched while no one listens: a receiver given to it
+// mid-level hears what one there from the start hears from then on, pairs
+// already touching as touches rather than starts, triggers already entered
+// as stays.
+TEST(BulletReports, ReceiverGivenMidLevelHearsWhatOneThereFromTheStartHears)
+{
+    for (const int listenFrom : {1, 15, 30, 45})
+    {
+        EXPECT_EQ(HeardFrom(listenFrom, listenFrom), HeardFrom(0, listenFrom)) << "from step " << listenFrom;
     }
 }
 

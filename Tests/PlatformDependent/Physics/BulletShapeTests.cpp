@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -325,6 +327,130 @@ TEST_F(BulletShapes, MaterialChangesReachPointsAlreadyTouching)
     sdk.SetMaterial(scene, 0, ice);
     Step(20);
     EXPECT_GT(sdk.GetLinearVelocity(crate).x, 0.6f);
+}
+
+// While the default material is the only one alive, Bullet's own product of
+// the objects' values may stand for the materials on every point; a spare
+// material, alive but on no shape, makes every step combine every point.
+// Both runs must agree to the bit, whatever changes between steps.
+struct MaterialStory
+{
+    const char* name;
+    PhysicsMaterialDesc defaultMaterial;
+    // Called before each step, with the step's number and each body's shape.
+    std::function<void(PhysicsSDK&, PhysicsSceneHandle, const std::vector<PhysicsShapeHandle>&, int)> between;
+};
+
+std::vector<uint32_t> RunSlidingBodies(const MaterialStory& story, bool spareMaterialAlive)
+{
+    BulletPhysicsSDK sdk;
+    const PhysicsSceneHandle scene = sdk.CreateScene();
+    PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+    sdk.SetMaterial(scene, 0, story.defaultMaterial);
+    if (spareMaterialAlive)
+    {
+        sdk.CreateMaterial(scene, PhysicsMaterialDesc{});
+    }
+    BitTrace trace;
+    sdk.SetReportReceiver(scene, &trace);
+    sdk.CreateActor(scene,
+                    PhysicsSceneFixture::Static({0.0f, -0.5f, 0.0f}, PhysicsSceneFixture::Box({20.0f, 0.5f, 20.0f})));
+    // A capsule lying on its side (a compound: its pose is turned) and a
+    // sphere, whose manifolds keep points from earlier steps, and a box
+    // thrown along the ground, whose points are all made again each step.
+    PhysicsShapeDesc capsule;
+    capsule.kind = PhysicsShapeKind::Capsule;
+    capsule.radius = 0.25f;
+    capsule.height = 1.0f;
+    capsule.localPose.rotation = {0.0f, 0.0f, 0.70710677f, 0.70710677f};
+    PhysicsActorDesc rolling = PhysicsSceneFixture::Dynamic({0.0f, 0.3f, 0.0f}, {capsule});
+    rolling.body.linearVelocity = {3.0f, 0.0f, 0.5f};
+    PhysicsActorDesc thrown =
+        PhysicsSceneFixture::Dynamic({0.0f, 0.5f, 3.0f}, {PhysicsSceneFixture::Box({0.5f, 0.5f, 0.5f})});
+    thrown.body.linearVelocity = {4.0f, 0.0f, 0.0f};
+    const std::vector<PhysicsActorHandle> bodies = {
+        sdk.CreateActor(scene, rolling), sdk.CreateActor(scene, thrown),
+        sdk.CreateActor(scene, PhysicsSceneFixture::Dynamic({-2.0f, 1.5f, 0.0f}, {PhysicsSceneFixture::Sphere(0.5f)}))};
+    std::vector<PhysicsShapeHandle> shapes;
+    for (const PhysicsActorHandle body : bodies)
+    {
+        shapes.push_back(sdk.GetActorShapes(body)[0]);
+    }
+    for (int step = 0; step < 40; ++step)
+    {
+        if (story.between)
+        {
+            story.between(sdk, scene, shapes, step);
+        }
+        sdk.Simulate(scene, kStep);
+        for (const PhysicsActorHandle body : bodies)
+        {
+            trace.Add(sdk.GetGlobalPose(body));
+        }
+    }
+    EXPECT_GT(trace.contacts, 60u) << story.name;
+    return trace.bits;
+}
+
+PhysicsMaterialDesc MaterialOf(float friction, float restitution, uint32_t flags = 0)
+{
+    PhysicsMaterialDesc material;
+    material.dynamicFriction = friction;
+    material.staticFriction = friction;
+    material.restitution = restitution;
+    material.flags = flags;
+    return material;
+}
+
+TEST(BulletMaterials, EveryPointGetsItsMaterialsWhetherOrNotOtherMaterialsAreAlive)
+{
+    // 0.36 and 0.25 are squares of floats (0.6 and 0.5); no float squares to
+    // exactly 0.5 or 0.2.
+    const MaterialStory stories[] = {
+        {"a default Bullet's product can give", MaterialOf(0.36f, 0.25f), nullptr},
+        {"a default it cannot give", MaterialOf(0.5f, 0.2f), nullptr},
+        {"the default changed between steps", MaterialOf(0.36f, 0.25f),
+         [](PhysicsSDK& sdk, PhysicsSceneHandle scene, const std::vector<PhysicsShapeHandle>&, int step)
+         {
+             if (step == 12)
+                 sdk.SetMaterial(scene, 0, MaterialOf(0.5f, 0.36f));
+             if (step == 20)
+                 sdk.SetMaterial(scene, 0, MaterialOf(0.36f, 0.0f, kPhysicsMaterialDisableFriction));
+             if (step == 28)
+                 sdk.SetMaterial(scene, 0, MaterialOf(0.25f, 0.36f));
+         }},
+        {"a material made, given to shapes already touching, then released", MaterialOf(0.36f, 0.25f),
+         [](PhysicsSDK& sdk, PhysicsSceneHandle scene, const std::vector<PhysicsShapeHandle>& shapes, int step)
+         {
+             if (step == 10)
+             {
+                 PhysicsMaterialDesc grippy = MaterialOf(0.9f, 0.7f);
+                 grippy.frictionCombineMode = PhysicsCombineMode::Max;
+                 grippy.restitutionCombineMode = PhysicsCombineMode::Max;
+                 const uint16_t index = sdk.CreateMaterial(scene, grippy);
+                 for (const PhysicsShapeHandle shape : shapes)
+                     sdk.SetShapeMaterial(shape, index);
+             }
+             if (step == 22)
+                 sdk.ReleaseMaterial(scene, sdk.GetShapeMaterial(shapes[0]));
+         }},
+        {"one shape given a material, then the default again as the material goes", MaterialOf(0.36f, 0.25f),
+         [](PhysicsSDK& sdk, PhysicsSceneHandle scene, const std::vector<PhysicsShapeHandle>& shapes, int step)
+         {
+             if (step == 8)
+                 sdk.SetShapeMaterial(shapes[0], sdk.CreateMaterial(scene, MaterialOf(1.0f, 0.0f)));
+             if (step == 16)
+             {
+                 const uint16_t grippy = sdk.GetShapeMaterial(shapes[0]);
+                 sdk.SetShapeMaterial(shapes[0], 0);
+                 sdk.ReleaseMaterial(scene, grippy);
+             }
+         }},
+    };
+    for (const MaterialStory& story : stories)
+    {
+        EXPECT_EQ(RunSlidingBodies(story, false), RunSlidingBodies(story, true)) << story.name;
+    }
 }
 
 TEST_F(BulletShapes, OverlapsFindShapesThatTouchTheSphereOrCapsule)

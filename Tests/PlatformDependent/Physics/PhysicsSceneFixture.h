@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,59 @@ public:
 
     std::vector<HeardTrigger> triggers;
     std::vector<PhysicsContactReport> contacts;
+};
+
+// Keeps every number a scene's receiver hears, and the poses a test adds,
+// bit for bit: two runs that must agree exactly compare their traces.
+class BitTrace final : public PhysicsReportReceiver
+{
+public:
+    void OnTrigger(PhysicsShapeHandle triggerShape, PhysicsShapeHandle otherShape, uint32_t status) override
+    {
+        Add(triggerShape.id);
+        Add(otherShape.id);
+        Add(status);
+    }
+    void OnContact(const PhysicsContactReport& report) override
+    {
+        ++contacts;
+        Add(report.actorA.id);
+        Add(report.actorB.id);
+        Add(report.events);
+        Add(report.normalForce);
+        Add(report.frictionForce);
+        Add(report.relativeVelocity);
+        Add(uint32_t(report.points.size()));
+        for (const PhysicsContactPoint& point : report.points)
+        {
+            Add(point.shapeA.id);
+            Add(point.shapeB.id);
+            Add(point.point);
+            Add(point.normal);
+            Add(point.separation);
+        }
+    }
+    bool OnJointBreak(float, void*) override { return true; }
+
+    void Add(uint32_t value) { bits.push_back(value); }
+    void Add(float value) { bits.push_back(std::bit_cast<uint32_t>(value)); }
+    void Add(const Vector3f& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    void Add(const PhysicsPose& pose)
+    {
+        Add(pose.position);
+        Add(pose.rotation.x);
+        Add(pose.rotation.y);
+        Add(pose.rotation.z);
+        Add(pose.rotation.w);
+    }
+
+    std::vector<uint32_t> bits;
+    size_t contacts = 0;
 };
 
 // Builds scenes through the layer's interface alone, set up as the physics
