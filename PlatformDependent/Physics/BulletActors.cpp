@@ -221,6 +221,21 @@ void* BulletPhysicsSDK::GetFirstShapeUserData(PhysicsActorHandle actorHandle) co
     return actor != nullptr && !actor->shapes.empty() ? actor->shapes.front()->userData : nullptr;
 }
 
+PhysicsContactSide BulletPhysicsSDK::GetContactSide(PhysicsActorHandle actorHandle) const
+{
+    PhysicsContactSide side;
+    if (const BulletActor* actor = FindActor(actorHandle, "GetContactSide"))
+    {
+        side.actorUserData = actor->userData;
+        if (!actor->shapes.empty())
+        {
+            side.firstShape = PhysicsShapeHandle{actor->shapes.front()->id};
+            side.firstShapeUserData = actor->shapes.front()->userData;
+        }
+    }
+    return side;
+}
+
 void BulletPhysicsSDK::SetGlobalPose(PhysicsActorHandle actorHandle, const PhysicsPose& pose)
 {
     BulletActor* actor = FindActor(actorHandle, "SetGlobalPose");

@@ -78,6 +78,21 @@ public:
         const std::vector<PhysicsShapeHandle> shapes = GetActorShapes(actor);
         return shapes.empty() ? nullptr : GetShapeUserData(shapes.front());
     }
+    // The actor's user data, its first shape and that shape's user data. A
+    // receiver reads them for both actors of every report of every step, so
+    // a layer may answer with one look-up.
+    virtual PhysicsContactSide GetContactSide(PhysicsActorHandle actor) const
+    {
+        PhysicsContactSide side;
+        side.actorUserData = GetActorUserData(actor);
+        const std::vector<PhysicsShapeHandle> shapes = GetActorShapes(actor);
+        if (!shapes.empty())
+        {
+            side.firstShape = shapes.front();
+            side.firstShapeUserData = GetShapeUserData(shapes.front());
+        }
+        return side;
+    }
 
     virtual void SetGlobalPose(PhysicsActorHandle actor, const PhysicsPose& pose) = 0;
     virtual void SetGlobalPosition(PhysicsActorHandle actor, const Vector3f& position) = 0;

@@ -303,6 +303,15 @@ struct PhysicsContactPoint
     float separation;
 };
 
+// What a report's receiver reads of each of the report's actors.
+struct PhysicsContactSide
+{
+    void* actorUserData = nullptr;
+    // Invalid, with null user data, when the actor has no shape.
+    PhysicsShapeHandle firstShape;
+    void* firstShapeUserData = nullptr;
+};
+
 // One report of an actor pair after a step. An end of touch carries no
 // points.
 struct PhysicsContactReport

@@ -45,9 +45,12 @@ Collider* ShapeCollider(const PhysicsSDK& sdk, PhysicsShapeHandle shape)
     return static_cast<Collider*>(sdk.GetShapeUserData(shape));
 }
 
-Collider* FirstShapeCollider(const PhysicsSDK& sdk, PhysicsActorHandle actor)
+// Most points touch an actor's first shape, which the report's side holds.
+Collider* PointCollider(const PhysicsSDK& sdk, const PhysicsContactSide& side, PhysicsShapeHandle shape)
 {
-    return static_cast<Collider*>(sdk.GetFirstShapeUserData(actor));
+    if (shape.IsValid() && shape == side.firstShape)
+        return static_cast<Collider*>(side.firstShapeUserData);
+    return ShapeCollider(sdk, shape);
 }
 } // namespace
 
@@ -227,9 +230,9 @@ void PhysicsManager::OnContact(const PhysicsContactReport& report)
     if (m_CollisionCount == 0 || report.actorA != m_ReportedActor)
     {
         m_ReportedActor = report.actorA;
-        m_ReportedBody = static_cast<Rigidbody*>(sdk.GetActorUserData(report.actorA));
-        m_ReportedCollider = FirstShapeCollider(sdk, report.actorA);
+        m_ReportedSide = sdk.GetContactSide(report.actorA);
     }
+    const PhysicsContactSide sideB = sdk.GetContactSide(report.actorB);
     if (m_CollisionCount == m_CollisionQueue.size())
         m_CollisionQueue.emplace_back();
     Collision& collision = m_CollisionQueue[m_CollisionCount++];
@@ -239,10 +242,10 @@ void PhysicsManager::OnContact(const PhysicsContactReport& report)
     collision = Collision{};
     collision.contacts = std::move(contacts);
     collision.events = report.events;
-    collision.rigidbodyA = m_ReportedBody;
-    collision.rigidbodyB = static_cast<Rigidbody*>(sdk.GetActorUserData(report.actorB));
-    collision.colliderA = m_ReportedCollider;
-    collision.colliderB = FirstShapeCollider(sdk, report.actorB);
+    collision.rigidbodyA = static_cast<Rigidbody*>(m_ReportedSide.actorUserData);
+    collision.rigidbodyB = static_cast<Rigidbody*>(sideB.actorUserData);
+    collision.colliderA = static_cast<Collider*>(m_ReportedSide.firstShapeUserData);
+    collision.colliderB = static_cast<Collider*>(sideB.firstShapeUserData);
     collision.normalForce = report.normalForce;
     collision.frictionForce = report.frictionForce;
     collision.relativeVelocity = report.relativeVelocity;
@@ -257,12 +260,12 @@ void PhysicsManager::OnContact(const PhysicsContactReport& report)
         if (!shapeA.IsValid() || point.shapeA != shapeA)
         {
             shapeA = point.shapeA;
-            colliderA = ShapeCollider(sdk, shapeA);
+            colliderA = PointCollider(sdk, m_ReportedSide, shapeA);
         }
         if (!shapeB.IsValid() || point.shapeB != shapeB)
         {
             shapeB = point.shapeB;
-            colliderB = ShapeCollider(sdk, shapeB);
+            colliderB = PointCollider(sdk, sideB, shapeB);
         }
         collision.contacts.push_back({colliderA, colliderB, point.point, point.normal});
     }

@@ -135,8 +135,7 @@ private:
     // What the last queued report found for its first actor: a step's
     // reports come in the order of that actor, so runs of them share it.
     PhysicsActorHandle m_ReportedActor;
-    Rigidbody* m_ReportedBody = nullptr;
-    Collider* m_ReportedCollider = nullptr;
+    PhysicsContactSide m_ReportedSide;
     std::vector<JointBreakEvent> m_JointBreakQueue;
     std::vector<ClassID> m_PhysicsClasses;
     IntrusiveList<RigidbodyInterpolationState> m_InterpolationStates;

@@ -711,16 +711,19 @@ TEST_F(BulletScenario, BodiesMadeAndReleasedBetweenStepsAreDampedAndClampedWhile
 
 // The one-look-up answers the fixed step asks for give what the calls they
 // stand for give, and refuse what those refuse without touching the pose.
-TEST_F(BulletScenario, AwakePoseAndFirstShapeUserDataAgreeWithTheLongerCalls)
+TEST_F(BulletScenario, AwakePoseFirstShapeUserDataAndContactSideAgreeWithTheLongerCalls)
 {
     int first = 0;
     int second = 0;
+    int owner = 0;
     PhysicsShapeDesc firstShape = Sphere(0.5f);
     firstShape.userData = &first;
     PhysicsShapeDesc secondShape = Box({0.2f, 0.2f, 0.2f});
     secondShape.userData = &second;
     secondShape.localPose.position = {0.0f, 1.0f, 0.0f};
-    const PhysicsActorHandle twoShapes = sdk.CreateActor(scene, Dynamic({1.0f, 2.0f, 3.0f}, {firstShape, secondShape}));
+    PhysicsActorDesc twoShapesDesc = Dynamic({1.0f, 2.0f, 3.0f}, {firstShape, secondShape});
+    twoShapesDesc.userData = &owner;
+    const PhysicsActorHandle twoShapes = sdk.CreateActor(scene, twoShapesDesc);
     const PhysicsActorHandle lostFirst = sdk.CreateActor(scene, Dynamic({4.0f, 2.0f, 3.0f}, {firstShape, secondShape}));
     sdk.ReleaseShape(sdk.GetActorShapes(lostFirst)[0]);
     const PhysicsActorHandle noShapes = sdk.CreateActor(scene, Dynamic({7.0f, 2.0f, 3.0f}, {}));
@@ -744,7 +747,7 @@ TEST_F(BulletScenario, AwakePoseAndFirstShapeUserDataAgreeWithTheLongerCalls)
         {"no shapes", noShapes, true, nullptr, nullptr},
         {"asleep", sleeping, false, &second, nullptr},
         {"static", ground, false, &first, "GetAwakePose: the physics actor"},
-        {"released", released, false, nullptr, "GetFirstShapeUserData: the physics actor"},
+        {"released", released, false, nullptr, "GetContactSide: the physics actor"},
     };
     const PhysicsPose untouched{{-1.0f, -2.0f, -3.0f}, kIdentityQuaternionf};
     for (const Case& c : cases)
@@ -754,6 +757,10 @@ TEST_F(BulletScenario, AwakePoseAndFirstShapeUserDataAgreeWithTheLongerCalls)
         EXPECT_EQ(sdk.GetAwakePose(c.actor, pose), c.awake) << c.name;
         EXPECT_EQ(pose, c.awake ? sdk.GetGlobalPose(c.actor) : untouched) << c.name;
         EXPECT_EQ(sdk.GetFirstShapeUserData(c.actor), c.firstUserData) << c.name;
+        const PhysicsContactSide side = sdk.GetContactSide(c.actor);
+        EXPECT_EQ(side.firstShapeUserData, c.firstUserData) << c.name;
+        EXPECT_EQ(side.actorUserData, c.actor == twoShapes ? &owner : nullptr) << c.name;
+        EXPECT_EQ(side.firstShape.IsValid(), c.firstUserData != nullptr) << c.name;
         if (c.refusal != nullptr)
         {
             EXPECT_TRUE(capture.Contains(c.refusal)) << c.name;
@@ -761,6 +768,10 @@ TEST_F(BulletScenario, AwakePoseAndFirstShapeUserDataAgreeWithTheLongerCalls)
         else
         {
             EXPECT_EQ(sdk.GetFirstShapeUserData(c.actor), sdk.PhysicsSDK::GetFirstShapeUserData(c.actor)) << c.name;
+            const PhysicsContactSide longerSide = sdk.PhysicsSDK::GetContactSide(c.actor);
+            EXPECT_EQ(side.actorUserData, longerSide.actorUserData) << c.name;
+            EXPECT_EQ(side.firstShape, longerSide.firstShape) << c.name;
+            EXPECT_EQ(side.firstShapeUserData, longerSide.firstShapeUserData) << c.name;
             PhysicsPose longerPose = untouched;
             EXPECT_EQ(sdk.PhysicsSDK::GetAwakePose(c.actor, longerPose), c.awake) << c.name;
             EXPECT_EQ(longerPose, pose) << c.name;
