@@ -232,9 +232,25 @@ constexpr float kBulletMaxFriction = 10.0f;
 // that pass wrote then.
 bool BulletPointsHoldMaterials(const BulletScene& scene)
 {
-    return scene.objectsCarryDefaultMaterial && !scene.materialsChanged &&
-           std::none_of(scene.materials.begin() + 1, scene.materials.end(),
-                        [](const auto& material) { return material.first; });
+    return scene.objectsCarryDefaultMaterial && !scene.materialsChanged && !scene.shapesWearOtherMaterials;
+}
+
+// Wheels never touch anything through Bullet's manifolds; every other shape
+// may.
+bool ShapesWearOtherMaterials(const BulletScene& scene)
+{
+    const PhysicsMaterialDesc& fallback = scene.materials[0].second;
+    for (const auto& [id, actor] : scene.actors)
+    {
+        for (const BulletShape* shape : actor->shapes)
+        {
+            if (shape->kind != PhysicsShapeKind::Wheel && &ShapeMaterial(scene, *shape) != &fallback)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 class BulletWorld final : public btDiscreteDynamicsWorld
@@ -253,7 +269,11 @@ protected:
         if (!BulletPointsHoldMaterials(m_Scene))
         {
             CombineMaterials();
-            m_Scene.materialsChanged = false;
+            if (m_Scene.materialsChanged)
+            {
+                m_Scene.shapesWearOtherMaterials = ShapesWearOtherMaterials(m_Scene);
+                m_Scene.materialsChanged = false;
+            }
         }
         btDiscreteDynamicsWorld::solveConstraints(solverInfo);
     }

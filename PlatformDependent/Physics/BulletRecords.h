@@ -204,15 +204,18 @@ struct BulletScene
     // Bullet gives each contact point it makes the product of its two
     // objects' frictions and of their restitutions. When the default
     // material combined with itself is such a product of one value with
-    // itself, every object of the scene carries that value: while no other
-    // material is alive, Bullet's points then already hold what the
-    // materials pass would write.
+    // itself, every object of the scene carries that value: while every
+    // shape that meets others wears the default, Bullet's points then
+    // already hold what the materials pass would write.
     bool objectsCarryDefaultMaterial = false;
     float objectFriction = 0.5f;
     float objectRestitution = 0.0f;
-    // Set when a material or a shape's material changes: points made before
-    // carry the old values until the next step combines every point again.
+    // Set when a material, a shape's material or the shapes in the world
+    // change: points made before may carry old values, and which materials
+    // the shapes wear is looked at again, when the next step combines every
+    // point.
     bool materialsChanged = true;
+    bool shapesWearOtherMaterials = true;
     PhysicsReportReceiver* receiver = nullptr;
     std::map<uint32_t, BulletActor*> actors;
     // The dynamic actors among them, for the passes every step makes over

@@ -273,6 +273,8 @@ void BulletPhysicsSDK::AttachShape(BulletShape& shape)
     }
     BulletActor& actor = *shape.actor;
     btDiscreteDynamicsWorld& world = *actor.scene->world;
+    // The shape may wear a material other than the default.
+    actor.scene->materialsChanged = true;
     if (actor.IsDynamic() && !shape.IsTrigger())
     {
         shape.childIndex = actor.compound->getNumChildShapes();

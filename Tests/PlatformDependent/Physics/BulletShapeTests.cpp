@@ -329,10 +329,10 @@ TEST_F(BulletShapes, MaterialChangesReachPointsAlreadyTouching)
     EXPECT_GT(sdk.GetLinearVelocity(crate).x, 0.6f);
 }
 
-// While the default material is the only one alive, Bullet's own product of
-// the objects' values may stand for the materials on every point; a spare
-// material, alive but on no shape, makes every step combine every point.
-// Both runs must agree to the bit, whatever changes between steps.
+// While every shape wears the default material, Bullet's own product of the
+// objects' values may stand for the materials on every point; a box far
+// away wearing a spare material makes every step combine every point. Both
+// runs must agree to the bit, whatever changes between steps.
 struct MaterialStory
 {
     const char* name;
@@ -341,16 +341,15 @@ struct MaterialStory
     std::function<void(PhysicsSDK&, PhysicsSceneHandle, const std::vector<PhysicsShapeHandle>&, int)> between;
 };
 
-std::vector<uint32_t> RunSlidingBodies(const MaterialStory& story, bool spareMaterialAlive)
+std::vector<uint32_t> RunSlidingBodies(const MaterialStory& story, bool farBoxWearsSpareMaterial)
 {
     BulletPhysicsSDK sdk;
     const PhysicsSceneHandle scene = sdk.CreateScene();
     PhysicsSceneFixture::SetUpMainScene(sdk, scene);
     sdk.SetMaterial(scene, 0, story.defaultMaterial);
-    if (spareMaterialAlive)
-    {
-        sdk.CreateMaterial(scene, PhysicsMaterialDesc{});
-    }
+    PhysicsShapeDesc farBox = PhysicsSceneFixture::Box({1.0f, 1.0f, 1.0f});
+    farBox.materialIndex = farBoxWearsSpareMaterial ? sdk.CreateMaterial(scene, PhysicsMaterialDesc{}) : 0;
+    sdk.CreateActor(scene, PhysicsSceneFixture::Static({500.0f, 0.0f, 0.0f}, farBox));
     BitTrace trace;
     sdk.SetReportReceiver(scene, &trace);
     sdk.CreateActor(scene,
@@ -402,13 +401,33 @@ PhysicsMaterialDesc MaterialOf(float friction, float restitution, uint32_t flags
     return material;
 }
 
-TEST(BulletMaterials, EveryPointGetsItsMaterialsWhetherOrNotOtherMaterialsAreAlive)
+TEST(BulletMaterials, EveryPointGetsItsShapesMaterialsWhetherBulletOrTheMaterialsPassSetsThem)
 {
     // 0.36 and 0.25 are squares of floats (0.6 and 0.5); no float squares to
     // exactly 0.5 or 0.2.
     const MaterialStory stories[] = {
         {"a default Bullet's product can give", MaterialOf(0.36f, 0.25f), nullptr},
         {"a default it cannot give", MaterialOf(0.5f, 0.2f), nullptr},
+        {"another material alive that no shape wears", MaterialOf(0.36f, 0.25f),
+         [](PhysicsSDK& sdk, PhysicsSceneHandle scene, const std::vector<PhysicsShapeHandle>&, int step)
+         {
+             if (step == 5)
+                 sdk.CreateMaterial(scene, MaterialOf(1.0f, 1.0f));
+         }},
+        {"a body wearing a material made earlier dropped mid-level", MaterialOf(0.36f, 0.25f),
+         [material = uint16_t(0)](PhysicsSDK& sdk, PhysicsSceneHandle scene, const std::vector<PhysicsShapeHandle>&,
+                                  int step) mutable
+         {
+             if (step == 5)
+                 material = sdk.CreateMaterial(scene, MaterialOf(0.9f, 0.8f));
+             if (step != 10)
+                 return;
+             PhysicsShapeDesc ball = PhysicsSceneFixture::Sphere(0.3f);
+             ball.materialIndex = material;
+             PhysicsActorDesc dropped = PhysicsSceneFixture::Dynamic({-4.0f, 0.5f, 0.0f}, {ball});
+             dropped.body.linearVelocity = {0.0f, 0.0f, 3.0f};
+             sdk.CreateActor(scene, dropped);
+         }},
         {"the default changed between steps", MaterialOf(0.36f, 0.25f),
          [](PhysicsSDK& sdk, PhysicsSceneHandle scene, const std::vector<PhysicsShapeHandle>&, int step)
          {
