@@ -6,6 +6,7 @@
 // Run: build/release/Benchmarks/Camera/CameraBenchmarks --benchmark_filter=Lit
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/LoadedHeap.h"
 #include "Benchmarks/Support/RawGLMesh.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
@@ -195,6 +196,7 @@ void BM_ForwardLoopDrawsLitObjects(benchmark::State& state)
     GfxDevice* device = StartEngineWithDevice(state);
     if (device == nullptr)
         return;
+    FreeABlockAsLoadingDoes();
     LitLevel level(*device);
     for (auto _ : state)
     {
@@ -213,6 +215,7 @@ void BM_RawGLDrawsLitObjects(benchmark::State& state)
     GfxDevice* device = GetBenchmarkDevice(state);
     if (device == nullptr)
         return;
+    FreeABlockAsLoadingDoes();
     const GLFunctions& gl = GetGLFunctions();
     LitQuad quad = MakeQuad();
     uint8_t interleaved[4 * 24];

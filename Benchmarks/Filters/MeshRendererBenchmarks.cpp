@@ -5,6 +5,7 @@
 // same light, one matrix load and one indexed draw per cube.
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/LoadedHeap.h"
 #include "Benchmarks/Support/RawGLMeshFromMesh.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -28,7 +29,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -153,22 +153,6 @@ private:
     Camera* m_Camera = nullptr;
     std::vector<GameObject*> m_Cubes;
 };
-
-// By the time a player draws a level, loading it has freed blocks of a few
-// megabytes, and the C library maps only blocks larger than the largest
-// mapped block freed so far on their own. The driver makes and frees a
-// vertex buffer of a megabyte about twice a frame: in a fresh process each
-// one is mapped, faulted in page by page and unmapped again, which costs
-// more than the engine's whole frame, and whether it does depends on how
-// large the lists of whatever ran before have grown. Both loops run on the
-// heap a loaded level leaves.
-void FreeABlockAsLoadingDoes()
-{
-    constexpr size_t kLoadedBlockSize = size_t{8} << 20;
-    void* block = std::malloc(kLoadedBlockSize);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
-}
 
 void BM_MeshRenderersDrawTheCubeLevel(benchmark::State& state)
 {
