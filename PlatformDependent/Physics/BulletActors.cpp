@@ -215,12 +215,6 @@ std::vector<PhysicsShapeHandle> BulletPhysicsSDK::GetActorShapes(PhysicsActorHan
     return shapes;
 }
 
-void* BulletPhysicsSDK::GetFirstShapeUserData(PhysicsActorHandle actorHandle) const
-{
-    const BulletActor* actor = FindActor(actorHandle, "GetFirstShapeUserData");
-    return actor != nullptr && !actor->shapes.empty() ? actor->shapes.front()->userData : nullptr;
-}
-
 PhysicsContactSide BulletPhysicsSDK::GetContactSide(PhysicsActorHandle actorHandle) const
 {
     PhysicsContactSide side;

@@ -61,7 +61,6 @@ public:
     void SetActorFlag(PhysicsActorHandle actor, uint32_t flag, bool raised) override;
     bool ReadActorFlag(PhysicsActorHandle actor, uint32_t flag) const override;
     std::vector<PhysicsShapeHandle> GetActorShapes(PhysicsActorHandle actor) const override;
-    void* GetFirstShapeUserData(PhysicsActorHandle actor) const override;
     PhysicsContactSide GetContactSide(PhysicsActorHandle actor) const override;
     void SetGlobalPose(PhysicsActorHandle actor, const PhysicsPose& pose) override;
     void SetGlobalPosition(PhysicsActorHandle actor, const Vector3f& position) override;

@@ -70,14 +70,6 @@ public:
     // In the order they were created, a released shape's place taken by the
     // last one.
     virtual std::vector<PhysicsShapeHandle> GetActorShapes(PhysicsActorHandle actor) const = 0;
-    // The user data of the actor's first shape, null when it has none. A
-    // contact report's side is found this way for every pair of every step,
-    // so a layer may answer it without making the list.
-    virtual void* GetFirstShapeUserData(PhysicsActorHandle actor) const
-    {
-        const std::vector<PhysicsShapeHandle> shapes = GetActorShapes(actor);
-        return shapes.empty() ? nullptr : GetShapeUserData(shapes.front());
-    }
     // The actor's user data, its first shape and that shape's user data. A
     // receiver reads them for both actors of every report of every step, so
     // a layer may answer with one look-up.

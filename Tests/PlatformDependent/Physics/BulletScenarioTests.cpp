@@ -711,7 +711,7 @@ TEST_F(BulletScenario, BodiesMadeAndReleasedBetweenStepsAreDampedAndClampedWhile
 
 // The one-look-up answers the fixed step asks for give what the calls they
 // stand for give, and refuse what those refuse without touching the pose.
-TEST_F(BulletScenario, AwakePoseFirstShapeUserDataAndContactSideAgreeWithTheLongerCalls)
+TEST_F(BulletScenario, AwakePoseAndContactSideAgreeWithTheLongerCalls)
 {
     int first = 0;
     int second = 0;
@@ -756,7 +756,6 @@ TEST_F(BulletScenario, AwakePoseFirstShapeUserDataAndContactSideAgreeWithTheLong
         PhysicsPose pose = untouched;
         EXPECT_EQ(sdk.GetAwakePose(c.actor, pose), c.awake) << c.name;
         EXPECT_EQ(pose, c.awake ? sdk.GetGlobalPose(c.actor) : untouched) << c.name;
-        EXPECT_EQ(sdk.GetFirstShapeUserData(c.actor), c.firstUserData) << c.name;
         const PhysicsContactSide side = sdk.GetContactSide(c.actor);
         EXPECT_EQ(side.firstShapeUserData, c.firstUserData) << c.name;
         EXPECT_EQ(side.actorUserData, c.actor == twoShapes ? &owner : nullptr) << c.name;
@@ -767,7 +766,6 @@ TEST_F(BulletScenario, AwakePoseFirstShapeUserDataAndContactSideAgreeWithTheLong
         }
         else
         {
-            EXPECT_EQ(sdk.GetFirstShapeUserData(c.actor), sdk.PhysicsSDK::GetFirstShapeUserData(c.actor)) << c.name;
             const PhysicsContactSide longerSide = sdk.PhysicsSDK::GetContactSide(c.actor);
             EXPECT_EQ(side.actorUserData, longerSide.actorUserData) << c.name;
             EXPECT_EQ(side.firstShape, longerSide.firstShape) << c.name;
