@@ -12,6 +12,7 @@
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
@@ -418,17 +419,32 @@ void ForwardRenderLoop::Execute()
         const int pass = static_cast<int>(entry.key & kQueueKeyPassMask);
         const bool firstPass = (entry.key & kQueueKeyFirstPass) != 0;
         const PassKind kind = static_cast<PassKind>((entry.key >> kQueueKeyKindShift) & 0xFFu);
+        const bool settled = kind == kPassOnce && FindsStateSettled(object, draw, pass, firstPass, *renderer);
         // Objects drawn once with the last object's lights, colour and
         // first-pass flag find the ambient and first-pass values they would
         // write still in place.
         const MaterialDrawData& shared = GetMaterialDrawData(draw);
         const AppliedObjectState wanted{true, draw.lightRecordOffset, shared.color, firstPass, 0, 0};
         const bool drawnOnce = kind == kPassOnce || kind == kPassOnceUnlit;
-        const bool stateStands = drawnOnce && ObjectStateStands(wanted);
+        const bool stateStands = settled || (drawnOnce && ObjectStateStands(wanted));
         if (settings != nullptr && !stateStands)
             SetupObjectAmbient(*settings, lights.ambient, shared.color);
-        SetupObjectProperties(draw, *renderer);
+        if (!settled)
+            SetupObjectProperties(draw, *renderer);
         renderer->ApplyCustomProperties(object.materialIndex);
+        if (settled && m_Settled.changeCount == GetRenderStateChangeCount())
+        {
+            // The vertex lights, the first-pass state and the pass are in
+            // place as the object wants them.
+            SetupObjectMatrix(device, m_ViewMatrix, draw.slot->worldMatrix, draw.slot->scaleFlag);
+            renderer->Render(object.materialIndex);
+            if (m_Settled.changeCount == GetRenderStateChangeCount())
+                continue;
+            // The draw changed state or left work for after it.
+            RunPendingPassWork();
+            SettleObjectState(kind, object, draw, pass, firstPass);
+            continue;
+        }
 
         // Each draw loads its own view-times-object matrix; the view alone
         // is loaded only for lights to be programmed in eye space.
@@ -468,6 +484,7 @@ void ForwardRenderLoop::Execute()
             break;
         }
         RunPendingPassWork();
+        SettleObjectState(kind, object, draw, pass, firstPass);
     }
 
     device.SetWorldMatrix(m_ViewMatrix);
@@ -500,6 +517,50 @@ void ForwardRenderLoop::ForgetAppliedObjectState()
 {
     m_AppliedVertexLights = {};
     m_AppliedObjectState = {};
+    m_Settled = {};
+}
+
+void ForwardRenderLoop::SettleObjectState(PassKind kind, const ObjectData& object, const DrawData& draw, int pass,
+                                          bool firstPass)
+{
+    // Drawing the object once under vertex lights set each part up for it
+    // (or found it in place); what is asked here is whether each still
+    // stands after the draw.
+    const GfxDevice& device = GetGfxDevice();
+    const AppliedVertexLights& lights = m_AppliedVertexLights;
+    const bool stands = kind == kPassOnce && ObjectStateStands(m_AppliedObjectState) && lights.known &&
+                        lights.lightStateVersion == device.GetLightStateVersion() && m_AppliedPassToken.IsValid() &&
+                        !HasPendingPassCallback();
+    if (!stands)
+    {
+        m_Settled.known = false;
+        return;
+    }
+    m_Settled = {true,
+                 firstPass,
+                 pass,
+                 draw.material,
+                 object.material,
+                 draw.lightRecordOffset,
+                 GetRenderStateChangeCount(),
+                 GetTextureScaleOffsetOverride()};
+}
+
+bool ForwardRenderLoop::FindsStateSettled(const ObjectData& object, const DrawData& draw, int pass, bool firstPass,
+                                          const BaseRenderer& renderer) const
+{
+    const SettledObjectState& settled = m_Settled;
+    if (!settled.known || settled.changeCount != GetRenderStateChangeCount() ||
+        settled.lightRecordOffset != draw.lightRecordOffset || settled.drawMaterial != draw.material ||
+        settled.material != object.material || settled.pass != pass || settled.firstPass != firstPass)
+        return false;
+    // What SetupObjectProperties would set: no published matrices, and the
+    // lightmap scale and offset of an object without a lightmap.
+    const Vector4f& tiling = renderer.GetLightmapTilingOffset();
+    const float* scaleOffset = settled.lightmap.scaleOffset;
+    return draw.matrices == kNoObjectMatrices && renderer.GetLightmapIndex() < 0 &&
+           !settled.lightmap.texture.IsValid() && tiling.x == scaleOffset[0] && tiling.y == scaleOffset[1] &&
+           tiling.z == scaleOffset[2] && tiling.w == scaleOffset[3];
 }
 
 void ForwardRenderLoop::DrawOnce(const ObjectData& object, const DrawData& draw, int pass, bool firstPass,

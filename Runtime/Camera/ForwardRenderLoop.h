@@ -10,6 +10,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/Shaders/AppliedPassToken.h"
+#include "Runtime/Shaders/TexEnv.h"
 
 #include <cstdint>
 #include <string>
@@ -275,6 +276,32 @@ private:
     void SetupVertexLightsOnce(size_t lightRecordOffset);
     // Runs the work a pass left for after its draw, if any.
     void RunPendingPassWork();
+
+    // After an object drawn once under vertex lights, whether every part of
+    // its set-up still stood when its draw was done: its ambient and
+    // first-pass state, its vertex lights, its pass (a valid token) and no
+    // work left after the draw; with what that object wanted of each, the
+    // lightmap scale and offset then in place and the render state change
+    // count. While that count stands, an object that wants the same finds
+    // all of it in place and needs only its matrix and its draw: nothing the
+    // set-up would check can have changed without the count growing.
+    struct SettledObjectState
+    {
+        bool known = false;
+        bool firstPass = false;
+        int32_t pass = 0;
+        // Index in m_MaterialDraws: the material colour, shader and
+        // sub-shader.
+        uint32_t drawMaterial = 0;
+        InstanceID material = 0;
+        size_t lightRecordOffset = 0;
+        uint64_t changeCount = 0;
+        TextureScaleOffsetOverride lightmap;
+    };
+    SettledObjectState m_Settled;
+    void SettleObjectState(PassKind kind, const ObjectData& object, const DrawData& draw, int pass, bool firstPass);
+    bool FindsStateSettled(const ObjectData& object, const DrawData& draw, int pass, bool firstPass,
+                           const BaseRenderer& renderer) const;
 };
 
 // The loop cameras draw with unless a caller brings its own.

@@ -5,10 +5,11 @@
 
 #include <new>
 
+SceneSlot* SceneSlotGlobal::g_Current = nullptr;
+
 namespace
 {
 int s_LiveSlotCount = 0;
-SceneSlot* s_CurrentSlot = nullptr;
 
 MemoryPool& GetSceneSlotPool()
 {
@@ -19,8 +20,8 @@ MemoryPool& GetSceneSlotPool()
 // Makes the slot current while its renderer hears about visibility.
 struct CurrentSlotScope
 {
-    explicit CurrentSlotScope(SceneSlot& slot) { s_CurrentSlot = &slot; }
-    ~CurrentSlotScope() { s_CurrentSlot = nullptr; }
+    explicit CurrentSlotScope(SceneSlot& slot) { SceneSlotGlobal::g_Current = &slot; }
+    ~CurrentSlotScope() { SceneSlotGlobal::g_Current = nullptr; }
 };
 } // namespace
 
@@ -67,14 +68,4 @@ void ReleaseSceneSlot(SceneSlot& slot)
 int GetLiveSceneSlotCount()
 {
     return s_LiveSlotCount;
-}
-
-SceneSlot* GetCurrentSceneSlot()
-{
-    return s_CurrentSlot;
-}
-
-void SetCurrentSceneSlot(SceneSlot* slot)
-{
-    s_CurrentSlot = slot;
 }

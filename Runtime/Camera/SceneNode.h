@@ -77,6 +77,17 @@ void ReleaseSceneSlot(SceneSlot& slot);
 // How many slots exist.
 int GetLiveSceneSlotCount();
 // The slot whose renderer is being told about visibility or is being drawn;
-// null otherwise.
-SceneSlot* GetCurrentSceneSlot();
-void SetCurrentSceneSlot(SceneSlot* slot);
+// null otherwise. Read and set inline: the render loop sets it for every
+// object it draws.
+namespace SceneSlotGlobal
+{
+extern SceneSlot* g_Current;
+} // namespace SceneSlotGlobal
+inline SceneSlot* GetCurrentSceneSlot()
+{
+    return SceneSlotGlobal::g_Current;
+}
+inline void SetCurrentSceneSlot(SceneSlot* slot)
+{
+    SceneSlotGlobal::g_Current = slot;
+}

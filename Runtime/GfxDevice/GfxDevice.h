@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClientCaches.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -244,8 +245,16 @@ public:
     uint64_t GetLightStateVersion() const { return m_LightStateVersion; }
 
 protected:
-    void TouchPassState() { ++m_PassStateVersion; }
-    void TouchLightState() { ++m_LightStateVersion; }
+    void TouchPassState()
+    {
+        ++m_PassStateVersion;
+        NoteRenderStateChange();
+    }
+    void TouchLightState()
+    {
+        ++m_LightStateVersion;
+        NoteRenderStateChange();
+    }
 
     explicit GfxDevice(GfxDeviceRenderer renderer);
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/CurrentGfxDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -55,6 +56,7 @@ bool InitializeGfxDeviceWith(const GfxDeviceCreators& creators)
         }
     }
     GfxDeviceGlobal::g_Current = device;
+    NoteRenderStateChange();
     return GfxDeviceGlobal::g_Current != nullptr;
 }
 
@@ -73,6 +75,7 @@ void DestroyGfxDevice()
 {
     delete GfxDeviceGlobal::g_Current;
     GfxDeviceGlobal::g_Current = nullptr;
+    NoteRenderStateChange();
 }
 
 void InvalidateGraphicsDeviceState()

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Material.h"
 
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -67,7 +68,10 @@ Material::~Material()
         hooks.isMaterialUsedInScene(GetInstanceID()))
         hooks.flushAllCullers();
     if (s_LastSetPass.material == this)
+    {
         s_LastSetPass = LastSetPass{};
+        NoteRenderStateChange();
+    }
     if (s_DefaultMaterial == this)
         s_DefaultMaterial = nullptr;
     DeleteRuntimeSheet();
@@ -235,6 +239,7 @@ void Material::InstallSheetIn(Shader& shader)
 bool Material::SetPass(int pass)
 {
     s_LastSetPass = LastSetPass{this, nullptr, 0, pass};
+    NoteRenderStateChange();
     Shader* shader = ResolveShader();
     if (shader != nullptr)
         InstallSheetIn(*shader);
@@ -248,6 +253,7 @@ bool Material::SetPass(int pass)
 bool Material::SetPassWithShader(int pass, Shader& shader, int subShader)
 {
     s_LastSetPass = LastSetPass{this, &shader, subShader, pass};
+    NoteRenderStateChange();
     InstallSheetIn(shader);
     return shader.SetPass(subShader, pass);
 }

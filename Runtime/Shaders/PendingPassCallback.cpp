@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/PendingPassCallback.h"
 
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
+
 #include <utility>
 
 namespace
@@ -10,6 +12,7 @@ std::function<void()> s_Pending;
 void SetPendingPassCallback(std::function<void()> callback)
 {
     s_Pending = std::move(callback);
+    NoteRenderStateChange();
 }
 
 bool HasPendingPassCallback()

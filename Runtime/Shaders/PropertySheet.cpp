@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/PropertySheet.h"
 
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/ShaderInputVersion.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -527,6 +528,7 @@ PropertySheet* GetCurrentPropertySheet()
 void SetCurrentPropertySheet(PropertySheet* sheet)
 {
     s_CurrentSheet = sheet;
+    NoteRenderStateChange();
 }
 
 const char* GetTextureDimensionName(TextureDimension dimension)

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Shader.h"
 
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Shaders/BuiltinShaderTexts.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -148,6 +149,7 @@ Shader::~Shader()
     {
         s_LastSetShader = nullptr;
         s_LastSetSubShader = 0;
+        NoteRenderStateChange();
     }
     if (s_DefaultShader == this)
         s_DefaultShader = nullptr;
@@ -361,6 +363,7 @@ bool Shader::SetPass(int subShader, int pass)
 {
     s_LastSetShader = this;
     s_LastSetSubShader = subShader;
+    NoteRenderStateChange();
     if (m_ParsedShader == nullptr)
         return false;
     if (m_ParsedShader == s_ErrorShader)
@@ -374,6 +377,7 @@ bool Shader::SetStoredPass(ShaderPass* pass, PropertySheet* sheet)
 {
     s_LastSetShader = this;
     s_LastSetSubShader = 0;
+    NoteRenderStateChange();
     if (m_ParsedShader == nullptr || pass == nullptr)
         return false;
     m_ParsedShader->SetCurrentSheet(sheet != nullptr ? sheet : &m_ParsedShader->GetPropertySheet());

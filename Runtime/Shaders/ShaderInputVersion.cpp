@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ShaderInputVersion.h"
 
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
+
 namespace
 {
 uint64_t s_Version = 0;
@@ -13,4 +15,5 @@ uint64_t GetShaderInputVersion()
 void NoteShaderInputChange()
 {
     ++s_Version;
+    NoteRenderStateChange();
 }

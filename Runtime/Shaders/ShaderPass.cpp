@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/Shaders/ProgramSet.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Utilities/AsciiStrings.h"
@@ -102,7 +103,10 @@ ShaderPass::~ShaderPass()
     if (m_Combiners.IsValid() && IsGfxDevice())
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
     if (s_CurrentPass == this)
+    {
         s_CurrentPass = nullptr;
+        NoteRenderStateChange();
+    }
 }
 
 void ShaderPass::Release()
@@ -232,6 +236,7 @@ void ShaderPass::BuildDefaultChannelBindings()
 bool ShaderPass::ApplyPass()
 {
     s_CurrentPass = this;
+    NoteRenderStateChange();
     // The programs applied below publish how many texture units their
     // texture parameters took; the fixed-function stages go above those.
     GpuProgramCacheStats& stats = GetGpuProgramCacheStats();

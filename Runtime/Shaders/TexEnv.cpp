@@ -13,12 +13,7 @@ namespace
 // Identities start at 1: 0 marks an empty unit cache entry.
 uint32_t s_NextIdentity = 1;
 
-struct ScaleOffsetOverride
-{
-    float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-    TextureID texture;
-};
-ScaleOffsetOverride s_Override;
+TextureScaleOffsetOverride s_Override;
 
 TextureID s_DefaultTextures[kTexDimAny + 1] = {};
 
@@ -382,6 +377,11 @@ void SetTextureScaleOffsetOverride(const float scaleOffset[4], TextureID texture
 
 void ResetTextureScaleOffsetOverride()
 {
-    const ScaleOffsetOverride none;
+    const TextureScaleOffsetOverride none;
     SetTextureScaleOffsetOverride(none.scaleOffset, none.texture);
+}
+
+const TextureScaleOffsetOverride& GetTextureScaleOffsetOverride()
+{
+    return s_Override;
 }

@@ -164,5 +164,12 @@ TextureID GetDefaultTextureForDimension(TextureDimension dimension);
 // What lightmap-mode TexEnvs apply on top of their own transform, and the
 // texture they bind instead of their own (0: their own). Set by the render
 // loop while it draws lightmapped objects.
+struct TextureScaleOffsetOverride
+{
+    float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    TextureID texture;
+};
 void SetTextureScaleOffsetOverride(const float scaleOffset[4], TextureID texture);
 void ResetTextureScaleOffsetOverride();
+// The override as it stands; valid until the next change.
+const TextureScaleOffsetOverride& GetTextureScaleOffsetOverride();

@@ -2,18 +2,23 @@
 // device when objects follow each other with the same material and pass.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoopHelpers.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Camera/LightingFixture.h"
 #include "Tests/Runtime/Camera/MadeObjects.h"
 #include "Tests/Support/Camera/RenderManagerFixture.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/ObjectPtr.h"
 #include "Tests/Support/Shaders/ScopedPropertySheetScopes.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +48,15 @@ public:
             afterDraw();
     }
     AABB GetLocalAABB() override { return {{0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.01f}}; }
+    void ApplyCustomProperties(int /*subMeshIndex*/) override
+    {
+        if (customProperties)
+            customProperties();
+    }
 
     std::function<void()> afterDraw;
+    // Stands for the renderer's own values applied before each pass.
+    std::function<void()> customProperties;
 };
 
 KORVA_IMPLEMENT_CLASS(HookedQuadRenderer);
@@ -79,12 +91,12 @@ protected:
 
     Material& MakeMaterial(const char* shaderText) { return m_Made.MakeMaterial(shaderText); }
 
-    HookedQuadRenderer& AddQuad(float x, Material& material)
+    HookedQuadRenderer& AddQuad(float x, Material& material, float depth = 0.0f)
     {
         GameObject* gameObject = CreateObject<GameObject>();
         Transform* transform = CreateObject<Transform>();
         transform->ResetToDefaults();
-        transform->SetLocalPosition({x, 0.0f, 5.0f});
+        transform->SetLocalPosition({x, 0.0f, 5.0f + depth});
         gameObject->AttachComponent(*transform);
         HookedQuadRenderer* quad = CreateObject<HookedQuadRenderer>();
         quad->SetMaterial(material.GetInstanceID(), 0);
@@ -439,5 +451,207 @@ TEST_F(ForwardLoopRecordingTest, LightAndAmbientStateChangedBetweenTwoObjectsIsS
         right.GetGameObject().Deactivate();
     }
     GetGraphicsCaps().maxLights = savedLights;
+}
+
+// Objects of one material and pass under the same lights follow each other
+// in a run, and after the first few each finds everything set up for it in
+// place and is drawn with its matrix alone. Whatever changes that state in
+// the middle of the run, from a callback after a draw or from a renderer's
+// own values, or whatever an object wants differently there, is seen by the
+// objects after it: each finds at its draw what it finds drawn alone.
+TEST_F(ForwardLoopRecordingTest, StateChangedInTheMiddleOfARunOfObjectsIsSeenByTheObjectsAfterIt)
+{
+    // Transparent, so that objects are drawn farthest first.
+    const char* const shaderText = "Shader \"Plain\" { Properties { _Color (\"Colour\", Color) = (1,1,1,1) } "
+                                   "SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Color [_Color] } } }";
+    // Five objects going away from the camera; by the fourth the run draws
+    // with matrices alone.
+    constexpr size_t kCount = 5;
+    constexpr size_t kChanged = 3;
+    struct Row
+    {
+        std::vector<HookedQuadRenderer*> quads;
+        Material* other = nullptr;
+        // Runs as a callback after the draw of the object before the
+        // changed one.
+        std::function<void()> before;
+    };
+    const int kUnlitLayer = 3;
+    const float kScaleOffset[4] = {2.0f, 2.0f, 0.5f, 0.5f};
+    const auto setAmbient = [] { GetGfxDevice().SetAmbient({1.0f, 0.0f, 0.0f, 1.0f}); };
+    const auto setScaleOffset = [&] { SetTextureScaleOffsetOverride(kScaleOffset, TextureID{}); };
+    struct Case
+    {
+        const char* what;
+        std::function<void(Row& row)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Row&) {}},
+        {"a callback changing the device ambient", [&](Row& row) { row.before = setAmbient; }},
+        {"a callback turning the device light off",
+         [](Row& row) { row.before = [] { GetGfxDevice().DisableLight(0); }; }},
+        {"a callback giving the device light another light",
+         [](Row& row)
+         {
+             row.before = []
+             {
+                 GfxVertexLight other{{0.0f, 0.0f, 1.0f, 0.0f}, {}, {1.0f, 0.0f, 0.0f, 1.0f}, 10.0f, 0.0f, -1.0f};
+                 GetGfxDevice().SetLight(0, other, false);
+             };
+         }},
+        {"a callback setting another material's pass up",
+         [](Row& row) { row.before = [other = row.other] { other->SetPass(0); }; }},
+        {"a callback changing the lightmap scale and offset", [&](Row& row) { row.before = setScaleOffset; }},
+        {"a callback clearing the current object", [](Row& row) { row.before = [] { SetCurrentSceneSlot(nullptr); }; }},
+        {"a callback leaving work for after the draw",
+         [](Row& row) { row.before = [] { SetPendingPassCallback([] {}); }; }},
+        {"a callback forgetting the device's caches",
+         [](Row& row) { row.before = [] { GetGfxDevice().InvalidateState(); }; }},
+        {"custom properties changing the device ambient",
+         [&](Row& row) { row.quads[kChanged]->customProperties = setAmbient; }},
+        {"custom properties changing the lightmap scale and offset",
+         [&](Row& row) { row.quads[kChanged]->customProperties = setScaleOffset; }},
+        {"custom properties setting another material's pass up",
+         [](Row& row) { row.quads[kChanged]->customProperties = [other = row.other] { other->SetPass(0); }; }},
+        {"a lightmapped renderer",
+         [](Row& row)
+         {
+             row.quads[kChanged]->SetLightmapIndex(0);
+             row.quads[kChanged]->SetLightmapTilingOffset({2.0f, 2.0f, 0.5f, 0.5f});
+         }},
+        {"a lightmapped renderer with the usual scale and offset",
+         [](Row& row) { row.quads[kChanged]->SetLightmapIndex(0); }},
+        {"a lightmap scale and offset without a lightmap",
+         [](Row& row) {
+             row.quads[kChanged]->SetLightmapTilingOffset({2.0f, 2.0f, 0.5f, 0.5f});
+         }},
+        {"a layer the light leaves out", [&](Row& row) { row.quads[kChanged]->GetGameObject().SetLayer(kUnlitLayer); }},
+        {"another material", [](Row& row) { row.quads[kChanged]->SetMaterial(row.other->GetInstanceID(), 0); }},
+    };
+    Light& sun = lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f, 1.0f});
+    sun.SetCullingMask(~(1u << kUnlitLayer));
+    lighting->settings->SetAmbientLight({0.2f, 0.2f, 0.2f, 1.0f});
+    ObjectPtr<Texture2D> lightmap(CreateObject<Texture2D>());
+    ObjectPtr<LightmapSettings> lightmaps(CreateObject<LightmapSettings>());
+    std::vector<LightmapData> lightmapList(1);
+    lightmapList[0].m_Lightmap.SetInstanceID(lightmap->GetInstanceID());
+    lightmaps->SetLightmaps(lightmapList);
+    GetManagerTable().managers[kLightmapSettingsSlot] = lightmaps.get();
+    // Put back however the test ends.
+    struct Restore
+    {
+        int maxLights = GetGraphicsCaps().maxLights;
+        ~Restore()
+        {
+            GetManagerTable().managers[kLightmapSettingsSlot] = nullptr;
+            GetGraphicsCaps().maxLights = maxLights;
+            ResetTextureScaleOffsetOverride();
+        }
+    } restore;
+    GetGraphicsCaps().maxLights = 2;
+
+    // What a draw finds: the last device call of each kind, the device's
+    // world matrix, whether it is the current object, and the lightmap
+    // scale, offset and texture.
+    struct Seen
+    {
+        const HookedQuadRenderer* quad = nullptr;
+        std::vector<std::string> state;
+        std::vector<float> world;
+        bool current = false;
+        std::vector<float> lightmapScaleOffset;
+        int lightmapTexture = 0;
+        // Work left by a draw before this one runs before this one.
+        bool workPending = false;
+        bool operator==(const Seen&) const = default;
+    };
+    // Enabling and disabling light 0 are one kind.
+    const std::vector<std::vector<std::string>> kinds = {{"SetColor ("},
+                                                         {"EnableLight 0", "DisableLight 0"},
+                                                         {"SetLight 0 "},
+                                                         {"SetAmbient "},
+                                                         {"SetEngineBlendFactors "}};
+    const FastPropertyName color("_Color");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Material& shared = MakeMaterial(shaderText);
+        Row row;
+        row.other = &MakeMaterial(shaderText);
+        shared.SetColor(color, {1, 0, 0, 1});
+        row.other->SetColor(color, {0, 1, 0, 1});
+        for (size_t i = 0; i < kCount; ++i)
+            row.quads.push_back(&AddQuad(0.0f, shared, static_cast<float>(kCount - i)));
+        c.change(row);
+
+        std::vector<Seen> seen;
+        bool runCallbacks = false;
+        for (HookedQuadRenderer* quad : row.quads)
+        {
+            const bool callsBack = quad == row.quads[kChanged - 1];
+            quad->afterDraw = [&, quad, callsBack]
+            {
+                Seen& at = seen.emplace_back();
+                at.quad = quad;
+                at.state.assign(kinds.size(), "");
+                for (const std::string& line : device->GetCalls())
+                {
+                    for (size_t k = 0; k < kinds.size(); ++k)
+                    {
+                        for (const std::string& prefix : kinds[k])
+                        {
+                            if (line.rfind(prefix, 0) == 0)
+                                at.state[k] = line;
+                        }
+                    }
+                    // Forgotten caches hold nothing known.
+                    if (line == "InvalidateState")
+                        at.state.assign(kinds.size(), "");
+                }
+                // A disabled light's values are not read.
+                if (at.state[1] != "EnableLight 0")
+                    at.state[2].clear();
+                const Matrix4x4f& world = device->GetCurrentWorldMatrix();
+                at.world.assign(world.data, world.data + 16);
+                const SceneSlot* slot = GetCurrentSceneSlot();
+                at.current = slot != nullptr && slot->node != nullptr && slot->node->renderer == quad;
+                const TextureScaleOffsetOverride& lightmapOverride = GetTextureScaleOffsetOverride();
+                at.lightmapScaleOffset.assign(lightmapOverride.scaleOffset, lightmapOverride.scaleOffset + 4);
+                at.lightmapTexture = lightmapOverride.texture.m_ID;
+                at.workPending = HasPendingPassCallback();
+                if (runCallbacks && callsBack && row.before)
+                    row.before();
+            };
+        }
+
+        // Each drawn alone first, without the callback.
+        std::vector<Seen> alone;
+        for (HookedQuadRenderer* quad : row.quads)
+        {
+            for (HookedQuadRenderer* other : row.quads)
+                other->SetEnabled(other == quad);
+            seen.clear();
+            RenderFrameCountingSetups();
+            ASSERT_EQ(1u, seen.size());
+            alone.push_back(seen[0]);
+        }
+        runCallbacks = true;
+        for (HookedQuadRenderer* quad : row.quads)
+            quad->SetEnabled(true);
+        seen.clear();
+        RenderFrameCountingSetups();
+
+        ASSERT_EQ(kCount, seen.size());
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].quad, row.quads[i]);
+            EXPECT_TRUE(seen[i].current);
+            EXPECT_EQ(seen[i].state, alone[i].state);
+            EXPECT_TRUE(seen[i] == alone[i]);
+        }
+        for (HookedQuadRenderer* quad : row.quads)
+            quad->GetGameObject().Deactivate();
+    }
 }
 } // namespace
