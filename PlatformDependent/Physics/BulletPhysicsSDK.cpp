@@ -429,8 +429,9 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
         // Damping divides the velocities by (1 + damping x step): any
         // damping slows a body down, none stops it within one step. Bullet's
         // own damping clamps the coefficient to 1, which stops a body whose
-        // damping is above 1 at once.
-        if (!actor->IsKinematic() && body.isActive())
+        // damping is above 1 at once. Without damping the division is by
+        // exactly one: the body is left as it is, unwritten.
+        if (!actor->IsKinematic() && body.isActive() && (actor->linearDamping != 0.0f || actor->angularDamping != 0.0f))
         {
             body.setLinearVelocity(body.getLinearVelocity() / (1.0f + actor->linearDamping * timeStep));
             body.setAngularVelocity(body.getAngularVelocity() / (1.0f + actor->angularDamping * timeStep));
@@ -438,7 +439,7 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
         actor->velocityBeforeStep = body.getLinearVelocity();
         // Triggers of bodies are objects of their own: they follow their
         // actor before the step looks for overlaps.
-        if (actor->shapes.size() > size_t(actor->compound->getNumChildShapes()))
+        if (actor->shapeObjectCount != 0)
         {
             PlaceShapeObjects(*actor);
         }

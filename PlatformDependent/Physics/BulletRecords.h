@@ -105,9 +105,7 @@ struct BulletActor
     uint32_t bodyFlags = 0;
     BulletScene* scene = nullptr;
     void* userData = nullptr;
-    // Dynamic actors only; the compound is the body's shape only when
-    // UsesCompound says so.
-    std::unique_ptr<btCompoundShape> compound;
+    // Dynamic actors only.
     std::unique_ptr<btRigidBody> body;
     // The shape the body collides with when that is its one solid shape
     // itself rather than the compound (see UsesCompound); kept with the
@@ -116,6 +114,21 @@ struct BulletActor
     // The linear velocity as the last step began, for contact reports.
     btVector3 velocityBeforeStep{0.0f, 0.0f, 0.0f};
 
+    // What the step's own passes over the bodies read, next to the above:
+    // they need neither the shapes nor the compound of a body that has no
+    // trigger and no wheel.
+    uint32_t solverIterationCount = 4;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = -1.0f;
+    // Shapes that are collision objects of their own (a body's triggers,
+    // every shape of a static actor), and wheels.
+    uint16_t shapeObjectCount = 0;
+    uint16_t wheelCount = 0;
+
+    // Dynamic actors only; the compound is the body's shape only when
+    // UsesCompound says so.
+    std::unique_ptr<btCompoundShape> compound;
     // Shapes in the order GetActorShapes gives them.
     std::vector<BulletShape*> shapes;
     // Static actors only: their pose (a body's pose lives in the body).
@@ -128,12 +141,8 @@ struct BulletActor
     btTransform massLocal = btTransform::getIdentity();
     float mass = 1.0f;
     btVector3 inertia{1.0f, 1.0f, 1.0f};
-    float linearDamping = 0.0f;
-    float angularDamping = 0.05f;
-    float maxAngularVelocity = -1.0f;
     float sleepLinearVelocity = -1.0f;
     float sleepAngularVelocity = -1.0f;
-    uint32_t solverIterationCount = 4;
 
     bool IsDynamic() const { return body != nullptr; }
     // A body of one solid shape sitting on its centre of mass collides with

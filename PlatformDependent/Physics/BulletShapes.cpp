@@ -284,6 +284,7 @@ void BulletPhysicsSDK::AttachShape(BulletShape& shape)
         return;
     }
     shape.object = std::make_unique<btCollisionObject>();
+    ++actor.shapeObjectCount;
     btCollisionObject& object = *shape.object;
     object.setCollisionShape(shape.collisionShape.get());
     object.setUserPointer(&shape);
@@ -326,6 +327,7 @@ void BulletPhysicsSDK::DetachShape(BulletShape& shape)
     {
         actor.scene->world->removeCollisionObject(shape.object.get());
         shape.object.reset();
+        --actor.shapeObjectCount;
     }
 }
 
@@ -353,6 +355,8 @@ bool BulletPhysicsSDK::AddShape(BulletActor& actor, const PhysicsShapeDesc& desc
     RebuildGeometry(shape);
     AttachShape(shape);
     actor.shapes.push_back(&shape);
+    if (shape.kind == PhysicsShapeKind::Wheel)
+        ++actor.wheelCount;
     outHandle = PhysicsShapeHandle{shape.id};
     m_Shapes.emplace(shape.id, std::move(owned));
     return true;
@@ -368,6 +372,8 @@ void BulletPhysicsSDK::RemoveShape(BulletShape& shape)
     const auto found = std::find(shapes.begin(), shapes.end(), &shape);
     *found = shapes.back();
     shapes.pop_back();
+    if (shape.kind == PhysicsShapeKind::Wheel)
+        --actor.wheelCount;
     std::erase_if(scene.triggerPairs,
                   [&](const auto& pair) { return pair.first == shape.id || pair.second == shape.id; });
     for (auto it = scene.ignoredShapePairs.begin(); it != scene.ignoredShapePairs.end();)

@@ -142,6 +142,8 @@ void BulletPhysicsSDK::StepWheels(BulletScene& scene, float timeStep)
     std::vector<WheelFrame> wheels;
     for (BulletActor* actor : scene.bodies)
     {
+        if (actor->wheelCount == 0)
+            continue;
         wheels.clear();
         for (BulletShape* shape : actor->shapes)
         {

@@ -388,6 +388,179 @@ TEST(BulletReports, ReceiverGivenMidLevelHearsWhatOneThereFromTheStartHears)
     }
 }
 
+// A scene that keeps changing while it runs: bodies of one shape and
+// compounds falling into a heap, shapes added to and taken from compounds,
+// a child turned into a trigger and back, and bodies released with others
+// made in their place. What its receiver hears and every body's pose after
+// every step.
+std::vector<uint32_t> ChangingSceneTrace(BulletPhysicsSDK& sdk)
+{
+    const PhysicsSceneHandle scene = sdk.CreateScene();
+    PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+    BitTrace trace;
+    sdk.SetReportReceiver(scene, &trace);
+    sdk.CreateActor(scene,
+                    PhysicsSceneFixture::Static({0.0f, -0.5f, 0.0f}, PhysicsSceneFixture::Box({8.0f, 0.5f, 8.0f})));
+    const auto makeBody = [&](int index)
+    {
+        const Vector3f position{float(index % 6) * 0.7f - 1.75f, 0.5f + float(index / 36) * 0.8f,
+                                float((index / 6) % 6) * 0.7f - 1.75f};
+        std::vector<PhysicsShapeDesc> shapes = {PhysicsSceneFixture::Box({0.25f, 0.25f, 0.25f})};
+        if (index % 4 == 0)
+        {
+            PhysicsShapeDesc knob = PhysicsSceneFixture::Sphere(0.15f);
+            knob.localPose.position = {0.3f, 0.0f, 0.0f};
+            shapes.push_back(knob);
+        }
+        if (index % 7 == 0)
+        {
+            PhysicsShapeDesc zone = PhysicsSceneFixture::Sphere(0.5f);
+            zone.flags = kPhysicsTriggerEnable;
+            shapes.push_back(zone);
+        }
+        return sdk.CreateActor(scene, PhysicsSceneFixture::Dynamic(position, shapes, uint16_t(index % 3)));
+    };
+    std::vector<PhysicsActorHandle> bodies;
+    for (int i = 0; i < 90; ++i)
+    {
+        bodies.push_back(makeBody(i));
+    }
+    PhysicsShapeDesc added = PhysicsSceneFixture::Box({0.1f, 0.1f, 0.1f});
+    added.localPose.position = {0.0f, 0.3f, 0.0f};
+    for (int step = 0; step < 120; ++step)
+    {
+        const size_t picked = size_t(step * 17) % bodies.size();
+        if (step % 9 == 4)
+        {
+            sdk.ReleaseActor(bodies[picked]);
+            bodies[picked] = makeBody(int(picked));
+        }
+        if (step % 7 == 2)
+        {
+            const std::vector<PhysicsShapeHandle> shapes = sdk.GetActorShapes(bodies[picked]);
+            if (shapes.size() > 1)
+            {
+                sdk.ReleaseShape(shapes.back());
+            }
+            else
+            {
+                sdk.CreateShape(bodies[picked], added);
+            }
+        }
+        if (step % 11 == 6)
+        {
+            const PhysicsShapeHandle first = sdk.GetActorShapes(bodies[picked]).front();
+            sdk.SetShapeFlag(first, kPhysicsTriggerEnable, (sdk.GetShapeFlags(first) & kPhysicsTriggerEnable) == 0);
+        }
+        sdk.Simulate(scene, kStep);
+        for (const PhysicsActorHandle body : bodies)
+        {
+            trace.Add(sdk.GetGlobalPose(body));
+        }
+    }
+    EXPECT_GT(trace.contacts, 0u);
+    sdk.SetReportReceiver(scene, nullptr);
+    return trace.bits;
+}
+
+// Nothing the layer gives depends on where its records and Bullet's objects
+// lie: a scene made while hundreds of actors lie released, its records and
+// bodies taking their memory in an order of addresses of its own, steps and
+// reports bit for bit as one made from fresh memory.
+TEST(BulletRecords, ChangingSceneRunsTheSameOnReusedMemoryAsOnFresh)
+{
+    BulletPhysicsSDK fresh;
+    BulletPhysicsSDK reused;
+    // Both make the same crowd of bodies with a trigger each; one releases
+    // every other actor of it, so the changing scene's allocations find
+    // those holes first.
+    std::vector<PhysicsActorHandle> crowds[2];
+    BulletPhysicsSDK* sdks[2] = {&fresh, &reused};
+    for (int which = 0; which < 2; ++which)
+    {
+        BulletPhysicsSDK& sdk = *sdks[which];
+        const PhysicsSceneHandle crowdScene = sdk.CreateScene();
+        for (int i = 0; i < 600; ++i)
+        {
+            PhysicsShapeDesc zone = PhysicsSceneFixture::Sphere(1.0f);
+            zone.flags = kPhysicsTriggerEnable;
+            crowds[which].push_back(
+                sdk.CreateActor(crowdScene, PhysicsSceneFixture::Dynamic({float(i) * 3.0f, 0.0f, 0.0f},
+                                                                         {PhysicsSceneFixture::Sphere(0.5f), zone})));
+        }
+    }
+    for (size_t i = 0; i < crowds[1].size(); i += 2)
+    {
+        reused.ReleaseActor(crowds[1][i]);
+    }
+    const std::vector<uint32_t> freshTrace = ChangingSceneTrace(fresh);
+    EXPECT_EQ(ChangingSceneTrace(reused), freshTrace);
+}
+
+// A body's triggers are collision objects of their own, which each step
+// moves with the body: so is one however it came, and whatever happened to
+// the body's other shapes.
+TEST_F(BulletScenario, TriggerOfAFallingBodyFollowsItHoweverItCame)
+{
+    const PhysicsActorHandle ground = AddGround();
+    const PhysicsShapeHandle groundShape = sdk.GetActorShapes(ground)[0];
+    PhysicsShapeDesc zone = Sphere(0.5f);
+    zone.flags = kPhysicsTriggerEnable;
+    struct Case
+    {
+        const char* name;
+        std::vector<PhysicsShapeDesc> shapes;
+        // Made on the falling body after a few steps; answers the trigger.
+        std::function<PhysicsShapeHandle(PhysicsActorHandle)> change;
+    };
+    const Case cases[] = {
+        {"made with the body",
+         {Box({0.25f, 0.25f, 0.25f}), zone},
+         [&](PhysicsActorHandle body) { return sdk.GetActorShapes(body)[1]; }},
+        {"added to it",
+         {Box({0.25f, 0.25f, 0.25f})},
+         [&](PhysicsActorHandle body) { return sdk.CreateShape(body, zone); }},
+        {"a solid child flagged",
+         {Box({0.25f, 0.25f, 0.25f}), Sphere(0.5f)},
+         [&](PhysicsActorHandle body)
+         {
+             const PhysicsShapeHandle child = sdk.GetActorShapes(body)[1];
+             sdk.SetShapeFlag(child, kPhysicsTriggerEnable, true);
+             return child;
+         }},
+        {"the other of two released",
+         {Box({0.25f, 0.25f, 0.25f}), zone, zone},
+         [&](PhysicsActorHandle body)
+         {
+             sdk.ReleaseShape(sdk.GetActorShapes(body)[1]);
+             return sdk.GetActorShapes(body)[1];
+         }},
+        {"one flagged back solid",
+         {Box({0.25f, 0.25f, 0.25f}), Sphere(0.2f), zone},
+         [&](PhysicsActorHandle body)
+         {
+             const std::vector<PhysicsShapeHandle> shapes = sdk.GetActorShapes(body);
+             sdk.SetShapeFlag(shapes[1], kPhysicsTriggerEnable, true);
+             sdk.SetShapeFlag(shapes[1], kPhysicsTriggerEnable, false);
+             return shapes[2];
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        const PhysicsActorHandle body = sdk.CreateActor(scene, Dynamic({0.0f, 3.0f, 0.0f}, c.shapes));
+        Step(5);
+        const PhysicsShapeHandle trigger = c.change(body);
+        log.triggers.clear();
+        Step(60);
+        EXPECT_NEAR(Height(body), 0.25f, 0.02f) << c.name;
+        const bool metGround = std::any_of(log.triggers.begin(), log.triggers.end(),
+                                           [&](const HeardTrigger& heard)
+                                           { return heard.trigger == trigger && heard.other == groundShape; });
+        EXPECT_TRUE(metGround) << c.name;
+        sdk.ReleaseActor(body);
+    }
+}
+
 TEST_F(BulletScenario, ChangedShapeGroupTakesEffectOnAPairAlreadyTouching)
 {
     const PhysicsActorHandle ground = AddGround(3);

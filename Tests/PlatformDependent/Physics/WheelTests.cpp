@@ -98,6 +98,31 @@ TEST_F(BulletWheels, SettleOnTheirSpringsAndReportTheGround)
     }
 }
 
+// The step looks for wheels only on bodies that have some: wheels taken
+// off let the body down onto its box, wheels put back lift it again.
+TEST_F(BulletWheels, TakenOffLetTheBodyDownAndPutBackCarryItAgain)
+{
+    Run(2.0f);
+    ASSERT_NEAR(sdk.GetGlobalPose(vehicle).position.y, kRestHeight, 0.02f);
+    std::array<PhysicsShapeDesc, 4> descs;
+    for (size_t i = 0; i < wheels.size(); ++i)
+    {
+        descs[i] = Wheel(sdk.GetShapeLocalPose(wheels[i]).position);
+        sdk.ReleaseShape(wheels[i]);
+    }
+    Run(2.0f);
+    EXPECT_NEAR(sdk.GetGlobalPose(vehicle).position.y, 0.2f, 0.02f);
+    for (size_t i = 0; i < wheels.size(); ++i)
+        wheels[i] = sdk.CreateShape(vehicle, descs[i]);
+    Run(3.0f);
+    EXPECT_NEAR(sdk.GetGlobalPose(vehicle).position.y, kRestHeight, 0.02f);
+    for (PhysicsShapeHandle wheel : wheels)
+    {
+        PhysicsWheelContact contact;
+        EXPECT_TRUE(sdk.GetWheelContact(wheel, contact));
+    }
+}
+
 TEST_F(BulletWheels, DriveForwardOnMotorTorqueAndBrakeToAStop)
 {
     Run(2.0f);
