@@ -141,6 +141,95 @@ void BM_RawBulletPileOf1000Boxes(benchmark::State& state)
 }
 BENCHMARK(BM_RawBulletPileOf1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What a caller of Bullet reads to hand out what the layer's reports carry:
+// each body's velocity as the step begins, and after it each touching
+// pair's bodies, velocity difference, summed normal and friction forces and
+// its points' positions, normals and separations, copied out.
+struct RawContactPoint
+{
+    btVector3 position;
+    btVector3 normal;
+    float separation;
+};
+
+struct RawContactReader
+{
+    void NoteVelocities(const RawWorld& raw)
+    {
+        velocities.resize(raw.bodies.size());
+        for (size_t i = 0; i < raw.bodies.size(); ++i)
+        {
+            velocities[i] = raw.bodies[i]->getLinearVelocity();
+        }
+    }
+
+    void Read(RawWorld& raw, float invStep)
+    {
+        for (int m = 0; m < raw.dispatcher.getNumManifolds(); ++m)
+        {
+            const btPersistentManifold& manifold = *raw.dispatcher.getManifoldByIndexInternal(m);
+            if (manifold.getNumContacts() == 0)
+                continue;
+            points.clear();
+            btVector3 normalForce(0.0f, 0.0f, 0.0f);
+            btVector3 frictionForce(0.0f, 0.0f, 0.0f);
+            for (int p = 0; p < manifold.getNumContacts(); ++p)
+            {
+                const btManifoldPoint& point = manifold.getContactPoint(p);
+                points.push_back({point.getPositionWorldOnB(), point.m_normalWorldOnB, point.getDistance()});
+                normalForce += point.m_normalWorldOnB * (point.m_appliedImpulse * invStep);
+                frictionForce += (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
+                                  point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) *
+                                 invStep;
+            }
+            const btVector3 relativeVelocity =
+                VelocityBefore(*manifold.getBody0()) - VelocityBefore(*manifold.getBody1());
+            checksum += normalForce.y() + frictionForce.x() + relativeVelocity.y() + points.back().separation;
+            pointCount += points.size();
+        }
+    }
+
+    btVector3 VelocityBefore(const btCollisionObject& object) const
+    {
+        const int index = object.getUserIndex();
+        return index >= 0 ? velocities[size_t(index)] : btVector3(0.0f, 0.0f, 0.0f);
+    }
+
+    std::vector<btVector3> velocities;
+    std::vector<RawContactPoint> points;
+    size_t pointCount = 0;
+    float checksum = 0.0f;
+};
+
+void BM_RawBulletPileOf1000BoxesReportsRead(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        RawWorld raw;
+        raw.Add(RawBox(50.0f, 0.5f, 50.0f), 0.0f, {2.7f, -0.5f, 2.7f}).setUserIndex(-1);
+        for (int i = 0; i < kPileSide * kPileSide * kPileLayers; ++i)
+        {
+            btRigidBody& box = raw.Add(RawBox(kBoxHalf, kBoxHalf, kBoxHalf), 1.0f, PileBoxPosition(i));
+            box.setDamping(0.0f, 0.0f);
+            box.setUserIndex(int(raw.bodies.size() - 1));
+        }
+        RawContactReader reader;
+        state.ResumeTiming();
+        for (int step = 0; step < kPileSteps; ++step)
+        {
+            reader.NoteVelocities(raw);
+            raw.world.stepSimulation(kStep, 0, kStep);
+            reader.Read(raw, 1.0f / kStep);
+        }
+        benchmark::DoNotOptimize(reader.checksum);
+        state.PauseTiming();
+        state.counters["contact points"] = double(reader.pointCount);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawBulletPileOf1000BoxesReportsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // 1 000 static boxes on a grid and rays straight down onto it, spread over
 // the grid and the gaps between boxes.
 Vector3f RayGridBox(int index)
