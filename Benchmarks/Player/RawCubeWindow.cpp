@@ -11,9 +11,10 @@
 //   korva-raw-cube-window WIDTH HEIGHT FRAMES FIRST LAST
 //
 // Draws FRAMES frames and prints, for the frames from FIRST up to LAST, the
-// wall time and the processor time of the whole process (every thread, the
-// driver's included) per frame, in milliseconds:
-//   frames 30-90: 12.3 ms wall, 10.1 ms processor time per frame
+// wall time, the processor time of the whole process (every thread, the
+// driver's included) and that of the main thread alone per frame, in
+// milliseconds:
+//   frames 30-90: 12.31 ms wall, 10.12 ms processor time, 4.20 ms on the main thread per frame
 #include <SDL.h>
 
 #include <sys/resource.h>
@@ -169,6 +170,13 @@ double ProcessorMilliseconds()
     return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
 }
 
+double MainThreadMilliseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) * 1e-6;
+}
+
 int Fail(const char* what)
 {
     std::fprintf(stderr, "korva-raw-cube-window: %s: %s\n", what, SDL_GetError());
@@ -279,7 +287,7 @@ int main(int argc, char** argv)
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const GLfloat flipZ[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
 
-    double wallStart = 0.0, processorStart = 0.0;
+    double wallStart = 0.0, processorStart = 0.0, mainThreadStart = 0.0;
     bool quit = false;
     for (int frame = 0; frame < frames && !quit; ++frame)
     {
@@ -287,12 +295,15 @@ int main(int argc, char** argv)
         {
             wallStart = WallMilliseconds();
             processorStart = ProcessorMilliseconds();
+            mainThreadStart = MainThreadMilliseconds();
         }
         if (frame == last)
         {
             const double wall = (WallMilliseconds() - wallStart) / (last - first);
             const double processor = (ProcessorMilliseconds() - processorStart) / (last - first);
-            std::printf("frames %d-%d: %.1f ms wall, %.1f ms processor time per frame\n", first, last, wall, processor);
+            const double mainThread = (MainThreadMilliseconds() - mainThreadStart) / (last - first);
+            std::printf("frames %d-%d: %.2f ms wall, %.2f ms processor time, %.2f ms on the main thread per frame\n",
+                        first, last, wall, processor, mainThread);
             std::fflush(stdout);
         }
         SDL_Event event;
