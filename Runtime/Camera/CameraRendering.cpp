@@ -138,6 +138,20 @@ const ShaderGlobalNames& GetShaderGlobalNames()
 }
 
 CameraSkyboxHooks* s_SkyboxHooks = nullptr;
+
+// Whether a rectangle of the back buffer is the whole window the screen
+// manager reported.
+bool CoversWholeWindow(const GfxDevice& device, const RectInt& rect)
+{
+    if (device.GetActiveRenderTexture().IsValid())
+        return false;
+    const RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return false;
+    const Rectf window = manager->GetWindowRect();
+    return rect.x == 0 && rect.y == 0 && rect.width == static_cast<int>(window.width) &&
+           rect.height == static_cast<int>(window.height);
+}
 } // namespace
 
 void SetCameraSkyboxHooks(CameraSkyboxHooks* hooks)
@@ -373,7 +387,11 @@ void Camera::ClearBuffers(bool color, bool depth)
         return;
     GfxDevice& device = GetGfxDevice();
     const RectInt rect = FlipViewportRectForDevice(device, ToRectInt(GetCurrentTargetRect()));
-    device.SetScissorEnabled(true);
+    // A clear of the whole window needs no scissor, and a software
+    // rasterizer clears a scissored buffer by shading every pixel rather than
+    // filling it, a few milliseconds a frame.
+    const bool scissored = !CoversWholeWindow(device, rect);
+    device.SetScissorEnabled(scissored);
     device.SetScissorRect(rect.x, rect.y, rect.width, rect.height);
     device.Clear(color, depth, m_BackGroundColor, 1.0f);
     device.SetScissorEnabled(false);

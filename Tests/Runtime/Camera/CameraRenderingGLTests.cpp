@@ -178,6 +178,19 @@ TEST_F(CameraGLTest, SplitViewportCamerasEachClearOnlyTheirHalf)
     }
 }
 
+TEST_F(CameraGLTest, AWholeWindowCameraClearsPastAScissorLeftOnAndLeavesItOff)
+{
+    // A whole-window clear goes without a scissor: one left on with a
+    // smaller rectangle must neither clip the clear nor stay on after it.
+    AddCamera("screen", 0.0f, Camera::kClearSolidColor, kRed);
+    GetGfxDevice().SetScissorEnabled(true);
+    GetGfxDevice().SetScissorRect(0, 0, 4, 4);
+    RenderFrame();
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{30, 30}, std::pair{1, 30}, std::pair{30, 1}})
+        EXPECT_EQ(ReadWindowPixel(x, y), kRed32) << x << ", " << y;
+    EXPECT_FALSE(GetGfxDevice().IsScissorEnabled());
+}
+
 TEST_F(CameraGLTest, ADepthOnlyCameraDrawsOverADeeperClearAndSwappingDepthsChangesTheImage)
 {
     Camera& back = AddCamera("back", -1.0f, Camera::kClearSolidColor, kRed, 0u);
