@@ -287,10 +287,12 @@ void ForwardRenderLoop::AddObjects(SceneSlot& slot, const RenderSettings* settin
             m_Objects.emplace_back(ObjectData{resolved.material, resolved.renderQueue, i, depth.sortKey});
         DrawData& draw =
             m_Draws.emplace_back(DrawData{&slot, slot.node, &renderer, 0, resolved.drawData, kNoObjectMatrices});
-        if (settings != nullptr && receiver)
+        if (settings != nullptr && receiver && resolved.hasPixelPasses)
         {
-            // The hand-over marks the record's lights: a receiver's record
-            // is its own.
+            // The hand-over marks the record's pixel lights: a receiver drawn
+            // by pixel-lit passes has a record of its own. Without those
+            // passes the record holds no pixel light and is shared as any
+            // other object's.
             draw.lightRecordOffset = SetupObjectLighting(*settings, slot, layerMask, m_PixelLightBudget,
                                                          resolved.hasPixelPasses, m_Lights, m_LightScratch);
             m_LastLights = {};

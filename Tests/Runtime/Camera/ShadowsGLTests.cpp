@@ -379,6 +379,23 @@ TEST_F(ShadowsGLTest, DirectionalLightsUseOneMapInAnOrthographicCameraAndCascade
     }
 }
 
+// Under one directional light every object of a layer is lit alike and may
+// share its light record, but the hand-over marks a receiver's shadowed
+// lights in its record: a card that receives no shadows, in the card's shadow
+// in front of the wall, stays lit whatever the order of the three.
+TEST_F(ShadowsGLTest, ACardThatReceivesNoShadowsStaysLitInAnotherCardsShadow)
+{
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3.0f);
+    BuildScene(Light::kDirectional, {2.0f, 0.0f, 0.0f});
+    QuadRenderer& aside = AddCard({-0.9f, 0.0f, 5.0f}, 0.2f);
+    aside.SetReceiveShadows(false);
+    RenderFrame();
+    EXPECT_GT(ReadPixel(kShadowProbeX, kProbeY).r, 150) << "the card that receives none";
+    EXPECT_LT(ReadPixel(kShadowProbeX, kProbeY - 2).r, 40) << "the wall just below it, in the shadow";
+    EXPECT_GT(ReadPixel(kLitProbeX, kProbeY).r, 150) << "the wall beside it";
+}
+
 // The quality level's cascade count reaches the pass as a script set it:
 // its setter keeps any number, only a loaded level is tidied. Eight draws
 // four cascades, whose splits end at the shadow distance, within the four
