@@ -381,8 +381,8 @@ TEST_F(ShadowsGLTest, DirectionalLightsUseOneMapInAnOrthographicCameraAndCascade
 
 // Under one directional light every object of a layer is lit alike and may
 // share its light record, but the hand-over marks a receiver's shadowed
-// lights in its record: a card that receives no shadows, in the card's shadow
-// in front of the wall, stays lit whatever the order of the three.
+// lights in its record: a card that receives no shadows, standing in the
+// card's shadow in front of the wall, must not find its light marked.
 TEST_F(ShadowsGLTest, ACardThatReceivesNoShadowsStaysLitInAnotherCardsShadow)
 {
     camera->SetOrthographic(true);
