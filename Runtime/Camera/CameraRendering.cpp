@@ -139,17 +139,12 @@ const ShaderGlobalNames& GetShaderGlobalNames()
 
 CameraSkyboxHooks* s_SkyboxHooks = nullptr;
 
-// Whether a rectangle of the back buffer is the whole window the screen
-// manager reported.
-bool CoversWholeWindow(const GfxDevice& device, const RectInt& rect)
+// Whether a rectangle of the back buffer is the whole window; an empty one
+// never is (without a window there is nothing to clear).
+bool CoversWholeWindow(const GfxDevice& device, const RectInt& rect, const Rectf& window)
 {
-    if (device.GetActiveRenderTexture().IsValid())
-        return false;
-    const RenderManager* manager = GetRenderManager();
-    if (manager == nullptr)
-        return false;
-    const Rectf window = manager->GetWindowRect();
-    return rect.x == 0 && rect.y == 0 && rect.width == static_cast<int>(window.width) &&
+    return !device.GetActiveRenderTexture().IsValid() && rect.x == 0 && rect.y == 0 && rect.width > 0 &&
+           rect.height > 0 && rect.width == static_cast<int>(window.width) &&
            rect.height == static_cast<int>(window.height);
 }
 } // namespace
@@ -390,7 +385,7 @@ void Camera::ClearBuffers(bool color, bool depth)
     // A clear of the whole window needs no scissor, and a software
     // rasterizer clears a scissored buffer by shading every pixel rather than
     // filling it, a few milliseconds a frame.
-    const bool scissored = !CoversWholeWindow(device, rect);
+    const bool scissored = !CoversWholeWindow(device, rect, GetWindowRect());
     device.SetScissorEnabled(scissored);
     device.SetScissorRect(rect.x, rect.y, rect.width, rect.height);
     device.Clear(color, depth, m_BackGroundColor, 1.0f);
