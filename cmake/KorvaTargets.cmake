@@ -4,7 +4,7 @@
 #   One object library per engine folder, so static registrations are never
 #   dropped by the linker. DEPENDS names other engine libraries whose objects
 #   must be linked with this one; PACKAGES names imported system targets.
-#   Libraries of Runtime/ and PlatformDependent/ are collected in the global
+#   Libraries of PlatformDependent/, Runtime/, Backends/ and Player/ are collected in the global
 #   property KORVA_ENGINE_LIBRARIES (test support libraries use this helper
 #   too, and are not).
 #
@@ -49,7 +49,7 @@ function(korva_engine_library name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   # The folders of the engine itself (not test support) make up the player.
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(folder MATCHES "^(Runtime|PlatformDependent)/")
+  if(folder MATCHES "^(PlatformDependent|Runtime|Backends)/" OR folder STREQUAL "Player")
     set_property(GLOBAL APPEND PROPERTY KORVA_ENGINE_LIBRARIES ${name})
     _korva_use_precompiled_headers(${name} KorvaEngineHeaders)
   endif()

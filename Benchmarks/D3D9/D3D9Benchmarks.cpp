@@ -3,7 +3,7 @@
 // a vector: what recording a call costs above storing it. The same calls to a
 // method behind an interface that only checks and keeps the state show what
 // any device call costs before it records anything.
-#include "PlatformDependent/D3D9/MemoryD3D9.h"
+#include "Backends/D3D9/MemoryD3D9.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 // - 10 000 dynamic chunks of 16 vertices and 24 indices a frame written
 //   through the dynamic buffer, beside copying the same bytes into one buffer
 //   and beside the same calls to a buffer that only hands out the next range.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
-#include "PlatformDependent/D3D9/MemoryD3D9.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/MemoryD3D9.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
 #include "Runtime/GfxDevice/VBO.h"

@@ -5,9 +5,9 @@
 // controller moves over a floor beside a raw loop of the convex sweeps such
 // a move makes, up, sideways and down (goal: within 1.5x).
 
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
-#include "PlatformDependent/Physics/CookingMemoryStream.h"
-#include "PlatformDependent/Physics/PhysicsCooking.h"
+#include "Backends/Physics/BulletPhysicsSDK.h"
+#include "Backends/Physics/CookingMemoryStream.h"
+#include "Backends/Physics/PhysicsCooking.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

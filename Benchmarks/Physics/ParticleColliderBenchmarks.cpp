@@ -5,9 +5,9 @@
 // the same arithmetic. Half of the particles reach the floor this frame.
 // Goal: the collider within 1.2 times the raw loop.
 // Run: build/release/Benchmarks/Physics/PhysicsBenchmarks --benchmark_filter=Particle
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Benchmarks/Physics/RawBulletWorld.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/PhysicsManager.h"

@@ -4,9 +4,9 @@
 // Last, the physics manager's whole fixed step over game objects beside the
 // same pile in raw Bullet.
 
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Benchmarks/Physics/RawBulletWorld.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -4,8 +4,8 @@
 // the samples transposed into Bullet's order and a terrain shape in a
 // collision object of a world (goal: within 1.2 times).
 // Run: build/release/Benchmarks/Terrain/TerrainBenchmarks --benchmark_filter=Collider
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"

@@ -1,10 +1,10 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 
+#include "PlatformDependent/InputDevices/InputSink.h"
 #include "PlatformDependent/InputDevices/ScanCodes.h"
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "PlatformDependent/Window/SDLKeyCodes.h"
 #include "PlatformDependent/Window/SDLWindowMessages.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/UTF8.h"
 
@@ -93,15 +93,15 @@ int MouseKeyButton(int button)
     return button;
 }
 
-void SetKey(InputManager& input, KeyCode key, bool down)
+void SetKey(InputSink& input, KeyCode key, bool down)
 {
     if (key != kNoKey)
-        input.GetState().SetKeyState(key, down);
+        input.SetKeyState(key, down);
 }
 
 // Whole-state readers ---------------------------------------------------------
 
-void ReadKeyboardState(Device& device, InputManager* input)
+void ReadKeyboardState(Device& device, InputSink* input)
 {
     if (input != nullptr)
     {
@@ -111,7 +111,7 @@ void ReadKeyboardState(Device& device, InputManager* input)
     device.readWholeState = false;
 }
 
-void ReadMouseState(Device& device, InputManager* input)
+void ReadMouseState(Device& device, InputSink* input)
 {
     if (input != nullptr)
     {
@@ -152,14 +152,14 @@ int32_t AxisValue(int16_t sdlValue)
     return std::max(-kAxisRange, static_cast<int32_t>(sdlValue) * kAxisRange / 32767);
 }
 
-void SetJoystickButton(InputManager& input, Joystick& joystick, int button, bool down)
+void SetJoystickButton(InputSink& input, Joystick& joystick, int button, bool down)
 {
     joystick.buttons[button] = down;
     SetKey(input, joystick.buttonCodes[button], down);
     SetKey(input, g_Devices.anyJoystickButtons[button], down);
 }
 
-void ReadJoystickState(Device& device, InputManager* input)
+void ReadJoystickState(Device& device, InputSink* input)
 {
     if (device.joystick < 0 || device.joystick >= static_cast<int>(g_Devices.joysticks.size()))
         return;
@@ -184,7 +184,7 @@ void ReadJoystickState(Device& device, InputManager* input)
     device.readWholeState = false;
 }
 
-void ReadWholeState(Device& device, InputManager* input)
+void ReadWholeState(Device& device, InputSink* input)
 {
     switch (device.kind)
     {
@@ -202,18 +202,18 @@ void ReadWholeState(Device& device, InputManager* input)
 
 // Event handlers ----------------------------------------------------------------
 
-void ApplyKeyboardEvents(const std::vector<InputDeviceEvent>& events, InputManager& input)
+void ApplyKeyboardEvents(const std::vector<InputDeviceEvent>& events, InputSink& input)
 {
     for (const InputDeviceEvent& event : events)
     {
         if (event.kind == InputDeviceEvent::kKey)
             SetKey(input, KeyCodeFromScanCode(event.index), event.value != 0);
         else if (event.kind == InputDeviceEvent::kCharacter)
-            input.GetState().AddTypedCharacter(static_cast<uint16_t>(event.value));
+            input.AddTypedCharacter(static_cast<uint16_t>(event.value));
     }
 }
 
-void ApplyMouseEvents(const std::vector<InputDeviceEvent>& events, InputManager& input)
+void ApplyMouseEvents(const std::vector<InputDeviceEvent>& events, InputSink& input)
 {
     for (const InputDeviceEvent& event : events)
     {
@@ -238,7 +238,7 @@ void ApplyMouseEvents(const std::vector<InputDeviceEvent>& events, InputManager&
     }
 }
 
-void ApplyJoystickEvents(const Device& device, const std::vector<InputDeviceEvent>& events, InputManager& input)
+void ApplyJoystickEvents(const Device& device, const std::vector<InputDeviceEvent>& events, InputSink& input)
 {
     if (device.joystick < 0 || device.joystick >= static_cast<int>(g_Devices.joysticks.size()))
         return;
@@ -254,7 +254,7 @@ void ApplyJoystickEvents(const Device& device, const std::vector<InputDeviceEven
     }
 }
 
-void ApplyEvents(Device& device, const std::vector<InputDeviceEvent>& events, InputManager& input)
+void ApplyEvents(Device& device, const std::vector<InputDeviceEvent>& events, InputSink& input)
 {
     if (device.readWholeState)
     {
@@ -472,18 +472,17 @@ void QueueInputDeviceEvent(int device, const InputDeviceEvent& event)
     target.buffer.push_back(event);
 }
 
-void SetInputDevicesFullscreen(bool fullscreen, void* window)
+void SetInputDevicesFullscreen(bool fullscreen, void* window, InputSink* input)
 {
     g_Devices.fullscreen = fullscreen;
     g_Devices.window = window;
     for (Device& device : g_Devices.devices)
         device.readWholeState = true;
-    ProcessInputDeviceEvents(false, GetInputManager());
+    ProcessInputDeviceEvents(false, input);
 }
 
-void AcquireInputDevices()
+void AcquireInputDevices(InputSink* input)
 {
-    InputManager* input = GetInputManager();
     for (Device& device : g_Devices.devices)
         ReadWholeState(device, input);
 }
@@ -494,7 +493,7 @@ void UnacquireInputDevices()
         device.readWholeState = true;
 }
 
-void ProcessInputDeviceEvents(bool dispatch, InputManager* input)
+void ProcessInputDeviceEvents(bool dispatch, InputSink* input)
 {
     UpdateCursorPosition();
     g_Devices.moveX = g_Devices.moveY = g_Devices.wheel = 0;
@@ -525,18 +524,17 @@ void ProcessInputDeviceEvents(bool dispatch, InputManager* input)
     }
 }
 
-void PollInputDevices(bool playerPaused, int screenHeight)
+void PollInputDevices(bool playerPaused, int screenHeight, InputSink* input)
 {
-    InputManager* input = GetInputManager();
     ProcessInputDeviceEvents(true, input);
     if (input == nullptr || playerPaused)
         return;
 
-    InputState& state = input->GetState();
+    InputSink& state = *input;
     const float height = static_cast<float>(screenHeight);
-    state.SetMousePosition({static_cast<float>(g_Devices.cursorX), height - static_cast<float>(g_Devices.cursorY)});
-    state.SetMouseDelta({static_cast<float>(g_Devices.moveX) * 0.5f, -static_cast<float>(g_Devices.moveY) * 0.5f,
-                         static_cast<float>(g_Devices.wheel)});
+    state.SetMousePosition(static_cast<float>(g_Devices.cursorX), height - static_cast<float>(g_Devices.cursorY));
+    state.SetMouseDelta(static_cast<float>(g_Devices.moveX) * 0.5f, -static_cast<float>(g_Devices.moveY) * 0.5f,
+                        static_cast<float>(g_Devices.wheel));
 
     for (size_t j = 0; j < g_Devices.joysticks.size(); ++j)
     {
@@ -562,15 +560,15 @@ void PollInputDevices(bool playerPaused, int screenHeight)
     }
 }
 
-void ResetInput()
+void ResetInput(InputSink* input)
 {
-    ProcessInputDeviceEvents(false, GetInputManager());
-    ClearInputOnResume();
+    ProcessInputDeviceEvents(false, input);
+    ClearInputOnResume(input);
 }
 
-void ClearInputOnResume()
+void ClearInputOnResume(InputSink* input)
 {
     g_Devices.moveX = g_Devices.moveY = g_Devices.wheel = 0;
-    if (InputManager* input = GetInputManager())
+    if (input != nullptr)
         input->ResetInputState();
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class InputManager;
+class InputSink;
 union SDL_Event;
 
 // The keyboard, the mouse and the joysticks that feed the input manager's
@@ -72,26 +72,30 @@ void QueueInputDeviceEvent(int device, const InputDeviceEvent& event);
 // observer while the devices exist; tests call it with their own events.
 void BufferSDLInputEvent(const SDL_Event& event);
 
+// The functions below that take an input sink write the engine's input state
+// through it (the loaded input manager); with null the devices keep their own
+// state and write nothing.
+
 // Full screen changed: every device reads its whole state at the next pass;
 // one pass without dispatch follows.
-void SetInputDevicesFullscreen(bool fullscreen, void* window);
+void SetInputDevicesFullscreen(bool fullscreen, void* window, InputSink* input);
 // The window got the focus: every device reads its whole state now.
-void AcquireInputDevices();
+void AcquireInputDevices(InputSink* input);
 // The window lost it: every device reads its whole state when it is back.
 void UnacquireInputDevices();
 
-// Before each frame: one event pass into the input manager, then, unless
+// Before each frame: one event pass into the input sink, then, unless
 // playerPaused, the mouse position (from the bottom edge of a screen
 // screenHeight pixels high), the mouse movement (counts x 0.5, y upwards,
 // wheel reports) and the joystick axes and hats.
-void PollInputDevices(bool playerPaused, int screenHeight);
+void PollInputDevices(bool playerPaused, int screenHeight, InputSink* input);
 // The event pass: the cursor position, cleared movement, whole-state reads
 // where due, and the buffered events of the lowest-numbered device that has
 // any, applied when dispatch is set and input is not null. Never blocks.
-void ProcessInputDeviceEvents(bool dispatch, InputManager* input);
+void ProcessInputDeviceEvents(bool dispatch, InputSink* input);
 
-// One pass without dispatch, no movement, and the input manager's state reset
+// One pass without dispatch, no movement, and the input sink's state reset
 // (a script's reset of the axes, every level load).
-void ResetInput();
-// No movement and the input manager's state reset (the player resumes).
-void ClearInputOnResume();
+void ResetInput(InputSink* input);
+// No movement and the input sink's state reset (the player resumes).
+void ClearInputOnResume(InputSink* input);

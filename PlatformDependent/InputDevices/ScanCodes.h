@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Input/KeyCodes.h"
+#include "PlatformDependent/KeyCodes/KeyCodes.h"
 
 // The engine's key code of a physical key position (an SDL scancode): the key
 // a US keyboard has there, whatever the layout. Polled input reads keys by

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Input/KeyCodes.h"
+#include "PlatformDependent/KeyCodes/KeyCodes.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsTypes.h"
+#include "Backends/Physics/PhysicsTypes.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/PhysicsRecords.h"
 #include "Runtime/Math/AABB.h"

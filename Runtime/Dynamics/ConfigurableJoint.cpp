@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/ConfigurableJoint.h"
 
-#include "PlatformDependent/Physics/PhysicsSDK.h"
+#include "Backends/Physics/PhysicsSDK.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/VectorRotation.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/ConstantForce.h"
 
-#include "PlatformDependent/Physics/PhysicsValidation.h"
+#include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/BehaviourManagers.h"

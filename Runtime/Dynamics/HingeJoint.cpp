@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/HingeJoint.h"
 
-#include "PlatformDependent/Physics/PhysicsSDK.h"
+#include "Backends/Physics/PhysicsSDK.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"

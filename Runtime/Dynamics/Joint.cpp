@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/Joint.h"
 
-#include "PlatformDependent/Physics/PhysicsSDK.h"
+#include "Backends/Physics/PhysicsSDK.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"

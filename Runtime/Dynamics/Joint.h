@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsJointTypes.h"
+#include "Backends/Physics/PhysicsJointTypes.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/JointRecords.h"
 #include "Runtime/Objects/PPtr.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsJointTypes.h"
+#include "Backends/Physics/PhysicsJointTypes.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 

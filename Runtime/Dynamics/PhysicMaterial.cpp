@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 
-#include "PlatformDependent/Physics/PhysicsValidation.h"
+#include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
-#include "PlatformDependent/Physics/PhysicsValidation.h"
+#include "Backends/Physics/BulletPhysicsSDK.h"
+#include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Collider.h"

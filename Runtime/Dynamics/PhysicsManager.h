@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsTypes.h"
+#include "Backends/Physics/PhysicsTypes.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/PhysicsRecords.h"
 #include "Runtime/Objects/PPtr.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 
-#include "PlatformDependent/Physics/PhysicsValidation.h"
+#include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/MathUtility.h"

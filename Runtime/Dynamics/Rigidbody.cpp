@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 
-#include "PlatformDependent/Physics/PhysicsSDK.h"
+#include "Backends/Physics/PhysicsSDK.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Collider.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Dynamics/WheelCollider.h"
 
-#include "PlatformDependent/Physics/PhysicsValidation.h"
+#include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Export/BaseClassBindings.gen.h"
 
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/RotationBuilders.h"
 #include "Runtime/Misc/BuiltinResources.h"

@@ -5,8 +5,7 @@
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/InputDevices/InputDevices.h"
-#include "PlatformDependent/Player/OpenURL.h"
-#include "PlatformDependent/Player/PlayerState.h"
+#include "PlatformDependent/OpenURL/OpenURL.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "PlatformDependent/SystemInfo/SystemInfo.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -30,6 +29,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedAssets.h"
 #include "Runtime/Misc/VersionNumber.h"
+#include "Runtime/Misc/WebPlayerThrottle.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 

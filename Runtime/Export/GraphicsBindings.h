@@ -3,7 +3,6 @@
 // What the generated bodies of the Graphics bindings reach: the engine
 // headers of the classes they forward to and a few helpers of their own.
 
-#include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/LensFlare.h"
@@ -35,6 +34,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/ScreenManager/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"

@@ -3,7 +3,7 @@
 // What the generated bodies of the Physics bindings reach: the physics
 // components and the conversions of script arguments they need.
 
-#include "PlatformDependent/Physics/PhysicsTypes.h"
+#include "Backends/Physics/PhysicsTypes.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Input/KeyCodes.h"
-#include "Runtime/Input/KeyNames.h"
+#include "PlatformDependent/KeyCodes/KeyCodes.h"
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/Input/InputManager.h"
 
-#include "Runtime/Input/KeyNames.h"
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "Runtime/Serialize/SerializedClass.h"
 
 #include <cmath>

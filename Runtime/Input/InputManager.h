@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformDependent/InputDevices/InputSink.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/InputState.h"
@@ -10,8 +11,9 @@
 // The global manager of slot 1: the game's named axes and buttons ("Horizontal",
 // "Fire1", ...) in stored order, and the raw input they read. Queries by
 // name walk the list; a name that no axis has answers 0 or false and logs
-// nothing. Main thread only.
-class InputManager : public GlobalGameManager
+// nothing. The input devices write the raw input through its sink. Main
+// thread only.
+class InputManager : public GlobalGameManager, public InputSink
 {
     KORVA_SERIALIZED_CLASS(InputManager, GlobalGameManager)
 public:
@@ -48,7 +50,14 @@ public:
     void EndFrame() { m_State.EndFrame(); }
     // Every axis back to 0 and every key, joystick and movement cleared
     // (pause, level loads, a script's reset of the axes).
-    void ResetInputState();
+    void ResetInputState() override;
+
+    // The devices' reports, into this frame's state.
+    void SetKeyState(KeyCode key, bool down) override { m_State.SetKeyState(key, down); }
+    void AddTypedCharacter(uint16_t character) override { m_State.AddTypedCharacter(character); }
+    void SetMousePosition(float x, float y) override { m_State.SetMousePosition({x, y}); }
+    void SetMouseDelta(float x, float y, float wheel) override { m_State.SetMouseDelta({x, y, wheel}); }
+    void SetJoystickAxis(int row, int column, float value) override { m_State.SetJoystickAxis(row, column, value); }
 
 private:
     template <class Predicate> bool AnyKeyOfAxes(std::string_view name, bool keyAxesOnly, Predicate keyTest) const;

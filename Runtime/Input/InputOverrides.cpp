@@ -1,8 +1,8 @@
 #include "Runtime/Input/InputOverrides.h"
 
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Utilities/AsciiStrings.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Input/KeyCodes.h"
+#include "PlatformDependent/KeyCodes/KeyCodes.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/DynamicBitSet.h"

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/IMGUI/TextMeshCache.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LoadManagers.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -347,7 +348,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
                 lookAhead(later);
         }
     }
-    ResetInput();
+    ResetInput(GetInputManager());
 
     if (collectUnused)
     {

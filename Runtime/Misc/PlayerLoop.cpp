@@ -1,6 +1,5 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
-#include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -24,6 +23,7 @@
 #include "Runtime/Mono/ScriptMouseEvents.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/ScreenManager/ScreenManager.h"
 #include "Runtime/Video/VideoTexture.h"
 
 #include <iterator>

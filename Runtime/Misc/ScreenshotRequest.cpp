@@ -1,12 +1,12 @@
 #include "Runtime/Misc/ScreenshotRequest.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "PlatformDependent/ScreenManager/ScreenManager.h"
 #include "Runtime/Camera/CameraHost.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/PNGEncoding.h"
+#include "Runtime/ScreenManager/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <filesystem>

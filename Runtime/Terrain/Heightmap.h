@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsTypes.h"
+#include "Backends/Physics/PhysicsTypes.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"

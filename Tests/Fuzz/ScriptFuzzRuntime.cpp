@@ -1,8 +1,8 @@
 #include "Tests/Fuzz/ScriptFuzzRuntime.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
+#include "Player/PlayerStartup.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

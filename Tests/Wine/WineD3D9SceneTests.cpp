@@ -1,4 +1,4 @@
-#include "PlatformDependent/D3D9/Windows/WindowsD3D9Window.h"
+#include "Backends/D3D9/Windows/WindowsD3D9Window.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsTypes.h"
+#include "Backends/Physics/PhysicsTypes.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Filters/Mesh/MeshRecords.h"
 #include "Runtime/GfxDevice/VertexStreams.h"

@@ -3,8 +3,8 @@
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 
-#include "PlatformDependent/Physics/CookingMemoryStream.h"
-#include "PlatformDependent/Physics/PhysicsCooking.h"
+#include "Backends/Physics/CookingMemoryStream.h"
+#include "Backends/Physics/PhysicsCooking.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/D3D9ShaderAssembly.h"
 
-#include "PlatformDependent/D3D9/ShaderAssembler.h"
+#include "Backends/D3D9/ShaderAssembler.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 // Validation is skipped, so whatever the assembler says about a text, a

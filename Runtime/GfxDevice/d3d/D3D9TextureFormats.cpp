@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/D3D9TextureFormats.h"
 
-#include "PlatformDependent/D3D9/D3D9Types.h"
+#include "Backends/D3D9/D3D9Types.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 using namespace d3d9;

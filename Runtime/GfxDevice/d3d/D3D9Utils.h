@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/D3D9/D3D9Types.h"
+#include "Backends/D3D9/D3D9Types.h"
 
 // The text of a Direct3D result for the log: a name for the results the
 // back end meets, else "unknown error, code 0x%X". The text lives in static

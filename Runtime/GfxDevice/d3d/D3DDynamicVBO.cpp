@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/D3DDynamicVBO.h"
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/D3D9Utils.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/D3DVertexDeclarations.h"
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 
 using namespace d3d9;
 

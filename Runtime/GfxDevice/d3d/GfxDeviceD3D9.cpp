@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "PlatformDependent/SystemInfo/VideoMemory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VBO.h"

@@ -1,7 +1,7 @@
 // Mesh buffers of the Direct3D back end: their declarations, the coordinate
 // sets the units read, the dynamic buffer, and the default-pool buffers given
 // back before a reset.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"

@@ -1,7 +1,7 @@
 // Fixed-function texture stages of the Direct3D back end: a generated
 // "ps_1_1" pixel shader where the adapter runs one and the stages fit in it,
 // texture stage states otherwise.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MirolexErrors.h"
 #include "Runtime/GfxDevice/ShaderPropertyScopes.h"

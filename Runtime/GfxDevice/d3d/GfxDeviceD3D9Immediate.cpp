@@ -1,7 +1,7 @@
 // Immediate mode of the Direct3D back end: vertices collect in memory and are
 // drawn from there at ImmediateEnd, or earlier once the list is long and holds
 // whole primitives. Immediate drawing counts in no frame statistic.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -2,7 +2,7 @@
 // Direct3D back end. The engine's column-major matrices for column vectors
 // are, element for element, the row-major matrices for row vectors the
 // device takes, so they are sent as they are.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"

@@ -1,7 +1,7 @@
 // Programs on the Direct3D back end: binding them, their constant registers
 // (through caches that skip unchanged vectors) and the built-in values the
 // bound vertex program reads, written before each draw.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/D3D9GpuPrograms.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"

@@ -2,7 +2,7 @@
 // end: the target is resolved when multisampled, copied into system memory
 // and locked there. Rows come from the device top first; callers get the
 // bottom row first.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"

@@ -1,7 +1,7 @@
 // Render textures of the Direct3D back end: making them, switching the
 // render target between them and the back buffer, and giving back their
 // video memory before a reset and when they are destroyed.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/D3D9Utils.h"

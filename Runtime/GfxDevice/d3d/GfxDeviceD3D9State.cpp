@@ -1,7 +1,7 @@
 // Render states, lights, fog, material, colour, viewport, scissor and the
 // state reset of the Direct3D back end. Each setter compares with what it
 // last sent and reaches the device only for a change.
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/RenderTextureD3D.h"
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTextureFormats.h"
 #include "Runtime/GfxDevice/d3d/D3D9Utils.h"

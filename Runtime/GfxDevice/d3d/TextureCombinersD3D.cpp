@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/TextureCombinersD3D.h"
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/ShaderTextureStage.h"
 
 #include <bit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/D3D9/D3D9Types.h"
+#include "Backends/D3D9/D3D9Types.h"
 #include "Runtime/GfxDevice/FloatOrProperty.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/TexturesD3D9.h"
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/DXTCompression.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image.h"

@@ -1,7 +1,7 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 
-#include "PlatformDependent/Player/InputMessages.h"
 #include "PlatformDependent/Window/SDLWindowMessages.h"
+#include "Player/InputMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Tests/Support/LogCapture.h"
@@ -79,7 +79,7 @@ protected:
     }
 
     // The devices know no screen here: the mouse position is not checked.
-    static void Poll(bool playerPaused = false) { PollInputDevices(playerPaused, 0); }
+    void Poll(bool playerPaused = false) { PollInputDevices(playerPaused, 0, m_Input); }
 
     const InputState& State() const { return m_Input->GetState(); }
 
@@ -215,7 +215,7 @@ TEST_F(InputDevicesTest, LostEventsAndFocusChangesReadTheWholeState)
     // Released while the window had no focus.
     UnacquireInputDevices();
     BufferSDLInputEvent(Key(SDL_KEYUP, SDL_SCANCODE_C, SDLK_c));
-    AcquireInputDevices();
+    AcquireInputDevices(m_Input);
     EXPECT_FALSE(State().GetKey('c'));
 }
 

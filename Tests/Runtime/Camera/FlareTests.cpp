@@ -3,7 +3,7 @@
 // flare drawing asks of the recording device.
 #include "Runtime/Camera/Flare.h"
 
-#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/LensFlare.h"

@@ -1,6 +1,6 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
 
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Collider.h"

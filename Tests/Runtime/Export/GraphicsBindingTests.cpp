@@ -1,4 +1,4 @@
-#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"

@@ -1,4 +1,4 @@
-#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Tests/Runtime/Export/ScriptScene.h"

@@ -1,6 +1,6 @@
 #include "Tests/Runtime/Export/ScriptScene.h"
 
-#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/ScriptBindingFrame.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Input/KeyNames.h"
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "Tests/Runtime/Input/InputManagerFixture.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,7 +1,7 @@
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 #include "Runtime/Input/InputOverrides.h"
-#include "Runtime/Input/KeyNames.h"
 #include "Tests/Runtime/Input/InputManagerFixture.h"
 #include "Tests/Support/TemporaryFolder.h"
 

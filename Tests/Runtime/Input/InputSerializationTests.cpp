@@ -1,4 +1,4 @@
-#include "Runtime/Input/KeyNames.h"
+#include "PlatformDependent/KeyCodes/KeyNames.h"
 #include "Runtime/Serialize/MemoryStream.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TypeTree.h"

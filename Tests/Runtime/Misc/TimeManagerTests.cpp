@@ -1,6 +1,6 @@
 #include "Runtime/Misc/TimeManager.h"
 
-#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/RealtimeClock.h"
 #include "Runtime/Serialize/TypeTree.h"

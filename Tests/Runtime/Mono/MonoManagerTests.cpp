@@ -1,8 +1,8 @@
 #include "Runtime/Mono/MonoManager.h"
 
-#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Player/PlayerStartup.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Mono/ManagedStrings.h"

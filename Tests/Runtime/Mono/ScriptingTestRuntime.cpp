@@ -1,9 +1,9 @@
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Player/PlayerStartup.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

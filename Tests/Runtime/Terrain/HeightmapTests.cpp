@@ -1,8 +1,8 @@
 #include "Runtime/Terrain/Heightmap.h"
 
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Tests/PlatformDependent/Physics/PhysicsSceneFixture.h"
+#include "Tests/Backends/Physics/PhysicsSceneFixture.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

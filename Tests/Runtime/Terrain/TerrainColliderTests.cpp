@@ -1,6 +1,6 @@
 #include "Runtime/Terrain/TerrainCollider.h"
 
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Graphics/Transform.h"

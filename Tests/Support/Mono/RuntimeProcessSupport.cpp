@@ -1,10 +1,10 @@
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "PlatformDependent/Player/PlayerStartup.h"
 #include "PlatformDependent/RuntimeLibraries/DynamicLibrary.h"
 #include "PlatformDependent/RuntimeLibraries/LoadMono.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Player/PlayerStartup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Utilities/PathNameUtility.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsTypes.h"
+#include "Backends/Physics/PhysicsTypes.h"
 
 #include <string>
 

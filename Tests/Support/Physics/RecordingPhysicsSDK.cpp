@@ -1,6 +1,6 @@
 #include "Tests/Support/Physics/RecordingPhysicsSDK.h"
 
-#include "PlatformDependent/Physics/PhysicsCooking.h"
+#include "Backends/Physics/PhysicsCooking.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/Physics/RecordingPhysicsFormat.h"
 

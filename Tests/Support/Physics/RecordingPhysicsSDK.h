@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/Physics/PhysicsSDK.h"
+#include "Backends/Physics/PhysicsSDK.h"
 
 #include <deque>
 #include <map>

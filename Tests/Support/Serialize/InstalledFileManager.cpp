@@ -1,6 +1,6 @@
 #include "Tests/Support/Serialize/InstalledFileManager.h"
 
-#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/Objects/BaseObject.h"
 
 InstalledFileManager::InstalledFileManager()

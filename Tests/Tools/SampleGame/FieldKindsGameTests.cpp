@@ -1,4 +1,4 @@
-#include "Tests/PlatformDependent/Player/Executable/PlayerProcess.h"
+#include "Tests/Player/Executable/PlayerProcess.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

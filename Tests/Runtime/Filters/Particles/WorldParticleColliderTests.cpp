@@ -3,7 +3,7 @@
 // handler may destroy a particle system.
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
 
-#include "PlatformDependent/Physics/BulletPhysicsSDK.h"
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/PhysicsManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 
-#include "PlatformDependent/D3D9/MemoryD3D9.h"
+#include "Backends/D3D9/MemoryD3D9.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>

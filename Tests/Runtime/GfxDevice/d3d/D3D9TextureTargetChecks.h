@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 
 #include <gtest/gtest.h>

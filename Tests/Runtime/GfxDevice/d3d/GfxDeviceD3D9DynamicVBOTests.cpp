@@ -1,6 +1,6 @@
 #include "Tests/Runtime/GfxDevice/d3d/GfxDeviceD3D9Fixture.h"
 
-#include "PlatformDependent/D3D9/D3D9Interfaces.h"
+#include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/VBO.h"
 

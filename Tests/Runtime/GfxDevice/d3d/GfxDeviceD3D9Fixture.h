@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDependent/D3D9/MemoryD3D9.h"
+#include "Backends/D3D9/MemoryD3D9.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Caps.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"

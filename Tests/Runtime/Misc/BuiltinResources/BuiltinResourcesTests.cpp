@@ -1,7 +1,7 @@
 #include "Runtime/Misc/BuiltinResources.h"
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
-#include "PlatformDependent/Player/EngineSubsystems.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/Primitives.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformDependent/Player/EngineSubsystems.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/RenderManager.h"

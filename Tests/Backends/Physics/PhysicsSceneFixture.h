@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Backends/Physics/PhysicsSDK.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+// What a scene's receiver heard, one record per report.
+struct HeardTrigger
+{
+    PhysicsShapeHandle trigger;
+    PhysicsShapeHandle other;
+    uint32_t status;
+};
+
+class ReportLog final : public PhysicsReportReceiver
+{
+public:
+    void OnTrigger(PhysicsShapeHandle triggerShape, PhysicsShapeHandle otherShape, uint32_t status) override
+    {
+        triggers.push_back({triggerShape, otherShape, status});
+    }
+    void OnContact(const PhysicsContactReport& report) override { contacts.push_back(report); }
+    bool OnJointBreak(float, void*) override { return true; }
+
+    std::vector<HeardTrigger> triggers;
+    std::vector<PhysicsContactReport> contacts;
+};
+
+// Keeps every number a scene's receiver hears, and the poses a test adds,
+// bit for bit: two runs that must agree exactly compare their traces.
+class BitTrace final : public PhysicsReportReceiver
+{
+public:
+    void OnTrigger(PhysicsShapeHandle triggerShape, PhysicsShapeHandle otherShape, uint32_t status) override
+    {
+        Add(triggerShape.id);
+        Add(otherShape.id);
+        Add(status);
+    }
+    void OnContact(const PhysicsContactReport& report) override
+    {
+        ++contacts;
+        Add(report.actorA.id);
+        Add(report.actorB.id);
+        Add(report.events);
+        Add(report.normalForce);
+        Add(report.frictionForce);
+        Add(report.relativeVelocity);
+        Add(uint32_t(report.points.size()));
+        for (const PhysicsContactPoint& point : report.points)
+        {
+            Add(point.shapeA.id);
+            Add(point.shapeB.id);
+            Add(point.point);
+            Add(point.normal);
+            Add(point.separation);
+        }
+    }
+    bool OnJointBreak(float, void*) override { return true; }
+
+    void Add(uint32_t value) { bits.push_back(value); }
+    void Add(float value) { bits.push_back(std::bit_cast<uint32_t>(value)); }
+    void Add(const Vector3f& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    void Add(const PhysicsPose& pose)
+    {
+        Add(pose.position);
+        Add(pose.rotation.x);
+        Add(pose.rotation.y);
+        Add(pose.rotation.z);
+        Add(pose.rotation.w);
+    }
+
+    std::vector<uint32_t> bits;
+    size_t contacts = 0;
+};
+
+// Builds scenes through the layer's interface alone, set up as the physics
+// components set up their main scene: gravity, the contact reports of actor
+// groups 0 to 2, and collision group 3 passing through itself.
+class PhysicsSceneFixture
+{
+public:
+    static void SetUpMainScene(PhysicsSDK& sdk, PhysicsSceneHandle scene)
+    {
+        sdk.SetGravity(scene, {0.0f, -9.81f, 0.0f});
+        const uint32_t notify[3] = {0, kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnEndTouch,
+                                    kPhysicsNotifyOnStartTouch | kPhysicsNotifyOnEndTouch | kPhysicsNotifyOnTouch};
+        for (uint16_t i = 0; i < 3; ++i)
+        {
+            for (uint16_t j = 0; j < 3; ++j)
+            {
+                sdk.SetActorGroupPairFlags(scene, i, j, notify[i] | notify[j]);
+            }
+        }
+        sdk.SetGroupCollisionFlag(scene, 3, 3, false);
+    }
+
+    static PhysicsShapeDesc Box(const Vector3f& halfExtents, uint16_t group = 0)
+    {
+        PhysicsShapeDesc shape;
+        shape.kind = PhysicsShapeKind::Box;
+        shape.boxHalfExtents = halfExtents;
+        shape.group = group;
+        return shape;
+    }
+
+    static PhysicsShapeDesc Sphere(float radius, uint16_t group = 0)
+    {
+        PhysicsShapeDesc shape;
+        shape.kind = PhysicsShapeKind::Sphere;
+        shape.radius = radius;
+        shape.group = group;
+        return shape;
+    }
+
+    static PhysicsActorDesc Static(const Vector3f& position, PhysicsShapeDesc shape)
+    {
+        PhysicsActorDesc actor;
+        actor.globalPose = {position, kIdentityQuaternionf};
+        actor.shapes.push_back(std::move(shape));
+        return actor;
+    }
+
+    // A body whose mass properties come from its shapes (no inertia given).
+    static PhysicsActorDesc Dynamic(const Vector3f& position, std::vector<PhysicsShapeDesc> shapes, uint16_t group = 2)
+    {
+        PhysicsActorDesc actor;
+        actor.globalPose = {position, kIdentityQuaternionf};
+        actor.hasBody = true;
+        actor.body.mass = 1.0f;
+        actor.body.massSpaceInertia = kZeroVector3f;
+        actor.shapes = std::move(shapes);
+        actor.group = group;
+        return actor;
+    }
+};
