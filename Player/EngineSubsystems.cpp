@@ -1,10 +1,11 @@
 #include "Player/EngineSubsystems.h"
 
+#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/Window/QuitSignals.h"
 #include "Player/FatalErrorDialog.h"
 #include "Player/PlayerCrashReport.h"
-#include "Player/PlayerMain.h"
+#include "Player/PlayerProcessFacts.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Audio/Streaming/AudioDevice.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/DefaultFont.h"
@@ -34,6 +36,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Gui/GUIEventDispatcher.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -41,19 +44,23 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeScriptComponentHost.h"
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
 #include "Runtime/Mono/ScriptCollision.h"
 #include "Runtime/Mono/ScriptControllerHit.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
+#include "Runtime/Network/ScriptRPC.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
 #include "Runtime/ScreenManager/ScreenManager.h"
 #include "Runtime/Serialize/PersistentPointerMapping.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Shaders/PropertySheetScopes.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ScriptPassHost.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
@@ -450,39 +457,118 @@ void UninstallAnimationClipUsers()
     AnimationClip::SetChangedFunction(nullptr);
 }
 
+// Scripts' methods callable from other peers are registered with the
+// network layer as the script host binds them.
+void InstallScriptRPCHook()
+{
+    SetScriptRPCHook(&RegisterScriptRPCMethod);
+}
+void UninstallScriptRPCHook()
+{
+    SetScriptRPCHook(nullptr);
+}
+
+// GUI events reach the scripts' OnGUI, and the windows they register.
+void InstallGUIReceivers()
+{
+    SetGUIReceiverCall(&MonoBehaviour::CallGUIReceiver);
+    SetGUIWindowPass(&RunGUIWindowPass);
+}
+void UninstallGUIReceivers()
+{
+    SetGUIReceiverCall(nullptr);
+    SetGUIWindowPass(nullptr);
+}
+
+void InitializeBulletPhysics()
+{
+    InitializePhysicsWorld(std::make_unique<BulletPhysicsSDK>());
+}
+
+// Shaders named by scripts, fallbacks and passes are found in the loaded
+// name registry.
+void InstallShaderLookup()
+{
+    SetShaderLookup(&FindShaderInRegistry);
+}
+void UninstallShaderLookup()
+{
+    SetShaderLookup(nullptr);
+}
+
 constexpr EngineSubsystem kEngineSubsystems[] = {
-    {"quit signals", EngineStage::kProcess, &InstallQuitSignalHandlers, &RemoveQuitSignalHandlers},
-    {"fatal error dialog", EngineStage::kProcess, &InstallFatalErrorDialog, &KeepToTheEndOfTheProcess},
-    {"crash reporter", EngineStage::kLog, &InstallCrashReporter, &KeepToTheEndOfTheProcess},
-    {"managed wrappers", EngineStage::kScripting, &InstallManagedWrapperHost, &UninstallManagedWrapperHost},
-    {"script components", EngineStage::kScripting, &InstallScriptComponentHost, &UninstallScriptComponentHost},
-    {"script passes", EngineStage::kScripting, &InstallScriptPassHost, &UninstallScriptPassHost},
-    {"managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces, &UninstallManagedStackTraces},
-    {"script collisions", EngineStage::kScripting, &InstallScriptCollisions, &UninstallScriptCollisions},
-    {"controller hits", EngineStage::kScripting, &InstallControllerHits, &UninstallControllerHits},
-    {"file manager", EngineStage::kFiles, &InstallFileManagerLinks, &UninstallFileManagerLinks},
-    {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
+    {EngineLink::kQuitSignals, "quit signals", EngineStage::kProcess, &InstallQuitSignalHandlers,
+     &RemoveQuitSignalHandlers},
+    {EngineLink::kFatalErrorDialog, "fatal error dialog", EngineStage::kProcess, &InstallFatalErrorDialog,
+     &KeepToTheEndOfTheProcess},
+    {EngineLink::kCrashReporter, "crash reporter", EngineStage::kLog, &InstallCrashReporter, &KeepToTheEndOfTheProcess},
+    {EngineLink::kManagedWrappers, "managed wrappers", EngineStage::kScripting, &InstallManagedWrapperHost,
+     &UninstallManagedWrapperHost},
+    {EngineLink::kScriptComponents, "script components", EngineStage::kScripting, &InstallScriptComponentHost,
+     &UninstallScriptComponentHost},
+    {EngineLink::kScriptPasses, "script passes", EngineStage::kScripting, &InstallScriptPassHost,
+     &UninstallScriptPassHost},
+    {EngineLink::kManagedStackTraces, "managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces,
+     &UninstallManagedStackTraces},
+    {EngineLink::kScriptCollisions, "script collisions", EngineStage::kScripting, &InstallScriptCollisions,
+     &UninstallScriptCollisions},
+    {EngineLink::kControllerHits, "controller hits", EngineStage::kScripting, &InstallControllerHits,
+     &UninstallControllerHits},
+    {EngineLink::kScriptRPC, "script RPC", EngineStage::kScripting, &InstallScriptRPCHook, &UninstallScriptRPCHook},
+    {EngineLink::kGUIReceivers, "GUI receivers", EngineStage::kScripting, &InstallGUIReceivers, &UninstallGUIReceivers},
+    {EngineLink::kFileManager, "file manager", EngineStage::kFiles, &InstallFileManagerLinks,
+     &UninstallFileManagerLinks},
+    {EngineLink::kScreenContextSwitch, "screen context switch", EngineStage::kFiles, &InstallScreenContextClient,
+     &UninstallScreenContextClient},
     // Transfers still running at quit are aborted and waited for.
-    {"web requests", EngineStage::kFiles, &InitializeWebRequests, &ShutdownWebRequests},
-    {"animation clip users", EngineStage::kFiles, &InstallAnimationClipUsers, &UninstallAnimationClipUsers},
+    {EngineLink::kWebRequests, "web requests", EngineStage::kFiles, &InitializeWebRequests, &ShutdownWebRequests},
+    {EngineLink::kAnimationClipUsers, "animation clip users", EngineStage::kFiles, &InstallAnimationClipUsers,
+     &UninstallAnimationClipUsers},
     // The sound device; the game runs silent when it cannot be opened.
-    {"audio device", EngineStage::kGraphics, &InitializeAudio, &CleanupAudio},
-    {"property sheet scopes", EngineStage::kGraphics, &InstallPropertySheetScopes, &UninstallPropertySheetScopes},
-    {"shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks, &UninstallShaderAssetHooks},
-    {"renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks, &UninstallRendererMaterialHooks},
-    {"lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},
-    {"skybox", EngineStage::kGraphics, &InstallSkyboxHooks, &UninstallSkyboxHooks},
-    {"primitive resources", EngineStage::kGraphics, &InstallPrimitiveBinder, &UninstallPrimitiveBinder},
-    {"default font", EngineStage::kGraphics, &InstallDefaultFontSource, &UninstallDefaultFontSource},
-    {"collider fitting", EngineStage::kGraphics, &InstallColliderFitting, &UninstallColliderFitting},
-    {"flare occlusion", EngineStage::kGraphics, &InstallFlareOcclusion, &UninstallFlareOcclusion},
-    {"component destroyed", EngineStage::kGraphics, &InstallComponentDestroyedHook, &UninstallComponentDestroyedHook},
-    {"script render attachments", EngineStage::kGraphics, &InstallScriptRenderAttachments,
-     &UninstallScriptRenderAttachments},
-    {"render manager hosts", EngineStage::kManagers, &InstallRenderManagerHosts, &UninstallRenderManagerHosts},
-    {"game clock", EngineStage::kManagers, &InstallGameClock, &UninstallGameClock},
+    {EngineLink::kAudioDevice, "audio device", EngineStage::kGraphics, &InitializeAudio, &CleanupAudio},
+    // Rigid bodies run on Bullet.
+    {EngineLink::kPhysicsWorld, "physics world", EngineStage::kGraphics, &InitializeBulletPhysics,
+     &CleanupPhysicsWorld},
+    {EngineLink::kShaderLookup, "shader lookup", EngineStage::kGraphics, &InstallShaderLookup, &UninstallShaderLookup},
+    {EngineLink::kPropertySheetScopes, "property sheet scopes", EngineStage::kGraphics, &InstallPropertySheetScopes,
+     &UninstallPropertySheetScopes},
+    {EngineLink::kShaderAssets, "shader assets", EngineStage::kGraphics, &InstallShaderAssetHooks,
+     &UninstallShaderAssetHooks},
+    {EngineLink::kRendererMaterials, "renderer materials", EngineStage::kGraphics, &InstallRendererMaterialHooks,
+     &UninstallRendererMaterialHooks},
+    {EngineLink::kLighting, "lighting", EngineStage::kGraphics, &InstallLightingHooks, &UninstallLightingHooks},
+    {EngineLink::kSkybox, "skybox", EngineStage::kGraphics, &InstallSkyboxHooks, &UninstallSkyboxHooks},
+    {EngineLink::kPrimitiveResources, "primitive resources", EngineStage::kGraphics, &InstallPrimitiveBinder,
+     &UninstallPrimitiveBinder},
+    {EngineLink::kDefaultFont, "default font", EngineStage::kGraphics, &InstallDefaultFontSource,
+     &UninstallDefaultFontSource},
+    {EngineLink::kColliderFitting, "collider fitting", EngineStage::kGraphics, &InstallColliderFitting,
+     &UninstallColliderFitting},
+    {EngineLink::kFlareOcclusion, "flare occlusion", EngineStage::kGraphics, &InstallFlareOcclusion,
+     &UninstallFlareOcclusion},
+    {EngineLink::kComponentDestroyed, "component destroyed", EngineStage::kGraphics, &InstallComponentDestroyedHook,
+     &UninstallComponentDestroyedHook},
+    {EngineLink::kScriptRenderAttachments, "script render attachments", EngineStage::kGraphics,
+     &InstallScriptRenderAttachments, &UninstallScriptRenderAttachments},
+    {EngineLink::kRenderManagerHosts, "render manager hosts", EngineStage::kManagers, &InstallRenderManagerHosts,
+     &UninstallRenderManagerHosts},
+    {EngineLink::kGameClock, "game clock", EngineStage::kManagers, &InstallGameClock, &UninstallGameClock},
 };
 } // namespace
+
+// The enumeration names the rows: each stands at its link's place.
+constexpr bool EveryRowStandsAtItsLink()
+{
+    if (std::size(kEngineSubsystems) != kEngineLinkCount)
+        return false;
+    for (size_t i = 0; i < kEngineLinkCount; ++i)
+    {
+        if (static_cast<size_t>(kEngineSubsystems[i].link) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryRowStandsAtItsLink(), "the rows of the wiring table follow EngineLink's order");
 
 std::span<const EngineSubsystem> GetEngineSubsystems()
 {
@@ -507,9 +593,7 @@ void UninstallEngineSubsystems(EngineStage stage)
     }
 }
 
-const EngineSubsystem* FindEngineSubsystem(std::string_view name)
+const EngineSubsystem& GetEngineSubsystem(EngineLink link)
 {
-    const auto found = std::find_if(std::begin(kEngineSubsystems), std::end(kEngineSubsystems),
-                                    [name](const EngineSubsystem& subsystem) { return subsystem.name == name; });
-    return found != std::end(kEngineSubsystems) ? found : nullptr;
+    return kEngineSubsystems[static_cast<size_t>(link)];
 }

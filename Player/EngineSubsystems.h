@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
-#include <string_view>
 
 // The wiring of the engine: every hook and host through which a lower part
 // of the engine reaches a part built on top of it is installed here and
@@ -34,8 +34,48 @@ enum class EngineStage
     kManagers,
 };
 
+// Every link of the table by name, in table (start-up) order: the player
+// installs them by stage, tests install single ones by these names.
+enum class EngineLink
+{
+    kQuitSignals,
+    kFatalErrorDialog,
+    kCrashReporter,
+    kManagedWrappers,
+    kScriptComponents,
+    kScriptPasses,
+    kManagedStackTraces,
+    kScriptCollisions,
+    kControllerHits,
+    kScriptRPC,
+    kGUIReceivers,
+    kFileManager,
+    kScreenContextSwitch,
+    kWebRequests,
+    kAnimationClipUsers,
+    kAudioDevice,
+    kPhysicsWorld,
+    kShaderLookup,
+    kPropertySheetScopes,
+    kShaderAssets,
+    kRendererMaterials,
+    kLighting,
+    kSkybox,
+    kPrimitiveResources,
+    kDefaultFont,
+    kColliderFitting,
+    kFlareOcclusion,
+    kComponentDestroyed,
+    kScriptRenderAttachments,
+    kRenderManagerHosts,
+    kGameClock,
+};
+constexpr size_t kEngineLinkCount = static_cast<size_t>(EngineLink::kGameClock) + 1;
+
 struct EngineSubsystem
 {
+    EngineLink link;
+    // What the log and a reader call it.
     const char* name;
     EngineStage stage;
     void (*install)();
@@ -51,6 +91,5 @@ void InstallEngineSubsystems(EngineStage stage);
 // installed is taken out harmlessly.
 void UninstallEngineSubsystems(EngineStage stage);
 
-// The entry of that name; null when there is none. Tests install single
-// entries through it.
-const EngineSubsystem* FindEngineSubsystem(std::string_view name);
+// The entry of that link. Tests install single entries through it.
+const EngineSubsystem& GetEngineSubsystem(EngineLink link);

@@ -29,7 +29,6 @@
 namespace
 {
 std::chrono::steady_clock::time_point g_StartTime;
-PlayerProcessFacts g_ProcessFacts;
 
 // The log says how long start-up took, up to the first frame presented, and
 // how much processor time the whole process (every thread, from before the
@@ -87,16 +86,11 @@ PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* a
     return result;
 }
 
-const PlayerProcessFacts& GetPlayerProcessFacts()
-{
-    return g_ProcessFacts;
-}
-
 int PlayerMain(int argumentCount, char** arguments)
 {
     g_StartTime = std::chrono::steady_clock::now();
     const PlayerCommandLine commandLine = ParsePlayerCommandLine(argumentCount, arguments);
-    g_ProcessFacts.commandLine = commandLine;
+    SetPlayerProcessFacts({commandLine, {}, {}});
     // First of all: a quit signal during start-up is kept until the message
     // loop runs and then closes the game like one that comes later, instead
     // of killing the process half-started.
@@ -124,7 +118,7 @@ bool StartPlayer(const PlayerCommandLine& commandLine, const std::string& applic
     const std::string korvaFolder = AppendPathName(dataFolder, "korva");
     const std::string logPath = OpenPlayerLog(dataFolder);
     SetForceOpenGL(commandLine.forceOpenGL);
-    g_ProcessFacts = {commandLine, applicationFolder, logPath};
+    SetPlayerProcessFacts({commandLine, applicationFolder, logPath});
     InstallEngineSubsystems(EngineStage::kLog);
 
     if (!LoadOpenAL(korvaFolder))

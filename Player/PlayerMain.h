@@ -1,32 +1,12 @@
 #pragma once
 
+#include "Player/PlayerProcessFacts.h"
+
 #include <string>
 #include <string_view>
 
-// The switches the player reads from its command line. Each is found
-// anywhere in it, also inside a longer word, and is case-sensitive; the
-// whole command line still goes to the scripts.
-struct PlayerCommandLine
-{
-    // "-force-opengl": straight to the OpenGL device.
-    bool forceOpenGL = false;
-    // "-silent-crashes": no error or crash box, only the log and standard error.
-    bool silentCrashes = false;
-};
+// Reads the switches of the command line.
 PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* arguments);
-
-// What the process was started with, as the wiring table's process and log
-// rows read it: PlayerMain keeps the switches before it installs its first
-// rows, StartPlayer keeps them again with the application folder and the
-// log path before the log rows. Empty and false until then.
-struct PlayerProcessFacts
-{
-    PlayerCommandLine commandLine;
-    std::string applicationFolder;
-    // Empty when the log could not be made.
-    std::string logPath;
-};
-const PlayerProcessFacts& GetPlayerProcessFacts();
 
 // The player process from start to end: finds the data folder beside the
 // executable, opens the log, loads the audio library and the scripting

@@ -1,6 +1,5 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
-#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -16,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-KORVA_IMPLEMENT_CLASS(PhysicsManager, &PhysicsManager::InitClass, &PhysicsManager::CleanupClass);
+KORVA_IMPLEMENT_CLASS(PhysicsManager, &PhysicsManager::InitClass);
 
 namespace
 {
@@ -82,12 +81,6 @@ KORVA_IMPLEMENT_TRANSFER(PhysicsManager);
 void PhysicsManager::InitClass()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    InitializePhysicsWorld(std::make_unique<BulletPhysicsSDK>());
-}
-
-void PhysicsManager::CleanupClass()
-{
-    CleanupPhysicsWorld();
 }
 
 PhysicsManager::PhysicsManager(ObjectCreationMode mode)

@@ -47,7 +47,6 @@ public:
     ~PhysicsManager() override;
 
     static void InitClass();
-    static void CleanupClass();
 
     void ResetToDefaults() override;
     void CheckConsistency() override;

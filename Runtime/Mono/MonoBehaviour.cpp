@@ -95,8 +95,6 @@ void MonoBehaviour::InitializeClass()
 {
     GetMessageHandler().RegisterCatchAllHandler(kClassID, &MonoBehaviour::HandleEngineMessage,
                                                 &MonoBehaviour::CanHandleEngineMessage);
-    SetGUIReceiverCall(&MonoBehaviour::CallGUIReceiver);
-    SetGUIWindowPass(&RunGUIWindowPass);
 }
 
 MonoBehaviour::~MonoBehaviour()

@@ -161,6 +161,10 @@ public:
     // Registers the handler that turns engine messages into script calls.
     static void InitializeClass();
 
+    // The GUI dispatcher's call into the OnGUI of the script with that
+    // instance id (its receiver call, which the wiring table installs).
+    static bool CallGUIReceiver(int32_t receiver, GUIEvent& event, bool firstFlag, bool windowsFlag, int value);
+
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -170,7 +174,6 @@ private:
     static bool CanHandleEngineMessage(Object* receiver, int messageID, MessageData& data);
     static void DelayedAwakeCallback(Object* object, void* userData);
     static void DelayedStartCallback(Object* object, void* userData);
-    static bool CallGUIReceiver(int32_t receiver, GUIEvent& event, bool firstFlag, bool windowsFlag, int value);
 
     // With an instance: "Start" when due, then the cached method on an
     // active game object.

@@ -18,7 +18,7 @@
 #include "Runtime/Transport/TransportPeer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-KORVA_IMPLEMENT_CLASS(NetworkView, &InstallScriptRPCHook);
+KORVA_IMPLEMENT_CLASS(NetworkView);
 
 namespace
 {

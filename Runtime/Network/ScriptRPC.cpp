@@ -397,10 +397,6 @@ bool ForEachScriptWithRPC(GameObject& gameObject, const char* name, bool& outSto
     return found;
 }
 
-void RegisterScriptMethod(const char* name, MonoMethod*)
-{
-    NetworkManagerProcedures::RegisterScriptCallEverywhere(name);
-}
 } // namespace
 
 RPCMethodSearch FindRPCMethod(Component& component, const char* name, MonoMethod*& outMethod)
@@ -557,7 +553,7 @@ void CallScriptOnNetworkInstantiate(Component& component, const NetworkMessageIn
     CallRPCMethod(*behaviour, method, noArguments, info, *classes);
 }
 
-void InstallScriptRPCHook()
+void RegisterScriptRPCMethod(const char* name, MonoMethod*)
 {
-    SetScriptRPCHook(&RegisterScriptMethod);
+    NetworkManagerProcedures::RegisterScriptCallEverywhere(name);
 }

@@ -60,8 +60,8 @@ bool ReceiveScriptRPC(NetworkView& view, const char* name, BitBuffer& arguments,
 // that do not read. It needs no RPC mark.
 void CallScriptOnNetworkInstantiate(Component& component, const NetworkMessageInfo& info);
 
-// Lets the script host tell the network layer about every script method
-// marked as callable from other peers, as it binds the scripts; each name is
-// registered with every network manager's transport, now and to come.
-// NetworkView's class init.
-void InstallScriptRPCHook();
+// What the script host calls for every script method marked as callable
+// from other peers, as it binds the scripts (its RPC hook, which the wiring
+// table installs): the name is registered with every network manager's
+// transport, now and to come.
+void RegisterScriptRPCMethod(const char* name, MonoMethod* method);

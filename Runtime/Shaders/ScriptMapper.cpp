@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-KORVA_IMPLEMENT_CLASS(ScriptMapper, &ScriptMapper::InitClass);
+KORVA_IMPLEMENT_CLASS(ScriptMapper);
 
 template <class TransferFunction> void ScriptMapper::Transfer(TransferFunction& transfer)
 {
@@ -58,22 +58,7 @@ constexpr LegacyShaderName kLegacyShaderNames[] = {
 };
 static_assert(std::size(kLegacyShaderNames) == 30);
 
-// A shader whose parse is running is not found, so a fallback cycle ends.
-ShaderLookupResult FindShaderInRegistry(std::string_view name)
-{
-    const ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShaderByName(name) : nullptr;
-    if (shader == nullptr || shader->IsParsing())
-        return {};
-    shader->ParseIfNeeded();
-    return {shader->GetParsedShader(), shader->GetInstanceID()};
-}
 } // namespace
-
-void ScriptMapper::InitClass()
-{
-    SetShaderLookup(&FindShaderInRegistry);
-}
 
 const char* GetCurrentNameOfLegacyShader(std::string_view oldName)
 {
@@ -101,4 +86,14 @@ bool ScriptMapper::RemoveShader(const Shader* shader)
 ScriptMapper* GetScriptMapper()
 {
     return ObjectCast<ScriptMapper>(GetManager(kScriptMapperSlot));
+}
+
+ShaderLookupResult FindShaderInRegistry(std::string_view name)
+{
+    const ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShaderByName(name) : nullptr;
+    if (shader == nullptr || shader->IsParsing())
+        return {};
+    shader->ParseIfNeeded();
+    return {shader->GetParsedShader(), shader->GetInstanceID()};
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/NameToObjectMap.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -16,9 +17,6 @@ class ScriptMapper final : public GlobalGameManager
 {
     KORVA_SERIALIZED_CLASS(ScriptMapper, GlobalGameManager)
 public:
-    // Makes FindShaderAndParse answer from the loaded registry.
-    static void InitClass();
-
     // The shader registered under name; else, when name is one of the old
     // built-in names, the shader registered under its current name (never
     // translated twice); else null. May load the shader.
@@ -40,3 +38,8 @@ ScriptMapper* GetScriptMapper();
 // The current name of an old built-in shader name (compared exactly, in
 // table order); null for any other name.
 const char* GetCurrentNameOfLegacyShader(std::string_view oldName);
+
+// Answers FindShaderAndParse from the loaded registry, parsing the shader if
+// needed (the shader lookup the wiring table installs). A shader whose parse
+// is running is not found, so a fallback cycle ends.
+ShaderLookupResult FindShaderInRegistry(std::string_view name);

@@ -95,7 +95,7 @@ void PlayerShellTest::SetUp()
     m_Time = GetTimeManager();
     m_Time->SetRealtimeClock(&m_Clock);
     m_Time->ResetTime();
-    FindEngineSubsystem("game clock")->install();
+    GetEngineSubsystem(EngineLink::kGameClock).install();
 
     m_Listener = CreateObject<GameObject>();
     m_Listener->AttachComponent(*CreateObject<PauseListener>());
@@ -120,7 +120,7 @@ void PlayerShellTest::TearDown()
     ResetPlayerState();
     SetScreenManager(nullptr);
     DestroyObject(m_Listener);
-    FindEngineSubsystem("game clock")->uninstall();
+    GetEngineSubsystem(EngineLink::kGameClock).uninstall();
     m_Managers.reset();
 }
 

@@ -12,6 +12,7 @@
 // Each script assembly is named relative to the data folder ("lib/...").
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "Player/EngineSubsystems.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -1645,6 +1646,9 @@ int main(int argc, char** argv)
 
     RegisterEngineClasses();
     InitializeEngineClasses();
+    // The physics manager's defaults are those of the physics layer the
+    // player runs on.
+    GetEngineSubsystem(EngineLink::kPhysicsWorld).install();
     // Materials parse their shader when they are given one, which needs a
     // device.
     ScopedRecordingDevice device;

@@ -8,6 +8,7 @@
 // device), what playing an animation does with every clip (each curve
 // evaluated in and out of its keys, the range, a crop with a loop key as
 // adding a clip makes) and the unload, which destroys everything. Nothing of it may crash, hang or leak.
+#include "Player/EngineSubsystems.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -251,6 +252,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     RegisterEngineClasses();
     InitializeEngineClasses();
+    // Colliders and bodies run on Bullet, as in the player.
+    GetEngineSubsystem(EngineLink::kPhysicsWorld).install();
     g_Device = new ScopedRecordingDevice;
     // Passes read the materials' properties, as in the player.
     static const ScopedPropertySheetScopes s_Scopes;

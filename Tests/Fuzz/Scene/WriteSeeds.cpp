@@ -7,6 +7,7 @@
 // renderer it takes over, a mesh in the first layout with levels of detail,
 // an animation clip with curves of every kind and events, and a terrain
 // with heights, details, trees and two splats.
+#include "Player/EngineSubsystems.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -330,6 +331,8 @@ int main(int argc, char** argv)
     }
     RegisterEngineClasses();
     InitializeEngineClasses();
+    // Colliders and bodies run on Bullet, as in the player.
+    GetEngineSubsystem(EngineLink::kPhysicsWorld).install();
     const std::string folder = argv[1];
     bool written = true;
     auto write = [&](const char* name, const SceneFileWriter& writer)

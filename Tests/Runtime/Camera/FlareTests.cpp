@@ -470,9 +470,10 @@ TEST(FlareTransfer, TheStoredLayoutIsPinnedAndALayoutBelow0ReadsAs0)
 // the camera, then a crate dropped in between.
 TEST_F(FlareTest, ACrateBetweenTheCameraAndALensFlareFadesItOut)
 {
-    ASSERT_NE(GetPhysicsSDK(), nullptr);
+    const EngineSubsystem& bullet = GetEngineSubsystem(EngineLink::kPhysicsWorld);
+    bullet.install();
     ManagersInSlots physics{{PhysicsManager::kClassID, kPhysicsManagerSlot}};
-    const EngineSubsystem& occlusionByColliders = *FindEngineSubsystem("flare occlusion");
+    const EngineSubsystem& occlusionByColliders = GetEngineSubsystem(EngineLink::kFlareOcclusion);
     occlusionByColliders.install();
 
     FlarePtr flare = MakeFlare(0, {Element(0, 0.0f, 1.0f)});
@@ -499,4 +500,5 @@ TEST_F(FlareTest, ACrateBetweenTheCameraAndALensFlareFadesItOut)
     EXPECT_GT(Frames(1)[0], 0.0f) << "moved aside, it shows again";
     made.DestroyAll();
     occlusionByColliders.uninstall();
+    bullet.uninstall();
 }

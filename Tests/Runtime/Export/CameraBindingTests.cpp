@@ -347,10 +347,11 @@ TEST(GraphicsBindings, CameraRenderSuitePassesOnOpenGL)
                 ManagersInSlots managers{{Scene::kClassID, kSceneSlot},
                                          {RenderManager::kClassID, kRenderManagerSlot},
                                          {RenderSettings::kClassID, kRenderSettingsSlot}};
-                const char* const links[] = {"property sheet scopes", "shader assets", "renderer materials",
-                                             "script render attachments", "render manager hosts"};
-                for (const char* link : links)
-                    FindEngineSubsystem(link)->install();
+                const EngineLink links[] = {EngineLink::kPropertySheetScopes, EngineLink::kShaderAssets,
+                                            EngineLink::kRendererMaterials, EngineLink::kScriptRenderAttachments,
+                                            EngineLink::kRenderManagerHosts};
+                for (const EngineLink link : links)
+                    GetEngineSubsystem(link).install();
                 ExpectScriptSuitePasses("KorvaEngine.Tests.CameraRenderBindings");
                 RenderTexture::SetActive(nullptr);
                 DestroyObjectsOfClass(ClassIDs::kGameObject);
@@ -361,7 +362,7 @@ TEST(GraphicsBindings, CameraRenderSuitePassesOnOpenGL)
                 DestroyObjectsOfClass(ClassIDs::kShader);
                 DestroyObjectsOfClass(ClassIDs::kMonoScript);
                 for (auto link = std::rbegin(links); link != std::rend(links); ++link)
-                    FindEngineSubsystem(*link)->uninstall();
+                    GetEngineSubsystem(*link).uninstall();
             }
             DestroyGfxDevice();
         });

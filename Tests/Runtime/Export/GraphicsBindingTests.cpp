@@ -161,9 +161,9 @@ TEST(GraphicsBindings, MaterialSuitePassesOnOpenGL)
             {
                 ScriptScene scene;
                 ASSERT_TRUE(scene.IsRunning());
-                FindEngineSubsystem("property sheet scopes")->install();
-                FindEngineSubsystem("shader assets")->install();
-                FindEngineSubsystem("renderer materials")->install();
+                GetEngineSubsystem(EngineLink::kPropertySheetScopes).install();
+                GetEngineSubsystem(EngineLink::kShaderAssets).install();
+                GetEngineSubsystem(EngineLink::kRendererMaterials).install();
                 const ScriptTestFunction functions[] = {
                     {"KorvaEngine.Tests.MaterialBindings::PrepareTarget", ToBindingFunction(&PrepareTarget)},
                     {"KorvaEngine.Tests.MaterialBindings::ServeMovie", ToBindingFunction(&ServeMovie)},
@@ -171,9 +171,9 @@ TEST(GraphicsBindings, MaterialSuitePassesOnOpenGL)
                 AddScriptTestFunctions(functions);
                 ExpectScriptSuitePasses("KorvaEngine.Tests.MaterialBindings");
                 DestroyGraphicsLeftBehind();
-                FindEngineSubsystem("renderer materials")->uninstall();
-                FindEngineSubsystem("shader assets")->uninstall();
-                FindEngineSubsystem("property sheet scopes")->uninstall();
+                GetEngineSubsystem(EngineLink::kRendererMaterials).uninstall();
+                GetEngineSubsystem(EngineLink::kShaderAssets).uninstall();
+                GetEngineSubsystem(EngineLink::kPropertySheetScopes).uninstall();
             }
             DestroyGfxDevice();
         });

@@ -24,10 +24,10 @@ void ExpectPhysicsSuitesPass(std::initializer_list<const char*> suites)
             ScriptScene scene;
             ASSERT_TRUE(scene.IsRunning());
             ManagersInSlots physics{{PhysicsManager::kClassID, kPhysicsManagerSlot}};
-            FindEngineSubsystem("script collisions")->install();
+            GetEngineSubsystem(EngineLink::kScriptCollisions).install();
             for (const char* suite : suites)
                 ExpectScriptSuitePasses(suite);
-            FindEngineSubsystem("script collisions")->uninstall();
+            GetEngineSubsystem(EngineLink::kScriptCollisions).uninstall();
         });
 }
 

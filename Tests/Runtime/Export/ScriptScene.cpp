@@ -114,7 +114,7 @@ ScriptScene::ScriptScene()
     });
     GetTimeManager()->SetRealtimeClock(&m_Clock);
     GetTimeManager()->ResetTime();
-    FindEngineSubsystem("game clock")->install();
+    GetEngineSubsystem(EngineLink::kGameClock).install();
     GetBuildSettings()->SetLevels({"Assets/Start.level"});
 
     const ScriptTestFunction functions[] = {
@@ -133,7 +133,7 @@ ScriptScene::ScriptScene()
 
 ScriptScene::~ScriptScene()
 {
-    FindEngineSubsystem("game clock")->uninstall();
+    GetEngineSubsystem(EngineLink::kGameClock).uninstall();
     // The managers go while the runtime still runs: delayed calls hold
     // script handles.
     m_Managers.reset();

@@ -150,7 +150,7 @@ TEST_F(NotificationTest, ADyingComponentIsReportedThroughTheManagerInItsSlot)
     NotifyComponentDestroyed(component);
     EXPECT_EQ(g_Heard, Heard{"listener"});
     // Destroying the component reports it through the engine's hook.
-    const EngineSubsystem& hook = *FindEngineSubsystem("component destroyed");
+    const EngineSubsystem& hook = GetEngineSubsystem(EngineLink::kComponentDestroyed);
     hook.install();
     DestroyObject(component);
     hook.uninstall();

@@ -309,7 +309,7 @@ TEST_F(TimeManagerTest, LoadTakesTheStoredValuesAndClampsTheStep)
 TEST(TimeManagerClock, TheManagerInItsSlotIsTheGameClockWhileWired)
 {
     const GameClock* standing = &GetGameClock();
-    const EngineSubsystem& clock = *FindEngineSubsystem("game clock");
+    const EngineSubsystem& clock = GetEngineSubsystem(EngineLink::kGameClock);
     // Making a manager is not enough: the wiring picks the one in the slot.
     TimeManager* manager = CreateObject<TimeManager>();
     ASSERT_NE(manager, nullptr);

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-// A recording device, a shader registry in its manager slot, and shader
-// assets that go with the test; the shader system is cleaned up after them.
+// A recording device, a shader registry in its manager slot that shaders
+// are looked up in (as the player's wiring makes them), and shader assets
+// that go with the test; the shader system is cleaned up after them.
 class ShaderAssetTest : public ShaderTest
 {
 protected:
@@ -20,6 +21,7 @@ protected:
     {
         m_Mapper = CreateObject<ScriptMapper>();
         GetManagerTable().managers[kScriptMapperSlot] = m_Mapper;
+        m_PreviousLookup = SetShaderLookup(&FindShaderInRegistry);
     }
 
     ~ShaderAssetTest() override
@@ -29,6 +31,7 @@ protected:
             DestroyObject(placeholder);
         DestroyObject(m_Mapper);
         CleanupShaderSystem();
+        SetShaderLookup(m_PreviousLookup);
         SetGlobalMaximumShaderLOD(2147483647);
         GetGraphicsCaps() = m_SavedCaps;
     }
@@ -80,4 +83,5 @@ protected:
     ScriptMapper* m_Mapper = nullptr;
     const GraphicsCaps m_SavedCaps = GetGraphicsCaps();
     std::vector<ObjectPtr<Object>> m_Owned;
+    ShaderLookup m_PreviousLookup = nullptr;
 };

@@ -29,7 +29,7 @@ RenderManagerFixture::RenderManagerFixture()
     : manager(*CreateObject<RenderManager>())
 {
     GetManagerTable().managers[kRenderManagerSlot] = &manager;
-    FindEngineSubsystem("render manager hosts")->install();
+    GetEngineSubsystem(EngineLink::kRenderManagerHosts).install();
 }
 
 RenderManagerFixture::~RenderManagerFixture()
@@ -38,7 +38,7 @@ RenderManagerFixture::~RenderManagerFixture()
         DestroyObject(shot.gameObject);
     for (RenderTexture* texture : m_Textures)
         DestroyObject(texture);
-    FindEngineSubsystem("render manager hosts")->uninstall();
+    GetEngineSubsystem(EngineLink::kRenderManagerHosts).uninstall();
     GetManagerTable().managers[kRenderManagerSlot] = nullptr;
     DestroyObject(&manager);
 }

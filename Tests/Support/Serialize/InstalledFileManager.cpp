@@ -5,14 +5,14 @@
 
 InstalledFileManager::InstalledFileManager()
 {
-    FindEngineSubsystem("file manager")->install();
+    GetEngineSubsystem(EngineLink::kFileManager).install();
 }
 
 InstalledFileManager::~InstalledFileManager()
 {
     // A manager made to replace this one has linked itself already.
     if (GetPersistentObjectSource() == this)
-        FindEngineSubsystem("file manager")->uninstall();
+        GetEngineSubsystem(EngineLink::kFileManager).uninstall();
 }
 
 Object* LoadObjectOfBuiltFile(const std::vector<uint8_t>& file, int32_t localID)

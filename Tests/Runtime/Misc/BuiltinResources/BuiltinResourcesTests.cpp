@@ -312,15 +312,14 @@ TEST_F(BuiltinResourcesTest, TheDefaultFontIsTheBuiltinFont)
     WriteResourceFile(kDefaultAssets);
     RegisterProcessTableOnce();
     EXPECT_EQ(GetDefaultFont(), nullptr);
-    const EngineSubsystem* source = FindEngineSubsystem("default font");
-    ASSERT_NE(source, nullptr);
-    source->install();
+    const EngineSubsystem& source = GetEngineSubsystem(EngineLink::kDefaultFont);
+    source.install();
     Font* font = GetDefaultFont();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetName(), "font");
     EXPECT_EQ(font->GetHideFlags(), 15u);
     EXPECT_EQ(GetDefaultFont(), font);
-    source->uninstall();
+    source.uninstall();
     EXPECT_EQ(GetDefaultFont(), nullptr);
 }
 
@@ -332,9 +331,8 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
 {
     WriteResourceFile(kDefaultAssets);
     RegisterProcessTableOnce();
-    const EngineSubsystem* binder = FindEngineSubsystem("primitive resources");
-    ASSERT_NE(binder, nullptr);
-    binder->install();
+    const EngineSubsystem& binder = GetEngineSubsystem(EngineLink::kPrimitiveResources);
+    binder.install();
     const struct
     {
         int primitive;
@@ -369,6 +367,6 @@ TEST_F(BuiltinResourcesTest, APrimitivesRendererDrawsItsBuiltinMeshWithTheDefaul
         EXPECT_EQ(renderer->GetMaterial(0), material->GetInstanceID());
         DestroyObject(primitive);
     }
-    binder->uninstall();
+    binder.uninstall();
 }
 } // namespace

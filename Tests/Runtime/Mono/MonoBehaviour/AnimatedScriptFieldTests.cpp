@@ -50,9 +50,9 @@ void CheckAnimatedScriptFieldAndColour(ScriptLevel& level)
 {
     const ManagersInSlots managers{{ClassIDs::kNotificationManager, kNotificationManagerSlot},
                                    {ClassIDs::kAnimationManager, kAnimationManagerSlot}};
-    const char* const links[] = {"animation clip users", "component destroyed"};
-    for (const char* link : links)
-        FindEngineSubsystem(link)->install();
+    const EngineLink links[] = {EngineLink::kAnimationClipUsers, EngineLink::kComponentDestroyed};
+    for (const EngineLink link : links)
+        GetEngineSubsystem(link).install();
 
     GameObject& lamp = level.Spawn("Lamp", {"AnimatedFields"});
     auto& behaviour = *lamp.GetComponent<MonoBehaviour>();
@@ -113,8 +113,8 @@ void CheckAnimatedScriptFieldAndColour(ScriptLevel& level)
     DestroyObject(drawn);
     DestroyObject(clip);
     DestroyObject(shared);
-    for (const char* link : links)
-        FindEngineSubsystem(link)->uninstall();
+    for (const EngineLink link : links)
+        GetEngineSubsystem(link).uninstall();
 }
 
 // In the script fields' suite, so it also runs with the collector moving

@@ -39,7 +39,7 @@ public:
 
 // What scripts reach of the engine beyond the scripting runtime: their
 // render attachments and the render manager's hosts.
-inline constexpr const char* kEngineLinks[] = {"script render attachments", "render manager hosts"};
+inline constexpr EngineLink kEngineLinks[] = {EngineLink::kScriptRenderAttachments, EngineLink::kRenderManagerHosts};
 
 class ScriptLevel
 {
@@ -50,8 +50,8 @@ public:
         m_Trace = GetMonoManager()->FindClass("Trace", "");
         EXPECT_NE(m_Trace, nullptr);
         SetGameClock(&m_Clock);
-        for (const char* link : kEngineLinks)
-            FindEngineSubsystem(link)->install();
+        for (const EngineLink link : kEngineLinks)
+            GetEngineSubsystem(link).install();
     }
 
     // Everything goes while the runtime still runs: destroying a game object
@@ -69,8 +69,8 @@ public:
             DestroyObject(behaviour);
         for (MonoScript* script : m_Scripts)
             DestroyObject(script);
-        for (const char* link : kEngineLinks)
-            FindEngineSubsystem(link)->uninstall();
+        for (const EngineLink link : kEngineLinks)
+            GetEngineSubsystem(link).uninstall();
         SetGameClock(nullptr);
         // What the destroyed scripts saw is not the next level's.
         TakeTrace();
