@@ -107,17 +107,15 @@ public class SampleView : MonoBehaviour
     // The name is stored as it is typed; Enter says so in the log.
     void NameWindow(int id)
     {
-        // The built-in grid font measures a pixel a character: rows get
-        // their heights here.
-        GUILayout.Label("Your name:", GUILayout.Height(18));
+        GUILayout.Label("Your name:");
         GUI.SetNextControlName("player name");
-        string typed = GUILayout.TextField(m_PlayerName, 20, GUILayout.Height(24));
+        string typed = GUILayout.TextField(m_PlayerName, 20);
         if (typed != m_PlayerName)
         {
             m_PlayerName = typed;
             PlayerPrefs.SetString(kNameKey, m_PlayerName);
         }
-        bool showKeys = GUILayout.Toggle(m_ShowKeys, "Keys", GUILayout.Height(18));
+        bool showKeys = GUILayout.Toggle(m_ShowKeys, "Keys");
         if (showKeys != m_ShowKeys)
         {
             m_ShowKeys = showKeys;
@@ -130,7 +128,7 @@ public class SampleView : MonoBehaviour
         {
             m_KeysScroll = GUILayout.BeginScrollView(m_KeysScroll, GUILayout.Height(kKeysHeight));
             foreach (string line in kKeys)
-                GUILayout.Label(line, GUILayout.Height(16));
+                GUILayout.Label(line);
             GUILayout.EndScrollView();
         }
         Event evt = Event.current;
