@@ -25,8 +25,9 @@ public class SampleView : MonoBehaviour
     Material m_Sight;
     bool m_Paused;
     string m_PlayerName = "";
-    // Placed 122 pixels above the bottom of the screen when the game starts.
-    Rect m_NameWindow = new Rect { x = 10, width = 220, height = 106 };
+    // Placed 122 pixels above the bottom of the screen when the game starts,
+    // wide enough for the longest line of the keys beside their scrollbar.
+    Rect m_NameWindow = new Rect { x = 10, width = 290, height = 106 };
     // The window grows upwards by a list of the keys while its toggle is on.
     bool m_ShowKeys;
     Vector2 m_KeysScroll;
