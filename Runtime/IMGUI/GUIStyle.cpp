@@ -71,10 +71,11 @@ float LineHeightOf(const Font& font)
 }
 
 // A rectangle a script computed may hold values that are not finite, or so
-// far outside any screen that they have no whole pixel.
+// far outside any screen that the sums of a few of them, which placing the
+// content takes, are no whole pixel.
 bool HasWholePixels(const Rectf& rect)
 {
-    constexpr float kLimit = 1 << 30;
+    constexpr float kLimit = 1 << 24;
     for (const float value : {rect.x, rect.y, rect.width, rect.height})
     {
         if (!(std::abs(value) <= kLimit))
