@@ -89,6 +89,12 @@ int32_t ModifiersOf(const WindowMessage& message)
     return modifiers;
 }
 
+bool HasMousePosition(WindowMessageType type)
+{
+    return type == WindowMessageType::kMouseMove || type == WindowMessageType::kMouseDown ||
+           type == WindowMessageType::kMouseUp;
+}
+
 bool IsMouseEvent(int32_t type)
 {
     return type == GUIEvent::kMouseDown || type == GUIEvent::kMouseUp || type == GUIEvent::kMouseMove ||
@@ -176,11 +182,16 @@ GUIEvent TranslateInputMessage(const WindowMessage& message, const InputState& i
 
 void QueueInputMessage(const WindowMessage& message)
 {
-    const InputManager* input = GetInputManager();
+    InputManager* input = GetInputManager();
     if (input == nullptr)
         return;
-    GetGUIEventDispatcher().QueueEvent(
-        TranslateInputMessage(message, input->GetState(), GetScreenManager().GetHeight()));
+    const int screenHeight = GetScreenManager().GetHeight();
+    // A move or a press comes with where it happened: the polled position
+    // is a frame old, and a press right after a move belongs where the move
+    // went.
+    if (HasMousePosition(message.type))
+        input->SetMousePosition(static_cast<float>(message.x), static_cast<float>(screenHeight - message.y));
+    GetGUIEventDispatcher().QueueEvent(TranslateInputMessage(message, input->GetState(), screenHeight));
 }
 
 void ResetInputMessageTranslation()

@@ -6,8 +6,8 @@ struct WindowMessage;
 class InputState;
 
 // Window messages as events of the immediate-mode GUI. Positions come from
-// the polled mouse position, not from the message; keys are layout keys.
-// Main thread only.
+// the input manager's mouse position, which mouse messages move to where
+// they happened; keys are layout keys. Main thread only.
 
 // The GUI event of one message: key downs and ups (shift gives no key code;
 // keys that type nothing carry the function-key bit), typed characters
@@ -19,7 +19,9 @@ class InputState;
 // from the top.
 GUIEvent TranslateInputMessage(const WindowMessage& message, const InputState& input, int screenHeight);
 
-// Translates the message and queues the event with the GUI event dispatcher.
+// Moves the input manager's mouse position to a move's, press's or
+// release's, then translates the message and queues the event with the GUI
+// event dispatcher.
 void QueueInputMessage(const WindowMessage& message);
 
 // Forgets the last mouse position (tests).

@@ -67,6 +67,9 @@ struct Devices
     // The last key report was an automatic repeat: its text is no new key.
     bool lastKeyRepeated = false;
 
+    // Where the last motion or button event put the cursor, in the
+    // window's pixels; until the first, SDL's own record.
+    bool cursorReported = false;
     int cursorX = -1;
     int cursorY = -1;
     int moveX = 0;
@@ -275,19 +278,21 @@ void ApplyEvents(Device& device, const std::vector<InputDeviceEvent>& events, In
     }
 }
 
+// The cursor is where the events say, each in its turn: a query of the
+// system's pointer may not have seen the last move yet, or may have seen the
+// next one already.
+void ReportCursor(int x, int y)
+{
+    g_Devices.cursorReported = true;
+    g_Devices.cursorX = x;
+    g_Devices.cursorY = y;
+}
+
 void UpdateCursorPosition()
 {
-    SDL_Window* window = static_cast<SDL_Window*>(g_Devices.window);
-    if (window == nullptr || SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    if (g_Devices.cursorReported || g_Devices.window == nullptr || SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
-    int globalX = 0;
-    int globalY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    SDL_GetGlobalMouseState(&globalX, &globalY);
-    SDL_GetWindowPosition(window, &windowX, &windowY);
-    g_Devices.cursorX = globalX - windowX;
-    g_Devices.cursorY = globalY - windowY;
+    SDL_GetMouseState(&g_Devices.cursorX, &g_Devices.cursorY);
 }
 
 // The system's events into the device buffers ---------------------------------
@@ -341,6 +346,7 @@ void BufferSDLInputEvent(const SDL_Event& event)
         BufferTextEvent(event.text);
         break;
     case SDL_MOUSEMOTION:
+        ReportCursor(event.motion.x, event.motion.y);
         if (event.motion.xrel != 0)
             QueueInputDeviceEvent(kMouseDevice, {InputDeviceEvent::kMoveX, 0, event.motion.xrel});
         if (event.motion.yrel != 0)
@@ -356,6 +362,7 @@ void BufferSDLInputEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     {
+        ReportCursor(event.button.x, event.button.y);
         const int button = MouseButtonOfSDLButton(event.button.button);
         if (button < 0)
             break;

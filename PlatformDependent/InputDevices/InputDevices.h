@@ -85,9 +85,10 @@ void AcquireInputDevices(InputSink* input);
 void UnacquireInputDevices();
 
 // Before each frame: one event pass into the input sink, then, unless
-// playerPaused, the mouse position (from the bottom edge of a screen
-// screenHeight pixels high), the mouse movement (counts x 0.5, y upwards,
-// wheel reports) and the joystick axes and hats.
+// playerPaused, the mouse position (where the last motion or button event
+// put it, from the bottom edge of a screen screenHeight pixels high), the
+// mouse movement (counts x 0.5, y upwards, wheel reports) and the joystick
+// axes and hats.
 void PollInputDevices(bool playerPaused, int screenHeight, InputSink* input);
 // The event pass: the cursor position, cleared movement, whole-state reads
 // where due, and the buffered events of the lowest-numbered device that has

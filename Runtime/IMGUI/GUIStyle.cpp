@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -61,6 +62,37 @@ const FastPropertyName& MainTexName()
 {
     static const FastPropertyName name("_MainTex");
     return name;
+}
+
+// Texts are laid out in screen pixels, whatever units the font counts in.
+float LineHeightOf(const Font& font)
+{
+    return font.GetLineSpacing() * TextMeshCache::GetPixelsPerFontUnit(font);
+}
+
+// A rectangle a script computed may hold values that are not finite, or so
+// far outside any screen that the sums of a few of them, which placing the
+// content takes, are no whole pixel.
+bool HasWholePixels(const Rectf& rect)
+{
+    constexpr float kLimit = 1 << 24;
+    for (const float value : {rect.x, rect.y, rect.width, rect.height})
+    {
+        if (!(std::abs(value) <= kLimit))
+            return false;
+    }
+    return true;
+}
+
+// Nothing is drawn in such a rectangle; a script that makes one every frame
+// is told once.
+void ReportUndrawnRect()
+{
+    static bool s_Reported = false;
+    if (s_Reported)
+        return;
+    s_Reported = true;
+    WarningString("GUI: a control's rectangle is not finite or lies beyond any screen; it is not drawn.");
 }
 
 Vector2f ContentSizeOf(int imagePosition, const Vector2f& text, const Vector2f& image)
@@ -153,7 +185,7 @@ float GUIStyle::GetLineHeight() const
     const Font* font = GetMeasuringFont();
     if (font == nullptr)
         font = ::GetDefaultFont();
-    return font != nullptr ? font->GetLineSpacing() : 0.0f;
+    return font != nullptr ? LineHeightOf(*font) : 0.0f;
 }
 
 TextMeshCache* GUIStyle::GetTextMesh(const Rectf& rect, const GUIContent& content) const
@@ -180,14 +212,16 @@ TextMeshCache* GUIStyle::GetTextMesh(const Rectf& rect, const GUIContent& conten
     return TextMeshCache::Get(content.text, GetMeasuringFont(), m_Alignment, wrapWidth, kTabWidth);
 }
 
-Rectf GUIStyle::ApplyFixedSize(const Rectf& rect) const
+std::optional<Rectf> GUIStyle::ApplyFixedSize(const Rectf& rect) const
 {
     Rectf result = rect;
     if (m_FixedWidth != 0)
         result.width = m_FixedWidth;
     if (m_FixedHeight != 0)
         result.height = m_FixedHeight;
-    return {Round(result.x), Round(result.y), Round(result.width), Round(result.height)};
+    if (!HasWholePixels(result))
+        return std::nullopt;
+    return Rectf{Round(result.x), Round(result.y), Round(result.width), Round(result.height)};
 }
 
 GUIStyle::ContentLayout GUIStyle::LayoutContent(const Rectf& rect, const GUIContent& content,
@@ -294,20 +328,14 @@ void GUIStyle::DrawText(const Rectf& rect, TextMeshCache& text, const ColorRGBA&
     sheet.SetVector(ColorName(), Vector4f{color.r, color.g, color.b, color.a});
     sheet.SetTexture(MainTexName(), font->FindTexture());
 
-    // The text was laid out with the font of its cache entry.
-    Font* layoutFont = ObjectCast<Font>(FindObjectByInstanceID(text.GetFontID()));
-    const float gridScale = layoutFont != nullptr ? layoutFont->GetGridPixelScale() : 1.0f;
-    const float k = gridScale != 0 ? 1.0f / gridScale : 1.0f;
+    // The mesh is laid out in screen pixels: it only moves into place.
     const Vector2f position = text.GetTextPosition(rect);
     GfxDevice& device = GetGfxDevice();
     device.SetEngineDepthBiasOffsets(0.0f, 0.0f);
     device.PushWorldMatrix();
     Matrix4x4f translate;
     translate.SetTranslate({position.x, position.y, 0});
-    Matrix4x4f scale;
-    scale.SetScale({k, k, 1});
     device.SetWorldMatrix(translate);
-    device.MultWorldMatrix(scale);
     const int passCount = material->GetPassCount();
     for (int pass = 0; pass < passCount; ++pass)
     {
@@ -319,15 +347,20 @@ void GUIStyle::DrawText(const Rectf& rect, TextMeshCache& text, const ColorRGBA&
 
 void GUIStyle::Draw(const Rectf& rect, const GUIContent& content, bool hover, bool active, bool on, bool keyboardFocus)
 {
-    const Rectf fixed = ApplyFixedSize(rect);
+    const std::optional<Rectf> fixed = ApplyFixedSize(rect);
+    if (!fixed)
+    {
+        ReportUndrawnRect();
+        return;
+    }
     const StateIndex state = GetStyleState(hover, active, on, keyboardFocus);
-    DrawBackground(fixed, state);
-    DrawContent(fixed, content, state);
+    DrawBackground(*fixed, state);
+    DrawContent(*fixed, content, state);
 }
 
 Vector2f GUIStyle::GetCursorPixelPosition(const Rectf& rect, const GUIContent& content, int index) const
 {
-    const TextMeshCache* text = GetTextMesh(rect, content);
+    const TextMeshCache* text = HasWholePixels(rect) ? GetTextMesh(rect, content) : nullptr;
     if (text == nullptr)
         return {0, 0};
     const Vector2f pixel = text->GetCursorPixelPosition(m_Inset.Shrink(rect), index);
@@ -336,7 +369,7 @@ Vector2f GUIStyle::GetCursorPixelPosition(const Rectf& rect, const GUIContent& c
 
 int GUIStyle::GetCursorStringIndex(const Rectf& rect, const GUIContent& content, const Vector2f& point) const
 {
-    const TextMeshCache* text = GetTextMesh(rect, content);
+    const TextMeshCache* text = HasWholePixels(rect) ? GetTextMesh(rect, content) : nullptr;
     if (text == nullptr)
         return 0;
     const Font* font = ObjectCast<Font>(FindObjectByInstanceID(text->GetFontID()));
@@ -362,13 +395,18 @@ void GUIStyle::DrawCursor(const Rectf& rect, const GUIContent& content, int curs
 {
     if (!GetGUIEventDispatcher().IsEnabled())
         return;
+    if (!HasWholePixels(rect))
+    {
+        ReportUndrawnRect();
+        return;
+    }
     Font* font = ResolveDrawingFont();
     if (font == nullptr)
         return;
     Vector2f p = GetCursorPixelPosition(rect, content, cursorIndex);
     p.x -= m_ClipOffset.x + font->GetPixelOffset().x;
     p.y -= m_ClipOffset.y + font->GetPixelOffset().y;
-    DrawBar({cursorIndex != 0 ? p.x - 1.0f : p.x, p.y, 1.0f, font->GetLineSpacing()}, color);
+    DrawBar({cursorIndex != 0 ? p.x - 1.0f : p.x, p.y, 1.0f, LineHeightOf(*font)}, color);
 }
 
 std::vector<Rectf> GUIStyle::GetSelectionRects(const Vector2f& a, const Vector2f& b, const Rectf& content,
@@ -392,7 +430,7 @@ void GUIStyle::DrawSelection(const Rectf& rect, const GUIContent& content, int c
     if (font == nullptr)
         return;
     Rectf inner = m_Inset.Shrink(rect);
-    const float lineHeight = font->GetLineSpacing();
+    const float lineHeight = LineHeightOf(*font);
     const Rectf savedClip = GUIClip::GetClipRect();
     if (m_Clipping != 0)
     {
@@ -429,12 +467,17 @@ void GUIStyle::DrawWithTextSelection(const Rectf& rect, const GUIContent& conten
                                      bool keyboardFocus, int cursorIndex, int selectionIndex,
                                      const ColorRGBA& cursorColor, const ColorRGBA& selectionColor)
 {
-    const Rectf fixed = ApplyFixedSize(rect);
+    const std::optional<Rectf> fixed = ApplyFixedSize(rect);
+    if (!fixed)
+    {
+        ReportUndrawnRect();
+        return;
+    }
     const StateIndex state = GetStyleState(hover, active, on, keyboardFocus);
-    DrawBackground(fixed, state);
+    DrawBackground(*fixed, state);
     if (keyboardFocus)
-        DrawSelection(fixed, content, cursorIndex, selectionIndex, cursorColor, selectionColor);
-    DrawContent(fixed, content, state);
+        DrawSelection(*fixed, content, cursorIndex, selectionIndex, cursorColor, selectionColor);
+    DrawContent(*fixed, content, state);
 }
 
 Vector2f GUIStyle::CalcSize(const GUIContent& content) const

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -110,8 +111,10 @@ struct GUIStyle
         bool hasText = false;
     };
     ContentLayout LayoutContent(const Rectf& rect, const GUIContent& content, const TextMeshCache* text) const;
-    // A fixed size replaces the rect's, then every edge is rounded.
-    Rectf ApplyFixedSize(const Rectf& rect) const;
+    // A fixed size replaces the rect's, then every edge is rounded; nothing
+    // when a value is not finite or lies beyond any screen (no control is
+    // drawn there).
+    std::optional<Rectf> ApplyFixedSize(const Rectf& rect) const;
 
     void Draw(const Rectf& rect, const GUIContent& content, bool hover, bool active, bool on, bool keyboardFocus);
     void DrawCursor(const Rectf& rect, const GUIContent& content, int cursorIndex, const ColorRGBA& color);

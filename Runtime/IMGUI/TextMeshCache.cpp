@@ -229,11 +229,18 @@ size_t TextMeshCache::GetCacheSize()
     return Entries().size();
 }
 
+float TextMeshCache::GetPixelsPerFontUnit(const Font& font)
+{
+    const int cell = font.GetGridCellPixelWidth();
+    return cell > 0 ? static_cast<float>(cell) : 1.0f;
+}
+
 void TextMeshCache::BuildTextMesh(const Font& font)
 {
     const size_t n = m_Text.size();
     const int column = ColumnOf(m_Alignment);
-    const float lineHeight = Round(font.GetLineSpacing());
+    const float scale = GetPixelsPerFontUnit(font);
+    const float lineHeight = Round(font.GetLineSpacing() * scale);
     m_LineHeight = lineHeight;
     const bool wrapping = m_WrapWidth != 0.0f;
 
@@ -293,7 +300,7 @@ void TextMeshCache::BuildTextMesh(const Font& font)
         else if (code == u' ')
         {
             layout.Blank(i, x, y);
-            const float w = font.GetCharacterWidth(' ');
+            const float w = font.GetCharacterWidth(' ') * scale;
             if (pending == 0)
                 visibleWidth = x;
             wordStart = i + 1;
@@ -305,13 +312,13 @@ void TextMeshCache::BuildTextMesh(const Font& font)
         else
         {
             Font::CharacterRects rects = font.GetCharacterRects(code);
-            const Rectf vert{Round(rects.vert.x), Round(rects.vert.y), Round(rects.vert.width),
-                             Round(rects.vert.height)};
+            const Rectf vert{Round(rects.vert.x * scale), Round(rects.vert.y * scale), Round(rects.vert.width * scale),
+                             Round(rects.vert.height * scale)};
             const Rectf& uv = rects.uv;
-            const float advance = Round(rects.advance);
+            const float advance = Round(rects.advance * scale);
             float kerning = 0;
             if (i > 0 && font.HasKerningPairs() && font.GetPairKerning(m_Text[i - 1], code, kerning))
-                x += kerning;
+                x += kerning * scale;
             const size_t b = 4 * i;
             layout.vertices[b + 0] = {x + vert.x, y - vert.y, 0};
             layout.vertices[b + 1] = {x + vert.x + vert.width, y - vert.y, 0};

@@ -17,7 +17,8 @@ class Mesh;
 // One text of the immediate-mode GUI laid out in whole screen pixels (y
 // growing downwards), with its mesh, the rectangle the text covers and the
 // pen position before every code unit. Lines are aligned around x = 0;
-// GetTextPosition places that origin in a rectangle.
+// GetTextPosition places that origin in a rectangle. The mesh is drawn as it
+// is laid out, so what a text measures is what it covers on the screen.
 //
 // The process keeps the laid-out texts in one cache in creation order, so
 // the GUI's layout and repaint passes and a label drawn every frame lay a
@@ -68,8 +69,13 @@ public:
     float GetTabWidth() const { return m_TabWidth; }
     Mesh* GetMesh() const;
     int GetLastUsedFrame() const { return m_LastUsedFrame; }
-    // The font's line spacing as the layout rounds it.
+    // The font's line spacing in pixels, as the layout rounds it.
     float GetLineHeight() const { return m_LineHeight; }
+
+    // Screen pixels per unit of the font: a grid font's units are its cells,
+    // each as wide as a cell of its texture (1 without a texture); any other
+    // font's units are pixels already.
+    static float GetPixelsPerFontUnit(const Font& font);
 
 private:
     TextMeshCache(std::u16string text, const Font& font, int alignment, float wrapWidth, float tabWidth);

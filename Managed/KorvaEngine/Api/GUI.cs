@@ -518,6 +518,7 @@ namespace KorvaEngine
             if (idList != null)
                 ResetIdx(idList.pointer);
             GUI.ResetState();
+            KeyboardFocusCycle.BeginScriptPass();
             GUILayout.BeginScriptPass(instanceID, idList, evt);
             if (evt.type == EventType.Repaint)
             {
@@ -537,6 +538,7 @@ namespace KorvaEngine
             Event evt = Event.current;
             try
             {
+                KeyboardFocusCycle.EndScriptPass();
                 if (windowsFlag != 0 && evt != null && evt.type == EventType.Repaint)
                     GUI.DrawWindows(evt);
             }
@@ -718,7 +720,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (Contains(position, evt.mousePosition))
+                if (Hits(position, evt.mousePosition))
                 {
                     GUIUtility.hotControl = id;
                     evt.Use();
@@ -726,7 +728,7 @@ namespace KorvaEngine
                 break;
             case EventType.MouseUp:
                 if (ReleaseHotControl(id, evt))
-                    return Contains(position, evt.mousePosition);
+                    return Hits(position, evt.mousePosition);
                 break;
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl == id)
@@ -734,7 +736,7 @@ namespace KorvaEngine
                 break;
             case EventType.Repaint:
                 DefaultGUIStyles.current.MakeBackgrounds();
-                bool inside = Contains(position, evt.mousePosition);
+                bool inside = Hits(position, evt.mousePosition);
                 style.Draw(position, content, inside, inside && GUIUtility.hotControl == id, on, false);
                 break;
             }

@@ -57,7 +57,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (!Contains(screen, evt.mousePosition))
+                if (!Hits(screen, evt.mousePosition))
                     break;
                 if (Contains(thumb, evt.mousePosition))
                 {
@@ -106,7 +106,7 @@ namespace KorvaEngine
                                    width = Math.Max(0, position.width - (vertical ? kScrollbarSize : 0)),
                                    height = Math.Max(0, position.height - (horizontal ? kScrollbarSize : 0)) };
             Event evt = Event.current;
-            if (evt != null && evt.type == EventType.ScrollWheel && Contains(ToScreen(clip), evt.mousePosition))
+            if (evt != null && evt.type == EventType.ScrollWheel && Hits(ToScreen(clip), evt.mousePosition))
             {
                 scrollPosition.x += evt.delta.x * kWheelStep;
                 scrollPosition.y += evt.delta.y * kWheelStep;

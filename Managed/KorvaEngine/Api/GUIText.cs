@@ -257,9 +257,11 @@ namespace KorvaEngine
             if (evt == null)
                 return text;
             GUIUtility.SetHasKeyboardControl(true);
+            KeyboardFocusCycle.Visit(id);
             if (s_NextControlName != null && s_NextControlName == s_FocusRequest)
             {
                 GUIUtility.keyboardControl = id;
+                KeyboardFocusCycle.Stop();
                 s_Editor.controlID = 0;
                 s_FocusRequest = null;
             }
@@ -269,9 +271,10 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (Contains(screen, evt.mousePosition))
+                if (Hits(screen, evt.mousePosition))
                 {
                     GUIUtility.keyboardControl = id;
+                    KeyboardFocusCycle.Stop();
                     s_Editor.controlID = 0;
                     s_Editor.Take(id, text);
                     evt.Use();
@@ -284,6 +287,18 @@ namespace KorvaEngine
             case EventType.KeyDown:
                 if (!focused)
                     break;
+                // Tab moves the keyboard on; the character the key types
+                // after it is not text.
+                if (evt.keyCode == KeyCode.Tab)
+                {
+                    KeyboardFocusCycle.MoveOn(evt);
+                    break;
+                }
+                if (evt.character == '\t')
+                {
+                    evt.Use();
+                    break;
+                }
                 s_Editor.Take(id, text);
                 if (!s_Editor.HandleKey(evt, multiline))
                     break;
@@ -313,8 +328,7 @@ namespace KorvaEngine
                 }
                 else
                 {
-                    style.Draw(screen, GUIContent.Temp(text), Contains(screen, evt.mousePosition), false, false,
-                               false);
+                    style.Draw(screen, GUIContent.Temp(text), Hits(screen, evt.mousePosition), false, false, false);
                 }
                 break;
             }
@@ -329,11 +343,31 @@ namespace KorvaEngine
             BeginClip(screen, new Vector2(screen.x, screen.y));
         }
 
+        // A group inside another shows only where both do.
         static void BeginClip(Rect screen, Vector2 origin)
         {
-            s_Groups.Push(new Group { clip = screen, origin = origin });
+            Rect clip = s_Groups.Count > 0 ? Intersect(screen, s_Groups.Peek().clip) : screen;
+            s_Groups.Push(new Group { clip = clip, origin = origin });
             s_Origin = origin;
-            SetClip(screen);
+            SetClip(clip);
+        }
+
+        static Rect Intersect(Rect a, Rect b)
+        {
+            float left = Math.Max(a.x, b.x);
+            float top = Math.Max(a.y, b.y);
+            float right = Math.Min(a.x + a.width, b.x + b.width);
+            float bottom = Math.Min(a.y + a.height, b.y + b.height);
+            return new Rect { x = left, y = top, width = Math.Max(0, right - left), height = Math.Max(0, bottom - top) };
+        }
+
+        // Whether a point on the screen hits a control's screen rectangle:
+        // only where the innermost group shows it, so a control cut off by
+        // a group, a scroll view or a window takes no press where it is not
+        // drawn.
+        static bool Hits(Rect screen, Vector2 point)
+        {
+            return Contains(screen, point) && (s_Groups.Count == 0 || Contains(s_Groups.Peek().clip, point));
         }
 
         public static void EndGroup()

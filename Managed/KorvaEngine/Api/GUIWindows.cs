@@ -238,7 +238,15 @@ namespace KorvaEngine
             }
             ResetState();
             GUILayout.BeginWindowPass(window.ownerInstanceID, window.id, evt);
-            DoWindow(window, evt);
+            KeyboardFocusCycle.Pass outerFields = KeyboardFocusCycle.BeginWindowPass();
+            try
+            {
+                DoWindow(window, evt);
+            }
+            finally
+            {
+                KeyboardFocusCycle.EndWindowPass(outerFields);
+            }
         }
 
         static void DoWindow(WindowRecord window, Event evt)
@@ -250,29 +258,19 @@ namespace KorvaEngine
                 window.style.Draw(rect, window.title, false, false, window == s_FocusedWindow, false);
             }
             window.dragArea = new Rect();
+            // A control of the window that takes a press uses the event; the
+            // press still brings the window to the front.
+            bool press = evt.type == EventType.MouseDown;
             BeginGroup(rect);
             window.func(window.id);
             EndGroup();
+            if (press)
+            {
+                PressWindow(window, evt);
+                return;
+            }
             switch (evt.type)
             {
-            case EventType.MouseDown:
-                Rect drag = new Rect { x = rect.x + window.dragArea.x, y = rect.y + window.dragArea.y,
-                                       width = window.dragArea.width, height = window.dragArea.height };
-                if (Contains(drag, evt.mousePosition))
-                {
-                    s_DraggedWindow = window;
-                    evt.Use();
-                }
-                if (Contains(rect, evt.mousePosition))
-                {
-                    // A press on a window, whether a control took it or not,
-                    // brings the window to the front; one no control took
-                    // stops there.
-                    BringToFront(window);
-                    if (evt.type != EventType.Used)
-                        evt.Use();
-                }
-                break;
             case EventType.MouseDrag:
                 if (s_DraggedWindow == window)
                 {
@@ -289,6 +287,24 @@ namespace KorvaEngine
                 }
                 break;
             }
+        }
+
+        // A press on the window brings it to the front and stops there; one
+        // that no control took starts a drag inside the drag area.
+        static void PressWindow(WindowRecord window, Event evt)
+        {
+            Rect rect = window.rect;
+            if (!Contains(rect, evt.mousePosition))
+                return;
+            BringToFront(window);
+            if (evt.type == EventType.Used)
+                return;
+            Rect drag = new Rect { x = rect.x + window.dragArea.x, y = rect.y + window.dragArea.y,
+                                   width = window.dragArea.width, height = window.dragArea.height };
+            // The drag area takes presses only where it shows, inside the window.
+            if (Contains(drag, evt.mousePosition))
+                s_DraggedWindow = window;
+            evt.Use();
         }
 
         static void BringToFront(WindowRecord window)

@@ -205,17 +205,20 @@ Texture* Font::FindTexture() const
 
 float Font::GetGridPixelScale()
 {
-    Texture* texture = FindTexture();
-    if (texture == nullptr)
+    if (FindTexture() == nullptr)
     {
         ErrorStringObject("Unable to find texture for font", this);
         return 1.0f;
     }
-    if (!m_GridFont)
-        return 1.0f;
-    const int cell = texture->GetDataWidth() / m_FontCountX;
-    // A texture narrower than its columns has no whole pixel per cell.
+    const int cell = GetGridCellPixelWidth();
     return cell > 0 ? 1.0f / static_cast<float>(cell) : 1.0f;
+}
+
+int Font::GetGridCellPixelWidth() const
+{
+    const Texture* texture = m_GridFont ? FindTexture() : nullptr;
+    // A texture narrower than its columns has no whole pixel per cell.
+    return texture != nullptr ? texture->GetDataWidth() / m_FontCountX : 0;
 }
 
 void Font::SetGrid(int countX, int countY)

@@ -81,6 +81,10 @@ public:
     // Texture pixels to grid units: 1 over the cell width in pixels for a
     // grid font, else 1; 1 with an error when the font has no texture.
     float GetGridPixelScale();
+    // A grid cell's width in pixels of the font's texture; 0 for a
+    // per-character font, without a texture or with more columns than
+    // texture pixels.
+    int GetGridCellPixelWidth() const;
 
     bool IsGridFont() const { return m_GridFont; }
     float GetLineSpacing() const { return m_LineSpacing; }

@@ -141,6 +141,36 @@ TEST_F(InputDevicesTest, MovementIsOneFramesWorth)
     EXPECT_EQ(State().GetMouseDelta(), (Vector3f{0.0f, 0.0f, 0.0f}));
 }
 
+// The cursor is where the last move, press or release put it, each in its
+// turn: the system's pointer may already be elsewhere, or not there yet.
+TEST_F(InputDevicesTest, TheMousePositionIsWhereTheLastMouseEventPutIt)
+{
+    constexpr int kScreenHeight = 100;
+    struct Case
+    {
+        const char* what;
+        std::vector<SDL_Event> events;
+        Vector3f position;
+    };
+    const Case cases[] = {
+        {"a move", {SDLMoveToEvent(30, 40, 5, -2)}, {30, 60, 0}},
+        {"two moves: the later", {SDLMoveToEvent(1, 2), SDLMoveToEvent(70, 90)}, {70, 10, 0}},
+        {"a press after a move",
+         {SDLMoveToEvent(1, 2), SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 50, 10)},
+         {50, 90, 0}},
+        {"a release", {SDLButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 1, 12, 0)}, {12, 100, 0}},
+        {"keys and wheels keep it", {Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a), SDLWheelEvent(0, 1)}, {12, 100, 0}},
+    };
+    Start();
+    for (const Case& c : cases)
+    {
+        for (const SDL_Event& event : c.events)
+            BufferSDLInputEvent(event);
+        PollInputDevices(false, kScreenHeight, m_Input);
+        EXPECT_EQ(State().GetMousePosition(), c.position) << c.what;
+    }
+}
+
 TEST_F(InputDevicesTest, PolledKeysArePositionsWhileGUIKeysAreLayoutKeys)
 {
     Start();

@@ -166,88 +166,93 @@ void RunObservedSample(TemporaryFolder& folder, PlayerLoopObserver observer, voi
     EXPECT_EQ(exitCode, 0) << outLog;
 }
 
-// Between frames: the pointer moves onto a point of the sample's screen
-// (pixels from the left and from the top, or from the bottom), is pressed
-// and released there, and Escape follows; the game time at the end of every
-// frame is noted.
-struct ClickSchedule
+// Pointer events pushed between frames at points of the sample's screen
+// (pixels from the left and from the top, or from the bottom), each event
+// with the position it happened at, as the system reports them; Escape
+// follows the last. The game time at the end of every frame is noted.
+struct PointerPush
 {
-    int x = 0;
-    int y = 0;
+    int afterFrame;
+    uint32_t type;
+    int x;
+    int y;
+};
+
+struct PointerSchedule
+{
+    std::vector<PointerPush> pushes;
     bool yFromBottom = false;
     int framesEnded = 0;
     std::vector<double> gameTimes;
+
+    // The pointer moves to the point after one frame, is pressed there after
+    // another (the same one when it comes with the move) and released after
+    // the next.
+    void AddClick(int moveFrame, int pressFrame, int x, int y)
+    {
+        pushes.push_back({moveFrame, SDL_MOUSEMOTION, x, y});
+        pushes.push_back({pressFrame, SDL_MOUSEBUTTONDOWN, x, y});
+        pushes.push_back({pressFrame + 1, SDL_MOUSEBUTTONUP, x, y});
+    }
 };
 
-// The player reads the cursor as the global mouse position less the
-// window's, which a driver without a desktop does not keep apart: the warp
-// is corrected by what the player would read.
-void WarpCursorTo(int x, int y)
-{
-    auto* window = static_cast<SDL_Window*>(GetPlayerWindow());
-    SDL_WarpMouseInWindow(window, x, y);
-    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
-    SDL_GetGlobalMouseState(&globalX, &globalY);
-    SDL_GetWindowPosition(window, &windowX, &windowY);
-    SDL_WarpMouseInWindow(window, 2 * x - (globalX - windowX), 2 * y - (globalY - windowY));
-}
-
-void ClickAtTheSchedulesPoint(PlayerLoopStep step, void* userData)
+void PushScheduledPointerEvents(PlayerLoopStep step, void* userData)
 {
     if (step != PlayerLoopStep::kInputEndFrame)
         return;
-    ClickSchedule& schedule = *static_cast<ClickSchedule*>(userData);
+    PointerSchedule& schedule = *static_cast<PointerSchedule*>(userData);
     ++schedule.framesEnded;
     const TimeManager* time = GetTimeManager();
     schedule.gameTimes.push_back(time != nullptr ? time->GetCurTime() : -1.0);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(GetPlayerWindow()), &width, &height);
+    int lastFrame = 0;
+    for (const PointerPush& push : schedule.pushes)
+    {
+        lastFrame = std::max(lastFrame, push.afterFrame);
+        if (push.afterFrame != schedule.framesEnded)
+            continue;
+        const int y = schedule.yFromBottom ? height - push.y : push.y;
+        SDL_Event event = push.type == SDL_MOUSEMOTION ? SDLMoveToEvent(push.x, y)
+                                                       : SDLButtonEvent(push.type, SDL_BUTTON_LEFT, 1, push.x, y);
+        SDL_PushEvent(&event);
+    }
     SDL_Event event{};
-    switch (schedule.framesEnded)
-    {
-    case 3:
-    {
-        int width = 0, height = 0;
-        SDL_GetWindowSize(static_cast<SDL_Window*>(GetPlayerWindow()), &width, &height);
-        WarpCursorTo(schedule.x, schedule.yFromBottom ? height - schedule.y : schedule.y);
-        return;
-    }
-    case 4:
-        event = SDLButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
-        break;
-    case 5:
-        event = SDLButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
-        break;
-    case 9:
+    if (schedule.framesEnded == lastFrame + 2)
         event = SDLKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-        break;
-    case kFrameLimit:
+    else if (schedule.framesEnded == kFrameLimit)
         event.type = SDL_QUIT;
-        break;
-    default:
+    else
         return;
-    }
     SDL_PushEvent(&event);
 }
 
-// A click pushed between frames travels as GUI events to the camera script's
-// OnGUI, whose Pause button stops game time: the release counts in the sixth
-// frame, and the frames after it add no time.
-TEST(PlayerInProcessTest, AClickOnTheSamplesPauseButtonStopsGameTime)
+// Clicks pushed between frames travel as GUI events to the camera script's
+// OnGUI, whose Pause button stops game time and starts it again: a release
+// counts in the frame after its push. The second press comes with the move
+// that brought the pointer back onto the button, as a person's quick click
+// does, and lands there too.
+TEST(PlayerInProcessTest, ClicksOnTheSamplesPauseButtonStopAndRestartGameTime)
 {
     RunInChildProcess(
         []
         {
             TemporaryFolder folder;
             // The button spans 20 to 140 across and 88 to 128 down.
-            ClickSchedule schedule;
-            schedule.x = 80;
-            schedule.y = 108;
+            PointerSchedule schedule;
+            schedule.AddClick(3, 4, 80, 108);
+            schedule.pushes.push_back({7, SDL_MOUSEMOTION, 300, 300});
+            schedule.AddClick(8, 8, 30, 120);
             std::string log;
-            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &ClickAtTheSchedulesPoint, &schedule, log));
-            EXPECT_GE(FrameNamedAfter(log, "SampleView: paused at frame "), 0) << log;
-            EXPECT_EQ(log.find("SampleView: resumed"), std::string::npos) << log;
-            ASSERT_GE(schedule.gameTimes.size(), 9u) << log;
-            EXPECT_LT(schedule.gameTimes[3], schedule.gameTimes[4]) << "time ran before the click";
-            EXPECT_EQ(schedule.gameTimes[6], schedule.gameTimes[8]) << "time ran on after the click";
+            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &PushScheduledPointerEvents, &schedule, log));
+            const int paused = FrameNamedAfter(log, "SampleView: paused at frame ");
+            const int resumed = FrameNamedAfter(log, "SampleView: resumed at frame ");
+            ASSERT_GE(paused, 0) << log;
+            EXPECT_EQ(resumed - paused, 4) << log;
+            ASSERT_GE(schedule.gameTimes.size(), 11u) << log;
+            EXPECT_LT(schedule.gameTimes[3], schedule.gameTimes[4]) << "time ran before the first click";
+            EXPECT_EQ(schedule.gameTimes[6], schedule.gameTimes[8]) << "time ran on after the first click";
+            EXPECT_LT(schedule.gameTimes[9], schedule.gameTimes[10]) << "time stood still after the second click";
         });
 }
 
@@ -259,14 +264,13 @@ TEST(PlayerInProcessTest, AClickOnTheSamplesKeysToggleShowsTheKeys)
         []
         {
             TemporaryFolder folder;
-            // The toggle's row lies 72 to 90 pixels below the top of the
+            // The toggle's row lies 72 to 92 pixels below the top of the
             // window, which starts 122 pixels above the bottom of the screen.
-            ClickSchedule schedule;
-            schedule.x = 40;
-            schedule.y = 122 - 81;
+            PointerSchedule schedule;
             schedule.yFromBottom = true;
+            schedule.AddClick(3, 4, 40, 122 - 81);
             std::string log;
-            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &ClickAtTheSchedulesPoint, &schedule, log));
+            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &PushScheduledPointerEvents, &schedule, log));
             EXPECT_GE(FrameNamedAfter(log, "SampleView: keys shown at frame "), 0) << log;
             EXPECT_EQ(log.find("SampleView: keys hidden"), std::string::npos) << log;
         });

@@ -2,14 +2,9 @@
 // back pixel by pixel from a render texture.
 #include "Runtime/IMGUI/GUIClip.h"
 
-#include "Runtime/Camera/DrawingMatrices.h"
-#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BuiltinTextureFill.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Tests/Support/Camera/OffscreenGLTest.h"
+#include "Tests/Runtime/IMGUI/GUIGLTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,43 +19,34 @@ void FillWhite(uint8_t* texel, int, int, int, int, int, int)
     texel[0] = texel[1] = texel[2] = texel[3] = 255;
 }
 
-class GUIClipGLTest : public OffscreenGLTest
+class GUIClipGLTest : public GUIGLTest
 {
 protected:
+    GUIClipGLTest()
+        : GUIGLTest(kSize, kSize)
+    {
+    }
+
     void SetUp() override
     {
-        OffscreenGLTest::SetUp();
+        GUIGLTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_Target = CreateObject<RenderTexture>();
-        m_Target->ResetToDefaults();
-        m_Target->SetWidth(kSize);
-        m_Target->SetHeight(kSize);
         m_White = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, FillWhite);
         ASSERT_NE(m_White, nullptr);
     }
 
     void TearDown() override
     {
-        RenderTexture::SetActive(nullptr);
-        GUIClip::Release();
-        ReleaseGUIMaterials();
         DestroyObject(m_White);
-        DestroyObject(m_Target);
-        OffscreenGLTest::TearDown();
+        GUIGLTest::TearDown();
     }
 
     // Clears the target and draws the white texture over all of it, clipped
-    // to clip, with GUI pixels (y growing downwards).
+    // to clip.
     void DrawClipped(const Rectf& clip)
     {
-        RenderTexture::SetActive(m_Target);
-        GfxDevice& device = GetGfxDevice();
-        device.SetViewport(0, 0, kSize, kSize);
-        device.Clear(true, true, {0, 0, 0, 1}, 1.0f);
-        LoadPixelMatrix({0, float(kSize), float(kSize), -float(kSize)}, device, true, false);
-        GUIClip::InitializeClipTexture();
-        GUIClip::SetClipRect(clip);
+        BeginDrawing(clip);
         GUIClip::DrawTextureClipped({1, 1, 1, 1}, {0, 0, float(kSize), float(kSize)}, m_White, 0, 0, 0, 0);
     }
 
@@ -72,7 +58,6 @@ protected:
         return pixel;
     }
 
-    RenderTexture* m_Target = nullptr;
     Texture2D* m_White = nullptr;
 };
 

@@ -1,11 +1,19 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/TextMeshCache.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace
 {
@@ -79,8 +87,9 @@ TEST_F(GUIStyleTest, AFixedWidthReplacesTheRectsAndIsTheMeasuredWidth)
 {
     style.m_FixedWidth = 100;
     style.m_Inset = {5, 7, 2, 3};
-    const Rectf drawn = style.ApplyFixedSize({10.5f, 20.4f, 30, 40});
-    EXPECT_EQ(drawn, (Rectf{11, 20, 100, 40}));
+    const std::optional<Rectf> drawn = style.ApplyFixedSize({10.5f, 20.4f, 30, 40});
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(*drawn, (Rectf{11, 20, 100, 40}));
     const Vector2f size = style.CalcSize({u"abc", nullptr});
     EXPECT_EQ(size.x, 100);
     EXPECT_EQ(size.y, 16 + 5);
@@ -110,6 +119,54 @@ TEST_F(GUIStyleTest, MeasuresTextImagesAndWrappedMinimums)
     const GUIContent withImage{u"ab", MakeTexture(64, 48)};
     EXPECT_EQ(style.CalcSize(withImage), (Vector2f{64, 64}));
     EXPECT_EQ(style.CalcSize({u"", nullptr}).y, 16);
+}
+
+// A script's rectangle may hold anything a float can: what has no whole
+// pixel draws nothing, and the player says so in a line at most, however
+// often it is drawn.
+TEST_F(GUIStyleTest, ARectangleWithoutWholePixelsDrawsNothing)
+{
+    style.m_States[GUIStyle::kNormal].background.AssignObject(MakeTexture(4, 4));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const GUIContent content{u"abc", nullptr};
+    ScopedRecordingDevice device;
+    style.Draw({10, 10, 50, 20}, content, false, false, false, false);
+    ASSERT_GT(device->GetCalls().size(), 0u) << "a rectangle on the screen draws";
+
+    struct Case
+    {
+        const char* what;
+        Rectf rect;
+    };
+    const Case cases[] = {
+        {"not a number and too wide for an int", {nan, 10, 1e30f, 20}},
+        {"an infinite height", {10, 10, 50, infinity}},
+        {"far left of any screen", {-3e9f, 10, 50, 20}},
+        {"a corner and a width far beyond any screen", {1e9f, 10, 1e9f, 20}},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        device->ClearCalls();
+        style.Draw(c.rect, content, false, false, false, false);
+        style.DrawWithTextSelection(c.rect, content, false, false, false, true, 0, 2, {1, 1, 1, 1}, {1, 1, 1, 1});
+        style.DrawCursor(c.rect, content, 1, {1, 1, 1, 1});
+        EXPECT_EQ(device->GetCalls(), std::vector<std::string>{});
+        EXPECT_EQ(style.GetCursorPixelPosition(c.rect, content, 2), (Vector2f{0, 0}));
+        EXPECT_EQ(style.GetCursorStringIndex(c.rect, content, {20, 15}), 0);
+    }
+    // A fixed size replaces the rectangle's before it is drawn.
+    style.m_FixedWidth = 1e30f;
+    device->ClearCalls();
+    style.Draw({10, 10, 50, 20}, content, false, false, false, false);
+    EXPECT_EQ(device->GetCalls(), std::vector<std::string>{}) << "a fixed width beyond any screen";
+    EXPECT_LE(std::count(log.GetText().begin(), log.GetText().end(), '\n'), 1) << log.GetText();
+    // What the GUI made for the recording device goes with it.
+    TextMeshCache::Clear();
+    GUIClip::Release();
+    ReleaseGUIMaterials();
 }
 
 TEST_F(GUIStyleTest, ASelectionOverTwoLinesHasAThirdPartOnlyAwayFromTheLeftEdge)

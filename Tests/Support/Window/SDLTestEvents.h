@@ -25,12 +25,15 @@ inline SDL_Event SDLTextEvent(const char* text)
     return event;
 }
 
-inline SDL_Event SDLButtonEvent(uint32_t type, uint8_t button, uint8_t clicks = 1)
+// A press or release at (x, y) of the window.
+inline SDL_Event SDLButtonEvent(uint32_t type, uint8_t button, uint8_t clicks = 1, int x = 0, int y = 0)
 {
     SDL_Event event{};
     event.type = type;
     event.button.button = button;
     event.button.clicks = clicks;
+    event.button.x = x;
+    event.button.y = y;
     return event;
 }
 
@@ -42,6 +45,18 @@ inline SDL_Event SDLMotionEvent(int x, int y, uint32_t heldButtons = 0)
     event.motion.xrel = x;
     event.motion.yrel = y;
     event.motion.state = heldButtons;
+    return event;
+}
+
+// The pointer moved to (x, y) of the window, by (relX, relY).
+inline SDL_Event SDLMoveToEvent(int x, int y, int relX = 0, int relY = 0)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.xrel = relX;
+    event.motion.yrel = relY;
     return event;
 }
 

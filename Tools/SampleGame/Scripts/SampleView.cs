@@ -25,8 +25,9 @@ public class SampleView : MonoBehaviour
     Material m_Sight;
     bool m_Paused;
     string m_PlayerName = "";
-    // Placed 122 pixels above the bottom of the screen when the game starts.
-    Rect m_NameWindow = new Rect { x = 10, width = 220, height = 106 };
+    // Placed 122 pixels above the bottom of the screen when the game starts,
+    // wide enough for the longest line of the keys beside their scrollbar.
+    Rect m_NameWindow = new Rect { x = 10, width = 290, height = 106 };
     // The window grows upwards by a list of the keys while its toggle is on.
     bool m_ShowKeys;
     Vector2 m_KeysScroll;
@@ -107,17 +108,15 @@ public class SampleView : MonoBehaviour
     // The name is stored as it is typed; Enter says so in the log.
     void NameWindow(int id)
     {
-        // The built-in grid font measures a pixel a character: rows get
-        // their heights here.
-        GUILayout.Label("Your name:", GUILayout.Height(18));
+        GUILayout.Label("Your name:");
         GUI.SetNextControlName("player name");
-        string typed = GUILayout.TextField(m_PlayerName, 20, GUILayout.Height(24));
+        string typed = GUILayout.TextField(m_PlayerName, 20);
         if (typed != m_PlayerName)
         {
             m_PlayerName = typed;
             PlayerPrefs.SetString(kNameKey, m_PlayerName);
         }
-        bool showKeys = GUILayout.Toggle(m_ShowKeys, "Keys", GUILayout.Height(18));
+        bool showKeys = GUILayout.Toggle(m_ShowKeys, "Keys");
         if (showKeys != m_ShowKeys)
         {
             m_ShowKeys = showKeys;
@@ -130,7 +129,7 @@ public class SampleView : MonoBehaviour
         {
             m_KeysScroll = GUILayout.BeginScrollView(m_KeysScroll, GUILayout.Height(kKeysHeight));
             foreach (string line in kKeys)
-                GUILayout.Label(line, GUILayout.Height(16));
+                GUILayout.Label(line);
             GUILayout.EndScrollView();
         }
         Event evt = Event.current;

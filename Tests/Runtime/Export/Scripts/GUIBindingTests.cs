@@ -325,6 +325,105 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void APressOnAControlOfABackWindowBringsTheWindowToTheFront()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> seen = new List<string>();
+            GUIScript script = new GUIScript { instanceID = 9006 };
+            script.onGUI = delegate
+            {
+                GUI.Window(4, new Rect(10, 10, 100, 80), delegate(int id)
+                {
+                    seen.Add(Event.current.type + " 4");
+                    if (GUI.Button(new Rect(5, 25, 40, 20), "back"))
+                        seen.Add("button");
+                }, "Back");
+                GUI.Window(5, new Rect(60, 40, 100, 80),
+                           delegate(int id) { seen.Add(Event.current.type + " 5"); }, "Front");
+            };
+            script.Send(EventType.Repaint, 0, 0);
+            // Event, where, what the windows saw: the button's press and
+            // release are the back window's, and it is in front after them.
+            object[][] steps = {
+                new object[] { EventType.Repaint, 0f, 0f, "Repaint 4,Repaint 5" },
+                new object[] { EventType.MouseDown, 20f, 40f, "MouseDown 5,MouseDown 4" },
+                new object[] { EventType.MouseUp, 20f, 40f, "MouseUp 4,button" },
+                new object[] { EventType.Repaint, 0f, 0f, "Repaint 5,Repaint 4" },
+            };
+            for (int i = 0; i < steps.Length; ++i)
+            {
+                seen.Clear();
+                script.Send((EventType)steps[i][0], (float)steps[i][1], (float)steps[i][2]);
+                Assert.AreEqual((string)steps[i][3], string.Join(",", seen.ToArray()), "step " + i);
+            }
+        }
+
+        static void ButtonAt(List<string> pressed, Rect position, string text)
+        {
+            if (GUI.Button(position, text))
+                pressed.Add(text);
+        }
+
+        [Test]
+        void PressesReachControlsOnlyWhereTheirGroupScrollViewOrWindowShowsThem()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            Action[] guis = {
+                // The button reaches past the group's right edge at 300.
+                delegate
+                {
+                    GUI.BeginGroup(new Rect(200, 20, 100, 50));
+                    ButtonAt(pressed, new Rect(50, 0, 200, 40), "Grouped");
+                    GUI.EndGroup();
+                },
+                // Six entries in a view 60 pixels high: the fourth lies under
+                // the view, where the button below it is drawn.
+                delegate
+                {
+                    GUI.BeginScrollView(new Rect(0, 0, 100, 60), new Vector2(), new Rect(0, 0, 80, 120));
+                    for (int i = 0; i < 6; ++i)
+                        ButtonAt(pressed, new Rect(0, i * 20, 80, 20), "Entry " + i);
+                    GUI.EndScrollView();
+                    ButtonAt(pressed, new Rect(0, 62, 80, 20), "Below");
+                },
+                // A window's button that reaches past the window's edge.
+                delegate
+                {
+                    GUI.Window(6, new Rect(300, 300, 100, 60),
+                               delegate(int id) { ButtonAt(pressed, new Rect(50, 30, 200, 20), "Windowed"); },
+                               "Cut");
+                },
+                // A group inside a group shows only where both do.
+                delegate
+                {
+                    GUI.BeginGroup(new Rect(0, 100, 100, 100));
+                    GUI.BeginGroup(new Rect(50, 0, 100, 100));
+                    ButtonAt(pressed, new Rect(0, 0, 100, 100), "Nested");
+                    GUI.EndGroup();
+                    GUI.EndGroup();
+                },
+            };
+            // The GUI, where, which button took the press and release.
+            object[][] presses = {
+                new object[] { 0, 260f, 30f, "Grouped" }, new object[] { 0, 350f, 40f, "" },
+                new object[] { 1, 10f, 45f, "Entry 2" },  new object[] { 1, 10f, 65f, "Below" },
+                new object[] { 2, 360f, 335f, "Windowed" }, new object[] { 2, 420f, 335f, "" },
+                new object[] { 3, 60f, 150f, "Nested" },  new object[] { 3, 120f, 150f, "" },
+            };
+            for (int i = 0; i < presses.Length; ++i)
+            {
+                Action gui = guis[(int)presses[i][0]];
+                GUIScript script = new GUIScript { instanceID = 9400 + i, onGUI = delegate { gui(); } };
+                // A window is placed by the frame that registers it.
+                script.Send(EventType.Repaint, 0, 0);
+                Assert.AreEqual((string)presses[i][3], PressAt(script, pressed, (float)presses[i][1],
+                                                               (float)presses[i][2]),
+                                "GUI " + presses[i][0] + " at " + presses[i][1] + ", " + presses[i][2]);
+            }
+        }
+
+        [Test]
         void ATextFieldInAWindowTakesTheKeyboardOnAPress()
         {
             GUIUtility.hotControl = 0;

@@ -1,5 +1,4 @@
 using System;
-using System.Reflection;
 using System.Runtime.CompilerServices;
 using KorvaEngine.Testing;
 
@@ -25,12 +24,6 @@ namespace KorvaEngine.Tests
             return (GUIText)new GameObject("Counter").AddComponent("GUIText");
         }
 
-        static object CallInternal(object target, string name, object[] arguments)
-        {
-            MethodInfo method = target.GetType().GetMethod(name, BindingFlags.NonPublic | BindingFlags.Instance);
-            return method.Invoke(target, arguments);
-        }
-
         [Test]
         void GUITextStoresItsLayoutValues()
         {
@@ -51,10 +44,9 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(1.5f, text.lineSpacing, "line spacing");
             Assert.AreEqual(2f, text.tabSize, "tab size");
 
-            CallInternal(text, "Internal_SetPixelOffset", new object[] { 0.5f, -3f });
-            object[] output = { null };
-            CallInternal(text, "Internal_GetPixelOffset", output);
-            Assert.AreEqual(new Vector2(0.5f, -3).ToString(), output[0].ToString(), "pixel offset");
+            Assert.AreEqual(new Vector2(0, 0).ToString(), text.pixelOffset.ToString(), "no pixel offset at first");
+            text.pixelOffset = new Vector2(0.5f, -3);
+            Assert.AreEqual(new Vector2(0.5f, -3).ToString(), text.pixelOffset.ToString(), "pixel offset");
             Object.DestroyImmediate(text.gameObject);
         }
 

@@ -489,6 +489,68 @@ const Scenario kScenarios[] = {
      // A press and a release inside make one click; a press outside is not
      // the button's, and a release outside after a press inside is no click.
      "used PressesButton.clicked(Used) used free free used used"},
+    {"GUITabFocus",
+     [](ScriptLevel& level)
+     {
+         GUIEventDispatcher& dispatcher = GetGUIEventDispatcher();
+         level.Load("TabFieldsLeft");
+         level.Load("TabFieldsRight");
+         const auto send = [&](GUIEvent event)
+         {
+             dispatcher.QueueEvent(event);
+             dispatcher.DispatchQueuedEvents();
+         };
+         const auto type = [&](char16_t character)
+         {
+             GUIEvent event;
+             event.type = GUIEvent::kKeyDown;
+             event.character = character;
+             send(event);
+         };
+         // The Tab key, then the character it types, as the window sends
+         // them.
+         const auto tab = [&](bool shift)
+         {
+             GUIEvent key;
+             key.type = GUIEvent::kKeyDown;
+             key.keyCode = 9;
+             key.modifiers = shift ? GUIEvent::kShift : 0;
+             send(key);
+             GUIEvent character = key;
+             character.keyCode = 0;
+             character.character = u'\t';
+             send(character);
+         };
+         GUIEvent press;
+         press.type = GUIEvent::kMouseDown;
+         press.mouseX = 15.0f;
+         press.mouseY = 15.0f;
+         press.pressure = 1.0f;
+         press.clickCount = 1;
+         send(press);
+         press.type = GUIEvent::kMouseUp;
+         send(press);
+         type(u'a');
+         for (const char16_t typed : {u'b', u'c', u'd', u'e'})
+         {
+             tab(false);
+             type(typed);
+         }
+         for (const char16_t typed : {u'f', u'g', u'h'})
+         {
+             tab(true);
+             type(typed);
+         }
+         GUIEvent report;
+         report.type = GUIEvent::kKeyDown;
+         report.keyCode = 282;
+         send(report);
+     },
+     // Tab goes from a script's first field to its second, then to the
+     // other script's first, and from the last field back to the first
+     // script's; Shift+Tab goes the other way, from a script's first field to
+     // the other script's last.
+     "TabFieldsLeft=ae,bh TabFieldsRight=cg,df"},
     {"ScriptableObjects",
      [](ScriptLevel& level)
      {

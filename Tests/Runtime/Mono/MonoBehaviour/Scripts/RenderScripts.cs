@@ -94,3 +94,40 @@ public class PressesButton : MonoBehaviour
             Trace.Add("PressesButton.clicked(" + Event.current.type + ")");
     }
 }
+
+// Two text fields side by side with another script's pair: Tab and
+// Shift+Tab move the keyboard along a script's fields and on to the other
+// script's. On F1, which no field takes, every script's texts are traced
+// in the order of their names, once both have told theirs.
+public abstract class TabFields : MonoBehaviour
+{
+    static readonly System.Collections.Generic.SortedDictionary<string, string> s_Texts =
+        new System.Collections.Generic.SortedDictionary<string, string>();
+    string m_First = "";
+    string m_Second = "";
+
+    protected void DrawFields(float x)
+    {
+        m_First = GUI.TextField(new Rect { x = x, y = 10, width = 100, height = 20 }, m_First);
+        m_Second = GUI.TextField(new Rect { x = x, y = 40, width = 100, height = 20 }, m_Second);
+        Event current = Event.current;
+        if (current.type != EventType.KeyDown || current.keyCode != KeyCode.F1)
+            return;
+        s_Texts[GetType().Name] = m_First + "," + m_Second;
+        if (s_Texts.Count < 2)
+            return;
+        foreach (System.Collections.Generic.KeyValuePair<string, string> texts in s_Texts)
+            Trace.Add(texts.Key + "=" + texts.Value);
+        s_Texts.Clear();
+    }
+}
+
+public class TabFieldsLeft : TabFields
+{
+    void OnGUI() { DrawFields(10); }
+}
+
+public class TabFieldsRight : TabFields
+{
+    void OnGUI() { DrawFields(200); }
+}
