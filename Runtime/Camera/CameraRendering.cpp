@@ -214,7 +214,7 @@ void Camera::Render(int flags, InstanceID replacementShader, const std::string& 
     // Image filters end in the target texture; without them the render
     // already did.
     if (afterScene && !explicitRender && IsAlive(id))
-        m_ImageFilters.Render(ObjectCast<RenderTexture>(m_TargetTexture.Dereference()));
+        m_ImageFilters.Render(ObjectCast<RenderTexture>(m_TargetTexture.Dereference()), ToRectInt(GetRenderRect()));
     if (afterScene && IsAlive(id))
         RenderGUILayer(*this, explicitRender ? ObjectCast<Shader>(FindObjectByInstanceID(shader)) : nullptr, tag);
     if (!IsAlive(id))
