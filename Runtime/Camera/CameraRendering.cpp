@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,14 +76,13 @@ RectInt ToRectInt(const Rectf& rect)
     return {ToPixel(rounded.x), ToPixel(rounded.y), ToPixel(rounded.width), ToPixel(rounded.height)};
 }
 
-// Terrains cull their patches from script code before each camera culls.
+// Terrains cull their patches from script code before each camera culls,
+// through the method the scripting manager looked up once when it loaded
+// the engine's classes.
 void CullAllTerrains(uint32_t cullingMask)
 {
-    MonoManager* mono = GetMonoManager();
-    if (mono == nullptr)
-        return;
-    MonoClass* terrain = mono->FindClass("Terrain", "KorvaEngine");
-    MonoMethod* method = terrain != nullptr ? FindMethodInClassHierarchy(terrain, "CullAllTerrains", true) : nullptr;
+    const MonoManager* mono = GetMonoManager();
+    MonoMethod* method = mono != nullptr ? mono->GetCommonClasses().cullAllTerrains : nullptr;
     if (method == nullptr)
         return;
     int32_t mask = static_cast<int32_t>(cullingMask);
@@ -138,6 +138,10 @@ const ShaderGlobalNames& GetShaderGlobalNames()
 }
 
 CameraSkyboxHooks* s_SkyboxHooks = nullptr;
+// Shared by every camera, so that a camera destroyed during its render
+// (by a layer, or by a script the render loop calls) takes no walk with it.
+ReusedSnapshot<RenderLayerHook*> s_RenderLayerWalks;
+ReusedSnapshot<SceneSlot*> s_VisibleListWalks;
 
 // Whether a rectangle of the back buffer is the whole window; an empty one
 // never is (without a window there is nothing to clear).
@@ -214,7 +218,7 @@ void Camera::Render(int flags, InstanceID replacementShader, const std::string& 
     // Image filters end in the target texture; without them the render
     // already did.
     if (afterScene && !explicitRender && IsAlive(id))
-        m_ImageFilters.Render(ObjectCast<RenderTexture>(m_TargetTexture.Dereference()));
+        m_ImageFilters.Render(ObjectCast<RenderTexture>(m_TargetTexture.Dereference()), ToRectInt(GetRenderRect()));
     if (afterScene && IsAlive(id))
         RenderGUILayer(*this, explicitRender ? ObjectCast<Shader>(FindObjectByInstanceID(shader)) : nullptr, tag);
     if (!IsAlive(id))
@@ -329,8 +333,9 @@ void Camera::DoRender(CameraRenderLoop loop, bool explicitRender, InstanceID rep
     {
         ClearWithReplacement(replacementShader, replacementTag);
         // A copy: the loop calls scripts, which may destroy the camera.
-        const VisibleSlotList visible = m_VisibleList;
-        (loop != nullptr ? loop : &RunForwardRenderLoop)(*this, visible, replacementShader, replacementTag);
+        ReusedSnapshot<SceneSlot*>::Walk visible(s_VisibleListWalks);
+        visible.Items().assign(m_VisibleList.begin(), m_VisibleList.end());
+        (loop != nullptr ? loop : &RunForwardRenderLoop)(*this, visible.Items(), replacementShader, replacementTag);
         GetGfxDevice().SetOddNegativeScale(false);
     }
     if (!explicitRender && IsAlive(id))
@@ -395,15 +400,17 @@ void Camera::ClearBuffers(bool color, bool depth)
 void Camera::RenderLayersBeforeScene(InstanceID replacementShader, const std::string& replacementTag)
 {
     // A copy: a layer may detach itself while it runs.
-    const std::vector<RenderLayerHook*> layers = m_RenderLayers;
-    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+    ReusedSnapshot<RenderLayerHook*>::Walk layers(s_RenderLayerWalks);
+    layers.Items().assign(m_RenderLayers.begin(), m_RenderLayers.end());
+    for (auto layer = layers.Items().rbegin(); layer != layers.Items().rend(); ++layer)
         (*layer)->BeforeScene(replacementShader, replacementTag);
 }
 
 void Camera::RenderLayersAfterScene(InstanceID replacementShader, const std::string& replacementTag)
 {
-    const std::vector<RenderLayerHook*> layers = m_RenderLayers;
-    for (RenderLayerHook* layer : layers)
+    ReusedSnapshot<RenderLayerHook*>::Walk layers(s_RenderLayerWalks);
+    layers.Items().assign(m_RenderLayers.begin(), m_RenderLayers.end());
+    for (RenderLayerHook* layer : layers.Items())
         layer->AfterScene(replacementShader, replacementTag);
 }
 

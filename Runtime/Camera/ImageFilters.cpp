@@ -180,7 +180,7 @@ RenderTexture* ImageFilters::GetTarget(size_t index, RenderTexture* cameraTarget
     return GetTemporary(temporary);
 }
 
-void ImageFilters::Render(RenderTexture* cameraTarget)
+void ImageFilters::Render(RenderTexture* cameraTarget, const RectInt& cameraRect)
 {
     if (m_PreparedChain.empty() || !CanRunFilters())
         return;
@@ -189,8 +189,18 @@ void ImageFilters::Render(RenderTexture* cameraTarget)
     const std::vector<ImageFilter*> filters = m_PreparedChain;
     for (size_t i = 0; i < filters.size(); ++i)
     {
-        if (std::find(m_Filters.begin(), m_Filters.end(), filters[i]) != m_Filters.end())
-            filters[i]->RenderImage(GetTarget(i, cameraTarget), GetTarget(i + 1, cameraTarget));
+        if (std::find(m_Filters.begin(), m_Filters.end(), filters[i]) == m_Filters.end())
+            continue;
+        RenderTexture* destination = GetTarget(i + 1, cameraTarget);
+        if (destination != nullptr)
+        {
+            filters[i]->RenderImage(GetTarget(i, cameraTarget), destination);
+            continue;
+        }
+        // Other cameras may share the window: this one's picture keeps to
+        // its own rectangle.
+        const ScopedScreenViewport viewport(FlipViewportRectForDevice(GetGfxDevice(), cameraRect));
+        filters[i]->RenderImage(GetTarget(i, cameraTarget), nullptr);
     }
 }
 

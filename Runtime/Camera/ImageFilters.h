@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
 
 #include <array>
@@ -49,8 +50,10 @@ public:
     // target i and writes target i + 1, the last target is the camera's.
     // The camera's target whenever the chain is not prepared.
     RenderTexture* GetTarget(size_t index, RenderTexture* cameraTarget) const;
-    // Runs every filter once, the last into cameraTarget.
-    void Render(RenderTexture* cameraTarget);
+    // Runs every filter once, the last into cameraTarget. A chain that ends
+    // in the window draws into cameraRect of it (the camera's pixel
+    // rectangle, window origin at the lower left), not over the whole window.
+    void Render(RenderTexture* cameraTarget, const RectInt& cameraRect);
     // After every camera render.
     void ReleaseTemporaries();
 

@@ -10,6 +10,7 @@
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
 
@@ -246,12 +247,13 @@ bool RenderManager::HasQueueCallback(const RenderQueueHook* hook) const
 void RenderManager::CallPreCullHooks()
 {
     // A hook may remove itself or others (a script destroying a component):
-    // walk a copy and skip what has left the registry.
-    std::vector<RenderQueueHook*> hooks;
-    hooks.reserve(m_QueueCallbacks.size());
+    // walk a copy and skip what has left the registry. Every camera culls
+    // every frame, so the copy's buffer is kept.
+    static ReusedSnapshot<RenderQueueHook*> s_Walks;
+    ReusedSnapshot<RenderQueueHook*>::Walk hooks(s_Walks);
     for (const auto& entry : m_QueueCallbacks)
-        hooks.push_back(entry.second);
-    for (RenderQueueHook* hook : hooks)
+        hooks.Items().push_back(entry.second);
+    for (RenderQueueHook* hook : hooks.Items())
     {
         if (HasQueueCallback(hook))
             hook->PreCull();

@@ -22,6 +22,7 @@ constexpr int64_t kMaxPowerOfTwoSide = int64_t(1) << 30;
 RenderTexture* s_ActiveTexture = nullptr;
 bool s_RenderTexturesEnabled = true;
 RenderTextureHost* s_Host = nullptr;
+std::optional<RectInt> s_ScreenViewport;
 
 IntrusiveList<RenderTexture>& LiveTextures()
 {
@@ -287,7 +288,9 @@ void RenderTexture::SetActive(RenderTexture* texture, int cubeFace)
     }
     else
     {
-        const RectInt viewport = s_Host != nullptr ? s_Host->GetScreenViewport() : RectInt{0, 0, 0, 0};
+        const RectInt viewport = s_ScreenViewport.has_value() ? *s_ScreenViewport
+                                 : s_Host != nullptr          ? s_Host->GetScreenViewport()
+                                                              : RectInt{0, 0, 0, 0};
         device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
         device.SetInvertProjectionMatrix(s_Host != nullptr && s_Host->GetScreenInvertProjection());
     }
@@ -296,6 +299,17 @@ void RenderTexture::SetActive(RenderTexture* texture, int cubeFace)
 RenderTexture* RenderTexture::GetActive()
 {
     return s_ActiveTexture;
+}
+
+ScopedScreenViewport::ScopedScreenViewport(const RectInt& rect)
+    : m_Outer(s_ScreenViewport)
+{
+    s_ScreenViewport = rect;
+}
+
+ScopedScreenViewport::~ScopedScreenViewport()
+{
+    s_ScreenViewport = m_Outer;
 }
 
 int RenderTexture::GetActiveCubeFace()

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 
 #include <cstdint>
+#include <optional>
 
 // A texture that cameras, image filters, shadows and scripts render into.
 // Its device render target is made the first time the texture becomes the
@@ -75,6 +76,8 @@ public:
     // Makes the texture (null: the screen) the device's target, creating its
     // target on first use; cubeFace -1 for anything but a cube map. Making
     // the active target active again changes nothing, not even the viewport.
+    // The screen's viewport is the whole window, or the rectangle of a
+    // ScopedScreenViewport while one lives.
     static void SetActive(RenderTexture* texture, int cubeFace = -1);
     // Null while the screen is the target.
     static RenderTexture* GetActive();
@@ -103,3 +106,20 @@ private:
 // camera's size in pixels: -1 the camera's size, -2 half, -3 a third
 // (rounded), -4 a quarter; anything else is a size of its own.
 int GetCameraRelativeSize(int sizeCode, int pixels);
+
+// While one lives, the screen made the target gets the given rectangle (in
+// the device's window origin) as its viewport instead of the whole window:
+// a camera's image filters drawing into the window keep to the camera's part
+// of it, however they make the screen the target. Scopes nest; main thread
+// only.
+class ScopedScreenViewport
+{
+public:
+    explicit ScopedScreenViewport(const RectInt& rect);
+    ~ScopedScreenViewport();
+    ScopedScreenViewport(const ScopedScreenViewport&) = delete;
+    ScopedScreenViewport& operator=(const ScopedScreenViewport&) = delete;
+
+private:
+    std::optional<RectInt> m_Outer;
+};

@@ -78,6 +78,7 @@ struct CommonScriptingClasses
     MonoMethod* endWindows = nullptr;
     MonoMethod* cullAllTerrains = nullptr;
     MonoMethod* cullAllTerrainsShadowCaster = nullptr;
+    MonoMethod* doSendMouseEvents = nullptr;
 
     MonoClass* detailPrototype = nullptr;
     MonoClass* treePrototype = nullptr;

@@ -480,6 +480,7 @@ void MonoManager::CacheCommonClasses()
     c.endWindows = FindMethodSilently(*this, "GUI", "EndWindows");
     c.cullAllTerrains = FindMethodSilently(*this, "Terrain", "CullAllTerrains");
     c.cullAllTerrainsShadowCaster = FindMethodSilently(*this, "Terrain", "CullAllTerrainsShadowCaster");
+    c.doSendMouseEvents = FindMethodSilently(*this, "SendMouseEvents", "DoSendMouseEvents");
 
     c.detailPrototype = GetEngineClass("DetailPrototype");
     c.treePrototype = GetEngineClass("TreePrototype");

@@ -1,8 +1,8 @@
 // korva-resources-builder: writes the built-in resources file every data
 // folder carries ("korva/korva default resources"): the primitive meshes,
-// the diffuse, shadow blur and sky shaders, the default material and the
-// built-in font, each at the local id the player's table of built-in resources
-// gives its name.
+// the built-in shaders (BuiltinShaders.cpp lists them), the default material
+// and the built-in font, each at the local id the player's table of built-in
+// resources gives its name.
 //
 //   korva-resources-builder OUTPUT
 
@@ -18,14 +18,13 @@
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/BuiltinResources/BuiltinFont.h"
-#include "Tools/BuiltinResources/DiffuseShader.h"
+#include "Tools/BuiltinResources/BuiltinShaders.h"
 #include "Tools/BuiltinResources/GameSkin.h"
 #include "Tools/BuiltinResources/PrimitiveMeshes.h"
-#include "Tools/BuiltinResources/ShadowShaders.h"
-#include "Tools/BuiltinResources/SkyboxShaders.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace
@@ -42,24 +41,10 @@ constexpr MeshRow kMeshes[] = {
     {10207, "Sphere", PrimitiveShape::kSphere}, {10208, "Capsule", PrimitiveShape::kCapsule},
     {10209, "Plane", PrimitiveShape::kPlane},
 };
-constexpr int32_t kDiffuseShaderID = 7;
-
-struct ShaderRow
-{
-    int32_t localID;
-    const char* text;
-};
-// By ascending local id, as the file lists its objects.
-const ShaderRow kShaders[] = {
-    {60, kBuiltinScreenBlurShaderText},
-    {103, kBuiltinCubeMapSkyShaderText},
-    {104, kBuiltinSixSidedSkyShaderText},
-};
 constexpr int32_t kDefaultMaterialID = 10302;
 // The built-in font, its material, shader and texture, all under the font's
 // name but the shader.
 constexpr int32_t kFontMaterialID = 10100;
-constexpr int32_t kFontShaderID = 10101;
 constexpr int32_t kFontID = 10102;
 constexpr int32_t kFontTextureID = 10103;
 // The text material fetched by its own name: the font's shader and texture.
@@ -71,8 +56,8 @@ constexpr int32_t kSkinScriptID = 12001;
 
 constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
                           "Writes the built-in resources file every data folder carries: the primitive\n"
-                          "meshes, the diffuse, shadow blur and sky shaders, the default material,\n"
-                          "the built-in font and the scripted GUI's skin.\n";
+                          "meshes, the vertex-lit, diffuse, shadow blur, sky and font shaders, the\n"
+                          "default material, the built-in font and the scripted GUI's skin.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,44 +76,35 @@ int main(int argc, char** argv)
 
     SerializedFileWriter writer(6, false);
     std::vector<Object*> written;
-    Shader* shader = CreateObject<Shader>();
-    if (!shader->SetScriptText(kBuiltinDiffuseShaderText))
+    std::map<int32_t, Shader*> shaders;
+    for (const BuiltinShaderRow& row : GetBuiltinShaders())
     {
-        std::fprintf(stderr, "the diffuse shader does not parse\n");
-        return 1;
-    }
-    writer.MapInstanceID(shader->GetInstanceID(), {0, kDiffuseShaderID});
-    written.push_back(shader);
-
-    Material* material = CreateObject<Material>();
-    material->SetName("Default-Diffuse");
-    material->SetShader(shader);
-    material->SetColor(FastPropertyName("_Color"), ColorRGBA{1, 1, 1, 1});
-    written.push_back(material);
-
-    // The file lists its objects by ascending local id.
-    writer.AddEngineObject(kDiffuseShaderID, *shader);
-    for (const ShaderRow& row : kShaders)
-    {
-        Shader* builtin = CreateObject<Shader>();
-        written.push_back(builtin);
-        if (!builtin->SetScriptText(row.text))
+        Shader* shader = CreateObject<Shader>();
+        written.push_back(shader);
+        if (!shader->SetScriptText(row.text))
         {
             std::fprintf(stderr, "the shader %d does not parse\n", row.localID);
             for (Object* object : written)
                 DestroyObject(object);
             return 1;
         }
-        writer.AddEngineObject(row.localID, *builtin);
+        writer.MapInstanceID(shader->GetInstanceID(), {0, row.localID});
+        shaders[row.localID] = shader;
     }
-    Shader* fontShader = CreateObject<Shader>();
-    written.push_back(fontShader);
-    if (!fontShader->SetScriptText(kBuiltinFontShaderText))
+    Shader* fontShader = shaders.at(kBuiltinFontShaderID);
+
+    Material* material = CreateObject<Material>();
+    material->SetName("Default-Diffuse");
+    material->SetShader(shaders.at(kBuiltinDiffuseShaderID));
+    material->SetColor(FastPropertyName("_Color"), ColorRGBA{1, 1, 1, 1});
+    written.push_back(material);
+
+    // The file lists its objects by ascending local id: the font's shader
+    // comes with the font's other objects.
+    for (const auto& [localID, shader] : shaders)
     {
-        std::fprintf(stderr, "the font shader does not parse\n");
-        for (Object* object : written)
-            DestroyObject(object);
-        return 1;
+        if (localID < kFontMaterialID)
+            writer.AddEngineObject(localID, *shader);
     }
     Texture2D* fontTexture = CreateObject<Texture2D>();
     fontTexture->SetName("Font Texture");
@@ -148,11 +124,10 @@ int main(int argc, char** argv)
     font->SetName("Arial Rounded Bold");
     SetUpBuiltinFont(*font, *fontMaterial, *fontTexture);
     written.push_back(font);
-    writer.MapInstanceID(fontShader->GetInstanceID(), {0, kFontShaderID});
     writer.MapInstanceID(fontTexture->GetInstanceID(), {0, kFontTextureID});
     writer.MapInstanceID(fontMaterial->GetInstanceID(), {0, kFontMaterialID});
     writer.AddEngineObject(kFontMaterialID, *fontMaterial);
-    writer.AddEngineObject(kFontShaderID, *fontShader);
+    writer.AddEngineObject(kBuiltinFontShaderID, *fontShader);
     writer.AddEngineObject(kFontID, *font);
     writer.AddEngineObject(kFontTextureID, *fontTexture);
     writer.AddEngineObject(kTextMaterialID, *textMaterial);

@@ -43,8 +43,9 @@ SubShader {
 
 namespace
 {
-// Pushed away from the light by the caster's bias; a point light's cube
-// keeps the distance over its range in the colour's four bytes.
+// Pushed away from the light by the caster's bias, so a surface never
+// shadows itself; a point light's cube keeps the distance over its range in
+// the colour's four bytes, pushed out by the same bias.
 constexpr GLSLVariant kCasterVariants[] = {{"", ""}, {"\"SHADOWS_CUBE\"", "#define SHADOW_CUBE\n"}};
 constexpr GLSLVariant kCollectorVariants[] = {{"", ""}};
 
@@ -63,11 +64,14 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
+uniform vec4 _LightDirectionBias;
 uniform vec4 _LightPositionRange;
 varying vec3 world;
 void main() {
 #ifdef SHADOW_CUBE
-  float reach = min(length(world - _LightPositionRange.xyz) * _LightPositionRange.w, 0.999);
+  // A point light's rays spread from it: the push is along each one.
+  float pushed = length(world - _LightPositionRange.xyz) + _LightDirectionBias.w;
+  float reach = min(pushed * _LightPositionRange.w, 0.999);
   vec4 bytes = fract(reach * vec4(1.0, 255.0, 65025.0, 16581375.0));
   gl_FragColor = bytes - bytes.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 #else
@@ -77,7 +81,10 @@ void main() {
 #endif
 )";
 
-// Each cascade's map where the view depth falls between its splits.
+// Each cascade's map where the view depth falls between its splits. The
+// slots past the last cascade start at the shadow distance and hold no map,
+// so the fade the light sets (from 0.8 of that distance to all of it) ends
+// the shadow there.
 constexpr const char* kCollectorBody = R"(
 #ifdef VERTEX
 uniform mat4 _Object2World;
@@ -104,7 +111,9 @@ void main() {
   vec4 w = vec4(greaterThanEqual(vec4(depth), _LightSplitsNear)) * vec4(lessThan(vec4(depth), _LightSplitsFar));
   vec4 c = (_World2Shadow * world) * w.x + (_World2Shadow1 * world) * w.y + (_World2Shadow2 * world) * w.z +
            (_World2Shadow3 * world) * w.w;
-  gl_FragColor = vec4(c.z <= texture2D(_ShadowMapTexture, c.xy).r ? 1.0 : _LightShadowData.x);
+  float shadow = c.z <= texture2D(_ShadowMapTexture, c.xy).r ? 1.0 : _LightShadowData.x;
+  float fade = clamp(depth * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+  gl_FragColor = vec4(mix(shadow, 1.0, fade));
 }
 #endif
 )";

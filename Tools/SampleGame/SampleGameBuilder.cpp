@@ -62,6 +62,7 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -69,8 +70,7 @@
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/SerializedFileWriter/StoredScriptFields.h"
-#include "Tools/BuiltinResources/DiffuseShader.h"
-#include "Tools/BuiltinResources/SkyboxShaders.h"
+#include "Tools/BuiltinResources/BuiltinShaders.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
 #include "Tools/SampleGame/PixelLitShader.h"
 #include "Tools/SampleGame/SceneDescription.h"
@@ -453,13 +453,22 @@ GameManager* MakeManager(ClassID classID)
     return manager;
 }
 
+// The global managers the builder fills in after making them: the
+// scripting manager lists the script assets, the shader name registry the
+// shaders.
+struct FilledManagers
+{
+    MonoManager& scripting;
+    ScriptMapper& shaderNames;
+};
+
 // Global slot k is local id k + 1; slots of classes this engine does not
 // have yet stay empty, and the player makes defaults for them.
-// Answers the scripting manager, which lists the script assets.
-MonoManager& AddGlobalManagers(const SceneDescription& scene, const std::vector<std::string>& assemblies,
-                               FileContents& file)
+FilledManagers AddGlobalManagers(const SceneDescription& scene, const std::vector<std::string>& assemblies,
+                                 FileContents& file)
 {
     MonoManager* scripting = nullptr;
+    ScriptMapper* shaderNames = nullptr;
     const ManagerTable& table = GetManagerTable();
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
@@ -482,9 +491,13 @@ MonoManager& AddGlobalManagers(const SceneDescription& scene, const std::vector<
                 mono->SetAssemblyEntry(kFirstScriptAssembly + i, assemblies[i], GetLastPathComponent(assemblies[i]));
             scripting = mono;
         }
+        else if (auto* mapper = ObjectCast<ScriptMapper>(manager))
+        {
+            shaderNames = mapper;
+        }
         file.Add(*manager, slot + 1);
     }
-    return *scripting;
+    return {*scripting, *shaderNames};
 }
 
 void AddLevelManagers(FileContents& file)
@@ -621,8 +634,6 @@ struct BuiltinMeshRow
 constexpr BuiltinMeshRow kBuiltinMeshes[] = {
     {"Cube", 10202}, {"Cylinder", 10206}, {"Sphere", 10207}, {"Capsule", 10208}, {"Plane", 10209},
 };
-constexpr int32_t kBuiltinDiffuseShader = 7;
-constexpr int32_t kBuiltinSixSidedSkyShader = 104;
 constexpr int32_t kBuiltinDefaultMaterial = 10302;
 constexpr int32_t kBuiltinFontMaterial = 10100;
 
@@ -637,6 +648,17 @@ constexpr const char* kVertexColorShaderText = "Shader \"Sample/Vertex Colored\"
                                                "\t\tPass { }\n"
                                                "\t}\n"
                                                "}\n";
+
+// Lists the shader under the name in its text. One that does not parse here
+// has no name of its own and is left out, with a word to the game's author.
+void ListShaderByName(const Shader& shader, NameToObjectMap<Shader>& registry)
+{
+    if (shader.IsSupported())
+        registry.Add(shader, shader.GetCustomName());
+    else
+        std::fprintf(stderr, "the shader \"%s\" does not parse: Shader.Find will not find it\n",
+                     shader.GetName().c_str());
+}
 
 // Stand-ins for the built-in meshes, shader and material, which live in the
 // built-in resources file: the level's pointers to them are written as
@@ -671,9 +693,7 @@ public:
     // texture a face, also of the level.
     Material& MakeSkyMaterial(const std::string& name, const SceneObjectDescription& description)
     {
-        Shader& shader = StandIn<Shader>(kBuiltinSixSidedSkyShader);
-        if (!m_SkyShaderParsed)
-            m_SkyShaderParsed = shader.SetScriptText(kBuiltinSixSidedSkyShaderText);
+        Shader& shader = GetBuiltinShader(kBuiltinSixSidedSkyShaderID);
         auto& material = *CreateObject<Material>();
         material.SetName(name);
         material.SetShader(&shader);
@@ -695,7 +715,7 @@ public:
     {
         auto& material = *CreateObject<Material>();
         material.SetName(name);
-        material.SetShader(pixelLit ? &GetPixelLitShader() : &GetDiffuseShader());
+        material.SetShader(pixelLit ? &GetPixelLitShader() : &GetBuiltinShader(kBuiltinDiffuseShaderID));
         material.SetColor(FastPropertyName("_Color"), ColorRGBA{color.x, color.y, color.z, 1.0f});
         m_File.Add(material, m_File.NextLocalID());
         m_Materials[name] = &material;
@@ -718,6 +738,21 @@ public:
         m_File.Add(material, m_File.NextLocalID());
         m_Materials[name] = &material;
         return material;
+    }
+    // Every shader of the built-in resources, for scripts to find by name.
+    void ListBuiltinShaders(NameToObjectMap<Shader>& registry)
+    {
+        for (const BuiltinShaderRow& row : GetBuiltinShaders())
+            ListShaderByName(GetBuiltinShader(row.localID), registry);
+    }
+    // The shaders stored in this file.
+    void ListOwnShaders(NameToObjectMap<Shader>& registry) const
+    {
+        for (const Shader* shader : {m_PixelLitShader, m_VertexColorShader})
+        {
+            if (shader != nullptr)
+                ListShaderByName(*shader, registry);
+        }
     }
     // A material of the level or a built-in mesh; null for any other name.
     Object* FindAsset(const std::string& name)
@@ -760,12 +795,14 @@ private:
     }
 
     // The stand-in has the built-in shader's text: a material stores the
-    // properties its shader declares, its colour among them.
-    Shader& GetDiffuseShader()
+    // properties its shader declares, its colour among them, and the
+    // registry of shader names lists it by the name in its text.
+    Shader& GetBuiltinShader(int32_t localID)
     {
-        Shader& shader = StandIn<Shader>(kBuiltinDiffuseShader);
-        if (!m_DiffuseShaderParsed)
-            m_DiffuseShaderParsed = shader.SetScriptText(kBuiltinDiffuseShaderText);
+        const bool made = m_ByLocalID.contains(localID);
+        Shader& shader = StandIn<Shader>(localID);
+        if (!made)
+            shader.SetScriptText(FindBuiltinShaderText(localID));
         return shader;
     }
 
@@ -796,9 +833,7 @@ private:
     }
 
     FileContents& m_File;
-    bool m_DiffuseShaderParsed = false;
     Shader* m_PixelLitShader = nullptr;
-    bool m_SkyShaderParsed = false;
     Shader* m_VertexColorShader = nullptr;
     std::map<int32_t, Object*> m_ByLocalID;
     std::vector<Object*> m_StandIns;
@@ -1654,7 +1689,7 @@ int main(int argc, char** argv)
     ScopedRecordingDevice device;
     FileContents file;
     FileContents prefabFile;
-    MonoManager& scripting = AddGlobalManagers(scene, arguments.assemblies, file);
+    const FilledManagers managers = AddGlobalManagers(scene, arguments.assemblies, file);
     AddLevelManagers(file);
     ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]),
                          file, prefabFile, PrefabScriptClasses(scene));
@@ -1667,7 +1702,7 @@ int main(int argc, char** argv)
         BuiltinReferences prefabBuiltins(prefabFile);
         const ObjectFiles files{builtins, prefabBuiltins};
         const bool built = BuildObjects(scene, scripts, files, made);
-        scripts.AddTo(scripting);
+        scripts.AddTo(managers.scripting);
         AddObjects(scene, made, files);
         AddTextResources(scene, file);
         ListPrefabs(scene, made);
@@ -1675,6 +1710,10 @@ int main(int argc, char** argv)
         {
             // The prefabs' file sits beside the level's in the data folder.
             prefabFile.MapObjectsInto(file, kPrefabFileName);
+            NameToObjectMap<Shader>& shaderNames = managers.shaderNames.GetShaders();
+            builtins.ListBuiltinShaders(shaderNames);
+            builtins.ListOwnShaders(shaderNames);
+            prefabBuiltins.ListOwnShaders(shaderNames);
             const std::string folder = DeleteLastPathComponent(arguments.output);
             const std::string prefabPath = folder.empty() ? kPrefabFileName : AppendPathName(folder, kPrefabFileName);
             written = file.Write(arguments.output) && (prefabFile.IsEmpty() || prefabFile.Write(prefabPath));

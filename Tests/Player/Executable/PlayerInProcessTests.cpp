@@ -14,8 +14,10 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Player/Executable/PlayerProcess.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/TemporaryFolder.h"
@@ -32,6 +34,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -416,6 +419,64 @@ TEST(PlayerInProcessTest, TheGameSkinLoadsFromTheBuiltinResources)
             EXPECT_TRUE(probe.textFieldClips);
             EXPECT_EQ(probe.buttonHoverWidth, 8);
             EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
+        });
+}
+
+// What the scripts' Shader.Find answered for each name once the game ran a
+// frame: the name in the found shader's text, "(none)" for null.
+struct ShaderLookups
+{
+    int framesEnded = 0;
+    std::map<std::string, std::string> found;
+};
+
+void FindShadersByName(PlayerLoopStep step, void* userData)
+{
+    using namespace MonoAPI;
+    if (step != PlayerLoopStep::kInputEndFrame)
+        return;
+    ShaderLookups& lookups = *static_cast<ShaderLookups*>(userData);
+    if (++lookups.framesEnded == 2)
+    {
+        MonoClass* shaderClass = mono_class_from_name(GetMonoManager()->GetAssemblyImage(0), "KorvaEngine", "Shader");
+        MonoMethod* find = shaderClass != nullptr ? mono_class_get_method_from_name(shaderClass, "Find", 1) : nullptr;
+        for (const char* name : {"Diffuse", "VertexLit", "Skybox/Six Sided", "Sample/PixelLit", "No Such Shader"})
+        {
+            void* arguments[] = {NewManagedStringFromString(name)};
+            MonoObject* exception = nullptr;
+            MonoObject* shader = find != nullptr ? mono_runtime_invoke(find, nullptr, arguments, &exception) : nullptr;
+            const auto* found = ObjectCast<Shader>(ResolveManagedWrapper(shader));
+            lookups.found[name] = found != nullptr ? found->GetCustomName() : "(none)";
+        }
+    }
+    if (lookups.framesEnded == 3)
+    {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    }
+}
+
+// The level builder lists every built-in shader and the level's own by the
+// names in their texts, so the sample's scripts find the shaders of its
+// materials and its sky by name.
+TEST(PlayerInProcessTest, TheSampleFindsTheBuiltinShadersAndItsOwnByName)
+{
+    RunInChildProcess(
+        []
+        {
+            TemporaryFolder folder;
+            ShaderLookups lookups;
+            std::string log;
+            ASSERT_NO_FATAL_FAILURE(RunObservedSample(folder, &FindShadersByName, &lookups, log));
+            const std::map<std::string, std::string> expected = {
+                {"Diffuse", "Diffuse"},
+                {"VertexLit", "VertexLit"},
+                {"Skybox/Six Sided", "Skybox/Six Sided"},
+                {"Sample/PixelLit", "Sample/PixelLit"},
+                {"No Such Shader", "(none)"},
+            };
+            EXPECT_EQ(lookups.found, expected) << log;
         });
 }
 

@@ -52,7 +52,12 @@ void PlayerProcess::LinkSampleEntry(std::string_view entry)
 
 void LinkSampleDataInto(const std::string& dataFolder)
 {
-    for (const auto& entry : std::filesystem::directory_iterator(KORVA_SAMPLE_DATA_FOLDER))
+    LinkGameDataInto(KORVA_SAMPLE_DATA_FOLDER, dataFolder);
+}
+
+void LinkGameDataInto(const std::string& gameDataFolder, const std::string& dataFolder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(gameDataFolder))
     {
         const std::string name = entry.path().filename().string();
         if (name == "output_log.txt")

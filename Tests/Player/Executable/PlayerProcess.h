@@ -10,6 +10,8 @@
 // Links every entry of the bundled sample game's data folder but its log
 // into dataFolder.
 void LinkSampleDataInto(const std::string& dataFolder);
+// The same for the data folder of another game built with the player.
+void LinkGameDataInto(const std::string& gameDataFolder, const std::string& dataFolder);
 
 // A copy of the player executable in a temporary folder, with a "Data"
 // folder beside it that holds links to chosen entries of the sample game's

@@ -499,6 +499,39 @@ TEST_F(CameraGLTest, FiltersDrawTheSceneThroughTemporariesIntoTheWindowAndGiveTh
     }
 }
 
+// A filtered camera on the right half of the window puts its whole picture
+// into that half and nowhere else, whichever camera renders first: the
+// camera on the left keeps its pixels.
+TEST_F(CameraGLTest, AFilteredHalfWindowCameraLeavesTheOtherHalfAlone)
+{
+    AssertFiltersCanRun();
+    if (HasFatalFailure())
+        return;
+    for (const bool filteredFirst : {false, true})
+    {
+        SCOPED_TRACE(filteredFirst);
+        ResetRenderManager();
+        Camera& left = AddCamera("left", filteredFirst ? 1.0f : 0.0f, Camera::kClearSolidColor, kRed, 0u);
+        left.SetNormalizedViewportRect({0.0f, 0.0f, 0.5f, 1.0f});
+        Camera& right = AddCamera("right", filteredFirst ? 0.0f : 1.0f, Camera::kClearSolidColor, kBlue);
+        right.SetNormalizedViewportRect({0.5f, 0.0f, 0.5f, 1.0f});
+        AddBox({0.0f, 0.0f, 5.0f}, 1.0f, kGreen);
+        CopyingFilter filter(0);
+        right.GetImageFilters().AddFilter(filter);
+        RenderFrame();
+        ASSERT_EQ(filter.calls.size(), 1u);
+        EXPECT_EQ(filter.calls[0].second, nullptr);
+        for (const auto& [x, y] : {std::pair{1, 16}, std::pair{15, 1}, std::pair{15, 30}, std::pair{8, 24}})
+            EXPECT_EQ(ReadWindowPixel(x, y), kRed32) << "left, " << x << ", " << y;
+        // The box in the middle of the right camera's view, its clear above
+        // and below.
+        EXPECT_EQ(ReadWindowPixel(24, 16), kGreen32);
+        EXPECT_EQ(ReadWindowPixel(24, 2), kBlue32);
+        EXPECT_EQ(ReadWindowPixel(24, 29), kBlue32);
+        right.GetImageFilters().RemoveFilter(filter);
+    }
+}
+
 TEST_F(CameraGLTest, AFilteredCameraWithATargetEndsItsChainInTheTarget)
 {
     AssertFiltersCanRun();

@@ -379,6 +379,64 @@ TEST_F(ShadowsGLTest, DirectionalLightsUseOneMapInAnOrthographicCameraAndCascade
     }
 }
 
+// Two cascades split the shadow distance d; the two split slots past them
+// start at d and hold no map. The wall, at view depth 6, shows the card's
+// shadow well inside d, half of it where the shadow fades out (at 0.9 d),
+// and no shadow at all in either slot past the cascades.
+TEST_F(ShadowsGLTest, TwoCascadesFadeTheShadowOutTowardsTheShadowDistanceAndShadowNothingPastIt)
+{
+    const struct
+    {
+        const char* what;
+        float shadowDistance;
+        int shadowAtLeast;
+        int shadowAtMost;
+    } cases[] = {
+        {"well inside the shadow distance", 20.0f, 0, 40},
+        {"halfway through the fade", 6.0f / 0.9f, 90, 165},
+        {"in the first slot past the cascades", 5.7f, 235, 255},
+        {"in the second slot past the cascades", 5.2f, 235, 255},
+    };
+    s_Quality.shadowCascades = 2;
+    BuildScene(Light::kDirectional, {2.0f, 0.0f, 0.0f});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_Quality.shadowDistance = c.shadowDistance;
+        RenderFrame();
+        const int shadowed = ReadPixel(kShadowProbeX, kProbeY).r;
+        EXPECT_GE(shadowed, c.shadowAtLeast) << "where the card's shadow falls";
+        EXPECT_LE(shadowed, c.shadowAtMost) << "where the card's shadow falls";
+        EXPECT_GT(ReadPixel(kLitProbeX, kProbeY).r, 235) << "beside it";
+    }
+}
+
+// A wall 6 units before a point light casts into the light's cube too (as
+// every renderer does by default), but never onto itself: every pixel of
+// the patch around the light's foot is lit.
+TEST_F(ShadowsGLTest, AWallThatCastsIsLitAllOverBeforeAPointLight)
+{
+    QuadRenderer& wallThatCasts = AddCard({0.0f, 0.0f, 6.0f}, 6.0f);
+    ASSERT_TRUE(wallThatCasts.GetCastShadows());
+    Light& light = lighting->AddLight(Light::kPoint, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 20.0f);
+    light.SetAttenuate(false);
+    ShadowSettings shadows = light.GetShadows();
+    shadows.m_Type = ShadowSettings::kHardShadows;
+    shadows.m_Strength = 1.0f;
+    light.SetShadows(shadows);
+    RenderFrame();
+    std::string shadowedPixels;
+    for (int y = 10; y < 22; ++y)
+    {
+        for (int x = 10; x < 22; ++x)
+        {
+            if (ReadPixel(x, y).r < 235)
+                shadowedPixels += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    }
+    EXPECT_EQ(shadowedPixels, "");
+}
+
 // Under one directional light every object of a layer is lit alike and may
 // share its light record, but the hand-over marks a receiver's shadowed
 // lights in its record: a card that receives no shadows, standing in the

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/IntHashMap.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 #include "Runtime/Utilities/PagedIntMap.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 #include "Runtime/Utilities/SortedVectorSet.h"
 #include "Runtime/Utilities/VectorUtility.h"
 
@@ -252,6 +253,26 @@ TEST(InlineVector, ResizeFromEmptyTakesExactlyTheStoredCount)
     links.resize(49);
     EXPECT_EQ(links.capacity(), 49u);
     static_assert(sizeof(InlineVector<int64_t, 1>) == 16 && sizeof(InlineVector<std::pair<int32_t, int64_t>, 1>) == 24);
+}
+
+// A walk keeps its copy however the walks inside it fill theirs, and a later
+// walk starts empty in the buffer the first one grew.
+TEST(ReusedSnapshot, AWalkInsideAnotherCopiesIntoItsOwnListAndLaterWalksReuseTheBuffer)
+{
+    ReusedSnapshot<int> snapshot;
+    {
+        ReusedSnapshot<int>::Walk outer(snapshot);
+        outer.Items() = {1, 2, 3};
+        {
+            ReusedSnapshot<int>::Walk inner(snapshot);
+            EXPECT_TRUE(inner.Items().empty());
+            inner.Items() = {7, 8, 9, 10};
+        }
+        EXPECT_EQ(outer.Items(), (std::vector<int>{1, 2, 3}));
+    }
+    ReusedSnapshot<int>::Walk later(snapshot);
+    EXPECT_TRUE(later.Items().empty());
+    EXPECT_GE(later.Items().capacity(), 3u) << "the outer walk's buffer, kept";
 }
 
 TEST(SortedVectorSet, InsertReportsPositionAndWhetherInserted)
