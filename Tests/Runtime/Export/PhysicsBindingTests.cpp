@@ -21,6 +21,9 @@ void ExpectPhysicsSuitesPass(std::initializer_list<const char*> suites)
     RunInChildProcess(
         [suites]
         {
+            // Bodies and colliders run on Bullet, as in the player; the child
+            // process ends with it.
+            GetEngineSubsystem(EngineLink::kPhysicsWorld).install();
             ScriptScene scene;
             ASSERT_TRUE(scene.IsRunning());
             ManagersInSlots physics{{PhysicsManager::kClassID, kPhysicsManagerSlot}};

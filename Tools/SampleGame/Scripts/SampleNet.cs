@@ -156,6 +156,9 @@ public class SampleNet : MonoBehaviour
             if (!sent)
             {
                 sent = true;
+                // Where the cube stood when this copy joined, moved by its own
+                // frames before then, is no pose from the server.
+                lastSeen = orbiter.position;
                 Debug.Log("SampleNet: joined as player " + Network.player.index);
                 Network.Instantiate(avatar, new Vector3(-3.0f, 1.0f, -2.0f), Quaternion.identity, 0);
                 networkView.RPC("SetColour", RPCMode.Server, 0.2f, 0.45f, 1.0f);
