@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -470,6 +471,12 @@ MonoManager& AddGlobalManagers(const SceneDescription& scene, const std::vector<
             settings->SetCompanyName(scene.companyName);
             settings->SetProductName(scene.productName);
             settings->SetDisplayResolutionDialog(scene.resolutionDialog);
+        }
+        else if (auto* audio = ObjectCast<AudioManager>(manager))
+        {
+            audio->SetStoredVolume(scene.audioVolume);
+            audio->SetSpeedOfSound(scene.speedOfSound);
+            audio->SetDopplerFactor(scene.dopplerFactor);
         }
         else if (auto* build = ObjectCast<BuildSettings>(manager))
         {
