@@ -80,7 +80,7 @@ void SetPlayerPaused(bool pause)
     if (pause == g_State.paused)
         return;
     if (AudioManager* audio = GetAudioManager())
-        audio->SetPause(pause);
+        audio->SetPlayerPause(pause);
     if (TimeManager* time = GetTimeManager())
         time->SetNominalStep();
 

@@ -15,7 +15,8 @@ bool PlayerHasFocus();
 // CleanupWindowAndGraphics has run.
 bool AreWindowAndGraphicsReleased();
 
-// Pausing stops frames, pauses audio, makes the next frame advance by the
+// Pausing stops frames, pauses audio (apart from a script's pause of it,
+// which outlasts the player's), makes the next frame advance by the
 // nominal step, frees the cursor and tells every active game object
 // "OnApplicationPause"(true); resuming clears the input state and sends
 // "OnApplicationPause"(false). Nothing when already in that state.

@@ -147,6 +147,7 @@ void AudioChannel::Close()
     }
     OpenALAPI::alDeleteSources(1, &m_Source);
     m_Source = 0;
+    m_OwnMovieWaitsForHeaders = false;
     GetOpenChannels().erase(m_OpenSerial);
     if (MoviePlayback* feeding = m_OpenClip->GetMoviePlayback())
         feeding->SetAudioChannel(nullptr);
@@ -174,15 +175,29 @@ void AudioChannel::Play()
     OpenALAPI::alSourcePlay(m_Source);
     if (m_OwnMoviePlayback == nullptr)
         return;
-    if (!m_OwnMoviePlayback->IsLoaded())
-    {
-        if (m_OpenClip->GetSourceStream() == nullptr)
-            return;
-        m_OwnMoviePlayback->SetAudioClip(m_OpenClip);
-        m_OwnMoviePlayback->LoadFromStream(std::make_shared<WWWMovieDownload>(*m_OpenClip->GetSourceStream()));
-    }
-    else
+    if (m_OwnMoviePlayback->IsLoaded())
         m_OwnMoviePlayback->SetPlaying(true);
+    else
+    {
+        m_OwnMovieWaitsForHeaders = true;
+        LoadOwnMovie();
+    }
+}
+
+bool AudioChannel::LoadOwnMovie()
+{
+    WWW* download = m_OpenClip->GetSourceStream();
+    if (download == nullptr)
+        return false;
+    std::shared_ptr<MovieDownload> stream = m_OwnMoviePlayback->GetDownload();
+    if (stream == nullptr)
+        stream = std::make_shared<WWWMovieDownload>(*download);
+    m_OwnMoviePlayback->SetAudioClip(m_OpenClip);
+    if (!m_OwnMoviePlayback->LoadFromStream(std::move(stream)))
+        return false;
+    m_OwnMovieWaitsForHeaders = false;
+    m_OwnMoviePlayback->SetPlaying(true);
+    return true;
 }
 
 void AudioChannel::Pause()
@@ -190,8 +205,18 @@ void AudioChannel::Pause()
     if (m_Source == 0)
         return;
     OpenALAPI::alSourcePause(m_Source);
+    m_OwnMovieWaitsForHeaders = false;
     if (m_OwnMoviePlayback != nullptr && m_OwnMoviePlayback->IsLoaded())
         m_OwnMoviePlayback->SetPlaying(false);
+}
+
+void AudioChannel::UpdateOwnMovie()
+{
+    if (m_Source == 0 || m_OwnMoviePlayback == nullptr)
+        return;
+    if (!m_OwnMoviePlayback->IsLoaded() && !(m_OwnMovieWaitsForHeaders && LoadOwnMovie()))
+        return;
+    m_OwnMoviePlayback->UpdatePlayback();
 }
 
 void AudioChannel::SetLoop(bool loop)
@@ -343,6 +368,22 @@ size_t AudioChannel::GetUnheardMovieAudioBytes() const
     ALint offset = 0;
     OpenALAPI::alGetSourcei(m_Source, OpenALEnum::kByteOffset, &offset);
     return queued - std::min(queued, size_t(std::max(offset, 0)));
+}
+
+void UpdateAudioChannelMovies()
+{
+    // By serial: what a movie reports (its errors reach the log and whoever
+    // listens to it) may close channels.
+    std::vector<uint64_t> serials;
+    serials.reserve(GetOpenChannels().size());
+    for (const auto& [serial, channel] : GetOpenChannels())
+        serials.push_back(serial);
+    for (const uint64_t serial : serials)
+    {
+        const auto found = GetOpenChannels().find(serial);
+        if (found != GetOpenChannels().end())
+            found->second->UpdateOwnMovie();
+    }
 }
 
 void CloseAudioChannelsOfClip(const AudioClip& clip)

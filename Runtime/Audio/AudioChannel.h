@@ -42,8 +42,13 @@ public:
     void Close();
     // Closes the channel and rewinds the movie player of a download.
     void Stop();
+    // Plays on; a download's movie player starts as soon as the headers of
+    // the download have arrived, which may be at a later frame update.
     void Play();
     void Pause();
+    // A download's sound decodes only as its movie player is advanced: once
+    // a frame, as for movie textures (UpdateAudioChannelMovies).
+    void UpdateOwnMovie();
     void SetLoop(bool loop);
 
     bool IsOpen() const { return m_Source != 0; }
@@ -78,6 +83,9 @@ public:
 private:
     ALint GetSourceState() const;
     bool OpenVorbisStream(AudioClip& clip);
+    // Reads the download's headers into the own movie player and starts it;
+    // false while too little has arrived.
+    bool LoadOwnMovie();
     // No more sound will come.
     bool IsFinished() const;
 
@@ -98,8 +106,13 @@ private:
     // the movie player that decodes a download for this channel.
     std::deque<size_t> m_QueuedMovieBytes;
     std::unique_ptr<MoviePlayback> m_OwnMoviePlayback;
+    // Play came before the download's headers: the frame update loads them.
+    bool m_OwnMovieWaitsForHeaders = false;
 };
 
+// Advances the movie player of every open channel that plays a download; the
+// frame loop calls it once a frame. Main thread.
+void UpdateAudioChannelMovies();
 // Closes every open channel that plays the clip. Main thread.
 void CloseAudioChannelsOfClip(const AudioClip& clip);
 // True when a channel opened with that serial is still open on that source.

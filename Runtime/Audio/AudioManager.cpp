@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioChannel.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSettingChecks.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Streaming/AudioDevice.h"
 #include "Runtime/Audio/Streaming/AudioStreamThread.h"
@@ -95,8 +96,30 @@ void AudioManager::FixedUpdate()
 
 void AudioManager::SetVolume(float volume)
 {
+    if (!IsFiniteAudioSetting(volume, "AudioListener.volume", this))
+        return;
     m_CurrentVolume = volume;
     ApplyVolume();
+}
+
+void AudioManager::SetStoredVolume(float volume)
+{
+    m_Volume = volume;
+    SetDirty();
+}
+
+void AudioManager::SetSpeedOfSound(float speed)
+{
+    m_SpeedOfSound = speed;
+    SetDirty();
+    ApplyPhysicalSettings();
+}
+
+void AudioManager::SetDopplerFactor(float factor)
+{
+    m_DopplerFactor = factor;
+    SetDirty();
+    ApplyPhysicalSettings();
 }
 
 void AudioManager::ApplyVolume()
@@ -107,32 +130,54 @@ void AudioManager::ApplyVolume()
 
 void AudioManager::SetPause(bool paused)
 {
-    m_Paused = paused;
-    if (!CanCallOpenAL())
-        return;
-    if (paused)
-    {
-        m_PausedSources.clear();
-        for (AudioSource* source : ResolveSources(m_Sources))
-        {
-            source->ForEachOpenChannel(
-                [this](AudioChannel& channel)
-                {
-                    ALint state = 0;
-                    OpenALAPI::alGetSourcei(channel.GetSource(), OpenALEnum::kSourceState, &state);
-                    if (state != OpenALEnum::kPlaying)
-                        return;
-                    m_PausedSources.insert({channel.GetSource(), channel.GetOpenSerial()});
-                    OpenALAPI::alSourcePause(channel.GetSource());
-                });
-        }
-        OpenALAPI::alListenerf(OpenALEnum::kGain, 0.0f);
-        if (ALCcontext* context = GetAudioContext())
-            OpenALAPI::alcSuspendContext(context);
-        SetAudioStreamThreadStopped(true);
-        return;
-    }
+    const bool wasPaused = IsSoundPaused();
+    m_ScriptPaused = paused;
+    ApplyPause(wasPaused);
+}
 
+void AudioManager::SetPlayerPause(bool paused)
+{
+    const bool wasPaused = IsSoundPaused();
+    m_PlayerPaused = paused;
+    ApplyPause(wasPaused);
+}
+
+void AudioManager::ApplyPause(bool wasPaused)
+{
+    // A pause on top of a pause would find nothing playing and forget what
+    // the first one paused.
+    if (IsSoundPaused() == wasPaused || !CanCallOpenAL())
+        return;
+    if (IsSoundPaused())
+        PauseSound();
+    else
+        ResumeSound();
+}
+
+void AudioManager::PauseSound()
+{
+    m_PausedSources.clear();
+    for (AudioSource* source : ResolveSources(m_Sources))
+    {
+        source->ForEachOpenChannel(
+            [this](AudioChannel& channel)
+            {
+                ALint state = 0;
+                OpenALAPI::alGetSourcei(channel.GetSource(), OpenALEnum::kSourceState, &state);
+                if (state != OpenALEnum::kPlaying)
+                    return;
+                m_PausedSources.insert({channel.GetSource(), channel.GetOpenSerial()});
+                OpenALAPI::alSourcePause(channel.GetSource());
+            });
+    }
+    OpenALAPI::alListenerf(OpenALEnum::kGain, 0.0f);
+    if (ALCcontext* context = GetAudioContext())
+        OpenALAPI::alcSuspendContext(context);
+    SetAudioStreamThreadStopped(true);
+}
+
+void AudioManager::ResumeSound()
+{
     for (const auto& [source, openSerial] : m_PausedSources)
     {
         if (IsAudioChannelStillOpen(openSerial, source))

@@ -32,16 +32,23 @@ public:
     void FixedUpdate();
 
     // The volume every source's gain is multiplied by; the stored volume is
-    // not changed.
+    // not changed. A volume that is not finite is refused with an error.
     float GetVolume() const { return m_CurrentVolume; }
     void SetVolume(float volume);
     void ApplyVolume();
 
+    // Two reasons hold the game's sound, each set on its own: the script's
+    // pause (AudioListener.pause) and the player's (its window lost the
+    // focus). Sound pauses when the first reason comes and resumes when the
+    // last one goes; setting a reason that already holds changes nothing.
     // Pausing pauses every playing source and one-shot and stops the
     // streaming thread; resuming plays again what pausing paused, unless its
     // channel has closed meanwhile.
     void SetPause(bool paused);
-    bool GetPause() const { return m_Paused; }
+    // The script's pause as the script set it.
+    bool GetPause() const { return m_ScriptPaused; }
+    void SetPlayerPause(bool paused);
+    bool IsSoundPaused() const { return m_ScriptPaused || m_PlayerPaused; }
 
     void AddSource(InstanceID source);
     void RemoveSource(InstanceID source);
@@ -51,18 +58,30 @@ public:
     // The listener that drives OpenAL, or null.
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
 
+    // The stored settings. The stored volume is what the current volume goes
+    // back to at load; the speed of sound and the Doppler factor reach
+    // OpenAL at once.
+    float GetStoredVolume() const { return m_Volume; }
+    void SetStoredVolume(float volume);
     float GetSpeedOfSound() const { return m_SpeedOfSound; }
+    void SetSpeedOfSound(float speed);
     float GetDopplerFactor() const { return m_DopplerFactor; }
+    void SetDopplerFactor(float factor);
 
 private:
     void ApplyPhysicalSettings();
+    // Pauses or resumes the sound when the reasons, now set, call for it.
+    void ApplyPause(bool wasPaused);
+    void PauseSound();
+    void ResumeSound();
 
     float m_Volume = 1.0f;
     float m_SpeedOfSound = 343.3f;
     float m_DopplerFactor = 0.0f;
 
     float m_CurrentVolume = 1.0f;
-    bool m_Paused = false;
+    bool m_ScriptPaused = false;
+    bool m_PlayerPaused = false;
     std::set<InstanceID> m_Sources;
     // In the order they were enabled; the first one drives OpenAL.
     std::vector<AudioListener*> m_Listeners;

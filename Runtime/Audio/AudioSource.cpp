@@ -2,13 +2,16 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSettingChecks.h"
 #include "Runtime/Audio/Streaming/AudioDevice.h"
 #include "Runtime/Audio/Streaming/OpenALEnums.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstdint>
 
 KORVA_IMPLEMENT_CLASS(AudioSource);
 
@@ -171,6 +174,8 @@ void AudioSource::Play()
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
 {
+    if (!IsFiniteAudioSetting(volumeScale, "The volume scale of AudioSource.PlayOneShot", this))
+        return;
     auto oneShot = std::make_unique<OneShot>();
     oneShot->volumeScale = volumeScale;
     oneShot->clip = clip != nullptr ? clip->GetInstanceID() : 0;
@@ -215,6 +220,8 @@ void AudioSource::SetClip(AudioClip* clip)
 
 void AudioSource::SetVolume(float volume)
 {
+    if (!IsFiniteAudioSetting(volume, "AudioSource.volume", this))
+        return;
     if (m_Channel.IsOpen())
         OpenALAPI::alSourcef(m_Channel.GetSource(), OpenALEnum::kGain, Gain(volume));
     for (const std::unique_ptr<OneShot>& oneShot : m_OneShots)
@@ -228,6 +235,9 @@ void AudioSource::SetVolume(float volume)
 
 void AudioSource::SetPitch(float pitch)
 {
+    // The clamp would let a NaN through.
+    if (!IsFiniteAudioSetting(pitch, "AudioSource.pitch", this))
+        return;
     pitch = std::clamp(pitch, kMinPitch, kMaxPitch);
     ForEachOpenChannel([pitch](AudioChannel& channel)
                        { OpenALAPI::alSourcef(channel.GetSource(), OpenALEnum::kPitch, pitch); });
@@ -237,6 +247,8 @@ void AudioSource::SetPitch(float pitch)
 
 void AudioSource::SetMinVolume(float volume)
 {
+    if (!IsFiniteAudioSetting(volume, "AudioSource.minVolume", this))
+        return;
     m_MinVolume = volume;
     SetDirty();
     ApplyGains();
@@ -244,6 +256,8 @@ void AudioSource::SetMinVolume(float volume)
 
 void AudioSource::SetMaxVolume(float volume)
 {
+    if (!IsFiniteAudioSetting(volume, "AudioSource.maxVolume", this))
+        return;
     m_MaxVolume = volume;
     SetDirty();
     ApplyGains();
@@ -251,6 +265,14 @@ void AudioSource::SetMaxVolume(float volume)
 
 void AudioSource::SetRolloffFactor(float factor)
 {
+    if (!IsFiniteAudioSetting(factor, "AudioSource.rolloffFactor", this))
+        return;
+    // OpenAL refuses a negative factor too and keeps the one it has.
+    if (factor < 0.0f)
+    {
+        ErrorStringObject("AudioSource.rolloffFactor cannot be negative.", this);
+        return;
+    }
     m_RolloffFactor = factor;
     ForEachOpenChannel([factor](AudioChannel& channel)
                        { OpenALAPI::alSourcef(channel.GetSource(), OpenALEnum::kRolloffFactor, factor); });
@@ -289,6 +311,8 @@ float AudioSource::GetTime()
 
 void AudioSource::SetTime(float seconds)
 {
+    if (!IsFiniteAudioSetting(seconds, "AudioSource.time", this))
+        return;
     const AudioClip* clip = GetClip();
     if (!m_Channel.IsOpen() || clip == nullptr)
         return;
@@ -298,9 +322,13 @@ void AudioSource::SetTime(float seconds)
         m_Channel.SetStreamTime(seconds);
         break;
     case AudioChannel::kStatic:
-        OpenALAPI::alSourcei(m_Channel.GetSource(), OpenALEnum::kSampleOffset,
-                             ALint(double(clip->GetFrequency()) * seconds));
+    {
+        // Kept within what the offset can hold: OpenAL refuses an offset past
+        // the clip's end, however far past.
+        const double offset = std::clamp(double(clip->GetFrequency()) * seconds, double(INT32_MIN), double(INT32_MAX));
+        OpenALAPI::alSourcei(m_Channel.GetSource(), OpenALEnum::kSampleOffset, ALint(offset));
         break;
+    }
     case AudioChannel::kMovieStream:
         // The movie player cannot be seeked from here: the time stays.
         break;

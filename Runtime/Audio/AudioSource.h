@@ -35,13 +35,15 @@ public:
     void Pause();
     bool IsPlaying() const;
     // Plays the clip once beside whatever else plays, scaled by volumeScale;
-    // nothing when the clip cannot play.
+    // nothing when the clip cannot play or the scale is not finite.
     void PlayOneShot(AudioClip* clip, float volumeScale);
 
     AudioClip* GetClip() const;
     // Stops the clip's channel when the clip changes; one-shots go on.
     void SetClip(AudioClip* clip);
 
+    // The setters refuse a value that is not finite, with an error, and
+    // keep the one they have.
     float GetVolume() const { return m_Volume; }
     void SetVolume(float volume);
     float GetPitch() const { return m_Pitch; }
@@ -52,6 +54,7 @@ public:
     float GetMaxVolume() const { return m_MaxVolume; }
     void SetMaxVolume(float volume);
     float GetRolloffFactor() const { return m_RolloffFactor; }
+    // A negative factor is refused too.
     void SetRolloffFactor(float factor);
     bool GetLoop() const { return m_Loop; }
     void SetLoop(bool loop);

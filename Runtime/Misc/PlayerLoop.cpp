@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioChannel.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
@@ -64,6 +65,7 @@ constexpr const char* kStepNames[] = {
     "SkinnedMeshRenderer::SkinAllVisible",
     "UpdateManager::Update",
     "UpdateAllVideoTextures",
+    "UpdateAudioChannelMovies",
 
     "RenderManager::RenderOffscreenCameras",
     "RenderManager::RenderCameras",
@@ -242,6 +244,8 @@ bool PlayerRunFrame()
     RunBehaviours(GetUpdateManager());
     Enter(Step::kVideoTextures);
     VideoTexture::UpdateAllVideoTextures();
+    Enter(Step::kAudioChannelMovies);
+    UpdateAudioChannelMovies();
 
     if (canRender)
     {

@@ -39,6 +39,7 @@ enum class PlayerLoopStep : int
     kSkinVisibleMeshes,
     kUpdateManagerUpdate,
     kVideoTextures,
+    kAudioChannelMovies,
 
     kRenderOffscreenCameras,
     kRenderCameras,

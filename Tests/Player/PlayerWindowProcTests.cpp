@@ -1,6 +1,7 @@
 #include "Backends/D3D9/MemoryD3D9.h"
 #include "Player/PlayerState.h"
 #include "Player/PlayerWindowProc.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Tests/Player/PlayerShellFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ManagersInSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,32 @@ TEST_F(PlayerShellTest, LosingFocusWhileRunningInTheBackgroundKeepsPlaying)
     EXPECT_FALSE(IsPlayerPaused());
     EXPECT_FALSE(PlayerHasFocus());
     EXPECT_TRUE(s_PauseMessages.empty());
+}
+
+// The focus pauses the sound for the player's own reason: a script's pause
+// of it stands through the focus going and coming back, and the focus keeps
+// the sound paused while a script lifts its own pause.
+TEST_F(PlayerShellTest, TheFocusAndAScriptPauseTheSoundEachForItself)
+{
+    ManagersInSlots sound({{AudioManager::kClassID, kAudioManagerSlot}});
+    AudioManager& audio = *GetAudioManager();
+    m_Settings->SetRunInBackground(false);
+
+    audio.SetPause(true);
+    PlayerWindowProc(Message(WindowMessageType::kDeactivate, m_Window));
+    PlayerWindowProc(Message(WindowMessageType::kActivate, m_Window));
+    EXPECT_TRUE(audio.GetPause()) << "the script's pause outlasts the focus";
+    EXPECT_TRUE(audio.IsSoundPaused());
+    audio.SetPause(false);
+    EXPECT_FALSE(audio.IsSoundPaused());
+
+    PlayerWindowProc(Message(WindowMessageType::kDeactivate, m_Window));
+    audio.SetPause(true);
+    audio.SetPause(false);
+    EXPECT_TRUE(audio.IsSoundPaused()) << "the focus is still away";
+    PlayerWindowProc(Message(WindowMessageType::kActivate, m_Window));
+    EXPECT_FALSE(audio.IsSoundPaused());
+    EXPECT_FALSE(audio.GetPause());
 }
 
 TEST_F(PlayerShellTest, ACancelledCloseKeepsTheWindowAndThePausedStateFoundBeforeIt)

@@ -16,6 +16,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -480,6 +481,12 @@ FilledManagers AddGlobalManagers(const SceneDescription& scene, const std::vecto
             settings->SetCompanyName(scene.companyName);
             settings->SetProductName(scene.productName);
             settings->SetDisplayResolutionDialog(scene.resolutionDialog);
+        }
+        else if (auto* audio = ObjectCast<AudioManager>(manager))
+        {
+            audio->SetStoredVolume(scene.audioVolume);
+            audio->SetSpeedOfSound(scene.speedOfSound);
+            audio->SetDopplerFactor(scene.dopplerFactor);
         }
         else if (auto* build = ObjectCast<BuildSettings>(manager))
         {

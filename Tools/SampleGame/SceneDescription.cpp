@@ -785,6 +785,41 @@ const Property kProperties[] = {
      }},
     {"flare", [](const Line& line, SceneObjectDescription& o) { return SetLightFlag(line, o, o.flare); }},
 };
+// The audio manager's settings, each a number within its range.
+struct AudioSetting
+{
+    const char* keyword;
+    float SceneDescription::*value;
+    bool (*inRange)(float value);
+    const char* range;
+};
+const AudioSetting kAudioSettings[] = {
+    {"audioVolume", &SceneDescription::audioVolume, [](float v) { return v >= 0.0f && v <= 1.0f; }, "0 to 1"},
+    {"speedOfSound", &SceneDescription::speedOfSound, [](float v) { return v > 0.0f && v <= 100000.0f; },
+     "above 0, up to 100000 units a second"},
+    {"dopplerFactor", &SceneDescription::dopplerFactor, [](float v) { return v >= 0.0f && v <= 10.0f; }, "0 to 10"},
+};
+
+const AudioSetting* FindAudioSetting(const std::string& keyword)
+{
+    for (const AudioSetting& setting : kAudioSettings)
+    {
+        if (keyword == setting.keyword)
+            return &setting;
+    }
+    return nullptr;
+}
+
+std::string ParseAudioSetting(const Line& line, const AudioSetting& setting, SceneDescription& out)
+{
+    float value = 0.0f;
+    // The range test also turns away "nan" and "inf", which read as numbers.
+    if (!ParseFloat(line.rest, value) || !setting.inRange(value))
+        return Problem(line, "\"" + std::string(setting.keyword) + "\" is " + setting.range);
+    out.*setting.value = value;
+    return std::string();
+}
+
 // "textresource PATH TEXT": the path in lower case (scripts' paths are
 // lower-cased before they are looked up), then the text.
 std::string ParseTextResource(const Line& line, SceneTextResource& out)
@@ -839,6 +874,11 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
                 out.resolutionDialog = line.rest[0] - '0';
             else if (line.keyword == "resolutionDialog")
                 return Problem(line, "\"resolutionDialog\" is 0, 1 or 2");
+            else if (const AudioSetting* setting = FindAudioSetting(line.keyword))
+            {
+                if (std::string problem = ParseAudioSetting(line, *setting, out); !problem.empty())
+                    return problem;
+            }
             else if (line.keyword == "script" && IsClassName(line.rest))
                 out.scripts.push_back(line.rest);
             else if (line.keyword == "script")

@@ -230,6 +230,12 @@ struct SceneDescription
     // When the start-up configuration dialog shows: 0 never, 1 always, 2
     // while Shift, Ctrl or Alt is held.
     int resolutionDialog = 1;
+    // The audio manager's settings: the volume every sound is heard at, the
+    // speed of sound in units a second and the Doppler factor (0 is no
+    // Doppler shift, 1 the natural one).
+    float audioVolume = 1.0f;
+    float speedOfSound = 343.3f;
+    float dopplerFactor = 0.0f;
     // Script classes that get a script asset although no object of the
     // level starts with them, so scripts can add them by name or create
     // them.

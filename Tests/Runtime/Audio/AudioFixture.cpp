@@ -71,13 +71,3 @@ ALint AudioFixture::SourceInt(ALuint source, ALenum param)
     OpenALAPI::alGetSourcei(source, param, &value);
     return value;
 }
-
-double LeftLoudness(const std::vector<int16_t>& stereo)
-{
-    if (stereo.size() < 2)
-        return 0.0;
-    double sum = 0.0;
-    for (size_t i = 0; i < stereo.size(); i += 2)
-        sum += double(stereo[i]) * stereo[i];
-    return std::sqrt(sum / double(stereo.size() / 2)) / 32768.0;
-}

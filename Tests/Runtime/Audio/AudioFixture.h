@@ -49,6 +49,3 @@ private:
     ManagersInSlots m_Managers;
     std::vector<Object*> m_Made;
 };
-
-// The root mean square of the left channel of stereo samples, 0 to 1.
-double LeftLoudness(const std::vector<int16_t>& stereo);

@@ -153,14 +153,63 @@ TEST_F(AudioListenerTest, ResumeSkipsASoundStoppedWhilePaused)
     waiting.Close();
 }
 
-// A second pause finds nothing playing: the resume after it starts nothing.
-TEST_F(AudioListenerTest, ASecondPauseForgetsWhatTheFirstPaused)
+// The script's pause and the player's (the window lost the focus) are two
+// reasons for one paused device: the sound is heard again once neither holds
+// it, and the script reads back what it set, whatever the focus did.
+TEST_F(AudioListenerTest, SoundComesBackOnceNeitherPauseHoldsIt)
 {
-    AudioSource& source = MakeSource(&MakeToneClip(1.0));
-    source.Play();
-    Manager().SetPause(true);
-    Manager().SetPause(true);
-    Manager().SetPause(false);
-    EXPECT_EQ(SourceInt(source.GetChannel().GetSource(), OpenALEnum::kSourceState), OpenALEnum::kPaused);
+    enum class Reason
+    {
+        kScript,
+        kFocus,
+    };
+    struct Step
+    {
+        Reason reason;
+        bool paused;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a pause menu pausing every frame",
+         {{Reason::kScript, true}, {Reason::kScript, true}, {Reason::kScript, false}}},
+        {"the focus goes and comes back under the script's pause",
+         {{Reason::kScript, true}, {Reason::kFocus, true}, {Reason::kFocus, false}, {Reason::kScript, false}}},
+        {"the script pauses and resumes while the focus is away",
+         {{Reason::kFocus, true}, {Reason::kScript, true}, {Reason::kScript, false}, {Reason::kFocus, false}}},
+        {"the script resumes while the focus is away",
+         {{Reason::kScript, true}, {Reason::kFocus, true}, {Reason::kScript, false}, {Reason::kFocus, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AudioSource& source = MakeSource(&MakeToneClip(1.0));
+        source.SetLoop(true);
+        source.Play();
+        bool scriptPaused = false;
+        bool focusPaused = false;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            if (step.reason == Reason::kScript)
+            {
+                AudioListener::SetScriptPause(step.paused);
+                scriptPaused = step.paused;
+            }
+            else
+            {
+                Manager().SetPlayerPause(step.paused);
+                focusPaused = step.paused;
+            }
+            const bool heard = !scriptPaused && !focusPaused;
+            EXPECT_EQ(AudioListener::GetScriptPause(), scriptPaused) << "step " << i;
+            EXPECT_EQ(source.IsPlaying(), heard) << "step " << i;
+            EXPECT_EQ(LeftLoudness(Render(2205)) > 0.05, heard) << "step " << i;
+        }
+        source.Stop();
+    }
 }
 } // namespace

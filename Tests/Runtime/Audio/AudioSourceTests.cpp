@@ -1,11 +1,15 @@
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Tests/Runtime/Audio/AudioFixture.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,11 +138,67 @@ TEST_F(AudioSourceTest, PlayOnAwakeStartsAtTheNextUpdatePassOfDelayedCalls)
     EXPECT_TRUE(source->IsPlaying());
 }
 
+// A value OpenAL would refuse is refused here first, with the setting named
+// in the log, so that what is stored is what is heard.
+TEST_F(AudioSourceTest, SettingsThatOpenALWouldRefuseAreRefusedAndChangeNothing)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* message;
+        float value;
+        std::function<void(AudioSource&, float)> set;
+    };
+    AudioClip& oneShotClip = MakeToneClip(1.0);
+    const Case cases[] = {
+        {"AudioSource.pitch must be a finite number.", kNaN, [](AudioSource& s, float v) { s.SetPitch(v); }},
+        {"AudioSource.volume must be a finite number.", kInfinity, [](AudioSource& s, float v) { s.SetVolume(v); }},
+        {"AudioSource.minVolume must be a finite number.", kNaN, [](AudioSource& s, float v) { s.SetMinVolume(v); }},
+        {"AudioSource.maxVolume must be a finite number.", -kInfinity,
+         [](AudioSource& s, float v) { s.SetMaxVolume(v); }},
+        {"AudioSource.rolloffFactor must be a finite number.", kNaN,
+         [](AudioSource& s, float v) { s.SetRolloffFactor(v); }},
+        {"AudioSource.rolloffFactor cannot be negative.", -1.0f,
+         [](AudioSource& s, float v) { s.SetRolloffFactor(v); }},
+        {"AudioSource.time must be a finite number.", kNaN, [](AudioSource& s, float v) { s.SetTime(v); }},
+        {"The volume scale of AudioSource.PlayOneShot must be a finite number.", kNaN,
+         [&](AudioSource& s, float v) { s.PlayOneShot(&oneShotClip, v); }},
+        {"AudioListener.volume must be a finite number.", kNaN,
+         [](AudioSource&, float v) { AudioListener::SetScriptVolume(v); }},
+    };
+    AudioSource& source = MakeSource(&MakeToneClip(1.0));
+    source.Play();
+    source.SetTime(0.25f);
+    const ALuint played = source.GetChannel().GetSource();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        LogCapture log;
+        c.set(source, c.value);
+        EXPECT_TRUE(log.Contains(c.message)) << log.GetText();
+        EXPECT_EQ(source.GetPitch(), 1.0f);
+        EXPECT_EQ(source.GetVolume(), 1.0f);
+        EXPECT_EQ(source.GetMinVolume(), 0.0f);
+        EXPECT_EQ(source.GetMaxVolume(), 1.0f);
+        EXPECT_FLOAT_EQ(source.GetRolloffFactor(), 0.1f);
+        EXPECT_EQ(Manager().GetVolume(), 1.0f);
+        EXPECT_EQ(SourceFloat(played, OpenALEnum::kPitch), 1.0f);
+        EXPECT_EQ(SourceFloat(played, OpenALEnum::kGain), 1.0f);
+        EXPECT_FLOAT_EQ(SourceFloat(played, OpenALEnum::kRolloffFactor), 0.1f);
+        EXPECT_NEAR(source.GetTime(), 0.25f, 1e-4f);
+        EXPECT_EQ(source.GetOneShotCount(), 0u);
+    }
+}
+
 TEST_F(AudioSourceTest, TheTimeOfAStaticClipIsItsSampleOffset)
 {
     AudioSource& source = MakeSource(&MakeToneClip(1.0, 22050));
     source.Play();
     source.SetTime(0.5f);
+    EXPECT_NEAR(source.GetTime(), 0.5f, 1e-4f);
+    // An offset beyond what the sample offset holds is past the end too.
+    source.SetTime(1e30f);
     EXPECT_NEAR(source.GetTime(), 0.5f, 1e-4f);
     Render(4410);
     EXPECT_NEAR(source.GetTime(), 0.6f, 1e-3f);

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioChannel.h"
 
 #include "Runtime/Audio/Streaming/AudioStreamThread.h"
+#include "Runtime/Video/MoviePlayback.h"
 #include "Tests/Runtime/Audio/AudioFixture.h"
 #include "Tests/Support/Audio/OggVorbisFixtures.h"
 #include "Tests/Support/ObjectPtr.h"
@@ -145,6 +146,41 @@ TEST_F(AudioStreamingChannelTest, MovieSoundIsQueuedThreeBlocksDeep)
     channel.Close();
     EXPECT_TRUE(channel.QueueMovieAudio(block.data(), blockBytes)) << "a closed channel drops the sound";
     DestroyObject(clip);
+}
+
+// A clip made on a download plays as the download arrives: Play before the
+// headers are there is remembered, and each frame's update reads them once
+// they came and decodes what has arrived.
+TEST_F(AudioStreamingChannelTest, ADownloadClipPlaysAsItArrives)
+{
+    const std::vector<uint8_t> ogg = MakeOggVorbis({2, 44100, 12.0, 441.0, 0.5f});
+    ASSERT_GT(ogg.size(), 2 * MoviePlayback::kMinimumStreamBytes);
+    auto* request = new FakeWebRequest();
+    request->Retain();
+    ObjectPtr<AudioClip> clip(CreateObject<AudioClip>());
+    clip->SetSourceStream(*request);
+    request->Release();
+    request->data.assign(ogg.begin(), ogg.begin() + 4096);
+    AudioSource& source = MakeSource(clip.get());
+    source.Play();
+    ASSERT_EQ(source.GetChannel().GetMode(), AudioChannel::kMovieStream);
+    EXPECT_TRUE(source.IsPlaying()) << "waiting for the download";
+
+    // A frame is 0.02 s.
+    const auto frame = [this]
+    {
+        UpdateAudioChannelMovies();
+        return LeftLoudness(Render(882));
+    };
+    EXPECT_LT(frame(), 1e-4) << "no headers yet";
+    request->data.assign(ogg.begin(), ogg.begin() + 2 * MoviePlayback::kMinimumStreamBytes);
+    EXPECT_GT(frame(), 0.1) << "the first frame after the headers came";
+    request->data = ogg;
+    request->done = true;
+    double quietest = 1.0;
+    for (int i = 0; i < 100; ++i)
+        quietest = std::min(quietest, frame());
+    EXPECT_GT(quietest, 0.1) << "two seconds without a gap";
 }
 
 // A clip made on a download keeps the request until it goes, and is not

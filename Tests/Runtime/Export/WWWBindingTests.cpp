@@ -1,4 +1,5 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
+#include "Runtime/Audio/AudioChannel.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
@@ -33,6 +34,7 @@ namespace
 {
 LoopbackHttpServer* s_Server = nullptr;
 TemporaryFolder* s_DataFolder = nullptr;
+LoopbackAudio* s_Audio = nullptr;
 
 std::string ToBody(const std::vector<uint8_t>& bytes)
 {
@@ -79,6 +81,12 @@ MonoString* DataFileUrl(MonoString* name, MonoString* contents)
     return NewManagedStringFromString("file://" + path);
 }
 
+float PlayFrame()
+{
+    UpdateAudioChannelMovies();
+    return float(LeftLoudness(s_Audio->Render(s_Audio->GetRate() / 50)));
+}
+
 std::vector<uint8_t> TwoByTwoPNG()
 {
     PNGFixture png;
@@ -110,6 +118,14 @@ std::vector<uint8_t> ShortTone()
     return MakeOggVorbis(tone);
 }
 
+// Four seconds of a stereo tone, for longer than the test listens.
+std::vector<uint8_t> LongTone()
+{
+    OggToneFixture tone;
+    tone.seconds = 4.0;
+    return MakeOggVorbis(tone);
+}
+
 std::vector<uint8_t> ShortMovie()
 {
     MovieFixture movie;
@@ -135,6 +151,7 @@ TEST(UtilsBindings, WWWSuitePasses)
             // Sound on the loopback device, so a downloaded clip can play.
             LoopbackAudio audio;
             ASSERT_TRUE(audio.IsOpen());
+            s_Audio = &audio;
             ScriptScene scene;
             ASSERT_TRUE(scene.IsRunning());
             ManagersInSlots sound({{AudioManager::kClassID, kAudioManagerSlot}});
@@ -159,6 +176,7 @@ TEST(UtilsBindings, WWWSuitePasses)
             Serve("/jpeg", ToBody(GreyJPEG()));
             Serve("/movie.ogv", ToBody(ShortMovie()));
             Serve("/sounds/tone.ogg", ToBody(ShortTone()));
+            Serve("/sounds/long-tone.ogg", ToBody(LongTone()));
             const std::vector<uint8_t> archive = GreetingsArchive();
             Serve("/bundle.korvaweb", ToBody(archive));
             Serve("/truncated.korvaweb", ToBody(std::vector<uint8_t>(archive.begin(), archive.begin() + 40)));
@@ -172,6 +190,7 @@ TEST(UtilsBindings, WWWSuitePasses)
                 {"KorvaEngine.Tests.WWWBindings::Url", ToBindingFunction(&Url)},
                 {"KorvaEngine.Tests.WWWBindings::ReceivedCustomHeaders", ToBindingFunction(&ReceivedCustomHeaders)},
                 {"KorvaEngine.Tests.WWWBindings::DataFileUrl", ToBindingFunction(&DataFileUrl)},
+                {"KorvaEngine.Tests.WWWBindings::PlayFrame", ToBindingFunction(&PlayFrame)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.WWWBindings");
@@ -187,6 +206,7 @@ TEST(UtilsBindings, WWWSuitePasses)
             ShutdownWebRequests();
             s_Server = nullptr;
             s_DataFolder = nullptr;
+            s_Audio = nullptr;
             SetBaseFolder(savedBase);
         });
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/Streaming/AudioDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -69,4 +70,14 @@ std::vector<int16_t> LoopbackAudio::Render(int frames)
     if (render != nullptr && device != nullptr)
         render(device, samples.data(), frames);
     return samples;
+}
+
+double LeftLoudness(const std::vector<int16_t>& stereo)
+{
+    if (stereo.size() < 2)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < stereo.size(); i += 2)
+        sum += double(stereo[i]) * stereo[i];
+    return std::sqrt(sum / double(stereo.size() / 2)) / 32768.0;
 }

@@ -31,3 +31,6 @@ private:
 
 // Loads the audio library wrapper if it is not yet; false when it cannot.
 bool LoadTestOpenAL();
+
+// The root mean square of the left channel of stereo samples, 0 to 1.
+double LeftLoudness(const std::vector<int16_t>& stereo);

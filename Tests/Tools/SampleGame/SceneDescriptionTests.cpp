@@ -12,6 +12,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
                        "company Korva\n"
                        "product Korva   Sample\n"
                        "resolutionDialog 2\n"
+                       "audioVolume 0.5\n"
+                       "speedOfSound 34330\n"
+                       "dopplerFactor 1.5\n"
                        "script Spawned\n"
                        "textresource greetings/hello  Hello,  world \n"
                        "object Main Camera\n"
@@ -48,6 +51,9 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(scene.companyName, "Korva");
     EXPECT_EQ(scene.productName, "Korva   Sample");
     EXPECT_EQ(scene.resolutionDialog, 2);
+    EXPECT_EQ(scene.audioVolume, 0.5f);
+    EXPECT_EQ(scene.speedOfSound, 34330.0f);
+    EXPECT_EQ(scene.dopplerFactor, 1.5f);
     EXPECT_EQ(scene.scripts, (std::vector<std::string>{"Spawned"}));
     ASSERT_EQ(scene.textResources.size(), 1u);
     EXPECT_EQ(scene.textResources[0].path, "greetings/hello");
@@ -61,7 +67,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
 
     const SceneObjectDescription& camera = scene.objects[0];
     EXPECT_EQ(camera.name, "Main Camera");
-    EXPECT_EQ(camera.line, 7);
+    EXPECT_EQ(camera.line, 10);
     EXPECT_EQ(camera.position, (Vector3f{0.0f, 3.0f, -10.5f}));
     EXPECT_EQ(camera.rotation, (Vector3f{15.0f, 0.0f, 0.0f}));
     EXPECT_EQ(camera.scale, (Vector3f{1.0f, 1.0f, 1.0f})) << "scale defaults to one";
@@ -118,7 +124,7 @@ TEST(SceneDescriptionTest, SettingsObjectsAndTheirPropertiesAreReadInOrder)
     EXPECT_EQ(joints[0].anchor, (Vector3f{0.0f, 0.5f, 0.0f}));
     EXPECT_EQ(joints[0].axis, (Vector3f{0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(joints[0].connectedObject, "Main Camera");
-    EXPECT_EQ(joints[0].line, 24);
+    EXPECT_EQ(joints[0].line, 27);
     EXPECT_EQ(joints[1].className, "FixedJoint");
     EXPECT_EQ(joints[1].connectedObject, "") << "none: the world";
     EXPECT_EQ(scene.objects[3].skinBones, (std::vector<std::string>{"Base", "Tip"}));
@@ -207,6 +213,12 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
         {"object A\n  networkview\n  networkview\n", "line 3: networkview takes no value and comes once an object"},
         {"object\n", "line 1: object needs a name"},
         {"resolutionDialog 3\n", "line 1: \"resolutionDialog\" is 0, 1 or 2"},
+        {"audioVolume 1.5\n", "line 1: \"audioVolume\" is 0 to 1"},
+        {"audioVolume nan\n", "line 1: \"audioVolume\" is 0 to 1"},
+        {"speedOfSound 0\n", "line 1: \"speedOfSound\" is above 0, up to 100000 units a second"},
+        {"speedOfSound inf\n", "line 1: \"speedOfSound\" is above 0, up to 100000 units a second"},
+        {"dopplerFactor -1\n", "line 1: \"dopplerFactor\" is 0 to 10"},
+        {"dopplerFactor\n", "line 1: \"dopplerFactor\" is 0 to 10"},
         {"object A\n  field speed 3\n", "line 2: a field belongs to a script line above it"},
         {"script\n", "line 1: script needs the name of a class"},
         {"textresource greetings/hello\n", "line 1: textresource needs a path in lower case and a text"},

@@ -26,6 +26,11 @@ namespace KorvaEngine.Tests
         // Writes the file into the data folder and gives its "file://" URL.
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern string DataFileUrl(string name, string contents);
+        // One frame of 0.02 s as the frame loop runs it for sound: the
+        // channels' movie players advance, then the loopback device mixes
+        // the frame. Answers how loud its left channel was, 0 to 1.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float PlayFrame();
 
         static WWW Downloaded(string path)
         {
@@ -295,6 +300,29 @@ namespace KorvaEngine.Tests
             }
             Assert.AreEqual(0, Array.FindAll(Object.FindObjectsOfTypeAll(typeof(AudioClip)),
                                              c => ((AudioClip)c).name == "text").Length, "the failed clip is gone");
+        }
+
+        // What a player hears, frame by frame: the sound of a downloaded
+        // stream clip within a second of Play.
+        [Test]
+        void AStreamClipOfADownloadIsHeard()
+        {
+            using (WWW www = Downloaded("/sounds/long-tone.ogg"))
+            {
+                AudioClip clip = www.audioClip;
+                GameObject speaker = new GameObject("Speaker");
+                AudioSource source = (AudioSource)speaker.AddComponent("AudioSource");
+                source.playOnAwake = false;
+                source.clip = clip;
+                source.Play();
+                float loudest = 0;
+                for (int frame = 0; frame < 50; ++frame)
+                    loudest = Math.Max(loudest, PlayFrame());
+                Assert.IsTrue(source.isPlaying, "playing");
+                Assert.IsTrue(loudest > 0.1f, "heard: " + loudest);
+                Object.DestroyImmediate(speaker);
+                Object.DestroyImmediate(clip);
+            }
         }
 
         [Test]

@@ -236,6 +236,7 @@ TEST_F(PlayerLoopTest, AFrameWithAFixedStepDueRunsEveryStepInItsPlace)
                                  "UpdateManager::Update",
                                  "  Update",
                                  "UpdateAllVideoTextures",
+                                 "UpdateAudioChannelMovies",
                                  "RenderManager::RenderOffscreenCameras",
                                  "RenderManager::RenderCameras",
                                  "GUIEventDispatcher::SendRepaintEvent",
