@@ -23,9 +23,11 @@ bool ReadSceneFrame(const std::string& path, SceneFrame& outFrame);
 
 struct SceneFrameComparison
 {
-    // Pixels the comparison does not accept.
+    // Pixels off by more than the tolerance that the edge rule does not
+    // accept either.
     int differingPixels = 0;
-    // Pixels off by more than the tolerance that the edge rule accepts.
+    // Pixels off by more than the tolerance that the edge rule accepts; the
+    // caller decides how many of them a frame may have.
     int edgePixels = 0;
     // The largest difference of a compared channel anywhere in the frame.
     int largestStep = 0;
