@@ -81,7 +81,7 @@ public:
     }
 
     // An axis-aligned quad of one colour in the current space, texture
-    // coordinates 0..uvScale from its bottom left.
+    // coordinates from uvStart to uvStart + uvScale from its bottom left.
     void Quad(float x0, float y0, float x1, float y1, float z, ColorRGBA32 color, float uvScale = 1.0f,
               float uvStart = 0.0f)
     {
