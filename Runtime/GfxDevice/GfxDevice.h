@@ -195,7 +195,8 @@ public:
     virtual void ImmediateEnd() = 0;
 
     // 8-bit RGBA pixels of the current target, bottom row first; outPixels
-    // holds width x height x 4 bytes.
+    // holds width x height x 4 bytes. Pixels of the rectangle outside the
+    // target are left unwritten, in both operations.
     virtual bool ReadPixels(int x, int y, int width, int height, void* outPixels) = 0;
     virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) = 0;
     // Sends the queued program parameters; every draw calls it just before drawing.

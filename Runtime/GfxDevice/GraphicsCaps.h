@@ -52,6 +52,9 @@ struct GraphicsCaps
 
     bool hasMultisample = false;
     bool hasBlendConstantColor = false;
+    // One pass may weigh by the blend constant's colour and by its alpha
+    // alone at once (Direct3D 9 has a single blend factor for both).
+    bool hasMixedBlendConstants = false;
     bool hasBlendSquare = false;
     bool hasBorderClamp = false;
     bool hasClampToEdge = false;

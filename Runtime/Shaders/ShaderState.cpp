@@ -253,9 +253,15 @@ bool ShaderState::IsSupported() const
     if (m_FragmentPrograms != nullptr && !m_FragmentPrograms->AllSupported())
         return false;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    auto isConstant = [](BlendFactor factor)
-    { return factor >= kBlendConstantColor && factor <= kBlendOneMinusConstantAlpha; };
-    if ((isConstant(m_SourceBlend) || isConstant(m_DestinationBlend)) && !caps.hasBlendConstantColor)
+    auto isConstantColor = [](BlendFactor factor)
+    { return factor == kBlendConstantColor || factor == kBlendOneMinusConstantColor; };
+    auto isConstantAlpha = [](BlendFactor factor)
+    { return factor == kBlendConstantAlpha || factor == kBlendOneMinusConstantAlpha; };
+    const bool byColor = isConstantColor(m_SourceBlend) || isConstantColor(m_DestinationBlend);
+    const bool byAlpha = isConstantAlpha(m_SourceBlend) || isConstantAlpha(m_DestinationBlend);
+    if ((byColor || byAlpha) && !caps.hasBlendConstantColor)
+        return false;
+    if (byColor && byAlpha && !caps.hasMixedBlendConstants)
         return false;
     if (m_SourceBlend == kBlendSrcColor || m_SourceBlend == kBlendOneMinusSrcColor ||
         m_DestinationBlend == kBlendDstColor || m_DestinationBlend == kBlendOneMinusDstColor)

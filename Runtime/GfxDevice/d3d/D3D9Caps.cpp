@@ -183,6 +183,8 @@ void InitializeD3DCaps(GraphicsCaps& caps, IDirect3D9& d3d, D3DFORMAT adapterFor
         (d3dCaps.SrcBlendCaps & D3DPBLENDCAPS_SRCCOLOR) != 0 && (d3dCaps.DestBlendCaps & D3DPBLENDCAPS_DESTCOLOR) != 0;
     caps.hasBlendConstantColor = (d3dCaps.SrcBlendCaps & D3DPBLENDCAPS_BLENDFACTOR) != 0 &&
                                  (d3dCaps.DestBlendCaps & D3DPBLENDCAPS_BLENDFACTOR) != 0;
+    // One blend factor serves the constant's colour and its alpha.
+    caps.hasMixedBlendConstants = false;
     caps.hasAutoMipMapGeneration = (d3dCaps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP) != 0;
 
     caps.hasRenderToTexture = SupportsTexture(d3d, adapterFormat, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8);

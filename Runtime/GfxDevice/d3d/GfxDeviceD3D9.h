@@ -216,6 +216,8 @@ private:
     // The cull value for the three winding flags; sent when a cull mode was asked.
     void D3DFrontFaceTable();
     void SetRenderStateD3D(d3d9::D3DRENDERSTATETYPE state, d3d9::DWORD value);
+    // The blend constant as the current blend factors read it, when changed.
+    void SendBlendFactorD3D();
     void SetTransformD3D(d3d9::D3DTRANSFORMSTATETYPE state, const Matrix4x4f& matrix);
     // The texture coordinate set a stage reads and the vertex declaration,
     // each sent only when it changes. Every draw asks for them again, so the
@@ -309,6 +311,8 @@ private:
         ColorRGBA fogColor;
         ColorRGBA ambient;
         ColorRGBA blendConstant;
+        // The packed factor last sent.
+        int64_t blendFactor;
         int scissorEnabled;
         int lightEnabled[kMaxSupportedVertexLights];
     } m_State = {};
@@ -317,8 +321,10 @@ private:
     bool m_OddNegativeScale = false;
     bool m_UserBackface = false;
     d3d9::DWORD m_CullTable[3] = {d3d9::D3DCULL_NONE, d3d9::D3DCULL_CW, d3d9::D3DCULL_CCW};
-    d3d9::DWORD m_EngineBlendSource = d3d9::D3DBLEND_ONE;
-    d3d9::DWORD m_EngineBlendDestination = d3d9::D3DBLEND_ZERO;
+    BlendFactor m_EngineBlendSource = kBlendOne;
+    BlendFactor m_EngineBlendDestination = kBlendZero;
+    // The blend factors read only the constant's alpha.
+    bool m_BlendByConstantAlpha = false;
     bool m_EngineDepthWrite = true;
     RectInt m_Viewport = {};
     RectInt m_Scissor = {};

@@ -48,13 +48,25 @@ void GfxDeviceD3D9::ImmediateBegin(GfxPrimitiveType type)
 
 void GfxDeviceD3D9::ImmediateVertex(float x, float y, float z)
 {
-    // Long lists are drawn in pieces, each of whole primitives.
+    // Long lists are drawn in pieces, each of whole primitives. A strip's
+    // next piece starts again from its last two vertices, or the triangles
+    // that join the pieces would be lost; the piece ends after an even count,
+    // so the first triangle of the next keeps its winding.
     size_t count = m_ImmediateCount;
     if (count >= kImmediateFlushVertices && count % (m_ImmediateType == kPrimitiveTriangles ? 3 : 4) == 0)
     {
         ImmediateEnd();
         ImmediateBegin(m_ImmediateType);
-        count = 0;
+        if (m_ImmediateType == kPrimitiveTriangleStrip)
+        {
+            std::copy(m_ImmediateVertices.begin() + ptrdiff_t(count - 2),
+                      m_ImmediateVertices.begin() + ptrdiff_t(count), m_ImmediateVertices.begin());
+            count = 2;
+        }
+        else
+        {
+            count = 0;
+        }
     }
     // The capacity is kept as a count: the list's size would be a division
     // by the vertex size on every vertex.

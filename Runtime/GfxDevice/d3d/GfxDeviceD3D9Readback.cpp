@@ -1,12 +1,15 @@
 // Reading pixels back from the current render target of the Direct3D back
 // end: the target is resolved when multisampled, copied into system memory
 // and locked there. Rows come from the device top first; callers get the
-// bottom row first.
+// bottom row first. Pixels of the rectangle that lie outside the target are
+// left as they were, as the OpenGL device leaves them.
 #include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/d3d/D3D9Context.h"
 #include "Runtime/GfxDevice/d3d/GfxDeviceD3D9.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 using namespace d3d9;
@@ -18,8 +21,23 @@ struct PixelRGBA
     uint8_t r, g, b, a;
 };
 
+// The part of a rectangle that lies inside the render target, in the
+// rectangle's own pixels from its top left.
+struct InsideRows
+{
+    int firstColumn = 0;
+    int firstRow = 0;
+    int columns = 0;
+    int rows = 0;
+
+    int EndColumn() const { return firstColumn + columns; }
+    int EndRow() const { return firstRow + rows; }
+};
+
 // A rectangle of the render target, copied to system memory and locked for
-// reading while the object lives.
+// reading while the object lives. Only the part inside the target is locked:
+// the runtime may hand out a rectangle past the surface unchecked, and reads
+// there would leave the surface's memory.
 class LockedTargetCopy
 {
 public:
@@ -37,15 +55,25 @@ public:
         }
     }
 
+    // False when the rectangle has no pixel inside the target or a step fails.
     bool Lock(IDirect3DDevice9& device, int x, int y, int width, int height)
     {
-        if (x < 0 || y < 0 || width <= 0 || height <= 0)
+        if (width <= 0 || height <= 0)
             return false;
         if (FAILED(device.GetRenderTarget(0, &m_Target)) || m_Target == nullptr)
             return false;
         D3DSURFACE_DESC desc;
         if (FAILED(m_Target->GetDesc(&desc)))
             return false;
+        // In 64 bits: a rectangle from a script may reach past the int range.
+        const int64_t left = std::max<int64_t>(x, 0);
+        const int64_t top = std::max<int64_t>(y, 0);
+        const int64_t right = std::min<int64_t>(int64_t{x} + width, desc.Width);
+        const int64_t bottom = std::min<int64_t>(int64_t{y} + height, desc.Height);
+        if (left >= right || top >= bottom)
+            return false;
+        m_Inside = {static_cast<int>(left - x), static_cast<int>(top - y), static_cast<int>(right - left),
+                    static_cast<int>(bottom - top)};
         IDirect3DSurface9* source = m_Target;
         if (desc.MultiSampleType != D3DMULTISAMPLE_NONE)
         {
@@ -59,13 +87,17 @@ public:
                                                       nullptr)) ||
             FAILED(device.GetRenderTargetData(source, m_Copy)))
             return false;
-        const RECT rect{x, y, x + width, y + height};
+        const RECT rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                        static_cast<int32_t>(bottom)};
         if (FAILED(m_Copy->LockRect(&m_Rect, &rect, D3DLOCK_READONLY)))
             return false;
         m_Locked = true;
         m_Format = desc.Format;
         return true;
     }
+
+    // Which of the rectangle's pixels were locked.
+    const InsideRows& GetInside() const { return m_Inside; }
 
     static bool CanRead(D3DFORMAT format)
     {
@@ -74,10 +106,13 @@ public:
     }
     D3DFORMAT GetFormat() const { return m_Format; }
 
-    // Pixel column of row, both counted from the rectangle's top left.
+    // Pixel column of row, both counted from the rectangle's top left; the
+    // pixel must lie inside the target.
     PixelRGBA Read(int column, int row) const
     {
-        const uint8_t* line = static_cast<const uint8_t*>(m_Rect.pBits) + static_cast<ptrdiff_t>(row) * m_Rect.Pitch;
+        column -= m_Inside.firstColumn;
+        const uint8_t* line =
+            static_cast<const uint8_t*>(m_Rect.pBits) + static_cast<ptrdiff_t>(row - m_Inside.firstRow) * m_Rect.Pitch;
         if (m_Format == D3DFMT_A8R8G8B8 || m_Format == D3DFMT_X8R8G8B8)
         {
             uint32_t p;
@@ -100,6 +135,7 @@ private:
     IDirect3DSurface9* m_Resolved = nullptr;
     IDirect3DSurface9* m_Copy = nullptr;
     D3DLOCKED_RECT m_Rect = {};
+    InsideRows m_Inside;
     D3DFORMAT m_Format = D3DFMT_UNKNOWN;
     bool m_Locked = false;
 };
@@ -113,10 +149,11 @@ bool GfxDeviceD3D9::ReadPixels(int x, int y, int width, int height, void* outPix
         !LockedTargetCopy::CanRead(copy.GetFormat()))
         return false;
     auto* out = static_cast<PixelRGBA*>(outPixels);
-    for (int row = 0; row < height; ++row)
+    const InsideRows& inside = copy.GetInside();
+    for (int row = inside.firstRow; row < inside.EndRow(); ++row)
     {
         PixelRGBA* line = out + static_cast<ptrdiff_t>(height - 1 - row) * width;
-        for (int column = 0; column < width; ++column)
+        for (int column = inside.firstColumn; column < inside.EndColumn(); ++column)
             line[column] = copy.Read(column, row);
     }
     return true;
@@ -134,10 +171,11 @@ bool GfxDeviceD3D9::ReadbackImage(ImageReference& image, int x, int y, int width
     if (device == nullptr || !copy.Lock(*device, x, y, width, height) || !LockedTargetCopy::CanRead(copy.GetFormat()))
         return false;
     const int bytesPerPixel = format == kTexFormatARGB32 ? 4 : 3;
-    for (int row = 0; row < height; ++row)
+    const InsideRows& inside = copy.GetInside();
+    for (int row = inside.firstRow; row < inside.EndRow(); ++row)
     {
         uint8_t* line = image.GetRowPtr(destY + height - 1 - row) + static_cast<ptrdiff_t>(destX) * bytesPerPixel;
-        for (int column = 0; column < width; ++column)
+        for (int column = inside.firstColumn; column < inside.EndColumn(); ++column)
         {
             const PixelRGBA pixel = copy.Read(column, row);
             uint8_t* out = line + static_cast<ptrdiff_t>(column) * bytesPerPixel;

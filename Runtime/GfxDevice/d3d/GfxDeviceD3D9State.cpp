@@ -25,6 +25,19 @@ constexpr DWORD kBlendTable[kBlendEngineSource] = {
     D3DBLEND_INVDESTALPHA,   D3DBLEND_SRCALPHASAT, D3DBLEND_INVSRCALPHA,   D3DBLEND_BLENDFACTOR,
     D3DBLEND_INVBLENDFACTOR, D3DBLEND_BLENDFACTOR, D3DBLEND_INVBLENDFACTOR};
 
+bool WeighsByConstantColor(BlendFactor factor)
+{
+    return factor == kBlendConstantColor || factor == kBlendOneMinusConstantColor;
+}
+
+bool WeighsByConstantAlpha(BlendFactor factor)
+{
+    return factor == kBlendConstantAlpha || factor == kBlendOneMinusConstantAlpha;
+}
+
+// The colour of the cache that stands for "not yet set".
+constexpr ColorRGBA kStateNotSet = {-1.0f, -1.0f, -1.0f, -1.0f};
+
 constexpr DWORD kFogTable[kFogModeCount] = {D3DFOG_NONE, D3DFOG_LINEAR, D3DFOG_EXP, D3DFOG_EXP2};
 
 DWORD FloatBits(float value)
@@ -84,7 +97,9 @@ void GfxDeviceD3D9::ResetD3DStateCache()
     s.normalize = s.lighting = s.specular = s.colorMaterial = s.fogMode = s.scissorEnabled = -1;
     s.alphaRef = s.biasFactor = s.biasUnits = s.fogDensity = -1.0f;
     s.fogStart = s.fogEnd = -1000.0f;
-    s.fogColor = s.ambient = s.blendConstant = ColorRGBA{-1.0f, -1.0f, -1.0f, -1.0f};
+    s.fogColor = s.ambient = s.blendConstant = kStateNotSet;
+    s.blendFactor = -1;
+    m_BlendByConstantAlpha = false;
     std::fill(std::begin(s.lightEnabled), std::end(s.lightEnabled), -1);
     std::fill(std::begin(m_TexGen), std::end(m_TexGen), static_cast<TexGenMode>(-1));
     m_ObjectTexGenUnits = 0;
@@ -206,30 +221,29 @@ void GfxDeviceD3D9::SetEngineBlendFactors(BlendFactor source, BlendFactor destin
     if (source < kBlendZero || source >= kBlendEngineSource || destination < kBlendZero ||
         destination >= kBlendEngineSource)
         return;
-    if (m_EngineBlendSource == kBlendTable[source] && m_EngineBlendDestination == kBlendTable[destination])
+    if (m_EngineBlendSource == source && m_EngineBlendDestination == destination)
         return;
-    m_EngineBlendSource = kBlendTable[source];
-    m_EngineBlendDestination = kBlendTable[destination];
+    m_EngineBlendSource = source;
+    m_EngineBlendDestination = destination;
     TouchPassState();
 }
 
 void GfxDeviceD3D9::SetBlendFactors(BlendFactor source, BlendFactor destination)
 {
     TouchPassState();
-    const auto resolve = [this](BlendFactor factor) -> int
+    const auto resolve = [this](BlendFactor factor)
     {
-        if (factor >= kBlendZero && factor < kBlendEngineSource)
-            return static_cast<int>(kBlendTable[factor]);
-        if (factor == kBlendEngineSource)
-            return static_cast<int>(m_EngineBlendSource);
-        if (factor == kBlendEngineDestination)
-            return static_cast<int>(m_EngineBlendDestination);
-        return -1;
+        return factor == kBlendEngineSource        ? m_EngineBlendSource
+               : factor == kBlendEngineDestination ? m_EngineBlendDestination
+                                                   : factor;
     };
-    const int d3dSource = resolve(source);
-    const int d3dDestination = resolve(destination);
-    if (d3dSource < 0 || d3dDestination < 0)
+    source = resolve(source);
+    destination = resolve(destination);
+    if (source < kBlendZero || source >= kBlendEngineSource || destination < kBlendZero ||
+        destination >= kBlendEngineSource)
         return;
+    const int d3dSource = static_cast<int>(kBlendTable[source]);
+    const int d3dDestination = static_cast<int>(kBlendTable[destination]);
     if (d3dSource == D3DBLEND_ONE && d3dDestination == D3DBLEND_ZERO)
     {
         if (m_State.blendEnabled != 0)
@@ -253,6 +267,17 @@ void GfxDeviceD3D9::SetBlendFactors(BlendFactor source, BlendFactor destination)
     {
         m_State.blendEnabled = 1;
         SetRenderStateD3D(D3DRS_ALPHABLENDENABLE, 1);
+    }
+    // The device weighs by one constant for both kinds of constant factor:
+    // factors that read only the constant's alpha get it in every channel.
+    // A pass mixing both kinds is unsupported here (hasMixedBlendConstants);
+    // should one arrive, the colour wins.
+    const bool byAlpha = (WeighsByConstantAlpha(source) || WeighsByConstantAlpha(destination)) &&
+                         !WeighsByConstantColor(source) && !WeighsByConstantColor(destination);
+    if (m_BlendByConstantAlpha != byAlpha)
+    {
+        m_BlendByConstantAlpha = byAlpha;
+        SendBlendFactorD3D();
     }
 }
 
@@ -427,7 +452,20 @@ void GfxDeviceD3D9::SetBlendConstantColor(const ColorRGBA& color)
     if ((GetD3DCaps().SrcBlendCaps & D3DPBLENDCAPS_BLENDFACTOR) == 0 || m_State.blendConstant == color)
         return;
     m_State.blendConstant = color;
-    SetRenderStateD3D(D3DRS_BLENDFACTOR, PackColorD3D(color));
+    SendBlendFactorD3D();
+}
+
+void GfxDeviceD3D9::SendBlendFactorD3D()
+{
+    // Nothing to send before a constant is asked for.
+    if ((GetD3DCaps().SrcBlendCaps & D3DPBLENDCAPS_BLENDFACTOR) == 0 || m_State.blendConstant == kStateNotSet)
+        return;
+    const ColorRGBA& color = m_State.blendConstant;
+    const int64_t factor = PackColorD3D(m_BlendByConstantAlpha ? ColorRGBA{color.a, color.a, color.a, color.a} : color);
+    if (m_State.blendFactor == factor)
+        return;
+    m_State.blendFactor = factor;
+    SetRenderStateD3D(D3DRS_BLENDFACTOR, static_cast<DWORD>(factor));
 }
 
 void GfxDeviceD3D9::SetAmbient(const ColorRGBA& color)

@@ -44,10 +44,12 @@ constexpr DWORD kAlphaModifiers[4] = {0, 0, D3DTA_COMPLEMENT, D3DTA_COMPLEMENT};
 
 DWORD ArgumentOf(uint32_t argument, bool alpha, DWORD primarySource)
 {
-    static constexpr DWORD kSources[3] = {D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_TFACTOR};
-    const uint32_t source = argument & 3u;
-    const DWORD d3dSource = source == kCombinerSourcePrimaryColor ? primarySource : kSources[source];
-    return (alpha ? kAlphaModifiers : kColorModifiers)[(argument >> 2) & 3u] | d3dSource;
+    // By source: previous, texture, constant, primary colour.
+    static_assert(kCombinerSourcePrimaryColor == 3);
+    const DWORD sources[4] = {D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_TFACTOR, primarySource};
+    const uint32_t operand = (argument >> 2) & 3u;
+    const DWORD modifier = alpha ? kAlphaModifiers[operand] : kColorModifiers[operand];
+    return modifier | sources[argument & 3u];
 }
 
 int ScaleIndexOf(TextureCombinerWord word)

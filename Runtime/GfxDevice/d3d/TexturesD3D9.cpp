@@ -321,9 +321,21 @@ void TexturesD3D9::UploadTextureSubData2DD3D(const GraphicsCaps& caps, const D3D
     IDirect3DTexture9* target = As2D(record->texture);
     if (target == nullptr)
         return;
+    // The runtime may lock a rectangle past the level unchecked, and the rows
+    // written there would land outside the texture. A level the texture
+    // lacks fails here as it would fail to lock.
+    D3DSURFACE_DESC desc = {};
+    HRESULT result = target->GetLevelDesc(UINT(mipLevel), &desc);
+    if (SUCCEEDED(result) && (int64_t{x} + width > int64_t{desc.Width} || int64_t{y} + height > int64_t{desc.Height}))
+    {
+        ErrorString(FormatString("d3d: rectangle %i,%i %ix%i lies outside level %i of texture %i (%ux%u)", x, y, width,
+                                 height, mipLevel, texture.m_ID, unsigned(desc.Width), unsigned(desc.Height)));
+        return;
+    }
     const RECT area = {x, y, x + width, y + height};
     D3DLOCKED_RECT locked = {};
-    const HRESULT result = target->LockRect(UINT(mipLevel), &locked, &area, 0);
+    if (SUCCEEDED(result))
+        result = target->LockRect(UINT(mipLevel), &locked, &area, 0);
     if (FAILED(result))
     {
         PrintToConsole("d3d: failed to lock sub level %i of texture %i [%s]\n", mipLevel, texture.m_ID,

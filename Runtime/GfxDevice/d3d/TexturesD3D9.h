@@ -90,7 +90,8 @@ public:
     void UploadTexture3DD3D(d3d9::IDirect3DDevice9& device, const GraphicsCaps& caps,
                             const D3DTextureDeviceCaps& deviceCaps, TextureID texture, const uint8_t* data, int width,
                             int height, int depth, TextureFormat format, int mipCount);
-    // Writes a rectangle of one level of an existing texture.
+    // Writes a rectangle of one level of an existing texture; a rectangle
+    // reaching past the level is logged and writes nothing.
     void UploadTextureSubData2DD3D(const GraphicsCaps& caps, const D3DTextureDeviceCaps& deviceCaps, TextureID texture,
                                    const uint8_t* data, int mipLevel, int x, int y, int width, int height,
                                    TextureFormat format);

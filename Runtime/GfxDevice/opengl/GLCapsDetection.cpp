@@ -356,6 +356,7 @@ void FillGLCaps(GraphicsCaps& caps, const GLDriverDescription& driver, bool work
 
     caps.hasBlendSquare = hasExtension("GL_NV_blend_square");
     caps.hasBlendConstantColor = hasExtension("GL_EXT_blend_color") || hasExtension("GL_ARB_imaging");
+    caps.hasMixedBlendConstants = caps.hasBlendConstantColor;
     caps.hasVertexPrograms = hasExtension("GL_ARB_vertex_program");
     caps.hasFragmentPrograms = hasExtension("GL_ARB_fragment_program");
     caps.hasGLSL = hasExtension("GL_ARB_shader_objects") && hasExtension("GL_ARB_vertex_shader") &&

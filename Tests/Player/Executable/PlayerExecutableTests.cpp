@@ -147,9 +147,8 @@ TEST(PlayerExecutableTest, TheSampleGameStartsRunsAndEndsCleanlyOnSigterm)
 }
 
 // The in-memory Direct3D 9 device the environment asks for runs the whole
-// game: it draws no picture, but every frame goes through its frame calls.
-// Its shader and combiner operations are still stubs, so the engine reports
-// shaders without usable passes; those reports are not checked here.
+// game: it draws no picture, but every frame goes through its frame calls,
+// its programs, stage shaders and buffers, as on the installed runtime.
 TEST(PlayerExecutableTest, TheSampleRunsAHundredFramesOnTheInMemoryDirect3DDevice)
 {
     PlayerProcess player;
@@ -166,6 +165,8 @@ TEST(PlayerExecutableTest, TheSampleRunsAHundredFramesOnTheInMemoryDirect3DDevic
                         "Player: shutting down"});
     EXPECT_EQ(log.find("using OpenGL"), std::string::npos) << log;
     EXPECT_EQ(log.find("SampleMover: frame 120"), std::string::npos) << "the game quits after frame 100";
+    // Nothing went wrong, so the engine reported nothing.
+    EXPECT_EQ(EngineReports(log), std::vector<std::string>{});
 }
 
 // A close asked while the player is still starting waits for the start to

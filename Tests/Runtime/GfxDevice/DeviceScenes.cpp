@@ -34,8 +34,9 @@ public:
     }
 
     // The projection as callers set it: on a device whose pixel centres sit
-    // on integer window coordinates the picture moves half a pixel left and
-    // up, so that each pixel is sampled where the other devices sample it.
+    // on integer window coordinates the picture moves half a pixel of the
+    // current viewport left and up, so that each pixel is sampled where the
+    // other devices sample it.
     void SetProjection(const Matrix4x4f& projection)
     {
         Matrix4x4f shifted = projection;
@@ -43,10 +44,11 @@ public:
         {
             // Drawn upside down into a render texture, up is the other way.
             const float up = device.GetInvertProjectionMatrix() ? -1.0f : 1.0f;
+            const RectInt viewport = device.GetViewport();
             for (int column = 0; column < 4; ++column)
             {
-                shifted.Get(0, column) -= shifted.Get(3, column) / kSceneFrameSize;
-                shifted.Get(1, column) += up * shifted.Get(3, column) / kSceneFrameSize;
+                shifted.Get(0, column) -= shifted.Get(3, column) / float(viewport.width);
+                shifted.Get(1, column) += up * shifted.Get(3, column) / float(viewport.height);
             }
         }
         device.SetProjectionMatrix(shifted);
@@ -79,22 +81,39 @@ public:
     }
 
     // An axis-aligned quad of one colour in the current space, texture
-    // coordinates 0..uvScale from its bottom left.
-    void Quad(float x0, float y0, float x1, float y1, float z, ColorRGBA32 color, float uvScale = 1.0f)
+    // coordinates from uvStart to uvStart + uvScale from its bottom left.
+    void Quad(float x0, float y0, float x1, float y1, float z, ColorRGBA32 color, float uvScale = 1.0f,
+              float uvStart = 0.0f)
     {
         const ColorRGBA32 colors[4] = {color, color, color, color};
-        Quad(x0, y0, x1, y1, z, colors, uvScale);
+        Quad(x0, y0, x1, y1, z, colors, uvScale, uvStart);
     }
-    // Corner colours bottom left, bottom right, top right, top left.
-    void Quad(float x0, float y0, float x1, float y1, float z, const ColorRGBA32 (&colors)[4], float uvScale = 1.0f)
+    // Corner colours bottom left, bottom right, top right, top left;
+    // texture coordinates from uvStart to uvStart + uvScale.
+    void Quad(float x0, float y0, float x1, float y1, float z, const ColorRGBA32 (&colors)[4], float uvScale = 1.0f,
+              float uvStart = 0.0f)
+    {
+        const float u0 = uvStart;
+        const float u1 = uvStart + uvScale;
+        const float texCoords[4][3] = {{u0, u0, 0.0f}, {u1, u0, 0.0f}, {u1, u1, 0.0f}, {u0, u1, 0.0f}};
+        Quad(x0, y0, x1, y1, z, colors, texCoords);
+    }
+    // A white quad with the texture coordinates of each corner, in the order above.
+    void TexturedQuad(float x0, float y0, float x1, float y1, const float (&texCoords)[4][3])
+    {
+        const ColorRGBA32 white[4] = {
+            {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+        Quad(x0, y0, x1, y1, 0.0f, white, texCoords);
+    }
+    void Quad(float x0, float y0, float x1, float y1, float z, const ColorRGBA32 (&colors)[4],
+              const float (&texCoords)[4][3])
     {
         const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        const float uvs[4][2] = {{0.0f, 0.0f}, {uvScale, 0.0f}, {uvScale, uvScale}, {0.0f, uvScale}};
         device.ImmediateBegin(kPrimitiveQuads);
         for (int i = 0; i < 4; ++i)
         {
             Color(colors[i]);
-            device.ImmediateTexCoordAll(uvs[i][0], uvs[i][1], 0.0f);
+            device.ImmediateTexCoordAll(texCoords[i][0], texCoords[i][1], texCoords[i][2]);
             device.ImmediateVertex(corners[i][0], corners[i][1], z);
         }
         device.ImmediateEnd();
@@ -163,6 +182,22 @@ namespace
 {
 using namespace CombinerWordNames;
 
+// The first byte of the RGBA pixels whose pixel differs from the same
+// pixels in ARGB order, as ReadPixels and ReadbackImage give a target.
+constexpr size_t kNoDifference = ~size_t{0};
+size_t FindDifferenceFromARGB(const std::vector<uint8_t>& rgba, const std::vector<uint8_t>& argb)
+{
+    if (rgba.size() != argb.size())
+        return 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+    {
+        const uint8_t reordered[4] = {argb[i + 1], argb[i + 2], argb[i + 3], argb[i]};
+        if (std::memcmp(reordered, &rgba[i], 4) != 0)
+            return i;
+    }
+    return kNoDifference;
+}
+
 // The scenes' textures, uploaded once per device. Rows are given bottom
 // first, which is texture coordinate 0 on every device.
 constexpr int kCheckerSize = 4;
@@ -173,6 +208,8 @@ constexpr TextureID kFormatTexture{7003};
 constexpr TextureID kMipsTexture{7004};
 constexpr TextureID kTargetTexture{7005};
 constexpr TextureID kCubeTargetTexture{7006};
+constexpr TextureID kCubeTexture{7007};
+constexpr TextureID kVolumeTexture{7008};
 
 const char* const kCheckerProperty = "_SceneChecker";
 const char* const kStripesProperty = "_SceneStripes";
@@ -180,6 +217,8 @@ const char* const kFormatProperty = "_SceneFormat";
 const char* const kMipsProperty = "_SceneMips";
 const char* const kTargetProperty = "_SceneTarget";
 const char* const kCubeTargetProperty = "_SceneCubeTarget";
+const char* const kCubeProperty = "_SceneCube";
+const char* const kVolumeProperty = "_SceneVolume";
 
 std::vector<uint8_t> MakeChecker()
 {
@@ -238,6 +277,8 @@ public:
                              : texture == FastPropertyName(kMipsProperty)       ? kMipsTexture
                              : texture == FastPropertyName(kTargetProperty)     ? kTargetTexture
                              : texture == FastPropertyName(kCubeTargetProperty) ? kCubeTargetTexture
+                             : texture == FastPropertyName(kCubeProperty)       ? kCubeTexture
+                             : texture == FastPropertyName(kVolumeProperty)     ? kVolumeTexture
                                                                                 : kCheckerTexture;
         const TextureDimension dimension = DimensionOf(texture);
         const float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
@@ -252,7 +293,9 @@ public:
 private:
     static TextureDimension DimensionOf(FastPropertyName texture)
     {
-        return texture == FastPropertyName(kCubeTargetProperty) ? kTexDimCube : kTexDim2D;
+        if (texture == FastPropertyName(kCubeTargetProperty) || texture == FastPropertyName(kCubeProperty))
+            return kTexDimCube;
+        return texture == FastPropertyName(kVolumeProperty) ? kTexDim3D : kTexDim2D;
     }
 
     GfxDevice& m_Device;
@@ -317,7 +360,7 @@ void DrawViewport(SceneDrawer& s)
     s.Begin(kGreyBackground);
     const RectInt rect = s.WindowRect(6, 2, 20, 12);
     s.device.SetViewport(rect.x, rect.y, rect.width, rect.height);
-    s.device.SetProjectionMatrix(kIdentityMatrix4x4f);
+    s.SetProjection(kIdentityMatrix4x4f);
     s.device.LoadIdentityWorld();
     s.Quad(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, kGradient);
     s.device.SetViewport(0, 0, kSceneFrameSize, kSceneFrameSize);
@@ -455,6 +498,29 @@ void DrawManyQuads(SceneDrawer& s)
     DrawManyPrimitives(s, kPrimitiveQuads, 70, 30);
 }
 
+// A strip longer than one immediate batch: 8 190 vertices on one corner of
+// the frame, then the frame's four corners, whose two triangles end the
+// strip past the first batch. A split that loses the triangles joining its
+// batches loses the whole picture.
+void DrawLongStrip(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    s.device.ImmediateBegin(kPrimitiveTriangleStrip);
+    s.Color(kGradient[0]);
+    for (int i = 0; i < 8190; ++i)
+        s.device.ImmediateVertex(0.0f, 0.0f, 0.0f);
+    // Bottom left, bottom right, top left, top right.
+    const float corners[4][2] = {{0.0f, 0.0f}, {32.0f, 0.0f}, {0.0f, 32.0f}, {32.0f, 32.0f}};
+    const ColorRGBA32 colors[4] = {kGradient[0], kGradient[1], kGradient[3], kGradient[2]};
+    for (int i = 0; i < 4; ++i)
+    {
+        s.Color(colors[i]);
+        s.device.ImmediateVertex(corners[i][0], corners[i][1], 0.0f);
+    }
+    s.device.ImmediateEnd();
+}
+
 void DrawDepthTest(SceneDrawer& s)
 {
     s.Begin(kGreyBackground);
@@ -464,6 +530,46 @@ void DrawDepthTest(SceneDrawer& s)
     s.Quad(-1.5f, -1.5f, 0.5f, 0.5f, -4.0f, {220, 40, 40, 255});
     s.Quad(-0.5f, -0.5f, 2.5f, 2.5f, -6.0f, {40, 220, 40, 255});
     s.Quad(-2.0f, -0.3f, 2.0f, 0.3f, -3.0f, {40, 40, 220, 255});
+}
+
+// Bands drawn again on a plane that falls away towards the top, each after
+// the whole plane: a bias towards the camera by units alone or by slope
+// alone wins a strict depth test, one away from it loses even an equal one.
+void DrawDepthBias(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPerspectiveProjection();
+    auto planeQuad = [&s](float x0, float x1, ColorRGBA32 color)
+    {
+        s.device.ImmediateBegin(kPrimitiveQuads);
+        s.Color(color);
+        s.device.ImmediateVertex(x0, -1.6f, -3.0f);
+        s.device.ImmediateVertex(x1, -1.6f, -3.0f);
+        s.device.ImmediateVertex(x1, 2.3f, -7.0f);
+        s.device.ImmediateVertex(x0, 2.3f, -7.0f);
+        s.device.ImmediateEnd();
+    };
+    s.device.SetDepthState(kFuncLEqual, kDepthWriteOn);
+    planeQuad(-3.0f, 3.0f, {220, 40, 40, 255});
+    const struct
+    {
+        float factor, units;
+        CompareFunction test;
+        float x0, x1;
+        ColorRGBA32 color;
+    } bands[] = {
+        {0.0f, -20.0f, kFuncLess, -1.2f, -0.5f, {40, 220, 40, 255}},
+        {-2.0f, 0.0f, kFuncLess, -0.3f, 0.4f, {40, 40, 220, 255}},
+        {1.0f, 20.0f, kFuncLEqual, 0.6f, 1.3f, {240, 230, 40, 255}},
+    };
+    for (const auto& band : bands)
+    {
+        s.device.SetDepthBias(band.factor, band.units);
+        s.device.SetDepthState(band.test, kDepthWriteOff);
+        planeQuad(band.x0, band.x1, band.color);
+    }
+    s.device.SetDepthBias(0.0f, 0.0f);
+    s.device.SetDepthState(kFuncDisabled, kDepthWriteOff);
 }
 
 // Two triangles facing opposite ways; the cull mode and the flags that
@@ -546,6 +652,46 @@ void DrawAdditiveBlend(SceneDrawer& s)
 void DrawMultiplyBlend(SceneDrawer& s)
 {
     DrawBlended(s, kBlendDstColor, kBlendZero);
+}
+
+// Weighed by the blend constant: by each of its channels, or by its alpha
+// in every channel.
+constexpr ColorRGBA kBlendConstant = {0.5f, 0.25f, 1.0f, 0.75f};
+
+void DrawBlendConstantColor(SceneDrawer& s)
+{
+    s.device.SetBlendConstantColor(kBlendConstant);
+    DrawBlended(s, kBlendConstantColor, kBlendOneMinusConstantColor);
+}
+void DrawBlendConstantAlpha(SceneDrawer& s)
+{
+    s.device.SetBlendConstantColor(kBlendConstant);
+    DrawBlended(s, kBlendConstantAlpha, kBlendOneMinusConstantAlpha);
+}
+
+// One colour drawn over the gradient through four masks: each quad changes
+// only the channels its mask names, alpha among them.
+void DrawColorMask(SceneDrawer& s)
+{
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    s.Quad(0.0f, 0.0f, 32.0f, 32.0f, 0.0f, kGradient);
+    const struct
+    {
+        int mask;
+        float x, y;
+    } quads[] = {
+        {kColorWriteR | kColorWriteG, 2.0f, 2.0f},
+        {kColorWriteB | kColorWriteA, 18.0f, 2.0f},
+        {kColorWriteA, 2.0f, 18.0f},
+        {0, 18.0f, 18.0f},
+    };
+    for (const auto& quad : quads)
+    {
+        s.device.SetColorMask(quad.mask);
+        s.Quad(quad.x, quad.y, quad.x + 12.0f, quad.y + 12.0f, 0.0f, {250, 240, 10, 30});
+    }
+    s.device.SetColorMask(kColorWriteAll);
 }
 
 void DrawAlphaTest(SceneDrawer& s)
@@ -962,6 +1108,155 @@ void DrawMipBias(SceneDrawer& s)
     s.device.DeleteTexture(kMipsTexture);
 }
 
+// The quadrants clamped to a border colour: texture coordinates run from
+// -0.5 to 1.5 across the frame, so the border rings the picture.
+void DrawBorderColor(SceneDrawer& s)
+{
+    const std::vector<uint8_t> data = EncodeQuadrants(kTexFormatRGBA32);
+    s.device.UploadTexture2D(kFormatTexture, kTexDim2D, data.data(), 8, 8, kTexFormatRGBA32, 1, true, 0);
+    s.device.SetTextureParams(kFormatTexture, kTexDim2D, kTexFilterPoint, kTexWrapClamp, 1, false);
+    s.device.SetTextureBorderColor(kFormatTexture, kTexDim2D, {0.9f, 0.5f, 0.1f, 0.6f});
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    const TextureCombinersHandle combiners = s.Combiners(
+        {Stage(kFormatProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.SetTextureCombiners(combiners, 0);
+    s.Quad(0.0f, 0.0f, 32.0f, 32.0f, 0.0f, kWhite, 2.0f, -0.5f);
+    s.device.DeleteTexture(kFormatTexture);
+}
+
+// The quadrants with a 4 x 2 patch written over them at (3, 2), which
+// straddles all four: the patch lands where its rectangle says and nowhere else.
+void DrawSubRectangleUpload(SceneDrawer& s)
+{
+    const std::vector<uint8_t> data = EncodeQuadrants(kTexFormatRGBA32);
+    s.device.UploadTexture2D(kFormatTexture, kTexDim2D, data.data(), 8, 8, kTexFormatRGBA32, 1, true, 0);
+    s.device.SetTextureParams(kFormatTexture, kTexDim2D, kTexFilterPoint, kTexWrapRepeat, 1, false);
+    std::vector<uint8_t> patch;
+    for (int i = 0; i < 4 * 2; ++i)
+        patch.insert(patch.end(), {uint8_t(30 * i), 250, uint8_t(240 - 30 * i), uint8_t(255 - 20 * i)});
+    s.device.UploadTextureSubData2D(kFormatTexture, patch.data(), 0, 3, 2, 4, 2, kTexFormatRGBA32);
+    DrawCombined(s, {Stage(kFormatProperty, ShaderTextureStage::kDefaultColorCombiner,
+                           ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.DeleteTexture(kFormatTexture);
+}
+
+// Six faces of 2 x 2 texels, +X, -X, +Y, -Y, +Z, -Z: each face its own
+// hue, each texel its own shade.
+void UploadSceneCube(SceneDrawer& s, TextureFilterMode filter)
+{
+    static const ColorRGBA32 kHues[6] = {{230, 40, 30, 255},  {30, 200, 60, 255},  {40, 60, 220, 255},
+                                         {240, 230, 40, 255}, {220, 60, 220, 255}, {40, 220, 230, 255}};
+    std::vector<uint8_t> faces;
+    for (const ColorRGBA32& hue : kHues)
+    {
+        for (int texel = 0; texel < 4; ++texel)
+        {
+            const int shade = 100 + 50 * texel;
+            faces.insert(faces.end(), {uint8_t(hue.r * shade / 250), uint8_t(hue.g * shade / 250),
+                                       uint8_t(hue.b * shade / 250), uint8_t(120 + 40 * texel)});
+        }
+    }
+    s.device.UploadTextureCube(kCubeTexture, faces.data(), 2 * 2 * 4, 2, kTexFormatRGBA32, 1);
+    s.device.SetTextureParams(kCubeTexture, kTexDimCube, filter, kTexWrapClamp, 1, false);
+}
+
+// The uploaded cube sampled through a grid of six quads, one a face, by
+// directions across most of that face: every texel of every face shows, the
+// right way round.
+void DrawCubeTexture(SceneDrawer& s)
+{
+    UploadSceneCube(s, kTexFilterPoint);
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    const TextureCombinersHandle combiners = s.Combiners(
+        {Stage(kCubeProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.SetTextureCombiners(combiners, 0);
+    // The direction of face coordinates (a, b) on each face.
+    const auto direction = [](int face, float a, float b) -> std::array<float, 3>
+    {
+        const float major = face % 2 == 0 ? 1.0f : -1.0f;
+        switch (face / 2)
+        {
+        case 0:
+            return {major, b, a};
+        case 1:
+            return {a, major, b};
+        default:
+            return {a, b, major};
+        }
+    };
+    for (int face = 0; face < 6; ++face)
+    {
+        const float x = 1.0f + 10.0f * float(face % 3);
+        const float y = 16.0f * float(face / 3);
+        const float corners[4][2] = {{-0.8f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {-0.8f, 0.8f}};
+        float texCoords[4][3];
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const std::array<float, 3> d = direction(face, corners[corner][0], corners[corner][1]);
+            std::copy(d.begin(), d.end(), texCoords[corner]);
+        }
+        s.TexturedQuad(x, y, x + 10.0f, y + 16.0f, texCoords);
+    }
+    s.device.DeleteTexture(kCubeTexture);
+}
+
+// A 2 x 2 x 2 volume: its front slice on the left half of the frame, its
+// back slice on the right.
+void DrawVolumeTexture(SceneDrawer& s)
+{
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 8; ++i)
+        texels.insert(texels.end(), {uint8_t(40 + 30 * i), uint8_t(250 - 25 * i), uint8_t(i % 2 == 0 ? 60 : 220),
+                                     uint8_t(100 + 20 * i)});
+    s.device.UploadTexture3D(kVolumeTexture, texels.data(), 2, 2, 2, kTexFormatRGBA32, 1);
+    s.device.SetTextureParams(kVolumeTexture, kTexDim3D, kTexFilterPoint, kTexWrapClamp, 1, false);
+    s.Begin(kGreyBackground);
+    s.SetPixelProjection();
+    const TextureCombinersHandle combiners = s.Combiners(
+        {Stage(kVolumeProperty, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.SetTextureCombiners(combiners, 0);
+    for (int slice = 0; slice < 2; ++slice)
+    {
+        const float w = 0.25f + 0.5f * float(slice);
+        const float texCoords[4][3] = {{0.0f, 0.0f, w}, {1.0f, 0.0f, w}, {1.0f, 1.0f, w}, {0.0f, 1.0f, w}};
+        const float x = 16.0f * float(slice);
+        s.TexturedQuad(x, 0.0f, x + 16.0f, 32.0f, texCoords);
+    }
+    s.device.DeleteTexture(kVolumeTexture);
+}
+
+// The bent grid of the lighting scenes, unlit, textured by coordinates
+// generated from its normals: a sphere map of the checker, or the uploaded
+// cube by reflection, both filtered so that a rounding apart moves no edge.
+void DrawGeneratedOnGrid(SceneDrawer& s, const char* texture, TextureDimension dimension, TexGenMode texGen)
+{
+    s.Begin({0.0f, 0.0f, 0.0f, 1.0f});
+    s.SetPerspectiveProjection();
+    const TextureCombinersHandle combiners = s.Combiners(
+        {Stage(texture, ShaderTextureStage::kDefaultColorCombiner, ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.SetTextureCombiners(combiners, 0);
+    const float scaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    s.device.SetTextureTransform(0, dimension, texGen, true, kIdentityMatrix4x4f, -1, scaleOffset);
+    DrawLitGrid(s, kWhite);
+    s.device.SetTextureTransform(0, dimension, kTexGenNone, true, kIdentityMatrix4x4f, -1, scaleOffset);
+}
+
+void DrawSphereMapTexGen(SceneDrawer& s)
+{
+    s.device.SetTextureParams(kCheckerTexture, kTexDim2D, kTexFilterBilinear, kTexWrapRepeat, 1, false);
+    DrawGeneratedOnGrid(s, kCheckerProperty, kTexDim2D, kTexGenSphereMap);
+    s.device.SetTextureParams(kCheckerTexture, kTexDim2D, kTexFilterPoint, kTexWrapRepeat, 1, false);
+}
+
+void DrawCubeReflectionTexGen(SceneDrawer& s)
+{
+    UploadSceneCube(s, kTexFilterBilinear);
+    DrawGeneratedOnGrid(s, kCubeProperty, kTexDimCube, kTexGenCubeReflect);
+    s.device.DeleteTexture(kCubeTexture);
+}
+
 // --- Render textures ---------------------------------------------------------------
 
 // A render texture of the frame's size, pixel for pixel, so that sampling
@@ -1040,6 +1335,25 @@ void DrawRenderTexture2D(SceneDrawer& s)
     DestroyTarget(s, target);
 }
 
+// Pixels read back from the target, shown as a texture over the frame as a
+// script shows such a copy: turned over where the target was drawn upside
+// down, so that the frame is the target sampled.
+void ShowReadBack(SceneDrawer& s, std::vector<uint8_t>& pixels)
+{
+    if (s.device.GetInvertProjectionMatrix())
+    {
+        ImageReference image(kSceneFrameSize, kSceneFrameSize, kSceneFrameSize * 4, kTexFormatRGBA32, pixels.data());
+        image.FlipVertical();
+    }
+    BeginSampling(s, kTargetTexture, kTexDim2D);
+    s.device.UploadTexture2D(kFormatTexture, kTexDim2D, pixels.data(), kSceneFrameSize, kSceneFrameSize,
+                             kTexFormatRGBA32, 1, true, 0);
+    s.device.SetTextureParams(kFormatTexture, kTexDim2D, kTexFilterPoint, kTexWrapClamp, 1, false);
+    DrawCombined(s, {Stage(kFormatProperty, ShaderTextureStage::kDefaultColorCombiner,
+                           ShaderTextureStage::kDefaultAlphaCombiner)});
+    s.device.DeleteTexture(kFormatTexture);
+}
+
 // The target read back while it is the one drawn into, as a script copies
 // it into a texture (turned over where it was drawn upside down), and the
 // copy shown: the same frame as the target sampled.
@@ -1052,19 +1366,38 @@ void DrawRenderTextureReadBack(SceneDrawer& s)
         std::vector<uint8_t> pixels(size_t(kSceneFrameSize) * kSceneFrameSize * 4);
         if (!s.device.ReadPixels(0, 0, kSceneFrameSize, kSceneFrameSize, pixels.data()))
             s.failed = true;
-        if (s.device.GetInvertProjectionMatrix())
+        ShowReadBack(s, pixels);
+    }
+    DestroyTarget(s, target);
+}
+
+// The target read back through a rectangle that runs 16 pixels past its
+// right side, into pixels of a colour the picture lacks: only the part
+// inside the target is written, the rest keeps that colour. ReadbackImage
+// must agree, its untouched pixels included.
+void DrawReadBackPastTheTarget(SceneDrawer& s)
+{
+    constexpr int kPast = 16;
+    constexpr uint8_t kUntouched[4] = {255, 0, 255, 255};
+    SceneTarget target = MakeTarget(s, kTargetTexture, false, kRTFormatARGB32);
+    if (BeginTarget(s, target, -1, kTargetClearColor))
+    {
+        DrawTargetPicture(s);
+        std::vector<uint8_t> pixels(size_t(kSceneFrameSize) * kSceneFrameSize * 4);
+        std::vector<uint8_t> argb(pixels.size());
+        for (size_t i = 0; i < pixels.size(); i += 4)
         {
-            ImageReference image(kSceneFrameSize, kSceneFrameSize, kSceneFrameSize * 4, kTexFormatRGBA32,
-                                 pixels.data());
-            image.FlipVertical();
+            std::copy(std::begin(kUntouched), std::end(kUntouched), pixels.begin() + ptrdiff_t(i));
+            const uint8_t untouchedARGB[4] = {kUntouched[3], kUntouched[0], kUntouched[1], kUntouched[2]};
+            std::copy(std::begin(untouchedARGB), std::end(untouchedARGB), argb.begin() + ptrdiff_t(i));
         }
-        BeginSampling(s, kTargetTexture, kTexDim2D);
-        s.device.UploadTexture2D(kFormatTexture, kTexDim2D, pixels.data(), kSceneFrameSize, kSceneFrameSize,
-                                 kTexFormatRGBA32, 1, true, 0);
-        s.device.SetTextureParams(kFormatTexture, kTexDim2D, kTexFilterPoint, kTexWrapClamp, 1, false);
-        DrawCombined(s, {Stage(kFormatProperty, ShaderTextureStage::kDefaultColorCombiner,
-                               ShaderTextureStage::kDefaultAlphaCombiner)});
-        s.device.DeleteTexture(kFormatTexture);
+        ImageReference image(kSceneFrameSize, kSceneFrameSize, kSceneFrameSize * 4, kTexFormatARGB32, argb.data());
+        if (!s.device.ReadPixels(kPast, 0, kSceneFrameSize, kSceneFrameSize, pixels.data()) ||
+            !s.device.ReadbackImage(image, kPast, 0, kSceneFrameSize, kSceneFrameSize, 0, 0))
+            s.failed = true;
+        if (FindDifferenceFromARGB(pixels, argb) != kNoDifference)
+            s.failed = true;
+        ShowReadBack(s, pixels);
     }
     DestroyTarget(s, target);
 }
@@ -1086,15 +1419,10 @@ void DrawRenderTextureCubeFace(SceneDrawer& s)
             s.Combiners({Stage(kCubeTargetProperty, ShaderTextureStage::kDefaultColorCombiner,
                                ShaderTextureStage::kDefaultAlphaCombiner)});
         s.device.SetTextureCombiners(combiners, 0);
-        const float corners[4][2] = {{0.0f, 0.0f}, {32.0f, 0.0f}, {32.0f, 32.0f}, {0.0f, 32.0f}};
-        s.device.ImmediateBegin(kPrimitiveQuads);
-        for (const auto& corner : corners)
-        {
-            s.Color(kWhite);
-            s.device.ImmediateTexCoordAll(corner[0] / 16.0f - 1.0f, 1.0f - corner[1] / 16.0f, 1.0f);
-            s.device.ImmediateVertex(corner[0], corner[1], 0.0f);
-        }
-        s.device.ImmediateEnd();
+        // Directions through the face's corners, as the quad's corners.
+        const float directions[4][3] = {
+            {-1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, -1.0f, 1.0f}, {-1.0f, -1.0f, 1.0f}};
+        s.TexturedQuad(0.0f, 0.0f, 32.0f, 32.0f, directions);
     }
     DestroyTarget(s, target);
 }
@@ -1452,7 +1780,9 @@ const DeviceScene kScenes[] = {
     {"ImmediateLines", DrawImmediateLines},
     {"ManyTriangles", DrawManyTriangles},
     {"ManyQuads", DrawManyQuads},
+    {"LongStrip", DrawLongStrip},
     {"DepthTest", DrawDepthTest},
+    {"DepthBias", DrawDepthBias},
     {"CullBack", DrawCullBack},
     {"CullFront", DrawCullFront},
     {"CullBackOddNegativeScale", DrawCullBackOddNegativeScale},
@@ -1461,6 +1791,9 @@ const DeviceScene kScenes[] = {
     {"AlphaBlend", DrawAlphaBlend},
     {"AdditiveBlend", DrawAdditiveBlend},
     {"MultiplyBlend", DrawMultiplyBlend},
+    {"BlendConstantColor", DrawBlendConstantColor},
+    {"BlendConstantAlpha", DrawBlendConstantAlpha},
+    {"ColorMask", DrawColorMask},
     {"AlphaTest", DrawAlphaTest},
     {"DirectionalLight", DrawDirectionalLight},
     {"PointLight", DrawPointLight},
@@ -1504,6 +1837,10 @@ const DeviceScene kScenes[] = {
     {"MipBias", DrawMipBias},
     {"ObjectTexGen", DrawObjectTexGen},
     {"EyeTexGen", DrawEyeTexGen},
+    {"SphereMapTexGen", DrawSphereMapTexGen},
+    // Where the reflection crosses from one face to the next, a rounding
+    // apart picks the other face.
+    {.name = "CubeReflectionTexGen", .draw = DrawCubeReflectionTexGen, .edgePixels = 11},
     // Each format within its own precision: the picture is exact in every
     // format, but the devices may widen 4- and 5-bit channels differently.
     {"FormatAlpha8", DrawFormatScene<kTexFormatAlpha8>},
@@ -1516,10 +1853,19 @@ const DeviceScene kScenes[] = {
     {"FormatDXT1", DrawFormatScene<kTexFormatDXT1>, 8},
     {"FormatDXT3", DrawFormatScene<kTexFormatDXT3>, 17},
     {"FormatDXT5", DrawFormatScene<kTexFormatDXT5>, 8},
+    {"BorderColor", DrawBorderColor},
+    {"SubRectangleUpload", DrawSubRectangleUpload},
+    {"CubeTexture", DrawCubeTexture},
+    {"VolumeTexture", DrawVolumeTexture},
     {"RenderTexture2D", DrawRenderTexture2D},
     {"RenderTextureReadBack", DrawRenderTextureReadBack, 3, "RenderTexture2D"},
+    {"ReadBackPastTheTarget", DrawReadBackPastTheTarget},
     {"RenderTextureCubeFace", DrawRenderTextureCubeFace, 3, "RenderTexture2D"},
     {"FloatTarget", DrawFloatTarget},
+    // Nothing in the picture covers part of a pixel, so resolving the
+    // samples gives the frame drawn without them. Last, so that the back
+    // buffer changes once.
+    {.name = "MultisampledBackBuffer", .draw = DrawAlphaBlend, .sameAs = "AlphaBlend", .backBufferSamples = 4},
 };
 
 bool ReadFrame(GfxDevice& device, SceneFrame& outFrame, std::string& outError)
@@ -1540,14 +1886,11 @@ bool ReadFrame(GfxDevice& device, SceneFrame& outFrame, std::string& outError)
         outError = "ReadbackImage failed";
         return false;
     }
-    for (size_t i = 0; i < frame.pixels.size(); i += 4)
+    const size_t difference = FindDifferenceFromARGB(frame.pixels, argb);
+    if (difference != kNoDifference)
     {
-        const uint8_t rgba[4] = {argb[i + 1], argb[i + 2], argb[i + 3], argb[i]};
-        if (std::memcmp(rgba, &frame.pixels[i], 4) != 0)
-        {
-            outError = "ReadbackImage and ReadPixels disagree at byte " + std::to_string(i);
-            return false;
-        }
+        outError = "ReadbackImage and ReadPixels disagree at byte " + std::to_string(difference);
+        return false;
     }
     outFrame = std::move(frame);
     return true;

@@ -30,6 +30,13 @@ struct DeviceScene
     // the same device, one step of rounding aside and edges included: the
     // same picture drawn another way.
     const char* sameAs = nullptr;
+    // How many pixels on edges of the other device's frame may take a value
+    // between the edge's sides (see CompareSceneFrames), where the devices'
+    // rasterisers may place an edge a pixel apart.
+    int edgePixels = 0;
+    // Drawn into a back buffer of this many samples per pixel, where the
+    // caller can make one; the picture must not depend on it.
+    int backBufferSamples = 0;
 };
 
 // Checks a scene's frame against the frame of the scene it names as drawn

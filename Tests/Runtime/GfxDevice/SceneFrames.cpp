@@ -17,14 +17,29 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Whether found is acceptable for the reference's pixel at (x, y). Where the
-// reference's 3 x 3 neighbourhood spans more than edgeStep in a channel the
-// pixel may lie on an edge that the other rasteriser put one pixel further:
-// there found need only lie within the neighbourhood's range of each channel,
-// widened by a quarter of that range (a step of a gradient beyond the edge)
-// and the tolerance. Elsewhere it must match within the tolerance.
-bool Accepts(const SceneFrame& reference, int x, int y, const uint8_t* found, int tolerance, int edgeStep, int channels)
+enum class Verdict
 {
+    kMatch,
+    kOnEdge,
+    kDiffers,
+};
+
+// How found compares with the reference's pixel at (x, y). Within the
+// tolerance in every channel it matches. Otherwise, where the reference's
+// 3 x 3 neighbourhood spans more than edgeStep in a channel, the pixel may
+// lie on an edge that the other rasteriser put one pixel further: it is
+// on the edge when found lies within the neighbourhood's range of each
+// channel, widened by a quarter of that range (a step of a gradient beyond
+// the edge) and the tolerance.
+Verdict Judge(const SceneFrame& reference, int x, int y, const uint8_t* found, int tolerance, int edgeStep,
+              int channels)
+{
+    const uint8_t* expected = reference.At(x, y);
+    bool within = true;
+    for (int c = 0; c < channels; ++c)
+        within = within && std::abs(int(found[c]) - int(expected[c])) <= tolerance;
+    if (within)
+        return Verdict::kMatch;
     int low[4] = {255, 255, 255, 255};
     int high[4] = {0, 0, 0, 0};
     for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, reference.height - 1); ++ny)
@@ -42,21 +57,15 @@ bool Accepts(const SceneFrame& reference, int x, int y, const uint8_t* found, in
     bool edge = false;
     for (int c = 0; c < channels; ++c)
         edge = edge || high[c] - low[c] > edgeStep;
-    const uint8_t* expected = reference.At(x, y);
+    if (!edge)
+        return Verdict::kDiffers;
     for (int c = 0; c < channels; ++c)
     {
-        const int value = found[c];
-        if (!edge)
-        {
-            if (std::abs(value - int(expected[c])) > tolerance)
-                return false;
-            continue;
-        }
         const int margin = tolerance + (high[c] - low[c]) / 4;
-        if (value < low[c] - margin || value > high[c] + margin)
-            return false;
+        if (found[c] < low[c] - margin || found[c] > high[c] + margin)
+            return Verdict::kDiffers;
     }
-    return true;
+    return Verdict::kOnEdge;
 }
 } // namespace
 
@@ -98,6 +107,7 @@ SceneFrameComparison CompareSceneFrames(const SceneFrame& reference, const Scene
         reference.pixels.size() != actual.pixels.size())
     {
         result.differingPixels = std::max(reference.width * reference.height, actual.width * actual.height);
+        result.largestStep = 255;
         result.firstDifference = "frames of " + std::to_string(reference.width) + "x" +
                                  std::to_string(reference.height) + " and " + std::to_string(actual.width) + "x" +
                                  std::to_string(actual.height);
@@ -110,8 +120,16 @@ SceneFrameComparison CompareSceneFrames(const SceneFrame& reference, const Scene
         {
             const uint8_t* expected = reference.At(x, y);
             const uint8_t* found = actual.At(x, y);
-            if (Accepts(reference, x, y, found, tolerance, edgeStep, channels))
+            for (int c = 0; c < channels; ++c)
+                result.largestStep = std::max(result.largestStep, std::abs(int(found[c]) - int(expected[c])));
+            const Verdict verdict = Judge(reference, x, y, found, tolerance, edgeStep, channels);
+            if (verdict == Verdict::kMatch)
                 continue;
+            if (verdict == Verdict::kOnEdge)
+            {
+                ++result.edgePixels;
+                continue;
+            }
             if (result.differingPixels++ == 0)
             {
                 char text[160];

@@ -23,18 +23,25 @@ bool ReadSceneFrame(const std::string& path, SceneFrame& outFrame);
 
 struct SceneFrameComparison
 {
-    // Pixels the comparison does not accept.
+    // Pixels off by more than the tolerance that the edge rule does not
+    // accept either.
     int differingPixels = 0;
-    // The first of them, for the failure message; empty when they agree.
+    // Pixels off by more than the tolerance that the edge rule accepts; the
+    // caller decides how many of them a frame may have.
+    int edgePixels = 0;
+    // The largest difference of a compared channel anywhere in the frame.
+    int largestStep = 0;
+    // The first differing pixel, for the failure message; empty when none.
     std::string firstDifference;
 };
 
 // Back ends rasterise edges by their own rules, so a pixel whose 3 x 3
 // neighbourhood in the reference spans more than edgeStep in a channel (it
-// may lie on an edge) needs only a value within that neighbourhood's range,
-// widened by a quarter of the range and the tolerance: the colour of either
-// side of an edge moved by one pixel. Every other pixel must match in each
-// compared channel within tolerance. Alpha is compared only when
-// compareAlpha. Frames of different sizes differ everywhere.
+// may lie on an edge) is accepted, as an edge pixel, when its value lies
+// within that neighbourhood's range, widened by a quarter of the range and
+// the tolerance: the colour of either side of an edge moved by one pixel.
+// Every other pixel must match in each compared channel within tolerance.
+// Alpha is compared only when compareAlpha. Frames of different sizes
+// differ everywhere.
 SceneFrameComparison CompareSceneFrames(const SceneFrame& reference, const SceneFrame& actual, int tolerance,
                                         int edgeStep, bool compareAlpha);

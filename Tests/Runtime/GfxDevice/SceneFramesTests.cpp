@@ -35,6 +35,7 @@ TEST(SceneFrames, EdgesMayMoveOnePixelWhileEverythingElseMatchesWithinTheToleran
         SceneFrame actual;
         bool compareAlpha;
         int differing;
+        int onEdges;
     };
     SceneFrame tinted = SquareFrame();
     tinted.pixels[(4 * 8 + 4) * 4 + 2] += 3;
@@ -49,22 +50,25 @@ TEST(SceneFrames, EdgesMayMoveOnePixelWhileEverythingElseMatchesWithinTheToleran
             interiorGone.pixels[(y * 8 + x) * 4] = 100;
     }
     const Case cases[] = {
-        {"the same frame", SquareFrame(), true, 0},
-        {"within the tolerance", std::move(tinted), true, 0},
-        {"one step past it, inside", std::move(offInside), true, 1},
-        {"the square one pixel right: only edge pixels change", SquareFrame(1), true, 0},
+        {"the same frame", SquareFrame(), true, 0, 0},
+        {"within the tolerance", std::move(tinted), true, 0, 0},
+        {"one step past it, inside", std::move(offInside), true, 1, 0},
+        // Columns 2 and 6 change, four rows each.
+        {"the square one pixel right: only edge pixels change", SquareFrame(1), true, 0, 8},
         // Column 7 (four rows) is no edge of the reference, and the middle
-        // of column 3 (two rows) lost its red two pixels from the edge.
-        {"the square two pixels right", SquareFrame(2), true, 6},
-        {"alpha differs in a corner", offAlpha, true, 1},
-        {"alpha left out", offAlpha, false, 0},
-        {"the inside of the square missing", std::move(interiorGone), true, 4},
+        // of column 3 (two rows) lost its red two pixels from the edge; the
+        // other ten changes lie on edges.
+        {"the square two pixels right", SquareFrame(2), true, 6, 10},
+        {"alpha differs in a corner", offAlpha, true, 1, 0},
+        {"alpha left out", offAlpha, false, 0, 0},
+        {"the inside of the square missing", std::move(interiorGone), true, 4, 0},
     };
     const SceneFrame reference = SquareFrame();
     for (const Case& c : cases)
     {
         const SceneFrameComparison result = CompareSceneFrames(reference, c.actual, 3, 24, c.compareAlpha);
         EXPECT_EQ(c.differing, result.differingPixels) << c.what << ": " << result.firstDifference;
+        EXPECT_EQ(c.onEdges, result.edgePixels) << c.what;
         EXPECT_EQ(c.differing == 0, result.firstDifference.empty()) << c.what;
     }
 }
@@ -86,10 +90,16 @@ TEST(SceneFrames, ASteepGradientIsNoLicenceForOtherColours)
     SceneFrame stepOff = ramp;
     stepOff.pixels[(3 * 8 + 3) * 4] += 10;
     EXPECT_EQ(0, CompareSceneFrames(ramp, ramp, 3, 24, true).differingPixels);
-    // Only column 4, where the two ramps cross, stays close enough.
-    EXPECT_EQ(56, CompareSceneFrames(ramp, swapped, 3, 24, true).differingPixels);
+    // Only column 4, where the two ramps cross, stays close enough, as
+    // pixels on an edge; the first column is off the most, by all of red's 250.
+    const SceneFrameComparison swappedResult = CompareSceneFrames(ramp, swapped, 3, 24, true);
+    EXPECT_EQ(56, swappedResult.differingPixels);
+    EXPECT_EQ(8, swappedResult.edgePixels);
+    EXPECT_EQ(250, swappedResult.largestStep);
     // Within a quarter of the neighbourhood's span past its range.
-    EXPECT_EQ(0, CompareSceneFrames(ramp, stepOff, 3, 24, true).differingPixels);
+    const SceneFrameComparison stepOffResult = CompareSceneFrames(ramp, stepOff, 3, 24, true);
+    EXPECT_EQ(0, stepOffResult.differingPixels);
+    EXPECT_EQ(1, stepOffResult.edgePixels);
 }
 
 TEST(SceneFrames, FramesOfAnotherSizeDifferEverywhere)
@@ -97,7 +107,9 @@ TEST(SceneFrames, FramesOfAnotherSizeDifferEverywhere)
     SceneFrame small;
     small.width = small.height = 4;
     small.pixels.assign(4 * 4 * 4, 100);
-    EXPECT_EQ(64, CompareSceneFrames(SquareFrame(), small, 3, 24, true).differingPixels);
+    const SceneFrameComparison result = CompareSceneFrames(SquareFrame(), small, 3, 24, true);
+    EXPECT_EQ(64, result.differingPixels);
+    EXPECT_EQ(255, result.largestStep);
 }
 
 TEST(SceneFrames, FilesKeepTheFrameAndRefuseWhatIsNotOne)

@@ -123,21 +123,28 @@ TEST_F(ShaderStateTest, BlendSupportFollowsTheCapabilities)
     const struct
     {
         BlendFactor source, destination;
-        bool hasConstant, hasSquare, expected;
+        bool hasConstant, hasSquare, hasMixedConstants, expected;
     } cases[] = {
-        {kBlendDstColor, kBlendZero, false, false, true},
-        {kBlendZero, kBlendDstColor, false, false, false},
-        {kBlendZero, kBlendDstColor, false, true, true},
-        {kBlendSrcColor, kBlendOne, false, false, false},
-        {kBlendOne, kBlendOneMinusDstColor, false, false, false},
-        {kBlendConstantColor, kBlendZero, false, true, false},
-        {kBlendOne, kBlendOneMinusConstantAlpha, true, false, true},
-        {kBlendSrcAlpha, kBlendOneMinusSrcAlpha, false, false, true},
+        {kBlendDstColor, kBlendZero, false, false, false, true},
+        {kBlendZero, kBlendDstColor, false, false, false, false},
+        {kBlendZero, kBlendDstColor, false, true, false, true},
+        {kBlendSrcColor, kBlendOne, false, false, false, false},
+        {kBlendOne, kBlendOneMinusDstColor, false, false, false, false},
+        {kBlendConstantColor, kBlendZero, false, true, false, false},
+        {kBlendOne, kBlendOneMinusConstantAlpha, true, false, false, true},
+        {kBlendConstantAlpha, kBlendOneMinusConstantAlpha, true, false, false, true},
+        // The constant's colour and its alpha in one pass need a device
+        // that weighs by each on its own.
+        {kBlendConstantColor, kBlendOneMinusConstantAlpha, true, false, false, false},
+        {kBlendConstantAlpha, kBlendOneMinusConstantColor, true, false, false, false},
+        {kBlendConstantColor, kBlendOneMinusConstantAlpha, true, false, true, true},
+        {kBlendSrcAlpha, kBlendOneMinusSrcAlpha, false, false, false, true},
     };
     for (const auto& c : cases)
     {
         GetGraphicsCaps().hasBlendConstantColor = c.hasConstant;
         GetGraphicsCaps().hasBlendSquare = c.hasSquare;
+        GetGraphicsCaps().hasMixedBlendConstants = c.hasMixedConstants;
         ShaderState state;
         state.m_SourceBlend = c.source;
         state.m_DestinationBlend = c.destination;

@@ -2,6 +2,7 @@
 
 #include "Backends/D3D9/D3D9Interfaces.h"
 #include "Runtime/GfxDevice/Image.h"
+#include "Tests/Runtime/GfxDevice/d3d/D3D9RectangleChecks.h"
 
 #include <cstring>
 #include <iterator>
@@ -35,6 +36,13 @@ TEST_F(GfxDeviceD3D9Test, ImmediateModeDrawsLongListsInBatchesOfWholePrimitives)
          {Line(D3D9Call::kDrawIndexedPrimitiveUP, D3DPT_TRIANGLELIST, 4096, 8192),
           Line(D3D9Call::kDrawIndexedPrimitiveUP, D3DPT_TRIANGLELIST, 4, 8)}},
         {"strip", kPrimitiveTriangleStrip, 5, {Line(D3D9Call::kDrawPrimitiveUP, D3DPT_TRIANGLESTRIP, 3, kStride)}},
+        // The second batch starts again from the first's last two vertices,
+        // so the strip's two triangles across the split are drawn.
+        {"strip past a batch",
+         kPrimitiveTriangleStrip,
+         8194,
+         {Line(D3D9Call::kDrawPrimitiveUP, D3DPT_TRIANGLESTRIP, 8190, kStride),
+          Line(D3D9Call::kDrawPrimitiveUP, D3DPT_TRIANGLESTRIP, 2, kStride)}},
         {"lines", kPrimitiveLines, 6, {Line(D3D9Call::kDrawPrimitiveUP, D3DPT_LINELIST, 3, kStride)}},
         {"line strip", kPrimitiveLineStrip, 5, {}},
         {"points", kPrimitivePoints, 5, {}},
@@ -58,6 +66,30 @@ TEST_F(GfxDeviceD3D9Test, ImmediateModeDrawsLongListsInBatchesOfWholePrimitives)
         EXPECT_EQ(c.draws, draws);
     }
     m_Device->EndFrame();
+}
+
+TEST_F(GfxDeviceD3D9Test, AStripPastABatchDrawsItsLastTrianglesFromItsOwnVertices)
+{
+    // Each vertex carries its index; the second batch holds the last four.
+    constexpr int kVertices = 8194;
+    ASSERT_TRUE(m_Device->BeginFrame());
+    m_Device->ImmediateBegin(kPrimitiveTriangleStrip);
+    for (int i = 0; i < kVertices; ++i)
+    {
+        m_Device->ImmediateColor(static_cast<float>(i % 2), 0.0f, 0.0f, 1.0f);
+        m_Device->ImmediateVertex(static_cast<float>(i), 0.0f, 0.0f);
+    }
+    m_Device->ImmediateEnd();
+    m_Device->EndFrame();
+    const std::vector<uint8_t>& drawn = State().drawnVertices;
+    ASSERT_EQ(4 * kStride, drawn.size());
+    for (int i = 0; i < 4; ++i)
+    {
+        D3D9ImmediateVertex vertex;
+        std::memcpy(&vertex, drawn.data() + size_t(i) * kStride, sizeof(vertex));
+        EXPECT_EQ(static_cast<float>(kVertices - 4 + i), vertex.position[0]) << i;
+        EXPECT_EQ(i % 2 == 0 ? 0xFF000000u : 0xFFFF0000u, vertex.color) << i;
+    }
 }
 
 TEST_F(GfxDeviceD3D9Test, ImmediateVerticesCarryTheCurrentAttributesInTheDeclaredLayout)
@@ -260,8 +292,13 @@ TEST_F(GfxDeviceD3D9Test, ReadBackFailuresAnswerFalseWriteNothingAndReleaseEvery
         EXPECT_EQ(live, m_Runtime.GetLiveObjectCount());
     }
     uint8_t pixels[4] = {};
-    EXPECT_FALSE(m_Device->ReadPixels(kSize - 1, 0, 2, 1, pixels));
+    EXPECT_FALSE(m_Device->ReadPixels(kSize, 0, 2, 1, pixels));
     EXPECT_FALSE(m_Device->ReadPixels(0, 0, 0, 1, pixels));
+}
+
+TEST_F(GfxDeviceD3D9Test, ReadBackPastTheTargetReadsOnlyItsPixels)
+{
+    d3d9_checks::CheckReadBackPastTheTarget(*m_Device, kSize);
 }
 
 struct ConversionCase

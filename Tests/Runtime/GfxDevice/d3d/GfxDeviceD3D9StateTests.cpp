@@ -374,6 +374,72 @@ TEST_F(GfxDeviceD3D9Test, TheCurrentColourGoesToTheFactorAlwaysAndToTheShaderCon
     EXPECT_FLOAT_EQ(0.2f, State().pixelConstants[4][2]);
 }
 
+// The device weighs by one blend constant for both kinds of constant
+// factor: the constant's alpha goes into every channel while the factors
+// read only the alpha, whichever of the two the pass sets first.
+TEST_F(GfxDeviceD3D9Test, TheBlendConstantIsSentAsTheBlendFactorsReadIt)
+{
+    const ColorRGBA constant{0.5f, 0.25f, 1.0f, 0.75f};
+    constexpr uint32_t kAlphaEverywhere = 0xBFBF'BFBFu;
+    constexpr uint32_t kAsItIs = 0xBF80'40FFu;
+    struct Case
+    {
+        const char* name;
+        BlendFactor source, destination;
+        bool constantFirst;
+        uint32_t sent;
+    };
+    const Case cases[] = {
+        {"constant alpha", kBlendConstantAlpha, kBlendZero, false, kAlphaEverywhere},
+        {"one minus constant alpha, constant first", kBlendOne, kBlendOneMinusConstantAlpha, true, kAlphaEverywhere},
+        {"the engine pair reading the alpha", kBlendEngineSource, kBlendEngineDestination, false, kAlphaEverywhere},
+        {"constant colour", kBlendConstantColor, kBlendOneMinusConstantColor, false, kAsItIs},
+        {"constant colour, constant first", kBlendConstantColor, kBlendZero, true, kAsItIs},
+        // Unsupported on this device; the colour wins.
+        {"colour and alpha", kBlendConstantColor, kBlendOneMinusConstantAlpha, false, kAsItIs},
+    };
+    m_Device->SetEngineBlendFactors(kBlendConstantAlpha, kBlendOneMinusConstantAlpha);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->InvalidateState();
+        Calls();
+        if (c.constantFirst)
+            m_Device->SetBlendConstantColor(constant);
+        m_Device->SetBlendFactors(c.source, c.destination);
+        if (!c.constantFirst)
+            m_Device->SetBlendConstantColor(constant);
+        // The last blend factor sent.
+        const std::string factorState =
+            std::string(GetD3D9CallName(D3D9Call::kSetRenderState)) + " " + std::to_string(D3DRS_BLENDFACTOR) + " ";
+        std::string sent;
+        for (const std::string& call : Calls())
+        {
+            if (call.starts_with(factorState))
+                sent = call;
+        }
+        EXPECT_EQ(RenderState(D3DRS_BLENDFACTOR, c.sent), sent);
+    }
+
+    // From a pass reading the alpha to one reading the colour and back, the
+    // constant unchanged: each change of kind sends the factor again, a
+    // repeat nothing.
+    m_Device->SetBlendFactors(kBlendConstantAlpha, kBlendOneMinusConstantAlpha);
+    m_Device->SetBlendConstantColor(constant);
+    Calls();
+    m_Device->SetBlendFactors(kBlendConstantColor, kBlendOneMinusConstantColor);
+    m_Device->SetBlendConstantColor(constant);
+    EXPECT_EQ(std::vector<std::string>{RenderState(D3DRS_BLENDFACTOR, kAsItIs)}, Calls());
+    m_Device->SetBlendFactors(kBlendConstantColor, kBlendOneMinusConstantColor);
+    m_Device->SetBlendConstantColor(constant);
+    EXPECT_EQ(std::vector<std::string>{}, Calls());
+    m_Device->SetBlendFactors(kBlendOne, kBlendConstantAlpha);
+    EXPECT_EQ((std::vector<std::string>{RenderState(D3DRS_SRCBLEND, D3DBLEND_ONE),
+                                        RenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR),
+                                        RenderState(D3DRS_BLENDFACTOR, kAlphaEverywhere)}),
+              Calls());
+}
+
 class GfxDeviceD3D9PlainAdapterTest : public GfxDeviceD3D9Test
 {
 protected:

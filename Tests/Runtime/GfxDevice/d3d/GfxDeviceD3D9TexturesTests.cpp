@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/ImageSize.h"
+#include "Tests/Runtime/GfxDevice/d3d/D3D9RectangleChecks.h"
 #include "Tests/Runtime/GfxDevice/d3d/GfxDeviceD3D9Fixture.h"
 
 #include <bit>
@@ -184,6 +185,11 @@ TEST_F(GfxDeviceD3D9TexturesTest, SubDataWritesItsRectangleOnly)
     EXPECT_EQ(0xFFFF0000u, Pixel32(level, 5, 4));
     EXPECT_EQ(0x10101010u, Pixel32(level, 1, 3));
     EXPECT_EQ(0x10101010u, Pixel32(level, 2, 5));
+}
+
+TEST_F(GfxDeviceD3D9TexturesTest, SubDataPastTheLevelWritesNothingAndSaysWhy)
+{
+    d3d9_checks::CheckSubRectanglesOfATexture();
 }
 
 TEST_F(GfxDeviceD3D9TexturesTest, SamplingFollowsTheParametersAndTheAdapterLimits)
