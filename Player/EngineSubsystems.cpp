@@ -25,6 +25,7 @@
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Export/ScriptCurveFieldTransfer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/DefaultFont.h"
@@ -45,6 +46,7 @@
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
 #include "Runtime/Mono/ScriptCollision.h"
 #include "Runtime/Mono/ScriptControllerHit.h"
+#include "Runtime/Mono/ScriptCurveFieldHost.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
 #include "Runtime/Objects/PersistentObjectSource.h"
@@ -386,6 +388,16 @@ void UninstallScriptCollisions()
     SetCollisionToScriptConverter(nullptr);
 }
 
+// Scripts' AnimationCurve fields store the keys their curves own.
+void InstallScriptCurveFields()
+{
+    SetScriptCurveFieldHost(&GetScriptCurveFieldTransfer());
+}
+void UninstallScriptCurveFields()
+{
+    SetScriptCurveFieldHost(nullptr);
+}
+
 // Scripts hear a character controller's hits as their own objects.
 const ControllerHitConverter s_ControllerHitConverter{&ControllerHitToScript, &ReadControllerHitPush};
 void InstallControllerHits()
@@ -460,6 +472,7 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
     {"managed stack traces", EngineStage::kScripting, &InstallManagedStackTraces, &UninstallManagedStackTraces},
     {"script collisions", EngineStage::kScripting, &InstallScriptCollisions, &UninstallScriptCollisions},
     {"controller hits", EngineStage::kScripting, &InstallControllerHits, &UninstallControllerHits},
+    {"script curve fields", EngineStage::kScripting, &InstallScriptCurveFields, &UninstallScriptCurveFields},
     {"file manager", EngineStage::kFiles, &InstallFileManagerLinks, &UninstallFileManagerLinks},
     {"screen context switch", EngineStage::kFiles, &InstallScreenContextClient, &UninstallScreenContextClient},
     // Transfers still running at quit are aborted and waited for.
