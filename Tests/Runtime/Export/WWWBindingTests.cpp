@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ namespace
 {
 LoopbackHttpServer* s_Server = nullptr;
 TemporaryFolder* s_DataFolder = nullptr;
+// Holds back the body of "/stall" for good.
+std::shared_ptr<Drip> s_Stall;
 
 std::string ToBody(const std::vector<uint8_t>& bytes)
 {
@@ -70,6 +73,16 @@ MonoString* ReceivedCustomHeaders(MonoString* path)
         return NewManagedStringFromString(text);
     }
     return nullptr;
+}
+
+ScriptingBool StalledRequestArrived()
+{
+    return ToScriptingBool(s_Server->WaitForRequest("/stall"));
+}
+
+ScriptingBool StalledConnectionClosed()
+{
+    return ToScriptingBool(s_Stall->WaitUntilClosed());
 }
 
 // "file://" and the path of a new file in the data folder.
@@ -167,11 +180,18 @@ TEST(UtilsBindings, WWWSuitePasses)
             slow.body = "slow body";
             slow.drip = drip;
             server.Serve("/slow", slow);
+            s_Stall = std::make_shared<Drip>();
+            ServedResponse stall;
+            stall.body = "never sent";
+            stall.drip = s_Stall;
+            server.Serve("/stall", stall);
 
             const ScriptTestFunction functions[] = {
                 {"KorvaEngine.Tests.WWWBindings::Url", ToBindingFunction(&Url)},
                 {"KorvaEngine.Tests.WWWBindings::ReceivedCustomHeaders", ToBindingFunction(&ReceivedCustomHeaders)},
                 {"KorvaEngine.Tests.WWWBindings::DataFileUrl", ToBindingFunction(&DataFileUrl)},
+                {"KorvaEngine.Tests.WWWBindings::StalledRequestArrived", ToBindingFunction(&StalledRequestArrived)},
+                {"KorvaEngine.Tests.WWWBindings::StalledConnectionClosed", ToBindingFunction(&StalledConnectionClosed)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.WWWBindings");
@@ -185,6 +205,7 @@ TEST(UtilsBindings, WWWSuitePasses)
 
             drip->ReleaseAll();
             ShutdownWebRequests();
+            s_Stall.reset();
             s_Server = nullptr;
             s_DataFolder = nullptr;
             SetBaseFolder(savedBase);
