@@ -27,6 +27,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/Export/ScriptCurveFieldTransfer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Misc/DefaultFont.h"
@@ -49,6 +50,7 @@
 #include "Runtime/Mono/RuntimeScriptPassHost.h"
 #include "Runtime/Mono/ScriptCollision.h"
 #include "Runtime/Mono/ScriptControllerHit.h"
+#include "Runtime/Mono/ScriptCurveFieldHost.h"
 #include "Runtime/Mono/ScriptRenderAttachment.h"
 #include "Runtime/Network/ScriptRPC.h"
 #include "Runtime/Objects/ManagedWrapperHost.h"
@@ -393,6 +395,16 @@ void UninstallScriptCollisions()
     SetCollisionToScriptConverter(nullptr);
 }
 
+// Scripts' AnimationCurve fields store the keys their curves own.
+void InstallScriptCurveFields()
+{
+    SetScriptCurveFieldHost(&GetScriptCurveFieldTransfer());
+}
+void UninstallScriptCurveFields()
+{
+    SetScriptCurveFieldHost(nullptr);
+}
+
 // Scripts hear a character controller's hits as their own objects.
 const ControllerHitConverter s_ControllerHitConverter{&ControllerHitToScript, &ReadControllerHitPush};
 void InstallControllerHits()
@@ -514,6 +526,8 @@ constexpr EngineSubsystem kEngineSubsystems[] = {
      &UninstallScriptCollisions},
     {EngineLink::kControllerHits, "controller hits", EngineStage::kScripting, &InstallControllerHits,
      &UninstallControllerHits},
+    {EngineLink::kScriptCurveFields, "script curve fields", EngineStage::kScripting, &InstallScriptCurveFields,
+     &UninstallScriptCurveFields},
     {EngineLink::kScriptRPC, "script RPC", EngineStage::kScripting, &InstallScriptRPCHook, &UninstallScriptRPCHook},
     {EngineLink::kGUIReceivers, "GUI receivers", EngineStage::kScripting, &InstallGUIReceivers, &UninstallGUIReceivers},
     {EngineLink::kFileManager, "file manager", EngineStage::kFiles, &InstallFileManagerLinks,

@@ -47,6 +47,7 @@ enum class EngineLink
     kManagedStackTraces,
     kScriptCollisions,
     kControllerHits,
+    kScriptCurveFields,
     kScriptRPC,
     kGUIReceivers,
     kFileManager,

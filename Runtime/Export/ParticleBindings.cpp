@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 #include <limits>
@@ -52,11 +53,17 @@ void ParticleEmitter_set_particles(MonoObject* self, MonoArray* value)
 
 void ParticleEmitter_Emit2(MonoObject* self, int count)
 {
-    if (ParticleEmitter* emitter = GetWrappedObjectChecked<ParticleEmitter>(self))
+    ParticleEmitter* emitter = GetWrappedObjectChecked<ParticleEmitter>(self);
+    if (emitter == nullptr)
+        return;
+    // A slip like Emit(n - k) must not turn into the largest burst there is.
+    if (count < 0)
     {
-        emitter->ResetEmitterPosition();
-        emitter->Emit(static_cast<uint32_t>(count));
+        ErrorStringObject(FormatString("ParticleEmitter.Emit(%d): a negative count emits nothing", count), emitter);
+        return;
     }
+    emitter->ResetEmitterPosition();
+    emitter->Emit(static_cast<uint32_t>(count));
 }
 
 void ParticleEmitter_Emit3(MonoObject* self, Vector3f pos, Vector3f velocity, float size, float energy, ColorRGBA color)

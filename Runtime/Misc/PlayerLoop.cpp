@@ -21,6 +21,7 @@
 #include "Runtime/Misc/PlayerLoadLevel.h"
 #include "Runtime/Misc/ScreenshotRequest.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ManagedWWW.h"
 #include "Runtime/Mono/ScriptMouseEvents.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -38,6 +39,7 @@ constexpr const char* kStepNames[] = {
     "Player::PerformQueuedLevelLoad",
     "RenderBufferManager::GarbageCollect",
     "TextMeshCache::Purge",
+    "ProcessQueuedWWWReleases",
     "InputManager::Update",
     "DelayedCallManager::Update(4)",
 
@@ -164,6 +166,12 @@ bool PlayerRunFrame()
 
     Enter(Step::kTextMeshCachePurge);
     TextMeshCache::Purge();
+
+    // A script's web request that the collector took without Dispose: its
+    // finaliser only queued the cancel and release, so its transfer, thread,
+    // socket and data end here rather than at some later web request call.
+    Enter(Step::kQueuedWebRequestReleases);
+    ProcessQueuedWWWReleases();
 
     Enter(Step::kInputUpdate);
     if (InputManager* input = GetInputManager())

@@ -12,6 +12,7 @@ enum class PlayerLoopStep : int
     kQueuedLevelLoad,
     kRenderBufferGarbageCollect,
     kTextMeshCachePurge,
+    kQueuedWebRequestReleases,
     kInputUpdate,
     kDelayedCallsEarlyPass,
 

@@ -76,6 +76,7 @@ struct CommonScriptingClasses
     MonoMethod* endGUIFromException = nullptr;
     MonoMethod* beginWindows = nullptr;
     MonoMethod* endWindows = nullptr;
+    MonoMethod* forgetScriptLayout = nullptr;
     MonoMethod* cullAllTerrains = nullptr;
     MonoMethod* cullAllTerrainsShadowCaster = nullptr;
     MonoMethod* doSendMouseEvents = nullptr;

@@ -21,7 +21,7 @@ bool SetWWWOfManaged(MonoObject* managedWWW, WWW* request);
 // requests (the main thread) both happen at once; from any other (a
 // finaliser on the runtime's finaliser thread, where no request may be
 // touched) they are queued for the main thread, which performs them at its
-// next web request binding or in ProcessQueuedWWWReleases. Nothing for a
-// WWW without a request.
+// next web request binding or in ProcessQueuedWWWReleases, which the player
+// loop runs once a frame. Nothing for a WWW without a request.
 void ReleaseWWWOfManaged(MonoObject* managedWWW);
 void ProcessQueuedWWWReleases();

@@ -59,6 +59,18 @@ template <class Manager> void RemoveFrom(Manager* manager, Behaviour* behaviour)
     if (manager != nullptr)
         manager->RemoveBehaviour(behaviour);
 }
+
+// The managed GUI keeps the layout records of a component's GUI passes under
+// its instance id, and nothing else tells it that the component is gone.
+void ForgetGUILayoutRecords(InstanceID behaviour)
+{
+    const MonoManager* manager = GetMonoManager();
+    MonoMethod* forget = manager != nullptr ? manager->GetCommonClasses().forgetScriptLayout : nullptr;
+    if (forget == nullptr)
+        return;
+    void* arguments[] = {&behaviour};
+    InvokeStaticMethod(forget, arguments);
+}
 } // namespace
 
 void SetScriptContentVersion(int32_t versionNumber)
@@ -301,6 +313,7 @@ void MonoBehaviour::ReleaseInstance()
     }
     if (m_GUIIDList != nullptr && m_GUIIDList->handle != 0)
     {
+        ForgetGUILayoutRecords(GetInstanceID());
         mono_gchandle_free(m_GUIIDList->handle);
         m_GUIIDList->handle = 0;
     }

@@ -478,6 +478,7 @@ void MonoManager::CacheCommonClasses()
     c.endGUIFromException = FindMethodSilently(*this, "GUIUtility", "EndGUIFromException");
     c.beginWindows = FindMethodSilently(*this, "GUI", "BeginWindows");
     c.endWindows = FindMethodSilently(*this, "GUI", "EndWindows");
+    c.forgetScriptLayout = FindMethodSilently(*this, "GUILayout", "ForgetScript");
     c.cullAllTerrains = FindMethodSilently(*this, "Terrain", "CullAllTerrains");
     c.cullAllTerrainsShadowCaster = FindMethodSilently(*this, "Terrain", "CullAllTerrainsShadowCaster");
     c.doSendMouseEvents = FindMethodSilently(*this, "SendMouseEvents", "DoSendMouseEvents");

@@ -122,6 +122,8 @@ std::optional<ClassifiedType> ClassifyClass(MonoClass* klass, const WalkContext&
 {
     if (klass == nullptr)
         return std::nullopt;
+    if (klass == context.common.animationCurve)
+        return Classified(ScriptFieldKind::kAnimationCurve, klass, "AnimationCurve");
     if (QueryClassIDForManagedClass(klass) != kNoClassID)
         return Classified(ScriptFieldKind::kEngineObject, klass,
                           std::string("PPtr<$") + mono_class_get_name(klass) + ">");
@@ -135,10 +137,10 @@ std::optional<ClassifiedType> ClassifyClass(MonoClass* klass, const WalkContext&
 }
 
 // Element types of a one-dimensional array: the scalars but double, and the
-// value types and classes a single field may have.
+// value types and classes a single field may have but curves.
 std::optional<ClassifiedType> ClassifyArrayElement(MonoClass* element, const WalkContext& context)
 {
-    if (element == nullptr)
+    if (element == nullptr || element == context.common.animationCurve)
         return std::nullopt;
     switch (mono_type_get_type(mono_class_get_type(element)))
     {

@@ -31,6 +31,9 @@ enum class ScriptFieldKind : uint8_t
     // An object of a serializable class of the game's assemblies, stored
     // field by field inside the field's node.
     kSerializableClass,
+    // An AnimationCurve, stored as the engine's float curve; never an array
+    // element.
+    kAnimationCurve,
 };
 
 // One serialized field of a script class.
@@ -44,13 +47,14 @@ struct ScriptField
     ScriptFieldKind kind = ScriptFieldKind::kInt32;
     bool isArray = false;
     // The field's class, or an array's element class: set for enums, engine
-    // objects, serializable classes and every array.
+    // objects, serializable classes, curves and every array.
     MonoClass* klass = nullptr;
     // Enums: the width of the underlying integer (1, 2, 4 or 8) and its
     // signedness; the stored form is always a 32-bit integer.
     int enumSize = 4;
     bool enumSigned = true;
-    // Engine objects "PPtr<$ClassName>", serializable classes their name.
+    // Engine objects "PPtr<$ClassName>", serializable classes their name,
+    // curves "AnimationCurve".
     std::string typeName;
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptCurveFieldHost.h"
 #include "Runtime/Mono/ScriptFieldLayout.h"
 #include "Runtime/Serialize/BitField.h"
 #include "Runtime/Serialize/SerializedClass.h"
@@ -27,17 +28,21 @@ constexpr FieldMetaFlags kScriptFieldFlags = kFieldFlagSetting;
 constexpr FieldMetaFlags kScriptByteFieldFlags = kFieldFlagSetting | kFieldFlagToggle;
 
 // What the records below cannot carry themselves: how deep the walk is, the
-// class of array elements a container creates, and the pointer type name of
-// the reference array being transferred. Saved and restored around every
-// use, so a transfer started from inside another (a constructor that clones
-// an object) leaves it as it found it.
+// class of array elements a container creates, the pointer type name of the
+// reference array being transferred, and whether the object walked is the
+// temporary element that describes an array in a type tree. Saved and
+// restored around every use, so a transfer started from inside another (a
+// constructor that clones an object) leaves it as it found it.
 struct WalkState
 {
     int nesting = 0;
     MonoClass* recordClass = nullptr;
     const char* pointerTypeName = "PPtr<$Object>";
+    bool temporaryOwner = false;
 };
 WalkState s_Walk;
+
+ScriptCurveFieldHost* s_CurveFieldHost = nullptr;
 
 template <class T> class ScopedValue
 {
@@ -438,7 +443,8 @@ struct ReferenceCodec
     }
 };
 
-// Calls visit with the codec of a kind; serializable classes have none.
+// Calls visit with the codec of a kind; serializable classes and curves have
+// none.
 template <class Visit> void VisitCodec(ScriptFieldKind kind, Visit&& visit)
 {
     switch (kind)
@@ -476,6 +482,7 @@ template <class Visit> void VisitCodec(ScriptFieldKind kind, Visit&& visit)
     case ScriptFieldKind::kEngineObject:
         return visit(ReferenceCodec{});
     case ScriptFieldKind::kSerializableClass:
+    case ScriptFieldKind::kAnimationCurve:
         return;
     }
 }
@@ -498,6 +505,11 @@ public:
                     TransferObjectArray(object, field);
                 else
                     TransferNestedObject(object, field);
+                continue;
+            }
+            if (field.kind == ScriptFieldKind::kAnimationCurve)
+            {
+                TransferCurveField(object, field);
                 continue;
             }
             VisitCodec(field.kind,
@@ -588,6 +600,29 @@ private:
         m_Transfer.TransferWithTypeName(record, field.name, field.typeName.c_str(), kScriptFieldFlags);
     }
 
+    // Every kind first makes sure the field holds a curve (a new one runs its
+    // constructor); remapping does no more. The temporary element of an
+    // array's type tree gets none: an empty curve describes it.
+    void TransferCurveField(MonoObject* object, const ScriptField& field)
+    {
+        MonoObject* curve = nullptr;
+        if (!s_Walk.temporaryOwner)
+        {
+            curve = LoadReference(object, field);
+            if (curve == nullptr)
+            {
+                curve = NewScriptObject(field.klass, true);
+                if (curve != nullptr)
+                    StoreReference(object, field, curve);
+            }
+        }
+        if constexpr (!kRemapping)
+        {
+            if (s_CurveFieldHost != nullptr)
+                s_CurveFieldHost->TransferCurve(curve, field.name, kScriptFieldFlags, m_Transfer);
+        }
+    }
+
     // The array a reader stores its elements into: the field's own when it
     // may stay, else a new one of count elements stored into the field.
     // Null when the runtime refused the size.
@@ -637,13 +672,25 @@ template <class TransferFunction> void TransferRecordFields(ScriptObjectRecord& 
 {
     // Type-tree building describes an array's element from a temporary
     // object that no constructor ran for.
+    const bool temporary = TransferFunction::IsBuildingTypeTree() && record.GetObject() == nullptr;
     MonoObject* object = record.EnsureObject(!TransferFunction::IsBuildingTypeTree());
     if (object == nullptr)
         return;
     ScopedValue<int> nesting(s_Walk.nesting, s_Walk.nesting + 1);
+    ScopedValue<bool> temporaryOwner(s_Walk.temporaryOwner, s_Walk.temporaryOwner || temporary);
     ScriptFieldWalker<TransferFunction>(transfer).TransferObject(object, record.GetClass());
 }
 } // namespace
+
+ScriptCurveFieldHost* GetScriptCurveFieldHost()
+{
+    return s_CurveFieldHost;
+}
+
+void SetScriptCurveFieldHost(ScriptCurveFieldHost* host)
+{
+    s_CurveFieldHost = host;
+}
 
 template <class TransferFunction>
 void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction& transfer)
@@ -651,6 +698,7 @@ void TransferScriptFields(MonoObject* object, MonoClass* klass, TransferFunction
     if (object == nullptr || klass == nullptr)
         return;
     ScopedValue<int> nesting(s_Walk.nesting, 0);
+    ScopedValue<bool> temporaryOwner(s_Walk.temporaryOwner, false);
     ScriptFieldWalker<TransferFunction>(transfer).TransferObject(object, klass);
 }
 

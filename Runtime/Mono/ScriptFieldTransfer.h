@@ -13,7 +13,9 @@ struct MonoObject;
 //
 // Every kind first gives a null field of a serializable class, and a null
 // element of an array of one, a new object whose own default constructor ran
-// (an exception is logged and the object kept). Readers replace an array of
+// (an exception is logged and the object kept); a null AnimationCurve field
+// gets a new curve the same way, whose keys go through the curve field host
+// (ScriptCurveFieldHost.h). Readers replace an array of
 // plain values or references with a new one when the stream is read as it
 // was written, and otherwise only when it was null or its length changed; a
 // null array is written as empty. A stored reference to an object that is

@@ -15,6 +15,7 @@
 #include "Player/EngineSubsystems.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -246,6 +247,8 @@ private:
         }
         case SceneFieldKind::kClass:
             return field.isArray ? "Generic Mono" : field.className;
+        case SceneFieldKind::kAnimationCurve:
+            return "AnimationCurve";
         }
         return std::string();
     }
@@ -314,6 +317,15 @@ private:
             return TransferAs(StoredPointer{m_Lookup(Resolved(value))}, name, typeName, flags, transfer);
         case SceneFieldKind::kClass:
             return TransferAs(StoredObject{&value, this}, name, typeName, flags, transfer);
+        case SceneFieldKind::kAnimationCurve:
+        {
+            std::vector<Keyframe<float>> keys(value.numbers.size() / 4);
+            for (size_t i = 0; i < keys.size(); ++i)
+                keys[i] = {single(i * 4), single(i * 4 + 1), single(i * 4 + 2), single(i * 4 + 3)};
+            AnimationCurve<float> curve;
+            curve.SetKeys(std::move(keys));
+            return TransferAs(std::move(curve), name, typeName, flags, transfer);
+        }
         }
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -98,6 +99,7 @@ constexpr KindRow kKinds[] = {
     {SceneFieldKind::kGameObject, "object", 0},
     {SceneFieldKind::kComponent, "component", 0},
     {SceneFieldKind::kAsset, "asset", 0},
+    {SceneFieldKind::kAnimationCurve, "AnimationCurve", 0},
 };
 
 const KindRow* FindKind(std::string_view name)
@@ -287,9 +289,10 @@ private:
         {
             return Problem(kindToken.line, "\"" + kindToken.text + "\" is no field kind");
         }
-        // The player reads every scalar kind in arrays but double.
-        if (field.isArray && field.kind == SceneFieldKind::kDouble)
-            return Problem(kindToken.line, "the player reads no arrays of double");
+        // The player reads every scalar kind in arrays but double, and no
+        // arrays of curves.
+        if (field.isArray && (field.kind == SceneFieldKind::kDouble || field.kind == SceneFieldKind::kAnimationCurve))
+            return Problem(kindToken.line, "the player reads no arrays of " + std::string(kindName));
 
         if (!field.isArray)
             return ParseValue(field, field.values.emplace_back());
@@ -414,8 +417,39 @@ private:
         }
         case SceneFieldKind::kClass:
             return ParseObject(field, value);
+        case SceneFieldKind::kAnimationCurve:
+            return ParseCurveKeys(field, value);
         default:
             return std::string();
+        }
+    }
+
+    // "T V IN OUT, T V IN OUT, ...", or nothing for a curve without keys.
+    std::string ParseCurveKeys(const SceneFieldDescription& field, SceneFieldValue& value)
+    {
+        if (AtFieldEnd())
+            return std::string();
+        constexpr size_t kNumbersPerKey = 4;
+        while (true)
+        {
+            for (size_t i = 0; i < kNumbersPerKey; ++i)
+            {
+                const Token& token = Take();
+                if (token.type != Token::kWord)
+                    return Problem(token.line,
+                                   field.name + " needs four numbers for each key: time, value, in and out tangent");
+                float number = 0.0f;
+                if (!ParseFloat(token.text, number) || !std::isfinite(number))
+                    return Problem(token.line, "\"" + token.text + "\" is no number for a key");
+                const size_t keyCount = value.numbers.size() / kNumbersPerKey;
+                if (i == 0 && keyCount > 0 && !(number > value.numbers[(keyCount - 1) * kNumbersPerKey]))
+                    return Problem(token.line, "the key times of " + field.name + " must increase");
+                value.numbers.push_back(number);
+            }
+            if (!AtMark(','))
+                return std::string();
+            Take();
+            SkipLineEnds();
         }
     }
 

@@ -38,6 +38,9 @@ enum class SceneFieldKind
     kAsset,
     // An object of a serializable script class, field by field.
     kClass,
+    // An AnimationCurve: its keys, four numbers each (time, value, in and
+    // out tangent), times increasing. Never an array.
+    kAnimationCurve,
 };
 
 struct SceneFieldDescription;
@@ -47,8 +50,8 @@ struct SceneFieldValue
 {
     // Where the value is written, for messages.
     int line = 0;
-    // Numbers, in their order in the text (a matrix row by row). Floats are
-    // read as floats and kept exactly.
+    // Numbers, in their order in the text (a matrix row by row, a curve key
+    // by key). Floats are read as floats and kept exactly.
     std::vector<double> numbers;
     // A string's text, or the name of the object or asset referred to.
     std::string text;

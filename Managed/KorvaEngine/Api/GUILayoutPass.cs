@@ -357,6 +357,13 @@ namespace KorvaEngine
             BeginPass(cache, evt);
         }
 
+        // A script component that goes keeps no records; the engine calls
+        // this as it lets go of the component's script instance.
+        internal static void ForgetScript(int instanceID)
+        {
+            s_ScriptCaches.Remove(instanceID);
+        }
+
         // A window no script asks for any more keeps no records.
         internal static void ForgetWindow(int ownerInstanceID, int windowID)
         {

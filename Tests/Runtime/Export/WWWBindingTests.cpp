@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ namespace
 LoopbackHttpServer* s_Server = nullptr;
 TemporaryFolder* s_DataFolder = nullptr;
 LoopbackAudio* s_Audio = nullptr;
+// Holds back the body of "/stall" for good.
+std::shared_ptr<Drip> s_Stall;
 
 std::string ToBody(const std::vector<uint8_t>& bytes)
 {
@@ -72,6 +75,16 @@ MonoString* ReceivedCustomHeaders(MonoString* path)
         return NewManagedStringFromString(text);
     }
     return nullptr;
+}
+
+ScriptingBool StalledRequestArrived()
+{
+    return ToScriptingBool(s_Server->WaitForRequest("/stall"));
+}
+
+ScriptingBool StalledConnectionClosed()
+{
+    return ToScriptingBool(s_Stall->WaitUntilClosed());
 }
 
 // "file://" and the path of a new file in the data folder.
@@ -185,12 +198,19 @@ TEST(UtilsBindings, WWWSuitePasses)
             slow.body = "slow body";
             slow.drip = drip;
             server.Serve("/slow", slow);
+            s_Stall = std::make_shared<Drip>();
+            ServedResponse stall;
+            stall.body = "never sent";
+            stall.drip = s_Stall;
+            server.Serve("/stall", stall);
 
             const ScriptTestFunction functions[] = {
                 {"KorvaEngine.Tests.WWWBindings::Url", ToBindingFunction(&Url)},
                 {"KorvaEngine.Tests.WWWBindings::ReceivedCustomHeaders", ToBindingFunction(&ReceivedCustomHeaders)},
                 {"KorvaEngine.Tests.WWWBindings::DataFileUrl", ToBindingFunction(&DataFileUrl)},
                 {"KorvaEngine.Tests.WWWBindings::PlayFrame", ToBindingFunction(&PlayFrame)},
+                {"KorvaEngine.Tests.WWWBindings::StalledRequestArrived", ToBindingFunction(&StalledRequestArrived)},
+                {"KorvaEngine.Tests.WWWBindings::StalledConnectionClosed", ToBindingFunction(&StalledConnectionClosed)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.WWWBindings");
@@ -204,6 +224,7 @@ TEST(UtilsBindings, WWWSuitePasses)
 
             drip->ReleaseAll();
             ShutdownWebRequests();
+            s_Stall.reset();
             s_Server = nullptr;
             s_DataFolder = nullptr;
             s_Audio = nullptr;

@@ -21,6 +21,10 @@
 
 namespace
 {
+// How often a connection whose body a drip holds back looks whether its
+// client went away.
+constexpr std::chrono::milliseconds kPeerCheckPeriod{10};
+
 const char* ReasonPhrase(int status)
 {
     switch (status)
@@ -186,6 +190,13 @@ public:
         return true;
     }
 
+    // Whether the client closed its side or the connection broke.
+    bool PeerHasGone() const
+    {
+        pollfd watched{m_Fd, POLLRDHUP, 0};
+        return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+
     bool Handshake() { return m_Tls == nullptr || SSL_accept(m_Tls) == 1; }
     bool IsSecure() const { return m_Tls != nullptr; }
 
@@ -269,6 +280,18 @@ std::vector<ReceivedRequest> LoopbackHttpServer::GetRequests()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Requests;
+}
+
+bool LoopbackHttpServer::WaitForRequest(std::string_view target)
+{
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_RequestArrived.wait_for(lock, std::chrono::seconds(30),
+                                     [&]
+                                     {
+                                         return std::any_of(m_Requests.begin(), m_Requests.end(),
+                                                            [&](const ReceivedRequest& request)
+                                                            { return request.target == target; });
+                                     });
 }
 
 void LoopbackHttpServer::AcceptLoop(Listener& listener)
@@ -376,6 +399,7 @@ void LoopbackHttpServer::ServeConnection(Connection& connection)
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Requests.push_back(request);
     }
+    m_RequestArrived.notify_all();
 
     const std::shared_ptr<const ServedResponse> found = FindResponse(request.target);
     const ServedResponse& response = *found;
@@ -439,12 +463,16 @@ bool LoopbackHttpServer::SendBody(Connection& connection, const ServedResponse& 
         size_t allowed = 0;
         {
             std::unique_lock<std::mutex> lock(drip->m_Lock);
-            drip->m_Changed.wait(lock,
-                                 [&]
-                                 {
-                                     std::lock_guard<std::mutex> serverLock(m_Lock);
-                                     return drip->m_All || drip->m_Released > sent || m_Stopping;
-                                 });
+            const auto mayGoOn = [&]
+            {
+                std::lock_guard<std::mutex> serverLock(m_Lock);
+                return drip->m_All || drip->m_Released > sent || m_Stopping;
+            };
+            while (!drip->m_Changed.wait_for(lock, kPeerCheckPeriod, mayGoOn))
+            {
+                if (connection.PeerHasGone())
+                    return false;
+            }
             {
                 std::lock_guard<std::mutex> serverLock(m_Lock);
                 if (m_Stopping)

@@ -13,7 +13,9 @@
 
 // A gate on a response body: the server sends only as many body bytes as
 // the test has released, so a test decides when a download moves on and
-// never waits on the clock. Shared between the test and the connection.
+// never waits on the clock. While it holds the body back the connection
+// still notices a client that goes away, and ends. Shared between the test
+// and the connection.
 class Drip
 {
 public:
@@ -91,6 +93,9 @@ public:
     std::string GetSecureUrl(std::string_view path) const;
 
     std::vector<ReceivedRequest> GetRequests();
+    // Waits (at most 30 s) until a request for target (with its query) has
+    // come in; false when none came.
+    bool WaitForRequest(std::string_view target);
 
 private:
     struct Listener;
@@ -108,6 +113,7 @@ private:
     int m_WakeFds[2] = {-1, -1};
 
     std::mutex m_Lock;
+    std::condition_variable m_RequestArrived;
     std::map<std::string, std::shared_ptr<const ServedResponse>> m_Responses;
     std::vector<ReceivedRequest> m_Requests;
     std::vector<int> m_OpenSockets;

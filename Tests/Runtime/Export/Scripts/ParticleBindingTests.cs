@@ -82,7 +82,7 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
-        void EmittingOnDemandStopsAtTheLimitAndZeroEmitsNothing()
+        void EmittingOnDemandStopsAtTheLimitAndZeroOrLessEmitsNothing()
         {
             MakeSystem();
             m_Emitter.minEmission = 0;
@@ -91,6 +91,9 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(0, m_Emitter.particleCount, "Emit(0)");
             m_Emitter.Emit(3);
             Assert.AreEqual(3, m_Emitter.particleCount, "Emit(3)");
+            m_Emitter.Emit(-5);
+            Assert.AreEqual(3, m_Emitter.particleCount, "Emit(-5)");
+            BindingChecks.ExpectLogged("ParticleEmitter.Emit(-5): a negative count emits nothing", "Emit(-5)");
             m_Emitter.ClearParticles();
             Particle[] full = new Particle[16250];
             for (int i = 0; i < full.Length; ++i)

@@ -31,6 +31,12 @@ namespace KorvaEngine.Tests
         // the frame. Answers how loud its left channel was, 0 to 1.
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float PlayFrame();
+        // "/stall" never sends its body. Each waits (at most 30 s) until the
+        // server has its request, or until its connection has closed.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool StalledRequestArrived();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool StalledConnectionClosed();
 
         static WWW Downloaded(string path)
         {
@@ -150,6 +156,29 @@ namespace KorvaEngine.Tests
             // performs it on this thread.
             using (WWW next = Downloaded("/text"))
                 Assert.AreEqual("before", next.data, "requests go on");
+        }
+
+        // Made far deeper in the stack than the collection below reaches, so
+        // that no stale slot of the making keeps the request alive.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static WeakReference DropStalledRequest(int depth)
+        {
+            if (depth > 0)
+                return DropStalledRequest(depth - 1);
+            return new WeakReference(new WWW(Url("/stall")));
+        }
+
+        [Test]
+        void ACollectedWWWIsClosedByTheNextFrame()
+        {
+            WeakReference dropped = DropStalledRequest(256);
+            Assert.IsTrue(StalledRequestArrived(), "the request reached the server");
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            Assert.IsFalse(dropped.IsAlive, "collected and finalised");
+            // No web request call follows: the frame itself lets go.
+            Scene.AdvanceFrame(0);
+            Assert.IsTrue(StalledConnectionClosed(), "the server saw the connection close");
         }
 
         // Never disposed: the runtime's shutdown finalises it, and its

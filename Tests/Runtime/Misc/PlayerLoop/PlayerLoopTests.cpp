@@ -203,6 +203,7 @@ TEST_F(PlayerLoopTest, AFrameWithAFixedStepDueRunsEveryStepInItsPlace)
                                  "Player::PerformQueuedLevelLoad",
                                  "RenderBufferManager::GarbageCollect",
                                  "TextMeshCache::Purge",
+                                 "ProcessQueuedWWWReleases",
                                  "InputManager::Update",
                                  "DelayedCallManager::Update(4)",
                                  "  early call",

@@ -600,6 +600,38 @@ const ScriptTestFunction kTestFunctions[] = {
     {"Downloads::Make", ToBindingFunction(&MakeDownload)},
 };
 
+// The GUI's layout records of a script go with it: creating and destroying
+// a thousand GUI scripts leaves the count of records where it was. Outside
+// the scenarios, whose collector stress run would make it take half a
+// minute.
+TEST(GUILayoutRecords, GoWithTheirScripts)
+{
+    RunInChildProcess(
+        []
+        {
+            ASSERT_TRUE(StartScriptTestRuntime({"MonoBehaviourTestScripts.dll"}));
+            {
+                ScriptLevel level;
+                level.Load("CountsLayoutRecords");
+                level.Frame();
+                GUIEvent layout;
+                layout.type = GUIEvent::kLayout;
+                level.Load("LaysOutGUI").DoGUI(layout, true, false, 0);
+                level.Frame();
+                for (int i = 0; i < 1000; ++i)
+                {
+                    MonoBehaviour& gone = level.Load("LaysOutGUI");
+                    gone.DoGUI(layout, true, false, 0);
+                    DestroyObject(&gone.GetGameObject());
+                }
+                level.Frame();
+                // The live script's record stays; the destroyed ones' go.
+                EXPECT_EQ(level.TakeTrace(), "| records +0 | records +1 | records +1");
+            }
+            StopScriptTestRuntime();
+        });
+}
+
 // The runtime starts once per process, so one child runs every scenario,
 // each in a level of its own.
 TEST(MonoBehaviour, ScenariosSeeTheExpectedCalls)

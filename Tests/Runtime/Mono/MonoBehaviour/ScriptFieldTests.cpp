@@ -1,5 +1,6 @@
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Mono/BehaviourReload.h"
 #include "Runtime/Mono/ManagedStrings.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -173,7 +174,8 @@ void CheckRoundTrips(ScriptLevel& level)
     EXPECT_NE(StoredPart(filledText), StoredPart(defaults));
     for (const char* stored :
          {"title=stored \xc3\xa9t\xc3\xa9", "other=Target peer=Source inner={42 nested Target}", "flags=[T,F,T]",
-          "objects=[Target,null]", "inners=[{1 first null},{2 second null}]", "tiny=Low wide=Positive"})
+          "objects=[Target,null]", "inners=[{1 first null},{2 second null fade=[0 4 0 0] at 0.5: 4}]",
+          "tiny=Low wide=Positive", "curve=[0 0 0 2;1 2 2 0] at 0.5: 1 post=2"})
         EXPECT_NE(filledText.find(stored), std::string::npos) << stored << " in " << filledText;
 
     for (const RoundTrip& trip : kRoundTrips)
@@ -187,18 +189,20 @@ void CheckRoundTrips(ScriptLevel& level)
         EXPECT_EQ(UnstoredPart(copied), UnstoredPart(defaults));
         DestroyObject(&copy);
 
-        // Null arrays come back empty; the null serializable-class field
-        // was given an object by the write itself.
+        // Null arrays come back empty; the null serializable-class and
+        // curve fields were given objects by the write itself.
         MonoBehaviour& plainCopy = NewDetachedBehaviour();
         EXPECT_TRUE(trip.copy(unfilled, plainCopy));
         const std::string plain = CallDescribe(plainCopy);
         for (const char* stored : {"inner={3 inner null}", "ratios=[] flags=[] bytes=[] names=[] modes=[] tinies=[]",
-                                   "objects=[] inners=[]", "numbers=[1,2,3]"})
+                                   "objects=[] inners=[]", "numbers=[1,2,3]", "curve=[] at 0.5: 0"})
             EXPECT_NE(plain.find(stored), std::string::npos) << stored << " in " << plain;
         DestroyObject(&plainCopy);
     }
     EXPECT_NE(defaults.find("inner=null numbers=[1,2,3] ratios=null"), std::string::npos) << defaults;
-    EXPECT_NE(CallDescribe(unfilled).find("inner={3 inner null}"), std::string::npos);
+    EXPECT_NE(defaults.find("curve=null other=null"), std::string::npos) << defaults;
+    for (const char* made : {"inner={3 inner null}", "curve=[] at 0.5: 0"})
+        EXPECT_NE(CallDescribe(unfilled).find(made), std::string::npos) << made;
 
     // Remapping changes the references only, under the script fields' flag.
     GameObject& replacement = CreateGameObjectWithComponents("Replacement", {"Transform"});
@@ -214,6 +218,23 @@ void CheckRoundTrips(ScriptLevel& level)
     EXPECT_EQ(StoredPart(CallDescribe(copy)), expected);
     EXPECT_NE(std::find(remap.flags.begin(), remap.flags.end(), uint32_t(kFieldFlagSetting)), remap.flags.end());
     DestroyObject(&copy);
+}
+
+// Instantiate copies a curve key for key, beside the int, into a curve of
+// the copy's own.
+void CheckInstantiateCopiesCurves(ScriptLevel& level)
+{
+    MonoBehaviour& source = NewScriptComponent(level, "CurveCopy", "Source");
+    CallWithObject(source, "Fill", nullptr);
+    const std::string filled = CallDescribe(source);
+    EXPECT_EQ(filled, "count=7 curve=[0 1 0 -3;2 -1 0.5 0] at 0.5: -0.203125");
+    auto* clone = static_cast<GameObject*>(CloneObjectForScript(&source.GetGameObject()));
+    ASSERT_NE(clone, nullptr);
+    auto& copy = *static_cast<MonoBehaviour*>(clone->GetComponentOfClass(MonoBehaviour::kClassID));
+    EXPECT_EQ(CallDescribe(copy), filled);
+    CallWithObject(source, "MoveFirstKey", nullptr);
+    EXPECT_NE(CallDescribe(source), filled);
+    EXPECT_EQ(CallDescribe(copy), filled);
 }
 
 // The fields that are stored: SerializePrivateVariables opens the private
@@ -282,11 +303,13 @@ void CheckOtherLayouts(ScriptLevel& level)
     ASSERT_NE(copy.GetInstance(), nullptr);
     // small: 300 converted to a byte; precise: float to double; ratio: an
     // int is not converted to a float and keeps its initial value; number
-    // is not stored and keeps its initial value too.
+    // is not stored and keeps its initial value too; the curve is not
+    // stored either, and the null field got a curve without keys.
     EXPECT_EQ(StoredPart(CallDescribe(copy)),
               "flag=True small=44 number=-12 ratio=0.5 precise=1.5 title=renamed mode=Off tiny=High wide=Negative "
               "flat=(1 2) point=(0 0 0) quad=(0 0 0 0) turn=0,0,0,0 area=0,0,0,0 tint=0,0,0,0 matrix=0,0,0,0 mask=0 "
-              "other=Target peer=null inner={3 inner null} numbers=[4,5] ratios=[] flags=[] bytes=[] names=[] "
+              "curve=[] at 0.5: 0 post=8 other=Target peer=null inner={3 inner null} numbers=[4,5] ratios=[] flags=[] "
+              "bytes=[] names=[] "
               "modes=[] tinies=[] points=[] quads=[] objects=[] inners=[]");
     EXPECT_EQ(copy.GetName(), "stored");
     DestroyObject(&copy);
@@ -469,6 +492,10 @@ TEST(ScriptFields, EveryTransferKindKeepsTheStoredFields)
             {
                 ScriptLevel level;
                 CheckFieldSelection(level);
+            }
+            {
+                ScriptLevel level;
+                CheckInstantiateCopiesCurves(level);
             }
             StopScriptTestRuntime();
         });

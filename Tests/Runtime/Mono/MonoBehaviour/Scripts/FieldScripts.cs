@@ -31,10 +31,12 @@ public class Inner
     public GameObject target;
     // A field of the class's own type is never stored.
     public Inner child;
+    public AnimationCurve fade;
 
     public override string ToString()
     {
-        return "{" + count + " " + label + " " + FieldText.Of(target) + (child == null ? "" : " child") + "}";
+        return "{" + count + " " + label + " " + FieldText.Of(target) + (child == null ? "" : " child") +
+               (fade != null && fade.length > 0 ? " fade=" + FieldText.Curve(fade) : "") + "}";
     }
 }
 
@@ -90,6 +92,23 @@ public static class FieldText
         return text.Append(']').ToString();
     }
 
+    // The keys as "time value inTangent outTangent", and the value halfway
+    // through the first second.
+    public static string Curve(AnimationCurve curve)
+    {
+        if (curve == null)
+            return "null";
+        StringBuilder text = new StringBuilder("[");
+        Keyframe[] keys = curve.keys;
+        for (int i = 0; i < keys.Length; ++i)
+        {
+            if (i > 0)
+                text.Append(';');
+            text.Append(keys[i].time + " " + keys[i].value + " " + keys[i].inTangent + " " + keys[i].outTangent);
+        }
+        return text.Append("] at 0.5: " + curve.Evaluate(0.5f)).ToString();
+    }
+
     public static string Format(object value)
     {
         if (value is Vector2)
@@ -131,6 +150,7 @@ public class EveryField : MonoBehaviour
     public Color tint;
     public Matrix4x4 matrix;
     public LayerMask mask;
+    public AnimationCurve curve;
     public GameObject other;
     public EveryField peer;
     public Inner inner;
@@ -182,6 +202,8 @@ public class EveryField : MonoBehaviour
         tint = new Color { r = 0.1f, g = 0.2f, b = 0.3f, a = 0.4f };
         matrix = new Matrix4x4 { m00 = 1, m10 = 2, m01 = 3, m33 = 4 };
         mask = 0x55;
+        curve = new AnimationCurve(new Keyframe(0, 0, 0, 2), new Keyframe(1, 2, 2, 0));
+        curve.postWrapMode = (int)WrapMode.Loop;
         other = target;
         peer = this;
         inner = new Inner { count = 42, label = "nested", target = target };
@@ -196,6 +218,7 @@ public class EveryField : MonoBehaviour
         quads = new Vector4[] { new Vector4 { w = 2 } };
         objects = new GameObject[] { target, null };
         inners = new Inner[] { new Inner { count = 1, label = "first" }, new Inner { count = 2, label = "second" } };
+        inners[1].fade = new AnimationCurve(new Keyframe(0, 4));
         hidden = 50;
         guarded = 60;
         local = 70;
@@ -217,7 +240,8 @@ public class EveryField : MonoBehaviour
                " turn=" + turn.x + "," + turn.y + "," + turn.z + "," + turn.w + " area=" + area.x + "," + area.y + "," +
                area.width + "," + area.height + " tint=" + tint.r + "," + tint.g + "," + tint.b + "," + tint.a +
                " matrix=" + matrix.m00 + "," + matrix.m10 + "," + matrix.m01 + "," + matrix.m33 + " mask=" +
-               mask.value + " other=" + FieldText.Of(other) + " peer=" + FieldText.Of(peer) + " inner=" +
+               mask.value + " curve=" + FieldText.Curve(curve) + (curve != null ? " post=" + curve.postWrapMode : "") +
+               " other=" + FieldText.Of(other) + " peer=" + FieldText.Of(peer) + " inner=" +
                (inner == null ? "null" : inner.ToString()) + " numbers=" + FieldText.List(numbers) + " ratios=" +
                FieldText.List(ratios) + " flags=" + FieldText.List(flags) + " bytes=" + FieldText.List(bytes) +
                " names=" + FieldText.List(names) + " modes=" + FieldText.List(modes) + " tinies=" +
@@ -274,6 +298,23 @@ public class HoldsThrowing : MonoBehaviour
         return "nested=" + (nested == null ? "null" : nested.value.ToString()) + " list=" +
                (list[0] == null ? "null" : list[0].value.ToString());
     }
+}
+
+// A curve beside a plain field, as Instantiate copies them.
+public class CurveCopy : MonoBehaviour
+{
+    public int count = 1;
+    public AnimationCurve curve;
+
+    public void Fill()
+    {
+        count = 7;
+        curve = new AnimationCurve(new Keyframe(0, 1, 0, -3), new Keyframe(2, -1, 0.5f, 0));
+    }
+
+    public void MoveFirstKey() { curve.MoveKey(0, new Keyframe(0, 9)); }
+
+    public string Describe() { return "count=" + count + " curve=" + FieldText.Curve(curve); }
 }
 
 // Fields a clip animates: the script reads back what the curves wrote into

@@ -1,4 +1,6 @@
 using System;
+using System.Collections;
+using System.Reflection;
 using KorvaEngine;
 
 // Script components that draw at render queues, filter a camera's image and
@@ -84,6 +86,26 @@ public class ThrowingGUI : MonoBehaviour
         Trace.Add(GetType().Name + ".OnGUI");
         throw new InvalidOperationException("gui failed");
     }
+}
+
+public class LaysOutGUI : MonoBehaviour
+{
+    void OnGUI() { GUILayout.Space(4); }
+}
+
+// How many scripts' layout records the GUI keeps, against when it woke.
+public class CountsLayoutRecords : MonoBehaviour
+{
+    int m_Before;
+
+    static int Count()
+    {
+        FieldInfo records = typeof(GUILayout).GetField("s_ScriptCaches", BindingFlags.NonPublic | BindingFlags.Static);
+        return ((ICollection)records.GetValue(null)).Count;
+    }
+
+    void Awake() { m_Before = Count(); }
+    void Update() { Trace.Add("records +" + (Count() - m_Before)); }
 }
 
 public class PressesButton : MonoBehaviour

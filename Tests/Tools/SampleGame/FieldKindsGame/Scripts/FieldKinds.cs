@@ -51,6 +51,9 @@ public class FieldKinds : MonoBehaviour
     public FieldKinds me;
     public Material aMaterial;
     public Mesh aMesh;
+    public AnimationCurve aCurve;
+    // Not in the level: a curve without keys.
+    public AnimationCurve unnamedCurve;
     public Inventory inventory;
     public int[] ints;
     public bool[] bools;
@@ -143,6 +146,23 @@ public class FieldKinds : MonoBehaviour
         Check(aMaterial != null && aMaterial.name == "Crate Material", "material " + Name(aMaterial));
         Check(aMesh != null, "built-in mesh");
         Check(untouched == 77, "a field the level does not name " + untouched);
+        CheckCurves();
+    }
+
+    void CheckCurves()
+    {
+        Keyframe[] keys = aCurve != null ? aCurve.keys : new Keyframe[0];
+        Check(keys.Length == 2, "AnimationCurve keys " + keys.Length);
+        if (keys.Length == 2)
+        {
+            Check(Same(new float[] { keys[0].time, keys[0].value, keys[0].inTangent, keys[0].outTangent }, 0, 1, 0, -3),
+                  "AnimationCurve first key");
+            Check(Same(new float[] { keys[1].time, keys[1].value, keys[1].inTangent, keys[1].outTangent }, 2, -1, 0.5f, 0),
+                  "AnimationCurve second key");
+            float middle = aCurve.Evaluate(0.5f);
+            Check(Math.Abs(middle + 0.203125f) < 1e-5f, "AnimationCurve at 0.5: " + middle);
+        }
+        Check(unnamedCurve != null && unnamedCurve.length == 0, "an AnimationCurve the level does not name");
     }
 
     void CheckNestedObjects()
