@@ -6,6 +6,7 @@
 #include "Backends/Physics/PhysicsJointTypes.h"
 #include "Backends/Physics/PhysicsTypes.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ struct BulletMesh
     std::vector<int> triangles;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
     std::unique_ptr<btBvhTriangleMeshShape> tree;
+    // The tree's internal edges, made when a static shape first uses it.
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
 };
 
 // A wheel's settings and what its last step left.
@@ -76,6 +79,11 @@ struct BulletShape
     int16_t heightRangeMin = 0;
     int16_t heightRangeMax = 0;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    // The internal edges of a mesh of the shape's own, or of a height field:
+    // a field's are filled a block of cells at a time, and these are the
+    // blocks filled (BulletInternalEdges.h).
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
+    std::vector<bool> edgeBlocksMade;
     // The cooked mesh the shape was made from, if any.
     std::shared_ptr<BulletMesh> mesh;
     std::unique_ptr<btCollisionShape> collisionShape;

@@ -1,6 +1,7 @@
 #include "Backends/Physics/BulletPhysicsSDK.h"
 
 #include "Backends/Physics/BulletContacts.h"
+#include "Backends/Physics/BulletInternalEdges.h"
 #include "Backends/Physics/BulletRecords.h"
 #include "Backends/Physics/CookingMemoryStream.h"
 #include "Backends/Physics/PhysicsCooking.h"
@@ -165,6 +166,7 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
 {
     std::unique_ptr<btCollisionShape> geometry;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
     btTransform offset = btTransform::getIdentity();
     switch (shape.kind)
     {
@@ -206,6 +208,8 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
             }
             else
             {
+                if (shape.mesh->edgeInfo == nullptr)
+                    shape.mesh->edgeInfo = MakeInternalEdgeInfo(*shape.mesh->tree);
                 geometry = std::make_unique<btScaledBvhTriangleMeshShape>(shape.mesh->tree.get(), btVector3(1, 1, 1));
                 geometry->setMargin(m_SkinWidth);
             }
@@ -216,6 +220,7 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
                                                                 &shape.points[0].x, int(sizeof(Vector3f)));
         geometry = std::make_unique<btBvhTriangleMeshShape>(meshData.get(), true);
         geometry->setMargin(m_SkinWidth);
+        edgeInfo = MakeInternalEdgeInfo(static_cast<btBvhTriangleMeshShape&>(*geometry));
         break;
     case PhysicsShapeKind::HeightField:
     {
@@ -240,6 +245,7 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
             PHY_SHORT, field.splitFromFirstCorner);
         terrain->setLocalScaling(btVector3(field.rowScale, 1.0f, field.columnScale));
         terrain->setMargin(m_SkinWidth);
+        edgeInfo = StartHeightFieldEdgeInfo(*terrain);
         offset.setOrigin(btVector3((field.rows - 1) * field.rowScale * 0.5f, (minHeight + maxHeight) * 0.5f,
                                    (field.columns - 1) * field.columnScale * 0.5f));
         geometry = std::move(terrain);
@@ -258,6 +264,8 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
     }
     shape.collisionShape = std::move(geometry);
     shape.meshData = std::move(meshData);
+    shape.edgeInfo = std::move(edgeInfo);
+    shape.edgeBlocksMade.clear();
     shape.geometryOffset = offset;
     if (attached)
     {
@@ -302,6 +310,8 @@ void BulletPhysicsSDK::AttachShape(BulletShape& shape)
         // bodies rest too.
         object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         object.setActivationState(ISLAND_SLEEPING);
+        if (shape.kind == PhysicsShapeKind::HeightField || shape.kind == PhysicsShapeKind::TriangleMesh)
+            CorrectInternalEdgeContacts(object);
     }
     world.addCollisionObject(&object, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
 }
@@ -696,5 +706,8 @@ void BulletPhysicsSDK::UpdateHeightField(PhysicsShapeHandle shapeHandle, uint32_
     if (min < shape->heightRangeMin || max > shape->heightRangeMax)
     {
         RebuildGeometry(*shape);
+        return;
     }
+    // The edges' angles changed with the samples.
+    ForgetHeightFieldEdges(*shape);
 }
