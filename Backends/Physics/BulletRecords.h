@@ -221,9 +221,10 @@ struct BulletScene
     // Bullet gives each contact point it makes the product of its two
     // objects' frictions and of their restitutions. When the default
     // material combined with itself is such a product of one value with
-    // itself, every object of the scene carries that value: while every
-    // shape that meets others wears the default, Bullet's points then
-    // already hold what the materials pass would write.
+    // itself, and its static friction is its dynamic one, every object of
+    // the scene carries that value: while every shape that meets others
+    // wears the default, Bullet's points then already hold what the
+    // materials pass would write.
     bool objectsCarryDefaultMaterial = false;
     float objectFriction = 0.5f;
     float objectRestitution = 0.0f;

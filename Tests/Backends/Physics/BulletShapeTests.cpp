@@ -459,6 +459,58 @@ TEST_F(BulletShapes, MaterialChangesReachPointsAlreadyTouching)
     EXPECT_GT(sdk.GetLinearVelocity(crate).x, 0.6f);
 }
 
+// A crate set down on a 25-degree ramp of its own material: tan 25 = 0.466,
+// so the static friction alone decides whether it holds, whatever the
+// dynamic friction would do.
+TEST(BulletMaterials, StaticFrictionHoldsWhatTheDynamicFrictionWouldLetSlide)
+{
+    struct Case
+    {
+        float staticFriction;
+        float dynamicFriction;
+        bool holds;
+    };
+    const Case cases[] = {{0.6f, 0.4f, true}, {0.5f, 0.1f, true}, {0.45f, 0.3f, false}, {0.4f, 0.4f, false}};
+    const float angle = 25.0f * 3.14159265f / 180.0f;
+    const Quaternionf tilt{0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)};
+    const Vector3f up{-std::sin(angle), std::cos(angle), 0.0f};
+    const Vector3f downhill{-std::cos(angle), -std::sin(angle), 0.0f};
+    for (const Case& c : cases)
+    {
+        BulletPhysicsSDK sdk;
+        const PhysicsSceneHandle scene = sdk.CreateScene();
+        PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+        PhysicsMaterialDesc material;
+        material.staticFriction = c.staticFriction;
+        material.dynamicFriction = c.dynamicFriction;
+        const uint16_t index = sdk.CreateMaterial(scene, material);
+        PhysicsActorDesc ramp =
+            PhysicsSceneFixture::Static(kZeroVector3f, PhysicsSceneFixture::Box({10.0f, 0.5f, 5.0f}));
+        ramp.globalPose.rotation = tilt;
+        ramp.shapes[0].materialIndex = index;
+        sdk.CreateActor(scene, ramp);
+        PhysicsShapeDesc box = PhysicsSceneFixture::Box({0.5f, 0.5f, 0.5f});
+        box.materialIndex = index;
+        PhysicsActorDesc crate = PhysicsSceneFixture::Dynamic(up * 1.0f, {box});
+        crate.globalPose.rotation = tilt;
+        const PhysicsActorHandle body = sdk.CreateActor(scene, crate);
+        for (int step = 0; step < 150; ++step)
+        {
+            sdk.Simulate(scene, kStep);
+        }
+        const float slid = Dot(sdk.GetGlobalPose(body).position - up * 1.0f, downhill);
+        const std::string what = std::to_string(c.staticFriction) + " / " + std::to_string(c.dynamicFriction);
+        if (c.holds)
+        {
+            EXPECT_LT(std::fabs(slid), 0.01f) << what;
+        }
+        else
+        {
+            EXPECT_GT(slid, 1.0f) << what;
+        }
+    }
+}
+
 // While every shape wears the default material, Bullet's own product of the
 // objects' values may stand for the materials on every point; a box far
 // away wearing a spare material makes every step combine every point. Both
