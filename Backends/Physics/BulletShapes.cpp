@@ -84,7 +84,8 @@ uint32_t BulletPhysicsSDK::GetMeshCount() const
 
 bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const char* operation) const
 {
-    bool finite = IsValidPose(desc.localPose);
+    // Finite, with every length within the layer's range.
+    bool finite = IsValidPose(desc.localPose) && IsSaneExtent(desc.localPose.position);
     bool sized = true;
     if (desc.mesh.IsValid())
     {
@@ -112,15 +113,15 @@ bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const cha
     switch (desc.kind)
     {
     case PhysicsShapeKind::Box:
-        finite = finite && IsFiniteValue(desc.boxHalfExtents);
+        finite = finite && IsSaneExtent(desc.boxHalfExtents);
         sized = desc.boxHalfExtents.x >= 0.0f && desc.boxHalfExtents.y >= 0.0f && desc.boxHalfExtents.z >= 0.0f;
         break;
     case PhysicsShapeKind::Sphere:
-        finite = finite && IsFiniteValue(desc.radius);
+        finite = finite && IsSaneExtent(desc.radius);
         sized = desc.radius > 0.0f;
         break;
     case PhysicsShapeKind::Capsule:
-        finite = finite && IsFiniteValue(desc.radius) && IsFiniteValue(desc.height);
+        finite = finite && IsSaneExtent(desc.radius) && IsSaneExtent(desc.height);
         sized = desc.radius > 0.0f && desc.height >= 0.0f;
         break;
     case PhysicsShapeKind::Convex:
@@ -136,8 +137,8 @@ bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const cha
     case PhysicsShapeKind::HeightField:
     {
         const PhysicsHeightFieldDesc& field = desc.heightField;
-        finite = finite && IsFiniteValue(field.heightScale) && IsFiniteValue(field.rowScale) &&
-                 IsFiniteValue(field.columnScale);
+        finite = finite && IsSaneExtent(field.heightScale) && IsSaneExtent(field.rowScale) &&
+                 IsSaneExtent(field.columnScale);
         sized = field.rows >= 2 && field.columns >= 2 && uint64_t(field.rows) * field.columns == field.samples.size() &&
                 field.heightScale > 0.0f && field.rowScale > 0.0f && field.columnScale > 0.0f;
         break;
@@ -555,7 +556,7 @@ void BulletPhysicsSDK::SetShapeLocalPose(PhysicsShapeHandle shapeHandle, const P
     {
         return;
     }
-    if (!IsValidPose(pose))
+    if (!IsValidPose(pose) || !IsSaneExtent(pose.position))
     {
         ReportInvalidPhysicsParameter("SetShapeLocalPose");
         return;
@@ -615,7 +616,7 @@ void BulletPhysicsSDK::SetBoxDimensions(PhysicsShapeHandle shapeHandle, const Ve
     {
         return;
     }
-    if (!IsFiniteValue(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f)
+    if (!IsSaneExtent(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f)
     {
         ReportInvalidPhysicsParameter("SetBoxDimensions");
         return;
@@ -631,7 +632,7 @@ void BulletPhysicsSDK::SetSphereRadius(PhysicsShapeHandle shapeHandle, float rad
     {
         return;
     }
-    if (!IsFiniteValue(radius) || radius <= 0.0f)
+    if (!IsSaneExtent(radius) || radius <= 0.0f)
     {
         ReportInvalidPhysicsParameter("SetSphereRadius");
         return;
@@ -647,7 +648,7 @@ void BulletPhysicsSDK::SetCapsuleRadius(PhysicsShapeHandle shapeHandle, float ra
     {
         return;
     }
-    if (!IsFiniteValue(radius) || radius <= 0.0f)
+    if (!IsSaneExtent(radius) || radius <= 0.0f)
     {
         ReportInvalidPhysicsParameter("SetCapsuleRadius");
         return;
@@ -663,7 +664,7 @@ void BulletPhysicsSDK::SetCapsuleHeight(PhysicsShapeHandle shapeHandle, float he
     {
         return;
     }
-    if (!IsFiniteValue(height) || height < 0.0f)
+    if (!IsSaneExtent(height) || height < 0.0f)
     {
         ReportInvalidPhysicsParameter("SetCapsuleHeight");
         return;
