@@ -38,6 +38,9 @@ class HeightFieldUser
 {
 public:
     virtual void RecreateHeightFieldShape() = 0;
+    // The field is going away with its terrain: the user keeps no shape of
+    // it.
+    virtual void ReleaseHeightFieldShape() = 0;
 
 protected:
     ~HeightFieldUser() = default;
@@ -126,6 +129,8 @@ public:
     void RemoveHeightFieldUser(HeightFieldUser& user);
     // Every user listed when the walk begins makes its shape again once.
     void RecreateHeightFieldUsers();
+    // Every user lets go of its shape, and the list is emptied.
+    void ReleaseHeightFieldUsers();
 
     // Empties the grid when the stored arrays do not agree with its stored
     // size; returns the problem, empty when the data is consistent.

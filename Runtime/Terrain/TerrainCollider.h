@@ -39,6 +39,7 @@ public:
 
     void ReleaseShape() override;
     void RecreateHeightFieldShape() override { Create(); }
+    void ReleaseHeightFieldShape() override { ReleaseShape(); }
 
 protected:
     bool DescribeShape(PhysicsShapeDesc& desc) override;
