@@ -90,6 +90,7 @@ protected:
         ReportNonFiniteSetting();
         return false;
     }
+
     // A layer to create in and a transform to take the frames from.
     bool IsReadyToCreate() const;
     bool HasSimulatingJoint() const;

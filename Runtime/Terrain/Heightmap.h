@@ -33,7 +33,8 @@ struct HeightmapShift
 };
 
 // A collider whose shape is made from the heightmap's height field; the
-// heightmap has it make its shape again whenever the field changes.
+// heightmap has it make its shape again whenever the field changes, and let
+// go of it when the terrain is destroyed.
 class HeightFieldUser
 {
 public:
