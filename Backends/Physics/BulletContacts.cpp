@@ -199,6 +199,43 @@ float CombinedFriction(const PhysicsMaterialDesc& a, const PhysicsMaterialDesc& 
     return Combine(a.dynamicFriction, b.dynamicFriction, a.frictionCombineMode, b.frictionCombineMode);
 }
 
+float CombinedStaticFriction(const PhysicsMaterialDesc& a, const PhysicsMaterialDesc& b)
+{
+    if (((a.flags | b.flags) & kPhysicsMaterialDisableFriction) != 0)
+    {
+        return 0.0f;
+    }
+    return Combine(a.staticFriction, b.staticFriction, a.frictionCombineMode, b.frictionCombineMode);
+}
+
+// Bullet's solver knows one friction coefficient per point. Two surfaces
+// whose points slide over each other slower than this (metres a second) as
+// the step begins count as sticking, and the static friction holds them;
+// faster, the dynamic friction slows them. A body settling on a slope
+// rocks at a few centimetres a second at its corners: it must still stick.
+constexpr float kStickingSpeed = 0.05f;
+
+btVector3 PointVelocity(const btCollisionObject& object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(&object);
+    if (body == nullptr)
+    {
+        return btVector3(0.0f, 0.0f, 0.0f);
+    }
+    return body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+}
+
+// The speed along the surface at which the point's two sides pass each
+// other. Bullet adds the step's gravity and forces inside its solver, so
+// the bodies still move as the last step left them.
+float SlidingSpeed(const btManifoldPoint& point, const btCollisionObject& body0, const btCollisionObject& body1)
+{
+    const btVector3 relative =
+        PointVelocity(body0, point.getPositionWorldOnA()) - PointVelocity(body1, point.getPositionWorldOnB());
+    const btVector3& normal = point.m_normalWorldOnB;
+    return (relative - normal * normal.dot(relative)).length();
+}
+
 float CombinedRestitution(const PhysicsMaterialDesc& a, const PhysicsMaterialDesc& b)
 {
     return Combine(a.restitution, b.restitution, a.restitutionCombineMode, b.restitutionCombineMode);
@@ -294,6 +331,7 @@ private:
             const BulletShape* lastA = nullptr;
             const BulletShape* lastB = nullptr;
             float friction = 0.0f;
+            float staticFriction = 0.0f;
             float restitution = 0.0f;
             const int pointCount = manifold.getNumContacts();
             if (pointCount == 0)
@@ -317,9 +355,12 @@ private:
                     const PhysicsMaterialDesc& ma = ShapeMaterial(m_Scene, *a);
                     const PhysicsMaterialDesc& mb = ShapeMaterial(m_Scene, *b);
                     friction = CombinedFriction(ma, mb);
+                    staticFriction = CombinedStaticFriction(ma, mb);
                     restitution = CombinedRestitution(ma, mb);
                 }
-                point.m_combinedFriction = friction;
+                const bool sticking = staticFriction != friction &&
+                                      SlidingSpeed(point, *manifold.getBody0(), *manifold.getBody1()) < kStickingSpeed;
+                point.m_combinedFriction = sticking ? staticFriction : friction;
                 point.m_combinedRestitution = restitution;
             }
         }
@@ -347,7 +388,10 @@ void UpdateObjectMaterials(BulletScene& scene)
     const float friction = CombinedFriction(material, material);
     float frictionRoot = 0.0f;
     float restitutionRoot = 0.0f;
-    scene.objectsCarryDefaultMaterial = std::abs(friction) <= kBulletMaxFriction &&
+    // A default whose static friction differs has each point's friction
+    // chosen by how fast it slides, step by step.
+    scene.objectsCarryDefaultMaterial = CombinedStaticFriction(material, material) == friction &&
+                                        std::abs(friction) <= kBulletMaxFriction &&
                                         FindExactSquareRoot(friction, frictionRoot) &&
                                         FindExactSquareRoot(CombinedRestitution(material, material), restitutionRoot);
     // Otherwise the objects keep Bullet's own defaults, and the materials

@@ -15,11 +15,16 @@ constexpr float kShortestMotion = 1.0e-5f;
 // A step that ends this much higher than it began climbed something.
 constexpr float kClimbTolerance = 1.0e-4f;
 
+// Finite, with its lengths within the layer's range.
+bool SaneControllerDesc(const PhysicsControllerDesc& desc)
+{
+    return IsFiniteValue(desc.position) && IsSaneExtent(desc.radius) && IsSaneExtent(desc.height) &&
+           IsFiniteValue(desc.slopeLimit) && IsSaneExtent(desc.skinWidth) && IsSaneExtent(desc.stepOffset);
+}
+
 bool ValidControllerDesc(const PhysicsControllerDesc& desc)
 {
-    return IsFiniteValue(desc.position) && IsFiniteValue(desc.radius) && IsFiniteValue(desc.height) &&
-           IsFiniteValue(desc.slopeLimit) && IsFiniteValue(desc.skinWidth) && IsFiniteValue(desc.stepOffset) &&
-           desc.radius > 0.0f && desc.height >= 0.0f && desc.skinWidth >= 0.0f && desc.stepOffset >= 0.0f &&
+    return desc.radius > 0.0f && desc.height >= 0.0f && desc.skinWidth >= 0.0f && desc.stepOffset >= 0.0f &&
            desc.group < 32;
 }
 
@@ -130,6 +135,11 @@ PhysicsControllerHandle BulletPhysicsSDK::CreateController(PhysicsSceneHandle sc
     BulletScene* scene = FindScene(sceneHandle, "CreateController");
     if (scene == nullptr)
         return {};
+    if (!SaneControllerDesc(desc))
+    {
+        ReportInvalidPhysicsParameter("CreateController");
+        return {};
+    }
     if (!ValidControllerDesc(desc))
     {
         ErrorString("CreateController: a size, limit or position is not finite or out of range");
@@ -365,7 +375,7 @@ void BulletPhysicsSDK::SetControllerStepOffset(PhysicsControllerHandle handle, f
     BulletController* controller = FindController(handle, "SetControllerStepOffset");
     if (controller == nullptr)
         return;
-    if (!IsFiniteValue(stepOffset) || stepOffset < 0.0f)
+    if (!IsSaneExtent(stepOffset) || stepOffset < 0.0f)
     {
         ReportInvalidPhysicsParameter("SetControllerStepOffset");
         return;
@@ -378,7 +388,7 @@ void BulletPhysicsSDK::SetControllerRadius(PhysicsControllerHandle handle, float
     BulletController* controller = FindController(handle, "SetControllerRadius");
     if (controller == nullptr)
         return;
-    if (!IsFiniteValue(radius) || radius <= 0.0f)
+    if (!IsSaneExtent(radius) || radius <= 0.0f)
     {
         ReportInvalidPhysicsParameter("SetControllerRadius");
         return;
@@ -392,7 +402,7 @@ void BulletPhysicsSDK::SetControllerHeight(PhysicsControllerHandle handle, float
     BulletController* controller = FindController(handle, "SetControllerHeight");
     if (controller == nullptr)
         return;
-    if (!IsFiniteValue(height) || height < 0.0f)
+    if (!IsSaneExtent(height) || height < 0.0f)
     {
         ReportInvalidPhysicsParameter("SetControllerHeight");
         return;

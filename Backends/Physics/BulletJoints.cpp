@@ -13,6 +13,7 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -227,15 +228,64 @@ std::unique_ptr<btTypedConstraint> MakeConstraint(const BulletJoint& joint)
     return hinge;
 }
 
+bool IsFiniteSpring(const PhysicsSpring& spring)
+{
+    return IsFiniteValue(spring.spring) && IsFiniteValue(spring.damper) && IsFiniteValue(spring.targetValue);
+}
+
+bool IsFiniteLimit(const PhysicsJointLimit& limit)
+{
+    return IsFiniteValue(limit.value) && IsFiniteValue(limit.restitution) && IsFiniteValue(limit.hardness);
+}
+
+bool IsFiniteSoftLimit(const PhysicsSoftLimit& limit)
+{
+    return IsFiniteValue(limit.value) && IsFiniteValue(limit.restitution) && IsFiniteValue(limit.spring) &&
+           IsFiniteValue(limit.damping);
+}
+
+bool IsFiniteDrive(const PhysicsDrive& drive)
+{
+    return IsFiniteValue(drive.spring) && IsFiniteValue(drive.damping) && IsFiniteValue(drive.forceLimit);
+}
+
+bool IsFiniteRevoluteDesc(const PhysicsRevoluteDesc& r)
+{
+    return IsFiniteLimit(r.limit.low) && IsFiniteLimit(r.limit.high) && IsFiniteValue(r.motor.velocityTarget) &&
+           IsFiniteValue(r.motor.maxForce) && IsFiniteSpring(r.spring);
+}
+
+bool IsFiniteSixDofDesc(const PhysicsSixDofDesc& d)
+{
+    for (const PhysicsSoftLimit* limit : {&d.swing1Limit, &d.swing2Limit, &d.twistLimit.low, &d.twistLimit.high})
+    {
+        if (!IsFiniteSoftLimit(*limit))
+            return false;
+    }
+    for (const PhysicsDrive* drive : {&d.xDrive, &d.yDrive, &d.zDrive, &d.swingDrive, &d.twistDrive, &d.slerpDrive})
+    {
+        if (!IsFiniteDrive(*drive))
+            return false;
+    }
+    return IsFiniteSoftLimit(d.linearLimit) && IsSaneExtent(d.linearLimit.value) && IsSaneExtent(d.drivePosition) &&
+           IsFiniteValue(d.driveOrientation) && IsFiniteValue(d.driveLinearVelocity) &&
+           IsFiniteValue(d.driveAngularVelocity) && IsSaneExtent(d.projectionDistance) &&
+           IsFiniteValue(d.projectionAngle);
+}
+
+// Every number of every kind's part, whichever kind the joint is: a part
+// not in use now may be once a flag changes. Anchors and distances are
+// lengths within the layer's range.
 bool IsFiniteJointDesc(const PhysicsJointDesc& d)
 {
     for (int i = 0; i < 2; ++i)
     {
-        if (!IsFiniteValue(d.localAnchor[i]) || !IsFiniteValue(d.localAxis[i]) || !IsFiniteValue(d.localNormal[i]))
+        if (!IsSaneExtent(d.localAnchor[i]) || !IsFiniteValue(d.localAxis[i]) || !IsFiniteValue(d.localNormal[i]))
             return false;
     }
-    return !std::isnan(d.maxForce) && !std::isnan(d.maxTorque) && IsFiniteValue(d.distance.minDistance) &&
-           IsFiniteValue(d.distance.maxDistance) && IsFiniteValue(d.sixDof.driveOrientation);
+    return !std::isnan(d.maxForce) && !std::isnan(d.maxTorque) && IsSaneExtent(d.distance.minDistance) &&
+           IsSaneExtent(d.distance.maxDistance) && IsFiniteSpring(d.distance.spring) &&
+           IsFiniteRevoluteDesc(d.revolute) && IsFiniteSixDofDesc(d.sixDof);
 }
 
 bool IsBreakable(const PhysicsJointDesc& desc)

@@ -6,6 +6,7 @@
 #include "Backends/Physics/PhysicsJointTypes.h"
 #include "Backends/Physics/PhysicsTypes.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ struct BulletMesh
     std::vector<int> triangles;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
     std::unique_ptr<btBvhTriangleMeshShape> tree;
+    // The tree's internal edges, made when a static shape first uses it.
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
 };
 
 // A wheel's settings and what its last step left.
@@ -76,6 +79,11 @@ struct BulletShape
     int16_t heightRangeMin = 0;
     int16_t heightRangeMax = 0;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    // The internal edges of a mesh of the shape's own, or of a height field:
+    // a field's are filled a block of cells at a time, and these are the
+    // blocks filled (BulletInternalEdges.h).
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
+    std::vector<bool> edgeBlocksMade;
     // The cooked mesh the shape was made from, if any.
     std::shared_ptr<BulletMesh> mesh;
     std::unique_ptr<btCollisionShape> collisionShape;
@@ -213,9 +221,10 @@ struct BulletScene
     // Bullet gives each contact point it makes the product of its two
     // objects' frictions and of their restitutions. When the default
     // material combined with itself is such a product of one value with
-    // itself, every object of the scene carries that value: while every
-    // shape that meets others wears the default, Bullet's points then
-    // already hold what the materials pass would write.
+    // itself, and its static friction is its dynamic one, every object of
+    // the scene carries that value: while every shape that meets others
+    // wears the default, Bullet's points then already hold what the
+    // materials pass would write.
     bool objectsCarryDefaultMaterial = false;
     float objectFriction = 0.5f;
     float objectRestitution = 0.0f;

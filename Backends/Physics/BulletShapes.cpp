@@ -1,6 +1,7 @@
 #include "Backends/Physics/BulletPhysicsSDK.h"
 
 #include "Backends/Physics/BulletContacts.h"
+#include "Backends/Physics/BulletInternalEdges.h"
 #include "Backends/Physics/BulletRecords.h"
 #include "Backends/Physics/CookingMemoryStream.h"
 #include "Backends/Physics/PhysicsCooking.h"
@@ -83,7 +84,8 @@ uint32_t BulletPhysicsSDK::GetMeshCount() const
 
 bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const char* operation) const
 {
-    bool finite = IsValidPose(desc.localPose);
+    // Finite, with every length within the layer's range.
+    bool finite = IsValidPose(desc.localPose) && IsSaneExtent(desc.localPose.position);
     bool sized = true;
     if (desc.mesh.IsValid())
     {
@@ -111,15 +113,15 @@ bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const cha
     switch (desc.kind)
     {
     case PhysicsShapeKind::Box:
-        finite = finite && IsFiniteValue(desc.boxHalfExtents);
+        finite = finite && IsSaneExtent(desc.boxHalfExtents);
         sized = desc.boxHalfExtents.x >= 0.0f && desc.boxHalfExtents.y >= 0.0f && desc.boxHalfExtents.z >= 0.0f;
         break;
     case PhysicsShapeKind::Sphere:
-        finite = finite && IsFiniteValue(desc.radius);
+        finite = finite && IsSaneExtent(desc.radius);
         sized = desc.radius > 0.0f;
         break;
     case PhysicsShapeKind::Capsule:
-        finite = finite && IsFiniteValue(desc.radius) && IsFiniteValue(desc.height);
+        finite = finite && IsSaneExtent(desc.radius) && IsSaneExtent(desc.height);
         sized = desc.radius > 0.0f && desc.height >= 0.0f;
         break;
     case PhysicsShapeKind::Convex:
@@ -135,8 +137,8 @@ bool BulletPhysicsSDK::ValidateShapeDesc(const PhysicsShapeDesc& desc, const cha
     case PhysicsShapeKind::HeightField:
     {
         const PhysicsHeightFieldDesc& field = desc.heightField;
-        finite = finite && IsFiniteValue(field.heightScale) && IsFiniteValue(field.rowScale) &&
-                 IsFiniteValue(field.columnScale);
+        finite = finite && IsSaneExtent(field.heightScale) && IsSaneExtent(field.rowScale) &&
+                 IsSaneExtent(field.columnScale);
         sized = field.rows >= 2 && field.columns >= 2 && uint64_t(field.rows) * field.columns == field.samples.size() &&
                 field.heightScale > 0.0f && field.rowScale > 0.0f && field.columnScale > 0.0f;
         break;
@@ -165,6 +167,7 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
 {
     std::unique_ptr<btCollisionShape> geometry;
     std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
     btTransform offset = btTransform::getIdentity();
     switch (shape.kind)
     {
@@ -206,6 +209,8 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
             }
             else
             {
+                if (shape.mesh->edgeInfo == nullptr)
+                    shape.mesh->edgeInfo = MakeInternalEdgeInfo(*shape.mesh->tree);
                 geometry = std::make_unique<btScaledBvhTriangleMeshShape>(shape.mesh->tree.get(), btVector3(1, 1, 1));
                 geometry->setMargin(m_SkinWidth);
             }
@@ -216,6 +221,7 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
                                                                 &shape.points[0].x, int(sizeof(Vector3f)));
         geometry = std::make_unique<btBvhTriangleMeshShape>(meshData.get(), true);
         geometry->setMargin(m_SkinWidth);
+        edgeInfo = MakeInternalEdgeInfo(static_cast<btBvhTriangleMeshShape&>(*geometry));
         break;
     case PhysicsShapeKind::HeightField:
     {
@@ -240,6 +246,7 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
             PHY_SHORT, field.splitFromFirstCorner);
         terrain->setLocalScaling(btVector3(field.rowScale, 1.0f, field.columnScale));
         terrain->setMargin(m_SkinWidth);
+        edgeInfo = StartHeightFieldEdgeInfo(*terrain);
         offset.setOrigin(btVector3((field.rows - 1) * field.rowScale * 0.5f, (minHeight + maxHeight) * 0.5f,
                                    (field.columns - 1) * field.columnScale * 0.5f));
         geometry = std::move(terrain);
@@ -258,6 +265,8 @@ void BulletPhysicsSDK::RebuildGeometry(BulletShape& shape)
     }
     shape.collisionShape = std::move(geometry);
     shape.meshData = std::move(meshData);
+    shape.edgeInfo = std::move(edgeInfo);
+    shape.edgeBlocksMade.clear();
     shape.geometryOffset = offset;
     if (attached)
     {
@@ -302,6 +311,8 @@ void BulletPhysicsSDK::AttachShape(BulletShape& shape)
         // bodies rest too.
         object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         object.setActivationState(ISLAND_SLEEPING);
+        if (shape.kind == PhysicsShapeKind::HeightField || shape.kind == PhysicsShapeKind::TriangleMesh)
+            CorrectInternalEdgeContacts(object);
     }
     world.addCollisionObject(&object, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
 }
@@ -545,7 +556,7 @@ void BulletPhysicsSDK::SetShapeLocalPose(PhysicsShapeHandle shapeHandle, const P
     {
         return;
     }
-    if (!IsValidPose(pose))
+    if (!IsValidPose(pose) || !IsSaneExtent(pose.position))
     {
         ReportInvalidPhysicsParameter("SetShapeLocalPose");
         return;
@@ -605,7 +616,7 @@ void BulletPhysicsSDK::SetBoxDimensions(PhysicsShapeHandle shapeHandle, const Ve
     {
         return;
     }
-    if (!IsFiniteValue(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f)
+    if (!IsSaneExtent(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f)
     {
         ReportInvalidPhysicsParameter("SetBoxDimensions");
         return;
@@ -621,7 +632,7 @@ void BulletPhysicsSDK::SetSphereRadius(PhysicsShapeHandle shapeHandle, float rad
     {
         return;
     }
-    if (!IsFiniteValue(radius) || radius <= 0.0f)
+    if (!IsSaneExtent(radius) || radius <= 0.0f)
     {
         ReportInvalidPhysicsParameter("SetSphereRadius");
         return;
@@ -637,7 +648,7 @@ void BulletPhysicsSDK::SetCapsuleRadius(PhysicsShapeHandle shapeHandle, float ra
     {
         return;
     }
-    if (!IsFiniteValue(radius) || radius <= 0.0f)
+    if (!IsSaneExtent(radius) || radius <= 0.0f)
     {
         ReportInvalidPhysicsParameter("SetCapsuleRadius");
         return;
@@ -653,7 +664,7 @@ void BulletPhysicsSDK::SetCapsuleHeight(PhysicsShapeHandle shapeHandle, float he
     {
         return;
     }
-    if (!IsFiniteValue(height) || height < 0.0f)
+    if (!IsSaneExtent(height) || height < 0.0f)
     {
         ReportInvalidPhysicsParameter("SetCapsuleHeight");
         return;
@@ -696,5 +707,8 @@ void BulletPhysicsSDK::UpdateHeightField(PhysicsShapeHandle shapeHandle, uint32_
     if (min < shape->heightRangeMin || max > shape->heightRangeMax)
     {
         RebuildGeometry(*shape);
+        return;
     }
+    // The edges' angles changed with the samples.
+    ForgetHeightFieldEdges(*shape);
 }

@@ -17,6 +17,8 @@ class CookingMemoryStream;
 // - A stale or invalid handle, and a pose, size, mass, force or velocity with
 //   a non-finite number, are refused with an error line; nothing changes and
 //   the answer is the operation's "nothing" (false, an invalid handle, zero).
+//   So are sizes, radii, heights, shape centres and joint distances longer
+//   than kPhysicsMaxExtent (PhysicsValidation.h).
 // - Poses of actors are the actor's frame; the centre of mass is a pose in
 //   that frame of its own (GetCenterOfMassLocalPose).
 class PhysicsSDK

@@ -20,6 +20,23 @@ inline bool IsFiniteValue(const Quaternionf& q)
 {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+// The largest size, radius, height, centre offset or distance the layer
+// takes, in metres. A hundred kilometres is more than any level needs, and
+// keeps the squares and products Bullet forms of such lengths (volumes,
+// inertia, bounds) far inside a float: a longer one, like a value that is
+// not finite, is refused.
+inline constexpr float kPhysicsMaxExtent = 1.0e5f;
+
+// Finite and within the layer's range (false for a NaN).
+inline bool IsSaneExtent(float value)
+{
+    return std::fabs(value) <= kPhysicsMaxExtent;
+}
+inline bool IsSaneExtent(const Vector3f& v)
+{
+    return IsSaneExtent(v.x) && IsSaneExtent(v.y) && IsSaneExtent(v.z);
+}
+
 // A rotation must also have a length: a zero quaternion rotates nothing.
 inline bool IsValidPose(const PhysicsPose& pose)
 {
@@ -34,7 +51,7 @@ inline bool IsFiniteTireFunction(const PhysicsTireFunction& f)
 }
 inline bool IsFiniteWheelDesc(const PhysicsWheelDesc& w)
 {
-    return std::isfinite(w.radius) && std::isfinite(w.suspensionTravel) && std::isfinite(w.suspension.spring) &&
+    return IsSaneExtent(w.radius) && IsSaneExtent(w.suspensionTravel) && std::isfinite(w.suspension.spring) &&
            std::isfinite(w.suspension.damper) && std::isfinite(w.suspension.targetValue) &&
            std::isfinite(w.inverseWheelMass) && IsFiniteTireFunction(w.longitudinal) &&
            IsFiniteTireFunction(w.lateral) && std::isfinite(w.motorTorque) && std::isfinite(w.brakeTorque) &&
@@ -46,5 +63,6 @@ inline bool IsSizedWheelDesc(const PhysicsWheelDesc& w)
     return w.radius > 0.0f && w.suspensionTravel >= 0.0f && w.inverseWheelMass > 0.0f;
 }
 
-// Logs the refusal of a non-finite argument of the named operation.
+// Logs the refusal of an argument of the named operation that is not
+// finite, or a length beyond the layer's range.
 void ReportInvalidPhysicsParameter(const char* operation);

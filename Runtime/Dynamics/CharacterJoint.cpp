@@ -120,30 +120,40 @@ template <class Change> void CharacterJoint::UpdateLiveJoint(Change change)
 
 void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_LowTwistLimit = limit;
     UpdateLiveJoint([this](PhysicsJointDesc& desc) { WriteLimits(desc); });
 }
 
 void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_HighTwistLimit = limit;
     UpdateLiveJoint([this](PhysicsJointDesc& desc) { WriteLimits(desc); });
 }
 
 void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_Swing1Limit = limit;
     UpdateLiveJoint([this](PhysicsJointDesc& desc) { desc.sixDof.swing1Limit = AngularLimitForLayer(m_Swing1Limit); });
 }
 
 void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_Swing2Limit = limit;
     UpdateLiveJoint([this](PhysicsJointDesc& desc) { desc.sixDof.swing2Limit = AngularLimitForLayer(m_Swing2Limit); });
 }
 
 void CharacterJoint::SetRotationDrive(const JointDrive& drive)
 {
+    if (!AcceptRecord(drive))
+        return;
     m_RotationDrive = drive;
     UpdateLiveJoint([this](PhysicsJointDesc& desc) { WriteDrives(desc); });
 }

@@ -139,36 +139,48 @@ void ConfigurableJoint::SetMotion(int index, int32_t motion)
 
 void ConfigurableJoint::SetLinearLimit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_LinearLimit = limit;
     ApplyToLiveJoint();
 }
 
 void ConfigurableJoint::SetLowAngularXLimit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_LowAngularXLimit = limit;
     ApplyToLiveJoint();
 }
 
 void ConfigurableJoint::SetHighAngularXLimit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_HighAngularXLimit = limit;
     ApplyToLiveJoint();
 }
 
 void ConfigurableJoint::SetAngularYLimit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_AngularYLimit = limit;
     ApplyToLiveJoint();
 }
 
 void ConfigurableJoint::SetAngularZLimit(const SoftJointLimit& limit)
 {
+    if (!AcceptRecord(limit))
+        return;
     m_AngularZLimit = limit;
     ApplyToLiveJoint();
 }
 
 void ConfigurableJoint::SetDrive(DriveIndex index, const JointDrive& drive)
 {
+    if (!AcceptRecord(drive))
+        return;
     m_Drives[index] = drive;
     ApplyToLiveJoint();
 }

@@ -70,6 +70,8 @@ void HingeJoint::Create()
 
 void HingeJoint::SetLimits(const JointLimits& limits)
 {
+    if (!AcceptRecord(limits))
+        return;
     m_Limits = limits;
     SetDirty();
     if (GetLiveJoint().IsValid())
@@ -78,6 +80,8 @@ void HingeJoint::SetLimits(const JointLimits& limits)
 
 void HingeJoint::SetSpring(const JointSpring& spring)
 {
+    if (!AcceptRecord(spring))
+        return;
     m_Spring = spring;
     SetDirty();
     if (GetLiveJoint().IsValid())
@@ -86,6 +90,8 @@ void HingeJoint::SetSpring(const JointSpring& spring)
 
 void HingeJoint::SetMotor(const JointMotor& motor)
 {
+    if (!AcceptRecord(motor))
+        return;
     m_Motor = motor;
     SetDirty();
     if (GetLiveJoint().IsValid())

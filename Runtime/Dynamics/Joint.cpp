@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/VectorRotation.h"
 #include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <utility>
 
@@ -123,6 +124,11 @@ void Joint::SetBreakTorque(float torque)
 {
     m_BreakTorque = torque;
     ApplyBreakLimits();
+}
+
+void Joint::ReportNonFiniteSetting()
+{
+    ErrorStringObject("Invalid parameter because it was infinity or nan.", this);
 }
 
 void Joint::ApplyBreakLimits()

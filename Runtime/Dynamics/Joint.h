@@ -81,6 +81,16 @@ protected:
         transfer.Transfer(m_BreakTorque, "m_BreakTorque");
     }
 
+    // True for a record that is finite; a record that is not is refused
+    // with an error, and the setter keeps what it had.
+    template <class Record> bool AcceptRecord(const Record& record)
+    {
+        if (IsFiniteRecord(record))
+            return true;
+        ReportNonFiniteSetting();
+        return false;
+    }
+
     // A layer to create in and a transform to take the frames from.
     bool IsReadyToCreate() const;
     bool HasSimulatingJoint() const;
@@ -105,6 +115,7 @@ protected:
     Transform* GetTransform() const;
 
 private:
+    void ReportNonFiniteSetting();
     // Both limits to a live joint, as the layer takes them.
     void ApplyBreakLimits();
 

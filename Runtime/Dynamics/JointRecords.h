@@ -4,6 +4,7 @@
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -125,6 +126,30 @@ struct JointDrive
         transfer.Transfer(maximumForce, "maximumForce", kFieldFlagSetting);
     }
 };
+
+// Joints refuse a record with a number that is not finite, as the layer
+// refuses such a descriptor.
+inline bool IsFiniteRecord(const JointSpring& s)
+{
+    return std::isfinite(s.spring) && std::isfinite(s.damper) && std::isfinite(s.targetPosition);
+}
+inline bool IsFiniteRecord(const JointMotor& m)
+{
+    return std::isfinite(m.targetVelocity) && std::isfinite(m.force);
+}
+inline bool IsFiniteRecord(const JointLimits& l)
+{
+    return std::isfinite(l.min) && std::isfinite(l.minBounce) && std::isfinite(l.minHardness) && std::isfinite(l.max) &&
+           std::isfinite(l.maxBounce) && std::isfinite(l.maxHardness);
+}
+inline bool IsFiniteRecord(const SoftJointLimit& l)
+{
+    return std::isfinite(l.limit) && std::isfinite(l.bouncyness) && std::isfinite(l.spring) && std::isfinite(l.damper);
+}
+inline bool IsFiniteRecord(const JointDrive& d)
+{
+    return std::isfinite(d.positionSpring) && std::isfinite(d.positionDamper) && std::isfinite(d.maximumForce);
+}
 
 inline PhysicsSoftLimit LinearLimitForLayer(const SoftJointLimit& limit)
 {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -527,6 +528,14 @@ void Heightmap::RecreateHeightFieldUsers()
         if (std::find(m_HeightFieldUsers.begin(), m_HeightFieldUsers.end(), user) != m_HeightFieldUsers.end())
             user->RecreateHeightFieldShape();
     }
+}
+
+void Heightmap::ReleaseHeightFieldUsers()
+{
+    const std::vector<HeightFieldUser*> users = std::move(m_HeightFieldUsers);
+    m_HeightFieldUsers.clear();
+    for (HeightFieldUser* user : users)
+        user->ReleaseHeightFieldShape();
 }
 
 void Heightmap::Clear()

@@ -33,11 +33,15 @@ struct HeightmapShift
 };
 
 // A collider whose shape is made from the heightmap's height field; the
-// heightmap has it make its shape again whenever the field changes.
+// heightmap has it make its shape again whenever the field changes, and let
+// go of it when the terrain is destroyed.
 class HeightFieldUser
 {
 public:
     virtual void RecreateHeightFieldShape() = 0;
+    // The field is going away with its terrain: the user keeps no shape of
+    // it.
+    virtual void ReleaseHeightFieldShape() = 0;
 
 protected:
     ~HeightFieldUser() = default;
@@ -126,6 +130,8 @@ public:
     void RemoveHeightFieldUser(HeightFieldUser& user);
     // Every user listed when the walk begins makes its shape again once.
     void RecreateHeightFieldUsers();
+    // Every user lets go of its shape, and the list is emptied.
+    void ReleaseHeightFieldUsers();
 
     // Empties the grid when the stored arrays do not agree with its stored
     // size; returns the problem, empty when the data is consistent.

@@ -17,8 +17,8 @@ void SetTerrainContentVersion(int32_t versionNumber);
 // Gives a terrain's heightmap a height-field shape at the game object's
 // position (its rotation and scale never apply) and, while playing, one
 // static upright capsule per tree whose prefab has a capsule collider. The
-// shapes are made again whenever the heightmap's field changes. Main thread
-// only.
+// shapes are made again whenever the heightmap's field changes, and released
+// when the terrain data is destroyed. Main thread only.
 class TerrainCollider : public Collider, public HeightFieldUser
 {
     KORVA_SERIALIZED_CLASS(TerrainCollider, Collider)
@@ -39,6 +39,7 @@ public:
 
     void ReleaseShape() override;
     void RecreateHeightFieldShape() override { Create(); }
+    void ReleaseHeightFieldShape() override { ReleaseShape(); }
 
 protected:
     bool DescribeShape(PhysicsShapeDesc& desc) override;

@@ -30,6 +30,9 @@ TerrainData::TerrainData(ObjectCreationMode mode)
 TerrainData::~TerrainData()
 {
     m_Users.clear();
+    // A collider made from the height field would stand on as invisible
+    // ground.
+    m_Heightmap.ReleaseHeightFieldUsers();
 }
 
 void TerrainData::CheckConsistency()

@@ -1,4 +1,6 @@
 #include "Backends/Physics/BulletPhysicsSDK.h"
+#include "Backends/Physics/CookingMemoryStream.h"
+#include "Backends/Physics/PhysicsCooking.h"
 #include "Tests/Backends/Physics/PhysicsSceneFixture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -7,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -172,6 +176,132 @@ TEST_F(BulletShapes, MeshHitsNameTheHitTriangleAndItsWeights)
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
 }
 
+// Flat ground made of triangles: a terrain's height field (33 x 33 samples
+// all at a quarter of its 10 m height, cells of 2 m) and the built-in Plane
+// (10 x 10 quads of 1 m about the origin, each split along the same
+// diagonal) as the layer gets it from a mesh collider, with its own points,
+// and wound the other way as a mirrored scale leaves it. Each stands at y 0.
+struct FlatGround
+{
+    const char* name;
+    // The size of one cell (quad) of the ground.
+    float cell;
+    std::function<PhysicsShapeDesc(PhysicsSDK&)> make;
+};
+
+// The drops come down in the terrain's cells 17 and 18 along x; shifted by
+// a cell, in cells 16 and 17, and one near the side of cell 16 touches cell
+// 15 too, which lies in the next of the blocks the layer fills the field's
+// edges by.
+PhysicsShapeDesc FlatTerrain(float shift)
+{
+    PhysicsShapeDesc field;
+    field.kind = PhysicsShapeKind::HeightField;
+    field.heightField.rows = 33;
+    field.heightField.columns = 33;
+    field.heightField.samples.assign(33 * 33, 8192);
+    field.heightField.heightScale = 10.0f / 32766.0f;
+    field.heightField.rowScale = 2.0f;
+    field.heightField.columnScale = 2.0f;
+    field.localPose.position = {-32.0f + shift, -8192 * field.heightField.heightScale, -32.0f};
+    field.heightField.splitFromFirstCorner = true;
+    return field;
+}
+
+PhysicsShapeDesc BuiltinPlane(bool flipped)
+{
+    PhysicsShapeDesc plane;
+    plane.kind = PhysicsShapeKind::TriangleMesh;
+    for (int row = 0; row <= 10; ++row)
+    {
+        for (int column = 0; column <= 10; ++column)
+            plane.points.push_back({float(column) - 5.0f, 0.0f, float(row) - 5.0f});
+    }
+    for (uint32_t r = 0; r < 10; ++r)
+    {
+        for (uint32_t c = 0; c < 10; ++c)
+        {
+            const uint32_t corner = r * 11 + c;
+            const uint32_t quad[6] = {corner, corner + 11, corner + 12, corner, corner + 12, corner + 1};
+            plane.triangles.insert(plane.triangles.end(), quad, quad + 6);
+        }
+    }
+    if (flipped)
+    {
+        for (size_t t = 0; t < plane.triangles.size(); t += 3)
+            std::swap(plane.triangles[t + 1], plane.triangles[t + 2]);
+    }
+    return plane;
+}
+
+PhysicsShapeDesc CookedPlane(PhysicsSDK& sdk, uint32_t flags)
+{
+    const PhysicsShapeDesc plane = BuiltinPlane(false);
+    PhysicsMeshCookingDesc desc;
+    desc.points = plane.points.data();
+    desc.pointCount = uint32_t(plane.points.size());
+    desc.triangles = plane.triangles.data();
+    desc.triangleCount = uint32_t(plane.triangles.size() / 3);
+    desc.flags = flags;
+    CookingMemoryStream stream;
+    EXPECT_TRUE(CookTriangleMesh(desc, stream));
+    PhysicsShapeDesc cooked;
+    cooked.kind = PhysicsShapeKind::TriangleMesh;
+    cooked.mesh = sdk.CreateTriangleMesh(stream);
+    return cooked;
+}
+
+// Spheres set down anywhere on flat ground stay where they settle: the
+// contacts against the edges between triangles push none of them sideways.
+TEST(BulletFlatGround, SpheresAtRestOnTrianglesStayAtRest)
+{
+    const FlatGround grounds[] = {
+        {"terrain", 2.0f, [](PhysicsSDK&) { return FlatTerrain(0.0f); }},
+        {"terrain where blocks of its edges meet", 2.0f, [](PhysicsSDK&) { return FlatTerrain(2.0f); }},
+        {"cooked plane", 1.0f, [](PhysicsSDK& sdk) { return CookedPlane(sdk, 0); }},
+        {"cooked plane wound the other way", 1.0f,
+         [](PhysicsSDK& sdk) { return CookedPlane(sdk, kPhysicsMeshFlipNormals); }},
+        {"plane of its own points", 1.0f, [](PhysicsSDK&) { return BuiltinPlane(false); }},
+        {"plane of its own points wound the other way", 1.0f, [](PhysicsSDK&) { return BuiltinPlane(true); }},
+    };
+    // Where in a cell the sphere comes down, as fractions of the cell from
+    // its first corner: on edges and diagonals, just beside them (where a
+    // neighbouring triangle's edge touches the sphere too), and off all of
+    // them.
+    const Vector3f spots[] = {{0.3f, 0.0f, 0.1f},  {0.25f, 0.0f, 0.75f}, {0.9f, 0.0f, 0.45f},  {0.0f, 0.0f, 0.4f},
+                              {0.6f, 0.0f, 0.0f},  {0.37f, 0.0f, 0.37f}, {0.55f, 0.0f, 0.5f},  {0.5f, 0.0f, 0.5f},
+                              {0.04f, 0.0f, 0.3f}, {0.3f, 0.0f, 0.97f},  {0.52f, 0.0f, 0.45f}, {0.2f, 0.0f, 0.25f}};
+    // Dropped from a metre up, and set down just above the ground.
+    const float drops[] = {1.0f, 0.02f};
+    constexpr float kRadius = 0.5f;
+    for (const FlatGround& ground : grounds)
+    {
+        for (const Vector3f& spot : spots)
+        {
+            for (const float drop : drops)
+            {
+                BulletPhysicsSDK sdk;
+                const PhysicsSceneHandle scene = sdk.CreateScene();
+                PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+                const PhysicsShapeDesc shape = ground.make(sdk);
+                ASSERT_TRUE(sdk.CreateActor(scene, PhysicsSceneFixture::Static(kZeroVector3f, shape)).IsValid());
+                const Vector3f start{(1.0f + spot.x) * ground.cell, kRadius + drop, (2.0f + spot.z) * ground.cell};
+                const PhysicsActorHandle ball =
+                    sdk.CreateActor(scene, PhysicsSceneFixture::Dynamic(start, {PhysicsSceneFixture::Sphere(kRadius)}));
+                for (int step = 0; step < 250; ++step)
+                    sdk.Simulate(scene, kStep);
+                const Vector3f velocity = sdk.GetLinearVelocity(ball);
+                const Vector3f rest = sdk.GetGlobalPose(ball).position;
+                const std::string where = std::string(ground.name) + " at " + std::to_string(spot.x) + ", " +
+                                          std::to_string(spot.z) + " from " + std::to_string(drop);
+                EXPECT_LT(std::hypot(velocity.x, velocity.z), 0.001f) << where;
+                EXPECT_LT(std::hypot(rest.x - start.x, rest.z - start.z), 0.01f) << where;
+                EXPECT_NEAR(rest.y, kRadius, 0.02f) << where;
+            }
+        }
+    }
+}
+
 // A box turned a quarter about y, so its long local z runs along world x:
 // world half extents 2 (x), 0.5 (y), 1 (z) about (10, 0, 0). A ray test
 // that ignored the turn would see 1 along x and 2 along z.
@@ -327,6 +457,58 @@ TEST_F(BulletShapes, MaterialChangesReachPointsAlreadyTouching)
     sdk.SetMaterial(scene, 0, ice);
     Step(20);
     EXPECT_GT(sdk.GetLinearVelocity(crate).x, 0.6f);
+}
+
+// A crate set down on a 25-degree ramp of its own material: tan 25 = 0.466,
+// so the static friction alone decides whether it holds, whatever the
+// dynamic friction would do.
+TEST(BulletMaterials, StaticFrictionHoldsWhatTheDynamicFrictionWouldLetSlide)
+{
+    struct Case
+    {
+        float staticFriction;
+        float dynamicFriction;
+        bool holds;
+    };
+    const Case cases[] = {{0.6f, 0.4f, true}, {0.5f, 0.1f, true}, {0.45f, 0.3f, false}, {0.4f, 0.4f, false}};
+    const float angle = 25.0f * 3.14159265f / 180.0f;
+    const Quaternionf tilt{0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)};
+    const Vector3f up{-std::sin(angle), std::cos(angle), 0.0f};
+    const Vector3f downhill{-std::cos(angle), -std::sin(angle), 0.0f};
+    for (const Case& c : cases)
+    {
+        BulletPhysicsSDK sdk;
+        const PhysicsSceneHandle scene = sdk.CreateScene();
+        PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+        PhysicsMaterialDesc material;
+        material.staticFriction = c.staticFriction;
+        material.dynamicFriction = c.dynamicFriction;
+        const uint16_t index = sdk.CreateMaterial(scene, material);
+        PhysicsActorDesc ramp =
+            PhysicsSceneFixture::Static(kZeroVector3f, PhysicsSceneFixture::Box({10.0f, 0.5f, 5.0f}));
+        ramp.globalPose.rotation = tilt;
+        ramp.shapes[0].materialIndex = index;
+        sdk.CreateActor(scene, ramp);
+        PhysicsShapeDesc box = PhysicsSceneFixture::Box({0.5f, 0.5f, 0.5f});
+        box.materialIndex = index;
+        PhysicsActorDesc crate = PhysicsSceneFixture::Dynamic(up * 1.0f, {box});
+        crate.globalPose.rotation = tilt;
+        const PhysicsActorHandle body = sdk.CreateActor(scene, crate);
+        for (int step = 0; step < 150; ++step)
+        {
+            sdk.Simulate(scene, kStep);
+        }
+        const float slid = Dot(sdk.GetGlobalPose(body).position - up * 1.0f, downhill);
+        const std::string what = std::to_string(c.staticFriction) + " / " + std::to_string(c.dynamicFriction);
+        if (c.holds)
+        {
+            EXPECT_LT(std::fabs(slid), 0.01f) << what;
+        }
+        else
+        {
+            EXPECT_GT(slid, 1.0f) << what;
+        }
+    }
 }
 
 // While every shape wears the default material, Bullet's own product of the

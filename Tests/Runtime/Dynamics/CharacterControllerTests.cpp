@@ -2,13 +2,17 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Objects/LoadSteps.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
 #include "Tests/Support/GameCode/FakeGameClock.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Physics/RecordingPhysicsSDK.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -194,5 +198,46 @@ TEST_F(ControllerTest, TheFrameUpdateCarriesTransformsAndScriptMovesPlaceTheCont
     EXPECT_TRUE(ApproximatelyEqual(player.GetComponent<Transform>()->GetPosition(), {5, 0, 5}, 1e-4f));
     // The controller did not hear its own transform move.
     EXPECT_EQ(Recording().CountCalls("SetControllerPosition"), 0);
+}
+using ControllerOnBulletTest = BulletPhysicsTest;
+
+// A level whose character controller is absurdly large: the layer refuses
+// it as it refuses a size that is not finite, and a crate falling beside it
+// falls as ever instead of turning into NaN.
+TEST_F(ControllerOnBulletTest, AControllerOfAbsurdSizeIsRefusedAndOthersFallOn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CharacterController&)> enlarge;
+    };
+    const Case cases[] = {
+        {"radius", [](CharacterController& c) { c.SetRadius(1e30f); }},
+        {"height", [](CharacterController& c) { c.SetHeight(1e30f); }},
+        {"step offset", [](CharacterController& c) { c.SetStepOffset(1e30f); }},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& crate = MakeObject("crate", {3, 5, 0});
+        Add<BoxCollider>(crate);
+        Add<Rigidbody>(crate);
+        GameObject& walker = MakeObject("walker", {0, 1, 0});
+        walker.Deactivate();
+        CharacterController& controller = Add<CharacterController>(walker);
+        c.enlarge(controller);
+        LogCapture capture;
+        walker.Activate();
+        RunLoadSteps(controller, kAfterLoadFromFile);
+        EXPECT_TRUE(capture.Contains("CreateController: Invalid parameter because it was infinity or nan."))
+            << c.what << ": " << capture.GetText();
+        EXPECT_FALSE(controller.GetController().IsValid()) << c.what;
+        Step(50);
+        const Vector3f position = crate.GetComponent<Transform>()->GetPosition();
+        // One second of free fall from 5.
+        EXPECT_NEAR(position.y, 5.0f - 0.5f * 9.81f, 0.15f) << c.what;
+        EXPECT_NEAR(position.x, 3.0f, 1e-4f) << c.what;
+        DestroyGameObject(crate);
+        DestroyGameObject(walker);
+    }
 }
 } // namespace

@@ -1,13 +1,24 @@
 // Joints on the rigid-body layer on Bullet: what a game sees of them.
+#include "Backends/Physics/PhysicsValidation.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Objects/LoadSteps.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestFixture.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/Serialize/StreamTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -166,5 +177,228 @@ TEST_F(JointOnBulletTest, AHingeMotorTurnsTheBodyAtItsTargetVelocityInDegrees)
     Step(25);
     EXPECT_NEAR(hinge.GetVelocity(), 90.0f, 1.0f);
     EXPECT_NEAR(hinge.GetAngle(), 45.0f, 5.0f);
+}
+// One number of a joint's limits, springs, motors or drives, set through
+// the joint's own setter as scripts set it.
+struct JointSetting
+{
+    std::string name;
+    // Adds the joint to a body, with the setting in use.
+    std::function<Joint&(GameObject&)> add;
+    std::function<void(Joint&, float)> set;
+    std::function<float(Joint&)> get;
+    // Loading keeps the setting within a turn: an infinite one becomes
+    // finite there.
+    bool clampedOnLoad = false;
+};
+
+template <class J> J& AttachJoint(GameObject& body)
+{
+    J* joint = CreateObject<J>();
+    joint->ResetToDefaults();
+    body.AttachComponent(*joint);
+    return *joint;
+}
+
+Joint& AddHinge(GameObject& body)
+{
+    HingeJoint& hinge = AttachJoint<HingeJoint>(body);
+    hinge.SetUseLimits(true);
+    hinge.SetUseMotor(true);
+    hinge.SetUseSpring(true);
+    return hinge;
+}
+
+Joint& AddConfigurable(GameObject& body)
+{
+    ConfigurableJoint& joint = AttachJoint<ConfigurableJoint>(body);
+    for (int motion = 0; motion < 6; ++motion)
+        joint.SetMotion(motion, kPhysicsMotionLimited);
+    for (int drive = 0; drive < ConfigurableJoint::kDriveCount; ++drive)
+        joint.SetDrive(ConfigurableJoint::DriveIndex(drive), {3, 1.0f, 1.0f, 10.0f});
+    return joint;
+}
+
+Joint& AddCharacter(GameObject& body)
+{
+    return AttachJoint<CharacterJoint>(body);
+}
+
+template <class J, class Record>
+JointSetting RecordSetting(std::string name, Joint& (*add)(GameObject&), const Record& (J::*getter)() const,
+                           void (J::*setter)(const Record&), float Record::*field, bool clampedOnLoad = false)
+{
+    return {std::move(name), add,
+            [=](Joint& joint, float value)
+            {
+                J& typed = static_cast<J&>(joint);
+                Record record = (typed.*getter)();
+                record.*field = value;
+                (typed.*setter)(record);
+            },
+            [=](Joint& joint) { return (static_cast<J&>(joint).*getter)().*field; }, clampedOnLoad};
+}
+
+JointSetting DriveSetting(std::string name, ConfigurableJoint::DriveIndex index, float JointDrive::*field)
+{
+    return {std::move(name), AddConfigurable,
+            [=](Joint& joint, float value)
+            {
+                auto& typed = static_cast<ConfigurableJoint&>(joint);
+                JointDrive drive = typed.GetDrive(index);
+                drive.*field = value;
+                typed.SetDrive(index, drive);
+            },
+            [=](Joint& joint) { return static_cast<ConfigurableJoint&>(joint).GetDrive(index).*field; }};
+}
+
+std::vector<JointSetting> HostileJointSettings()
+{
+    using CJ = ConfigurableJoint;
+    using CH = CharacterJoint;
+    return {
+        RecordSetting("hinge limits min", AddHinge, &HingeJoint::GetLimits, &HingeJoint::SetLimits, &JointLimits::min),
+        RecordSetting("hinge limits max", AddHinge, &HingeJoint::GetLimits, &HingeJoint::SetLimits, &JointLimits::max),
+        RecordSetting("hinge limits bounce", AddHinge, &HingeJoint::GetLimits, &HingeJoint::SetLimits,
+                      &JointLimits::maxBounce),
+        RecordSetting("hinge motor target velocity", AddHinge, &HingeJoint::GetMotor, &HingeJoint::SetMotor,
+                      &JointMotor::targetVelocity),
+        RecordSetting("hinge motor force", AddHinge, &HingeJoint::GetMotor, &HingeJoint::SetMotor, &JointMotor::force),
+        RecordSetting("hinge spring", AddHinge, &HingeJoint::GetSpring, &HingeJoint::SetSpring, &JointSpring::spring),
+        RecordSetting("hinge damper", AddHinge, &HingeJoint::GetSpring, &HingeJoint::SetSpring, &JointSpring::damper),
+        RecordSetting("hinge spring target", AddHinge, &HingeJoint::GetSpring, &HingeJoint::SetSpring,
+                      &JointSpring::targetPosition),
+        RecordSetting("configurable linear limit", AddConfigurable, &CJ::GetLinearLimit, &CJ::SetLinearLimit,
+                      &SoftJointLimit::limit),
+        RecordSetting("configurable linear limit bounce", AddConfigurable, &CJ::GetLinearLimit, &CJ::SetLinearLimit,
+                      &SoftJointLimit::bouncyness),
+        RecordSetting("configurable low angular x limit", AddConfigurable, &CJ::GetLowAngularXLimit,
+                      &CJ::SetLowAngularXLimit, &SoftJointLimit::limit),
+        RecordSetting("configurable high angular x limit", AddConfigurable, &CJ::GetHighAngularXLimit,
+                      &CJ::SetHighAngularXLimit, &SoftJointLimit::limit),
+        RecordSetting("configurable angular y limit", AddConfigurable, &CJ::GetAngularYLimit, &CJ::SetAngularYLimit,
+                      &SoftJointLimit::limit),
+        RecordSetting("configurable angular z limit spring", AddConfigurable, &CJ::GetAngularZLimit,
+                      &CJ::SetAngularZLimit, &SoftJointLimit::spring),
+        DriveSetting("configurable x drive spring", CJ::kXDrive, &JointDrive::positionSpring),
+        DriveSetting("configurable y drive damper", CJ::kYDrive, &JointDrive::positionDamper),
+        DriveSetting("configurable z drive force", CJ::kZDrive, &JointDrive::maximumForce),
+        DriveSetting("configurable angular x drive spring", CJ::kAngularXDrive, &JointDrive::positionSpring),
+        DriveSetting("configurable angular yz drive damper", CJ::kAngularYZDrive, &JointDrive::positionDamper),
+        DriveSetting("configurable slerp drive force", CJ::kSlerpDrive, &JointDrive::maximumForce),
+        RecordSetting("character swing 1 limit", AddCharacter, &CH::GetSwing1Limit, &CH::SetSwing1Limit,
+                      &SoftJointLimit::limit, true),
+        RecordSetting("character swing 2 limit", AddCharacter, &CH::GetSwing2Limit, &CH::SetSwing2Limit,
+                      &SoftJointLimit::limit, true),
+        RecordSetting("character low twist limit", AddCharacter, &CH::GetLowTwistLimit, &CH::SetLowTwistLimit,
+                      &SoftJointLimit::limit, true),
+        RecordSetting("character high twist limit", AddCharacter, &CH::GetHighTwistLimit, &CH::SetHighTwistLimit,
+                      &SoftJointLimit::limit, true),
+        RecordSetting("character swing limit bounce", AddCharacter, &CH::GetSwing1Limit, &CH::SetSwing1Limit,
+                      &SoftJointLimit::bouncyness),
+    };
+}
+
+constexpr float kHostileValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity()};
+
+std::string Describe(const JointSetting& setting, float value)
+{
+    return setting.name + " = " + std::to_string(value);
+}
+
+class HostileJointTest : public JointOnBulletTest
+{
+protected:
+    // A ball hanging from the world by a joint, and a ball falling beside
+    // it.
+    Joint& HangBall(const JointSetting& setting)
+    {
+        GameObject& ball = MakeObject("ball", {0.0f, 3.0f, 0.0f});
+        Add<SphereCollider>(ball);
+        Add<Rigidbody>(ball);
+        GameObject& other = MakeObject("other", {3.0f, 3.0f, 0.0f});
+        Add<SphereCollider>(other);
+        Add<Rigidbody>(other);
+        balls = {&ball, &other};
+        return setting.add(ball);
+    }
+
+    // Neither ball's motion turns into NaN, and the free one falls.
+    void ExpectBallsMoveOn(const std::string& what)
+    {
+        Step(25);
+        for (GameObject* ball : balls)
+            EXPECT_TRUE(IsFiniteValue(PositionOf(*ball))) << what;
+        EXPECT_LT(PositionOf(*balls.back()).y, 2.5f) << what;
+        for (GameObject* ball : balls)
+            DestroyGameObject(*ball);
+    }
+
+    std::vector<GameObject*> balls;
+};
+
+// Set from a script: the setter refuses the record, the joint keeps the one
+// it had and holds on.
+TEST_F(HostileJointTest, AScriptsSettingThatIsNotFiniteIsRefusedAndTheJointKeepsItsOwn)
+{
+    for (const JointSetting& setting : HostileJointSettings())
+    {
+        for (const float value : kHostileValues)
+        {
+            const std::string what = Describe(setting, value);
+            Joint& joint = HangBall(setting);
+            Step(5);
+            ASSERT_TRUE(joint.GetLiveJoint().IsValid()) << what;
+            const float kept = setting.get(joint);
+            {
+                LogCapture capture;
+                setting.set(joint, value);
+                EXPECT_TRUE(capture.Contains("Invalid parameter because it was infinity or nan.")) << what;
+            }
+            EXPECT_EQ(setting.get(joint), kept) << what;
+            EXPECT_TRUE(joint.GetLiveJoint().IsValid()) << what;
+            ExpectBallsMoveOn(what);
+        }
+    }
+}
+
+// Read from a level: the joint is not made (only a turn that loading keeps
+// within its range becomes a joint), and no body's motion turns into NaN.
+TEST_F(HostileJointTest, ALevelsSettingThatIsNotFiniteKeepsTheJointFromBeingMade)
+{
+    constexpr float kMarker = 1234.5f;
+    for (const JointSetting& setting : HostileJointSettings())
+    {
+        for (const float value : kHostileValues)
+        {
+            const std::string what = Describe(setting, value);
+            Joint& joint = HangBall(setting);
+            GameObject& ball = *balls.front();
+            ball.Deactivate();
+            setting.set(joint, kMarker);
+            std::vector<uint8_t> level = WriteObject(joint);
+            uint8_t marker[4];
+            std::memcpy(marker, &kMarker, 4);
+            const auto found = std::search(level.begin(), level.end(), marker, marker + 4);
+            ASSERT_NE(found, level.end()) << what;
+            std::memcpy(&*found, &value, 4);
+            ReadObject(joint, level);
+            RunLoadSteps(joint, kAfterLoadFromFile);
+            LogCapture capture;
+            ball.Activate();
+            if (setting.clampedOnLoad && !std::isnan(value))
+            {
+                EXPECT_TRUE(std::isfinite(setting.get(joint))) << what;
+                EXPECT_TRUE(joint.GetLiveJoint().IsValid()) << what;
+            }
+            else
+            {
+                EXPECT_TRUE(capture.Contains("CreateJoint: Invalid parameter because it was infinity or nan.")) << what;
+                EXPECT_FALSE(joint.GetLiveJoint().IsValid()) << what;
+            }
+            ExpectBallsMoveOn(what);
+        }
+    }
 }
 } // namespace

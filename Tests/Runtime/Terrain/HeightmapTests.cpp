@@ -326,17 +326,17 @@ TEST(Heightmap, PatchMeshNormalsMatchTheSamplesOnEveryEdgeAndLevel)
 class FieldActor : public HeightFieldUser
 {
 public:
-    FieldActor(PhysicsSDK& sdk, PhysicsSceneHandle scene, const Heightmap& heightmap)
+    FieldActor(PhysicsSDK& sdk, PhysicsSceneHandle scene, Heightmap& heightmap)
         : m_Sdk(sdk)
         , m_Scene(scene)
         , m_Heightmap(heightmap)
     {
     }
+    ~FieldActor() { m_Heightmap.RemoveHeightFieldUser(*this); }
     void RecreateHeightFieldShape() override
     {
         ++recreations;
-        if (m_Actor.IsValid())
-            m_Sdk.ReleaseActor(m_Actor);
+        ReleaseHeightFieldShape();
         PhysicsActorDesc desc;
         PhysicsShapeDesc shape;
         shape.kind = PhysicsShapeKind::HeightField;
@@ -346,13 +346,19 @@ public:
         if (onRecreate)
             onRecreate();
     }
+    void ReleaseHeightFieldShape() override
+    {
+        if (m_Actor.IsValid())
+            m_Sdk.ReleaseActor(m_Actor);
+        m_Actor = {};
+    }
     int recreations = 0;
     std::function<void()> onRecreate;
 
 private:
     PhysicsSDK& m_Sdk;
     PhysicsSceneHandle m_Scene;
-    const Heightmap& m_Heightmap;
+    Heightmap& m_Heightmap;
     PhysicsActorHandle m_Actor;
 };
 

@@ -244,4 +244,31 @@ TEST(TerrainColliderOnBullet, ADroppedSphereRestsOnTheInterpolatedHeight)
     DestroyObject(gameObject);
     CleanupPhysicsWorld();
 }
+// A script that destroys the terrain data takes the ground away: no ray
+// meets the height field's old height, and no tree capsule is left.
+TEST(TerrainColliderOnBullet, DestroyingTheTerrainDataTakesTheGroundAway)
+{
+    InitializePhysicsWorld(std::make_unique<BulletPhysicsSDK>());
+    TerrainDataPtr terrain = MakeTerrainData(33, {64, 10, 64});
+    std::vector<float> heights(33 * 33, 0.25f);
+    terrain->GetHeightmap().SetHeights(0, 0, 33, 33, heights.data(), false);
+    GameObject* gameObject = MakeGameObjectWithTransform("Terrain");
+    auto* collider = CreateObject<TerrainCollider>();
+    collider->ResetToDefaults();
+    gameObject->AttachComponent(*collider);
+    collider->SetTerrainData(terrain.get());
+    PhysicsSDK& sdk = *GetPhysicsSDK();
+    const Ray down{{20, 50, 30}, {0, -1, 0}};
+    PhysicsRaycastHit hit;
+    ASSERT_TRUE(sdk.RaycastClosest(GetMainPhysicsScene(), down, 100.0f, 0xffffffffu, hit));
+    EXPECT_NEAR(hit.point.y, 2.5f, 0.01f);
+
+    terrain.reset();
+    EXPECT_FALSE(sdk.RaycastAny(GetMainPhysicsScene(), down, 100.0f, 0xffffffffu));
+    EXPECT_FALSE(collider->GetShape().IsValid());
+    EXPECT_EQ(sdk.GetStaticShapeCount(GetMainPhysicsScene()), 0u);
+    EXPECT_EQ(collider->GetTerrainData(), nullptr);
+    DestroyObject(gameObject);
+    CleanupPhysicsWorld();
+}
 } // namespace

@@ -599,6 +599,20 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void AFixedJointComesAsItsOwnClass()
+        {
+            GameObject body = new GameObject("Welded");
+            body.AddComponent("Rigidbody");
+            Component added = body.AddComponent("FixedJoint");
+            Assert.AreEqual("KorvaEngine.FixedJoint", added.GetType().FullName, "not a plain joint");
+            FixedJoint weld = (FixedJoint)added;
+            weld.breakForce = 50;
+            Assert.AreEqual(50.0f, weld.breakForce, "a joint like the others");
+            Assert.AreSame(weld, body.GetComponent(typeof(FixedJoint)), "found by its class");
+            Object.DestroyImmediate(body);
+        }
+
+        [Test]
         void OtherJointsStoreTheirRecords()
         {
             GameObject body = new GameObject("Joints");
