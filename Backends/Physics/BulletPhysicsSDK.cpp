@@ -143,6 +143,7 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->configuration = std::make_unique<btDefaultCollisionConfiguration>(MakeCollisionConstructionInfo());
     scene->dispatcher = std::make_unique<btCollisionDispatcher>(scene->configuration.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(scene->dispatcher.get());
+    scene->dispatcher->setNearCallback(BulletNearCallback);
     scene->broadphase = std::make_unique<btDbvtBroadphase>();
     scene->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     scene->filter.reset(CreateBulletPairFilter());

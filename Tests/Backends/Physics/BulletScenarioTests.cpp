@@ -829,6 +829,59 @@ TEST_F(BulletScenario, TriggerPairsEnterAndLeaveAgainAndForgetAReleasedBody)
     EXPECT_EQ(TriggerStory(log), "");
 }
 
+// A trigger pair follows the overlap of its shapes as each step begins: a
+// body crossing straight through leaves in the first step that begins clear
+// of the trigger and hears no stay once clear, however many pairs the
+// broadphase keeps elsewhere (it lets go of pairs a few at a time).
+TEST_F(BulletScenario, BodyCrossingATriggerLeavesInTheFirstStepThatBeginsClearOfIt)
+{
+    constexpr float kHalfSize = 1.0f;
+    constexpr float kRadius = 0.5f;
+    for (const int farCrates : {0, 400})
+    {
+        BulletPhysicsSDK world;
+        const PhysicsSceneHandle crossing = world.CreateScene();
+        SetUpMainScene(world, crossing);
+        world.SetGravity(crossing, kZeroVector3f);
+        ReportLog heard;
+        world.SetReportReceiver(crossing, &heard);
+        // Crates asleep on a floor far away, each a pair of the broadphase.
+        world.CreateActor(crossing, Static({100.0f, -0.5f, 0.0f}, Box({25.0f, 0.5f, 25.0f})));
+        for (int i = 0; i < farCrates; ++i)
+        {
+            const Vector3f place{80.0f + 2.0f * float(i % 20), 0.25f, -20.0f + 2.0f * float(i / 20)};
+            world.PutToSleep(world.CreateActor(crossing, Dynamic(place, {Box({0.25f, 0.25f, 0.25f})})));
+        }
+        PhysicsShapeDesc zone = Box({kHalfSize, kHalfSize, kHalfSize});
+        zone.flags = kPhysicsTriggerEnable;
+        world.CreateActor(crossing, Static(kZeroVector3f, zone));
+        const PhysicsActorHandle body = world.CreateActor(crossing, Dynamic(kZeroVector3f, {Sphere(kRadius)}));
+        for (const float speed : {5.0f, 20.0f})
+        {
+            const std::string name =
+                testing::PrintToString(speed) + " m/s beside " + std::to_string(farCrates) + " crates";
+            // Every step begins 0.05 m or more from touching, so the shapes'
+            // overlap is plain whatever Bullet keeps of shapes near contact.
+            world.SetGlobalPosition(body, {-3.05f, 0.0f, 0.0f});
+            world.SetLinearVelocity(body, {speed, 0.0f, 0.0f});
+            std::string expected;
+            std::string story;
+            bool wasInside = false;
+            while (world.GetGlobalPose(body).position.x < 3.0f)
+            {
+                const bool inside = std::abs(world.GetGlobalPose(body).position.x) < kHalfSize + kRadius;
+                expected += inside ? (wasInside ? 'Y' : 'N') : (wasInside ? 'L' : '.');
+                wasInside = inside;
+                heard.triggers.clear();
+                world.Simulate(crossing, kStep);
+                ASSERT_LE(heard.triggers.size(), 1u) << name;
+                story += heard.triggers.empty() ? '.' : TriggerStory(heard)[0];
+            }
+            EXPECT_EQ(story, expected) << name;
+        }
+    }
+}
+
 // The passes every step makes over the bodies keep up with bodies made and
 // released between steps: each body still present is damped and clamped,
 // and a released one is never reached again.
