@@ -19,6 +19,11 @@ class CookingMemoryStream;
 //   the answer is the operation's "nothing" (false, an invalid handle, zero).
 // - Poses of actors are the actor's frame; the centre of mass is a pose in
 //   that frame of its own (GetCenterOfMassLocalPose).
+// - A sleeping body wakes when the world about it changes: placing an actor
+//   that is not kinematic wakes it and the bodies about it where it was and
+//   where it lands; making, resizing, moving or releasing a solid shape
+//   (releasing its actor too) wakes the shape's body and the bodies about
+//   the shape. "About" is within the shapes' bounds.
 class PhysicsSDK
 {
 public:
