@@ -150,6 +150,14 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(scene->filter.get());
     scene->world.reset(CreateBulletWorld(*scene));
     scene->world->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    // Solved always in the same order, the points of a resting pile pass
+    // the same small error upwards step after step, and with one friction
+    // direction per point nothing holds the sideways drift that follows: a
+    // stack of ten boxes leans and falls within seconds at a handful of
+    // iterations, unless it happens to fall asleep first. A fresh order each
+    // iteration (drawn from the solver's own seed, so a scene replays the
+    // same) and friction along two directions keep such stacks standing.
+    scene->world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER | SOLVER_USE_2_FRICTION_DIRECTIONS;
     scene->groupCollision.fill(0xffffffffu);
     scene->materials.push_back({true, PhysicsMaterialDesc{}});
     UpdateObjectMaterials(*scene);

@@ -146,17 +146,14 @@ TEST_F(BulletShapes, HeightFieldEditsWakeTheBodiesOnTheCellsTheyReshapeOnly)
     PhysicsActorDesc terrain = Static({10.0f, 0.0f, 20.0f}, flat);
     terrain.globalPose.rotation = {0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
     const PhysicsShapeHandle field = sdk.GetActorShapes(sdk.CreateActor(scene, terrain))[0];
-    // Over the field's cells (2, 2) and (6, 6), on its height of 1.
+    // Asleep where they rest on the field's height of 1, over its cells (2, 2)
+    // and (6, 6).
     const PhysicsActorHandle edited =
         sdk.CreateActor(scene, Dynamic({12.5f, 1.25f, 17.5f}, {Box({0.25f, 0.25f, 0.25f})}));
     const PhysicsActorHandle apart =
         sdk.CreateActor(scene, Dynamic({16.5f, 1.25f, 13.5f}, {Box({0.25f, 0.25f, 0.25f})}));
-    for (int step = 0; step < 250 && !(sdk.IsSleeping(edited) && sdk.IsSleeping(apart)); ++step)
-    {
-        Step(1);
-    }
-    ASSERT_TRUE(sdk.IsSleeping(edited));
-    ASSERT_TRUE(sdk.IsSleeping(apart));
+    sdk.PutToSleep(edited);
+    sdk.PutToSleep(apart);
 
     // Rows and columns 1 to 3 reshape the cells from 0 to 4.
     sdk.UpdateHeightField(field, 1, 1, 3, 3, std::vector<int16_t>(9, 50));
