@@ -193,6 +193,7 @@ void BulletPhysicsSDK::SetActorFlag(PhysicsActorHandle actorHandle, uint32_t fla
     if (((before ^ actor->actorFlags) & kPhysicsActorDisableCollision) != 0)
     {
         RefilterActor(*actor);
+        WakeBodiesAround(*actor);
     }
 }
 

@@ -296,6 +296,8 @@ void BulletPhysicsSDK::SetShapePairFlags(PhysicsShapeHandle shape0, PhysicsShape
         scene.ignoredShapePairs.erase(std::minmax(a->id, b->id));
     }
     ForgetShapePairs(*a);
+    WakeBodiesAround(*a);
+    WakeBodiesAround(*b);
 }
 
 uint32_t BulletPhysicsSDK::GetShapePairFlags(PhysicsShapeHandle shape0, PhysicsShapeHandle shape1) const

@@ -519,6 +519,7 @@ void BulletPhysicsSDK::SetShapeGroup(PhysicsShapeHandle shapeHandle, uint16_t gr
     }
     shape->group = group;
     ForgetShapePairs(*shape);
+    WakeBodiesAround(*shape);
 }
 
 uint16_t BulletPhysicsSDK::GetShapeGroup(PhysicsShapeHandle shapeHandle) const

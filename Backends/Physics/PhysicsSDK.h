@@ -22,8 +22,9 @@ class CookingMemoryStream;
 // - A sleeping body wakes when the world about it changes: placing an actor
 //   that is not kinematic wakes it and the bodies about it where it was and
 //   where it lands; making, resizing, moving or releasing a solid shape
-//   (releasing its actor too) wakes the shape's body and the bodies about
-//   the shape. "About" is within the shapes' bounds.
+//   (releasing its actor too), or changing what it collides with (its group,
+//   an ignored pair, an actor's collisions), wakes the shape's body and the
+//   bodies about the shape. "About" is within the shapes' bounds.
 class PhysicsSDK
 {
 public:

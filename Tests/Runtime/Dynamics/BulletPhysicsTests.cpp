@@ -187,6 +187,21 @@ TEST_F(PhysicsOnBulletTest, ASleepingBodyWakesWhenItOrWhatHoldsItUpChanges)
          },
          1.0f - fallen},
         {"floor destroyed", [this](GameObject&, GameObject& floor) { DestroyGameObject(floor); }, 1.0f - fallen},
+        {"collisions with the floor ignored",
+         [this](GameObject& box, GameObject& floor)
+         { Manager().IgnoreCollision(*box.GetComponent<BoxCollider>(), *floor.GetComponent<BoxCollider>(), true); },
+         1.0f - fallen},
+        // Layer 3 passes through itself.
+        {"box and floor on layer 3",
+         [](GameObject& box, GameObject& floor)
+         {
+             floor.SetLayer(3);
+             box.SetLayer(3);
+         },
+         1.0f - fallen},
+        {"rigidbody.detectCollisions off",
+         [](GameObject& box, GameObject&) { box.GetComponent<Rigidbody>()->SetDetectCollisions(false); },
+         1.0f - fallen},
     };
     for (const Case& c : cases)
     {
