@@ -193,6 +193,7 @@ void BulletPhysicsSDK::SetActorFlag(PhysicsActorHandle actorHandle, uint32_t fla
     if (((before ^ actor->actorFlags) & kPhysicsActorDisableCollision) != 0)
     {
         RefilterActor(*actor);
+        WakeBodiesAround(*actor);
     }
 }
 
@@ -242,6 +243,13 @@ void BulletPhysicsSDK::SetGlobalPose(PhysicsActorHandle actorHandle, const Physi
         ReportInvalidPhysicsParameter("SetGlobalPose");
         return;
     }
+    // What rested on the actor where it was, or lies where it lands, wakes.
+    // A kinematic body is never asleep and pushes what it meets.
+    const bool wakes = !actor->IsKinematic();
+    if (wakes)
+    {
+        WakeBodiesAround(*actor);
+    }
     if (actor->IsDynamic())
     {
         // A teleport: the interpolation transform moves too, so a kinematic
@@ -256,6 +264,10 @@ void BulletPhysicsSDK::SetGlobalPose(PhysicsActorHandle actorHandle, const Physi
         actor->staticPose = pose;
     }
     PlaceShapeObjects(*actor);
+    if (wakes)
+    {
+        WakeBodiesAround(*actor);
+    }
 }
 
 void BulletPhysicsSDK::SetGlobalPosition(PhysicsActorHandle actorHandle, const Vector3f& position)
@@ -788,6 +800,75 @@ void BulletPhysicsSDK::PutToSleep(PhysicsActorHandle actorHandle)
     actor->body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
     actor->body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
     actor->body->setActivationState(ISLAND_SLEEPING);
+}
+
+namespace
+{
+// Wakes every body whose broadphase bounds the query meets; kinematic
+// bodies never sleep and stay as they are.
+struct BodyWaker final : btBroadphaseAabbCallback
+{
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (object->getUserIndex() == kBulletActorBody)
+        {
+            object->activate(true);
+        }
+        return true;
+    }
+};
+
+void WakeBodiesWithin(BulletScene& scene, const btVector3& min, const btVector3& max)
+{
+    BodyWaker waker;
+    scene.broadphase->aabbTest(min, max, waker);
+}
+} // namespace
+
+void BulletPhysicsSDK::WakeBodiesAround(const BulletShape& shape)
+{
+    if (shape.actor->body != nullptr)
+    {
+        shape.actor->body->activate(true);
+    }
+    // A trigger holds nothing up.
+    if (shape.IsTrigger())
+    {
+        return;
+    }
+    btVector3 min, max;
+    shape.collisionShape->getAabb(ShapeGeometryTransform(shape), min, max);
+    WakeBodiesWithin(*shape.actor->scene, min, max);
+}
+
+void BulletPhysicsSDK::WakeBodiesAround(const BulletActor& actor)
+{
+    if (actor.body != nullptr)
+    {
+        actor.body->activate(true);
+    }
+    for (const BulletShape* shape : actor.shapes)
+    {
+        WakeBodiesAround(*shape);
+    }
+}
+
+void BulletPhysicsSDK::WakeBodiesAroundCells(const BulletShape& shape, uint32_t firstRow, uint32_t firstColumn,
+                                             uint32_t rows, uint32_t columns, int16_t lowest, int16_t highest)
+{
+    // A sample shapes the cells on each side of it; in the shape's frame
+    // sample (row, column) stands at (row, height, column) times the scales.
+    const PhysicsHeightFieldDesc& field = shape.heightField;
+    const float lastRow = float(std::min(firstRow + rows, field.rows - 1));
+    const float lastColumn = float(std::min(firstColumn + columns, field.columns - 1));
+    const btVector3 localMin(float(firstRow > 0 ? firstRow - 1 : 0) * field.rowScale, float(lowest) * field.heightScale,
+                             float(firstColumn > 0 ? firstColumn - 1 : 0) * field.columnScale);
+    const btVector3 localMax(lastRow * field.rowScale, float(highest) * field.heightScale,
+                             lastColumn * field.columnScale);
+    btVector3 min, max;
+    btTransformAabb(localMin, localMax, 0.0f, ActorTransform(*shape.actor) * ToBullet(shape.localPose), min, max);
+    WakeBodiesWithin(*shape.actor->scene, min, max);
 }
 
 namespace

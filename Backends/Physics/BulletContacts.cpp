@@ -370,6 +370,38 @@ private:
 };
 } // namespace
 
+namespace
+{
+bool IsTriggerObject(const btCollisionObject& object)
+{
+    return object.getUserIndex() == kBulletShapeObject &&
+           static_cast<const BulletShape*>(object.getUserPointer())->IsTrigger();
+}
+} // namespace
+
+void BulletNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    if (pair.m_algorithm != nullptr &&
+        (IsTriggerObject(*static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)) ||
+         IsTriggerObject(*static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject))))
+    {
+        // A manifold keeps a point while its depth along the normal it was
+        // made with stays within reach, and a body crossing a trigger only
+        // goes deeper along the normal it entered by: kept points would hold
+        // the pair together until the broadphase lets it go, steps later. A
+        // trigger's manifold starts empty every step, so its points are this
+        // step's overlap alone.
+        static thread_local btManifoldArray manifolds;
+        manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i)
+        {
+            manifolds[i]->clearManifold();
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 btOverlapFilterCallback* CreateBulletPairFilter()
 {
     gCompoundChildShapePairCallback = ChildShapesMayCollide;

@@ -40,6 +40,10 @@ private:
 // Collision groups, ignored pairs and triggers, for one pair of shapes.
 bool ShapesMayCollide(const BulletShape& a, const BulletShape& b);
 
+// Bullet's narrow phase for one pair of the broadphase, the dispatcher's
+// near callback: a pair with a trigger is tested afresh every step.
+void BulletNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
 // Filters pairs of whole objects before Bullet looks at their shapes, and
 // installs the per-child filters of compound shapes (once per process).
 btOverlapFilterCallback* CreateBulletPairFilter();

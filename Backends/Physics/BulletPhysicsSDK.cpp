@@ -143,12 +143,21 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->configuration = std::make_unique<btDefaultCollisionConfiguration>(MakeCollisionConstructionInfo());
     scene->dispatcher = std::make_unique<btCollisionDispatcher>(scene->configuration.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(scene->dispatcher.get());
+    scene->dispatcher->setNearCallback(BulletNearCallback);
     scene->broadphase = std::make_unique<btDbvtBroadphase>();
     scene->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     scene->filter.reset(CreateBulletPairFilter());
     scene->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(scene->filter.get());
     scene->world.reset(CreateBulletWorld(*scene));
     scene->world->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    // Solved always in the same order, the points of a resting pile pass
+    // the same small error upwards step after step, and with one friction
+    // direction per point nothing holds the sideways drift that follows: a
+    // stack of ten boxes leans and falls within seconds at a handful of
+    // iterations, unless it happens to fall asleep first. A fresh order each
+    // iteration (drawn from the solver's own seed, so a scene replays the
+    // same) and friction along two directions keep such stacks standing.
+    scene->world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER | SOLVER_USE_2_FRICTION_DIRECTIONS;
     scene->groupCollision.fill(0xffffffffu);
     scene->materials.push_back({true, PhysicsMaterialDesc{}});
     UpdateObjectMaterials(*scene);
@@ -287,6 +296,8 @@ void BulletPhysicsSDK::SetShapePairFlags(PhysicsShapeHandle shape0, PhysicsShape
         scene.ignoredShapePairs.erase(std::minmax(a->id, b->id));
     }
     ForgetShapePairs(*a);
+    WakeBodiesAround(*a);
+    WakeBodiesAround(*b);
 }
 
 uint32_t BulletPhysicsSDK::GetShapePairFlags(PhysicsShapeHandle shape0, PhysicsShapeHandle shape1) const

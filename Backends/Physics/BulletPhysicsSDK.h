@@ -227,6 +227,16 @@ private:
     void RemoveShape(BulletShape& shape);
     void RebuildGeometry(BulletShape& shape);
     void PlaceShapeObjects(BulletActor& actor);
+    // Bullet leaves a sleeping body asleep whatever changes around it. A
+    // solid shape that appears, changes, moves or goes wakes its own body
+    // and every body whose bounds meet its own; an actor that moves wakes
+    // its body and the bodies about all its solid shapes.
+    void WakeBodiesAround(const BulletShape& shape);
+    void WakeBodiesAround(const BulletActor& actor);
+    // The same about the cells of a height field that samples of the given
+    // block shape, between two heights in samples.
+    void WakeBodiesAroundCells(const BulletShape& shape, uint32_t firstRow, uint32_t firstColumn, uint32_t rows,
+                               uint32_t columns, int16_t lowest, int16_t highest);
     void AttachShape(BulletShape& shape);
     void DetachShape(BulletShape& shape);
     bool ValidateShapeDesc(const PhysicsShapeDesc& desc, const char* operation) const;

@@ -162,6 +162,12 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
             }
             if (decision.outcome == PointDecision::Trigger)
             {
+                // Bullet also keeps points of shapes about to touch; a
+                // trigger is entered by overlapping it.
+                if (point.getDistance() >= 0.0f)
+                {
+                    continue;
+                }
                 triggers.push_back(shape0->IsTrigger() ? std::pair{shape0->id, shape1->id}
                                                        : std::pair{shape1->id, shape0->id});
                 continue;

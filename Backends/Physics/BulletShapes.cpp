@@ -368,6 +368,7 @@ bool BulletPhysicsSDK::AddShape(BulletActor& actor, const PhysicsShapeDesc& desc
     actor.shapes.push_back(&shape);
     if (shape.kind == PhysicsShapeKind::Wheel)
         ++actor.wheelCount;
+    WakeBodiesAround(shape);
     outHandle = PhysicsShapeHandle{shape.id};
     m_Shapes.emplace(shape.id, std::move(owned));
     return true;
@@ -375,6 +376,7 @@ bool BulletPhysicsSDK::AddShape(BulletActor& actor, const PhysicsShapeDesc& desc
 
 void BulletPhysicsSDK::RemoveShape(BulletShape& shape)
 {
+    WakeBodiesAround(shape);
     DetachShape(shape);
     BulletActor& actor = *shape.actor;
     BulletScene& scene = *actor.scene;
@@ -501,9 +503,11 @@ void BulletPhysicsSDK::SetShapeFlag(PhysicsShapeHandle shapeHandle, uint32_t fla
     }
     // A trigger is an object of its own, a solid shape of a body a child of
     // its compound: the shape moves between the two.
+    WakeBodiesAround(*shape);
     DetachShape(*shape);
     shape->flags = flags;
     AttachShape(*shape);
+    WakeBodiesAround(*shape);
 }
 
 uint32_t BulletPhysicsSDK::GetShapeFlags(PhysicsShapeHandle shapeHandle) const
@@ -526,6 +530,7 @@ void BulletPhysicsSDK::SetShapeGroup(PhysicsShapeHandle shapeHandle, uint16_t gr
     }
     shape->group = group;
     ForgetShapePairs(*shape);
+    WakeBodiesAround(*shape);
 }
 
 uint16_t BulletPhysicsSDK::GetShapeGroup(PhysicsShapeHandle shapeHandle) const
@@ -561,6 +566,7 @@ void BulletPhysicsSDK::SetShapeLocalPose(PhysicsShapeHandle shapeHandle, const P
         ReportInvalidPhysicsParameter("SetShapeLocalPose");
         return;
     }
+    WakeBodiesAround(*shape);
     shape->localPose = pose;
     BulletActor& actor = *shape->actor;
     if (shape->childIndex >= 0)
@@ -573,6 +579,7 @@ void BulletPhysicsSDK::SetShapeLocalPose(PhysicsShapeHandle shapeHandle, const P
         actor.scene->world->updateSingleAabb(actor.body.get());
     }
     PlaceShapeObjects(actor);
+    WakeBodiesAround(*shape);
 }
 
 PhysicsPose BulletPhysicsSDK::GetShapeLocalPose(PhysicsShapeHandle shapeHandle) const
@@ -621,8 +628,10 @@ void BulletPhysicsSDK::SetBoxDimensions(PhysicsShapeHandle shapeHandle, const Ve
         ReportInvalidPhysicsParameter("SetBoxDimensions");
         return;
     }
+    WakeBodiesAround(*shape);
     shape->boxHalfExtents = halfExtents;
     RebuildGeometry(*shape);
+    WakeBodiesAround(*shape);
 }
 
 void BulletPhysicsSDK::SetSphereRadius(PhysicsShapeHandle shapeHandle, float radius)
@@ -637,8 +646,10 @@ void BulletPhysicsSDK::SetSphereRadius(PhysicsShapeHandle shapeHandle, float rad
         ReportInvalidPhysicsParameter("SetSphereRadius");
         return;
     }
+    WakeBodiesAround(*shape);
     shape->radius = radius;
     RebuildGeometry(*shape);
+    WakeBodiesAround(*shape);
 }
 
 void BulletPhysicsSDK::SetCapsuleRadius(PhysicsShapeHandle shapeHandle, float radius)
@@ -653,8 +664,10 @@ void BulletPhysicsSDK::SetCapsuleRadius(PhysicsShapeHandle shapeHandle, float ra
         ReportInvalidPhysicsParameter("SetCapsuleRadius");
         return;
     }
+    WakeBodiesAround(*shape);
     shape->radius = radius;
     RebuildGeometry(*shape);
+    WakeBodiesAround(*shape);
 }
 
 void BulletPhysicsSDK::SetCapsuleHeight(PhysicsShapeHandle shapeHandle, float height)
@@ -669,8 +682,10 @@ void BulletPhysicsSDK::SetCapsuleHeight(PhysicsShapeHandle shapeHandle, float he
         ReportInvalidPhysicsParameter("SetCapsuleHeight");
         return;
     }
+    WakeBodiesAround(*shape);
     shape->height = height;
     RebuildGeometry(*shape);
+    WakeBodiesAround(*shape);
 }
 
 void BulletPhysicsSDK::UpdateHeightField(PhysicsShapeHandle shapeHandle, uint32_t firstRow, uint32_t firstColumn,
@@ -704,6 +719,8 @@ void BulletPhysicsSDK::UpdateHeightField(PhysicsShapeHandle shapeHandle, uint32_
     // Bullet's height range was fixed when the shape was made: heights
     // beyond it need a new shape.
     const auto [min, max] = SampleRange(samples);
+    WakeBodiesAroundCells(*shape, firstRow, firstColumn, rows, columns, std::min(min, shape->heightRangeMin),
+                          std::max(max, shape->heightRangeMax));
     if (min < shape->heightRangeMin || max > shape->heightRangeMax)
     {
         RebuildGeometry(*shape);

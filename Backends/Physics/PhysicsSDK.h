@@ -21,6 +21,12 @@ class CookingMemoryStream;
 //   than kPhysicsMaxExtent (PhysicsValidation.h).
 // - Poses of actors are the actor's frame; the centre of mass is a pose in
 //   that frame of its own (GetCenterOfMassLocalPose).
+// - A sleeping body wakes when the world about it changes: placing an actor
+//   that is not kinematic wakes it and the bodies about it where it was and
+//   where it lands; making, resizing, moving or releasing a solid shape
+//   (releasing its actor too), or changing what it collides with (its group,
+//   an ignored pair, an actor's collisions), wakes the shape's body and the
+//   bodies about the shape. "About" is within the shapes' bounds.
 class PhysicsSDK
 {
 public:

@@ -1,6 +1,7 @@
 // The rigid-body layer on Bullet beside Bullet used directly on the same
 // scenes with the same settings: one step per Simulate without sub-steps,
-// four solver iterations, margins of 0.01, reports read from the manifolds.
+// four solver iterations in the layer's solver mode, margins of 0.01,
+// reports read from the manifolds.
 // Last, the physics manager's whole fixed step over game objects beside the
 // same pile in raw Bullet.
 

@@ -12,8 +12,9 @@
 inline constexpr float kMargin = 0.01f;
 
 // Bullet used directly, as the reference scenes of the physics benchmarks
-// set it up: a discrete dynamics world with gravity and four solver
-// iterations, owning its shapes and bodies.
+// set it up: a discrete dynamics world with gravity, four solver iterations
+// and the solver mode the layer gives its scenes (a fresh order each
+// iteration, friction along two directions), owning its shapes and bodies.
 struct RawWorld
 {
     RawWorld()
@@ -22,6 +23,7 @@ struct RawWorld
     {
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         world.getSolverInfo().m_numIterations = 4;
+        world.getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER | SOLVER_USE_2_FRICTION_DIRECTIONS;
     }
     ~RawWorld()
     {

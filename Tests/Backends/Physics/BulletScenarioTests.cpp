@@ -2,6 +2,7 @@
 #include "Tests/Backends/Physics/PhysicsSceneFixture.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -827,6 +829,147 @@ TEST_F(BulletScenario, TriggerPairsEnterAndLeaveAgainAndForgetAReleasedBody)
     sdk.ReleaseActor(body);
     Step(3);
     EXPECT_EQ(TriggerStory(log), "");
+}
+
+// A trigger pair follows the overlap of its shapes as each step begins: a
+// body crossing straight through leaves in the first step that begins clear
+// of the trigger and hears no stay once clear, however many pairs the
+// broadphase keeps elsewhere (it lets go of pairs a few at a time).
+TEST_F(BulletScenario, BodyCrossingATriggerLeavesInTheFirstStepThatBeginsClearOfIt)
+{
+    constexpr float kHalfSize = 1.0f;
+    constexpr float kRadius = 0.5f;
+    for (const int farCrates : {0, 400})
+    {
+        BulletPhysicsSDK world;
+        const PhysicsSceneHandle crossing = world.CreateScene();
+        SetUpMainScene(world, crossing);
+        world.SetGravity(crossing, kZeroVector3f);
+        ReportLog heard;
+        world.SetReportReceiver(crossing, &heard);
+        // Crates asleep on a floor far away, each a pair of the broadphase.
+        world.CreateActor(crossing, Static({100.0f, -0.5f, 0.0f}, Box({25.0f, 0.5f, 25.0f})));
+        for (int i = 0; i < farCrates; ++i)
+        {
+            const Vector3f place{80.0f + 2.0f * float(i % 20), 0.25f, -20.0f + 2.0f * float(i / 20)};
+            world.PutToSleep(world.CreateActor(crossing, Dynamic(place, {Box({0.25f, 0.25f, 0.25f})})));
+        }
+        PhysicsShapeDesc zone = Box({kHalfSize, kHalfSize, kHalfSize});
+        zone.flags = kPhysicsTriggerEnable;
+        world.CreateActor(crossing, Static(kZeroVector3f, zone));
+        const PhysicsActorHandle body = world.CreateActor(crossing, Dynamic(kZeroVector3f, {Sphere(kRadius)}));
+        for (const float speed : {5.0f, 20.0f})
+        {
+            const std::string name =
+                testing::PrintToString(speed) + " m/s beside " + std::to_string(farCrates) + " crates";
+            // Every step begins 0.05 m or more from touching, so the shapes'
+            // overlap is plain whatever Bullet keeps of shapes near contact.
+            world.SetGlobalPosition(body, {-3.05f, 0.0f, 0.0f});
+            world.SetLinearVelocity(body, {speed, 0.0f, 0.0f});
+            std::string expected;
+            std::string story;
+            bool wasInside = false;
+            while (world.GetGlobalPose(body).position.x < 3.0f)
+            {
+                const bool inside = std::abs(world.GetGlobalPose(body).position.x) < kHalfSize + kRadius;
+                expected += inside ? (wasInside ? 'Y' : 'N') : (wasInside ? 'L' : '.');
+                wasInside = inside;
+                heard.triggers.clear();
+                world.Simulate(crossing, kStep);
+                ASSERT_LE(heard.triggers.size(), 1u) << name;
+                story += heard.triggers.empty() ? '.' : TriggerStory(heard)[0];
+            }
+            EXPECT_EQ(story, expected) << name;
+        }
+    }
+}
+
+// Where the top of a perfectly aligned stack of 1 m boxes on a floor is
+// after ten seconds in steps of 0.02 s, built in Bullet used directly with
+// the given iteration count and Bullet's own settings otherwise.
+float TopOfRawBulletStack(int boxes, int iterations)
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    world.getSolverInfo().m_numIterations = iterations;
+    btBoxShape floorShape(btVector3(10.0f, 0.5f, 10.0f));
+    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = -1; i < boxes; ++i)
+    {
+        const float mass = i < 0 ? 0.0f : 1.0f;
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (mass > 0.0f)
+        {
+            boxShape.calculateLocalInertia(mass, inertia);
+        }
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, i < 0 ? &floorShape : &boxShape, inertia);
+        info.m_startWorldTransform.setOrigin(btVector3(0.0f, 0.5f + float(i), 0.0f));
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        world.addRigidBody(bodies.back().get());
+    }
+    for (int step = 0; step < 500; ++step)
+    {
+        world.stepSimulation(kStep, 0, kStep);
+    }
+    const float top = bodies.back()->getWorldTransform().getOrigin().y();
+    for (const auto& body : bodies)
+    {
+        world.removeRigidBody(body.get());
+    }
+    return top;
+}
+
+// The same stack on the layer, set up as the physics components set up a
+// level: their iteration count, default material, drag and sleep speeds.
+float TopOfLayerStack(int boxes, int iterations)
+{
+    BulletPhysicsSDK world;
+    const PhysicsSceneHandle scene = world.CreateScene();
+    PhysicsSceneFixture::SetUpMainScene(world, scene);
+    PhysicsMaterialDesc material;
+    material.dynamicFriction = 0.6f;
+    material.staticFriction = 0.6f;
+    world.SetMaterial(scene, 0, material);
+    world.CreateActor(scene,
+                      PhysicsSceneFixture::Static({0.0f, -0.5f, 0.0f}, PhysicsSceneFixture::Box({10.0f, 0.5f, 10.0f})));
+    PhysicsActorHandle top;
+    for (int i = 0; i < boxes; ++i)
+    {
+        PhysicsActorDesc box =
+            PhysicsSceneFixture::Dynamic({0.0f, 0.5f + float(i), 0.0f}, {PhysicsSceneFixture::Box({0.5f, 0.5f, 0.5f})});
+        box.body.solverIterationCount = uint32_t(iterations);
+        box.body.angularDamping = 0.05f;
+        top = world.CreateActor(scene, box);
+    }
+    for (int step = 0; step < 500; ++step)
+    {
+        world.Simulate(scene, kStep);
+    }
+    return world.GetGlobalPose(top).position.y;
+}
+
+// A crate tower stands by itself: on the layer, a stack stands (its top has
+// not come down) wherever Bullet's own stands, in particular ten boxes at the
+// components' default of six iterations.
+TEST(BulletStacks, StandWhereverTheSameStackInBulletUsedDirectlyStands)
+{
+    struct Case
+    {
+        int boxes;
+        int iterations;
+    };
+    for (const Case c : {Case{5, 6}, Case{7, 6}, Case{10, 6}, Case{10, 4}, Case{10, 30}})
+    {
+        const std::string name = std::to_string(c.boxes) + " boxes, " + std::to_string(c.iterations) + " iterations";
+        const float start = float(c.boxes) - 0.5f;
+        ASSERT_NEAR(TopOfRawBulletStack(c.boxes, c.iterations), start, 0.1f) << name;
+        EXPECT_NEAR(TopOfLayerStack(c.boxes, c.iterations), start, 0.1f) << name;
+    }
 }
 
 // The passes every step makes over the bodies keep up with bodies made and

@@ -135,6 +135,39 @@ TEST_F(BulletShapes, HeightFieldSamplesStandWhereTheirRowAndColumnSay)
     EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
 }
 
+// Rewriting samples of a height field wakes the bodies resting on the cells
+// those samples shape, wherever the field stands and however it is turned,
+// and leaves the others asleep.
+TEST_F(BulletShapes, HeightFieldEditsWakeTheBodiesOnTheCellsTheyReshapeOnly)
+{
+    PhysicsShapeDesc flat;
+    flat.kind = PhysicsShapeKind::HeightField;
+    flat.heightField.rows = 9;
+    flat.heightField.columns = 9;
+    flat.heightField.samples.assign(81, 100);
+    flat.heightField.heightScale = 0.01f;
+    // A quarter turn about y takes the field's (x, y, z) to (z, y, -x).
+    PhysicsActorDesc terrain = Static({10.0f, 0.0f, 20.0f}, flat);
+    terrain.globalPose.rotation = {0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+    const PhysicsShapeHandle field = sdk.GetActorShapes(sdk.CreateActor(scene, terrain))[0];
+    // Asleep where they rest on the field's height of 1, over its cells (2, 2)
+    // and (6, 6).
+    const PhysicsActorHandle edited =
+        sdk.CreateActor(scene, Dynamic({12.5f, 1.25f, 17.5f}, {Box({0.25f, 0.25f, 0.25f})}));
+    const PhysicsActorHandle apart =
+        sdk.CreateActor(scene, Dynamic({16.5f, 1.25f, 13.5f}, {Box({0.25f, 0.25f, 0.25f})}));
+    sdk.PutToSleep(edited);
+    sdk.PutToSleep(apart);
+
+    // Rows and columns 1 to 3 reshape the cells from 0 to 4.
+    sdk.UpdateHeightField(field, 1, 1, 3, 3, std::vector<int16_t>(9, 50));
+    EXPECT_FALSE(sdk.IsSleeping(edited));
+    EXPECT_TRUE(sdk.IsSleeping(apart));
+    Step(50);
+    EXPECT_NEAR(sdk.GetGlobalPose(edited).position.y, 0.75f, 0.02f);
+    EXPECT_NEAR(sdk.GetGlobalPose(apart).position.y, 1.25f, 0.02f);
+}
+
 TEST_F(BulletShapes, HeightFieldHitsNameTheirFaceAndWeights)
 {
     PhysicsShapeDesc flat = SmallHeightField();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -140,6 +141,93 @@ TEST_F(PhysicsOnBulletTest, AnEmptySceneIsMadeAgainWithEveryMaterialsValues)
     EXPECT_EQ(desc.dirOfAnisotropy, (Vector3f{0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(GetPhysicsSDK()->GetGravity(GetMainPhysicsScene()), (Vector3f{0.0f, -2.0f, 0.0f}));
     DestroyObject(rubber);
+}
+
+// A body asleep on the floor wakes when it is moved, turned or reshaped, or
+// when what holds it up goes: it falls from its new place (or rises out of
+// the floor), and its Transform follows it again.
+TEST_F(PhysicsOnBulletTest, ASleepingBodyWakesWhenItOrWhatHoldsItUpChanges)
+{
+    // Half a second of free fall from rest in steps of 0.02 s:
+    // 9.81 x 0.02^2 x (25 x 26 / 2).
+    const float fallen = 9.81f * 0.0004f * 325.0f;
+    struct Case
+    {
+        const char* name;
+        std::function<void(GameObject& box, GameObject& floor)> change;
+        // Where the box's centre is half a second later.
+        float height;
+    };
+    const Case cases[] = {
+        {"transform.position",
+         [](GameObject& box, GameObject&) {
+             box.GetComponent<Transform>()->SetPosition({0.0f, 5.0f, 0.0f});
+         },
+         5.0f - fallen},
+        {"rigidbody.position",
+         [](GameObject& box, GameObject&) {
+             box.GetComponent<Rigidbody>()->SetPosition({0.0f, 5.0f, 0.0f});
+         },
+         5.0f - fallen},
+        // Laid on its side, the 2 m tall box hangs half a metre up.
+        {"rigidbody.rotation",
+         [](GameObject& box, GameObject&) {
+             box.GetComponent<Rigidbody>()->SetRotation(AxisAngleToQuaternion({0.0f, 0.0f, 1.0f}, 1.5707964f));
+         },
+         0.5f},
+        // Now 3 m tall, it is pushed out of the floor.
+        {"box collider grown",
+         [](GameObject& box, GameObject&) {
+             box.GetComponent<BoxCollider>()->SetSize({1.0f, 3.0f, 1.0f});
+         },
+         1.5f},
+        {"floor moved away",
+         [](GameObject&, GameObject& floor) {
+             floor.GetComponent<Transform>()->SetPosition({0.0f, -0.5f, 20.0f});
+         },
+         1.0f - fallen},
+        {"floor destroyed", [this](GameObject&, GameObject& floor) { DestroyGameObject(floor); }, 1.0f - fallen},
+        {"collisions with the floor ignored",
+         [this](GameObject& box, GameObject& floor)
+         { Manager().IgnoreCollision(*box.GetComponent<BoxCollider>(), *floor.GetComponent<BoxCollider>(), true); },
+         1.0f - fallen},
+        // Layer 3 passes through itself.
+        {"box and floor on layer 3",
+         [](GameObject& box, GameObject& floor)
+         {
+             floor.SetLayer(3);
+             box.SetLayer(3);
+         },
+         1.0f - fallen},
+        {"rigidbody.detectCollisions off",
+         [](GameObject& box, GameObject&) { box.GetComponent<Rigidbody>()->SetDetectCollisions(false); },
+         1.0f - fallen},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& floor = MakeObject("floor", {0.0f, -0.5f, 0.0f});
+        Add<BoxCollider>(floor).SetSize({10.0f, 1.0f, 10.0f});
+        const InstanceID floorID = floor.GetInstanceID();
+        GameObject& box = MakeObject("box", {0.0f, 1.0f, 0.0f});
+        Add<BoxCollider>(box).SetSize({1.0f, 2.0f, 1.0f});
+        Rigidbody& body = Add<Rigidbody>(box);
+        for (int step = 0; step < 250 && !body.IsSleeping(); ++step)
+        {
+            Step();
+        }
+        ASSERT_TRUE(body.IsSleeping()) << c.name;
+
+        c.change(box, floor);
+        Step(25);
+        Transform& transform = *box.GetComponent<Transform>();
+        EXPECT_NEAR(transform.GetPosition().y, c.height, 0.02f) << c.name;
+        EXPECT_EQ(transform.GetPosition(), body.GetPosition()) << c.name;
+        DestroyGameObject(box);
+        if (Object* left = FindObjectByInstanceID(floorID))
+        {
+            DestroyGameObject(*static_cast<GameObject*>(left));
+        }
+    }
 }
 
 TEST_F(PhysicsOnBulletTest, InterpolatedPosesLieBetweenTheLastTwoSteps)
