@@ -285,6 +285,14 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
         return;
     case MsgRateProbe:
         return;
+    case MsgWrongPassword:
+    case MsgServerFull:
+        // A refusal of our own request ends the attempt here: the slot goes
+        // once our acknowledgement of it is out, so the attempt's time limit
+        // cannot report a second failure for the same join.
+        if (length == 1 && slot.state == SlotState::Requesting)
+            slot.state = SlotState::CloseSilently;
+        break;
     default:
         break;
     }

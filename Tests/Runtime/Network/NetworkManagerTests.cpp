@@ -300,6 +300,38 @@ TEST(NetworkManager, ConnectionFailuresReachTheScriptsWithTheirCodes)
     }
 }
 
+TEST(NetworkManager, ARefusalOverTheConnectionFailsTheJoinOnce)
+{
+    struct Case
+    {
+        const char* what;
+        int connections;
+        const char* password;
+        int code;
+    };
+    const Case cases[] = {
+        {"wrong password", 4, "guess", 22},
+        {"no room", 0, "secret", 17},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteppedNetworkManagers net;
+        NetworkManager& server = net.Add();
+        server.SetIncomingPassword("secret");
+        ASSERT_EQ(server.InitializeServer(c.connections, 0), 0);
+        NetworkManager& client = net.Add();
+        ASSERT_EQ(client.Connect("127.0.0.1", server.GetInternalPort(), 0, c.password), 0);
+        ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(client).empty(); }, 200, 10));
+        // Past the attempt's own time limit: nothing more is reported, and
+        // neither side keeps a slot for the attempt.
+        net.RunFor(120, 100);
+        EXPECT_EQ(net.Messages(client), (Messages{{"OnFailedToConnect", c.code}}));
+        EXPECT_EQ(client.GetPeer().CountActiveSlots(), 0);
+        EXPECT_EQ(server.GetPeer().CountActiveSlots(), 0);
+    }
+}
+
 TEST(NetworkManager, ConnectingByPingJoinsTheAddressThatAnswers)
 {
     SteppedNetworkManagers net;
