@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/Ping.h"
+#include "Runtime/Network/SenderLogLimit.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/GUID.h"
@@ -432,6 +433,9 @@ private:
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
     uint32_t m_LastRefusalReport = 0;
+    // Datagrams a connection's layer rejected, logged at most once a second
+    // per connection: its remote system decides how many there are.
+    SenderLogLimit m_TamperLog;
     uint64_t m_ReportedRefusals[3] = {0, 0, 0};
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";

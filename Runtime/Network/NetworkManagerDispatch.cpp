@@ -57,6 +57,9 @@ void NetworkManager::NetworkUpdate()
         if (m_MessageQueueRunning)
             m_Packet = m_Peer->ReceiveAny();
     }
+    for (const SenderLogLimit::Repeats& repeats : m_TamperLog.TakeDue(GetTime()))
+        LogError(FormatString("A packet has been tampered with in transit, repeated %llu times from %s.",
+                              static_cast<unsigned long long>(repeats.count), repeats.sender.ToString()));
     if (m_Peer->IsRunning())
     {
         ReportRefusals();
@@ -151,7 +154,8 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
                                    "because we did not set the correct password.");
         return true;
     case MsgTampered:
-        LogError("A packet has been tampered with in transit.");
+        if (m_TamperLog.Take(packet.sender, GetTime()))
+            LogError("A packet has been tampered with in transit.");
         return true;
     case MsgProbeReply:
         HandleProbeReply(packet);

@@ -240,6 +240,10 @@ private:
     void ProcessConnectRequests();
     void UpdateSlot(int index);
     bool ShouldEnd(const RemoteSlot& slot) const;
+    // Tells the application how the slot's connection ended, by its state.
+    void DeliverEnd(int index);
+    // Closes a connection that sends only what its layer rejects.
+    void EndRejectingSlot(int index);
     void AnswerSlotRequest(const PeerAddress& sender, int socketIndex);
     void OnSlotGranted(const PeerAddress& sender);
     void OnRawRefusal(const PeerAddress& sender, uint8_t id);

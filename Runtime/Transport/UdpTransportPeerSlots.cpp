@@ -100,6 +100,7 @@ int UdpTransportPeer::TakeFreeSlot(const PeerAddress& address, int socketIndex)
         slot.nextPingTime = m_Now;
         slot.lastReliableSend = m_Now;
         slot.connectionTime = m_Now;
+        slot.rejectedRun = 0;
         slot.socketIndex = socketIndex;
         slot.state = SlotState::Unverified;
         m_Lookup[address] = i;
@@ -240,7 +241,7 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
         const uint32_t banTime = slot.layer->GetTimeout();
         CloseSlotNow(index);
         ++m_Counters.automaticBans;
-        m_Bans.BanAutomatically(sender.ToString(false), banTime, m_Now);
+        m_Bans.BanAutomatically(sender, banTime, m_Now);
         return;
     }
     switch (id)

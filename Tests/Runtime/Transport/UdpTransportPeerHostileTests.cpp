@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -53,6 +54,27 @@ bool HasApp(PeerNetwork& network, UdpTransportPeer& peer, uint8_t marker)
         if (packet.Id() == 100 && packet.bytes.size() == 2 && packet.bytes[1] == marker)
             return true;
     return false;
+}
+
+// Datagrams that a connection's layer rejects, from the connected peer's own
+// socket, a hundred at a time so no socket buffer overflows. The clock stands
+// still meanwhile: nothing of the peers' own comes between them.
+void SendRejected(PeerNetwork& network, UdpTransportPeer& from, UdpTransportPeer& to, int count)
+{
+    const PacketBytes rejected(20, 0);
+    const PeerAddress target = PeerNetwork::AddressOf(to);
+    for (int sent = 0; sent < count; ++sent)
+    {
+        SendTo(from.GetSocket(0), rejected.data(), int(rejected.size()), target.ip, target.port);
+        if (sent % 100 == 99 || sent + 1 == count)
+            network.Settle();
+    }
+}
+
+size_t CountReceived(PeerNetwork& network, UdpTransportPeer& peer, uint8_t id)
+{
+    const std::vector<uint8_t> ids = network.ReceivedIds(peer);
+    return size_t(std::count(ids.begin(), ids.end(), id));
 }
 
 TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedOrBanned)
@@ -240,25 +262,57 @@ TEST(TransportPeerHostile, ASlotRequestFloodFillsTheSlotsUntilTheyExpire)
     EXPECT_GE(server.GetStatistics(UnassignedAddress)->slotRequestsRefused, 8u);
 }
 
+TEST(TransportPeerHostile, ALongRunOfRejectedDatagramsEndsTheConnectionAndBansItsAddressAndPort)
+{
+    PeerNetwork network;
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
+    UdpTransportPeer& neighbour = network.AddPeer("127.0.0.2", 2, 0);
+    ASSERT_TRUE(network.ConnectPeers(client, server));
+
+    // A datagram the layer takes starts the count again.
+    SendRejected(network, client, server, 999);
+    ASSERT_TRUE(SendApp(client, 1, PeerNetwork::AddressOf(server)));
+    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 1); }, 2000));
+    SendRejected(network, client, server, 999);
+    EXPECT_EQ(CountConnections(server), 1);
+    EXPECT_EQ(CountReceived(network, server, MsgTampered), 1998u);
+
+    // The thousandth in a row ends it: the application hears the connection
+    // is lost, and only this address and port are banned.
+    SendRejected(network, client, server, 1);
+    EXPECT_EQ(CountConnections(server), 0);
+    EXPECT_EQ(network.ReceivedIds(server).back(), MsgPeerLost);
+    EXPECT_EQ(server.GetAutomaticBanCount(), 1);
+    EXPECT_EQ(server.GetStatistics(UnassignedAddress)->automaticBans, 1u);
+    ASSERT_TRUE(SendApp(client, 2, PeerNetwork::AddressOf(server)));
+    ASSERT_TRUE(network.RunUntil([&] { return server.GetStatistics(UnassignedAddress)->bannedDatagrams > 0; }, 2000));
+    EXPECT_FALSE(HasApp(network, server, 2));
+    ASSERT_TRUE(network.ConnectPeers(neighbour, server));
+    EXPECT_FALSE(network.HasReceived(neighbour, MsgBanned));
+}
+
 TEST(TransportPeerHostile, AutomaticBansKeepOnlyTheNewest)
 {
     PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
-    server.SetAutomaticBanLimit(3);
-    std::vector<RawSocket*> senders;
-    for (int i = 0; i < 6; ++i)
-    {
-        senders.push_back(&network.AddRaw(("127.0.2." + std::to_string(1 + i)).c_str()));
-        senders.back()->Send(Filled(200, 700), PeerNetwork::AddressOf(server));
-        network.Step();
-    }
-    EXPECT_EQ(server.GetAutomaticBanCount(), 3);
-    EXPECT_EQ(server.GetStatistics(UnassignedAddress)->automaticBans, 6u);
-    senders.front()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    senders.back()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+    server.SetAutomaticBanLimit(1);
+    UdpTransportPeer& first = network.AddPeer("127.0.0.2", 2, 0);
+    UdpTransportPeer& second = network.AddPeer("127.0.0.3", 2, 0);
+    ASSERT_TRUE(network.ConnectPeers(first, server));
+    ASSERT_TRUE(network.ConnectPeers(second, server));
+    for (UdpTransportPeer* client : {&first, &second})
+        SendRejected(network, *client, server, 1000);
+    EXPECT_EQ(server.GetAutomaticBanCount(), 1);
+    EXPECT_EQ(server.GetStatistics(UnassignedAddress)->automaticBans, 2u);
+    // The first ban made room for the second: once each client has given
+    // up its side, the first joins again and the second is refused.
+    for (UdpTransportPeer* client : {&first, &second})
+        client->CloseConnection(PeerNetwork::AddressOf(server), false, 0);
     network.Step();
-    EXPECT_EQ(senders.front()->received, std::vector<PacketBytes>{kGranted});
-    EXPECT_EQ(senders.back()->received, std::vector<PacketBytes>{kBanned});
+    ASSERT_TRUE(network.ConnectPeers(first, server));
+    ASSERT_TRUE(ConnectTo(second, server));
+    ASSERT_TRUE(network.RunUntil([&] { return network.HasReceived(second, MsgBanned); }, 2000));
 }
 
 TEST(TransportPeerHostile, AnUnreadFloodStopsAtTheReceiveLimit)
