@@ -20,9 +20,8 @@ constexpr uint32_t kRegularPingInterval = 5000;
 constexpr uint32_t kRateProbeWindow = 60000;
 constexpr uint64_t kRateProbeRecentMicroseconds = 2000000;
 // A datagram from a sender without a slot that is longer than any the
-// handshake or a probe uses earns a ban.
+// handshake or a probe uses is dropped.
 constexpr int kUnsolicitedLimit = 512;
-constexpr uint32_t kUnsolicitedBanMilliseconds = 10000;
 // A connection whose layer rejects this many datagrams in a row, none
 // accepted between them, carries nothing but garbage: it is closed and its
 // address and port banned for the layer's timeout.
@@ -261,11 +260,11 @@ void UdpTransportPeer::AnswerSlotRequest(const PeerAddress& sender, int socketIn
 
 void UdpTransportPeer::OnUnsolicited(const uint8_t* data, int length, const PeerAddress& sender, int socketIndex)
 {
+    // Dropped alone: the sender proved nothing, and a ban of its address
+    // would keep out whoever it names, spoofed or behind the same router.
     if (length > kUnsolicitedLimit)
     {
         ++m_Counters.oversizedDatagrams;
-        ++m_Counters.automaticBans;
-        m_Bans.BanAutomatically(sender, kUnsolicitedBanMilliseconds, m_Now);
         return;
     }
     const uint8_t id = data[0];

@@ -236,12 +236,9 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
             OnJoinRequest(index, data.get(), length);
             return;
         }
-        // A sender that skips its request is not who it claims to be.
-        const PeerAddress sender = slot.address;
-        const uint32_t banTime = slot.layer->GetTimeout();
+        // A sender that skips its request has not shown that the address is
+        // its own: the slot goes, and nobody is banned for it.
         CloseSlotNow(index);
-        ++m_Counters.automaticBans;
-        m_Bans.BanAutomatically(sender, banTime, m_Now);
         return;
     }
     switch (id)

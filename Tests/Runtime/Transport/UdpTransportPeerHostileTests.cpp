@@ -77,13 +77,13 @@ size_t CountReceived(PeerNetwork& network, UdpTransportPeer& peer, uint8_t id)
     return size_t(std::count(ids.begin(), ids.end(), id));
 }
 
-TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedOrBanned)
+TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedWithoutABan)
 {
     struct Case
     {
         const char* what;
         PacketBytes datagram;
-        bool banned;
+        bool oversized;
     };
     const Case cases[] = {
         {"slot request cut to its id", {MsgSlotRequest}, false},
@@ -109,42 +109,50 @@ TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedOrBanned)
         EXPECT_TRUE(raw.received.empty());
         EXPECT_TRUE(network.Received(server).empty());
         EXPECT_EQ(server.CountActiveSlots(), 0);
+        EXPECT_EQ(server.GetStatistics(UnassignedAddress)->oversizedDatagrams, c.oversized ? 1u : 0u);
         raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
         network.Step();
-        ASSERT_EQ(raw.received.size(), 1u);
-        EXPECT_EQ(raw.received[0], c.banned ? kBanned : kGranted);
-        EXPECT_EQ(server.GetStatistics(UnassignedAddress)->oversizedDatagrams, c.banned ? 1u : 0u);
-        // The ban is for ten seconds.
-        network.RunFor(10100, 100);
-        raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-        network.Step();
-        EXPECT_EQ(raw.received.back(), kGranted);
+        EXPECT_EQ(raw.received, std::vector<PacketBytes>{kGranted});
+        EXPECT_EQ(server.GetAutomaticBanCount(), 0);
     }
 }
 
-TEST(TransportPeerHostile, ASpoofedDatagramCannotBanAConnectedClient)
+TEST(TransportPeerHostile, NothingAnUnverifiedSenderDoesKeepsOthersOfItsAddressOut)
 {
-    PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
-    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
-    ASSERT_TRUE(ConnectTo(client, server));
-    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 1 && CountConnections(client) == 1; }));
-    // Another sender bearing the client's IP earns that IP a ban.
-    RawSocket& spoofer = network.AddRaw("127.0.0.2");
-    spoofer.Send(Filled(200, 600), PeerNetwork::AddressOf(server));
-    network.Step();
-    EXPECT_EQ(server.GetAutomaticBanCount(), 1);
-    spoofer.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    EXPECT_EQ(spoofer.received, std::vector<PacketBytes>{kBanned});
-    // The client keeps its connection both ways, past the ban and past the
-    // layers' timeout.
-    network.RunFor(15000, 10);
-    ASSERT_TRUE(SendApp(client, 1, PeerNetwork::AddressOf(server)));
-    ASSERT_TRUE(SendApp(server, 2, PeerNetwork::AddressOf(client)));
-    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 1) && HasApp(network, client, 2); }, 2000));
-    EXPECT_EQ(CountConnections(server), 1);
-    EXPECT_FALSE(network.HasReceived(client, MsgBanned));
+    Block data;
+    data.data = {100, 1};
+    struct Case
+    {
+        const char* what;
+        std::vector<PacketBytes> datagrams;
+    };
+    const Case cases[] = {
+        {"600 bytes", {Filled(200, 600)}},
+        {"data instead of a join request", {kSlotRequest, DatagramOf({data})}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PeerNetwork network;
+        UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+        // Another port of the client's address, as behind one router, or a
+        // sender spoofing it.
+        RawSocket& other = network.AddRaw("127.0.0.2");
+        UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
+        for (const PacketBytes& datagram : c.datagrams)
+        {
+            other.Send(datagram, PeerNetwork::AddressOf(server));
+            network.Step();
+        }
+        EXPECT_EQ(server.CountActiveSlots(), 0);
+        EXPECT_TRUE(network.Received(server).empty());
+        ASSERT_TRUE(network.ConnectPeers(client, server));
+        EXPECT_FALSE(network.HasReceived(client, MsgBanned));
+        other.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+        network.Step();
+        EXPECT_EQ(other.received.back(), kGranted);
+        EXPECT_EQ(server.GetAutomaticBanCount(), 0);
+    }
 }
 
 TEST(TransportPeerHostile, ADatagramAConnectionRejectsIsReportedAsTampering)
@@ -199,26 +207,6 @@ TEST(TransportPeerHostile, ARepeatedSlotRequestIsGrantedTheSameSlot)
     network.Step();
     EXPECT_EQ(raw.received, std::vector<PacketBytes>(2, kGranted));
     EXPECT_EQ(server.CountActiveSlots(), 1);
-}
-
-TEST(TransportPeerHostile, AnUnverifiedSenderThatSkipsItsRequestIsBanned)
-{
-    PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
-    RawSocket& raw = network.AddRaw("127.0.0.9");
-    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    ASSERT_EQ(raw.received, std::vector<PacketBytes>{kGranted});
-    ASSERT_EQ(server.CountActiveSlots(), 1);
-    Block block;
-    block.data = {100, 1};
-    raw.Send(DatagramOf({block}), PeerNetwork::AddressOf(server));
-    network.RunFor(5);
-    EXPECT_EQ(server.CountActiveSlots(), 0);
-    EXPECT_TRUE(network.Received(server).empty());
-    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    EXPECT_EQ(raw.received.back(), kBanned);
 }
 
 TEST(TransportPeerHostile, ASlotRequestFloodFillsTheSlotsUntilTheyExpire)
