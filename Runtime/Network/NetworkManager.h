@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,10 @@ private:
     void DeliverOnNetworkInstantiate(Component& component, const NetworkMessageInfo& info);
     // The enabled view with the id, or null; nothing is logged.
     NetworkView* FindView(const NetworkViewID& id) const;
+    // On the server: whether `sender` is the player who owns every one of
+    // the ids, as it must be to instantiate or destroy views under them. A
+    // refusal is logged once per sender.
+    bool SenderOwnsViews(const PeerAddress& sender, const std::vector<NetworkViewID>& ids, const char* call);
 
     // The transport procedures for view id batches.
     void OnRequestViewIDBatch(const PeerAddress& sender);
@@ -436,6 +441,8 @@ private:
     // Datagrams a connection's layer rejected, logged at most once a second
     // per connection: its remote system decides how many there are.
     SenderLogLimit m_TamperLog;
+    // Senders whose calls on views of others were refused and logged.
+    std::set<PeerAddress> m_ForeignViewCallers;
     uint64_t m_ReportedRefusals[3] = {0, 0, 0};
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";

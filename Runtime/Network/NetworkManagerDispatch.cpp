@@ -403,6 +403,7 @@ void NetworkManager::PlayerLeaves(const PeerAddress& address)
         return;
     }
     found->disconnecting = true;
+    m_ForeignViewCallers.erase(address);
     const int player = found->playerID;
     const int slot = found->stateSlot;
     SendScriptMessage(EngineMessages::kOnPlayerDisconnected, PlayerArgument(player));
