@@ -190,31 +190,18 @@ void UdpTransportPeer::DeliverEnd(int index)
 
 void UdpTransportPeer::OnSlotGranted(const PeerAddress& sender)
 {
-    std::vector<uint8_t> password;
-    bool found = false;
-    int socketIndex = 0;
-    for (auto request = m_Requests.begin(); request != m_Requests.end();)
-    {
-        if (request->target != sender)
-        {
-            ++request;
-            continue;
-        }
-        if (!found)
-        {
-            password = std::move(request->password);
-            socketIndex = request->socketIndex;
-            found = true;
-        }
-        request = m_Requests.erase(request);
-    }
-    if (!found)
+    const auto first =
+        std::find_if(m_Requests.begin(), m_Requests.end(), [&](const ConnectRequest& r) { return r.target == sender; });
+    if (first == m_Requests.end())
         return;
     int index = FindActiveSlot(sender);
     if (index < 0)
-        index = TakeFreeSlot(sender, socketIndex);
+        index = TakeSlotForUnverified(sender, first->socketIndex);
+    // With no slot of our own the request stays, and asks again.
     if (index < 0)
         return;
+    const std::vector<uint8_t> password = std::move(first->password);
+    std::erase_if(m_Requests, [&](const ConnectRequest& r) { return r.target == sender; });
     RemoteSlot& slot = m_Slots[index];
     slot.state = SlotState::Requesting;
     slot.weInitiated = true;
@@ -249,13 +236,17 @@ void UdpTransportPeer::AnswerSlotRequest(const PeerAddress& sender, int socketIn
             SendRawReply(socketIndex, MsgSlotGranted, sender);
         return;
     }
-    if (existing >= 0 || TakeFreeSlot(sender, socketIndex) >= 0)
+    const int index = existing >= 0 ? existing : TakeSlotForUnverified(sender, socketIndex);
+    if (index >= 0)
     {
         SendRawReply(socketIndex, MsgSlotGranted, sender);
         return;
     }
     ++m_Counters.slotRequestsRefused;
-    SendRawReply(socketIndex, MsgServerFull, sender);
+    // Room held by senders still within their grace frees up soon: no
+    // answer, so an honest sender asks again instead of giving up.
+    if (index == kNoSlotFull)
+        SendRawReply(socketIndex, MsgServerFull, sender);
 }
 
 void UdpTransportPeer::OnUnsolicited(const uint8_t* data, int length, const PeerAddress& sender, int socketIndex)

@@ -36,6 +36,20 @@ PeerAddress ReadAddress(const uint8_t* bytes)
     address.port = uint16_t(bytes[4] | bytes[5] << 8);
     return address;
 }
+
+// A granted slot costs its sender one two-byte datagram, from any address it
+// likes: until the join request comes, one IP holds at most this many, and
+// all senders together at most half the slots.
+constexpr int kMaxUnverifiedPerIp = 2;
+// An honest sender's join request follows its grant within a round trip:
+// for this long its slot is not given to another. A sender refused meanwhile
+// asks again a second later.
+constexpr uint32_t kUnverifiedGraceMilliseconds = 1000;
+
+bool TakenBefore(const RemoteSlot& a, const RemoteSlot& b)
+{
+    return int32_t(a.connectionTime - b.connectionTime) < 0;
+}
 } // namespace
 
 void AddDeliveryStatistics(DeliveryStatistics& sum, const DeliveryStatistics& add)
@@ -107,6 +121,47 @@ int UdpTransportPeer::TakeFreeSlot(const PeerAddress& address, int socketIndex)
         return i;
     }
     return -1;
+}
+
+int UdpTransportPeer::TakeSlotForUnverified(const PeerAddress& address, int socketIndex)
+{
+    int count = 0;
+    int countOfIp = 0;
+    int oldest = -1;
+    int oldestOfIp = -1;
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        const RemoteSlot& slot = m_Slots[i];
+        if (!slot.active || slot.state != SlotState::Unverified)
+            continue;
+        ++count;
+        if (oldest < 0 || TakenBefore(slot, m_Slots[oldest]))
+            oldest = i;
+        if (slot.address.ip != address.ip)
+            continue;
+        ++countOfIp;
+        if (oldestOfIp < 0 || TakenBefore(slot, m_Slots[oldestOfIp]))
+            oldestOfIp = i;
+    }
+    // The sender that waited longest without asking to join makes room, so
+    // a flood churns its own slots and never those of systems that joined.
+    auto makeRoom = [&](int victim)
+    {
+        if (victim < 0 || m_Now - m_Slots[victim].connectionTime < kUnverifiedGraceMilliseconds)
+            return false;
+        CloseSlotNow(victim);
+        return true;
+    };
+    if (countOfIp >= kMaxUnverifiedPerIp && !makeRoom(oldestOfIp))
+        return kNoSlotYet;
+    if (countOfIp < kMaxUnverifiedPerIp && count >= std::max(1, m_SlotCount / 2) && !makeRoom(oldest))
+        return kNoSlotYet;
+    int index = TakeFreeSlot(address, socketIndex);
+    if (index < 0 && makeRoom(oldest))
+        index = TakeFreeSlot(address, socketIndex);
+    if (index < 0)
+        return oldest >= 0 ? kNoSlotYet : kNoSlotFull;
+    return index;
 }
 
 void UdpTransportPeer::CloseSlotNow(int index)

@@ -209,45 +209,73 @@ TEST(TransportPeerHostile, ARepeatedSlotRequestIsGrantedTheSameSlot)
     EXPECT_EQ(server.CountActiveSlots(), 1);
 }
 
-TEST(TransportPeerHostile, ASlotRequestFloodFillsTheSlotsUntilTheyExpire)
+TEST(TransportPeerHostile, AFloodOfSlotRequestsLeavesARealClientAbleToJoin)
 {
-    PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4, 4);
-    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 1, 0);
-    UdpTransportPeer& late = network.AddPeer("127.0.0.3", 1, 0);
-    ASSERT_TRUE(ConnectTo(client, server));
-    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 1; }));
-
-    std::vector<RawSocket*> flood;
-    for (int i = 0; i < 10; ++i)
-        flood.push_back(&network.AddRaw(("127.0.1." + std::to_string(10 + i)).c_str()));
-    for (RawSocket* raw : flood)
-        raw->Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    int granted = 0;
-    int full = 0;
-    for (RawSocket* raw : flood)
+    struct Case
     {
-        ASSERT_EQ(raw->received.size(), 1u);
-        granted += raw->received[0] == kGranted;
-        full += raw->received[0] == kFull;
+        const char* what;
+        bool oneAddress;
+        // Slots granted to a wave: two for one address, half the slots for
+        // many.
+        int granted;
+    };
+    const Case cases[] = {
+        {"from one address", true, 2},
+        {"from many addresses", false, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PeerNetwork network;
+        // Four players, and two slots to spare.
+        UdpTransportPeer& server = network.AddPeer("127.0.0.1", 6, 4);
+        UdpTransportPeer& client = network.AddPeer("127.0.0.2", 1, 0);
+        UdpTransportPeer& late = network.AddPeer("127.0.0.3", 1, 0);
+        ASSERT_TRUE(network.ConnectPeers(client, server));
+        // Forty slot requests from fresh ports at once.
+        auto burst = [&]
+        {
+            std::vector<RawSocket*> senders;
+            for (int i = 0; i < 40; ++i)
+            {
+                const std::string ip = c.oneAddress ? "127.0.1.1" : "127.0.1." + std::to_string(1 + i);
+                senders.push_back(&network.AddRaw(ip.c_str()));
+                senders.back()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
+            }
+            network.Step();
+            return senders;
+        };
+
+        // Two bursts, the second once the first one's slots had their time
+        // to send a join request: each takes the room of those before it,
+        // and nobody is told the server is full.
+        for (int wave = 0; wave < 2; ++wave)
+        {
+            SCOPED_TRACE(wave);
+            int granted = 0;
+            for (const RawSocket* raw : burst())
+            {
+                for (const PacketBytes& answer : raw->received)
+                {
+                    EXPECT_EQ(answer, kGranted);
+                    ++granted;
+                }
+            }
+            EXPECT_EQ(granted, c.granted);
+            EXPECT_EQ(server.CountActiveSlots(), 1 + c.granted);
+            network.RunFor(1500, 100);
+        }
+
+        // Right after a burst a real client still joins: its request goes
+        // unanswered until the burst's slots had their time, and asked
+        // again it takes the oldest of them.
+        burst();
+        ASSERT_TRUE(network.ConnectPeers(late, server));
+        EXPECT_FALSE(network.HasReceived(late, MsgServerFull));
+        ASSERT_TRUE(SendApp(client, 3, PeerNetwork::AddressOf(server)));
+        ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 3); }, 2000));
+        EXPECT_EQ(CountConnections(server), 2);
     }
-    EXPECT_EQ(granted, 3);
-    EXPECT_EQ(full, 7);
-    EXPECT_EQ(server.CountActiveSlots(), 4);
-
-    ASSERT_TRUE(ConnectTo(late, server));
-    ASSERT_TRUE(network.RunUntil([&] { return network.HasReceived(late, MsgServerFull); }, 2000));
-    ASSERT_TRUE(SendApp(client, 3, PeerNetwork::AddressOf(server)));
-    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 3); }, 2000));
-
-    // The granted slots never see a join request and end after ten seconds.
-    network.RunFor(10100, 10);
-    EXPECT_EQ(server.CountActiveSlots(), 1);
-    EXPECT_EQ(CountConnections(server), 1);
-    ASSERT_TRUE(ConnectTo(late, server));
-    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 2; }, 3000));
-    EXPECT_GE(server.GetStatistics(UnassignedAddress)->slotRequestsRefused, 8u);
 }
 
 TEST(TransportPeerHostile, ALongRunOfRejectedDatagramsEndsTheConnectionAndBansItsAddressAndPort)
