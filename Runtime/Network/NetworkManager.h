@@ -345,6 +345,11 @@ private:
     void HandleClientInitRequest(TransportPacket& packet, BitBuffer& stream, const PeerAddress& proxiedAddress);
     void HandleClientInit(TransportPacket& packet);
     void PlayerLeaves(const PeerAddress& address);
+    // A refusal of our join: by the remote system, the proxy, or the server
+    // behind the proxy.
+    void HandleWrongPassword(const TransportPacket& packet);
+    // Tells a proxied client, through the proxy, that it cannot join.
+    void RefuseProxiedJoin(const PeerAddress& client);
     int TakeStateSlot();
     // Handlers that later subsystems provide (state, buffered calls, the
     // master server, the proxy's answer); until then the message is logged
