@@ -668,7 +668,7 @@ DeliveryLayer::Arrival DeliveryLayer::JudgeOrdered(const ReceivedBlock& block, D
     // message arrived. Refused now, it would never come again.
     const bool takenUnordered = std::find(m_UnorderedNumbers.begin(), m_UnorderedNumbers.end(), block.messageNumber) !=
                                 m_UnorderedNumbers.end();
-    return takenUnordered ? Arrival::New : Arrival::Ignore;
+    return takenUnordered ? Arrival::Reclaimed : Arrival::Ignore;
 }
 
 void DeliveryLayer::HandleBlock(const ReceivedBlock& block, const PeerAddress& address, uint64_t now,
@@ -677,7 +677,8 @@ void DeliveryLayer::HandleBlock(const ReceivedBlock& block, const PeerAddress& a
     Arrival arrival = Judge(block);
     // Refused before it is acknowledged, so a reliable sender sends it again
     // once there is room, and nothing ordered is lost.
-    if (arrival == Arrival::New && m_HeldBytes + GetHeldCostOfArrival(block) > m_HeldBytesLimit)
+    if ((arrival == Arrival::New || arrival == Arrival::Reclaimed) &&
+        m_HeldBytes + GetHeldCostOfArrival(block) > m_HeldBytesLimit)
         arrival = Arrival::Ignore;
     if (arrival == Arrival::Ignore)
     {
@@ -713,6 +714,9 @@ void DeliveryLayer::HandleBlock(const ReceivedBlock& block, const PeerAddress& a
         if (m_UnorderedNumbers.size() > kUnorderedNumbersKept)
             m_UnorderedNumbers.pop_front();
     }
+    // The number is the ordered message's now: no other copy reclaims it.
+    if (arrival == Arrival::Reclaimed)
+        std::erase(m_UnorderedNumbers, record->messageNumber);
     if (arrival == Arrival::Duplicate)
     {
         ++m_Statistics.duplicateMessages;

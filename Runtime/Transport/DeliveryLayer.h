@@ -169,11 +169,13 @@ private:
     bool AcknowledgesOnlySentNumbers(const std::vector<AckRange>& ranges) const;
     void ApplyAcks(const std::vector<AckRange>& ranges, uint32_t remoteTime, uint64_t now);
     void MeasureRoundTrip(uint32_t remoteTime, uint64_t now);
-    // What a received block is: a message to take, a copy of one taken to
+    // What a received block is: a message to take (Reclaimed: under a number
+    // a damaged unordered copy took first), a copy of one taken to
     // acknowledge again, or something to drop unacknowledged.
     enum class Arrival
     {
         New,
+        Reclaimed,
         Duplicate,
         Ignore,
     };

@@ -642,8 +642,11 @@ TEST(DeliveryLayer, AnOrderedMessageNeedsANewNumberAndAFreePlace)
         {"again under its own number", {Ordered(0, 0), Ordered(2, 2)}, {}, {{0, 0}, {2, 2}}},
         {"the message of the free place", {Ordered(1, 1)}, {1}, {{0, 2}}},
         // An unordered copy took number 1 before the message itself came:
-        // the message still fills its place.
-        {"a number an unordered copy took first", {{.number = 1, .data = {0x11}}, Ordered(1, 1)}, {0x11, 1}, {{0, 2}}},
+        // the message still fills its place, and no copy after it another.
+        {"a number an unordered copy took first",
+         {{.number = 1, .data = {0x11}}, Ordered(1, 1), Ordered(1, 3)},
+         {0x11, 1},
+         {{0, 2}}},
         {"an unreliable one does the same", {Block{data}, Ordered(6, 1)}, {0x66, 1}, {{0, 0}, {2, 2}, {6, 6}}},
     };
     for (const Case& test : cases)
