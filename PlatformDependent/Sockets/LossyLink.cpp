@@ -1,6 +1,7 @@
 #include "PlatformDependent/Sockets/LossyLink.h"
 
 #include "PlatformDependent/Sockets/DatagramSend.h"
+#include "PlatformDependent/Sockets/Sockets.h"
 #include "PlatformDependent/Sockets/TransportClock.h"
 
 #include <algorithm>
@@ -47,16 +48,61 @@ bool ReleasesFirst(const HeldDatagram& a, const HeldDatagram& b)
     return std::tie(a.releaseMicroseconds, a.sequence, a.copy) < std::tie(b.releaseMicroseconds, b.sequence, b.copy);
 }
 
+// Damage in one of the ways LossyLink.h lists; the bytes always change.
+std::vector<uint8_t> Damage(const uint8_t* bytes, int length, LinkRandom& random)
+{
+    std::vector<uint8_t> damaged(bytes, bytes + length);
+    auto at = [&](size_t size) { return size_t(random.Next() % size); };
+    auto other = [&](uint8_t byte) { return uint8_t(byte ^ (1 + random.Next() % 255)); };
+    const uint64_t kind = random.Next() % 5;
+    if (damaged.size() >= size_t(kMaxDatagramBytes) && kind == 4)
+        damaged.back() = other(damaged.back());
+    else if (kind == 4 || damaged.empty())
+    {
+        // Never past what a socket receives.
+        for (uint64_t added = 1 + random.Next() % 16; added > 0 && damaged.size() < size_t(kMaxDatagramBytes); --added)
+            damaged.push_back(uint8_t(random.Next()));
+    }
+    else if (kind == 3 && damaged.size() > 1)
+        damaged.resize(1 + at(damaged.size() - 1));
+    else if (kind == 2)
+    {
+        for (size_t i = at(damaged.size()), end = std::min(damaged.size(), i + 2 + at(7)); i < end; ++i)
+            damaged[i] = other(damaged[i]);
+    }
+    else if (kind == 1)
+    {
+        uint8_t& byte = damaged[at(damaged.size())];
+        byte = other(byte);
+    }
+    else
+    {
+        // Distinct bits, so no flip undoes another.
+        const size_t first = at(damaged.size() * 8);
+        const uint64_t flips = 1 + random.Next() % 3;
+        for (uint64_t i = 0; i < flips; ++i)
+        {
+            const size_t bit = (first + i * 7) % (damaged.size() * 8);
+            damaged[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+        }
+    }
+    return damaged;
+}
+
 struct Link
 {
+    // The damage has a random source of its own: a link without damage
+    // decides exactly as it did before the damage existed.
     explicit Link(const LossyLinkSettings& settings)
         : settings(settings)
         , random(settings.seed)
+        , damageRandom(settings.seed ^ 0xD1B54A32D192ED03ull)
     {
     }
 
     LossyLinkSettings settings;
     LinkRandom random;
+    LinkRandom damageRandom;
     uint32_t nextSequence = 0;
     std::vector<HeldDatagram> held; // in release order
     std::vector<LossyLinkRecord> tap;
@@ -162,7 +208,15 @@ bool SendThroughLossyLink(int socket, const void* data, int length, uint32_t ip,
                            reordered,
                            0,
                            {0, 0},
-                           std::vector<uint8_t>(bytes, bytes + length)};
+                           std::vector<uint8_t>(bytes, bytes + length),
+                           0,
+                           0};
+    auto hold = [&](uint64_t release, int copy, std::vector<uint8_t> copyBytes)
+    {
+        HeldDatagram datagram{release, record.sequence, copy, record.target, std::move(copyBytes)};
+        link.held.insert(std::upper_bound(link.held.begin(), link.held.end(), datagram, ReleasesFirst),
+                         std::move(datagram));
+    };
     if (!lost)
     {
         record.copies = duplicated ? 2 : 1;
@@ -171,11 +225,16 @@ bool SendThroughLossyLink(int socket, const void* data, int length, uint32_t ip,
         for (int copy = 0; copy < record.copies; ++copy)
         {
             record.releaseMicroseconds[copy] = now + delay + jitter[copy];
-            HeldDatagram datagram{record.releaseMicroseconds[copy], record.sequence, copy, record.target,
-                                  std::vector<uint8_t>(bytes, bytes + length)};
-            link.held.insert(std::upper_bound(link.held.begin(), link.held.end(), datagram, ReleasesFirst),
-                             std::move(datagram));
+            const bool damaged = settings.damageRate > 0.0 && link.damageRandom.Unit() < settings.damageRate;
+            record.damaged += damaged ? 1 : 0;
+            hold(record.releaseMicroseconds[copy], copy,
+                 damaged ? Damage(bytes, length, link.damageRandom) : std::vector<uint8_t>(bytes, bytes + length));
         }
+        // Within a millisecond after the datagram itself.
+        record.injected = std::max(settings.injectedCopies, 0);
+        for (int copy = 0; copy < record.injected; ++copy)
+            hold(record.releaseMicroseconds[0] + 1 + link.damageRandom.Next() % 1000, 2 + copy,
+                 Damage(bytes, length, link.damageRandom));
     }
     link.tap.push_back(record);
     ReleaseDue(socket, link, now);

@@ -9,8 +9,9 @@
 // no privileges, no kernel queueing discipline. A link attached to a socket
 // decides, for each datagram when it is sent, whether it is lost,
 // duplicated or held back, and how long each copy is delayed (a base delay
-// plus jitter). The decisions come from the link's seed alone, so a seed
-// gives the same pattern on every run. Delayed datagrams leave when the
+// plus jitter), and whether it arrives damaged or with damaged copies of it
+// beside it. The decisions come from the link's seed alone, so a seed gives
+// the same pattern on every run. Delayed datagrams leave when the
 // transport clock (real or a test's) reaches their time: at the next send
 // through the link, receive on any socket, or ReleaseDueDatagrams call.
 // A tap records every decision and every release.
@@ -31,7 +32,19 @@ struct LossyLinkSettings
     // Every datagram to this address is lost, as behind a router that lets
     // nothing through to it; the others go as the rates decide.
     PeerAddress blockedTarget = UnassignedAddress;
+    // The share of datagrams (and of their network copies) that arrive
+    // damaged instead of whole.
+    double damageRate = 0.0;
+    // Damaged copies of every datagram the link lets through, each sent a
+    // moment after the datagram itself, as a hostile relay on the path
+    // would inject them.
+    int injectedCopies = 0;
 };
+
+// The ways the link damages a datagram, one picked at random each time:
+// one to three bits flipped, a byte or a run of up to eight bytes
+// overwritten, the end cut off (at least one byte stays), or up to sixteen
+// random bytes appended.
 
 struct LossyLinkRecord
 {
@@ -43,6 +56,8 @@ struct LossyLinkRecord
     int copies;                      // 0 when lost, 2 when duplicated
     uint64_t releaseMicroseconds[2]; // when each copy leaves
     std::vector<uint8_t> bytes;      // what was sent, as an eavesdropper sees it
+    int damaged;                     // how many of the copies arrive damaged
+    int injected;                    // damaged copies sent beside them
 };
 
 // Attaches a link to the socket, replacing one it had (its held datagrams

@@ -9,6 +9,7 @@
 #include "Runtime/Network/HostAddresses.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Serialize/SerializedClass.h"
+#include "Runtime/Transport/HostRowColumns.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPacket.h"
 #include "Runtime/Transport/TransportPeer.h"
@@ -48,21 +49,7 @@ enum HostRowCell
     kCellPort,
     kCellComment,
 };
-struct HostRowColumn
-{
-    const char* name;
-    uint8_t type;
-};
-constexpr HostRowColumn kHostRowColumns[MasterServerInterface::kHostRowCells] = {
-    {"NAT", kTableNumeric},
-    {"Game name", kTableText},
-    {"Connected players", kTableNumeric},
-    {"Player limit", kTableNumeric},
-    {"Password protected", kTableNumeric},
-    {"IP address", kTableBinary},
-    {"Port", kTableNumeric},
-    {"Comment", kTableText},
-};
+static_assert(MasterServerInterface::kHostRowCells == kHostRowColumnCount);
 
 uint64_t NowSeconds()
 {

@@ -324,6 +324,7 @@ void NetworkManager::ResetConnectionState()
     m_ConnectByPingPending = false;
     m_RelayPort = 0;
     m_UsedStateSlots.clear();
+    m_ForeignViewCallers.clear();
     for (NetworkView* view : m_AllViews)
         view->OnDisconnected();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/Ping.h"
+#include "Runtime/Network/SenderLogLimit.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/GUID.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,11 @@ private:
     void HandleClientInitRequest(TransportPacket& packet, BitBuffer& stream, const PeerAddress& proxiedAddress);
     void HandleClientInit(TransportPacket& packet);
     void PlayerLeaves(const PeerAddress& address);
+    // A refusal of our join: by the remote system, the proxy, or the server
+    // behind the proxy.
+    void HandleWrongPassword(const TransportPacket& packet);
+    // Tells a proxied client, through the proxy, that it cannot join.
+    void RefuseProxiedJoin(const PeerAddress& client);
     int TakeStateSlot();
     // Handlers that later subsystems provide (state, buffered calls, the
     // master server, the proxy's answer); until then the message is logged
@@ -376,6 +383,10 @@ private:
     void DeliverOnNetworkInstantiate(Component& component, const NetworkMessageInfo& info);
     // The enabled view with the id, or null; nothing is logged.
     NetworkView* FindView(const NetworkViewID& id) const;
+    // On the server: whether `sender` is the player who owns every one of
+    // the ids, as it must be to instantiate or destroy views under them. A
+    // refusal is logged once per sender.
+    bool SenderOwnsViews(const PeerAddress& sender, const std::vector<NetworkViewID>& ids, const char* call);
 
     // The transport procedures for view id batches.
     void OnRequestViewIDBatch(const PeerAddress& sender);
@@ -432,6 +443,11 @@ private:
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
     uint32_t m_LastRefusalReport = 0;
+    // Datagrams a connection's layer rejected, logged at most once a second
+    // per connection: its remote system decides how many there are.
+    SenderLogLimit m_TamperLog;
+    // Senders whose calls on views of others were refused and logged.
+    std::set<PeerAddress> m_ForeignViewCallers;
     uint64_t m_ReportedRefusals[3] = {0, 0, 0};
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";

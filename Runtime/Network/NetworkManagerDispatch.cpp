@@ -57,6 +57,9 @@ void NetworkManager::NetworkUpdate()
         if (m_MessageQueueRunning)
             m_Packet = m_Peer->ReceiveAny();
     }
+    for (const SenderLogLimit::Repeats& repeats : m_TamperLog.TakeDue(GetTime()))
+        LogError(FormatString("A packet has been tampered with in transit, repeated %llu times from %s.",
+                              static_cast<unsigned long long>(repeats.count), repeats.sender.ToString()));
     if (m_Peer->IsRunning())
     {
         ReportRefusals();
@@ -143,15 +146,11 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
         HandleConnectFailure(MsgBanned, "We are banned from the system we attempted to connect to.");
         return true;
     case MsgWrongPassword:
-        HandleConnectFailure(MsgWrongPassword,
-                             packet.sender == m_ProxyAddress
-                                 ? "The proxy server is using a password and has refused our connection "
-                                   "because we did not set it correctly."
-                                 : "The remote system is using a password and has refused our connection "
-                                   "because we did not set the correct password.");
+        HandleWrongPassword(packet);
         return true;
     case MsgTampered:
-        LogError("A packet has been tampered with in transit.");
+        if (m_TamperLog.Take(packet.sender, GetTime()))
+            LogError("A packet has been tampered with in transit.");
         return true;
     case MsgProbeReply:
         HandleProbeReply(packet);
@@ -232,6 +231,27 @@ void NetworkManager::HandleConnectFailure(int code, const char* text)
 {
     LogError(text);
     SendScriptMessage(EngineMessages::kOnFailedToConnect, MessageData::FromInt("NetworkConnectionError", code));
+}
+
+void NetworkManager::HandleWrongPassword(const TransportPacket& packet)
+{
+    if (!(packet.sender == m_ProxyAddress))
+    {
+        HandleConnectFailure(MsgWrongPassword, "The remote system is using a password and has refused our connection "
+                                               "because we did not set the correct password.");
+        return;
+    }
+    // Over the standing connection to the proxy it is the server behind it
+    // that refused; the proxy itself refuses while we are still joining it.
+    if (m_Peer->ConnectedAddressAt(packet.slotIndex) != packet.sender)
+    {
+        HandleConnectFailure(MsgWrongPassword, "The proxy server is using a password and has refused our connection "
+                                               "because we did not set it correctly.");
+        return;
+    }
+    m_Peer->CloseConnection(m_ProxyAddress, true, 0);
+    HandleConnectFailure(MsgWrongPassword, "The server is using a password and has refused our connection through "
+                                           "the proxy, which cannot pass a password on.");
 }
 
 void NetworkManager::HandleJoinFailed(TransportPacket& packet)
@@ -399,6 +419,7 @@ void NetworkManager::PlayerLeaves(const PeerAddress& address)
         return;
     }
     found->disconnecting = true;
+    m_ForeignViewCallers.erase(address);
     const int player = found->playerID;
     const int slot = found->stateSlot;
     SendScriptMessage(EngineMessages::kOnPlayerDisconnected, PlayerArgument(player));
@@ -461,9 +482,12 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
         return;
     case MsgPeerClosed:
     {
+        // A client refused before it joined is nobody who leaves.
         const NetworkPlayerRecord* record = FindPlayer(relayed);
-        NetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s",
-                    record != nullptr ? record->playerID : -1, relayed.ToString());
+        if (record == nullptr)
+            return;
+        NetworkInfo("A proxied client has disconnected from this server. Player ID %d, IP %s", record->playerID,
+                    relayed.ToString());
         PlayerLeaves(relayed);
         return;
     }
@@ -478,6 +502,11 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
         int32_t proxyVersion = 0;
         stream.Read(proxyVersion);
         NetworkTrace("Proxy version %d", proxyVersion);
+        if (!GetIncomingPassword().empty())
+        {
+            RefuseProxiedJoin(relayed);
+            return;
+        }
         HandleClientInitRequest(packet, stream, relayed);
         return;
     }
@@ -485,6 +514,19 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
         ReportUnhandled("Unhandled relayed message %d from %s", *inner, relayed);
         return;
     }
+}
+
+void NetworkManager::RefuseProxiedJoin(const PeerAddress& client)
+{
+    // A join through the proxy carries no password: letting it in would
+    // open a protected server to anyone who knows the proxy.
+    LogError(FormatString("Refused the proxied client %s: this server uses a password, which a connection through "
+                          "the proxy cannot pass on.",
+                          client.ToString()));
+    BitBuffer refusal;
+    WriteProxyToClientHeader(refusal, client);
+    refusal.Write(uint8_t(MsgWrongPassword));
+    m_Peer->SendStream(refusal, SendPriority::High, SendReliability::ReliableOrdered, 0, m_ProxyAddress, false);
 }
 
 int NetworkManager::TakeStateSlot()

@@ -15,6 +15,7 @@
 #include "Runtime/Transport/TransportPeer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -280,6 +281,8 @@ void NetworkManager::OnNetworkInstantiate(const uint8_t* data, int bitLength, co
         NetworkInfo("Network.Instantiate was ignored since the group of the network view is disabled.");
         return;
     }
+    if (IsServer() && !SenderOwnsViews(sender, payload.viewIDs, kInstantiateCall))
+        return;
     const int senderID = from->playerID;
     InstantiateLocally(payload, sender, time);
     if (!IsServer())
@@ -322,6 +325,9 @@ void NetworkManager::OnNetworkDestroy(const uint8_t* data, int bitLength, const 
     NetworkViewID id;
     const bool read = id.Read(received.stream);
     NetworkTrace("Network destroying view ID '%s'", id.ToString().c_str());
+    // The server answers for every view: a client takes away only its own.
+    if (read && IsServer() && !SenderOwnsViews(sender, {id}, kDestroyCall))
+        return;
     int group = 0;
     NetworkView* view = read ? FindView(id) : nullptr;
     if (view == nullptr)
@@ -339,6 +345,22 @@ void NetworkManager::OnNetworkDestroy(const uint8_t* data, int bitLength, const 
     }
     if (IsServer())
         BroadcastRPC(kDestroyCall, received.stream, sender, time != 0 ? &time : nullptr, group);
+}
+
+bool NetworkManager::SenderOwnsViews(const PeerAddress& sender, const std::vector<NetworkViewID>& ids, const char* call)
+{
+    const NetworkPlayerRecord* from = FindPlayer(sender);
+    const int player = from != nullptr ? from->playerID : -1;
+    const auto foreign =
+        std::find_if(ids.begin(), ids.end(), [&](const NetworkViewID& id) { return GetViewIDOwner(id) != player; });
+    if (player >= 0 && foreign == ids.end())
+        return true;
+    // The sender decides how often this happens: one line each.
+    if (m_ForeignViewCallers.insert(sender).second)
+        NetworkError("Refused %s from player %d (%s) for view ID '%s', which it does not own. Further refusals of its "
+                     "calls are not logged.",
+                     call, player, sender.ToString(), foreign != ids.end() ? foreign->ToString().c_str() : "none");
+    return false;
 }
 
 void NetworkManager::DestroyPlayerObjects(int player)

@@ -26,7 +26,6 @@ void BanList::Ban(const std::string& text, uint32_t milliseconds, uint32_t now)
     if (text.empty() || text.size() > kMaxTextLength)
         return;
     const std::lock_guard<std::mutex> lock(m_Lock);
-    ForgetAutomatic(text);
     const uint32_t expiry = ExpiryOf(milliseconds, now);
     for (Pattern& pattern : m_Patterns)
     {
@@ -39,16 +38,11 @@ void BanList::Ban(const std::string& text, uint32_t milliseconds, uint32_t now)
     m_Patterns.push_back({text, expiry});
 }
 
-void BanList::BanAutomatically(const std::string& ip, uint32_t milliseconds, uint32_t now)
+void BanList::BanAutomatically(const PeerAddress& address, uint32_t milliseconds, uint32_t now)
 {
-    if (ip.empty() || ip.size() > kMaxTextLength)
-        return;
     const std::lock_guard<std::mutex> lock(m_Lock);
-    for (const Pattern& pattern : m_Patterns)
-        if (pattern.text == ip)
-            return;
     const uint32_t expiry = ExpiryOf(milliseconds, now);
-    if (auto found = m_Automatic.find(ip); found != m_Automatic.end())
+    if (auto found = m_Automatic.find(address); found != m_Automatic.end())
     {
         found->second.expiry = expiry;
         return;
@@ -57,8 +51,8 @@ void BanList::BanAutomatically(const std::string& ip, uint32_t milliseconds, uin
         ForgetOldestAutomatic();
     if (m_AutomaticLimit <= 0)
         return;
-    m_Automatic.emplace(ip, AutomaticBan{expiry, m_NextOrder});
-    m_AutomaticOrder.emplace(m_NextOrder++, ip);
+    m_Automatic.emplace(address, AutomaticBan{expiry, m_NextOrder});
+    m_AutomaticOrder.emplace(m_NextOrder++, address);
 }
 
 void BanList::Unban(const std::string& text)
@@ -75,16 +69,28 @@ void BanList::Clear()
     m_AutomaticOrder.clear();
 }
 
-bool BanList::IsBanned(const std::string& ip, uint32_t now, bool includeAutomatic)
+bool BanList::IsBanned(const std::string& ip, uint32_t now)
 {
     const std::lock_guard<std::mutex> lock(m_Lock);
-    std::erase_if(m_Patterns, [&](const Pattern& pattern) { return HasExpired(pattern.expiry, now); });
-    if (auto found = m_Automatic.find(ip); includeAutomatic && found != m_Automatic.end())
+    return MatchesPattern(ip, now);
+}
+
+bool BanList::IsBanned(const PeerAddress& sender, uint32_t now, bool includeAutomatic)
+{
+    const std::lock_guard<std::mutex> lock(m_Lock);
+    if (auto found = m_Automatic.find(sender); includeAutomatic && found != m_Automatic.end())
     {
         if (!HasExpired(found->second.expiry, now))
             return true;
-        ForgetAutomatic(ip);
+        ForgetAutomatic(sender);
     }
+    // Most senders are judged without a single pattern to match.
+    return !m_Patterns.empty() && MatchesPattern(sender.ToString(false), now);
+}
+
+bool BanList::MatchesPattern(const std::string& ip, uint32_t now)
+{
+    std::erase_if(m_Patterns, [&](const Pattern& pattern) { return HasExpired(pattern.expiry, now); });
     return std::any_of(m_Patterns.begin(), m_Patterns.end(),
                        [&](const Pattern& pattern) { return Matches(pattern.text, ip); });
 }
@@ -103,9 +109,9 @@ int BanList::GetAutomaticCount() const
     return int(m_Automatic.size());
 }
 
-void BanList::ForgetAutomatic(const std::string& ip)
+void BanList::ForgetAutomatic(const PeerAddress& address)
 {
-    const auto found = m_Automatic.find(ip);
+    const auto found = m_Automatic.find(address);
     if (found == m_Automatic.end())
         return;
     m_AutomaticOrder.erase(found->second.order);

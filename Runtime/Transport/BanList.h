@@ -1,10 +1,11 @@
 #pragma once
 
+#include "PlatformDependent/Sockets/PeerAddress.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // The addresses a transport peer refuses, by their dotted text. Times are
@@ -14,9 +15,10 @@
 // Bans the application sets are patterns: a text matches an address when it
 // equals it, or when at the first position where they differ the text has
 // an asterisk and the address goes on ("192.168.*" bans a range). Bans the
-// peer sets itself, against a sender that misbehaves, are single addresses;
-// a flood of spoofed senders could otherwise grow them without end, so at
-// most a set number are kept and the oldest goes first.
+// peer sets itself, against a connection that misbehaved after its
+// handshake, name that address and port alone: everyone else behind the same
+// router or carrier address keeps their way in. At most a set number are
+// kept and the oldest goes first.
 //
 // Thread-safe: the application sets bans while the update thread checks
 // every datagram's sender; one lock guards the list.
@@ -30,17 +32,19 @@ public:
     // banned gets the new expiry. Texts empty or over 15 characters are
     // ignored.
     void Ban(const std::string& text, uint32_t milliseconds, uint32_t now);
-    // The peer's own ban of one address; renews an automatic ban of it, and
-    // leaves one the application set as it is.
-    void BanAutomatically(const std::string& ip, uint32_t milliseconds, uint32_t now);
+    // The peer's own ban of one address and port; renews an automatic ban
+    // of it.
+    void BanAutomatically(const PeerAddress& address, uint32_t milliseconds, uint32_t now);
     // Removes the application's ban with exactly this text.
     void Unban(const std::string& text);
     void Clear();
-    // Drops expired entries on the way. Without includeAutomatic only the
+    // Whether the application's bans cover the dotted IP text; drops
+    // expired entries on the way.
+    bool IsBanned(const std::string& ip, uint32_t now);
+    // The same for a sender, and without includeAutomatic only the
     // application's bans count: a sender that holds a connection is judged
-    // by those alone, since one spoofed datagram bearing its address could
-    // otherwise earn it an automatic ban and cost it the connection.
-    bool IsBanned(const std::string& ip, uint32_t now, bool includeAutomatic = true);
+    // by those alone.
+    bool IsBanned(const PeerAddress& sender, uint32_t now, bool includeAutomatic);
 
     void SetAutomaticLimit(int limit);
     int GetAutomaticCount() const;
@@ -60,14 +64,15 @@ private:
     static uint32_t ExpiryOf(uint32_t milliseconds, uint32_t now);
     static bool HasExpired(uint32_t expiry, uint32_t now) { return expiry != 0 && now >= expiry; }
     static bool Matches(const std::string& pattern, const std::string& ip);
-    void ForgetAutomatic(const std::string& ip);
+    bool MatchesPattern(const std::string& ip, uint32_t now);
+    void ForgetAutomatic(const PeerAddress& address);
     void ForgetOldestAutomatic();
 
     mutable std::mutex m_Lock;
     std::vector<Pattern> m_Patterns;
-    std::unordered_map<std::string, AutomaticBan> m_Automatic;
+    std::map<PeerAddress, AutomaticBan> m_Automatic;
     // The automatic bans from oldest to newest.
-    std::map<uint64_t, std::string> m_AutomaticOrder;
+    std::map<uint64_t, PeerAddress> m_AutomaticOrder;
     uint64_t m_NextOrder = 0;
     int m_AutomaticLimit = kDefaultAutomaticLimit;
 };

@@ -108,6 +108,8 @@ bool ReadAcks(BitBuffer& in, uint32_t& outRemoteTime, std::vector<AckRange>& out
             return false;
         if (range.max < range.min)
             return false;
+        if (!outRanges.empty() && (range.min == 0 || outRanges.back().max >= range.min - 1))
+            return false;
         outRanges.push_back(range);
     }
     return true;

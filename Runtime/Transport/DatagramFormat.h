@@ -54,7 +54,9 @@ int GetBlockEndBits(const DeliveryRecord& record, int startBits);
 
 // Reads the acknowledgement part after a hasAcks bit of 1. False when it is
 // malformed (cut short, more ranges than the bits left could hold, a range
-// whose max is below its min); the ranges are then not to be used.
+// whose max is below its min, ranges out of order or touching: the sender
+// writes them from its sorted, merged list); the ranges are then not to be
+// used.
 bool ReadAcks(BitBuffer& in, uint32_t& outRemoteTime, std::vector<AckRange>& outRanges);
 
 // A block as read, its data still in the datagram.

@@ -38,6 +38,12 @@ bool IsOlderIndex(uint32_t n, uint32_t w)
     return n < w || n >= w + 0x80000000u;
 }
 
+// Is index n within the window around the expected index w, either way.
+bool IsNearIndex(uint32_t n, uint32_t w)
+{
+    return n - w <= DeliveryLayer::kIndexWindow || w - n <= DeliveryLayer::kIndexWindow;
+}
+
 void AppendBits(uint8_t* out, uint64_t& bitPosition, const uint8_t* source, int bits)
 {
     if ((bitPosition & 7) == 0)
@@ -79,6 +85,7 @@ void DeliveryLayer::StartOver()
     }
     m_Statistics = DeliveryStatistics();
     m_MessageCounter = 0;
+    m_NumbersGiven = 0;
     m_SplitCounter = 0;
     m_SendCounter = 0;
     m_SendInterval = kStartSendInterval;
@@ -124,6 +131,7 @@ void DeliveryLayer::FreeMessages()
     m_Delayed.clear();
     m_Acks.Clear();
     m_DuplicateFilter.Clear();
+    m_UnorderedNumbers.clear();
     m_HeldBytes = 0;
     m_FragmentsHeld = 0;
     m_EarlyHeld = 0;
@@ -189,6 +197,15 @@ bool DeliveryLayer::Send(std::unique_ptr<uint8_t[]> data, int bitLength, SendPri
 
     const int64_t fragmentBytes = GetFragmentBytes(reliability, budget);
     const int64_t bytes = (int64_t(bitLength) + 7) / 8;
+    if ((bytes - 1) / fragmentBytes + 1 > int64_t(kMaxFragments))
+    {
+        // Taken back: the index was already given to it.
+        if (IsNewestOnly(reliability))
+            --state.newestWriteIndex;
+        else if (reliability == SendReliability::ReliableOrdered)
+            --state.orderedWriteIndex;
+        return false;
+    }
     const uint32_t count = uint32_t((bytes - 1) / fragmentBytes + 1);
     const uint16_t splitId = m_SplitCounter++;
     for (uint32_t i = 0; i < count; ++i)
@@ -290,6 +307,8 @@ DeliveryLayer::Built DeliveryLayer::BuildDatagram(int mtu, uint64_t now, bool ac
                 break;
             queue.pop_front();
             record->messageNumber = m_MessageCounter++;
+            ++m_NumbersGiven;
+            record->firstSendTime = nowMilliseconds;
             record->datagramNumber = m_SendCounter;
             write(*record);
             wroteUrgent = wroteUrgent || record->priority != SendPriority::Low;
@@ -458,7 +477,7 @@ bool DeliveryLayer::HandleDatagram(const uint8_t* data, int length, const PeerAd
     if (hasAcks)
     {
         uint32_t remoteTime = 0;
-        if (!ReadAcks(in, remoteTime, m_ReceivedRanges))
+        if (!ReadAcks(in, remoteTime, m_ReceivedRanges) || !AcknowledgesOnlySentNumbers(m_ReceivedRanges))
             return reject();
         ApplyAcks(m_ReceivedRanges, remoteTime, now);
     }
@@ -481,8 +500,25 @@ bool DeliveryLayer::HandleDatagram(const uint8_t* data, int length, const PeerAd
     return true;
 }
 
+bool DeliveryLayer::AcknowledgesOnlySentNumbers(const std::vector<AckRange>& ranges) const
+{
+    // The numbers this side has given out are the ones just below the
+    // counter; the other side can have received no other.
+    const uint64_t given = std::min<uint64_t>(m_NumbersGiven, 0x80000000u);
+    return std::all_of(ranges.begin(), ranges.end(),
+                       [&](const AckRange& range) {
+                           return m_MessageCounter - 1 - range.max < given && m_MessageCounter - 1 - range.min < given;
+                       });
+}
+
 void DeliveryLayer::ApplyAcks(const std::vector<AckRange>& ranges, uint32_t remoteTime, uint64_t now)
 {
+    // The other side echoes the time of the last datagram it got from us: a
+    // message first sent after that cannot be one it acknowledges. Damaged
+    // copies of its datagrams could otherwise acknowledge messages still on
+    // their way, and a message that is then lost would never be sent again.
+    const uint32_t nowMilliseconds = uint32_t(now / 1000);
+    const uint32_t latest = int32_t(remoteTime - nowMilliseconds) < 0 ? remoteTime : nowMilliseconds;
     // Walking the index from each range's min means a range as wide as the
     // number space costs no more than the records it finds.
     uint64_t acknowledged = 0;
@@ -491,6 +527,11 @@ void DeliveryLayer::ApplyAcks(const std::vector<AckRange>& ranges, uint32_t remo
         uint64_t found = 0;
         for (auto it = m_ResendIndex.lower_bound(range.min); it != m_ResendIndex.end() && it->first <= range.max;)
         {
+            if (int32_t(it->second->firstSendTime - latest) > 0)
+            {
+                ++it;
+                continue;
+            }
             it->second->nextActionTime = 0;
             if (it->second->priority != SendPriority::Low)
                 --m_UrgentInFlight;
@@ -573,14 +614,73 @@ int64_t DeliveryLayer::GetHeldCostOfArrival(const ReceivedBlock& block) const
     return 0;
 }
 
+DeliveryLayer::Arrival DeliveryLayer::Judge(const ReceivedBlock& block) const
+{
+    const DuplicateFilter::Verdict verdict = m_DuplicateFilter.Check(block.messageNumber);
+    // A fragment that contradicts itself or its message, or stands where
+    // another number's fragment already is, is no sender's: were its number
+    // acknowledged, the message that truly has it would never come.
+    if (block.isSplit)
+    {
+        if (block.splitIndex >= block.splitCount || block.splitCount > kMaxFragments)
+            return Arrival::Ignore;
+        const auto entry = m_Splits.find(block.splitId);
+        if (entry != m_Splits.end())
+        {
+            if (entry->second.splitCount != block.splitCount)
+                return Arrival::Ignore;
+            const auto held = entry->second.fragments.find(block.splitIndex);
+            if (held != entry->second.fragments.end())
+                return held->second->messageNumber == block.messageNumber ? Arrival::Duplicate : Arrival::Ignore;
+        }
+    }
+    if (block.reliability == SendReliability::ReliableOrdered)
+        return JudgeOrdered(block, verdict);
+    if (verdict == DuplicateFilter::Verdict::TooFarAhead || verdict == DuplicateFilter::Verdict::TooFarBehind)
+        return Arrival::Ignore;
+    if (IsNewestOnly(block.reliability) &&
+        !IsNearIndex(block.orderingIndex, m_Channels[block.orderingChannel].newestReadIndex))
+        return Arrival::Ignore;
+    return verdict == DuplicateFilter::Verdict::Duplicate ? Arrival::Duplicate : Arrival::New;
+}
+
+DeliveryLayer::Arrival DeliveryLayer::JudgeOrdered(const ReceivedBlock& block, DuplicateFilter::Verdict verdict) const
+{
+    // An ordered message needs both a new number and a place of its channel
+    // not yet taken. A damaged copy of another datagram's message keeps one
+    // of the two: taken, its new number would be acknowledged for the
+    // message that truly has it, or its place would go to the wrong message.
+    const Channel& channel = m_Channels[block.orderingChannel];
+    if (!IsNearIndex(block.orderingIndex, channel.orderedReadIndex))
+        return Arrival::Ignore;
+    const bool placed =
+        IsOlderIndex(block.orderingIndex, channel.orderedReadIndex) || channel.early.contains(block.orderingIndex);
+    if (verdict == DuplicateFilter::Verdict::New)
+        return placed ? Arrival::Ignore : Arrival::New;
+    if (verdict != DuplicateFilter::Verdict::Duplicate)
+        return Arrival::Ignore;
+    // Another copy of a message placed under its own number is acknowledged
+    // again, in case the first acknowledgement was lost.
+    if (placed)
+        return Arrival::Duplicate;
+    // A new place under a number an unordered message took: that one was a
+    // damaged copy, and its acknowledgement made the sender think this
+    // message arrived. Refused now, it would never come again.
+    const bool takenUnordered = std::find(m_UnorderedNumbers.begin(), m_UnorderedNumbers.end(), block.messageNumber) !=
+                                m_UnorderedNumbers.end();
+    return takenUnordered ? Arrival::Reclaimed : Arrival::Ignore;
+}
+
 void DeliveryLayer::HandleBlock(const ReceivedBlock& block, const PeerAddress& address, uint64_t now,
                                 std::span<DeliveryHook* const> hooks)
 {
+    Arrival arrival = Judge(block);
     // Refused before it is acknowledged, so a reliable sender sends it again
     // once there is room, and nothing ordered is lost.
-    const DuplicateFilter::Verdict verdict = m_DuplicateFilter.Check(block.messageNumber);
-    if (verdict == DuplicateFilter::Verdict::TooFarAhead || verdict == DuplicateFilter::Verdict::TooFarBehind ||
-        (verdict == DuplicateFilter::Verdict::New && m_HeldBytes + GetHeldCostOfArrival(block) > m_HeldBytesLimit))
+    if ((arrival == Arrival::New || arrival == Arrival::Reclaimed) &&
+        m_HeldBytes + GetHeldCostOfArrival(block) > m_HeldBytesLimit)
+        arrival = Arrival::Ignore;
+    if (arrival == Arrival::Ignore)
     {
         ++m_Statistics.messagesDropped;
         return;
@@ -607,8 +707,17 @@ void DeliveryLayer::HandleBlock(const ReceivedBlock& block, const PeerAddress& a
 
     if (IsReliable(record->reliability))
         m_Acks.Add(record->messageNumber);
-    if (m_DuplicateFilter.Accept(record->messageNumber, now, now + GetTimeoutMicroseconds()) !=
-        DuplicateFilter::Verdict::New)
+    m_DuplicateFilter.Accept(record->messageNumber, now, now + GetTimeoutMicroseconds());
+    if (arrival == Arrival::New && !IsSequenced(record->reliability))
+    {
+        m_UnorderedNumbers.push_back(record->messageNumber);
+        if (m_UnorderedNumbers.size() > kUnorderedNumbersKept)
+            m_UnorderedNumbers.pop_front();
+    }
+    // The number is the ordered message's now: no other copy reclaims it.
+    if (arrival == Arrival::Reclaimed)
+        std::erase(m_UnorderedNumbers, record->messageNumber);
+    if (arrival == Arrival::Duplicate)
     {
         ++m_Statistics.duplicateMessages;
         m_Pool.Release(record);

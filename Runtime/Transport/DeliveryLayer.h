@@ -40,10 +40,22 @@ struct DeliveredMessage
 // datagram is treated as hostile: parsing is bounded by the datagram's
 // length, and what the layer keeps for a connection (fragments being
 // reassembled, ordered messages that arrived early) is capped in bytes.
+// Without an envelope nothing tells a damaged copy of a datagram from the
+// peer's own, so the layer takes and acknowledges only what the peer could
+// have sent: an ordered message needs a new number and a free place in its
+// channel, a fragment must agree with its message, and acknowledgements
+// count only for numbers this side gave out and sent before the time the
+// peer echoes.
 class DeliveryLayer
 {
 public:
     static constexpr int64_t kDefaultHeldBytesLimit = int64_t(16) << 20;
+    // The most fragments a message is split into (about 380 MB at the
+    // largest MTU); a fragment claiming more is no sender's.
+    static constexpr uint32_t kMaxFragments = 1u << 18;
+    // How far an ordering index may lie from the one a channel expects:
+    // farther than any sender has messages in flight.
+    static constexpr uint32_t kIndexWindow = 1u << 18;
 
     DeliveryLayer();
     ~DeliveryLayer();
@@ -53,8 +65,8 @@ public:
     // Queues one message, taking over its data. An unknown priority sends as
     // High, an unknown reliability as Reliable, a channel above 31 as 0; a
     // message larger than one datagram is split here. False (and nothing
-    // queued) for no data or 0 bits. `mtu` must be the one later given to
-    // Update.
+    // queued) for no data, 0 bits, or more than kMaxFragments fragments.
+    // `mtu` must be the one later given to Update.
     bool Send(std::unique_ptr<uint8_t[]> data, int bitLength, SendPriority priority, SendReliability reliability,
               int channel, int mtu, uint64_t now);
     // Sends what is due to `address`: acknowledgements at once, messages and
@@ -152,8 +164,23 @@ private:
     void SendDatagram(SocketHandle socket, const PeerAddress& address, uint64_t now);
     void Transmit(SocketHandle socket, const PeerAddress& address, const uint8_t* bytes, int length);
     void SendDueDelayed(SocketHandle socket, const PeerAddress& address, uint64_t now);
+    // False when a range names a number this side never gave out: a damaged
+    // copy of a datagram, whose acknowledgements must not be believed.
+    bool AcknowledgesOnlySentNumbers(const std::vector<AckRange>& ranges) const;
     void ApplyAcks(const std::vector<AckRange>& ranges, uint32_t remoteTime, uint64_t now);
     void MeasureRoundTrip(uint32_t remoteTime, uint64_t now);
+    // What a received block is: a message to take (Reclaimed: under a number
+    // a damaged unordered copy took first), a copy of one taken to
+    // acknowledge again, or something to drop unacknowledged.
+    enum class Arrival
+    {
+        New,
+        Reclaimed,
+        Duplicate,
+        Ignore,
+    };
+    Arrival Judge(const ReceivedBlock& block) const;
+    Arrival JudgeOrdered(const ReceivedBlock& block, DuplicateFilter::Verdict verdict) const;
     void HandleBlock(const ReceivedBlock& block, const PeerAddress& address, uint64_t now,
                      std::span<DeliveryHook* const> hooks);
     int64_t GetHeldCostOfArrival(const ReceivedBlock& block) const;
@@ -176,6 +203,9 @@ private:
     std::map<uint32_t, DeliveryRecord*> m_ResendIndex;
     AckRangeList m_Acks;
     DuplicateFilter m_DuplicateFilter;
+    // The numbers of the last unordered messages taken, newest last.
+    static constexpr size_t kUnorderedNumbersKept = 1024;
+    std::deque<uint32_t> m_UnorderedNumbers;
     Channel m_Channels[kOrderingChannelCount];
     std::map<uint16_t, SplitEntry> m_Splits;
     std::deque<DeliveredMessage> m_Output;
@@ -206,6 +236,8 @@ private:
     uint32_t m_RemoteTime = 0;
     uint16_t m_SplitCounter = 0;
     uint32_t m_MessageCounter = 0;
+    // How many numbers the counter has given out since the start.
+    uint64_t m_NumbersGiven = 0;
     uint32_t m_SendCounter = 0;
     bool m_Dead = false;
     int m_SplitProgressInterval = 0;

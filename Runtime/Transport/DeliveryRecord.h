@@ -25,6 +25,8 @@ struct DeliveryRecord
     int bitLength = 0;
     std::unique_ptr<uint8_t[]> data;
     uint64_t creationTime = 0;
+    // The time field (milliseconds) of the first datagram that carried it.
+    uint32_t firstSendTime = 0;
     // When to resend, in microseconds; 0 once acknowledged.
     uint64_t nextActionTime = 0;
     uint32_t datagramNumber = 0;

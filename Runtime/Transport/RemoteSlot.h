@@ -49,6 +49,8 @@ struct RemoteSlot
     uint32_t connectionTime = 0;
     int socketIndex = 0;
     int mtu = 0;
+    // Datagrams the layer rejected since it last accepted one.
+    uint32_t rejectedRun = 0;
     SlotState state = SlotState::None;
     // The connection's key once the exchange agreed one, and whether its
     // layer already encrypts with it.

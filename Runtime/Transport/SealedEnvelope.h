@@ -13,8 +13,9 @@
 //   6..5+pad    random; then the payload.
 // Block 0 is encrypted first; then each block from the last down to block 1
 // is XORed with the ciphertext of the block after it (the last with block
-// 0's) and encrypted. The checksum only catches damage and tampering by
-// someone without the key; it is not a message authentication code.
+// 0's) and encrypted. The checksum is not a message authentication code: it
+// catches most damage, but about one changed datagram in two thousand
+// passes it and is opened as the peer's own.
 class SealedEnvelope final : public DatagramEnvelope
 {
 public:

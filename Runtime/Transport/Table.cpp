@@ -102,6 +102,15 @@ int Table::FindColumn(const char* name) const
     return -1;
 }
 
+void Table::RemoveColumn(int index)
+{
+    if (index < 0 || size_t(index) >= m_Columns.size())
+        return;
+    m_Columns.erase(m_Columns.begin() + index);
+    for (auto& [id, row] : m_Rows)
+        row.erase(row.begin() + index);
+}
+
 TableRow* Table::AddRow(uint32_t id)
 {
     const auto [at, added] = m_Rows.try_emplace(id);

@@ -84,6 +84,9 @@ public:
     int AddColumn(const char* name, uint8_t type);
     // -1 when no column has the name.
     int FindColumn(const char* name) const;
+    // Takes the column and its cell out of every row; the columns after it
+    // move down one index.
+    void RemoveColumn(int index);
     // A new row of empty cells; null when the id is taken.
     TableRow* AddRow(uint32_t id);
     bool RemoveRow(uint32_t id);

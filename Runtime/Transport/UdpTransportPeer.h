@@ -240,6 +240,10 @@ private:
     void ProcessConnectRequests();
     void UpdateSlot(int index);
     bool ShouldEnd(const RemoteSlot& slot) const;
+    // Tells the application how the slot's connection ended, by its state.
+    void DeliverEnd(int index);
+    // Closes a connection that sends only what its layer rejects.
+    void EndRejectingSlot(int index);
     void AnswerSlotRequest(const PeerAddress& sender, int socketIndex);
     void OnSlotGranted(const PeerAddress& sender);
     void OnRawRefusal(const PeerAddress& sender, uint8_t id);
@@ -260,6 +264,14 @@ private:
     // Slots and what goes over them (UdpTransportPeerSlots.cpp).
     int FindActiveSlot(const PeerAddress& address) const;
     int TakeFreeSlot(const PeerAddress& address, int socketIndex);
+    // A slot for a sender that has not joined yet, in state Unverified; when
+    // its IP or all such senders hold their share, or no slot is free, the
+    // oldest of them that had its time to answer is dropped for it. No slot:
+    // kNoSlotFull when every slot holds a system past that point,
+    // kNoSlotYet when room frees up once a grace time has passed.
+    static constexpr int kNoSlotFull = -1;
+    static constexpr int kNoSlotYet = -2;
+    int TakeSlotForUnverified(const PeerAddress& address, int socketIndex);
     void CloseSlotNow(int index);
     void SendOnSlot(RemoteSlot& slot, std::unique_ptr<uint8_t[]> data, int bitLength, SendPriority priority,
                     SendReliability reliability, int channel);

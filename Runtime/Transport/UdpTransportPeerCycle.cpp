@@ -20,9 +20,12 @@ constexpr uint32_t kRegularPingInterval = 5000;
 constexpr uint32_t kRateProbeWindow = 60000;
 constexpr uint64_t kRateProbeRecentMicroseconds = 2000000;
 // A datagram from a sender without a slot that is longer than any the
-// handshake or a probe uses earns a ban.
+// handshake or a probe uses is dropped.
 constexpr int kUnsolicitedLimit = 512;
-constexpr uint32_t kUnsolicitedBanMilliseconds = 10000;
+// A connection whose layer rejects this many datagrams in a row, none
+// accepted between them, carries nothing but garbage: it is closed and its
+// address and port banned for the layer's timeout.
+constexpr uint32_t kRejectedRunLimit = 1000;
 // Datagrams read from one socket in one cycle at most, so a flood cannot
 // keep the thread from its other work.
 constexpr int kMaxReadsPerSocket = 4096;
@@ -96,7 +99,7 @@ void UdpTransportPeer::OnDatagram(const uint8_t* data, int length, const PeerAdd
         return;
     const int slotIndex = FindActiveSlot(sender);
     // A sender with a connection answers only to the application's bans.
-    if (m_Bans.IsBanned(sender.ToString(false), m_Now, slotIndex < 0))
+    if (m_Bans.IsBanned(sender, m_Now, slotIndex < 0))
     {
         ++m_Counters.bannedDatagrams;
         SendRawReply(socketIndex, MsgBanned, sender);
@@ -136,43 +139,69 @@ void UdpTransportPeer::OnDatagram(const uint8_t* data, int length, const PeerAdd
         slot.layer->SetEnvelope(std::make_unique<SealedEnvelope>(slot.key));
         slot.keyInLayer = true;
     }
-    if (slot.layer->HandleDatagram(data, length, sender, m_LayerNow, GetMessageHooks()) || length <= 2)
+    if (length <= 2)
         return;
+    if (slot.layer->HandleDatagram(data, length, sender, m_LayerNow, GetMessageHooks()))
+    {
+        slot.rejectedRun = 0;
+        return;
+    }
     ++m_Counters.rejectedDatagrams;
     // Unconnected shapes that may cross a connection's datagrams on the way.
     const bool probeShape = (id == MsgProbe || id == MsgProbeIfOpen || id == MsgProbeReply) && length > 4;
     const bool announcementShape = id == MsgAnnouncement && length < 400;
-    if (!probeShape && !announcementShape)
-        Deliver(MsgTampered, slotIndex, sender);
+    if (probeShape || announcementShape)
+        return;
+    Deliver(MsgTampered, slotIndex, sender);
+    if (++slot.rejectedRun >= kRejectedRunLimit)
+        EndRejectingSlot(slotIndex);
+}
+
+void UdpTransportPeer::EndRejectingSlot(int index)
+{
+    RemoteSlot& slot = m_Slots[index];
+    const PeerAddress address = slot.address;
+    const uint32_t banTime = slot.layer->GetTimeout();
+    DeliverEnd(index);
+    CloseSlotNow(index);
+    ++m_Counters.automaticBans;
+    m_Bans.BanAutomatically(address, banTime, m_Now);
+}
+
+void UdpTransportPeer::DeliverEnd(int index)
+{
+    const RemoteSlot& slot = m_Slots[index];
+    switch (slot.state)
+    {
+    case SlotState::Requesting:
+        Deliver(MsgJoinFailed, index, slot.address);
+        return;
+    case SlotState::Connected:
+        Deliver(MsgPeerLost, index, slot.address);
+        return;
+    case SlotState::CloseAfterSend:
+    case SlotState::CloseWhenAcked:
+        Deliver(MsgPeerClosed, index, slot.address);
+        return;
+    default:
+        return;
+    }
 }
 
 void UdpTransportPeer::OnSlotGranted(const PeerAddress& sender)
 {
-    std::vector<uint8_t> password;
-    bool found = false;
-    int socketIndex = 0;
-    for (auto request = m_Requests.begin(); request != m_Requests.end();)
-    {
-        if (request->target != sender)
-        {
-            ++request;
-            continue;
-        }
-        if (!found)
-        {
-            password = std::move(request->password);
-            socketIndex = request->socketIndex;
-            found = true;
-        }
-        request = m_Requests.erase(request);
-    }
-    if (!found)
+    const auto first =
+        std::find_if(m_Requests.begin(), m_Requests.end(), [&](const ConnectRequest& r) { return r.target == sender; });
+    if (first == m_Requests.end())
         return;
     int index = FindActiveSlot(sender);
     if (index < 0)
-        index = TakeFreeSlot(sender, socketIndex);
+        index = TakeSlotForUnverified(sender, first->socketIndex);
+    // With no slot of our own the request stays, and asks again.
     if (index < 0)
         return;
+    const std::vector<uint8_t> password = std::move(first->password);
+    std::erase_if(m_Requests, [&](const ConnectRequest& r) { return r.target == sender; });
     RemoteSlot& slot = m_Slots[index];
     slot.state = SlotState::Requesting;
     slot.weInitiated = true;
@@ -207,22 +236,26 @@ void UdpTransportPeer::AnswerSlotRequest(const PeerAddress& sender, int socketIn
             SendRawReply(socketIndex, MsgSlotGranted, sender);
         return;
     }
-    if (existing >= 0 || TakeFreeSlot(sender, socketIndex) >= 0)
+    const int index = existing >= 0 ? existing : TakeSlotForUnverified(sender, socketIndex);
+    if (index >= 0)
     {
         SendRawReply(socketIndex, MsgSlotGranted, sender);
         return;
     }
     ++m_Counters.slotRequestsRefused;
-    SendRawReply(socketIndex, MsgServerFull, sender);
+    // Room held by senders still within their grace frees up soon: no
+    // answer, so an honest sender asks again instead of giving up.
+    if (index == kNoSlotFull)
+        SendRawReply(socketIndex, MsgServerFull, sender);
 }
 
 void UdpTransportPeer::OnUnsolicited(const uint8_t* data, int length, const PeerAddress& sender, int socketIndex)
 {
+    // Dropped alone: the sender proved nothing, and a ban of its address
+    // would keep out whoever it names, spoofed or behind the same router.
     if (length > kUnsolicitedLimit)
     {
         ++m_Counters.oversizedDatagrams;
-        ++m_Counters.automaticBans;
-        m_Bans.BanAutomatically(sender.ToString(false), kUnsolicitedBanMilliseconds, m_Now);
         return;
     }
     const uint8_t id = data[0];
@@ -384,21 +417,7 @@ void UdpTransportPeer::UpdateSlot(int index)
     slot.layer->Update(m_Sockets[size_t(slot.socketIndex)], slot.address, slot.mtu, m_LayerNow, GetMessageHooks());
     if (ShouldEnd(slot))
     {
-        switch (slot.state)
-        {
-        case SlotState::Requesting:
-            Deliver(MsgJoinFailed, index, slot.address);
-            break;
-        case SlotState::Connected:
-            Deliver(MsgPeerLost, index, slot.address);
-            break;
-        case SlotState::CloseAfterSend:
-        case SlotState::CloseWhenAcked:
-            Deliver(MsgPeerClosed, index, slot.address);
-            break;
-        default:
-            break;
-        }
+        DeliverEnd(index);
         CloseSlotNow(index);
         return;
     }

@@ -36,6 +36,20 @@ PeerAddress ReadAddress(const uint8_t* bytes)
     address.port = uint16_t(bytes[4] | bytes[5] << 8);
     return address;
 }
+
+// A granted slot costs its sender one two-byte datagram, from any address it
+// likes: until the join request comes, one IP holds at most this many, and
+// all senders together at most half the slots.
+constexpr int kMaxUnverifiedPerIp = 2;
+// An honest sender's join request follows its grant within a round trip:
+// for this long its slot is not given to another. A sender refused meanwhile
+// asks again a second later.
+constexpr uint32_t kUnverifiedGraceMilliseconds = 1000;
+
+bool TakenBefore(const RemoteSlot& a, const RemoteSlot& b)
+{
+    return int32_t(a.connectionTime - b.connectionTime) < 0;
+}
 } // namespace
 
 void AddDeliveryStatistics(DeliveryStatistics& sum, const DeliveryStatistics& add)
@@ -100,12 +114,54 @@ int UdpTransportPeer::TakeFreeSlot(const PeerAddress& address, int socketIndex)
         slot.nextPingTime = m_Now;
         slot.lastReliableSend = m_Now;
         slot.connectionTime = m_Now;
+        slot.rejectedRun = 0;
         slot.socketIndex = socketIndex;
         slot.state = SlotState::Unverified;
         m_Lookup[address] = i;
         return i;
     }
     return -1;
+}
+
+int UdpTransportPeer::TakeSlotForUnverified(const PeerAddress& address, int socketIndex)
+{
+    int count = 0;
+    int countOfIp = 0;
+    int oldest = -1;
+    int oldestOfIp = -1;
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        const RemoteSlot& slot = m_Slots[i];
+        if (!slot.active || slot.state != SlotState::Unverified)
+            continue;
+        ++count;
+        if (oldest < 0 || TakenBefore(slot, m_Slots[oldest]))
+            oldest = i;
+        if (slot.address.ip != address.ip)
+            continue;
+        ++countOfIp;
+        if (oldestOfIp < 0 || TakenBefore(slot, m_Slots[oldestOfIp]))
+            oldestOfIp = i;
+    }
+    // The sender that waited longest without asking to join makes room, so
+    // a flood churns its own slots and never those of systems that joined.
+    auto makeRoom = [&](int victim)
+    {
+        if (victim < 0 || m_Now - m_Slots[victim].connectionTime < kUnverifiedGraceMilliseconds)
+            return false;
+        CloseSlotNow(victim);
+        return true;
+    };
+    if (countOfIp >= kMaxUnverifiedPerIp && !makeRoom(oldestOfIp))
+        return kNoSlotYet;
+    if (countOfIp < kMaxUnverifiedPerIp && count >= std::max(1, m_SlotCount / 2) && !makeRoom(oldest))
+        return kNoSlotYet;
+    int index = TakeFreeSlot(address, socketIndex);
+    if (index < 0 && makeRoom(oldest))
+        index = TakeFreeSlot(address, socketIndex);
+    if (index < 0)
+        return oldest >= 0 ? kNoSlotYet : kNoSlotFull;
+    return index;
 }
 
 void UdpTransportPeer::CloseSlotNow(int index)
@@ -235,12 +291,9 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
             OnJoinRequest(index, data.get(), length);
             return;
         }
-        // A sender that skips its request is not who it claims to be.
-        const PeerAddress sender = slot.address;
-        const uint32_t banTime = slot.layer->GetTimeout();
+        // A sender that skips its request has not shown that the address is
+        // its own: the slot goes, and nobody is banned for it.
         CloseSlotNow(index);
-        ++m_Counters.automaticBans;
-        m_Bans.BanAutomatically(sender.ToString(false), banTime, m_Now);
         return;
     }
     switch (id)
@@ -285,6 +338,14 @@ void UdpTransportPeer::HandleMessage(int index, std::unique_ptr<uint8_t[]> data,
         return;
     case MsgRateProbe:
         return;
+    case MsgWrongPassword:
+    case MsgServerFull:
+        // A refusal of our own request ends the attempt here: the slot goes
+        // once our acknowledgement of it is out, so the attempt's time limit
+        // cannot report a second failure for the same join.
+        if (length == 1 && slot.state == SlotState::Requesting)
+            slot.state = SlotState::CloseSilently;
+        break;
     default:
         break;
     }

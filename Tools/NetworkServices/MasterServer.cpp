@@ -1,12 +1,16 @@
 #include "Tools/NetworkServices/MasterServer.h"
 
 #include "Runtime/Transport/BitBuffer.h"
+#include "Runtime/Transport/HostRowColumns.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPacket.h"
 #include "Runtime/Transport/TransportPeer.h"
 #include "Tools/NetworkServices/TableRequest.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -22,6 +26,64 @@ void WriteAddress(BitBuffer& stream, const PeerAddress& address)
 {
     stream.Write(address.ip);
     stream.Write(address.port);
+}
+
+// Whether the update's cells can all be stored in the row (null for a new
+// row) of the table (null for a new game type).
+bool Fits(const TableRequest& request, const Table* table, const TableRow* row)
+{
+    // The columns the row will hold values in, and the columns to be made.
+    std::set<std::string> held;
+    std::map<std::string, uint8_t> made;
+    if (table != nullptr && row != nullptr)
+    {
+        for (size_t i = 0; i < row->size(); ++i)
+            if (!(*row)[i].IsEmpty())
+                held.insert(table->GetColumns()[i].name);
+    }
+    for (const TableRequest::Cell& cell : request.cells)
+    {
+        const std::string name = cell.column.substr(0, TableColumn::kNameSize - 1);
+        if (name.empty())
+            return false;
+        const auto own = std::find_if(std::begin(kHostRowColumns), std::end(kHostRowColumns),
+                                      [&](const HostRowColumn& column) { return name == column.name; });
+        if (own != std::end(kHostRowColumns) && own->type != cell.type)
+            return false;
+        const int column = table != nullptr ? table->FindColumn(name.c_str()) : -1;
+        if (column >= 0 && table->GetColumns()[size_t(column)].type != cell.type)
+            return false;
+        if (column < 0)
+        {
+            const auto [at, added] = made.emplace(name, cell.type);
+            if (!added && at->second != cell.type)
+                return false;
+        }
+        if (cell.value.IsEmpty())
+            held.erase(name);
+        else
+            held.insert(name);
+    }
+    const size_t columns = (table != nullptr ? table->GetColumns().size() : 0) + made.size();
+    return held.size() <= size_t(MasterServer::kMaxColumnsPerRow) && columns <= Table::kMaxColumns;
+}
+
+void Store(const TableRequest::Cell& cell, Table& table, uint32_t rowId)
+{
+    int column = table.FindColumn(cell.column.c_str());
+    if (column < 0)
+        column = table.AddColumn(cell.column.c_str(), cell.type);
+    if (column < 0)
+        return;
+    TableCell& stored = (*table.GetRow(rowId))[size_t(column)];
+    if (cell.value.IsEmpty())
+        stored.Clear();
+    else if (cell.type == kTableNumeric)
+        stored.SetNumber(cell.value.GetNumber());
+    else if (cell.type == kTableText)
+        stored.SetText(cell.value.GetText());
+    else
+        stored.SetBinary(cell.value.GetData(), cell.value.GetNumber());
 }
 } // namespace
 
@@ -123,56 +185,51 @@ void MasterServer::Query(const TableRequest& request, const PeerAddress& sender)
 
 void MasterServer::Update(const TableRequest& request, const PeerAddress& sender)
 {
+    auto game = m_Tables.find(request.table);
+    uint32_t id = request.rowId;
     if (request.hasRowId)
     {
-        const auto known = m_Tables.find(request.table);
-        if (known == m_Tables.end())
+        if (game == m_Tables.end())
             return;
-        const auto owner = known->second.owners.find(request.rowId);
-        if (owner == known->second.owners.end() || !(owner->second == sender))
+        const auto owner = game->second.owners.find(request.rowId);
+        if (owner == game->second.owners.end() || !(owner->second == sender))
             return;
     }
-    // A new row registers its game type.
-    GameTable& game = m_Tables[request.table];
-    uint32_t id = request.rowId;
-    if (!request.hasRowId)
+    else if (game != m_Tables.end())
     {
         // A connection keeps one row per game type: registering again
         // changes it.
-        const auto own = std::find_if(game.owners.begin(), game.owners.end(),
+        const auto own = std::find_if(game->second.owners.begin(), game->second.owners.end(),
                                       [&](const auto& entry) { return entry.second == sender; });
-        if (own != game.owners.end())
-        {
-            id = own->first;
-        }
-        else
-        {
-            while (game.table.GetRow(m_NextRowId) != nullptr)
-                ++m_NextRowId;
-            id = m_NextRowId++;
-            game.table.AddRow(id);
-            game.owners[id] = sender;
-        }
+        id = own != game->second.owners.end() ? own->first : 0;
     }
+    const bool newRow = !request.hasRowId && id == 0;
+    const auto rows = m_RowCounts.find(sender);
+    if (newRow && rows != m_RowCounts.end() && rows->second >= kMaxGameTypesPerConnection)
+        return;
+    Table* table = game != m_Tables.end() ? &game->second.table : nullptr;
+    if (!Fits(request, table, newRow ? nullptr : table->GetRow(id)))
+        return;
+
+    if (game == m_Tables.end())
+        game = m_Tables.emplace(request.table, GameTable()).first;
+    if (newRow)
+    {
+        while (m_NextRowId == 0 || game->second.table.GetRow(m_NextRowId) != nullptr)
+            ++m_NextRowId;
+        id = m_NextRowId++;
+        game->second.table.AddRow(id);
+        game->second.owners[id] = sender;
+        ++m_RowCounts[sender];
+    }
+    std::set<std::string> emptied;
     for (const TableRequest::Cell& cell : request.cells)
     {
-        int column = game.table.FindColumn(cell.column.c_str());
-        // Past the most columns a client reads, a table would be refused.
-        if (column < 0 && game.table.GetColumns().size() < Table::kMaxColumns)
-            column = game.table.AddColumn(cell.column.c_str(), cell.type);
-        // A cell of another type than its column's would not read back.
-        if (column < 0 || game.table.GetColumns()[size_t(column)].type != cell.type)
-            continue;
-        TableCell& stored = (*game.table.GetRow(id))[size_t(column)];
+        Store(cell, game->second.table, id);
         if (cell.value.IsEmpty())
-            stored.Clear();
-        else if (cell.type == kTableNumeric)
-            stored.SetNumber(cell.value.GetNumber());
-        else if (cell.type == kTableText)
-            stored.SetText(cell.value.GetText());
-        else
-            stored.SetBinary(cell.value.GetData(), cell.value.GetNumber());
+            emptied.insert(cell.column);
     }
+    DropUnused(game, emptied);
     if (!request.hasRowId)
     {
         BitBuffer stream;
@@ -190,26 +247,65 @@ void MasterServer::Remove(const TableRequest& request, const PeerAddress& sender
     const auto owner = game->second.owners.find(request.rowId);
     if (owner == game->second.owners.end() || !(owner->second == sender))
         return;
-    game->second.table.RemoveRow(request.rowId);
+    DropUnused(game, RemoveRow(game, request.rowId));
+}
+
+std::set<std::string> MasterServer::RemoveRow(std::map<std::string, GameTable>::iterator game, uint32_t rowId)
+{
+    std::set<std::string> held;
+    const auto owner = game->second.owners.find(rowId);
+    if (owner == game->second.owners.end())
+        return held;
+    const auto count = m_RowCounts.find(owner->second);
+    if (count != m_RowCounts.end() && --count->second <= 0)
+        m_RowCounts.erase(count);
+    Table& table = game->second.table;
+    if (const TableRow* row = table.GetRow(rowId))
+    {
+        for (size_t i = 0; i < row->size(); ++i)
+            if (!(*row)[i].IsEmpty())
+                held.insert(table.GetColumns()[i].name);
+    }
+    table.RemoveRow(rowId);
     game->second.owners.erase(owner);
+    return held;
 }
 
 void MasterServer::DropRowsOf(const PeerAddress& address)
 {
-    for (auto& [type, game] : m_Tables)
+    for (auto game = m_Tables.begin(); game != m_Tables.end();)
     {
-        for (auto owner = game.owners.begin(); owner != game.owners.end();)
-        {
-            if (owner->second == address)
-            {
-                game.table.RemoveRow(owner->first);
-                owner = game.owners.erase(owner);
-            }
-            else
-            {
-                ++owner;
-            }
-        }
+        std::vector<uint32_t> rows;
+        for (const auto& [id, owner] : game->second.owners)
+            if (owner == address)
+                rows.push_back(id);
+        std::set<std::string> held;
+        for (const uint32_t id : rows)
+            held.merge(RemoveRow(game, id));
+        const auto next = std::next(game);
+        if (!rows.empty())
+            DropUnused(game, held);
+        game = next;
+    }
+}
+
+void MasterServer::DropUnused(std::map<std::string, GameTable>::iterator game, const std::set<std::string>& columns)
+{
+    Table& table = game->second.table;
+    if (table.GetRows().empty())
+    {
+        m_Tables.erase(game);
+        return;
+    }
+    for (const std::string& name : columns)
+    {
+        const int column = table.FindColumn(name.c_str());
+        if (column < 0)
+            continue;
+        const bool held = std::any_of(table.GetRows().begin(), table.GetRows().end(),
+                                      [&](const auto& entry) { return !entry.second[size_t(column)].IsEmpty(); });
+        if (!held)
+            table.RemoveColumn(column);
     }
 }
 

@@ -17,9 +17,8 @@ struct TransportPacket;
 // server's 78 goes to the client it names without the header. All of it
 // travels reliable and ordered. A client that leaves is announced to its
 // server as a relayed 18; a server that leaves takes its clients' connections
-// with it. Nothing here checks the server's join password: a proxied client
-// reaches a protected server without it, since the relayed join has no room
-// for one.
+// with it. The relayed join has no room for the server's join password, so
+// a server that has one refuses proxied clients itself.
 class RelayProxy
 {
 public:

@@ -38,8 +38,9 @@ protected:
         std::vector<uint32_t> indices;
         for (const ReceivedDatagrams::Datagram& datagram : m_Received.datagrams)
         {
+            // A damaged datagram may be cut short.
             uint32_t index = 0;
-            std::memcpy(&index, datagram.bytes.data(), 4);
+            std::memcpy(&index, datagram.bytes.data(), std::min<size_t>(4, datagram.bytes.size()));
             indices.push_back(index);
         }
         return indices;
@@ -54,6 +55,7 @@ struct Pattern
     std::vector<LossyLinkRecord> tap;
     std::vector<uint32_t> releases;
     std::vector<uint32_t> received;
+    std::vector<std::vector<uint8_t>> receivedBytes;
 };
 
 class LossyLinkPatternTest : public LossyLinkTest
@@ -61,10 +63,12 @@ class LossyLinkPatternTest : public LossyLinkTest
 protected:
     // 200 datagrams, one per simulated millisecond, through a link that
     // loses, duplicates, holds back and jitters.
-    Pattern Run(uint64_t seed)
+    Pattern Run(uint64_t seed, double damageRate = 0.0, int injectedCopies = 0)
     {
         LossyLinkSettings settings;
         settings.seed = seed;
+        settings.damageRate = damageRate;
+        settings.injectedCopies = injectedCopies;
         settings.lossRate = 0.2;
         settings.duplicateRate = 0.1;
         settings.reorderRate = 0.1;
@@ -79,7 +83,9 @@ protected:
         }
         m_Clock.AdvanceMilliseconds(100);
         ReceiveReleased();
-        Pattern pattern{GetLossyLinkTap(m_Sender), GetLossyLinkReleases(m_Sender), ReceivedIndices()};
+        Pattern pattern{GetLossyLinkTap(m_Sender), GetLossyLinkReleases(m_Sender), ReceivedIndices(), {}};
+        for (const ReceivedDatagrams::Datagram& datagram : m_Received.datagrams)
+            pattern.receivedBytes.push_back(datagram.bytes);
         DetachLossyLink(m_Sender);
         m_ReleasedBefore = GetReleasedDatagramCount(m_Target);
         m_Received.datagrams.clear();
@@ -127,6 +133,36 @@ TEST_F(LossyLinkPatternTest, ASeedGivesTheSamePatternEveryRun)
     EXPECT_GT(reordered, 0);
     EXPECT_FALSE(std::is_sorted(first.releases.begin(), first.releases.end()));
     EXPECT_EQ(int(first.received.size()), 200 - lost + duplicated);
+}
+
+TEST_F(LossyLinkPatternTest, DamageAndInjectedCopiesComeOnTopOfTheSameDecisions)
+{
+    const Pattern plain = Run(42);
+    const Pattern damaged = Run(42, 0.25, 2);
+    EXPECT_TRUE(SameDecisions(plain.tap, damaged.tap));
+
+    // Each datagram the link let through comes with two copies a moment
+    // after it; every copy, and about a quarter of the datagrams, differ
+    // from what was sent.
+    int expected = 0;
+    int damagedExpected = 0;
+    for (const LossyLinkRecord& record : damaged.tap)
+    {
+        expected += record.copies + record.injected;
+        damagedExpected += record.damaged + record.injected;
+        EXPECT_EQ(record.injected, record.lost ? 0 : 2);
+    }
+    ASSERT_EQ(int(damaged.receivedBytes.size()), expected);
+    ASSERT_EQ(damaged.releases.size(), damaged.receivedBytes.size());
+    int differing = 0;
+    for (size_t i = 0; i < damaged.receivedBytes.size(); ++i)
+        differing += damaged.receivedBytes[i] != damaged.tap[damaged.releases[i]].bytes;
+    EXPECT_EQ(differing, damagedExpected);
+    int damagedOriginals = 0;
+    for (const LossyLinkRecord& record : damaged.tap)
+        damagedOriginals += record.damaged;
+    EXPECT_GT(damagedOriginals, 0);
+    EXPECT_LT(damagedOriginals, int(damaged.tap.size()) / 2);
 }
 
 TEST_F(LossyLinkTest, DelayedDatagramsLeaveWhenTheClockReachesThem)

@@ -1,4 +1,5 @@
 #include "PlatformDependent/Sockets/PeerAddress.h"
+#include "Tests/Support/Sockets/DottedAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,9 @@
 
 namespace
 {
-PeerAddress Dotted(const char* text, uint16_t port)
-{
-    PeerAddress address;
-    address.FromDotted(text);
-    address.port = port;
-    return address;
-}
-
 TEST(PeerAddress, PrintsTheDottedFormWithAndWithoutPort)
 {
-    const PeerAddress address = Dotted("10.0.0.1", 7777);
+    const PeerAddress address = DottedAddress("10.0.0.1", 7777);
     EXPECT_EQ(std::string(address.ToString(true)), "10.0.0.1:7777");
     EXPECT_EQ(std::string(address.ToString(false)), "10.0.0.1");
     EXPECT_EQ(std::string(UnassignedAddress.ToString()), "255.255.255.255:65535");
@@ -53,12 +46,12 @@ TEST(PeerAddress, ParsesDottedTexts)
 // 0x0200000A) comes before 1.0.0.3 (0x03000001).
 TEST(PeerAddress, OrdersByTheInMemoryIpThenPort)
 {
-    EXPECT_LT(Dotted("10.0.0.2", 9), Dotted("1.0.0.3", 1));
-    EXPECT_LT(Dotted("1.0.0.3", 1), Dotted("1.0.0.3", 2));
-    EXPECT_FALSE(Dotted("1.0.0.3", 2) < Dotted("1.0.0.3", 2));
-    EXPECT_EQ(Dotted("1.0.0.3", 2), Dotted("1.0.0.3", 2));
-    EXPECT_NE(Dotted("1.0.0.3", 2), Dotted("1.0.0.3", 3));
-    EXPECT_NE(Dotted("1.0.0.3", 2), Dotted("1.0.0.4", 2));
+    EXPECT_LT(DottedAddress("10.0.0.2", 9), DottedAddress("1.0.0.3", 1));
+    EXPECT_LT(DottedAddress("1.0.0.3", 1), DottedAddress("1.0.0.3", 2));
+    EXPECT_FALSE(DottedAddress("1.0.0.3", 2) < DottedAddress("1.0.0.3", 2));
+    EXPECT_EQ(DottedAddress("1.0.0.3", 2), DottedAddress("1.0.0.3", 2));
+    EXPECT_NE(DottedAddress("1.0.0.3", 2), DottedAddress("1.0.0.3", 3));
+    EXPECT_NE(DottedAddress("1.0.0.3", 2), DottedAddress("1.0.0.4", 2));
 }
 
 // Each thread prints into its own text, so no thread sees another's.

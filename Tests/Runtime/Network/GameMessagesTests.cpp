@@ -5,6 +5,7 @@
 #include "Runtime/Transport/BitBuffer.h"
 #include "Tests/Runtime/Transport/BitStrings.h"
 #include "Tests/Runtime/Transport/HexBytes.h"
+#include "Tests/Support/Sockets/DottedAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ namespace
 std::vector<uint8_t> BytesOf(const BitBuffer& stream)
 {
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetBytesUsed());
-}
-
-PeerAddress Address(const char* dotted, uint16_t port)
-{
-    PeerAddress address;
-    address.FromDotted(dotted);
-    address.port = port;
-    return address;
 }
 
 TEST(GameMessages, TheIdStandsBehindTheHeaders)
@@ -75,7 +68,7 @@ TEST(GameMessages, ClientInitAndItsRequestAsGoldenBytes)
 
     // For a proxied client the 78 header comes first, so 73 is byte 7.
     BitBuffer proxied;
-    const PeerAddress client = Address("10.0.0.7", 0x1234);
+    const PeerAddress client = DottedAddress("10.0.0.7", 0x1234);
     init.Write(proxied, &client);
     EXPECT_EQ(FromHex("4e"
                       "0a000007"
@@ -150,7 +143,7 @@ TEST(GameMessages, RemoveRPCsAndTheProxyMessagesRoundTrip)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ProxyClientInitRequest request{kProxyProtocolVersion, Address("1.2.3.4", 80), c.password, true,
+        ProxyClientInitRequest request{kProxyProtocolVersion, DottedAddress("1.2.3.4", 80), c.password, true,
                                        kNetworkProtocolVersion};
         BitBuffer written;
         request.Write(written);

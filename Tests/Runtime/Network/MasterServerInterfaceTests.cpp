@@ -262,9 +262,10 @@ TEST_F(MasterServerInterfaceTest, ARowGoesWhenUnregisteredOrWhenItsHostDisconnec
         Player& client = AddPlayer(master);
         ASSERT_TRUE(RegisterHost(host));
         c.leave(host);
-        // A lost host's row goes once the master server gave up on it.
-        const Table& rows = *master.server->FindTable("race");
-        EXPECT_TRUE(m_Network.RunUntil([&] { return rows.GetRows().empty(); }, 200, 100));
+        // A lost host's row goes once the master server gave up on it, and
+        // the game type with its last row.
+        ASSERT_NE(master.server->FindTable("race"), nullptr);
+        EXPECT_TRUE(m_Network.RunUntil([&] { return master.server->FindTable("race") == nullptr; }, 200, 100));
         EXPECT_TRUE(Query(client).empty());
         EXPECT_EQ(Count(client.messages, kHostListed), 0);
     }
@@ -295,6 +296,69 @@ TEST_F(MasterServerInterfaceTest, OnlyTheConnectionThatMadeARowChangesOrRemovesI
     const std::vector<HostData> hosts = Query(intruder);
     ASSERT_EQ(hosts.size(), 1u);
     EXPECT_EQ(hosts[0].gameName, "Fast lane");
+}
+
+TEST_F(MasterServerInterfaceTest, AFloodOfColumnsAndGameTypesLeavesAHostsRowWhole)
+{
+    SteppedMasterServer& master = StartMasterServer();
+    Player& intruder = AddPlayer(master);
+    Player& host = AddPlayer(master);
+    Player& client = AddPlayer(master);
+    LogCapture log;
+    // The intruder's query peer is connected to the master server: it makes
+    // a row of the game type and sends it 334 updates of 30 new columns each,
+    // then rows of 40 game types of its own.
+    ASSERT_TRUE(Query(intruder).empty());
+    HostTablePlugin forger;
+    intruder.link->GetQueryPeer().AddPlugin(&forger);
+    const TableRequestHeader header = {0, 1, 0};
+    TableCell value;
+    value.SetNumber(1);
+    for (int update = 0; update < 334; ++update)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < 30; ++i)
+            names.push_back("c" + std::to_string(update) + "." + std::to_string(i));
+        std::vector<NamedTableCell> cells;
+        for (const std::string& name : names)
+            cells.push_back({name.c_str(), kTableNumeric, &value});
+        ASSERT_TRUE(forger.UpdateRow(header, "race", nullptr, 1, false, 0, cells.data(), int(cells.size()),
+                                     Loopback(master.port), false));
+        m_Network.Frame();
+    }
+    for (int type = 0; type < 40; ++type)
+    {
+        const std::string name = "flood-" + std::to_string(type);
+        const NamedTableCell cell{"x", kTableNumeric, &value};
+        ASSERT_TRUE(
+            forger.UpdateRow(header, name.c_str(), nullptr, 1, false, 0, &cell, 1, Loopback(master.port), false));
+    }
+    m_Network.RunFor(200);
+    intruder.link->GetQueryPeer().RemovePlugin(&forger);
+    // The row took two updates' columns, a third would pass its bound; the
+    // connection took game types up to its own.
+    ASSERT_NE(master.server->FindTable("race"), nullptr);
+    EXPECT_EQ(master.server->FindTable("race")->GetColumns().size(), 60u);
+    static_assert(MasterServer::kMaxColumnsPerRow < 90);
+    EXPECT_NE(master.server->FindTable("flood-14"), nullptr);
+    EXPECT_EQ(master.server->FindTable("flood-15"), nullptr);
+
+    // A real host's row is listed whole; the intruder's, lacking the host's
+    // cells, is skipped as malformed.
+    ASSERT_TRUE(RegisterHost(host));
+    const std::vector<HostData> hosts = Query(client);
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].gameName, "Fast lane");
+    EXPECT_EQ(hosts[0].port, host.manager->GetInternalPort());
+    EXPECT_EQ(hosts[0].ip, (std::vector<std::string>{"192.0.2.2", "127.0.0.1"}));
+    EXPECT_EQ(hosts[0].playerLimit, 5);
+
+    // The intruder leaves and takes its columns and game types with it.
+    intruder.link->GetQueryPeer().CloseConnection(Loopback(master.port), true, 0);
+    ASSERT_TRUE(m_Network.RunUntil([&] { return master.server->FindTable("flood-0") == nullptr; }, 2000));
+    ASSERT_NE(master.server->FindTable("race"), nullptr);
+    EXPECT_EQ(master.server->FindTable("race")->GetColumns().size(), size_t(MasterServerInterface::kHostRowCells));
+    EXPECT_EQ(Query(client).size(), 1u);
 }
 
 TEST_F(MasterServerInterfaceTest, AHostWhoseMasterServerClosedItsConnectionRegistersAgain)

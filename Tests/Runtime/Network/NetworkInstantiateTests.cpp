@@ -423,7 +423,8 @@ TEST_F(NetworkInstantiateTest, DestroyingByViewIDOrByPlayerReachesEveryPeer)
     m_Clients[1]->DestroyPlayerObjects(2);
     EXPECT_TRUE(log.Contains("No objects for the given player ID were deleted 2"));
 
-    const NetworkViewID gone = NetworkViewID::Allocated(9999);
+    // An id client one owns but no view has.
+    const NetworkViewID gone = m_Clients[0]->AllocateViewID();
     m_Server->DestroyByViewID(gone);
     EXPECT_TRUE(log.Contains("Couldn't destroy object because the associate network view was not found"));
     // A destroy for a view the server does not have is reported and still
@@ -436,8 +437,74 @@ TEST_F(NetworkInstantiateTest, DestroyingByViewIDOrByPlayerReachesEveryPeer)
     ASSERT_TRUE(CallServer(*m_Clients[0], kDestroyCall, payload));
     ASSERT_TRUE(
         m_Net.RunUntil([&] { return CallsReceived(m_Net, *m_Clients[1], kDestroyCall).size() == 5; }, 2000, 10));
-    EXPECT_TRUE(log.Contains("Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 9999' "
-                             "could not be located."));
+    EXPECT_TRUE(log.Contains("Couldn't perform remote Network.Destroy because the network view '" + gone.ToString() +
+                             "' could not be located."));
+}
+
+TEST_F(NetworkInstantiateTest, AClientCannotDestroyOrReuseTheViewsOfOthers)
+{
+    // The server's copy of a ship, and a view of the scene as a level holds
+    // it, on the server and on client two.
+    GameObject* ship = ObjectCast<GameObject>(m_Server->Instantiate(m_Ship, {}, kIdentityQuaternionf, 0));
+    ASSERT_NE(ship, nullptr);
+    ASSERT_TRUE(Settle({"one", "two"}, 1));
+    const InstanceID shipID = ship->GetInstanceID();
+    const std::vector<NetworkViewID> shipViews = ShipViewIDs(*ship);
+    const NetworkViewID shipView = shipViews.front();
+    const NetworkViewID sceneView = NetworkViewID::Scene(1, 0);
+    std::vector<ObjectPtr<GameObject>> scene;
+    for (NetworkManager* manager : {m_Server, m_Clients[1]})
+    {
+        scene.emplace_back(MakeGameObjectWithTransform("Cube"));
+        auto* view = CreateObject<NetworkView>();
+        view->SetManager(manager);
+        view->SetStateSynchronization(NetworkView::kSyncOff);
+        scene.back()->AttachComponent(*view);
+        view->SetViewID(sceneView);
+    }
+    m_Server->SetDebugLevel(2);
+    LogCapture log;
+    std::string seen;
+    for (const NetworkViewID& id : {shipView, sceneView, shipView})
+    {
+        SCOPED_TRACE(id.ToString());
+        BitBuffer payload;
+        id.Write(payload);
+        ASSERT_TRUE(CallServer(*m_Clients[0], kDestroyCall, payload));
+        ASSERT_TRUE(
+            m_Net.RunUntil([&] { return log.Contains("Network destroying view ID '" + id.ToString()); }, 2000, 10));
+        seen += log.GetText();
+        log.Clear();
+    }
+    // An instantiation under the server's ids is refused too; logged once for
+    // both kinds of call.
+    BitBuffer reuse;
+    reuse.Write(int32_t(0));
+    for (uint32_t word : kShipAsset.data)
+        reuse.Write(word);
+    reuse.Write(uint8_t(255));
+    for (int i = 0; i < 7; ++i)
+        reuse.Write(0.0f);
+    reuse.Write(int32_t(5));
+    for (const NetworkViewID& id : shipViews)
+        id.Write(reuse);
+    ASSERT_TRUE(CallServer(*m_Clients[0], kInstantiateCall, reuse));
+    EXPECT_TRUE(Settle({"server", "one", "two"}, 1));
+    seen += log.GetText();
+    size_t refusals = 0;
+    for (size_t at = seen.find("Refused "); at != std::string::npos; at = seen.find("Refused ", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << seen;
+    EXPECT_NE(seen.find("Refused __RPCNetworkDestroy from player 1 (127.0.0.1:"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("for view ID '" + shipView.ToString() + "', which it does not own."), std::string::npos);
+
+    EXPECT_NE(FindObjectByInstanceID(shipID), nullptr);
+    EXPECT_EQ(CopiesOn("server").size(), 1u);
+    EXPECT_NE(m_Server->ViewIDToNetworkView(sceneView), nullptr);
+    EXPECT_NE(m_Clients[1]->ViewIDToNetworkView(sceneView), nullptr);
+    EXPECT_NE(m_Clients[1]->ViewIDToNetworkView(shipView), nullptr);
+    EXPECT_TRUE(CallsReceived(m_Net, *m_Clients[1], kDestroyCall).empty());
+    EXPECT_EQ(m_Server->GetBufferedRPCCount(), 1u);
 }
 
 TEST_F(NetworkInstantiateTest, AnInstantiationThatCannotBeMadeIsRefusedWithItsReason)
@@ -458,11 +525,15 @@ TEST_F(NetworkInstantiateTest, AnInstantiationThatCannotBeMadeIsRefusedWithItsRe
         };
     };
     auto countOnly = [](int32_t count) { return [=](BitBuffer& stream) { stream.Write(count); }; };
-    auto fiveIds = [](BitBuffer& stream)
+    // Ids of the sender's own.
+    std::vector<NetworkViewID> own;
+    for (int i = 0; i < 5; ++i)
+        own.push_back(m_Clients[0]->AllocateViewID());
+    auto fiveIds = [own](BitBuffer& stream)
     {
-        stream.Write(int32_t(5));
-        for (uint32_t id = 1; id <= 5; ++id)
-            NetworkViewID::Allocated(id).Write(stream);
+        stream.Write(int32_t(own.size()));
+        for (const NetworkViewID& id : own)
+            id.Write(stream);
     };
     const struct
     {

@@ -300,6 +300,38 @@ TEST(NetworkManager, ConnectionFailuresReachTheScriptsWithTheirCodes)
     }
 }
 
+TEST(NetworkManager, ARefusalOverTheConnectionFailsTheJoinOnce)
+{
+    struct Case
+    {
+        const char* what;
+        int connections;
+        const char* password;
+        int code;
+    };
+    const Case cases[] = {
+        {"wrong password", 4, "guess", 22},
+        {"no room", 0, "secret", 17},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteppedNetworkManagers net;
+        NetworkManager& server = net.Add();
+        server.SetIncomingPassword("secret");
+        ASSERT_EQ(server.InitializeServer(c.connections, 0), 0);
+        NetworkManager& client = net.Add();
+        ASSERT_EQ(client.Connect("127.0.0.1", server.GetInternalPort(), 0, c.password), 0);
+        ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(client).empty(); }, 200, 10));
+        // Past the attempt's own time limit: nothing more is reported, and
+        // neither side keeps a slot for the attempt.
+        net.RunFor(120, 100);
+        EXPECT_EQ(net.Messages(client), (Messages{{"OnFailedToConnect", c.code}}));
+        EXPECT_EQ(client.GetPeer().CountActiveSlots(), 0);
+        EXPECT_EQ(server.GetPeer().CountActiveSlots(), 0);
+    }
+}
+
 TEST(NetworkManager, ConnectingByPingJoinsTheAddressThatAnswers)
 {
     SteppedNetworkManagers net;
@@ -437,6 +469,39 @@ TEST(NetworkManager, RefusalsAreReportedAtMostOnceASecond)
     EXPECT_FALSE(log.Contains("Refused")) << log.GetText();
     net.RunFor(10, 100);
     EXPECT_TRUE(log.Contains(report)) << log.GetText();
+}
+
+TEST(NetworkManager, AFloodOfRejectedDatagramsIsLoggedOnceASecond)
+{
+    SteppedNetworkManagers net;
+    const SteppedNetworkManagers::Pair pair = net.ServeAndJoin();
+    ASSERT_NE(pair.client, nullptr);
+    NetworkManager& server = *pair.server;
+    LogCapture log;
+    // From the client's own socket, so they belong to its connection; a
+    // hundred a frame, so no socket buffer overflows, and the clock standing
+    // still, so nothing of the client's own comes between them.
+    const uint8_t rejected[20] = {};
+    const SocketHandle socket = SteppedNetworkManagers::Peer(*pair.client).GetSocket(0);
+    const PeerAddress target = Loopback(uint16_t(server.GetInternalPort()));
+    for (int sent = 1; sent <= 10000; ++sent)
+    {
+        SendTo(socket, rejected, sizeof(rejected), target.ip, target.port);
+        if (sent % 100 == 0)
+            net.Frame(0);
+    }
+    net.RunFor(20, 100);
+    size_t lines = 0;
+    for (size_t at = log.GetText().find("tampered"); at != std::string::npos;
+         at = log.GetText().find("tampered", at + 1))
+        ++lines;
+    // One line, the rest counted within its second; the connection ends
+    // after a thousand in a row and what follows is not its own.
+    EXPECT_EQ(lines, 2u) << log.GetText();
+    EXPECT_TRUE(log.Contains("A packet has been tampered with in transit, repeated 999 times from 127.0.0.1:"))
+        << log.GetText();
+    EXPECT_EQ(server.GetConnectionCount(), 0);
+    EXPECT_EQ(net.Messages(server).back(), (SentScriptMessage{"OnPlayerDisconnected", 1}));
 }
 
 TEST(NetworkManager, StatePassesRunAtTheSendRateOnlyWithAPlayer)

@@ -1,9 +1,9 @@
 // Servers and clients through the relay proxy program on loopback: a server
 // gets the one relay port of the proxy's range and a second one none, a
-// client joins the first through the proxy (without the server's password)
-// while one naming no server is turned away, a transform's state and script
-// calls pass both ways, and the client's leaving reaches the server as a
-// relayed goodbye.
+// client joins the first through the proxy while one naming no server is
+// turned away, a transform's state and script calls pass both ways, and the
+// client's leaving reaches the server as a relayed goodbye. A server with a
+// password refuses proxied clients, since the relayed join cannot carry it.
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Transport/BitBuffer.h"
@@ -85,7 +85,6 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
 {
     LogCapture log;
     NetworkManager& server = AddProxied("server");
-    server.SetIncomingPassword("secret");
     ASSERT_EQ(server.InitializeServer(4, 0), 0);
     // Announced once the proxy has answered.
     EXPECT_TRUE(m_Net.Messages(server).empty());
@@ -101,8 +100,7 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
     EXPECT_EQ(second.GetRelayPort(), 0);
 
     // The client names the server by the proxy's address and relay port, as
-    // a host list shows it, and gives no password: the relayed join has no
-    // room for one.
+    // a host list shows it.
     NetworkManager& client = AddProxied("client");
     ASSERT_EQ(client.Connect("127.0.0.1", kRelayPort, 0, ""), 0);
     ASSERT_TRUE(Run([&] { return client.IsClient() && server.GetConnectionCount() == 1; }));
@@ -155,5 +153,36 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
     ASSERT_TRUE(Run([&] { return server.GetConnectionCount() == 0; }));
     EXPECT_TRUE(HasMessage(m_Net.Messages(server), {"OnPlayerDisconnected", 1}));
     EXPECT_EQ(m_Proxy.Stop(), 0);
+}
+
+TEST_F(ProxyTest, AServerWithAPasswordRefusesProxiedJoins)
+{
+    NetworkManager& server = AddProxied("server");
+    server.SetIncomingPassword("secret");
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Run([&] { return !m_Net.Messages(server).empty(); }));
+    LogCapture log;
+    // Even the right password: the relayed join cannot pass it on.
+    NetworkManager& client = AddProxied("client");
+    ASSERT_EQ(client.Connect("127.0.0.1", kRelayPort, 0, "secret"), 0);
+    ASSERT_TRUE(Run([&] { return !m_Net.Messages(client).empty(); }));
+    EXPECT_EQ(m_Net.Messages(client), (std::vector<SentScriptMessage>{{"OnFailedToConnect", 22}}));
+    EXPECT_TRUE(log.Contains("The server is using a password and has refused our connection through the proxy"))
+        << log.GetText();
+    EXPECT_TRUE(log.Contains("Refused the proxied client 127.0.0.1:")) << log.GetText();
+    // The client leaves the proxy, which tells the server: it never had a
+    // player to lose.
+    ASSERT_TRUE(Run(
+        [&]
+        {
+            const auto& packets = m_Net.Packets(server);
+            return std::any_of(packets.begin(), packets.end(),
+                               [](const std::vector<uint8_t>& bytes)
+                               { return bytes.size() == 8 && bytes[0] == 79 && bytes[7] == MsgPeerClosed; });
+        }));
+    EXPECT_FALSE(client.IsClient());
+    EXPECT_EQ(server.GetConnectionCount(), 0);
+    EXPECT_EQ(m_Net.Messages(server), (std::vector<SentScriptMessage>{{"OnServerInitialized", -2}}));
+    EXPECT_FALSE(log.Contains("not in the connected player list")) << log.GetText();
 }
 } // namespace

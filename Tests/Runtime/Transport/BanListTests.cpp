@@ -1,4 +1,5 @@
 #include "Runtime/Transport/BanList.h"
+#include "Tests/Support/Sockets/DottedAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -58,29 +59,31 @@ TEST(BanList, BansExpireRenewAndLift)
     EXPECT_FALSE(bans.IsBanned("1234567890123456", kNow));
 }
 
-TEST(BanList, AutomaticBansAreCappedOldestFirst)
+TEST(BanList, AutomaticBansNameOneAddressAndPortAndAreCappedOldestFirst)
 {
     BanList bans;
     bans.SetAutomaticLimit(3);
-    for (int i = 1; i <= 5; ++i)
-        bans.BanAutomatically("10.0.0." + std::to_string(i), 10000, kNow);
+    for (uint16_t port = 1; port <= 5; ++port)
+        bans.BanAutomatically(DottedAddress("10.0.0.1", port), 10000, kNow);
     EXPECT_EQ(bans.GetAutomaticCount(), 3);
     const bool expected[] = {false, false, true, true, true};
-    for (int i = 1; i <= 5; ++i)
-        EXPECT_EQ(bans.IsBanned("10.0.0." + std::to_string(i), kNow), expected[i - 1]) << i;
-    EXPECT_FALSE(bans.IsBanned("10.0.0.3", kNow + 10000));
+    for (uint16_t port = 1; port <= 5; ++port)
+        EXPECT_EQ(bans.IsBanned(DottedAddress("10.0.0.1", port), kNow, true), expected[port - 1]) << port;
+    // Not the other ports of the address, not the address for the
+    // application's view, and not while the sender holds a connection.
+    EXPECT_FALSE(bans.IsBanned(DottedAddress("10.0.0.1", 6), kNow, true));
+    EXPECT_FALSE(bans.IsBanned("10.0.0.1", kNow));
+    EXPECT_FALSE(bans.IsBanned(DottedAddress("10.0.0.1", 5), kNow, false));
+    EXPECT_FALSE(bans.IsBanned(DottedAddress("10.0.0.1", 3), kNow + 10000, true));
     EXPECT_EQ(bans.GetAutomaticCount(), 2);
 
-    // The application's ban stands over the peer's own, and takes it over.
-    bans.Ban("10.0.0.9", 0, kNow);
-    bans.BanAutomatically("10.0.0.9", 10, kNow);
-    EXPECT_TRUE(bans.IsBanned("10.0.0.9", kNow + 20));
-    bans.Ban("10.0.0.4", 0, kNow);
-    EXPECT_EQ(bans.GetAutomaticCount(), 1);
-    EXPECT_TRUE(bans.IsBanned("10.0.0.4", kNow + 20000));
+    // The application's bans cover every port of what they match.
+    bans.Ban("10.0.0.*", 0, kNow);
+    EXPECT_TRUE(bans.IsBanned(DottedAddress("10.0.0.9", 7), kNow + 20, false));
     bans.Clear();
-    EXPECT_FALSE(bans.IsBanned("10.0.0.4", kNow));
-    EXPECT_FALSE(bans.IsBanned("10.0.0.5", kNow));
+    EXPECT_FALSE(bans.IsBanned(DottedAddress("10.0.0.9", 7), kNow, true));
+    EXPECT_FALSE(bans.IsBanned(DottedAddress("10.0.0.1", 5), kNow, true));
+    EXPECT_EQ(bans.GetAutomaticCount(), 0);
 }
 
 // The application bans while the update thread checks senders; run under
@@ -95,8 +98,8 @@ TEST(BanList, IsSafeToBanWhileSendersAreChecked)
         {
             for (int i = 0; i < 2000; ++i)
             {
-                bans.IsBanned("10.0.0." + std::to_string(i % 200), kNow);
-                bans.BanAutomatically("10.1.0." + std::to_string(i % 200), 1000, kNow);
+                bans.IsBanned(DottedAddress("10.0.0.1", uint16_t(i % 200)), kNow, true);
+                bans.BanAutomatically(DottedAddress("10.1.0.1", uint16_t(i % 200)), 1000, kNow);
             }
         });
     for (int i = 0; i < 2000; ++i)

@@ -106,11 +106,12 @@ TEST(DatagramFormat, AnAcknowledgementOnlyDatagramIsWrittenAndApplied)
     EXPECT_EQ(sent[0], BytesFromBits(golden));
     EXPECT_FALSE(receiver.HasAcksToSend());
 
-    // The other side has sent messages 0..10 and waits for them.
+    // The other side sent messages 0..10 at 1500 ms and waits for them.
+    constexpr uint64_t kSent = 1500000;
     DeliveryLayer sender;
     for (int i = 0; i < 11; ++i)
-        SendBytes(sender, {uint8_t(i)}, SendReliability::Reliable, 0, kNow);
-    capture.Update(sender, kNow);
+        SendBytes(sender, {uint8_t(i)}, SendReliability::Reliable, 0, kSent);
+    capture.Update(sender, kSent);
     ASSERT_EQ(sender.GetStatistics().messagesAwaitingAcknowledgement, 11);
     EXPECT_TRUE(Receive(sender, BytesFromBits(golden), kNow));
     EXPECT_EQ(sender.GetStatistics().messagesAwaitingAcknowledgement, 8);
@@ -119,11 +120,13 @@ TEST(DatagramFormat, AnAcknowledgementOnlyDatagramIsWrittenAndApplied)
 
 TEST(DatagramFormat, TheHasMessagesBitMayBeLeftToThePadding)
 {
-    // One single range ends exactly on a byte: the datagram stops there.
+    // One single range ends exactly on a byte: the datagram stops there. It
+    // echoes the time (1999 ms) at which the message was sent.
+    constexpr uint64_t kSent = 1999000;
     DeliveryLayer sender;
     CapturedDatagrams capture;
-    SendBytes(sender, {1}, SendReliability::Reliable, 0, kNow);
-    capture.Update(sender, kNow);
+    SendBytes(sender, {1}, SendReliability::Reliable, 0, kSent);
+    capture.Update(sender, kSent);
     const Bytes datagram = BytesFromBits("1 " + U32Bits(1999) + "1 1 0001 " + "1 " + U32Bits(0));
     ASSERT_EQ(datagram.size(), 9u);
     EXPECT_TRUE(Receive(sender, datagram, kNow));

@@ -66,8 +66,14 @@ TEST(DeliveryLayer, DeliversEachKindInItsOrder)
          {{Newest(0, 2, SendReliability::ReliableNewest)}, {Newest(1, 1, SendReliability::ReliableNewest)}},
          {2}},
         {"newest-only across the wrap of the index",
-         {{Newest(0, 0x7FFFFFFF)}, {Newest(1, 0xFFFFFFFE)}, {Newest(2, 0)}, {Newest(3, 0xFFFFFFF0)}},
-         {0xFF, 0xFE, 0}},
+         {{Newest(0, 0)}, {Newest(1, 0xFFFFFFFE)}, {Newest(2, 1)}, {Newest(3, 0xFFFFFFF0)}},
+         {0, 1}},
+        {"newest-only farther from the expected index than any sender is, either way",
+         {{Newest(0, 5)},
+          {Newest(1, 6 + DeliveryLayer::kIndexWindow)},
+          {Newest(2, 0u - DeliveryLayer::kIndexWindow)},
+          {Newest(3, 6)}},
+         {5, 6}},
         {"the same datagram twice delivers once",
          {{{.number = 4, .data = {40}}, Ordered(5, 0)}, {{.number = 4, .data = {40}}, Ordered(5, 0)}},
          {40, 0}},
@@ -201,15 +207,15 @@ TEST(DeliveryLayer, TheMeasuredRoundTripSetsTheResendTimeout)
         const char* what;
         uint32_t timeoutMilliseconds;
         uint32_t echoedTime;  // the first datagram left at 5000 ms
+        uint64_t arrival;     // of the acknowledgement
         uint64_t resendAfter; // after the second message was sent
     };
-    constexpr uint64_t kArrival = kStart + 100001;
     const Case cases[] = {
-        {"100 ms: three round trips", 10000, 5000, 300000},
+        {"100 ms: three round trips", 10000, 5000, kStart + 100001, 300000},
         // Resent at the next send slot, one interval (100 ms) on.
-        {"1 ms: the 30 ms floor", 10000, 5099, 100000},
-        {"an echo from the future measures nothing", 10000, 9000, 1000000},
-        {"above the connection timeout counts as 500 ms", 2000, 0, 1500000},
+        {"1 ms: the 30 ms floor", 10000, 5099, kStart + 100001, 100000},
+        {"an echo from the future measures nothing", 10000, 9000, kStart + 100001, 1000000},
+        {"above the connection timeout counts as 500 ms", 2000, 5000, kStart + 2100001, 1500000},
     };
     for (const Case& test : cases)
     {
@@ -219,11 +225,11 @@ TEST(DeliveryLayer, TheMeasuredRoundTripSetsTheResendTimeout)
         CapturedDatagrams capture;
         SendBytes(layer, {1}, SendReliability::Reliable, 0, kStart);
         ASSERT_EQ(capture.Update(layer, kStart).size(), 1u);
-        ASSERT_TRUE(Receive(layer, AckDatagram({{0, 0}}, test.echoedTime), kArrival));
-        SendBytes(layer, {2}, SendReliability::Reliable, 0, kArrival);
-        ASSERT_EQ(capture.Update(layer, kArrival).size(), 1u);
-        EXPECT_TRUE(capture.Update(layer, kArrival + test.resendAfter - 1).empty());
-        EXPECT_EQ(capture.Update(layer, kArrival + test.resendAfter + 1).size(), 1u);
+        ASSERT_TRUE(Receive(layer, AckDatagram({{0, 0}}, test.echoedTime), test.arrival));
+        SendBytes(layer, {2}, SendReliability::Reliable, 0, test.arrival);
+        ASSERT_EQ(capture.Update(layer, test.arrival).size(), 1u);
+        EXPECT_TRUE(capture.Update(layer, test.arrival + test.resendAfter - 1).empty());
+        EXPECT_EQ(capture.Update(layer, test.arrival + test.resendAfter + 1).size(), 1u);
         EXPECT_EQ(layer.GetStatistics().messagesResent, 1u);
     }
 }
@@ -526,17 +532,28 @@ TEST(DeliveryLayer, TheEnvelopeTakesItsShareOfEachDatagram)
 
 // ---- Hostile datagrams ----
 
-TEST(DeliveryLayer, AcknowledgementRangesCostWhatTheyFind)
+TEST(DeliveryLayer, AcknowledgementsOfNumbersNeverSentOrOfMessagesSentLaterAreNotBelieved)
 {
     DeliveryLayer sender;
     CapturedDatagrams capture;
     for (int i = 0; i < 3; ++i)
         SendBytes(sender, {uint8_t(i)}, SendReliability::Reliable, 0, kStart);
     capture.Update(sender, kStart);
-    // The whole number space at once: three found, the rest counted.
-    EXPECT_TRUE(Receive(sender, AckDatagram({{0, 0xFFFFFFFF}}), kStart));
+    SendBytes(sender, {3}, SendReliability::Reliable, 0, kStart + 200000);
+    capture.Update(sender, kStart + 200000);
+    // The whole number space at once names numbers never given out: a
+    // damaged copy, rejected whole.
+    EXPECT_FALSE(Receive(sender, AckDatagram({{0, 0xFFFFFFFF}}, 5000), kStart + 200001));
+    EXPECT_EQ(sender.GetStatistics().messagesAwaitingAcknowledgement, 4);
+    // Echoing the first datagram's time, the other side cannot have had the
+    // message first sent 200 ms later.
+    EXPECT_TRUE(Receive(sender, AckDatagram({{0, 3}}, 5000), kStart + 200001));
+    EXPECT_EQ(sender.GetStatistics().messagesAwaitingAcknowledgement, 1);
+    // Ranges that touch or come out of order are no sender's either.
+    EXPECT_FALSE(Receive(sender, AckDatagram({{3, 3}, {1, 1}}, 5200), kStart + 200002));
+    EXPECT_EQ(sender.GetStatistics().messagesAwaitingAcknowledgement, 1);
+    EXPECT_TRUE(Receive(sender, AckDatagram({{3, 3}}, 5200), kStart + 200002));
     EXPECT_EQ(sender.GetStatistics().messagesAwaitingAcknowledgement, 0);
-    EXPECT_EQ(sender.GetStatistics().duplicateAcknowledgements, 0xFFFFFFFFull + 1 - 3);
 }
 
 TEST(DeliveryLayer, AMalformedAcknowledgementPartRejectsTheWholeDatagram)
@@ -606,29 +623,79 @@ TEST(DeliveryLayer, NumbersFarAheadAreRefusedUnacknowledged)
     }
 }
 
-TEST(DeliveryLayer, FragmentsThatContradictTheirMessageAreDropped)
+TEST(DeliveryLayer, AnOrderedMessageNeedsANewNumberAndAFreePlace)
 {
-    const uint32_t kHuge = 0xFFFFFFFF;
+    // What arrives after ordered message 0 (number 0, place 0) and its
+    // neighbour on place 2: damaged copies keep one of the two, and
+    // acknowledging them would stand for the message that truly has it.
+    struct Case
+    {
+        const char* what;
+        std::vector<Block> arrivals;
+        std::vector<int> delivered; // first bytes, place 0 and 2 not counted
+        std::vector<AckRange> acknowledged;
+    };
+    const Block data = {.number = 6, .reliability = SendReliability::Unreliable, .data = {0x66}};
+    const Case cases[] = {
+        {"a new number on a taken place", {Ordered(7, 0), Ordered(8, 2)}, {}, {{0, 0}, {2, 2}}},
+        {"a taken number on a new place", {Ordered(0, 1), Ordered(2, 3)}, {}, {{0, 0}, {2, 2}}},
+        {"again under its own number", {Ordered(0, 0), Ordered(2, 2)}, {}, {{0, 0}, {2, 2}}},
+        {"the message of the free place", {Ordered(1, 1)}, {1}, {{0, 2}}},
+        // An unordered copy took number 1 before the message itself came:
+        // the message still fills its place, and no copy after it another.
+        {"a number an unordered copy took first",
+         {{.number = 1, .data = {0x11}}, Ordered(1, 1), Ordered(1, 3)},
+         {0x11, 1},
+         {{0, 2}}},
+        {"an unreliable one does the same", {Block{data}, Ordered(6, 1)}, {0x66, 1}, {{0, 0}, {2, 2}, {6, 6}}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        DeliveryLayer layer;
+        ASSERT_TRUE(Receive(layer, DatagramOf({Ordered(0, 0), Ordered(2, 2)}), kStart));
+        for (const Block& block : test.arrivals)
+            Receive(layer, DatagramOf({block}), kStart);
+        std::vector<int> delivered = TakeFirstBytes(layer);
+        std::erase_if(delivered, [](int first) { return first == 0 || first == 2; });
+        EXPECT_EQ(delivered, test.delivered);
+        CapturedDatagrams capture;
+        const std::vector<Bytes> acks = capture.Update(layer, kStart + 1);
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(Parse(acks[0]).ranges, test.acknowledged);
+    }
+}
+
+TEST(DeliveryLayer, FragmentsThatContradictTheirMessageAreDroppedUnacknowledged)
+{
+    const uint32_t kLargest = DeliveryLayer::kMaxFragments;
     DeliveryLayer layer;
     auto fragment = [](uint32_t number, uint32_t index, uint32_t count) {
         return Block{
             .number = number, .data = {uint8_t(index)}, .splitId = 3, .splitIndex = index, .splitCount = count};
     };
-    // A claimed count of 2^32 - 1 holds what arrived, no more.
-    Receive(layer, DatagramOf({fragment(0, 0, kHuge), fragment(1, 7, kHuge)}), kStart);
+    // The largest count a sender makes holds what arrived, no more.
+    Receive(layer, DatagramOf({fragment(0, 0, kLargest), fragment(1, 7, kLargest)}), kStart);
     DeliveryStatistics statistics = layer.GetStatistics();
     EXPECT_EQ(statistics.fragmentsHeld, 2);
     EXPECT_LT(statistics.bytesHeld, 1024);
-    // An index past the count, a count unlike the entry's, an index twice.
-    Receive(
-        layer,
-        DatagramOf(
-            {{.number = 2, .splitId = 4, .splitIndex = 2, .splitCount = 2}, fragment(3, 1, 5), fragment(4, 0, kHuge)}),
-        kStart);
+    // A count past the largest, an index past the count, a count unlike the
+    // entry's, an index twice under another number: none is acknowledged,
+    // so none can stand in for the message that truly has its number.
+    Receive(layer,
+            DatagramOf({{.number = 5, .splitId = 6, .splitIndex = 0, .splitCount = kLargest + 1},
+                        {.number = 2, .splitId = 4, .splitIndex = 2, .splitCount = 2},
+                        fragment(3, 1, 5),
+                        fragment(4, 0, kLargest)}),
+            kStart + 1);
     statistics = layer.GetStatistics();
     EXPECT_EQ(statistics.fragmentsHeld, 2);
-    EXPECT_EQ(statistics.messagesDropped, 3u);
+    EXPECT_EQ(statistics.messagesDropped, 4u);
     EXPECT_TRUE(TakeAll(layer).empty());
+    CapturedDatagrams capture;
+    const std::vector<Bytes> acks = capture.Update(layer, kStart + 2);
+    ASSERT_FALSE(acks.empty());
+    EXPECT_EQ(Parse(acks[0]).ranges, (std::vector<AckRange>{{0, 1}}));
 }
 
 TEST(DeliveryLayer, HeldMessagesStayUnderTheLimitAndNothingOrderedIsLost)

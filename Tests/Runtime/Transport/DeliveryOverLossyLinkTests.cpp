@@ -52,34 +52,34 @@ struct End : DatagramReceiver
     int rejected = 0;
 };
 
-class DeliveryOverLossyLink : public testing::Test
+// The two ends on their links, moved along a millisecond at a time.
+struct LinkedEnds
 {
-protected:
-    void SetUp() override
+    LinkedEnds(const LossyLinkSettings& fromA, const LossyLinkSettings& fromB)
     {
-        ASSERT_NE(m_A.socket, kInvalidSocket);
-        ASSERT_NE(m_B.socket, kInvalidSocket);
-        AttachLossyLink(m_A.socket, BadNetwork(11));
-        AttachLossyLink(m_B.socket, BadNetwork(12));
+        EXPECT_NE(a.socket, kInvalidSocket);
+        EXPECT_NE(b.socket, kInvalidSocket);
+        AttachLossyLink(a.socket, fromA);
+        AttachLossyLink(b.socket, fromB);
     }
 
-    uint64_t Now() const { return kLayerClockOffset + GetTimeMicroseconds(); }
+    static uint64_t Now() { return kLayerClockOffset + GetTimeMicroseconds(); }
 
     // One millisecond: both layers send, then each takes every datagram the
     // links have let go to it.
-    void Step()
+    void Step(FakeTransportClock& clock)
     {
-        m_Clock.AdvanceMilliseconds(1);
+        clock.AdvanceMilliseconds(1);
         ReleaseDueDatagrams();
-        m_A.now = m_B.now = Now();
-        m_A.layer.Update(m_A.socket, m_B.address, kMaxMtu, m_A.now);
-        m_B.layer.Update(m_B.socket, m_A.address, kMaxMtu, m_B.now);
-        ReceiveReleased(m_A);
-        ReceiveReleased(m_B);
+        a.now = b.now = Now();
+        a.layer.Update(a.socket, b.address, kMaxMtu, a.now);
+        b.layer.Update(b.socket, a.address, kMaxMtu, b.now);
+        ReceiveReleased(a);
+        ReceiveReleased(b);
     }
 
     // Each wait is for a datagram the link has counted, so it cannot stall.
-    void ReceiveReleased(End& end)
+    static void ReceiveReleased(End& end)
     {
         while (end.received < GetReleasedDatagramCount(end.address) - end.releasedBefore)
         {
@@ -91,23 +91,35 @@ protected:
         }
     }
 
-    // Steps until `done` holds; false when the step budget runs out first.
-    bool RunUntil(const std::function<bool()>& done)
+    // Steps until `done` holds; false when the step budget runs out first or
+    // a layer gave the connection up.
+    bool RunUntil(FakeTransportClock& clock, const std::function<bool()>& done)
     {
         for (int step = 0; step < kMaxSteps; ++step)
         {
             if (done())
                 return true;
-            Step();
-            if (m_A.layer.IsDead() || m_B.layer.IsDead())
+            Step(clock);
+            if (a.layer.IsDead() || b.layer.IsDead())
                 return false;
         }
         return false;
     }
 
+    End a;
+    End b;
+};
+
+class DeliveryOverLossyLink : public testing::Test
+{
+protected:
+    void Step() { m_Ends.Step(m_Clock); }
+    bool RunUntil(const std::function<bool()>& done) { return m_Ends.RunUntil(m_Clock, done); }
+
     FakeTransportClock m_Clock;
-    End m_A;
-    End m_B;
+    LinkedEnds m_Ends{BadNetwork(11), BadNetwork(12)};
+    End& m_A = m_Ends.a;
+    End& m_B = m_Ends.b;
 };
 
 // Payloads say what they are: kind, channel, sequence number.
@@ -203,5 +215,79 @@ TEST_F(DeliveryOverLossyLink, ALargeMessageIsReassembledUnderLoss)
     EXPECT_EQ(delivered, (std::vector<Bytes>{message, {0x77}}));
     EXPECT_EQ(m_A.layer.GetStatistics().messagesResent, 2u);
     EXPECT_EQ(m_B.layer.GetStatistics().fragmentsHeld, 0);
+}
+
+// Twenty damaged copies of each datagram injected a moment after it, both
+// ways, on a network that copies, holds back and jitters: whatever the
+// copies claim, every reliable ordered message arrives once, in its order,
+// and the exchange completes. Nothing is lost here: whoever can inject
+// copies on the path can drop datagrams too, and the garbage alone must not
+// stall a connection. A damaged copy that parses is taken for the other
+// side's own (on a connection without the envelope nothing tells it apart),
+// so a few foreign messages may come out too, never in a place of the
+// channel's own.
+TEST(DeliveryBesideInjectedCopies, ReliableOrderedMessagesArriveOnceWhateverComesBesideThem)
+{
+    constexpr uint32_t kMessages = 300;
+    constexpr uint64_t kSeeds = 12;
+    auto payload = [](uint32_t i) { return Payload(3, uint8_t(i % 2), i / 2, 8 + int(i * 37 % 150)); };
+    std::map<Bytes, uint32_t> sent;
+    for (uint32_t i = 0; i < kMessages; ++i)
+        sent.emplace(payload(i), i);
+
+    for (uint64_t seed = 1; seed <= kSeeds; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        FakeTransportClock clock;
+        LossyLinkSettings fromA = BadNetwork(seed * 2);
+        LossyLinkSettings fromB = BadNetwork(seed * 2 + 1);
+        for (LossyLinkSettings* link : {&fromA, &fromB})
+        {
+            link->lossRate = 0.0;
+            link->injectedCopies = 20;
+        }
+        LinkedEnds ends(fromA, fromB);
+        for (End* end : {&ends.a, &ends.b})
+            for (uint32_t i = 0; i < kMessages; ++i)
+                SendBytes(end->layer, payload(i), SendReliability::ReliableOrdered, int(i % 2), kLayerClockOffset);
+
+        // Per side: the next message each channel expects (message i goes on
+        // channel i % 2), and what came out of place or was none of ours.
+        struct Side
+        {
+            uint32_t next[2] = {0, 1};
+            int misplaced = 0;
+            int foreign = 0;
+        } sides[2];
+        auto take = [&](End& end, Side& side)
+        {
+            while (std::optional<DeliveredMessage> message = end.layer.TakeMessage())
+            {
+                const auto found = sent.find(Bytes(message->data.get(), message->data.get() + message->bitLength / 8));
+                if (message->bitLength % 8 != 0 || found == sent.end())
+                    ++side.foreign;
+                else if (found->second != side.next[found->second % 2])
+                    ++side.misplaced;
+                else
+                    side.next[found->second % 2] += 2;
+            }
+        };
+        auto done = [&](const Side& side) { return side.next[0] >= kMessages && side.next[1] >= kMessages + 1; };
+        const bool completed = ends.RunUntil(clock,
+                                             [&]
+                                             {
+                                                 take(ends.b, sides[0]);
+                                                 take(ends.a, sides[1]);
+                                                 return done(sides[0]) && done(sides[1]) &&
+                                                        !ends.a.layer.HasPendingWork() &&
+                                                        !ends.b.layer.HasPendingWork();
+                                             });
+        EXPECT_TRUE(completed);
+        for (const Side& side : sides)
+        {
+            EXPECT_TRUE(done(side)) << side.next[0] << " " << side.next[1];
+            EXPECT_EQ(side.misplaced, 0);
+        }
+    }
 }
 } // namespace

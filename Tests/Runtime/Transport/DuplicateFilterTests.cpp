@@ -47,7 +47,7 @@ TEST(DuplicateFilter, SeesEachNumberOnce)
     }
 }
 
-TEST(DuplicateFilter, GivesUpMissingNumbersWhenTheyExpire)
+TEST(DuplicateFilter, GivesUpMissingNumbersWhenTheyExpireAndStillTakesThemOnce)
 {
     DuplicateFilter filter;
     filter.Accept(5, kNow, kGiveUp);
@@ -56,7 +56,36 @@ TEST(DuplicateFilter, GivesUpMissingNumbersWhenTheyExpire)
     filter.Accept(6, kGiveUp, kGiveUp + 1000);
     EXPECT_EQ(filter.GetBase(), 7u);
     EXPECT_EQ(filter.GetLength(), 0);
-    EXPECT_EQ(filter.Accept(2, kGiveUp, kGiveUp + 1000), Verdict::Duplicate);
+    // What was given up never arrived: it comes through once, late, from
+    // either end of its range or from the middle.
+    for (uint32_t number : {2u, 0u, 4u, 3u, 1u})
+    {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(filter.Check(number), Verdict::New);
+        EXPECT_EQ(filter.Accept(number, kGiveUp, kGiveUp + 1000), Verdict::New);
+        EXPECT_EQ(filter.Accept(number, kGiveUp, kGiveUp + 1000), Verdict::Duplicate);
+    }
+    EXPECT_EQ(filter.Accept(5, kGiveUp, kGiveUp + 1000), Verdict::Duplicate);
+    EXPECT_EQ(filter.GetGivenUpRangeCount(), 0);
+}
+
+TEST(DuplicateFilter, ANumberFarAheadDoesNotTakeTheNumbersBeforeItWhenTheyExpire)
+{
+    // One number from a damaged copy, far ahead of the sender's own.
+    DuplicateFilter filter;
+    filter.Accept(0, kNow, kGiveUp);
+    filter.Accept(100000, kNow, kGiveUp);
+    // The sender's next numbers come only after the others expired.
+    for (uint32_t number = 1; number <= 1000; ++number)
+        EXPECT_EQ(filter.Accept(number, kGiveUp + number, kGiveUp + 10000), Verdict::New) << number;
+    EXPECT_EQ(filter.Accept(500, kGiveUp + 2000, kGiveUp + 10000), Verdict::Duplicate);
+    // Only the newest ranges of numbers given up are kept: each late number
+    // here splits one.
+    for (uint32_t number = 2000; number < 2000 + 2 * DuplicateFilter::kGivenUpRanges + 20; number += 2)
+        filter.Accept(number, kGiveUp + 3000, kGiveUp + 10000);
+    EXPECT_EQ(filter.GetGivenUpRangeCount(), int(DuplicateFilter::kGivenUpRanges));
+    EXPECT_EQ(filter.Check(1001), Verdict::Duplicate);
+    EXPECT_EQ(filter.Check(99999), Verdict::New);
 }
 
 TEST(DuplicateFilter, ShrinksOnceTheGapCloses)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -55,13 +56,34 @@ bool HasApp(PeerNetwork& network, UdpTransportPeer& peer, uint8_t marker)
     return false;
 }
 
-TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedOrBanned)
+// Datagrams that a connection's layer rejects, from the connected peer's own
+// socket, a hundred at a time so no socket buffer overflows. The clock stands
+// still meanwhile: nothing of the peers' own comes between them.
+void SendRejected(PeerNetwork& network, UdpTransportPeer& from, UdpTransportPeer& to, int count)
+{
+    const PacketBytes rejected(20, 0);
+    const PeerAddress target = PeerNetwork::AddressOf(to);
+    for (int sent = 0; sent < count; ++sent)
+    {
+        SendTo(from.GetSocket(0), rejected.data(), int(rejected.size()), target.ip, target.port);
+        if (sent % 100 == 99 || sent + 1 == count)
+            network.Settle();
+    }
+}
+
+size_t CountReceived(PeerNetwork& network, UdpTransportPeer& peer, uint8_t id)
+{
+    const std::vector<uint8_t> ids = network.ReceivedIds(peer);
+    return size_t(std::count(ids.begin(), ids.end(), id));
+}
+
+TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedWithoutABan)
 {
     struct Case
     {
         const char* what;
         PacketBytes datagram;
-        bool banned;
+        bool oversized;
     };
     const Case cases[] = {
         {"slot request cut to its id", {MsgSlotRequest}, false},
@@ -87,42 +109,50 @@ TEST(TransportPeerHostile, UnsolicitedDatagramsAreDroppedOrBanned)
         EXPECT_TRUE(raw.received.empty());
         EXPECT_TRUE(network.Received(server).empty());
         EXPECT_EQ(server.CountActiveSlots(), 0);
+        EXPECT_EQ(server.GetStatistics(UnassignedAddress)->oversizedDatagrams, c.oversized ? 1u : 0u);
         raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
         network.Step();
-        ASSERT_EQ(raw.received.size(), 1u);
-        EXPECT_EQ(raw.received[0], c.banned ? kBanned : kGranted);
-        EXPECT_EQ(server.GetStatistics(UnassignedAddress)->oversizedDatagrams, c.banned ? 1u : 0u);
-        // The ban is for ten seconds.
-        network.RunFor(10100, 100);
-        raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-        network.Step();
-        EXPECT_EQ(raw.received.back(), kGranted);
+        EXPECT_EQ(raw.received, std::vector<PacketBytes>{kGranted});
+        EXPECT_EQ(server.GetAutomaticBanCount(), 0);
     }
 }
 
-TEST(TransportPeerHostile, ASpoofedDatagramCannotBanAConnectedClient)
+TEST(TransportPeerHostile, NothingAnUnverifiedSenderDoesKeepsOthersOfItsAddressOut)
 {
-    PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
-    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
-    ASSERT_TRUE(ConnectTo(client, server));
-    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 1 && CountConnections(client) == 1; }));
-    // Another sender bearing the client's IP earns that IP a ban.
-    RawSocket& spoofer = network.AddRaw("127.0.0.2");
-    spoofer.Send(Filled(200, 600), PeerNetwork::AddressOf(server));
-    network.Step();
-    EXPECT_EQ(server.GetAutomaticBanCount(), 1);
-    spoofer.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    EXPECT_EQ(spoofer.received, std::vector<PacketBytes>{kBanned});
-    // The client keeps its connection both ways, past the ban and past the
-    // layers' timeout.
-    network.RunFor(15000, 10);
-    ASSERT_TRUE(SendApp(client, 1, PeerNetwork::AddressOf(server)));
-    ASSERT_TRUE(SendApp(server, 2, PeerNetwork::AddressOf(client)));
-    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 1) && HasApp(network, client, 2); }, 2000));
-    EXPECT_EQ(CountConnections(server), 1);
-    EXPECT_FALSE(network.HasReceived(client, MsgBanned));
+    Block data;
+    data.data = {100, 1};
+    struct Case
+    {
+        const char* what;
+        std::vector<PacketBytes> datagrams;
+    };
+    const Case cases[] = {
+        {"600 bytes", {Filled(200, 600)}},
+        {"data instead of a join request", {kSlotRequest, DatagramOf({data})}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PeerNetwork network;
+        UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+        // Another port of the client's address, as behind one router, or a
+        // sender spoofing it.
+        RawSocket& other = network.AddRaw("127.0.0.2");
+        UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
+        for (const PacketBytes& datagram : c.datagrams)
+        {
+            other.Send(datagram, PeerNetwork::AddressOf(server));
+            network.Step();
+        }
+        EXPECT_EQ(server.CountActiveSlots(), 0);
+        EXPECT_TRUE(network.Received(server).empty());
+        ASSERT_TRUE(network.ConnectPeers(client, server));
+        EXPECT_FALSE(network.HasReceived(client, MsgBanned));
+        other.Send(kSlotRequest, PeerNetwork::AddressOf(server));
+        network.Step();
+        EXPECT_EQ(other.received.back(), kGranted);
+        EXPECT_EQ(server.GetAutomaticBanCount(), 0);
+    }
 }
 
 TEST(TransportPeerHostile, ADatagramAConnectionRejectsIsReportedAsTampering)
@@ -179,86 +209,126 @@ TEST(TransportPeerHostile, ARepeatedSlotRequestIsGrantedTheSameSlot)
     EXPECT_EQ(server.CountActiveSlots(), 1);
 }
 
-TEST(TransportPeerHostile, AnUnverifiedSenderThatSkipsItsRequestIsBanned)
+TEST(TransportPeerHostile, AFloodOfSlotRequestsLeavesARealClientAbleToJoin)
 {
-    PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
-    RawSocket& raw = network.AddRaw("127.0.0.9");
-    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    ASSERT_EQ(raw.received, std::vector<PacketBytes>{kGranted});
-    ASSERT_EQ(server.CountActiveSlots(), 1);
-    Block block;
-    block.data = {100, 1};
-    raw.Send(DatagramOf({block}), PeerNetwork::AddressOf(server));
-    network.RunFor(5);
-    EXPECT_EQ(server.CountActiveSlots(), 0);
-    EXPECT_TRUE(network.Received(server).empty());
-    raw.Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    EXPECT_EQ(raw.received.back(), kBanned);
+    struct Case
+    {
+        const char* what;
+        bool oneAddress;
+        // Slots granted to a wave: two for one address, half the slots for
+        // many.
+        int granted;
+    };
+    const Case cases[] = {
+        {"from one address", true, 2},
+        {"from many addresses", false, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PeerNetwork network;
+        // Four players, and two slots to spare.
+        UdpTransportPeer& server = network.AddPeer("127.0.0.1", 6, 4);
+        UdpTransportPeer& client = network.AddPeer("127.0.0.2", 1, 0);
+        UdpTransportPeer& late = network.AddPeer("127.0.0.3", 1, 0);
+        ASSERT_TRUE(network.ConnectPeers(client, server));
+        // Forty slot requests from fresh ports at once.
+        auto burst = [&]
+        {
+            std::vector<RawSocket*> senders;
+            for (int i = 0; i < 40; ++i)
+            {
+                const std::string ip = c.oneAddress ? "127.0.1.1" : "127.0.1." + std::to_string(1 + i);
+                senders.push_back(&network.AddRaw(ip.c_str()));
+                senders.back()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
+            }
+            network.Step();
+            return senders;
+        };
+
+        // Two bursts, the second once the first one's slots had their time
+        // to send a join request: each takes the room of those before it,
+        // and nobody is told the server is full.
+        for (int wave = 0; wave < 2; ++wave)
+        {
+            SCOPED_TRACE(wave);
+            int granted = 0;
+            for (const RawSocket* raw : burst())
+            {
+                for (const PacketBytes& answer : raw->received)
+                {
+                    EXPECT_EQ(answer, kGranted);
+                    ++granted;
+                }
+            }
+            EXPECT_EQ(granted, c.granted);
+            EXPECT_EQ(server.CountActiveSlots(), 1 + c.granted);
+            network.RunFor(1500, 100);
+        }
+
+        // Right after a burst a real client still joins: its request goes
+        // unanswered until the burst's slots had their time, and asked
+        // again it takes the oldest of them.
+        burst();
+        ASSERT_TRUE(network.ConnectPeers(late, server));
+        EXPECT_FALSE(network.HasReceived(late, MsgServerFull));
+        ASSERT_TRUE(SendApp(client, 3, PeerNetwork::AddressOf(server)));
+        ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 3); }, 2000));
+        EXPECT_EQ(CountConnections(server), 2);
+    }
 }
 
-TEST(TransportPeerHostile, ASlotRequestFloodFillsTheSlotsUntilTheyExpire)
+TEST(TransportPeerHostile, ALongRunOfRejectedDatagramsEndsTheConnectionAndBansItsAddressAndPort)
 {
     PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4, 4);
-    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 1, 0);
-    UdpTransportPeer& late = network.AddPeer("127.0.0.3", 1, 0);
-    ASSERT_TRUE(ConnectTo(client, server));
-    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 1; }));
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+    UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0);
+    UdpTransportPeer& neighbour = network.AddPeer("127.0.0.2", 2, 0);
+    ASSERT_TRUE(network.ConnectPeers(client, server));
 
-    std::vector<RawSocket*> flood;
-    for (int i = 0; i < 10; ++i)
-        flood.push_back(&network.AddRaw(("127.0.1." + std::to_string(10 + i)).c_str()));
-    for (RawSocket* raw : flood)
-        raw->Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    network.Step();
-    int granted = 0;
-    int full = 0;
-    for (RawSocket* raw : flood)
-    {
-        ASSERT_EQ(raw->received.size(), 1u);
-        granted += raw->received[0] == kGranted;
-        full += raw->received[0] == kFull;
-    }
-    EXPECT_EQ(granted, 3);
-    EXPECT_EQ(full, 7);
-    EXPECT_EQ(server.CountActiveSlots(), 4);
-
-    ASSERT_TRUE(ConnectTo(late, server));
-    ASSERT_TRUE(network.RunUntil([&] { return network.HasReceived(late, MsgServerFull); }, 2000));
-    ASSERT_TRUE(SendApp(client, 3, PeerNetwork::AddressOf(server)));
-    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 3); }, 2000));
-
-    // The granted slots never see a join request and end after ten seconds.
-    network.RunFor(10100, 10);
-    EXPECT_EQ(server.CountActiveSlots(), 1);
+    // A datagram the layer takes starts the count again.
+    SendRejected(network, client, server, 999);
+    ASSERT_TRUE(SendApp(client, 1, PeerNetwork::AddressOf(server)));
+    ASSERT_TRUE(network.RunUntil([&] { return HasApp(network, server, 1); }, 2000));
+    SendRejected(network, client, server, 999);
     EXPECT_EQ(CountConnections(server), 1);
-    ASSERT_TRUE(ConnectTo(late, server));
-    ASSERT_TRUE(network.RunUntil([&] { return CountConnections(server) == 2; }, 3000));
-    EXPECT_GE(server.GetStatistics(UnassignedAddress)->slotRequestsRefused, 8u);
+    EXPECT_EQ(CountReceived(network, server, MsgTampered), 1998u);
+
+    // The thousandth in a row ends it: the application hears the connection
+    // is lost, and only this address and port are banned.
+    SendRejected(network, client, server, 1);
+    EXPECT_EQ(CountConnections(server), 0);
+    EXPECT_EQ(network.ReceivedIds(server).back(), MsgPeerLost);
+    EXPECT_EQ(server.GetAutomaticBanCount(), 1);
+    EXPECT_EQ(server.GetStatistics(UnassignedAddress)->automaticBans, 1u);
+    ASSERT_TRUE(SendApp(client, 2, PeerNetwork::AddressOf(server)));
+    ASSERT_TRUE(network.RunUntil([&] { return server.GetStatistics(UnassignedAddress)->bannedDatagrams > 0; }, 2000));
+    EXPECT_FALSE(HasApp(network, server, 2));
+    ASSERT_TRUE(network.ConnectPeers(neighbour, server));
+    EXPECT_FALSE(network.HasReceived(neighbour, MsgBanned));
 }
 
 TEST(TransportPeerHostile, AutomaticBansKeepOnlyTheNewest)
 {
     PeerNetwork network;
-    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 2);
-    server.SetAutomaticBanLimit(3);
-    std::vector<RawSocket*> senders;
-    for (int i = 0; i < 6; ++i)
-    {
-        senders.push_back(&network.AddRaw(("127.0.2." + std::to_string(1 + i)).c_str()));
-        senders.back()->Send(Filled(200, 700), PeerNetwork::AddressOf(server));
-        network.Step();
-    }
-    EXPECT_EQ(server.GetAutomaticBanCount(), 3);
-    EXPECT_EQ(server.GetStatistics(UnassignedAddress)->automaticBans, 6u);
-    senders.front()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
-    senders.back()->Send(kSlotRequest, PeerNetwork::AddressOf(server));
+    UdpTransportPeer& server = network.AddPeer("127.0.0.1", 4);
+    server.SetAutomaticBanLimit(1);
+    UdpTransportPeer& first = network.AddPeer("127.0.0.2", 2, 0);
+    UdpTransportPeer& second = network.AddPeer("127.0.0.3", 2, 0);
+    ASSERT_TRUE(network.ConnectPeers(first, server));
+    ASSERT_TRUE(network.ConnectPeers(second, server));
+    for (UdpTransportPeer* client : {&first, &second})
+        SendRejected(network, *client, server, 1000);
+    EXPECT_EQ(server.GetAutomaticBanCount(), 1);
+    EXPECT_EQ(server.GetStatistics(UnassignedAddress)->automaticBans, 2u);
+    // The first ban made room for the second: once each client has given
+    // up its side, the first joins again and the second is refused.
+    for (UdpTransportPeer* client : {&first, &second})
+        client->CloseConnection(PeerNetwork::AddressOf(server), false, 0);
     network.Step();
-    EXPECT_EQ(senders.front()->received, std::vector<PacketBytes>{kGranted});
-    EXPECT_EQ(senders.back()->received, std::vector<PacketBytes>{kBanned});
+    ASSERT_TRUE(network.ConnectPeers(first, server));
+    ASSERT_TRUE(ConnectTo(second, server));
+    ASSERT_TRUE(network.RunUntil([&] { return network.HasReceived(second, MsgBanned); }, 2000));
 }
 
 TEST(TransportPeerHostile, AnUnreadFloodStopsAtTheReceiveLimit)

@@ -234,15 +234,13 @@ TEST_F(TransportPeerTest, RefusalsReachTheConnectingApplication)
             continue;
         EXPECT_EQ(CountConnections(server), 0);
         EXPECT_EQ(CountConnections(client), 0);
-        // A refusal over the connection leaves the client's slot waiting
-        // until its handshake time runs out.
+        // A refusal over the connection ends the attempt there: the client's
+        // slot goes at once, and its handshake time running out adds nothing.
+        network.RunFor(100, 10);
+        EXPECT_EQ(client.CountActiveSlots(), 0);
         network.RunFor(11000, 10);
         EXPECT_EQ(server.CountActiveSlots(), 0);
-        EXPECT_EQ(client.CountActiveSlots(), 0);
-        if (c.refusal == MsgWrongPassword || c.refusal == MsgServerFull)
-        {
-            EXPECT_EQ(network.ReceivedIds(client).back(), MsgJoinFailed);
-        }
+        EXPECT_EQ(network.ReceivedIds(client), std::vector<uint8_t>{c.refusal});
         EXPECT_GE(server.GetStatistics(UnassignedAddress)->slotRequestsRefused +
                       server.GetStatistics(UnassignedAddress)->bannedDatagrams,
                   1u);
