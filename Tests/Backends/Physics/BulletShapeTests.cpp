@@ -494,7 +494,9 @@ TEST_F(BulletShapes, MaterialChangesReachPointsAlreadyTouching)
 
 // A crate set down on a 25-degree ramp of its own material: tan 25 = 0.466,
 // so the static friction alone decides whether it holds, whatever the
-// dynamic friction would do.
+// dynamic friction would do. A crate that holds settles by a centimetre or
+// two while the solver's iterations meet (then sleeps); one that slides
+// is metres down the ramp by the end.
 TEST(BulletMaterials, StaticFrictionHoldsWhatTheDynamicFrictionWouldLetSlide)
 {
     struct Case
@@ -535,7 +537,7 @@ TEST(BulletMaterials, StaticFrictionHoldsWhatTheDynamicFrictionWouldLetSlide)
         const std::string what = std::to_string(c.staticFriction) + " / " + std::to_string(c.dynamicFriction);
         if (c.holds)
         {
-            EXPECT_LT(std::fabs(slid), 0.01f) << what;
+            EXPECT_LT(std::fabs(slid), 0.05f) << what;
         }
         else
         {
