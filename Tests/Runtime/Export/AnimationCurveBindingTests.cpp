@@ -17,4 +17,15 @@ TEST(AnimationCurveBindings, SuitePasses)
             ExpectScriptSuitePasses("KorvaEngine.Tests.AnimationCurveBindings");
         });
 }
+
+TEST(AnimationCurveBindings, ManyCurvesKeepTheirKeysWhileOthersAreFreed)
+{
+    RunInChildProcess(
+        []
+        {
+            ScriptScene scene;
+            ASSERT_TRUE(scene.IsRunning());
+            ExpectScriptSuitePasses("KorvaEngine.Tests.ManyAnimationCurves");
+        });
+}
 } // namespace

@@ -53,7 +53,7 @@ namespace KorvaEngine.Tests
 
         static readonly FieldInfo s_Handle =
             typeof(AnimationCurve).GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance);
-        static readonly MethodInfo s_Cleanup =
+        internal static readonly MethodInfo s_Cleanup =
             typeof(AnimationCurve).GetMethod("Cleanup", BindingFlags.NonPublic | BindingFlags.Instance);
 
         static void ExpectNoKeys(AnimationCurve curve, string what)
@@ -110,6 +110,14 @@ namespace KorvaEngine.Tests
                 Assert.AreEqual((float)i, later[i].Evaluate(0), "new curve " + i);
             s_Handle.SetValue(stale, own);
         }
+    }
+
+    // Thousands of curves made and half of them freed from another thread, as
+    // the collector's finaliser thread frees them: a suite of its own, since
+    // under the collector's stress settings its allocations take minutes.
+    public sealed class ManyAnimationCurves
+    {
+        static readonly MethodInfo s_Cleanup = AnimationCurveBindings.s_Cleanup;
 
         [Test]
         void ManyCurvesKeepTheirOwnKeysWhileOthersAreFreed()
