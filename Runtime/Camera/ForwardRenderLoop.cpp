@@ -159,7 +159,7 @@ void ForwardRenderLoop::Run(Camera& camera, const VisibleSlotList& visible, Inst
     m_LastMaterial.known = false;
     m_LastLights = {};
     m_PassKeysOwner = {};
-    m_ShadowedLights.clear();
+    m_ShadowedLights.Clear();
 
     m_SortView = GetSortDepthView(camera);
     m_CameraPosition = m_SortView.position;
@@ -391,7 +391,7 @@ void ForwardRenderLoop::Execute()
         m_Callbacks.assign(manager->GetQueueCallbacks().begin(), manager->GetQueueCallbacks().end());
     const RenderSettings* settings = GetRenderSettings();
     int currentQueue = INT_MIN;
-    const bool shadows = m_ShadowsActive && !m_ShadowedLights.empty();
+    const bool shadows = m_ShadowsActive && !m_ShadowedLights.IsEmpty();
 
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
@@ -684,9 +684,8 @@ void ForwardRenderLoop::HandOverToShadowedLights(const RenderQueueEntry& entry, 
             continue;
         }
         light.flags |= kObjectLightShadowed;
-        const InstanceID id = light.light->GetInstanceID();
-        ShadowedLight& shadowed = m_ShadowedLights[id];
-        shadowed.light = light.light;
+        ShadowedLight& shadowed = m_ShadowedLights.Get(*light.light);
+        const InstanceID id = shadowed.id;
         shadowed.receiverBounds.Encapsulate(bounds.GetMin());
         shadowed.receiverBounds.Encapsulate(bounds.GetMax());
         RenderQueueEntry& copy = shadowed.entries.emplace_back(entry);

@@ -245,7 +245,7 @@ private:
     bool m_ShadowsActive = false;
     float m_ShadowDistance = 0.0f;
     InstanceID m_Camera = 0;
-    ShadowedLightMap m_ShadowedLights;
+    ShadowedLights m_ShadowedLights;
 
     // The pass set up last, and whether it still stands.
     struct AppliedPass

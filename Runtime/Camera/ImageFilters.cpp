@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/BuiltinShaderTexts.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
 
@@ -185,8 +186,12 @@ void ImageFilters::Render(RenderTexture* cameraTarget, const RectInt& cameraRect
     if (m_PreparedChain.empty() || !CanRunFilters())
         return;
     // The chain runs as it was prepared: a filter that goes meanwhile is
-    // passed over, one added waits for the next render.
-    const std::vector<ImageFilter*> filters = m_PreparedChain;
+    // passed over, one added waits for the next render. A filter may render
+    // another camera's chain meanwhile.
+    static ReusedSnapshot<ImageFilter*> s_Walks;
+    ReusedSnapshot<ImageFilter*>::Walk walk(s_Walks);
+    std::vector<ImageFilter*>& filters = walk.Items();
+    filters.assign(m_PreparedChain.begin(), m_PreparedChain.end());
     for (size_t i = 0; i < filters.size(); ++i)
     {
         if (std::find(m_Filters.begin(), m_Filters.end(), filters[i]) == m_Filters.end())

@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <span>
 
 namespace
 {
@@ -21,7 +22,7 @@ struct CollectContext
 {
     const Light* light;
     BoundsMinMax* bounds;
-    std::vector<ShadowCaster>* casters;
+    ShadowCasterList* casters;
     uint32_t mask;
     FrustumPlanes cameraPlanes;
     // The spot light's cone in its own space.
@@ -58,24 +59,26 @@ Material* FindCasterMaterial(const BaseRenderer& renderer, int index)
     return shader != nullptr && shader->GetShadowCasterPass() != nullptr ? material : nullptr;
 }
 
-bool AddShadowCaster(SceneNode& node, SceneSlot& slot, BoundsMinMax& bounds, std::vector<ShadowCaster>& casters,
-                     bool grow, bool held)
+bool AddShadowCaster(SceneNode& node, SceneSlot& slot, BoundsMinMax& bounds, ShadowCasterList& casters, bool grow,
+                     bool held)
 {
     const BaseRenderer& renderer = *node.renderer;
     if (!renderer.GetCastShadows())
         return false;
-    ShadowCaster caster{&slot, {}, held ? kShadowCasterHeld : 0};
+    const size_t firstMaterial = casters.materials.size();
     const int count = renderer.GetMaterialCount();
     for (int i = 0; i < count; ++i)
     {
         if (FindCasterMaterial(renderer, i) != nullptr)
-            caster.materials.push_back(i);
+            casters.materials.push_back(i);
     }
-    if (caster.materials.empty())
+    const size_t materialCount = casters.materials.size() - firstMaterial;
+    if (materialCount == 0)
         return false;
     if (grow)
         bounds = BoundsMinMax::Merge(bounds, ToMinMax(node.worldAABB));
-    casters.push_back(std::move(caster));
+    casters.casters.push_back({&slot, static_cast<uint32_t>(firstMaterial), static_cast<uint32_t>(materialCount),
+                               held ? kShadowCasterHeld : 0});
     return true;
 }
 
@@ -134,7 +137,7 @@ void CollectNode(void* userData, SceneNode& node, bool intermediate)
 }
 } // namespace
 
-void CollectShadowCasters(const Light& light, BoundsMinMax& casterBounds, std::vector<ShadowCaster>& outCasters,
+void CollectShadowCasters(const Light& light, BoundsMinMax& casterBounds, ShadowCasterList& outCasters,
                           const ShadowCameraData& data)
 {
     Scene* scene = GetScene();
@@ -155,14 +158,15 @@ void CollectShadowCasters(const Light& light, BoundsMinMax& casterBounds, std::v
     scene->ForEachRenderer(&CollectNode, &context, data.intermediates);
 }
 
-void ReleaseShadowCasters(std::vector<ShadowCaster>& casters)
+void ReleaseShadowCasters(ShadowCasterList& casters)
 {
-    for (ShadowCaster& caster : casters)
+    for (ShadowCaster& caster : casters.casters)
     {
         if ((caster.flags & kShadowCasterHeld) != 0)
             ReleaseSceneSlot(*caster.slot);
     }
-    casters.clear();
+    casters.casters.clear();
+    casters.materials.clear();
 }
 
 float CalculateShadowCasterBias(const Vector3f& worldExtent, float objectSizeBias, float constantBias)
@@ -189,7 +193,7 @@ void MarkShadowCastersOutside(std::vector<ShadowCaster>& casters, const Matrix4x
     }
 }
 
-void RenderShadowCasters(const Vector3f& lightDirection, const Light& light, std::vector<ShadowCaster>& casters,
+void RenderShadowCasters(const Vector3f& lightDirection, const Light& light, const ShadowCasterList& casters,
                          const ShadowCameraData& data, const Matrix4x4f& viewMatrix)
 {
     GfxDevice& device = GetGfxDevice();
@@ -199,7 +203,7 @@ void RenderShadowCasters(const Vector3f& lightDirection, const Light& light, std
     PropertySheet* globals = GetGlobalPropertySheet(0);
     static const FastPropertyName directionBiasName("_LightDirectionBias");
     const ShadowSettings& shadows = light.GetShadows();
-    for (ShadowCaster& caster : casters)
+    for (const ShadowCaster& caster : casters.casters)
     {
         const SceneSlot& slot = *caster.slot;
         if ((caster.flags & kShadowCasterOutside) != 0 || slot.node == nullptr || slot.node->renderer == nullptr)
@@ -225,7 +229,8 @@ void RenderShadowCasters(const Vector3f& lightDirection, const Light& light, std
         }
         device.PushWorldMatrix();
         SetupObjectMatrix(device, viewMatrix, slot.worldMatrix, slot.scaleFlag);
-        for (const int32_t index : caster.materials)
+        for (const int32_t index :
+             std::span<const int32_t>(casters.materials).subspan(caster.firstMaterial, caster.materialCount))
         {
             Material* material = FindCasterMaterial(renderer, index);
             if (material == nullptr)

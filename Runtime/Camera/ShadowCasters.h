@@ -25,9 +25,20 @@ enum ShadowCasterFlags : int32_t
 struct ShadowCaster
 {
     SceneSlot* slot;
-    // The indices of the materials whose shader has a shadow-caster pass.
-    std::vector<int32_t> materials;
+    // Where the indices of the materials whose shader has a shadow-caster
+    // pass start in the list's materials, and how many there are.
+    uint32_t firstMaterial;
+    uint32_t materialCount;
     int32_t flags;
+};
+
+// The casters of one shadow map and, one caster's after another, their
+// material indices: two arrays the shadow pass keeps from frame to frame, so
+// that once they have grown, listing the casters allocates nothing.
+struct ShadowCasterList
+{
+    std::vector<ShadowCaster>& casters;
+    std::vector<int32_t>& materials;
 };
 
 // Every renderer of the camera's and the light's layers that can throw a
@@ -38,16 +49,16 @@ struct ShadowCaster
 // without a caster pass in any material are left out. Spot and point
 // casters grow casterBounds; directional ones only when they are inside the
 // camera's frustum.
-void CollectShadowCasters(const Light& light, BoundsMinMax& casterBounds, std::vector<ShadowCaster>& outCasters,
+void CollectShadowCasters(const Light& light, BoundsMinMax& casterBounds, ShadowCasterList& outCasters,
                           const ShadowCameraData& data);
 
 // Lets go of the slots CollectShadowCasters held and empties the list.
-void ReleaseShadowCasters(std::vector<ShadowCaster>& casters);
+void ReleaseShadowCasters(ShadowCasterList& casters);
 
 // Draws every caster not marked outside with its materials' caster passes,
 // under the projection and view the device holds (viewMatrix is that view):
 // replacing, writing depth, pushed away from the light by its bias.
-void RenderShadowCasters(const Vector3f& lightDirection, const Light& light, std::vector<ShadowCaster>& casters,
+void RenderShadowCasters(const Vector3f& lightDirection, const Light& light, const ShadowCasterList& casters,
                          const ShadowCameraData& data, const Matrix4x4f& viewMatrix);
 
 // Marks the casters whose world bounds lie wholly outside one of the four

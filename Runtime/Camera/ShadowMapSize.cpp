@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/BitUtility.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -23,13 +24,12 @@ int TruncatePixels(float value)
 }
 
 // The light's volume as polygons in world space.
-Hull BuildLightVolume(const Light& light)
+void BuildLightVolume(const Light& light, Hull& hull)
 {
     Matrix4x4f lightToWorld;
     InvertAffineMatrix(light.GetWorldToLightMatrix(), lightToWorld);
     const float range = light.GetRange();
-    std::vector<Vector3f> corners;
-    Hull hull;
+    hull.Clear();
     if (light.GetType() == Light::kSpot)
     {
         const float half = range * std::tan(light.GetSpotAngle() * 0.5f * kDegreesToRadians);
@@ -38,19 +38,32 @@ Hull BuildLightVolume(const Light& light)
             lightToWorld.TransformPoint({-half, -half, range}), lightToWorld.TransformPoint({half, -half, range}),
             lightToWorld.TransformPoint({half, half, range}), lightToWorld.TransformPoint({-half, half, range})};
         for (int i = 0; i < 4; ++i)
-            hull.push_back({apex, base[i], base[(i + 1) % 4]});
-        hull.push_back({base[0], base[1], base[2], base[3]});
-        return hull;
+            hull.AddPolygon(std::array<Vector3f, 3>{apex, base[i], base[(i + 1) % 4]});
+        hull.AddPolygon(base);
+        return;
     }
     const Vector3f p = light.GetWorldPosition();
     BoundsMinMax box{{p.x - range, p.y - range, p.z - range}, {p.x + range, p.y + range, p.z + range}};
     const std::array<Vector3f, 8> c = box.GetCorners();
     // The two z faces, then the four sides between them.
-    hull.push_back({c[0], c[1], c[2], c[3]});
-    hull.push_back({c[4], c[5], c[6], c[7]});
+    hull.AddPolygon(std::array<Vector3f, 4>{c[0], c[1], c[2], c[3]});
+    hull.AddPolygon(std::array<Vector3f, 4>{c[4], c[5], c[6], c[7]});
     for (int i = 0; i < 4; ++i)
-        hull.push_back({c[i], c[(i + 1) % 4], c[4 + (i + 1) % 4], c[4 + i]});
-    return hull;
+        hull.AddPolygon(std::array<Vector3f, 4>{c[i], c[(i + 1) % 4], c[4 + (i + 1) % 4], c[4 + i]});
+}
+
+// Every shadowed light measures itself each frame, one at a time on the main
+// thread: the buffers are kept so that measuring allocates nothing.
+struct LightVolumeBuffers
+{
+    Hull volume;
+    std::vector<Vector3f> clipped;
+    std::vector<Vector3f> cuts;
+};
+LightVolumeBuffers& GetLightVolumeBuffers()
+{
+    static LightVolumeBuffers buffers;
+    return buffers;
 }
 } // namespace
 
@@ -95,14 +108,14 @@ Vector2f CalculateLightScreenSize(const Light& light, const ShadowCameraData& da
     nearPlane.d -= 0.0001f * std::fabs(nearPlane.d);
     nearPlane.Normalize();
     float minX = 1.0f, minY = 1.0f, maxX = -1.0f, maxY = -1.0f;
-    HullPolygon clipped;
-    std::vector<Vector3f> cuts;
-    for (const HullPolygon& polygon : BuildLightVolume(light))
+    LightVolumeBuffers& buffers = GetLightVolumeBuffers();
+    BuildLightVolume(light, buffers.volume);
+    for (size_t i = 0; i < buffers.volume.GetPolygonCount(); ++i)
     {
-        clipped.clear();
-        cuts.clear();
-        ClipPolygonByPlane(polygon, nearPlane, clipped, cuts);
-        for (const Vector3f& p : clipped)
+        buffers.clipped.clear();
+        buffers.cuts.clear();
+        ClipPolygonByPlane(buffers.volume.GetPolygon(i), nearPlane, buffers.clipped, buffers.cuts);
+        for (const Vector3f& p : buffers.clipped)
         {
             Vector3f projected;
             if (!data.worldToClip.ProjectPointPerspective(p, projected))

@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderState.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,21 @@ struct DirectionalFit
     float farClip;
 };
 
+// Every cascade of every directional light is fitted each frame, one at a
+// time on the main thread: the buffers are kept so that fitting allocates
+// nothing.
+struct DirectionalFitBuffers
+{
+    std::vector<Vector3f> focus;
+    Hull hull;
+    HullClipBuffers clip;
+};
+DirectionalFitBuffers& GetDirectionalFitBuffers()
+{
+    static DirectionalFitBuffers buffers;
+    return buffers;
+}
+
 bool FitDirectionalShadowProjection(const Light& light, const ShadowCameraData& data, int cascade, int tileWidth,
                                     int tileHeight, const BoundsMinMax& casterBounds,
                                     const BoundsMinMax& receiverBounds, DirectionalFit& out)
@@ -122,11 +138,11 @@ bool FitDirectionalShadowProjection(const Light& light, const ShadowCameraData& 
     corners = LerpFrustumCorners(corners, 0.0f, reach);
     corners = LerpFrustumCorners(corners, data.splitFractions[cascade], data.splitFractions[cascade + 1]);
 
-    std::vector<Vector3f> focus;
+    DirectionalFitBuffers& buffers = GetDirectionalFitBuffers();
+    std::vector<Vector3f>& focus = buffers.focus;
     if (light.GetShadows().m_Projection == 1)
     {
-        Hull hull;
-        BuildClippedFrustumHull(corners, axes.forward, receiverBounds, focus, hull);
+        BuildClippedFrustumHull(corners, axes.forward, receiverBounds, focus, buffers.hull, buffers.clip);
         if (focus.empty())
             return false;
     }
@@ -283,9 +299,15 @@ RenderTexture* RenderShadowMap(const ShadowCameraData& data, const BoundsMinMax&
     BoundsMinMax casterBounds = BoundsMinMax::Empty();
     const size_t intermediateCount = data.intermediates != nullptr ? data.intermediates->size() : 0;
     CullTerrainShadowCasters(light);
-    std::vector<ShadowCaster> casters;
+    // Telling renderers they became visible or invisible runs scripts, which
+    // may render another camera and its shadows meanwhile.
+    static ReusedSnapshot<ShadowCaster> s_CasterWalks;
+    static ReusedSnapshot<int32_t> s_CasterMaterialWalks;
+    ReusedSnapshot<ShadowCaster>::Walk casterWalk(s_CasterWalks);
+    ReusedSnapshot<int32_t>::Walk materialWalk(s_CasterMaterialWalks);
+    ShadowCasterList casters{casterWalk.Items(), materialWalk.Items()};
     CollectShadowCasters(light, casterBounds, casters, data);
-    if (casters.empty())
+    if (casters.casters.empty())
     {
         DeleteIntermediatesFrom(data.intermediates, intermediateCount);
         pool.ReleaseTempBuffer(texture);
@@ -341,7 +363,7 @@ RenderTexture* RenderShadowMap(const ShadowCameraData& data, const BoundsMinMax&
                 else
                     device.SetViewport(column * tileWidth, row * tileHeight, tileWidth, tileHeight);
                 LoadOnDevice(projection);
-                MarkShadowCastersOutside(casters, projection.culling);
+                MarkShadowCastersOutside(casters.casters, projection.culling);
                 RenderShadowCasters(lightDirection, light, casters, data, projection.view);
             }
         }
@@ -358,7 +380,7 @@ RenderTexture* RenderShadowMap(const ShadowCameraData& data, const BoundsMinMax&
             device.Clear(true, true, kClearWhite, 1.0f);
             const ShadowProjection projection = CalculatePointShadowFace(light, face);
             LoadOnDevice(projection);
-            MarkShadowCastersOutside(casters, projection.culling);
+            MarkShadowCastersOutside(casters.casters, projection.culling);
             RenderShadowCasters(lightDirection, light, casters, data, projection.view);
         }
     }

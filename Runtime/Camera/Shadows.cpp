@@ -249,7 +249,7 @@ bool LightShadowsReceiver(const Light& light, int shaderShadowVariants, const Ma
     return !(distance - light.GetRange() > shadowDistance);
 }
 
-void RenderShadows(Camera& camera, ShadowedLightMap& lights, const Matrix4x4f& viewMatrix, ShadowReceiverDrawer& drawer)
+void RenderShadows(Camera& camera, ShadowedLights& lights, const Matrix4x4f& viewMatrix, ShadowReceiverDrawer& drawer)
 {
     const RenderQuality quality = GetRenderQuality();
     const bool soft = quality.shadows >= 2;
@@ -269,7 +269,7 @@ void RenderShadows(Camera& camera, ShadowedLightMap& lights, const Matrix4x4f& v
     data.orthographic = camera.GetOrthographic();
     const int qualityResolution = std::clamp(quality.shadowResolution, 0, 2);
 
-    for (auto& [id, shadowed] : lights)
+    for (ShadowedLight& shadowed : lights.GetLights())
     {
         const int resolution = ClampShadowResolution(shadowed.light->GetShadows().m_Resolution);
         data.resolutionShift = 2 - (resolution == -1 ? qualityResolution : resolution);

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "Runtime/Camera/ShadowCameraData.h"
+#include "Runtime/Camera/ShadowedLights.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Objects/PersistentObjectSource.h"
-
-#include <map>
-#include <vector>
 
 class Camera;
 class Light;
@@ -21,17 +18,6 @@ struct RenderQueueEntry;
 // cascades first gather their shadows into a screen-sized texture through
 // the receivers' shadow-collector passes, blurred for soft shadows. Main
 // thread only.
-
-// One pixel light with shadows and the passes it lights this run.
-struct ShadowedLight
-{
-    Light* light = nullptr;
-    // Grown by the world bounds of every receiver handed over.
-    BoundsMinMax receiverBounds = BoundsMinMax::Empty();
-    std::vector<RenderQueueEntry> entries;
-};
-// By the light's instance id: the order lights render their shadows in.
-using ShadowedLightMap = std::map<InstanceID, ShadowedLight>;
 
 // What the render loop draws for the shadow passes, from its own records.
 class ShadowReceiverDrawer
@@ -66,8 +52,7 @@ bool LightShadowsReceiver(const Light& light, int shaderShadowVariants, const Ma
 
 // Renders every light's shadow map and draws its receivers; called at most
 // once per run of the loop. Keywords are back to "SHADOWS_OFF" afterwards.
-void RenderShadows(Camera& camera, ShadowedLightMap& lights, const Matrix4x4f& viewMatrix,
-                   ShadowReceiverDrawer& drawer);
+void RenderShadows(Camera& camera, ShadowedLights& lights, const Matrix4x4f& viewMatrix, ShadowReceiverDrawer& drawer);
 
 // "SHADOWS_OFF" on, the other shadow keywords off.
 void SelectNoShadowKeywords();

@@ -5,11 +5,18 @@
 #include "Runtime/Utilities/BitUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+
 namespace
 {
 RenderTexture* FindRenderTexture(InstanceID id)
 {
     return ObjectCast<RenderTexture>(FindObjectByInstanceID(id));
+}
+
+template <class T> void InsertSorted(std::vector<T>& values, const T& value)
+{
+    values.insert(std::lower_bound(values.begin(), values.end(), value), value);
 }
 } // namespace
 
@@ -48,7 +55,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
             texture->GetDataWidth() == width && texture->GetDataHeight() == height)
         {
             m_Free.erase(it);
-            m_Used.insert(texture->GetInstanceID());
+            InsertSorted(m_Used, texture->GetInstanceID());
             return texture;
         }
     }
@@ -63,7 +70,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     texture->SetColorFormat(colorFormat);
     texture->SetDepthFormat(depthFormat);
     texture->SetIsCubemap(cubeMap);
-    m_Used.insert(texture->GetInstanceID());
+    InsertSorted(m_Used, texture->GetInstanceID());
     return texture;
 }
 
@@ -71,47 +78,56 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    if (m_Used.erase(texture->GetInstanceID()) == 0)
+    const auto used = std::lower_bound(m_Used.begin(), m_Used.end(), texture->GetInstanceID());
+    if (used == m_Used.end() || *used != texture->GetInstanceID())
     {
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture);
         return;
     }
-    m_Free.insert({m_FrameCount, texture->GetInstanceID()});
+    m_Used.erase(used);
+    InsertSorted(m_Free, FreeEntry{m_FrameCount, texture->GetInstanceID()});
 }
 
 void RenderBufferManager::GarbageCollect()
 {
     ++m_FrameCount;
-    for (auto it = m_Free.begin(); it != m_Free.end();)
+    // By index, each entry out of the list before its texture goes.
+    for (size_t i = 0; i < m_Free.size();)
     {
-        const int stamp = it->first;
+        const auto [stamp, id] = m_Free[i];
         if (m_FrameCount - stamp > 5 || m_FrameCount < stamp)
         {
-            if (RenderTexture* texture = FindRenderTexture(it->second))
+            m_Free.erase(m_Free.begin() + static_cast<std::ptrdiff_t>(i));
+            if (RenderTexture* texture = FindRenderTexture(id))
                 DestroyObject(texture);
-            it = m_Free.erase(it);
         }
         else
         {
-            ++it;
+            ++i;
         }
     }
 }
 
 void RenderBufferManager::Cleanup()
 {
-    for (InstanceID id : m_Used)
+    // Out of the lists before the textures go.
+    const std::vector<InstanceID> used = std::exchange(m_Used, {});
+    const std::vector<FreeEntry> free = std::exchange(m_Free, {});
+    for (InstanceID id : used)
     {
         if (RenderTexture* texture = FindRenderTexture(id))
             DestroyObject(texture);
     }
-    for (const FreeEntry& entry : m_Free)
+    for (const FreeEntry& entry : free)
     {
         if (RenderTexture* texture = FindRenderTexture(entry.second))
             DestroyObject(texture);
     }
-    m_Used.clear();
-    m_Free.clear();
+}
+
+bool RenderBufferManager::IsBorrowed(InstanceID texture) const
+{
+    return std::binary_search(m_Used.begin(), m_Used.end(), texture);
 }
 
 bool RenderBufferManager::IsFree(InstanceID texture) const

@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/BaseObject.h"
 
-#include <set>
 #include <utility>
+#include <vector>
 
 class RenderTexture;
 
@@ -40,7 +40,7 @@ public:
     void Cleanup();
 
     int GetFrameCount() const { return m_FrameCount; }
-    bool IsBorrowed(InstanceID texture) const { return m_Used.contains(texture); }
+    bool IsBorrowed(InstanceID texture) const;
     size_t GetBorrowedCount() const { return m_Used.size(); }
     bool IsFree(InstanceID texture) const;
 
@@ -48,8 +48,10 @@ private:
     // (frame stamp, instance id): ordered by stamp, then id.
     using FreeEntry = std::pair<int, InstanceID>;
 
-    std::set<InstanceID> m_Used;
-    std::set<FreeEntry> m_Free;
+    // Both sorted. Arrays rather than trees: borrowing and giving back every
+    // frame then allocates nothing once they have grown.
+    std::vector<InstanceID> m_Used;
+    std::vector<FreeEntry> m_Free;
     int m_FrameCount = 0;
     int m_NameCounter = 0;
 };

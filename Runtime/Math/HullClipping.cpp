@@ -2,23 +2,37 @@
 
 #include "Runtime/Math/Intersection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+
+std::span<const Vector3f> Hull::GetPolygon(size_t index) const
+{
+    const size_t begin = index == 0 ? 0 : ends[index - 1];
+    return std::span<const Vector3f>(points).subspan(begin, ends[index] - begin);
+}
+
+void Hull::Clear()
+{
+    points.clear();
+    ends.clear();
+}
+
+void Hull::AddPolygon(std::span<const Vector3f> corners)
+{
+    points.insert(points.end(), corners.begin(), corners.end());
+    ends.push_back(points.size());
+}
 
 void BuildFrustumHull(const FrustumCorners& c, Hull& outHull)
 {
     const int faces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4}, {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
-    outHull.resize(6);
-    for (int face = 0; face < 6; ++face)
-    {
-        HullPolygon& polygon = outHull[face];
-        polygon.resize(4);
-        for (int corner = 0; corner < 4; ++corner)
-            polygon[corner] = c[faces[face][corner]];
-    }
+    outHull.Clear();
+    for (const auto& face : faces)
+        outHull.AddPolygon(std::array<Vector3f, 4>{c[face[0]], c[face[1]], c[face[2]], c[face[3]]});
 }
 
-void ClipPolygonByPlane(const HullPolygon& polygon, const Plane& plane, HullPolygon& outPolygon,
+void ClipPolygonByPlane(std::span<const Vector3f> polygon, const Plane& plane, std::vector<Vector3f>& outPolygon,
                         std::vector<Vector3f>& outCutPoints)
 {
     const size_t count = polygon.size();
@@ -48,62 +62,61 @@ void ClipPolygonByPlane(const HullPolygon& polygon, const Plane& plane, HullPoly
     }
 }
 
-void ClipHullByPlanes(Hull& hull, const Plane& plane)
+void ClipHullByPlanes(Hull& hull, const Plane& plane, HullClipBuffers& buffers)
 {
-    if (hull.empty())
+    if (hull.ends.empty())
         return;
-    Hull source;
-    source.swap(hull);
-    std::vector<std::vector<Vector3f>> cutLists;
-    cutLists.reserve(source.size());
-    hull.reserve(source.size() + 1);
-    for (const HullPolygon& polygon : source)
+    Hull& source = buffers.source;
+    std::swap(source, hull);
+    hull.Clear();
+    buffers.cuts.clear();
+    for (size_t i = 0; i < source.GetPolygonCount(); ++i)
     {
-        hull.emplace_back();
-        cutLists.emplace_back();
-        ClipPolygonByPlane(polygon, plane, hull.back(), cutLists.back());
-        if (hull.back().empty())
-        {
-            hull.pop_back();
-            cutLists.pop_back();
-        }
+        const size_t begin = hull.points.size();
+        buffers.cutPoints.clear();
+        ClipPolygonByPlane(source.GetPolygon(i), plane, hull.points, buffers.cutPoints);
+        if (hull.points.size() == begin)
+            continue;
+        hull.ends.push_back(hull.points.size());
+        HullCut cut{{}, buffers.cutPoints.size()};
+        std::copy_n(buffers.cutPoints.begin(), std::min<size_t>(cut.count, 2), cut.points.begin());
+        buffers.cuts.push_back(cut);
     }
-    JoinClippedEdges(hull, cutLists);
+    JoinClippedEdges(hull, buffers.cuts);
 }
 
-void JoinClippedEdges(Hull& hull, std::vector<std::vector<Vector3f>>& cutLists)
+void JoinClippedEdges(Hull& hull, std::vector<HullCut>& cuts)
 {
-    while (!cutLists.empty() && cutLists.back().size() != 2)
-        cutLists.pop_back();
-    if (cutLists.size() < 3)
+    while (!cuts.empty() && cuts.back().count != 2)
+        cuts.pop_back();
+    if (cuts.size() < 3)
         return;
 
-    hull.emplace_back(cutLists.back());
-    cutLists.pop_back();
-    HullPolygon& cap = hull.back();
-    while (!cutLists.empty())
+    hull.points.insert(hull.points.end(), cuts.back().points.begin(), cuts.back().points.end());
+    cuts.pop_back();
+    while (!cuts.empty())
     {
-        const int matching = FindEdgeWithPoint(cutLists, cap.back());
+        const Vector3f last = hull.points.back();
+        const int matching = FindEdgeWithPoint(cuts, last);
         if (matching >= 0)
-            cap.push_back(cutLists.back()[1 - matching]);
-        cutLists.pop_back();
+            hull.points.push_back(cuts.back().points[1 - matching]);
+        cuts.pop_back();
     }
     // The last point closes the loop onto the first.
-    cap.pop_back();
+    hull.points.pop_back();
+    hull.ends.push_back(hull.points.size());
 }
 
-void ClipHullByBox(Hull& hull, const BoundsMinMax& box)
+void ClipHullByBox(Hull& hull, const BoundsMinMax& box, HullClipBuffers& buffers)
 {
     for (const Plane& plane : BoxToPlanes(box))
-        ClipHullByPlanes(hull, plane);
+        ClipHullByPlanes(hull, plane, buffers);
 }
 
 void ExtrudeHullPointsToBox(std::vector<Vector3f>& outPoints, const Hull& hull, const Vector3f& direction,
                             const BoundsMinMax& box)
 {
-    outPoints.clear();
-    for (const HullPolygon& polygon : hull)
-        outPoints.insert(outPoints.end(), polygon.begin(), polygon.end());
+    outPoints.assign(hull.points.begin(), hull.points.end());
     const size_t cornerCount = outPoints.size();
     const Vector3f towardsSource = -direction;
     for (size_t i = 0; i < cornerCount; ++i)
@@ -116,10 +129,10 @@ void ExtrudeHullPointsToBox(std::vector<Vector3f>& outPoints, const Hull& hull, 
 }
 
 void BuildClippedFrustumHull(const FrustumCorners& corners, const Vector3f& direction, const BoundsMinMax& box,
-                             std::vector<Vector3f>& outPoints, Hull& outHull)
+                             std::vector<Vector3f>& outPoints, Hull& outHull, HullClipBuffers& buffers)
 {
     BuildFrustumHull(corners, outHull);
-    ClipHullByBox(outHull, box);
+    ClipHullByBox(outHull, box, buffers);
     ExtrudeHullPointsToBox(outPoints, outHull, direction, box);
 }
 
@@ -131,7 +144,7 @@ bool NearlyEqualRelative(double a, double b, double tolerance)
     return b >= a - reach && b <= a + reach;
 }
 
-int FindNearlyEqualPoint(const std::vector<Vector3f>& points, const Vector3f& p)
+int FindNearlyEqualPoint(std::span<const Vector3f> points, const Vector3f& p)
 {
     const double kTolerance = 0.001;
     for (size_t i = 0; i < points.size(); ++i)
@@ -144,16 +157,16 @@ int FindNearlyEqualPoint(const std::vector<Vector3f>& points, const Vector3f& p)
     return -1;
 }
 
-int FindEdgeWithPoint(std::vector<std::vector<Vector3f>>& edges, const Vector3f& p)
+int FindEdgeWithPoint(std::vector<HullCut>& cuts, const Vector3f& p)
 {
-    for (size_t i = edges.size(); i-- > 0;)
+    for (size_t i = cuts.size(); i-- > 0;)
     {
-        if (edges[i].size() != 2)
+        if (cuts[i].count != 2)
             continue;
-        const int matching = FindNearlyEqualPoint(edges[i], p);
+        const int matching = FindNearlyEqualPoint(cuts[i].points, p);
         if (matching >= 0)
         {
-            std::swap(edges[i], edges.back());
+            std::swap(cuts[i], cuts.back());
             return matching;
         }
     }

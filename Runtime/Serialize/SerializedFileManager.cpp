@@ -417,14 +417,14 @@ PlayerFileManager::PlayerFileManager(int options, int cacheSetting)
 
 int PlayerFileManager::PathToIndex(std::string_view path, bool create)
 {
-    const std::string lower = ToLower(path);
-    auto it = m_IndexByLowerPath.find(lower);
+    // Found without making a string: paths are looked up every frame.
+    auto it = m_IndexByLowerPath.find(path);
     if (it != m_IndexByLowerPath.end())
         return it->second;
     if (!create)
         return -1;
     const int index = static_cast<int>(m_Paths.size());
-    m_IndexByLowerPath.emplace(lower, index);
+    m_IndexByLowerPath.emplace(ToLower(path), index);
     m_Paths.emplace_back(path);
     AddFileSlot();
     return index;

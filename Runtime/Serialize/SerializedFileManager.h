@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/InstanceIDTable.h"
 #include "Runtime/Serialize/PersistentPointerMapping.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <map>
 #include <memory>
@@ -127,6 +128,6 @@ public:
     ExternalFileRef IndexToExternalRef(int index) const override;
 
 private:
-    std::map<std::string, int, std::less<>> m_IndexByLowerPath;
+    std::map<std::string, int, CaseInsensitiveLess> m_IndexByLowerPath;
     std::vector<std::string> m_Paths;
 };

@@ -58,7 +58,12 @@ Vector4f GetMatrixRow(const Matrix4x4f& matrix, int row)
 
 FastPropertyName MakeTexelSizeName(FastPropertyName name)
 {
-    return FastPropertyName(std::string(name.GetName()) + "_TexelSize");
+    // Kept: a rectangle texture set every frame (a camera's picture in an
+    // image filter) links its texel size every time.
+    static std::string s_Text;
+    s_Text.assign(name.GetName());
+    s_Text += "_TexelSize";
+    return FastPropertyName(s_Text);
 }
 
 // The current sheet, then scope 1, then scope 0.

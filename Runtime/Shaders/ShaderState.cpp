@@ -21,14 +21,6 @@ GpuProgram* ChooseProgram(ProgramSet* set, int stage, ProgramInfo*& outInfo)
 }
 } // namespace
 
-bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const
-{
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y)
-        { return static_cast<unsigned char>(ToLowerChar(x)) < static_cast<unsigned char>(ToLowerChar(y)); });
-}
-
 const ShaderTagMap& SharedShaderTags::Empty()
 {
     static const ShaderTagMap empty;

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/ChannelBinding.h"
 #include "Runtime/GfxDevice/FloatOrProperty.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 
 #include <map>
 #include <memory>
@@ -11,13 +12,7 @@
 
 class ProgramSet;
 
-// Orders tag keys without regard to (ASCII) letter case. Keys can be looked
-// up by any string view without making a string of them.
-struct CaseInsensitiveLess
-{
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-};
+// Tag keys are looked up by any string view without making a string of them.
 using ShaderTagMap = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 // The tags of a state block. A nested block shares the table of the block it

@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/AsciiStrings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -9,6 +10,14 @@ std::string ToLower(std::string_view text)
     for (char& c : result)
         c = ToLowerChar(c);
     return result;
+}
+
+bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const
+{
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y)
+        { return static_cast<unsigned char>(ToLowerChar(x)) < static_cast<unsigned char>(ToLowerChar(y)); });
 }
 
 std::string ToUpper(std::string_view text)

@@ -17,6 +17,13 @@ inline char ToUpperChar(char c)
 }
 
 std::string ToLower(std::string_view text);
+// Orders texts without regard to letter case, as keys of a map that can be
+// looked up by any string view without making a string of it.
+struct CaseInsensitiveLess
+{
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 std::string ToUpper(std::string_view text);
 void ToUpperInPlace(std::string& text);
 // Byte-wise compare after folding A-Z to a-z; the difference of the first

@@ -1,5 +1,5 @@
-// The frame's own allocations: a small level built as a game author builds
-// one, started by the whole player in this process on SDL's offscreen
+// The frame's own allocations: small levels built as a game author builds
+// them, each started by the whole player in this process on SDL's offscreen
 // driver, and the heap watched around one frame once the first frames have
 // made what a level needs only once.
 #include "Player/PlayerLog.h"
@@ -16,6 +16,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,22 +35,47 @@ constexpr const char* kDriverLibraries[] = {"libGL",    "libEGL",  "libgallium",
 // the pools and caches a level keeps; frames after them repeat the same work.
 constexpr int kWarmUpFrames = 3;
 
+struct LevelCase
+{
+    const char* name;
+    const char* dataFolder;
+};
+
+void PrintTo(const LevelCase& level, std::ostream* out)
+{
+    *out << level.name;
+}
+
 // Every frame of a running game does the same work again: camera culling,
 // the render layers, the render-queue hooks, the scripts' mouse events and
-// terrain culling, the behaviours' updates. None of it may take memory from
-// the heap each frame.
-TEST(FrameAllocations, AFrameOfASmallLevelAllocatesNothingOfItsOwnAfterTheFirstFrames)
+// terrain culling, the behaviours' updates; with shadowed lights their
+// casters and shadow maps, and with image filters the camera's chain. None
+// of it may take memory from the heap each frame.
+const LevelCase kLevels[] = {
+    // Lights without shadows, a halo, a flare.
+    {"SmallLevel", KORVA_SMALL_LEVEL_DATA_FOLDER},
+    // A soft sun in two cascades, a shadowed spot and point light, a
+    // camera with an image filter.
+    {"ShadowedLevel", KORVA_SHADOWED_LEVEL_DATA_FOLDER},
+};
+
+class FrameAllocations : public testing::TestWithParam<LevelCase>
+{
+};
+
+TEST_P(FrameAllocations, AFrameAllocatesNothingOfItsOwnAfterTheFirstFrames)
 {
     if (!AllocationProbe::IsAvailable())
         GTEST_SKIP() << "allocations are watched through the address sanitizer's hooks";
+    const std::string levelFolder = GetParam().dataFolder;
     RunInChildProcess(
-        []
+        [&levelFolder]
         {
             // Before the player starts any thread.
             AllocationProbe probe;
             TemporaryFolder folder;
             const std::string dataFolder = folder.MakeFolder("Data");
-            LinkGameDataInto(KORVA_SMALL_LEVEL_DATA_FOLDER, dataFolder);
+            LinkGameDataInto(levelFolder, dataFolder);
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("XDG_CONFIG_HOME", folder.MakeFolder("config").c_str(), 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
@@ -76,4 +102,7 @@ TEST(FrameAllocations, AFrameOfASmallLevelAllocatesNothingOfItsOwnAfterTheFirstF
             EXPECT_TRUE(own.empty()) << own.size() << " allocations:\n" << AllocationProbe::Describe(own);
         });
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, FrameAllocations, testing::ValuesIn(kLevels),
+                         [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 } // namespace

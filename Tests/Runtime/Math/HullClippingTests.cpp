@@ -5,12 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <span>
+#include <vector>
 
 namespace
 {
 const Plane kFrontOfX{{1, 0, 0}, 0.0f}; // x >= 0 is kept
 
 const BoundsMinMax kCube{{-1, -1, -1}, {1, 1, 1}};
+
+using Points = std::vector<Vector3f>;
+
+Hull MakeHull(std::initializer_list<Points> polygons)
+{
+    Hull hull;
+    for (const Points& polygon : polygons)
+        hull.AddPolygon(polygon);
+    return hull;
+}
 
 Hull MakeCubeHull(const BoundsMinMax& box)
 {
@@ -21,11 +35,10 @@ Hull MakeCubeHull(const BoundsMinMax& box)
 
 bool HullInsideBox(const Hull& hull, const BoundsMinMax& box, float tolerance)
 {
-    for (const HullPolygon& polygon : hull)
-        for (const Vector3f& p : polygon)
-            if (p.x < box.min.x - tolerance || p.x > box.max.x + tolerance || p.y < box.min.y - tolerance ||
-                p.y > box.max.y + tolerance || p.z < box.min.z - tolerance || p.z > box.max.z + tolerance)
-                return false;
+    for (const Vector3f& p : hull.points)
+        if (p.x < box.min.x - tolerance || p.x > box.max.x + tolerance || p.y < box.min.y - tolerance ||
+            p.y > box.max.y + tolerance || p.z < box.min.z - tolerance || p.z > box.max.z + tolerance)
+            return false;
     return true;
 }
 
@@ -34,28 +47,28 @@ TEST(HullClipping, FrustumHullFaces)
     FrustumCorners c;
     for (int i = 0; i < 8; ++i)
         c[i] = {float(i), 0, 0};
-    Hull hull{{{9, 9, 9}}};
+    Hull hull = MakeHull({{{9, 9, 9}}});
     BuildFrustumHull(c, hull);
     const int expected[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4}, {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
-    ASSERT_EQ(6u, hull.size());
+    ASSERT_EQ(6u, hull.GetPolygonCount());
     for (int face = 0; face < 6; ++face)
     {
-        ASSERT_EQ(4u, hull[face].size());
+        ASSERT_EQ(4u, hull.GetPolygon(face).size());
         for (int corner = 0; corner < 4; ++corner)
-            EXPECT_EQ(float(expected[face][corner]), hull[face][corner].x);
+            EXPECT_EQ(float(expected[face][corner]), hull.GetPolygon(face)[corner].x);
     }
 }
 
 TEST(HullClipping, ClipPolygonByPlane)
 {
-    const HullPolygon triangle = {{1, 0, 0}, {2, 1, 0}, {3, 0, 1}};
-    const HullPolygon behind = {{-1, 0, 0}, {-2, 1, 0}, {-3, 0, 1}};
-    const HullPolygon crossing = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
+    const Points triangle = {{1, 0, 0}, {2, 1, 0}, {3, 0, 1}};
+    const Points behind = {{-1, 0, 0}, {-2, 1, 0}, {-3, 0, 1}};
+    const Points crossing = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
     const struct
     {
         const char* name;
-        HullPolygon polygon;
-        HullPolygon expectedPolygon;
+        Points polygon;
+        Points expectedPolygon;
         std::vector<Vector3f> expectedCuts;
     } cases[] = {
         {"in front", triangle, {{2, 1, 0}, {3, 0, 1}, {1, 0, 0}}, {}},
@@ -67,7 +80,7 @@ TEST(HullClipping, ClipPolygonByPlane)
     };
     for (const auto& c : cases)
     {
-        HullPolygon clipped;
+        Points clipped;
         std::vector<Vector3f> cuts;
         ClipPolygonByPlane(c.polygon, kFrontOfX, clipped, cuts);
         EXPECT_EQ(c.expectedPolygon, clipped) << c.name;
@@ -78,10 +91,11 @@ TEST(HullClipping, ClipPolygonByPlane)
 TEST(HullClipping, ClippingACubeThroughTheMiddleCapsIt)
 {
     Hull hull = MakeCubeHull(kCube);
-    ClipHullByPlanes(hull, kFrontOfX);
+    HullClipBuffers buffers;
+    ClipHullByPlanes(hull, kFrontOfX, buffers);
     // The x = -1 face vanishes, four faces are halved, and one cap closes the cut.
-    ASSERT_EQ(6u, hull.size());
-    const HullPolygon& cap = hull.back();
+    ASSERT_EQ(6u, hull.GetPolygonCount());
+    const std::span<const Vector3f> cap = hull.GetPolygon(5);
     ASSERT_EQ(4u, cap.size());
     for (const Vector3f& p : cap)
     {
@@ -99,8 +113,8 @@ TEST(HullClipping, ClippingACubeThroughTheMiddleCapsIt)
     EXPECT_TRUE(HullInsideBox(hull, {{0, -1, -1}, {1, 1, 1}}, 0.0f));
 
     Hull empty;
-    ClipHullByPlanes(empty, kFrontOfX);
-    EXPECT_TRUE(empty.empty());
+    ClipHullByPlanes(empty, kFrontOfX, buffers);
+    EXPECT_EQ(0u, empty.GetPolygonCount());
 }
 
 TEST(HullClipping, ClipHullByBox)
@@ -109,28 +123,33 @@ TEST(HullClipping, ClipHullByBox)
     // from their second corner (six clips turn a quadrilateral by two).
     const BoundsMinMax small{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.25f, 0.5f}};
     Hull inside = MakeCubeHull(small);
-    Hull expected = inside;
-    for (HullPolygon& polygon : expected)
+    Hull expected;
+    for (size_t i = 0; i < inside.GetPolygonCount(); ++i)
+    {
+        Points polygon(inside.GetPolygon(i).begin(), inside.GetPolygon(i).end());
         std::rotate(polygon.begin(), polygon.begin() + 2, polygon.end());
-    ClipHullByBox(inside, kCube);
+        expected.AddPolygon(polygon);
+    }
+    HullClipBuffers buffers;
+    ClipHullByBox(inside, kCube, buffers);
     EXPECT_EQ(expected, inside);
 
     // Larger than the box on every side: the result is the box itself.
     Hull large = MakeCubeHull({{-3, -2, -4}, {2, 5, 3}});
-    ClipHullByBox(large, kCube);
-    EXPECT_EQ(6u, large.size());
+    ClipHullByBox(large, kCube, buffers);
+    EXPECT_EQ(6u, large.GetPolygonCount());
     EXPECT_TRUE(HullInsideBox(large, kCube, 1e-6f));
 
     // Wholly outside: everything is clipped away.
     Hull outside = MakeCubeHull({{3, 3, 3}, {4, 4, 4}});
-    ClipHullByBox(outside, kCube);
-    EXPECT_TRUE(outside.empty());
+    ClipHullByBox(outside, kCube, buffers);
+    EXPECT_EQ(0u, outside.GetPolygonCount());
 }
 
 TEST(HullClipping, ExtrudeTowardsTheLight)
 {
     const BoundsMinMax box{{-10, -10, -10}, {10, 10, 10}};
-    const Hull hull = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{1, 1, 0}, {0, 1, 5}}};
+    const Hull hull = MakeHull({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{1, 1, 0}, {0, 1, 5}}});
     std::vector<Vector3f> points{{7, 7, 7}};
     // Light shining down -y: every point is extended up to y = 10.
     ExtrudeHullPointsToBox(points, hull, {0, -1, 0}, box);
@@ -139,7 +158,7 @@ TEST(HullClipping, ExtrudeTowardsTheLight)
     EXPECT_EQ(expected, points);
 
     // Corners outside the box, on the far side from the light, get no exit point.
-    const Hull away = {{{0, -20, 0}}};
+    const Hull away = MakeHull({{{0, -20, 0}}});
     ExtrudeHullPointsToBox(points, away, {0, 1, 0}, box);
     EXPECT_EQ(1u, points.size());
 }
@@ -149,16 +168,23 @@ TEST(HullClipping, BuildClippedFrustumHull)
     const BoundsMinMax big{{-3, -3, -3}, {3, 3, 3}};
     std::vector<Vector3f> points;
     Hull hull;
-    BuildClippedFrustumHull(big.GetCorners(), {0, 0, 1}, kCube, points, hull);
-    ASSERT_EQ(6u, hull.size());
+    HullClipBuffers buffers;
+    BuildClippedFrustumHull(big.GetCorners(), {0, 0, 1}, kCube, points, hull, buffers);
+    ASSERT_EQ(6u, hull.GetPolygonCount());
     EXPECT_TRUE(HullInsideBox(hull, kCube, 1e-6f));
-    size_t cornerCount = 0;
-    for (const HullPolygon& polygon : hull)
-        cornerCount += polygon.size();
+    const size_t cornerCount = hull.points.size();
     // Each corner plus where it leaves the box towards -z.
     ASSERT_EQ(2 * cornerCount, points.size());
     for (size_t i = cornerCount; i < points.size(); ++i)
         EXPECT_NEAR(-1.0f, points[i].z, 1e-6f);
+
+    // The hull, the points and the buffers of the last frame are reused as
+    // they are: the next build starts afresh.
+    const Hull first = hull;
+    const std::vector<Vector3f> firstPoints = points;
+    BuildClippedFrustumHull(big.GetCorners(), {0, 0, 1}, kCube, points, hull, buffers);
+    EXPECT_EQ(first, hull);
+    EXPECT_EQ(firstPoints, points);
 }
 
 TEST(HullClipping, NearlyEqualPoints)
@@ -176,9 +202,9 @@ TEST(HullClipping, NearlyEqualPoints)
     EXPECT_EQ(1, FindNearlyEqualPoint(points, {4.0001f, 5, 6}));
     EXPECT_EQ(-1, FindNearlyEqualPoint(points, {4, 5, 7}));
 
-    std::vector<std::vector<Vector3f>> edges = {{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{5, 5, 5}}};
-    EXPECT_EQ(1, FindEdgeWithPoint(edges, {1, 1, 0}));
-    EXPECT_EQ((std::vector<Vector3f>{{1, 0, 0}, {1, 1, 0}}), edges.back());
-    EXPECT_EQ(-1, FindEdgeWithPoint(edges, {5, 5, 5})) << "lists that are not edges are skipped";
+    std::vector<HullCut> cuts = {{{{{0, 0, 0}, {1, 0, 0}}}, 2}, {{{{1, 0, 0}, {1, 1, 0}}}, 2}, {{{{5, 5, 5}}}, 1}};
+    EXPECT_EQ(1, FindEdgeWithPoint(cuts, {1, 1, 0}));
+    EXPECT_EQ((std::array<Vector3f, 2>{{{1, 0, 0}, {1, 1, 0}}}), cuts.back().points);
+    EXPECT_EQ(-1, FindEdgeWithPoint(cuts, {5, 5, 5})) << "cuts that are not edges are skipped";
 }
 } // namespace
