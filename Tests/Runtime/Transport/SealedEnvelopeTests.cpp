@@ -100,11 +100,25 @@ TEST(SealedEnvelope, RejectsWrongKeysAndLengths)
     }
 }
 
+// Filler bytes from a fixed sequence, so a run over many sealed datagrams
+// repeats itself exactly.
+uint64_t g_FillerState = 0;
+
+bool SeededFiller(uint8_t* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+    {
+        g_FillerState = g_FillerState * 6364136223846793005ull + 1442695040888963407ull;
+        bytes[i] = uint8_t(g_FillerState >> 33);
+    }
+    return true;
+}
+
 // The checksum is no message authentication code: a flipped bit garbles a
 // block, and the garbled datagram passes when its checksum happens to come
-// out the same. Over 48-byte datagrams under random keys (a fixed seed)
-// about one flip in two thousand gets through (1 002 of two million; 115 of
-// the 200 000 here), as the README says.
+// out the same. Over 48-byte datagrams under random keys and filler (a
+// fixed seed for both) about one flip in two thousand gets through (1 002 of
+// two million; 123 of the 200 000 here), as the README says.
 TEST(SealedEnvelope, LetsAboutOneFlippedBitInTwoThousandThrough)
 {
     constexpr int kDatagrams = 2000;
@@ -115,13 +129,14 @@ TEST(SealedEnvelope, LetsAboutOneFlippedBitInTwoThousandThrough)
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return uint32_t(state >> 33);
     };
+    g_FillerState = 0x13198A2E03707344ull;
     int passed = 0;
     for (int d = 0; d < kDatagrams; ++d)
     {
         SealedEnvelope::Key key;
         for (uint8_t& byte : key)
             byte = uint8_t(next());
-        SealedEnvelope envelope(key);
+        SealedEnvelope envelope(key, SeededFiller);
         Bytes payload(40);
         for (uint8_t& byte : payload)
             byte = uint8_t(next());
