@@ -97,7 +97,7 @@ void BM_ThreeFilterChain(benchmark::State& state)
         for (auto _ : state)
         {
             chain.Prepare(nullptr);
-            chain.Render(nullptr);
+            chain.Render(nullptr, RectInt{0, 0, kWidth, kHeight});
             chain.ReleaseTemporaries();
             device->FinishRendering();
         }
