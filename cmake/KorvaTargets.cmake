@@ -17,10 +17,13 @@
 #   libraries are declared in folders configured after theirs. The name
 #   KORVA_ENGINE_LIBRARIES stands for every engine library of the build.
 #
-# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB] [GC_STRESS suite ...])
+# korva_add_test(NAME SOURCES ... ENGINE lib ... [LIBS ...] [LABELS ...] [XVFB] [COST seconds] [GC_STRESS suite ...])
 #   A GoogleTest executable run through CTest; its main (Tests/Support) registers
 #   every engine class linked into it before the tests run. XVFB runs it on a
 #   virtual X display of its own (xvfb-run), for tests of real windows.
+#   COST is about how long the program takes on a two-core machine: CTest
+#   starts the costly programs first, so the run does not end with one of
+#   them alone on a core while the other has nothing left to do.
 #   GC_STRESS runs the named test suites (GoogleTest filter patterns such as
 #   ManagedWrappers.* or Scripts/Bindings.*) a second time
 #   ("<NAME>UnderGCStress", label "gc-stress") with the scripting runtime's
@@ -139,7 +142,7 @@ function(_korva_link_engine_now target)
 endfunction()
 
 function(korva_add_test name)
-  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;ENGINE;LIBS;LABELS;GC_STRESS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "COST" "SOURCES;ENGINE;LIBS;LABELS;GC_STRESS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   _korva_use_precompiled_headers(${name} KorvaTestHeaders)
   korva_link_engine(${name} TestMain ${ARG_ENGINE})
@@ -171,6 +174,13 @@ function(korva_add_test name)
     set_tests_properties(${name}UnderGCStress PROPERTIES
       LABELS "${labels};gc-stress" TIMEOUT 1200
       ENVIRONMENT "MONO_GC_DEBUG=collect-before-allocs=1,clear-at-gc,verify-before-collections;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:intercept_tls_get_addr=0")
+  endif()
+  if(ARG_COST)
+    # The collector-stress twin takes about as long as the plain run.
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+    if(ARG_GC_STRESS)
+      set_tests_properties(${name}UnderGCStress PROPERTIES COST ${ARG_COST})
+    endif()
   endif()
 endfunction()
 
