@@ -4,6 +4,7 @@
 #include "PlatformDependent/InputDevices/InputDevices.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 #include "Player/EngineSubsystems.h"
 #include "Runtime/BaseClasses/EngineClassInitialization.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -179,6 +180,8 @@ bool CleanupPlayer(bool cleanupEngine, bool forced)
         CleanupEngine();
         StopScriptingRuntime();
     }
+    // What the last frame and the scripts' quit and destroy calls set.
+    WritePendingPlayerPrefs();
     ShutdownInputDevices();
     UninstallEngineSubsystems(EngineStage::kFiles);
     g_FileManager.reset();

@@ -5,10 +5,11 @@
 
 // Small named values that outlive a run: scripts' settings and scores, and
 // the player's own choices (resolution, graphics quality, input overrides).
-// Stored in the current game's file (see PlayerPrefsStore.h); every call
-// reads or writes the file, nothing is cached. Names match without regard to
-// ASCII case. Integers and floats share one 4-byte representation, so an
-// integer read of a float gives its bits and the reverse. Main thread only.
+// Stored in the current game's file (see PlayerPrefsStore.h); changes are
+// read back at once and written with the other changes of the frame at its
+// end. Names match without regard to ASCII case. Integers and floats share
+// one 4-byte representation, so an integer read of a float gives its bits and
+// the reverse. Main thread only.
 namespace PlayerPrefs
 {
 // False when nothing could be stored (no game location, or the store
@@ -25,7 +26,8 @@ std::string GetString(std::string_view name, std::string_view defaultValue = std
 
 // True for a stored value of any kind.
 bool HasKey(std::string_view name);
-// Removes one value; creates the game's empty file when there is none yet.
+// Removes one value; the write creates the game's empty file when there is
+// none yet.
 void DeleteKey(std::string_view name);
 // Removes the current game's file, and with it every value of that game;
 // other games' preferences are untouched.

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "PlatformDependent/PlayerPrefs/PendingPrefChanges.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace
@@ -31,6 +33,11 @@ struct PrefsLocation
 
 // Empty folder: no location.
 PrefsLocation g_Location;
+
+// The changes made since the last write of the store, and whether the store
+// was found writable since then.
+PendingPrefChanges g_Pending;
+bool g_StoreWritable = false;
 
 bool HasLocation()
 {
@@ -235,6 +242,8 @@ void SetPlayerPrefsLocation(std::string_view companyName, std::string_view produ
         ErrorString(FormatString("Player preferences need an absolute store folder (got '%s')", folder.c_str()));
         return;
     }
+    // The changes made so far belong to the game they were made for.
+    WritePendingPlayerPrefs();
     g_Location.folder = folder;
     g_Location.fileName = EncodePlayerPrefsFileName(CutAtZero(companyName), CutAtZero(productName));
 }
@@ -246,6 +255,7 @@ void SetPlayerPrefsLocation(std::string_view companyName, std::string_view produ
 
 void ClearPlayerPrefsLocation()
 {
+    WritePendingPlayerPrefs();
     g_Location = PrefsLocation();
 }
 
@@ -358,74 +368,43 @@ bool PlayerPrefKey::Save()
     return true;
 }
 
-bool WritePrefDWORD(std::string_view name, uint32_t value)
+namespace
 {
-    PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
-    if (!key.IsOpen())
-        return false;
-    char bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    key.GetValues().Set(CutAtZero(name), kPrefValueDWORD, std::string_view(bytes, 4));
-    return key.Save();
-}
-
-uint32_t ReadPrefDWORD(std::string_view name, uint32_t defaultValue)
-{
-    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
-    if (!key.IsOpen())
-        return defaultValue;
-    const PrefValue* value = key.GetValues().Find(CutAtZero(name));
-    if (value == nullptr || (value->type != kPrefValueDWORD && value->type != kPrefValueBinary) ||
-        value->data.size() != 4)
-        return defaultValue;
-    uint32_t result = 0;
-    for (int i = 0; i < 4; ++i)
-        result |= static_cast<uint32_t>(static_cast<uint8_t>(value->data[i])) << (8 * i);
-    return result;
-}
-
-bool WritePrefString(std::string_view name, std::string_view value)
-{
-    PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
-    if (!key.IsOpen())
-        return false;
-    std::string data(CutAtZero(value));
-    data += '\0';
-    key.GetValues().Set(CutAtZero(name), kPrefValueString, data);
-    return key.Save();
-}
-
-std::string ReadPrefString(std::string_view name, std::string_view defaultValue)
-{
-    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
-    if (!key.IsOpen())
-        return std::string(defaultValue);
-    const PrefValue* value = key.GetValues().Find(CutAtZero(name));
-    if (value == nullptr || value->type != kPrefValueString || value->data.empty())
-        return std::string(defaultValue);
-    return std::string(CutAtZero(value->data));
-}
-
-bool HasPrefValue(std::string_view name)
-{
-    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
-    return key.IsOpen() && key.GetValues().Find(CutAtZero(name)) != nullptr;
-}
-
-bool DeletePrefValue(std::string_view name)
-{
-    PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
-    if (!key.IsOpen())
-        return false;
-    key.GetValues().Remove(CutAtZero(name));
-    return key.Save();
-}
-
-bool DeletePlayerPrefsFile()
+// Whether changes may wait for the next write: the store could be opened for
+// writing (its folder made, its lock taken, the file read or set aside when
+// corrupt) since the last write. A refusal is reported as each write reports
+// it, and nothing waits.
+bool StoreTakesChanges()
 {
     if (!HasLocation())
         return false;
+    if (!g_StoreWritable)
+        g_StoreWritable = PlayerPrefKey(PlayerPrefKey::kWriteAccess).IsOpen();
+    return g_StoreWritable;
+}
+
+// The pending change of a name, else the stored value; null for neither.
+// storedKey holds what was read of the store.
+const PrefValue* FindCurrentValue(std::string_view name, std::optional<PlayerPrefKey>& storedKey)
+{
+    const PrefValue* pending = nullptr;
+    switch (g_Pending.Find(name, pending))
+    {
+    case PendingPrefChanges::Outcome::kSet:
+        return pending;
+    case PendingPrefChanges::Outcome::kRemoved:
+        return nullptr;
+    case PendingPrefChanges::Outcome::kUnchanged:
+        break;
+    }
+    storedKey.emplace(PlayerPrefKey::kReadAccess);
+    return storedKey->IsOpen() ? storedKey->GetValues().Find(name) : nullptr;
+}
+
+// Removes the current game's file and nothing else; true when no file is
+// left.
+bool RemoveStoreFile()
+{
     // Without a store folder there is nothing to delete, and nothing is made.
     if (!IsFolder(g_Location.folder))
         return true;
@@ -437,4 +416,90 @@ bool DeletePlayerPrefsFile()
     if (lock >= 0)
         close(lock);
     return removed;
+}
+} // namespace
+
+bool WritePrefDWORD(std::string_view name, uint32_t value)
+{
+    if (!StoreTakesChanges())
+        return false;
+    char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    g_Pending.Set(CutAtZero(name), kPrefValueDWORD, std::string_view(bytes, 4));
+    return true;
+}
+
+uint32_t ReadPrefDWORD(std::string_view name, uint32_t defaultValue)
+{
+    std::optional<PlayerPrefKey> storedKey;
+    const PrefValue* value = FindCurrentValue(CutAtZero(name), storedKey);
+    if (value == nullptr || (value->type != kPrefValueDWORD && value->type != kPrefValueBinary) ||
+        value->data.size() != 4)
+        return defaultValue;
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i)
+        result |= static_cast<uint32_t>(static_cast<uint8_t>(value->data[i])) << (8 * i);
+    return result;
+}
+
+bool WritePrefString(std::string_view name, std::string_view value)
+{
+    if (!StoreTakesChanges())
+        return false;
+    std::string data(CutAtZero(value));
+    data += '\0';
+    g_Pending.Set(CutAtZero(name), kPrefValueString, data);
+    return true;
+}
+
+std::string ReadPrefString(std::string_view name, std::string_view defaultValue)
+{
+    std::optional<PlayerPrefKey> storedKey;
+    const PrefValue* value = FindCurrentValue(CutAtZero(name), storedKey);
+    if (value == nullptr || value->type != kPrefValueString || value->data.empty())
+        return std::string(defaultValue);
+    return std::string(CutAtZero(value->data));
+}
+
+bool HasPrefValue(std::string_view name)
+{
+    std::optional<PlayerPrefKey> storedKey;
+    return FindCurrentValue(CutAtZero(name), storedKey) != nullptr;
+}
+
+bool DeletePrefValue(std::string_view name)
+{
+    if (!StoreTakesChanges())
+        return false;
+    g_Pending.Remove(CutAtZero(name));
+    return true;
+}
+
+bool DeletePlayerPrefsFile()
+{
+    if (!HasLocation())
+        return false;
+    g_Pending.RemoveAll();
+    return true;
+}
+
+bool WritePendingPlayerPrefs()
+{
+    g_StoreWritable = false;
+    if (g_Pending.IsEmpty())
+        return true;
+    // Taken before anything can fail: changes the store refused are reported
+    // once and not tried again at every frame.
+    PendingPrefChanges pending = std::move(g_Pending);
+    g_Pending.Clear();
+    if (!HasLocation())
+        return false;
+    if (!pending.ChangesNames())
+        return RemoveStoreFile();
+    PlayerPrefKey key(PlayerPrefKey::kWriteAccess);
+    if (!key.IsOpen())
+        return false;
+    pending.ApplyTo(key.GetValues());
+    return key.Save();
 }

@@ -8,17 +8,23 @@
 
 // Player preferences live in one file per game inside a store folder of
 // ours (by default $XDG_CONFIG_HOME/korva/PlayerPrefs, else
-// ~/.config/korva/PlayerPrefs). Nothing is cached: every call reads the file
-// anew, so another process's writes show on the next read. Writers take an
-// exclusive lock on a lock file beside the game's file, read, change, and
-// replace the file atomically (temporary file, then rename). Main thread only.
+// ~/.config/korva/PlayerPrefs). Changes wait in memory, where reads see
+// them, until WritePendingPlayerPrefs writes them all at once: the player
+// does so at the end of every frame and at quit, so a frame's many changes
+// cost one write. Values nobody changed are read from the file anew at every
+// read, so another process's writes show on the next read. A write takes an
+// exclusive lock on a lock file beside the game's file, reads, applies the
+// changes and replaces the file atomically (temporary file, then rename): a
+// process killed at any moment leaves the file as it was after one of its
+// writes. Main thread only.
 
 // Names the game whose preferences are used. The player settings call this
 // once the company and product names are loaded; until then (and after
 // ClearPlayerPrefsLocation) every read answers its default and every write
 // fails. The names may hold any bytes: they are encoded into one file name
 // inside storeFolder, which must be absolute. A refused folder is logged and
-// leaves the location unchanged.
+// leaves the location unchanged. Both write the changes still waiting to the
+// game they were made for before they change the location.
 void SetPlayerPrefsLocation(std::string_view companyName, std::string_view productName, std::string_view storeFolder);
 // The same in the default store folder.
 void SetPlayerPrefsLocation(std::string_view companyName, std::string_view productName);
@@ -89,8 +95,11 @@ private:
     bool m_IsOpen = false;
 };
 
-// Low-level access; each call opens the game's file, works and closes it.
-// Names are cut at their first zero byte and match without ASCII case.
+// Low-level access. Names are cut at their first zero byte and match without
+// ASCII case. Reads answer the changes waiting, else read the game's file.
+// Changes wait for WritePendingPlayerPrefs; the first change after a write
+// opens the store for writing to learn whether it takes changes, and when it
+// does not, the change is refused with the reason logged.
 
 // False when nothing could be stored.
 bool WritePrefDWORD(std::string_view name, uint32_t value);
@@ -107,6 +116,11 @@ bool HasPrefValue(std::string_view name);
 // Removes the value (the game's file is created when missing); false when
 // the file could not be written.
 bool DeletePrefValue(std::string_view name);
-// Removes the current game's file and nothing else; true when no file is
-// left.
+// Removes every value of the current game: its file goes at the next write,
+// and nothing else; false without a location.
 bool DeletePlayerPrefsFile();
+
+// Writes the changes waiting, in one replacement of the game's file (or its
+// removal after DeletePlayerPrefsFile). True when there were none or they
+// were written; a store that refuses them is reported, and they are dropped.
+bool WritePendingPlayerPrefs();

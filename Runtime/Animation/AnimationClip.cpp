@@ -112,7 +112,7 @@ void AnimationClip::SetChangedFunction(ChangedFunction function)
 AnimationClip::~AnimationClip()
 {
     if (g_ChangedFunction != nullptr)
-        g_ChangedFunction(nullptr, m_Users);
+        g_ChangedFunction(nullptr, m_Users, kNoInsertedEvent);
     m_Users.Clear();
 }
 
@@ -122,15 +122,15 @@ void AnimationClip::AfterLoad(AfterLoadMode mode)
     NotifyUsers();
 }
 
-void AnimationClip::NotifyUsers()
+void AnimationClip::NotifyUsers(int32_t insertedEvent)
 {
     if (g_ChangedFunction != nullptr)
-        g_ChangedFunction(this, m_Users);
+        g_ChangedFunction(this, m_Users, insertedEvent);
 }
 
-void AnimationClip::Changed()
+void AnimationClip::Changed(int32_t insertedEvent)
 {
-    NotifyUsers();
+    NotifyUsers(insertedEvent);
     SetDirty();
 }
 
@@ -272,8 +272,8 @@ void AnimationClip::AddEvent(const AnimationEvent& event)
                                            { return SortableTime(stored.time) < SortableTime(time); });
     AnimationEvent copy = event;
     copy.firingState = nullptr;
-    m_Events.insert(position, copy);
-    Changed();
+    const auto inserted = m_Events.insert(position, copy);
+    Changed(static_cast<int32_t>(inserted - m_Events.begin()));
 }
 
 void AnimationClip::Crop(int firstFrame, int lastFrame, bool addLoopFrame)

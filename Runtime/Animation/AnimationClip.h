@@ -78,8 +78,11 @@ public:
     };
 
     // Told with the clip after it loaded or changed, and with null from its
-    // destructor so every user lets go before the clip is gone.
-    using ChangedFunction = void (*)(AnimationClip* clip, UserList& users);
+    // destructor so every user lets go before the clip is gone. After
+    // AddEvent, insertedEvent is the new event's index (the events from there
+    // on moved up by one); otherwise kNoInsertedEvent.
+    static constexpr int32_t kNoInsertedEvent = -1;
+    using ChangedFunction = void (*)(AnimationClip* clip, UserList& users, int32_t insertedEvent);
     // Installed once by the animation states' class initialisation; null
     // (nobody told) until then.
     static void SetChangedFunction(ChangedFunction function);
@@ -120,7 +123,7 @@ public:
     // clamped at both ends, optionally with a key closing the loop.
     void Crop(int firstFrame, int lastFrame, bool addLoopFrame);
 
-    void NotifyUsers();
+    void NotifyUsers(int32_t insertedEvent = kNoInsertedEvent);
 
 private:
     // The three animated properties of a transform, in the order rotation,
@@ -144,7 +147,7 @@ private:
                            std::string_view property, const AnimationCurve<float>* curve);
     bool SetFloatCurve(std::string_view path, ClassID classID, InstanceID script, std::string_view property,
                        const AnimationCurve<float>* curve);
-    void Changed();
+    void Changed(int32_t insertedEvent = kNoInsertedEvent);
 
     UserList m_Users;
     float m_SampleRate = 60.0f;

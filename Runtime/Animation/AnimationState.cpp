@@ -350,6 +350,7 @@ void AnimationState::FireEvents(float time, bool forward, AnimationEventReceiver
 {
     if (m_Clip == nullptr)
         return;
+    m_EventCursorForward = forward;
     const auto count = [this] { return m_Clip != nullptr ? static_cast<int32_t>(m_Clip->GetEvents().size()) : 0; };
     if (m_EventCursor == kCursorSearch)
     {
@@ -378,8 +379,9 @@ void AnimationState::FireEvents(float time, bool forward, AnimationEventReceiver
             }
         }
     }
-    // A script an event calls may change the clip's events or destroy the
-    // clip, so both are read again after every call.
+    // A script an event calls may add events to the clip or destroy it, so
+    // both are read again after every call; an added event moves the cursor
+    // with the events it shifted (KeepEventCursorOverInsertion).
     while (m_EventCursor >= 0 && m_EventCursor < count())
     {
         const AnimationEvent& next = m_Clip->GetEvents()[size_t(m_EventCursor)];
@@ -432,10 +434,26 @@ void AnimationState::FreeCurveArray()
     m_Flags &= ~kOwnsCurveArray;
 }
 
-void AnimationState::OnClipChanged(AnimationClip* clip, IntrusiveList<AnimationState>& users)
+void AnimationState::KeepEventCursorOverInsertion(int32_t insertedEvent)
+{
+    if (m_EventCursor < 0)
+        return;
+    // Forward, the events below the cursor have fired in this pass: one
+    // inserted among them waits for the next pass, while one inserted at the
+    // cursor is later than all of them and fires when playback reaches it.
+    // Backward, the events above the cursor have fired, and one inserted
+    // just below them (at cursor + 1) may share the time of the event just
+    // fired: it waits for the next pass too. Either way an event fires at
+    // most once a pass, whatever its handler adds.
+    const bool shifts = m_EventCursorForward ? insertedEvent < m_EventCursor : insertedEvent <= m_EventCursor;
+    if (shifts)
+        ++m_EventCursor;
+}
+
+void AnimationState::OnClipChanged(AnimationClip* clip, IntrusiveList<AnimationState>& users, int32_t insertedEvent)
 {
     users.ForEach(
-        [clip](AnimationState& state)
+        [clip, insertedEvent](AnimationState& state)
         {
             if (clip == nullptr)
             {
@@ -445,6 +463,8 @@ void AnimationState::OnClipChanged(AnimationClip* clip, IntrusiveList<AnimationS
             else
             {
                 state.TakeClipRanges();
+                if (insertedEvent != AnimationClip::kNoInsertedEvent)
+                    state.KeepEventCursorOverInsertion(insertedEvent);
             }
             state.m_ChangeBits |= kRebindCurves;
         });

@@ -178,8 +178,9 @@ public:
     void SetSavedWeight(float weight) { m_SavedWeight = weight; }
 
     // The clips' changed function: a changed clip updates its users' ranges,
-    // a dying one (null) leaves them without a clip.
-    static void OnClipChanged(AnimationClip* clip, IntrusiveList<AnimationState>& users);
+    // a dying one (null) leaves them without a clip. An inserted event keeps
+    // every user's event cursor between the same fired and unfired events.
+    static void OnClipChanged(AnimationClip* clip, IntrusiveList<AnimationState>& users, int32_t insertedEvent);
 
 private:
     ~AnimationState();
@@ -187,6 +188,7 @@ private:
     void FreeIfUnreferenced();
     void SetClip(AnimationClip* clip);
     void TakeClipRanges();
+    void KeepEventCursorOverInsertion(int32_t insertedEvent);
     void FireEvents(float time, bool forward, AnimationEventReceiver& receiver);
     // Fires the rest of the pass up to the end playback left it by, then the
     // next pass from its first event in its own direction up to time.
@@ -209,6 +211,8 @@ private:
     float m_FadeTarget = 0.0f;
     uint32_t m_Flags = 0;
     int32_t m_EventCursor = kCursorSearch;
+    // The direction the cursor last walked in.
+    bool m_EventCursorForward = true;
     uint32_t m_ChangeBits = 0;
     int32_t m_WrapMode = kWrapModeDefault;
     int32_t m_BlendMode = kBlend;

@@ -224,27 +224,30 @@ bool AudioClip::IsReadyToPlay()
 {
     if (m_SourceStream == nullptr)
         return true;
-    if (m_EstimatedDuration < 1)
+    if (!(m_EstimatedDuration > 0.0))
     {
         auto movie = std::make_unique<MoviePlayback>();
-        if (movie->LoadFromStream(std::make_shared<WWWMovieDownload>(*m_SourceStream)))
+        if (!movie->LoadFromStream(std::make_shared<WWWMovieDownload>(*m_SourceStream)))
+            return false;
+        // All of it is there: nothing is left to wait for, however short the
+        // sound (or however little its headers tell of its length).
+        if (m_SourceStream->IsDone())
+            return true;
+        m_EstimatedDuration = movie->GetDuration();
+        if (!(m_EstimatedDuration > 0.0))
         {
-            m_EstimatedDuration = int(movie->GetDuration());
-            if (m_EstimatedDuration < 1)
+            const float progress = m_SourceStream->GetProgress();
+            const int bitRate = movie->GetEstimatedBitrate();
+            if (progress > 0.0f && bitRate > 0)
             {
-                const float progress = m_SourceStream->GetProgress();
-                const int bitRate = movie->GetEstimatedBitrate();
-                if (progress > 0.0f && bitRate > 0)
-                {
-                    m_SourceStream->LockPartialData();
-                    const double totalBytes = double(m_SourceStream->GetPartialSize()) / progress;
-                    m_SourceStream->UnlockPartialData();
-                    m_EstimatedDuration = int(totalBytes / (bitRate * 0.125));
-                }
+                m_SourceStream->LockPartialData();
+                const double totalBytes = double(m_SourceStream->GetPartialSize()) / progress;
+                m_SourceStream->UnlockPartialData();
+                m_EstimatedDuration = totalBytes / (bitRate * 0.125);
             }
         }
-        if (m_EstimatedDuration < 1)
+        if (!(m_EstimatedDuration > 0.0))
             return false;
     }
-    return m_SourceStream->GetETA() < 1.1f * float(m_EstimatedDuration);
+    return m_SourceStream->GetETA() < 1.1 * m_EstimatedDuration;
 }

@@ -64,6 +64,9 @@ public:
     bool FillBuffer();
     ALenum GetALFormat() const;
     StreamMode GetStreamMode() const;
+    // A clip in memory always; a clip made on a download once its headers
+    // decode and the rest of it will arrive within the time its sound lasts
+    // (a finished download at once).
     bool IsReadyToPlay();
 
     int32_t GetFormat() const { return m_Format; }
@@ -94,7 +97,7 @@ private:
     ALuint m_Buffer = 0;
     bool m_StreamClip = false;
     WWW* m_SourceStream = nullptr;
-    // Whole seconds of a download's sound, once known; -1 before.
-    int m_EstimatedDuration = -1;
+    // Seconds of a download's sound, once known; -1 before.
+    double m_EstimatedDuration = -1.0;
     MoviePlayback* m_MoviePlayback = nullptr;
 };

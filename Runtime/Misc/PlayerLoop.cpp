@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
+#include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioChannel.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -79,6 +80,7 @@ constexpr const char* kStepNames[] = {
     "CaptureScreenshotIfRequested",
     "GfxDevice::EndFrame",
     "GfxDevice::PresentFrame",
+    "WritePendingPlayerPrefs",
     "InputManager::EndFrame",
 };
 static_assert(std::size(kStepNames) == static_cast<size_t>(PlayerLoopStep::kCount), "one name per step");
@@ -287,6 +289,10 @@ bool PlayerRunFrame()
     Enter(Step::kGfxPresentFrame);
     if (IsGfxDevice())
         GetGfxDevice().PresentFrame();
+    // However many preferences the frame's scripts set, the store is written
+    // once.
+    Enter(Step::kWritePlayerPrefs);
+    WritePendingPlayerPrefs();
     Enter(Step::kInputEndFrame);
     if (InputManager* input = GetInputManager())
         input->EndFrame();

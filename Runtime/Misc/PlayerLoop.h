@@ -52,6 +52,7 @@ enum class PlayerLoopStep : int
     kCaptureScreenshot,
     kGfxEndFrame,
     kGfxPresentFrame,
+    kWritePlayerPrefs,
     kInputEndFrame,
 
     kCount
@@ -68,9 +69,9 @@ void SetPlayerLoopObserver(PlayerLoopObserver observer, void* userData);
 // One frame of the running game: time, the queued level load, input, the
 // fixed steps the time manager grants, the behaviours' updates, animation,
 // networking, audio, particles, skinning, rendering when the device can
-// render, and present. Each step runs only when its manager or device is
-// there. Always answers true. Main thread; the idle step of the message loop
-// calls it once per pass while the player is not paused.
+// render, present, and one write of the preferences the frame changed. Each step runs only when its manager or device
+// is there. Always answers true. Main thread; the idle step of the message loop calls it once per pass while the player
+// is not paused.
 bool PlayerRunFrame();
 
 // Records whether the mouse lies inside the player area and applies the

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -179,9 +180,11 @@ void CurlWebRequest::Start(const char* url, const void* postData, int postSize, 
         const auto* bytes = static_cast<const uint8_t*>(postData);
         m_PostData.assign(bytes, bytes + postSize);
         m_PostSize = postSize;
-        // One length, ours, whatever the letter case of the caller's.
+        // One length, the body's own, which the transfer sends from the post
+        // size. Not as a custom header: those go with every request of the
+        // transfer, and a redirect answered with a GET would announce a body
+        // it never sends.
         std::erase_if(m_Headers, [](const auto& entry) { return StrICmp(entry.first, "Content-Length") == 0; });
-        m_Headers["Content-Length"] = std::to_string(postSize);
     }
     for (const auto& [name, value] : m_Headers)
         m_HeaderList = curl_slist_append(m_HeaderList, (name + ": " + value).c_str());
@@ -358,9 +361,12 @@ int CurlWebRequest::Perform(std::string& error)
         {
             m_PostPosition = 0;
             curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(m_PostSize));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_PostSize));
             curl_easy_setopt(curl, CURLOPT_READDATA, this);
             curl_easy_setopt(curl, CURLOPT_READFUNCTION, &CurlWebRequest::ReadCallback);
+            // A redirect that keeps the POST (307, 308) sends the body again.
+            curl_easy_setopt(curl, CURLOPT_SEEKDATA, this);
+            curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &CurlWebRequest::SeekCallback);
         }
         if (m_HeaderList != nullptr)
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
@@ -402,6 +408,15 @@ size_t CurlWebRequest::ReadCallback(char* buffer, size_t size, size_t count, voi
     std::memcpy(buffer, request->m_PostData.data() + request->m_PostPosition, taken);
     request->m_PostPosition += taken;
     return taken;
+}
+
+int CurlWebRequest::SeekCallback(void* userData, int64_t offset, int origin)
+{
+    auto* request = static_cast<CurlWebRequest*>(userData);
+    if (origin != SEEK_SET || offset < 0 || offset > int64_t(request->m_PostSize))
+        return CURL_SEEKFUNC_FAIL;
+    request->m_PostPosition = size_t(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 int CurlWebRequest::ProgressCallback(void* userData, int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal,

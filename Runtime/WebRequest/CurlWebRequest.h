@@ -24,7 +24,9 @@ using WWWHeaders = std::map<std::string, std::string>;
 // is done at once with result -1, progress 1 and the reason as its error.
 // Transfers speak http, https and file, follow at most 10 redirects (never
 // to a file), verify every secure peer and its host name, and keep the
-// data in memory up to the maximum size setting.
+// data in memory up to the maximum size setting. A POST sends one
+// Content-Length, its body's; redirected by 301, 302 or 303 it goes on as a
+// GET without a body, by 307 or 308 it sends its body again.
 class CurlWebRequest final : public WWW
 {
 public:
@@ -56,6 +58,8 @@ public:
     // libcurl's callbacks, with the request as their user data.
     static size_t WriteCallback(char* bytes, size_t size, size_t count, void* request);
     static size_t ReadCallback(char* buffer, size_t size, size_t count, void* request);
+    // Moves the post position, so the body can be sent again.
+    static int SeekCallback(void* request, int64_t offset, int origin);
     static int ProgressCallback(void* request, int64_t downloadTotal, int64_t downloaded, int64_t uploadTotal,
                                 int64_t uploaded);
 

@@ -135,6 +135,11 @@ bool IsClassName(std::string_view word)
     return true;
 }
 
+// Objects of serializable classes nest at most this deep in a value: far more
+// than any game needs, and few enough that reading them stays well within the
+// stack.
+constexpr int kMaximumNesting = 100;
+
 // A field's value is read as tokens: words, quoted strings, the marks
 // "{", "}", "," and ";", and the ends of lines inside braces.
 struct Token
@@ -459,6 +464,17 @@ private:
         const Token& open = Take();
         if (open.type != Token::kMark || open.text[0] != '{')
             return Problem(open.line, field.name + " needs its " + field.className + " in braces");
+        if (m_Nesting == kMaximumNesting)
+            return Problem(open.line, "the objects in " + field.name + " nest deeper than " +
+                                          std::to_string(kMaximumNesting) + " levels");
+        ++m_Nesting;
+        std::string problem = ParseObjectFields(field, value);
+        --m_Nesting;
+        return problem;
+    }
+
+    std::string ParseObjectFields(const SceneFieldDescription& field, SceneFieldValue& value)
+    {
         while (true)
         {
             while (Peek().type == Token::kLineEnd || AtMark(';'))
@@ -480,32 +496,39 @@ private:
 
     std::vector<Token> m_Tokens;
     size_t m_Position = 0;
+    // The objects open around the field being read.
+    int m_Nesting = 0;
 };
 
-// Blank and comment lines after the comma leave it last.
-bool EndsInComma(const std::vector<Token>& tokens)
+// Whether a value goes on over the next line, learnt line by line as its
+// tokens are read, so a value of many lines is read in time linear in its
+// size.
+class ValueContinuation
 {
-    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token)
+public:
+    // Takes in the tokens a line added, from first on.
+    void AddLine(const std::vector<Token>& tokens, size_t first)
     {
-        if (token->type != Token::kLineEnd)
-            return token->type == Token::kMark && token->text[0] == ',';
+        for (size_t i = first; i < tokens.size(); ++i)
+        {
+            const Token& token = tokens[i];
+            if (token.type == Token::kLineEnd)
+                continue;
+            const bool mark = token.type == Token::kMark;
+            if (mark && token.text[0] == '{')
+                ++m_OpenBraces;
+            else if (mark && token.text[0] == '}')
+                --m_OpenBraces;
+            // Blank and comment lines after a comma leave it last.
+            m_EndsInComma = mark && token.text[0] == ',';
+        }
     }
-    return false;
-}
+    bool GoesOn() const { return m_OpenBraces > 0 || m_EndsInComma; }
 
-// The braces opened and not closed by the tokens.
-int OpenBraces(const std::vector<Token>& tokens)
-{
-    int open = 0;
-    for (const Token& token : tokens)
-    {
-        if (token.type == Token::kMark && token.text[0] == '{')
-            ++open;
-        else if (token.type == Token::kMark && token.text[0] == '}')
-            --open;
-    }
-    return open;
-}
+private:
+    int64_t m_OpenBraces = 0;
+    bool m_EndsInComma = false;
+};
 
 // What a line below "object" sets on that object; empty when it fits.
 using PropertyParser = std::string (*)(const Line& line, SceneObjectDescription& object);
@@ -937,12 +960,16 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
             std::vector<Token> tokens;
             if (std::string problem = Tokenize(line.rest, line.number, tokens); !problem.empty())
                 return problem;
-            while ((OpenBraces(tokens) > 0 || EndsInComma(tokens)) && index + 1 < lines.size())
+            ValueContinuation continuation;
+            continuation.AddLine(tokens, 0);
+            while (continuation.GoesOn() && index + 1 < lines.size())
             {
                 ++index;
+                const size_t first = tokens.size();
                 tokens.push_back({Token::kLineEnd, std::string(), int(index)});
                 if (std::string problem = Tokenize(lines[index], int(index) + 1, tokens); !problem.empty())
                     return problem;
+                continuation.AddLine(tokens, first);
             }
             if (std::string problem =
                     FieldParser(std::move(tokens)).ParseTopField(object.scripts.back().fields.emplace_back());

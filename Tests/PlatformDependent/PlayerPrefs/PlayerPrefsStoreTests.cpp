@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -83,6 +84,7 @@ TEST_F(PlayerPrefsTest, NamesFromGameDataNeverLeaveTheStore)
         ASSERT_TRUE(PlayerPrefs::SetInt("a", 1)) << company;
         EXPECT_EQ(PlayerPrefs::GetInt("a", 0), 1) << company;
     }
+    WritePendingPlayerPrefs();
     std::set<std::string> expected;
     for (const char* company : companies)
     {
@@ -145,6 +147,7 @@ TEST_F(PlayerPrefsTest, ACorruptFileIsReportedOnceAndKeptAsideForAFreshStore)
         SCOPED_TRACE(c.what);
         PlayerPrefs::DeleteAll();
         ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+        ASSERT_TRUE(WritePendingPlayerPrefs());
         const std::string path = GetPlayerPrefsFilePath();
         const std::string aside = path + ".corrupt";
         {
@@ -190,6 +193,7 @@ TEST_F(PlayerPrefsTest, ACorruptFileIsReportedOnceAndKeptAsideForAFreshStore)
 TEST_F(PlayerPrefsTest, APipeInPlaceOfTheStoreIsRefusedWithoutWaiting)
 {
     ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+    ASSERT_TRUE(WritePendingPlayerPrefs());
     const std::string path = GetPlayerPrefsFilePath();
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -206,6 +210,7 @@ TEST_F(PlayerPrefsTest, APipeInPlaceOfTheStoreIsRefusedWithoutWaiting)
 TEST_F(PlayerPrefsTest, TheNextWriteRemovesTemporaryFilesThatKilledWritersLeft)
 {
     ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+    ASSERT_TRUE(WritePendingPlayerPrefs());
     const std::string path = GetPlayerPrefsFilePath();
     const std::string folder = GetStoreFolder();
     const std::string name = path.substr(folder.size() + 1);
@@ -222,12 +227,116 @@ TEST_F(PlayerPrefsTest, TheNextWriteRemovesTemporaryFilesThatKilledWritersLeft)
         m_Root.WriteFile("config/prefs/" + file, "not ours");
 
     ASSERT_TRUE(PlayerPrefs::SetInt("b", 2));
+    ASSERT_TRUE(WritePendingPlayerPrefs());
     for (const std::string& file : stale)
         EXPECT_FALSE(std::filesystem::exists(folder + "/" + file)) << file;
     for (const std::string& file : others)
         EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
     EXPECT_EQ(PlayerPrefs::GetInt("a", 0), 1);
     EXPECT_EQ(PlayerPrefs::GetInt("b", 0), 2);
+}
+
+// A settings menu or a high-score list sets many values in one frame: they
+// read back at once, and the store is written once, when the frame ends.
+// Each write replaces the file by a rename, so an untouched file is one that
+// was not written.
+TEST_F(PlayerPrefsTest, AFramesManySetsCostOneWriteOfTheStore)
+{
+    ASSERT_TRUE(PlayerPrefs::SetString("big", std::string(1 << 20, 'b')));
+    ASSERT_TRUE(WritePendingPlayerPrefs());
+    const std::string path = GetPlayerPrefsFilePath();
+    struct stat before = {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::string bytesBefore = ReadFileText(path);
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_TRUE(PlayerPrefs::SetInt("score" + std::to_string(i), i));
+        ASSERT_TRUE(PlayerPrefs::SetFloat("volume", float(i) / 1000.0f));
+    }
+    PlayerPrefs::DeleteKey("score7");
+    EXPECT_EQ(PlayerPrefs::GetInt("score999", -1), 999);
+    EXPECT_FALSE(PlayerPrefs::HasKey("score7"));
+    EXPECT_EQ(PlayerPrefs::GetString("big", "").size(), size_t(1 << 20));
+    struct stat during = {};
+    ASSERT_EQ(stat(path.c_str(), &during), 0);
+    EXPECT_EQ(during.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFileText(path), bytesBefore);
+
+    ASSERT_TRUE(WritePendingPlayerPrefs());
+    struct stat after = {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
+    ASSERT_TRUE(key.IsOpen());
+    EXPECT_EQ(key.GetValues().GetValues().size(), 1000u + 1u);
+    EXPECT_EQ(key.GetValues().Find("score7"), nullptr);
+    ASSERT_NE(key.GetValues().Find("score999"), nullptr);
+    EXPECT_EQ(PlayerPrefs::GetFloat("volume", 0.0f), 0.999f);
+    // Nothing left to write.
+    ASSERT_TRUE(WritePendingPlayerPrefs());
+    struct stat idle = {};
+    ASSERT_EQ(stat(path.c_str(), &idle), 0);
+    EXPECT_EQ(idle.st_ino, after.st_ino);
+}
+
+// A game killed (SIGKILL) while it writes a frame's values each frame leaves
+// a store that parses and holds one frame's values whole: the last frame
+// written or a later one. The game's process tells the test after each frame
+// it wrote; the test kills it after a chosen number of frames, wherever the
+// next write has got to.
+TEST_F(PlayerPrefsTest, AGameKilledWhileItWritesLeavesTheValuesOfOneWholeFrame)
+{
+    const auto payloadOf = [](int frame) { return std::string(200000, char('a' + frame % 26)); };
+    for (const int framesBeforeKill : {0, 1, 2, 5, 20})
+    {
+        SCOPED_TRACE(framesBeforeKill);
+        PlayerPrefs::DeleteAll();
+        ASSERT_TRUE(WritePendingPlayerPrefs());
+        int toldWritten[2];
+        ASSERT_EQ(pipe(toldWritten), 0);
+        const pid_t game = fork();
+        ASSERT_GE(game, 0);
+        if (game == 0)
+        {
+            close(toldWritten[0]);
+            for (int frame = 1; frame < 100000; ++frame)
+            {
+                PlayerPrefs::SetInt("frame", frame);
+                PlayerPrefs::SetString("payload", payloadOf(frame));
+                PlayerPrefs::SetInt("check", frame);
+                if (!WritePendingPlayerPrefs())
+                    _exit(1);
+                const char written = 1;
+                if (write(toldWritten[1], &written, 1) != 1)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        close(toldWritten[1]);
+        for (int frame = 0; frame < framesBeforeKill; ++frame)
+        {
+            char written = 0;
+            ASSERT_EQ(read(toldWritten[0], &written, 1), 1);
+        }
+        kill(game, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(game, &status, 0), game);
+        close(toldWritten[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        LogCapture log;
+        const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
+        EXPECT_EQ(log.GetText(), "") << "the store parses";
+        EXPECT_FALSE(std::filesystem::exists(GetPlayerPrefsFilePath() + ".corrupt"));
+        const int frame = PlayerPrefs::GetInt("frame", 0);
+        EXPECT_GE(frame, framesBeforeKill);
+        EXPECT_EQ(PlayerPrefs::GetInt("check", 0), frame);
+        if (frame > 0)
+            EXPECT_EQ(PlayerPrefs::GetString("payload", ""), payloadOf(frame));
+        else
+            EXPECT_FALSE(key.IsOpen() && !key.GetValues().GetValues().empty());
+    }
 }
 
 TEST_F(PlayerPrefsTest, ValuesOfOtherKindsAreReadByTheirSize)
@@ -267,8 +376,13 @@ TEST_F(PlayerPrefsTest, ValuesOfOtherKindsAreReadByTheirSize)
 TEST_F(PlayerPrefsTest, TwoProcessesSeeEachOthersWrites)
 {
     ASSERT_TRUE(PlayerPrefs::SetInt("fromParent", 1));
+    ASSERT_TRUE(WritePendingPlayerPrefs());
     const bool childSawAndWrote = RunInChildProcess(
-        [] { return PlayerPrefs::GetInt("fromParent", 0) == 1 && PlayerPrefs::SetString("fromChild", "hello"); });
+        []
+        {
+            return PlayerPrefs::GetInt("fromParent", 0) == 1 && PlayerPrefs::SetString("fromChild", "hello") &&
+                   WritePendingPlayerPrefs();
+        });
     EXPECT_TRUE(childSawAndWrote);
     EXPECT_EQ(PlayerPrefs::GetString("fromChild", ""), "hello");
 }
@@ -283,14 +397,19 @@ TEST_F(PlayerPrefsTest, ConcurrentWritersLoseNoValues)
         ASSERT_GE(children[child], 0);
         if (children[child] == 0)
         {
+            // A frame a value.
             bool ok = true;
             for (int i = 0; i < kWritesPerProcess; ++i)
-                ok = PlayerPrefs::SetInt("child" + std::to_string(child) + "_" + std::to_string(i), i) && ok;
+                ok = PlayerPrefs::SetInt("child" + std::to_string(child) + "_" + std::to_string(i), i) &&
+                     WritePendingPlayerPrefs() && ok;
             _exit(ok ? 0 : 1);
         }
     }
     for (int i = 0; i < kWritesPerProcess; ++i)
+    {
         ASSERT_TRUE(PlayerPrefs::SetInt("parent_" + std::to_string(i), i));
+        ASSERT_TRUE(WritePendingPlayerPrefs());
+    }
     for (const pid_t child : children)
     {
         int status = 0;

@@ -77,6 +77,7 @@ TEST_F(PlayerPrefsTest, NamesMatchWithoutCase)
 
     ASSERT_TRUE(PlayerPrefs::SetInt("HIGHSCORE", 20));
     EXPECT_EQ(PlayerPrefs::GetInt("HighScore", 0), 20);
+    ASSERT_TRUE(WritePendingPlayerPrefs());
     const PlayerPrefKey key(PlayerPrefKey::kReadAccess);
     ASSERT_TRUE(key.IsOpen());
     ASSERT_EQ(key.GetValues().GetValues().size(), 1u);
@@ -89,6 +90,7 @@ TEST_F(PlayerPrefsTest, NamesMatchWithoutCase)
 TEST_F(PlayerPrefsTest, DeleteKeyRemovesOneValueAndCreatesTheFile)
 {
     PlayerPrefs::DeleteKey("never set");
+    ASSERT_TRUE(WritePendingPlayerPrefs());
     const PlayerPrefKey empty(PlayerPrefKey::kReadAccess);
     ASSERT_TRUE(empty.IsOpen());
     EXPECT_TRUE(empty.GetValues().GetValues().empty());

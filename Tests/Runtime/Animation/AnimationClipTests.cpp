@@ -28,10 +28,17 @@ struct ClipNotifications
     ClipNotifications()
     {
         calls.clear();
-        AnimationClip::SetChangedFunction([](AnimationClip* clip, AnimationClip::UserList&) { calls.push_back(clip); });
+        insertedEvents.clear();
+        AnimationClip::SetChangedFunction(
+            [](AnimationClip* clip, AnimationClip::UserList&, int32_t insertedEvent)
+            {
+                calls.push_back(clip);
+                insertedEvents.push_back(insertedEvent);
+            });
     }
     ~ClipNotifications() { AnimationClip::SetChangedFunction(nullptr); }
     static inline std::vector<AnimationClip*> calls;
+    static inline std::vector<int32_t> insertedEvents;
 };
 
 AnimationEvent MakeEvent(float time, const char* functionName, const char* data = "", int32_t options = 0)
@@ -199,7 +206,9 @@ TEST(AnimationClip, EventsStaySortedWithTheLaterAddedFirstAtEqualTimes)
     for (const AnimationEvent& event : clip->GetEvents())
         order.push_back(event.functionName);
     EXPECT_EQ(order, (std::vector<std::string>{"A", "C", "B", "D"}));
-    EXPECT_EQ(notifications.calls.size(), 4u);
+    // Each notice names where the event went, so playing states can keep
+    // their place among the events.
+    EXPECT_EQ(notifications.insertedEvents, (std::vector<int32_t>{0, 0, 1, 3}));
 }
 
 TEST(AnimationClip, TheRangeSpansEveryCurveAndEvent)

@@ -284,6 +284,100 @@ TEST_F(AnimationStateTest, AChangedClipGivesItsStatesTheNewRangeAndEvents)
     EXPECT_TRUE(state->HasFlag(AnimationState::kClipHasEvents));
 }
 
+// An event's handler adds an event to the clip that is firing it: the
+// cursor stays between the events fired in this pass and those to come, so
+// no event fires twice in a pass, none still to come is skipped, and an added
+// event later than every fired one fires when playback reaches it.
+TEST_F(AnimationStateTest, EventsAddedByAHandlerKeepEveryEventToOneFiringAPass)
+{
+    struct Adding final : AnimationEventReceiver
+    {
+        void FireAnimationEvent(AnimationEvent& event, AnimationState&) override
+        {
+            fired.push_back(event.time);
+            // A handler that adds on every call is stopped, so the fault
+            // shows as extra firings rather than a hang.
+            if (event.time != trigger || (fired.size() > 1 && !everyTime) || fired.size() > 20)
+                return;
+            AnimationEvent added;
+            added.time = addedTime;
+            clip->AddEvent(added);
+        }
+        AnimationClip* clip = nullptr;
+        float trigger = 0.0f;
+        float addedTime = 0.0f;
+        bool everyTime = false;
+        std::vector<float> fired;
+    };
+    const struct
+    {
+        const char* name;
+        float speed;
+        std::vector<float> eventTimes;
+        float trigger;
+        float addedTime;
+        bool everyTime;
+        std::vector<double> steps;
+        std::vector<float> fired;
+    } cases[] = {
+        // Without the cursor's shift the event just fired is met again.
+        {"forward, earlier", 1.0f, {0.2f, 0.5f}, 0.2f, 0.1f, false, {0.1, 0.2, 0.3, 0.55}, {0.2f, 0.5f, 0.1f}},
+        {"forward, the same time",
+         1.0f,
+         {0.2f, 0.5f},
+         0.2f,
+         0.2f,
+         false,
+         {0.1, 0.2, 0.3, 0.55, 0.1},
+         {0.2f, 0.5f, 0.2f, 0.2f}},
+        {"forward, the same time at every call", 1.0f, {0.2f, 0.5f}, 0.2f, 0.2f, true, {0.1, 0.2}, {0.2f}},
+        {"forward, later within the frame",
+         1.0f,
+         {0.2f, 0.5f},
+         0.2f,
+         0.25f,
+         false,
+         {0.1, 0.2, 0.3},
+         {0.2f, 0.25f, 0.5f}},
+        // Backward, the event after the fired one in the direction of play
+        // would be skipped.
+        {"backward, earlier", -1.0f, {0.5f, 0.8f}, 0.8f, 0.3f, false, {0.1, 0.15, 0.3, 0.2}, {0.8f, 0.5f, 0.3f}},
+        {"backward, the same time at every call",
+         -1.0f,
+         {0.5f, 0.8f},
+         0.8f,
+         0.8f,
+         true,
+         {0.1, 0.15, 0.3},
+         {0.8f, 0.5f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ObjectPtr<AnimationClip> clip = MakeClip({});
+        for (float time : c.eventTimes)
+        {
+            AnimationEvent event;
+            event.time = time;
+            clip->AddEvent(event);
+        }
+        Adding adding;
+        adding.clip = clip.get();
+        adding.trigger = c.trigger;
+        adding.addedTime = c.addedTime;
+        adding.everyTime = c.everyTime;
+        OwnedState state;
+        Play(*state, *clip, kWrapModeLoop);
+        state->SetSpeed(c.speed);
+        for (double step : c.steps)
+        {
+            clock.Advance(step);
+            state->UpdateTime(clock.GetCurTime(), adding);
+        }
+        EXPECT_EQ(adding.fired, c.fired);
+    }
+}
+
 TEST_F(AnimationStateTest, ScriptReferencesKeepAReleasedStateUntilTheyGo)
 {
     ObjectPtr<AnimationClip> clip = MakeClip({});

@@ -183,6 +183,47 @@ TEST_F(AudioStreamingChannelTest, ADownloadClipPlaysAsItArrives)
     EXPECT_GT(quietest, 0.1) << "two seconds without a gap";
 }
 
+// A clip made on a download is ready once the rest of the download takes
+// less time than the sound lasts; a finished download once its headers
+// decode, however short its sound (a clip under a second was never ready
+// while its length was counted in whole seconds).
+TEST_F(AudioStreamingChannelTest, ADownloadClipIsReadyOnceTheRestArrivesInTime)
+{
+    const struct
+    {
+        const char* what;
+        double seconds;
+        // Of the file's bytes, how much has arrived.
+        double arrived;
+        float eta;
+        bool ready;
+    } cases[] = {
+        {"a finished 1 s sound", 1.0, 1.0, 0.0f, true},
+        {"a finished 0.3 s sound", 0.3, 1.0, 0.0f, true},
+        // Half arrived, the length is estimated from the size the download
+        // will have and the stream's nominal bit rate: a few seconds for this
+        // tone, which takes fewer bits than the rate claims.
+        {"a 60 s sound arriving in 1 s", 60.0, 0.5, 1.0f, true},
+        {"a 60 s sound arriving in 100 s", 60.0, 0.5, 100.0f, false},
+        {"a 1 s sound without its headers yet", 1.0, 0.01, 0.5f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> ogg = MakeOggVorbis({1, 22050, c.seconds, 441.0, 0.5f});
+        auto* request = new FakeWebRequest();
+        request->Retain();
+        ObjectPtr<AudioClip> clip(CreateObject<AudioClip>());
+        clip->SetSourceStream(*request);
+        request->Release();
+        request->data.assign(ogg.begin(), ogg.begin() + std::ptrdiff_t(double(ogg.size()) * c.arrived));
+        request->progress = float(c.arrived);
+        request->eta = c.eta;
+        request->done = c.arrived == 1.0;
+        EXPECT_EQ(clip->IsReadyToPlay(), c.ready);
+    }
+}
+
 // A clip made on a download keeps the request until it goes, and is not
 // ready before enough of the movie has arrived to know its length.
 TEST_F(AudioStreamingChannelTest, ADownloadClipHoldsItsRequest)

@@ -296,6 +296,52 @@ TEST_F(CurlWebRequestTest, APostSendsItsBodyWithOneLengthOfItsOwn)
     }
 }
 
+// A score or login endpoint that redirects its POST: after 301, 302 and 303
+// the landing page is fetched with a GET that announces no body, after 307
+// and 308 the body is sent again with its one length. The server reads as
+// many body bytes as a request announces, so a GET that announced the POST's
+// length would wait for them and never be answered.
+TEST_F(CurlWebRequestTest, APostThatMeetsARedirectLandsWithTheRightBody)
+{
+    m_Server.Serve("/landing", Body("thanks"));
+    const std::string body = "score=42";
+    const struct
+    {
+        int status;
+        const char* landingMethod;
+        std::string landingBody;
+    } cases[] = {
+        {301, "GET", ""}, {302, "GET", ""}, {303, "GET", ""}, {307, "POST", body}, {308, "POST", body},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        const std::string path = "/score/" + std::to_string(c.status);
+        ServedResponse redirect;
+        redirect.status = c.status;
+        redirect.headers = {{"Location", "/landing"}};
+        m_Server.Serve(path, redirect);
+        const WWWHeaders headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        RequestPtr request = MakeRequest(m_Server.GetUrl(path), body.data(), int(body.size()), headers);
+
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(request->GetError(), nullptr) << request->GetError();
+        EXPECT_EQ(DataOf(*request), "thanks");
+        const std::vector<ReceivedRequest> received = m_Server.GetRequests();
+        ASSERT_GE(received.size(), 2u);
+        const ReceivedRequest& posted = received[received.size() - 2];
+        const ReceivedRequest& landed = received.back();
+        EXPECT_EQ(posted.target, path);
+        EXPECT_EQ(posted.body, body);
+        EXPECT_EQ(posted.CountHeaders("Content-Length"), 1);
+        EXPECT_EQ(landed.target, "/landing");
+        EXPECT_EQ(landed.method, c.landingMethod);
+        EXPECT_EQ(landed.body, c.landingBody);
+        EXPECT_EQ(landed.GetHeader("Content-Length"), c.landingBody.empty() ? "" : std::to_string(body.size()));
+        EXPECT_LE(landed.CountHeaders("Content-Length"), 1);
+    }
+}
+
 TEST_F(CurlWebRequestTest, ALocalFileInsideTheDataFolderMayBeWaitedFor)
 {
     TemporaryFolder data;

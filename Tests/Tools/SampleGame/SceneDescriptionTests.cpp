@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -386,6 +387,86 @@ TEST(SceneDescriptionTest, ObjectsOfSerializableClassesNestAndValuesMaySpanLines
     ASSERT_EQ(fields[3].values.size(), 2u);
     EXPECT_EQ(fields[3].values[1].numbers, (std::vector<double>{0, 1, 0}));
     EXPECT_EQ(fields[3].values[1].line, 14);
+}
+
+// Objects nested in one another, each one field holding the next; the
+// innermost holds a number.
+std::string NestedObjects(int depth)
+{
+    std::string value;
+    for (int i = 0; i < depth; ++i)
+        value += "{ next Node ";
+    value += "{ v int 7 }";
+    value += std::string(size_t(depth), '}');
+    return "object A\n  script S\n  field next Node " + value + "\n";
+}
+
+// Text a person did not mean, or a program wrote: nesting too deep for the
+// reader's stack gets an error that names its line, however deep it goes.
+TEST(SceneDescriptionTest, ObjectsNestedTooDeeplyAreRefusedWithTheirLine)
+{
+    SceneDescription scene;
+    ASSERT_EQ(ParseSceneDescription(NestedObjects(99), scene), "");
+    const SceneFieldDescription* field = &scene.objects.at(0).scripts.at(0).fields.at(0);
+    for (int depth = 0; depth < 100; ++depth)
+        field = &field->values.at(0).fields.at(0);
+    EXPECT_EQ(field->name, "v");
+    EXPECT_EQ(field->values.at(0).numbers, (std::vector<double>{7}));
+
+    for (const int depth : {100, 20000})
+    {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(ParseSceneDescription(NestedObjects(depth), scene),
+                  "line 3: the objects in next nest deeper than 100 levels");
+    }
+}
+
+// A long array as a program writes it, an element a line: read the same as
+// on one line, and in time that grows with the text, not its square (100 000
+// lines took minutes when every line looked at all the lines before it).
+TEST(SceneDescriptionTest, AValueOfManyLinesReadsAsOnOneLine)
+{
+    constexpr int kCount = 100000;
+    std::string oneLine = "object A\n  script S\n  field values int[] ";
+    std::string manyLines = oneLine;
+    // Blank lines after a comma leave the value open.
+    std::string blankLines = oneLine + "0,";
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string number = std::to_string(i);
+        oneLine += (i > 0 ? ", " : "") + number;
+        manyLines += number + (i + 1 < kCount ? ",\n" : "\n");
+        blankLines += "\n";
+    }
+    oneLine += "\n";
+    blankLines += "1\n";
+
+    std::vector<double> expected;
+    for (int i = 0; i < kCount; ++i)
+        expected.push_back(i);
+    const struct
+    {
+        const std::string& text;
+        int lastLine;
+    } cases[] = {{oneLine, 3}, {manyLines, 3 + kCount - 1}};
+    for (const auto& c : cases)
+    {
+        SceneDescription scene;
+        ASSERT_EQ(ParseSceneDescription(c.text, scene), "");
+        const SceneFieldDescription& field = scene.objects.at(0).scripts.at(0).fields.at(0);
+        ASSERT_EQ(field.values.size(), size_t(kCount));
+        std::vector<double> numbers;
+        for (const SceneFieldValue& value : field.values)
+            numbers.push_back(value.numbers.at(0));
+        EXPECT_EQ(numbers, expected);
+        EXPECT_EQ(field.values.back().line, c.lastLine);
+    }
+
+    SceneDescription scene;
+    ASSERT_EQ(ParseSceneDescription(blankLines, scene), "");
+    const SceneFieldDescription& field = scene.objects.at(0).scripts.at(0).fields.at(0);
+    ASSERT_EQ(field.values.size(), 2u);
+    EXPECT_EQ(field.values[1].line, 3 + kCount);
 }
 
 TEST(SceneDescriptionTest, AFieldThatCannotBeReadNamesItsLine)

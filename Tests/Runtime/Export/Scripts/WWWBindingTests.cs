@@ -319,9 +319,9 @@ namespace KorvaEngine.Tests
                 Object.DestroyImmediate(speaker);
             }
             // The clip holds its own reference: the disposed WWW's request is
-            // still there to be asked.
+            // still there to be asked, and it has all of the half second.
             Assert.IsTrue(stream != null, "a stream clip");
-            bool ready = stream.isReadyToPlay;
+            Assert.IsTrue(stream.isReadyToPlay, "a finished download of a short sound is ready");
             using (WWW text = Downloaded("/text"))
             {
                 Assert.IsNull(text.oggVorbis, "text is no Ogg Vorbis");

@@ -248,6 +248,7 @@ TEST_F(PlayerLoopTest, AFrameWithAFixedStepDueRunsEveryStepInItsPlace)
                                  "CaptureScreenshotIfRequested",
                                  "GfxDevice::EndFrame",
                                  "GfxDevice::PresentFrame",
+                                 "WritePendingPlayerPrefs",
                                  "InputManager::EndFrame",
                              }));
     EXPECT_EQ(m_Device->GetCalls(), (std::vector<std::string>{"BeginFrame", "EndFrame", "PresentFrame"}));
