@@ -8,9 +8,9 @@
 // the layer's on it, so a few rays that end near a face differ).
 // Goal: the collider within 1.2 times the raw loop.
 // Run: build/release/Benchmarks/Physics/PhysicsBenchmarks --benchmark_filter=Particle
-#include "Benchmarks/Physics/BenchmarkPhysicsWorld.h"
 #include "Benchmarks/Physics/RawBulletWorld.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/BenchmarkPhysicsWorld.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/PhysicsManager.h"

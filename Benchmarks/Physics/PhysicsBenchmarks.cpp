@@ -6,9 +6,9 @@
 // same pile in raw Bullet.
 
 #include "Backends/Physics/BulletPhysicsSDK.h"
-#include "Benchmarks/Physics/BenchmarkPhysicsWorld.h"
 #include "Benchmarks/Physics/RawBulletWorld.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/BenchmarkPhysicsWorld.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
