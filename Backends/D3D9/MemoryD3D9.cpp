@@ -376,10 +376,13 @@ HRESULT MemoryD3D9Runtime::RecordAfterGrowing(D3D9Call call, uint32_t first, uin
                                               uint32_t third)
 {
     constexpr size_t kFirstCapacity = 256;
-    const size_t count = static_cast<size_t>(m_CallsEnd - m_CallStorage.data());
-    m_CallStorage.resize(std::max(kFirstCapacity, m_CallStorage.size() * 2));
-    m_CallsEnd = m_CallStorage.data() + count;
-    m_CallsLimit = m_CallStorage.data() + m_CallStorage.size();
+    const size_t count = static_cast<size_t>(m_CallsEnd - m_CallStorage.get());
+    const size_t capacity = std::max(kFirstCapacity, count * 2);
+    std::unique_ptr<D3D9CallRecord[]> grown = std::make_unique_for_overwrite<D3D9CallRecord[]>(capacity);
+    std::copy(m_CallStorage.get(), m_CallsEnd, grown.get());
+    m_CallStorage = std::move(grown);
+    m_CallsEnd = m_CallStorage.get() + count;
+    m_CallsLimit = m_CallStorage.get() + capacity;
     return Record(call, first, second, result, third);
 }
 } // namespace d3d9

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace d3d9
@@ -83,15 +85,17 @@ enum class D3D9Call : uint8_t
 const char* GetD3D9CallName(D3D9Call call);
 
 // One recorded call: which, its first numeric arguments (see each call) and
-// what it answered.
+// what it answered. Trivial to make, so that the runtime's room for the next
+// records is not filled before they are written.
 struct D3D9CallRecord
 {
     D3D9Call call;
     uint32_t first;
     uint32_t second;
     HRESULT result;
-    uint32_t third = 0;
+    uint32_t third;
 };
+static_assert(std::is_trivially_default_constructible_v<D3D9CallRecord>);
 
 // The drawing state of the last device the runtime made, as the calls above
 // left it, and what the last draw was given.
@@ -209,9 +213,9 @@ public:
     // The calls recorded since the last ClearCalls, oldest first.
     std::span<const D3D9CallRecord> GetCalls() const
     {
-        return {m_CallStorage.data(), static_cast<size_t>(m_CallsEnd - m_CallStorage.data())};
+        return {m_CallStorage.get(), static_cast<size_t>(m_CallsEnd - m_CallStorage.get())};
     }
-    void ClearCalls() { m_CallsEnd = m_CallStorage.data(); }
+    void ClearCalls() { m_CallsEnd = m_CallStorage.get(); }
     size_t CountCalls(D3D9Call call) const;
     // Objects, devices and surfaces not yet released to zero.
     int GetLiveObjectCount() const { return m_LiveObjects; }
@@ -263,9 +267,10 @@ private:
     HRESULT RecordAfterGrowing(D3D9Call call, uint32_t first, uint32_t second, HRESULT result, uint32_t third);
 
     std::vector<MemoryAdapter> m_Adapters;
-    // The records live in the storage's front up to m_CallsEnd; the rest is
-    // room for the next ones, kept across ClearCalls.
-    std::vector<D3D9CallRecord> m_CallStorage;
+    // The records live in the storage's front up to m_CallsEnd; the rest, up
+    // to m_CallsLimit, is room for the next ones, kept across ClearCalls and
+    // left unwritten until a record lands there.
+    std::unique_ptr<D3D9CallRecord[]> m_CallStorage;
     D3D9CallRecord* m_CallsEnd = nullptr;
     D3D9CallRecord* m_CallsLimit = nullptr;
     int m_Injected[static_cast<int>(D3D9Call::kCount)] = {};

@@ -84,7 +84,7 @@ void BM_AppendSameRecordsToVector(benchmark::State& state)
     {
         calls.clear();
         for (uint32_t i = 0; i < kCallCount; ++i)
-            calls.push_back({D3D9Call::kSetRenderState, kStates[i % kStateCount], i, D3D_OK});
+            calls.push_back({D3D9Call::kSetRenderState, kStates[i % kStateCount], i, D3D_OK, 0});
         benchmark::DoNotOptimize(calls.data());
     }
 }

@@ -11,6 +11,11 @@ namespace KorvaEngine.Benchmarks
         // Takes and returns what Quaternion.Slerp does, and does nothing.
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern Quaternion EmptySlerpShapedCall(Quaternion from, Quaternion to, float t);
+        // Takes what Physics.Raycast's internal call does, answers a hit and
+        // does nothing else.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool EmptyRaycastShapedCall(Vector3 origin, Vector3 direction, out RaycastHit hitInfo,
+                                                  float distance, int layerMask);
 
         public static float ReadTransformPosition(Transform transform, int count)
         {
@@ -61,6 +66,20 @@ namespace KorvaEngine.Benchmarks
             for (int i = 0; i < count; ++i)
             {
                 if (Physics.Raycast(Vector3.zero, Vector3.forward, out hit, 100))
+                    sum += hit.distance;
+            }
+            return sum;
+        }
+
+        // CastRays' loop with the internal call's arguments passed to a call
+        // that does nothing: the runtime's share of a ray cast from a script.
+        public static float CallEmptyRaycastShapedCall(int count)
+        {
+            float sum = 0;
+            RaycastHit hit;
+            for (int i = 0; i < count; ++i)
+            {
+                if (EmptyRaycastShapedCall(Vector3.zero, Vector3.forward, out hit, 100, Physics.kDefaultRaycastLayers))
                     sum += hit.distance;
             }
             return sum;

@@ -27,9 +27,11 @@
 // the script within 1.2 times the empty calls.
 //
 // 100 000 Physics.Raycast calls from a script, each hitting a box 10 m
-// ahead, beside the physics manager's ray cast of the same rays from C++
-// plus as many empty internal calls; goal: the script within 1.2 times the
-// sum of the two.
+// ahead in the physics world the benchmark installs, beside the physics
+// manager's ray cast of the same rays from C++ plus as many empty internal
+// calls; goal: the script within 1.2 times the sum of the two. As many empty
+// calls taking the ray cast's arguments and hit record show the runtime's
+// passing of them apart.
 //
 // One million AnimationCurve.Evaluate calls from a script, sweeping an
 // eleven-key curve, beside the same evaluations of the same keys from C++
@@ -46,6 +48,7 @@
 // Run: build/release/Benchmarks/Export/ExportBenchmarks
 #include "Benchmarks/GfxDevice/BenchmarkDevice.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/BenchmarkPhysicsWorld.h"
 #include "PlatformDependent/RuntimeLibraries/MonoFunctions.h"
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -54,6 +57,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Export/ScriptAnimationCurve.h"
+#include "Runtime/Export/ScriptBindingTypes.h"
 #include "Runtime/Filters/Mesh/IntermediateRenderer.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
@@ -62,12 +66,15 @@
 #include "Runtime/Mono/ManagedArrays.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptPhysicsRecords.h"
 #include "Tests/Support/ManagersInSlots.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 #include "Tests/Support/SceneTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -90,6 +97,14 @@ Quaternionf EmptySlerpShapedCall(Quaternionf from, Quaternionf /*to*/, float /*t
     return from;
 }
 
+// A hit 10 m ahead, as the box gives, without casting anything.
+ScriptingBool EmptyRaycastShapedCall(Vector3f /*origin*/, Vector3f /*direction*/, ScriptRaycastHit* hitInfo,
+                                     float /*distance*/, int /*layerMask*/)
+{
+    hitInfo->distance = 9.5f;
+    return 1;
+}
+
 // The runtime starts once per process, with the binding tables registered.
 MonoClass* GetLoopClass()
 {
@@ -102,6 +117,8 @@ MonoClass* GetLoopClass()
                                reinterpret_cast<const void*>(&EmptyInternalCall));
         mono_add_internal_call("KorvaEngine.Benchmarks.BindingCallLoops::EmptySlerpShapedCall",
                                reinterpret_cast<const void*>(&EmptySlerpShapedCall));
+        mono_add_internal_call("KorvaEngine.Benchmarks.BindingCallLoops::EmptyRaycastShapedCall",
+                               reinterpret_cast<const void*>(&EmptyRaycastShapedCall));
         return GetMonoManager()->FindClass("BindingCallLoops", "KorvaEngine.Benchmarks");
     }();
     return loops;
@@ -149,6 +166,7 @@ PhysicsManager& GetRayScene()
     static PhysicsManager& scene = []() -> PhysicsManager&
     {
         InitializeEngineForBenchmarks();
+        static const BenchmarkPhysicsWorld world;
         PhysicsManager* manager = CreateObject<PhysicsManager>();
         GetManagerTable().managers[kPhysicsManagerSlot] = manager;
         GameObject* box = MakeGameObjectWithTransform("Box");
@@ -185,7 +203,12 @@ ParticleEmitter& GetFullEmitter()
     return emitter;
 }
 
-void RunLoop(benchmark::State& state, const char* method, void* instanceArgument, int callsPerLoop = kCallsPerLoop)
+// Runs a script loop of callsPerLoop calls each iteration. A loop that
+// returns a sum or a count of what its calls did is checked: none is no work
+// measured (a scene that is not there, calls that found nothing), reported as
+// the error noWork instead of a time.
+void RunLoop(benchmark::State& state, const char* method, void* instanceArgument, int callsPerLoop = kCallsPerLoop,
+             const char* noWork = nullptr)
 {
     MonoClass* loops = GetLoopClass();
     MonoMethod* loop = loops != nullptr ? mono_class_get_method_from_name(loops, method, -1) : nullptr;
@@ -197,10 +220,11 @@ void RunLoop(benchmark::State& state, const char* method, void* instanceArgument
     int count = callsPerLoop;
     void* withInstance[] = {instanceArgument, &count};
     void* countOnly[] = {&count};
+    MonoObject* result = nullptr;
     for (auto _ : state)
     {
         MonoObject* exception = nullptr;
-        mono_runtime_invoke(loop, nullptr, instanceArgument != nullptr ? withInstance : countOnly, &exception);
+        result = mono_runtime_invoke(loop, nullptr, instanceArgument != nullptr ? withInstance : countOnly, &exception);
         if (exception != nullptr)
         {
             state.SkipWithError("the loop threw");
@@ -208,6 +232,13 @@ void RunLoop(benchmark::State& state, const char* method, void* instanceArgument
         }
     }
     state.SetItemsProcessed(state.iterations() * callsPerLoop);
+    // The loops return a float sum or an int count: zero has all bits clear
+    // in either.
+    uint32_t bits = 0;
+    if (noWork != nullptr && result != nullptr)
+        std::memcpy(&bits, mono_object_unbox(result), sizeof(bits));
+    if (noWork != nullptr && bits == 0)
+        state.SkipWithError(noWork);
 }
 
 void BM_TransformPositionBinding(benchmark::State& state)
@@ -250,7 +281,7 @@ void BM_MeshVerticesFromScript(benchmark::State& state)
         state.SkipWithError("the scripting runtime did not start");
         return;
     }
-    RunLoop(state, "CopyMeshVertices", GetOrCreateManagedWrapper(&GetLargeMesh()), 1);
+    RunLoop(state, "CopyMeshVertices", GetOrCreateManagedWrapper(&GetLargeMesh()), 1, "the mesh read no positions");
 }
 BENCHMARK(BM_MeshVerticesFromScript);
 
@@ -387,7 +418,7 @@ BENCHMARK(BM_DrawMeshTRFromCpp);
 
 void BM_QuaternionSlerpFromScript(benchmark::State& state)
 {
-    RunLoop(state, "SlerpQuaternions", nullptr, kSlerpCount);
+    RunLoop(state, "SlerpQuaternions", nullptr, kSlerpCount, "the rotations came out empty");
 }
 BENCHMARK(BM_QuaternionSlerpFromScript)->Unit(benchmark::kMillisecond);
 
@@ -400,7 +431,7 @@ BENCHMARK(BM_EmptySlerpShapedCalls)->Unit(benchmark::kMillisecond);
 void BM_PhysicsRaycastFromScript(benchmark::State& state)
 {
     GetRayScene();
-    RunLoop(state, "CastRays", nullptr, kRaycastCount);
+    RunLoop(state, "CastRays", nullptr, kRaycastCount, "no ray hit the box");
 }
 BENCHMARK(BM_PhysicsRaycastFromScript)->Unit(benchmark::kMillisecond);
 
@@ -408,9 +439,10 @@ void BM_ManagerRaycastFromCpp(benchmark::State& state)
 {
     const PhysicsManager& manager = GetRayScene();
     const Ray ray{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    float sum = 0;
     for (auto _ : state)
     {
-        float sum = 0;
+        sum = 0;
         for (int i = 0; i < kRaycastCount; ++i)
         {
             RaycastHit hit;
@@ -420,6 +452,8 @@ void BM_ManagerRaycastFromCpp(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kRaycastCount);
+    if (sum == 0.0f)
+        state.SkipWithError("no ray hit the box");
 }
 BENCHMARK(BM_ManagerRaycastFromCpp)->Unit(benchmark::kMillisecond);
 
@@ -429,6 +463,14 @@ void BM_EmptyInternalCallsForRaycasts(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyInternalCallsForRaycasts)->Unit(benchmark::kMillisecond);
 
+// The same number of calls taking the ray cast's arguments and its hit
+// record: what the runtime's passing of them adds to an empty call.
+void BM_EmptyRaycastShapedCalls(benchmark::State& state)
+{
+    RunLoop(state, "CallEmptyRaycastShapedCall", nullptr, kRaycastCount, "the empty calls answered no hit");
+}
+BENCHMARK(BM_EmptyRaycastShapedCalls)->Unit(benchmark::kMillisecond);
+
 void BM_GetParticlesFromScript(benchmark::State& state)
 {
     if (GetLoopClass() == nullptr)
@@ -436,7 +478,7 @@ void BM_GetParticlesFromScript(benchmark::State& state)
         state.SkipWithError("the scripting runtime did not start");
         return;
     }
-    RunLoop(state, "ReadParticles", GetOrCreateManagedWrapper(&GetFullEmitter()), 1);
+    RunLoop(state, "ReadParticles", GetOrCreateManagedWrapper(&GetFullEmitter()), 1, "the emitter read no particles");
 }
 BENCHMARK(BM_GetParticlesFromScript)->Unit(benchmark::kMicrosecond);
 
@@ -535,7 +577,7 @@ void BM_CurveEvaluateFromScript(benchmark::State& state)
         mono_gchandle_new(wrapper, 1);
         return wrapper;
     }();
-    RunLoop(state, "EvaluateCurve", curve, kCurveEvaluationCount);
+    RunLoop(state, "EvaluateCurve", curve, kCurveEvaluationCount, "the curve evaluated to nothing");
 }
 BENCHMARK(BM_CurveEvaluateFromScript)->Unit(benchmark::kMillisecond);
 

@@ -154,12 +154,16 @@ void ReadLevelFile(const std::string& path, std::string& bytes, benchmark::State
         state.SkipWithError("the level file cannot be read");
 }
 
-// A buffer per level file, kept across runs and repetitions so that no
-// read's time includes making and zero-filling a fresh buffer of its size.
-std::string& KeptFileBuffer(const std::string& path)
+// A buffer per level file, kept across runs and repetitions and filled once
+// before it is returned, so that no timed read includes making and first
+// touching a fresh buffer of its size, whichever benchmark runs first.
+std::string& KeptFileBuffer(const std::string& path, benchmark::State& state)
 {
     static std::map<std::string, std::string> buffers;
-    return buffers[path];
+    std::string& bytes = buffers[path];
+    if (bytes.empty())
+        ReadLevelFile(path, bytes, state);
+    return bytes;
 }
 
 // The scene load of a level: its managers take their slots, every object is
@@ -271,7 +275,7 @@ void BareLoadOfTheLevelFile(benchmark::State& state)
 {
     const int gameObjectCount = static_cast<int>(state.range(0));
     const std::string path = LevelPath(gameObjectCount);
-    std::string& bytes = KeptFileBuffer(path);
+    std::string& bytes = KeptFileBuffer(path, state);
     for (auto _ : state)
     {
         ReadLevelFile(path, bytes, state);
@@ -343,7 +347,7 @@ void RawReadOfTheLevelFile(benchmark::State& state)
 {
     const int gameObjectCount = static_cast<int>(state.range(0));
     const std::string path = LevelPath(gameObjectCount);
-    std::string& bytes = KeptFileBuffer(path);
+    std::string& bytes = KeptFileBuffer(path, state);
     for (auto _ : state)
     {
         ReadLevelFile(path, bytes, state);

@@ -2,16 +2,18 @@
 // per particle through the physics manager onto a floor and 1 000 static
 // boxes on Bullet, beside a raw loop casting the same rays with Bullet's
 // own rayTest into the same scene and bouncing the particles that hit with
-// the same arithmetic. Half of the particles reach the floor this frame.
+// the same arithmetic. Four particles in ten reach the floor or a box's top
+// this frame; both loops count the particles they bounced, which agree to a
+// few in ten thousand (Bullet's hit on a box lies up to 0.01 above its face,
+// the layer's on it, so a few rays that end near a face differ).
 // Goal: the collider within 1.2 times the raw loop.
 // Run: build/release/Benchmarks/Physics/PhysicsBenchmarks --benchmark_filter=Particle
-#include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Benchmarks/Physics/RawBulletWorld.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/BenchmarkPhysicsWorld.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/PrimitiveColliders.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Tests/Support/GameCode/FakeGameClock.h"
@@ -21,7 +23,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace
@@ -40,8 +41,21 @@ Vector3f BoxPosition(int index)
     return {static_cast<float>(index % 32) * 2.0f + 1.0f, 0.5f, static_cast<float>(index / 32) * 2.0f + 1.0f};
 }
 
-// Particles spread over the grid, falling 0.2 units this frame from heights
-// of -0.2 to 0.25: those at or below the floor's top cross it.
+// Whether a point of the grid lies over the top of one of the boxes.
+bool OverBox(float x, float z)
+{
+    const int column = static_cast<int>(x / 2.0f);
+    const int row = static_cast<int>(z / 2.0f);
+    const float inX = x - static_cast<float>(column) * 2.0f;
+    const float inZ = z - static_cast<float>(row) * 2.0f;
+    return column < 32 && row * 32 + column < kBoxes && inX > 0.5f && inX < 1.5f && inZ > 0.5f && inZ < 1.5f;
+}
+
+// Particles spread over the grid, falling 0.2 units this frame to heights of
+// -0.175 to 0.275 above the surface under them (the floor's top or a box's):
+// the four lowest of every ten cross it. No ray starts inside a box or ends
+// on a surface, where whether it hits is a matter of convention rather than
+// of work.
 struct Particles
 {
     ParticlePositions positions;
@@ -54,12 +68,22 @@ Particles MakeParticles()
     for (int i = 0; i < kParticles; ++i)
     {
         const int cell = (i * 7919) % (128 * 128);
-        particles.positions.push_back({static_cast<float>(cell % 128) * 0.5f + 0.25f,
-                                       -0.2f + static_cast<float>(i % 10) * 0.05f,
-                                       static_cast<float>(cell / 128) * 0.5f + 0.25f});
+        const float x = static_cast<float>(cell % 128) * 0.5f + 0.25f;
+        const float z = static_cast<float>(cell / 128) * 0.5f + 0.25f;
+        const float surface = OverBox(x, z) ? 1.0f : 0.0f;
+        particles.positions.push_back({x, surface - 0.175f + static_cast<float>(i % 10) * 0.05f, z});
         particles.records.push_back({{0.0f, -kFallSpeed, 0.0f}, 0.1f, 1 << 20, {255, 255, 255, 255}});
     }
     return particles;
+}
+
+// Particles fall: those moving up were bounced by a hit.
+size_t CountBounced(const Particles& particles)
+{
+    size_t bounced = 0;
+    for (const ParticleRecord& record : particles.records)
+        bounced += record.velocity.y > 0.0f ? 1 : 0;
+    return bounced;
 }
 
 GameObject* MakeBoxObject(const Vector3f& position, const Vector3f& size)
@@ -76,9 +100,7 @@ GameObject* MakeBoxObject(const Vector3f& position, const Vector3f& size)
 void BM_ParticleColliderRays(benchmark::State& state)
 {
     InitializeEngineForBenchmarks();
-    InitializePhysicsWorld(std::make_unique<BulletPhysicsSDK>());
-    GetPhysicsSDK()->SetParameter(PhysicsParameter::SkinWidth, kMargin);
-    RecreateMainPhysicsScene();
+    const BenchmarkPhysicsWorld world;
     PhysicsManager* manager = CreateObject<PhysicsManager>();
     GetManagerTable().managers[kPhysicsManagerSlot] = manager;
     std::vector<GameObject*> objects;
@@ -110,11 +132,13 @@ void BM_ParticleColliderRays(benchmark::State& state)
         state.ResumeTiming();
         collider->Update(particles.positions, particles.records, info);
     }
-    // Both loops leave the same particles: their heights match.
     for (const Vector3f& p : particles.positions)
         heights += p.y;
     state.counters["height sum"] = heights;
+    state.counters["bounced"] = double(CountBounced(particles));
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+    if (CountBounced(particles) == 0)
+        state.SkipWithError("no particle bounced: the rays met no collider");
 
     for (GameObject* object : objects)
         DestroyObject(object);
@@ -166,11 +190,11 @@ void BM_RawBulletParticleRays(benchmark::State& state)
             bounds.Encapsulate(position);
         }
     }
-    // Both loops leave the same particles: their heights match.
     for (const Vector3f& p : particles.positions)
         heights += p.y;
     benchmark::DoNotOptimize(bounds);
     state.counters["height sum"] = heights;
+    state.counters["bounced"] = double(CountBounced(particles));
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 BENCHMARK(BM_RawBulletParticleRays)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Benchmarks/Physics/RawBulletWorld.h"
 #include "Benchmarks/Support/BenchmarkEngine.h"
+#include "Benchmarks/Support/BenchmarkPhysicsWorld.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -22,6 +23,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -405,8 +407,12 @@ BENCHMARK(BM_RawBulletChainOf100Hinges)->Unit(benchmark::kMillisecond)->Iteratio
 // object with a body that interpolates, a box collider and a native
 // receiver counting its "OnCollisionStay" messages: poses synced, the step,
 // the write-back into the transforms, the messages delivered, then the
-// interpolated poses written halfway to the next step. Goal: within 1.2x of
-// raw Bullet doing the same with plain arrays.
+// interpolated poses written halfway to the next step. The bodies and their
+// material are set as raw Bullet's below (no angular drag, the pair's
+// friction 0.25, the layer's sleep speeds on both sides), so both piles come
+// to rest alike and each side reports how many stay messages it handled and
+// how many bodies sleep at the end: the work both times stand for. Goal:
+// within 1.2x of raw Bullet doing the same with plain arrays.
 class StayCounter : public Component
 {
     KORVA_CLASS(StayCounter, Component, 1993)
@@ -426,6 +432,11 @@ void StayCounter::InitClass()
     RegisterMessage<&StayCounter::OnCollisionStay>(EngineMessages::kOnCollisionStay);
 }
 
+// The layer's own sleep speeds, which the manager's bodies keep; raw
+// Bullet's bodies are given the same.
+constexpr float kSleepLinearVelocity = 0.15f;
+constexpr float kSleepAngularVelocity = 0.14f;
+
 GameObject* MakePhysicsObject(const Vector3f& position)
 {
     GameObject* gameObject = MakeGameObjectWithTransform("");
@@ -441,43 +452,102 @@ template <class T> T& AddComponent(GameObject& gameObject)
     return *component;
 }
 
-void BM_ManagerFixedStepOf1000Bodies(benchmark::State& state)
+// Sized before it is attached, as a loaded collider is: the body's mass
+// properties come from the shape it is made with.
+void AddBoxCollider(GameObject& gameObject, const Vector3f& size)
 {
-    InitializeEngineForBenchmarks();
-    for (auto _ : state)
+    auto* collider = CreateObject<BoxCollider>();
+    collider->ResetToDefaults();
+    collider->SetSize(size);
+    gameObject.AttachComponent(*collider);
+}
+
+// A fresh world, manager and pile for each repetition: the solver draws its
+// order from the scene's own seed, so every repetition steps the same pile.
+class ManagerPile
+{
+public:
+    ManagerPile()
     {
-        state.PauseTiming();
-        PhysicsManager* manager = CreateObject<PhysicsManager>();
-        GetManagerTable().managers[kPhysicsManagerSlot] = manager;
-        manager->SetSolverIterationCount(4);
-        std::vector<GameObject*> objects;
+        m_Manager = CreateObject<PhysicsManager>();
+        GetManagerTable().managers[kPhysicsManagerSlot] = m_Manager;
+        m_Manager->SetSolverIterationCount(4);
+        PhysicsMaterialDesc material;
+        material.dynamicFriction = 0.25f;
+        material.staticFriction = 0.25f;
+        if (PhysicsSDK* sdk = GetPhysicsSDK())
+            sdk->SetMaterial(GetMainPhysicsScene(), 0, material);
         GameObject* ground = MakePhysicsObject({2.7f, -0.5f, 2.7f});
-        AddComponent<BoxCollider>(*ground).SetSize({100.0f, 1.0f, 100.0f});
-        objects.push_back(ground);
+        AddBoxCollider(*ground, {100.0f, 1.0f, 100.0f});
+        m_Objects.push_back(ground);
         for (int i = 0; i < kPileSide * kPileSide * kPileLayers; ++i)
         {
             GameObject* box = MakePhysicsObject(PileBoxPosition(i));
             AddComponent<StayCounter>(*box);
-            AddComponent<Rigidbody>(*box).SetInterpolation(kRigidbodyInterpolate);
-            AddComponent<BoxCollider>(*box).SetSize({2.0f * kBoxHalf, 2.0f * kBoxHalf, 2.0f * kBoxHalf});
-            objects.push_back(box);
+            Rigidbody& body = AddComponent<Rigidbody>(*box);
+            body.SetInterpolation(kRigidbodyInterpolate);
+            body.SetAngularDrag(0.0f);
+            AddBoxCollider(*box, {2.0f * kBoxHalf, 2.0f * kBoxHalf, 2.0f * kBoxHalf});
+            m_Bodies.push_back(&body);
+            m_Objects.push_back(box);
         }
+    }
+
+    ~ManagerPile()
+    {
+        for (GameObject* object : m_Objects)
+            DestroyObject(object);
+        GetManagerTable().managers[kPhysicsManagerSlot] = nullptr;
+        DestroyObject(m_Manager);
+    }
+
+    ManagerPile(const ManagerPile&) = delete;
+    ManagerPile& operator=(const ManagerPile&) = delete;
+
+    PhysicsManager& GetManager() { return *m_Manager; }
+
+    size_t CountSleeping() const
+    {
+        size_t sleeping = 0;
+        for (const Rigidbody* body : m_Bodies)
+            sleeping += body->IsSleeping() ? 1 : 0;
+        return sleeping;
+    }
+
+private:
+    BenchmarkPhysicsWorld m_World;
+    PhysicsManager* m_Manager = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Rigidbody*> m_Bodies;
+};
+
+void BM_ManagerFixedStepOf1000Bodies(benchmark::State& state)
+{
+    InitializeEngineForBenchmarks();
+    std::optional<ManagerPile> pile;
+    size_t sleeping = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        pile.emplace();
+        PhysicsManager& manager = pile->GetManager();
         StayCounter::s_Stays = 0;
         state.ResumeTiming();
         for (int step = 0; step < kPileSteps; ++step)
         {
-            manager->SyncRigidbodyTransforms();
-            manager->FixedUpdate(kStep);
-            manager->InterpolateBodies(0.5f * kStep, kStep);
+            manager.SyncRigidbodyTransforms();
+            manager.FixedUpdate(kStep);
+            manager.InterpolateBodies(0.5f * kStep, kStep);
         }
         state.PauseTiming();
-        state.counters["stay messages"] = double(StayCounter::s_Stays);
-        for (GameObject* object : objects)
-            DestroyObject(object);
-        GetManagerTable().managers[kPhysicsManagerSlot] = nullptr;
-        DestroyObject(manager);
+        sleeping = pile->CountSleeping();
+        pile.reset();
         state.ResumeTiming();
     }
+    state.counters["stay messages"] = double(StayCounter::s_Stays);
+    state.counters["asleep at the end"] = double(sleeping);
+    if (StayCounter::s_Stays == 0)
+        state.SkipWithError("the pile delivered no stay messages: it was never stepped");
 }
 BENCHMARK(BM_ManagerFixedStepOf1000Bodies)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -487,6 +557,8 @@ BENCHMARK(BM_ManagerFixedStepOf1000Bodies)->Unit(benchmark::kMillisecond)->Itera
 void BM_RawBulletFixedStepOf1000Bodies(benchmark::State& state)
 {
     constexpr int kBodies = kPileSide * kPileSide * kPileLayers;
+    size_t stays = 0;
+    size_t sleeping = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -495,11 +567,15 @@ void BM_RawBulletFixedStepOf1000Bodies(benchmark::State& state)
         raw.Add(RawBox(50.0f, 0.5f, 50.0f), 0.0f, {2.7f, -0.5f, 2.7f});
         std::vector<btRigidBody*> bodies;
         for (int i = 0; i < kBodies; ++i)
-            bodies.push_back(&raw.Add(RawBox(kBoxHalf, kBoxHalf, kBoxHalf), 1.0f, PileBoxPosition(i)));
+        {
+            btRigidBody& body = raw.Add(RawBox(kBoxHalf, kBoxHalf, kBoxHalf), 1.0f, PileBoxPosition(i));
+            body.setSleepingThresholds(kSleepLinearVelocity, kSleepAngularVelocity);
+            bodies.push_back(&body);
+        }
         std::vector<btTransform> previous(kBodies), current(kBodies), shown(kBodies);
         for (int i = 0; i < kBodies; ++i)
             current[size_t(i)] = bodies[size_t(i)]->getWorldTransform();
-        size_t stays = 0;
+        stays = 0;
         state.ResumeTiming();
         for (int step = 0; step < kPileSteps; ++step)
         {
@@ -510,8 +586,10 @@ void BM_RawBulletFixedStepOf1000Bodies(benchmark::State& state)
             for (int m = 0; m < raw.dispatcher.getNumManifolds(); ++m)
             {
                 const btPersistentManifold* manifold = raw.dispatcher.getManifoldByIndexInternal(m);
+                // A message to each box of a touching pair; the ground has no receiver.
                 if (manifold->getNumContacts() > 0)
-                    stays += manifold->getBody0()->getInternalType() == btCollisionObject::CO_RIGID_BODY ? 2 : 1;
+                    stays += (manifold->getBody0()->isStaticObject() ? 0 : 1) +
+                             (manifold->getBody1()->isStaticObject() ? 0 : 1);
             }
             for (int i = 0; i < kBodies; ++i)
             {
@@ -523,9 +601,13 @@ void BM_RawBulletFixedStepOf1000Bodies(benchmark::State& state)
         }
         benchmark::DoNotOptimize(shown.data());
         state.PauseTiming();
-        state.counters["stay messages"] = double(stays);
+        sleeping = 0;
+        for (const btRigidBody* body : bodies)
+            sleeping += body->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
         state.ResumeTiming();
     }
+    state.counters["stay messages"] = double(stays);
+    state.counters["asleep at the end"] = double(sleeping);
 }
 BENCHMARK(BM_RawBulletFixedStepOf1000Bodies)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -15,6 +15,21 @@
 // driver's included) and that of the main thread alone per frame, in
 // milliseconds:
 //   frames 30-90: 12.31 ms wall, 10.12 ms processor time, 4.20 ms on the main thread per frame
+//
+// The raw start beside the player's start, which scripts/measure-startup
+// sets beside it:
+//
+//   korva-raw-cube-window --start DATA WIDTH HEIGHT [ASSEMBLY...]
+//
+// Starts the libraries the player starts from the game's Data folder DATA
+// (see RawLibraryStart.h; each ASSEMBLY, named relative to DATA, is loaded
+// as a game's script assembly), makes the window, draws one frame of a
+// single cube 5 units before the camera (the minimal level's) and prints the
+// time to it as the player logs its own, from the program's entry and the
+// processor time the whole process spent by then:
+//   first frame after 612 ms (845 ms of processor time)
+#include "Benchmarks/Player/RawLibraryStart.h"
+
 #include <SDL.h>
 
 #include <sys/resource.h>
@@ -24,12 +39,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace
 {
-constexpr int kColumns = 100;
-constexpr int kRows = 50;
-constexpr float kWallDistance = 90.0f;
+// The cubes a frame draws: a wall of columns x rows, one unit apart, at a
+// distance before the camera.
+struct CubeWall
+{
+    int columns;
+    int rows;
+    float distance;
+};
+constexpr CubeWall kFrameWall{100, 50, 90.0f};
+constexpr CubeWall kStartCube{1, 1, 5.0f};
 
 // The GL entry points the loop uses, found through SDL as the player finds
 // its own.
@@ -177,34 +201,28 @@ double MainThreadMilliseconds()
     return double(used.tv_sec) * 1e3 + double(used.tv_nsec) * 1e-6;
 }
 
-int Fail(const char* what)
+void Fail(const char* what)
 {
     std::fprintf(stderr, "korva-raw-cube-window: %s: %s\n", what, SDL_GetError());
     SDL_Quit();
-    return 1;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The window and its context, made as the player makes its own, with the
+// entry points the drawing uses.
+struct Window
 {
-    if (argc != 6)
-    {
-        std::fprintf(stderr, "usage: korva-raw-cube-window WIDTH HEIGHT FRAMES FIRST LAST\n");
-        return 2;
-    }
-    const int width = std::atoi(argv[1]);
-    const int height = std::atoi(argv[2]);
-    const int frames = std::atoi(argv[3]);
-    const int first = std::atoi(argv[4]);
-    const int last = std::atoi(argv[5]);
-    if (width < 1 || height < 1 || first < 0 || last <= first || frames < last)
-    {
-        std::fprintf(stderr, "usage: korva-raw-cube-window WIDTH HEIGHT FRAMES FIRST LAST (FIRST < LAST <= FRAMES)\n");
-        return 2;
-    }
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GL gl{};
+};
 
+bool OpenWindow(int width, int height, Window& out)
+{
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return Fail("SDL_Init");
+    {
+        Fail("SDL_Init");
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -212,21 +230,39 @@ int main(int argc, char** argv)
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window = SDL_CreateWindow("korva-raw-cube-window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    if (window == nullptr)
-        return Fail("SDL_CreateWindow");
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr)
-        return Fail("SDL_GL_CreateContext");
+    out.window = SDL_CreateWindow("korva-raw-cube-window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                  height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (out.window == nullptr)
+    {
+        Fail("SDL_CreateWindow");
+        return false;
+    }
+    out.context = SDL_GL_CreateContext(out.window);
+    if (out.context == nullptr)
+    {
+        Fail("SDL_GL_CreateContext");
+        return false;
+    }
     SDL_GL_SetSwapInterval(0);
-    GL gl{};
-    if (!FindAll(gl))
+    if (!FindAll(out.gl))
     {
         SDL_Quit();
-        return 1;
+        return false;
     }
+    return true;
+}
 
+void CloseWindow(Window& window)
+{
+    SDL_GL_DeleteContext(window.context);
+    SDL_DestroyWindow(window.window);
+    SDL_Quit();
+}
+
+// The cube's buffers and the default material's texture, bound for every
+// frame.
+void SetUpCubes(const GL& gl)
+{
     Vertex vertices[24] = {};
     uint16_t indices[36] = {};
     BuildCube(vertices, indices);
@@ -254,7 +290,14 @@ int main(int argc, char** argv)
     gl.TexParameteri(kTexture2D, kTextureMinFilter, GLint(kLinear));
     gl.TexParameteri(kTexture2D, kTextureMagFilter, GLint(kLinear));
     gl.TexImage2D(kTexture2D, 0, GLint(kRGBA), 4, 4, 0, kRGBA, kUnsignedByte, whiteTexels);
+}
 
+// One frame: the events polled, the window cleared, the sun and the camera
+// set, the wall's cubes drawn and the buffers swapped. False once the window
+// was asked to close.
+bool DrawFrame(const Window& window, int width, int height, const CubeWall& wall)
+{
+    const GL& gl = window.gl;
     // A 60-degree vertical field of view from 0.3 to 1000, the camera's
     // defaults; OpenGL's eye space looks along -z, the level's camera along
     // +z, so the view flips z.
@@ -287,9 +330,56 @@ int main(int argc, char** argv)
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const GLfloat flipZ[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
 
-    double wallStart = 0.0, processorStart = 0.0, mainThreadStart = 0.0;
     bool quit = false;
-    for (int frame = 0; frame < frames && !quit; ++frame)
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        quit |= event.type == SDL_QUIT;
+
+    gl.Viewport(0, 0, width, height);
+    gl.ClearColor(0.19f, 0.3f, 0.47f, 0.0f);
+    gl.Clear(kColorBufferBit | kDepthBufferBit);
+    gl.Enable(kDepthTest);
+    gl.Enable(kCullFace);
+    gl.Enable(kTexture2D);
+    gl.MatrixMode(kProjection);
+    gl.LoadMatrixf(projection);
+    gl.MatrixMode(kModelView);
+    gl.LoadMatrixf(flipZ);
+    gl.Enable(kLighting);
+    gl.LightModelfv(kLightModelAmbient, ambient);
+    gl.Lightfv(kLight0, kPosition, towardsSun);
+    gl.Lightfv(kLight0, kDiffuse, sunColor);
+    gl.Enable(kLight0);
+    gl.Materialfv(kFrontAndBack, kDiffuse, white);
+    gl.Materialfv(kFrontAndBack, kAmbient, white);
+    for (int i = 0; i < wall.columns * wall.rows; ++i)
+    {
+        const float x = float(i % wall.columns) - float(wall.columns - 1) * 0.5f;
+        const float y = float(i / wall.columns) - float(wall.rows - 1) * 0.5f;
+        const GLfloat modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, x, y, -wall.distance, 1};
+        gl.LoadMatrixf(modelView);
+        gl.DrawElements(kTriangles, 36, kUnsignedShort, nullptr);
+    }
+    SDL_GL_SwapWindow(window.window);
+    return !quit;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: korva-raw-cube-window WIDTH HEIGHT FRAMES FIRST LAST (FIRST < LAST <= FRAMES)\n"
+                         "       korva-raw-cube-window --start DATA WIDTH HEIGHT [ASSEMBLY...]\n");
+    return 2;
+}
+
+int RunFrames(int width, int height, int frames, int first, int last)
+{
+    Window window;
+    if (!OpenWindow(width, height, window))
+        return 1;
+    SetUpCubes(window.gl);
+    double wallStart = 0.0, processorStart = 0.0, mainThreadStart = 0.0;
+    bool open = true;
+    for (int frame = 0; frame < frames && open; ++frame)
     {
         if (frame == first)
         {
@@ -306,39 +396,49 @@ int main(int argc, char** argv)
                         first, last, wall, processor, mainThread);
             std::fflush(stdout);
         }
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0)
-            quit |= event.type == SDL_QUIT;
-
-        gl.Viewport(0, 0, width, height);
-        gl.ClearColor(0.19f, 0.3f, 0.47f, 0.0f);
-        gl.Clear(kColorBufferBit | kDepthBufferBit);
-        gl.Enable(kDepthTest);
-        gl.Enable(kCullFace);
-        gl.Enable(kTexture2D);
-        gl.MatrixMode(kProjection);
-        gl.LoadMatrixf(projection);
-        gl.MatrixMode(kModelView);
-        gl.LoadMatrixf(flipZ);
-        gl.Enable(kLighting);
-        gl.LightModelfv(kLightModelAmbient, ambient);
-        gl.Lightfv(kLight0, kPosition, towardsSun);
-        gl.Lightfv(kLight0, kDiffuse, sunColor);
-        gl.Enable(kLight0);
-        gl.Materialfv(kFrontAndBack, kDiffuse, white);
-        gl.Materialfv(kFrontAndBack, kAmbient, white);
-        for (int i = 0; i < kColumns * kRows; ++i)
-        {
-            const float x = float(i % kColumns) - (kColumns - 1) * 0.5f;
-            const float y = float(i / kColumns) - (kRows - 1) * 0.5f;
-            const GLfloat modelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, x, y, -kWallDistance, 1};
-            gl.LoadMatrixf(modelView);
-            gl.DrawElements(kTriangles, 36, kUnsignedShort, nullptr);
-        }
-        SDL_GL_SwapWindow(window);
+        open = DrawFrame(window, width, height, kFrameWall);
     }
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    CloseWindow(window);
     return 0;
+}
+
+int RunStart(const std::string& dataFolder, int width, int height, const std::vector<std::string>& assemblies)
+{
+    const double entry = WallMilliseconds();
+    if (!StartPlayerLibraries(dataFolder, assemblies))
+        return 1;
+    Window window;
+    if (!OpenWindow(width, height, window))
+        return 1;
+    SetUpCubes(window.gl);
+    DrawFrame(window, width, height, kStartCube);
+    std::printf("first frame after %.0f ms (%.0f ms of processor time)\n", WallMilliseconds() - entry,
+                ProcessorMilliseconds());
+    std::fflush(stdout);
+    CloseWindow(window);
+    StopPlayerLibraries();
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::string(argv[1]) == "--start")
+    {
+        const int width = std::atoi(argv[3]);
+        const int height = std::atoi(argv[4]);
+        if (width < 1 || height < 1)
+            return Usage();
+        return RunStart(argv[2], width, height, std::vector<std::string>(argv + 5, argv + argc));
+    }
+    if (argc != 6)
+        return Usage();
+    const int width = std::atoi(argv[1]);
+    const int height = std::atoi(argv[2]);
+    const int frames = std::atoi(argv[3]);
+    const int first = std::atoi(argv[4]);
+    const int last = std::atoi(argv[5]);
+    if (width < 1 || height < 1 || first < 0 || last <= first || frames < last)
+        return Usage();
+    return RunFrames(width, height, frames, first, last);
 }

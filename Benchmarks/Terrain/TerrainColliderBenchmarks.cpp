@@ -63,11 +63,13 @@ void BM_TerrainColliderReference_BulletHeightField(benchmark::State& state)
     btCollisionWorld world(&dispatcher, &broadphase, &configuration);
     const int n = heightmap.GetWidth();
     const Vector3f scale = heightmap.GetScale();
-    std::vector<int16_t> samples;
     for (auto _ : state)
     {
+        // A fresh buffer each time, as each collider made holds its own
+        // samples: a buffer kept across iterations would leave out the
+        // first touch of its pages, which a collider's creation pays.
         const std::vector<int16_t>& heights = heightmap.GetSamples();
-        samples.resize(heights.size());
+        std::vector<int16_t> samples(heights.size());
         for (int x = 0; x < n; ++x)
         {
             for (int y = 0; y < n; ++y)

@@ -43,16 +43,14 @@ JointMotor MotorFromScript(const ScriptJointMotor& motor)
 
 namespace
 {
-// Rays shorter than this have no direction: they hit nothing.
+// Directions shorter than this have no direction: their rays hit nothing.
 constexpr float kMinimumRayDirection = 0.00001f;
 
-bool NormalizeRay(const Vector3f& origin, const Vector3f& direction, Ray& outRay)
+// Whether a script's ray has a direction. Its direction is handed on as it
+// is: the physics layer normalises every ray it casts.
+bool HasDirection(const Ray& ray)
 {
-    const float length = Magnitude(direction);
-    if (!(length > kMinimumRayDirection))
-        return false;
-    outRay = {origin, direction / length};
-    return true;
+    return SqrMagnitude(ray.direction) > kMinimumRayDirection * kMinimumRayDirection;
 }
 
 MonoClass* ColliderClass()
@@ -96,22 +94,25 @@ namespace ScriptBindings
 ScriptingBool Physics_Internal_Raycast(Vector3f origin, Vector3f direction, ScriptRaycastHit* hitInfo, float distance,
                                        int layermask)
 {
-    StoreScriptCollider(&hitInfo->collider, nullptr);
+    const Ray ray{origin, direction};
     const PhysicsManager* manager = GetPhysicsManager();
-    Ray ray;
     RaycastHit hit;
-    if (manager == nullptr || !PhysicsRecordLayoutsMatch() || !NormalizeRay(origin, direction, ray) ||
+    if (manager == nullptr || !PhysicsRecordLayoutsMatch() || !HasDirection(ray) ||
         !manager->Raycast(ray, distance, hit, static_cast<uint32_t>(layermask)))
+    {
+        // A miss clears the collider only; a hit writes the whole record.
+        StoreScriptCollider(&hitInfo->collider, nullptr);
         return ToScriptingBool(false);
+    }
     CopyRaycastHitToScript(hit, GetOrCreateManagedWrapper(hit.collider), *hitInfo);
     return ToScriptingBool(true);
 }
 
 ScriptingBool Physics_Internal_RaycastTest(Vector3f origin, Vector3f direction, float distance, int layermask)
 {
+    const Ray ray{origin, direction};
     const PhysicsManager* manager = GetPhysicsManager();
-    Ray ray;
-    return ToScriptingBool(manager != nullptr && NormalizeRay(origin, direction, ray) &&
+    return ToScriptingBool(manager != nullptr && HasDirection(ray) &&
                            manager->RaycastTest(ray, distance, static_cast<uint32_t>(layermask)));
 }
 
@@ -121,8 +122,8 @@ MonoArray* Physics_RaycastAll(Vector3f origin, Vector3f direction, float distanc
     PhysicsManager* manager = GetPhysicsManager();
     if (hitClass == nullptr || !PhysicsRecordLayoutsMatch())
         return nullptr;
-    Ray ray;
-    if (manager == nullptr || !NormalizeRay(origin, direction, ray))
+    const Ray ray{origin, direction};
+    if (manager == nullptr || !HasDirection(ray))
         return NewManagedObjectArray(hitClass, 0);
     const std::vector<RaycastHit>& hits = manager->RaycastAll(ray, distance, static_cast<uint32_t>(layermask));
     MonoArray* result = NewManagedObjectArray(hitClass, hits.size());

@@ -347,7 +347,7 @@ D3D9CallRecord ExpectedRenderStateCall(uint32_t i)
 {
     const bool refused = i % 7 == 6;
     return {D3D9Call::kSetRenderState, refused ? kRenderStateCount + i : i % kRenderStateCount, i * 2654435761u,
-            refused ? D3DERR_INVALIDCALL : D3D_OK};
+            refused ? D3DERR_INVALIDCALL : D3D_OK, 0};
 }
 
 TEST_F(MemoryD3D9Test, RecordsStayInOrderAsTheirStorageGrowsAndIsCleared)

@@ -25,6 +25,7 @@ sys.argv[1:] = []
 # Scripts that take options; their arguments never reach a build.
 SCRIPTS = [
     os.path.join(ROOT, "scripts", "measure-startup"),
+    os.path.join(ROOT, "scripts", "measure-ratio"),
     os.path.join(ROOT, "scripts", "check-folder-cycles"),
     os.path.join(ROOT, "scripts", "check-class-declarations"),
     os.path.join(ROOT, "scripts", "check-test-braces"),

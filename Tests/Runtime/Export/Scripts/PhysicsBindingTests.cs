@@ -97,6 +97,8 @@ namespace KorvaEngine.Tests
             RayCase[] cases = {
                 new RayCase("unit direction", new Vector3(0, 0, 1), float.PositiveInfinity, true),
                 new RayCase("long direction", new Vector3(0, 0, 7), float.PositiveInfinity, true),
+                new RayCase("short direction", new Vector3(0, 0, 0.0001f), float.PositiveInfinity, true),
+                new RayCase("short direction, limited", new Vector3(0, 0, 0.0001f), 9.6f, true),
                 new RayCase("too short", new Vector3(0, 0, 1), 5, false),
                 new RayCase("away", new Vector3(0, 0, -1), float.PositiveInfinity, false),
                 new RayCase("zero direction", Vector3.zero, float.PositiveInfinity, false),
