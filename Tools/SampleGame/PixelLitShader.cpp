@@ -45,6 +45,7 @@ uniform vec4 _ShadowOffsets2;
 uniform vec4 _ShadowOffsets3;
 #if defined(SHADOW_SCREEN)
 uniform sampler2DRect _ShadowMapTexture;
+uniform vec4 _ScreenShadowOrigin;
 #elif defined(SHADOW_CUBE)
 uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOW_MAP)
@@ -56,7 +57,7 @@ varying vec2 uv;
 varying vec4 world;
 float Shadow() {
 #if defined(SHADOW_SCREEN)
-  return texture2DRect(_ShadowMapTexture, gl_FragCoord.xy).r;
+  return texture2DRect(_ShadowMapTexture, gl_FragCoord.xy - _ScreenShadowOrigin.xy).r;
 #elif defined(SHADOW_CUBE)
   vec3 fromLight = world.xyz - _LightPositionRange.xyz;
   float stored = dot(textureCube(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
