@@ -433,7 +433,7 @@ void ForwardRenderLoop::Execute()
             SetupObjectAmbient(*settings, lights.ambient, shared.color);
         if (!settled)
             SetupObjectProperties(draw, *renderer);
-        renderer->ApplyCustomProperties(object.materialIndex);
+        const CustomPropertiesScope customProperties(*renderer, object.materialIndex);
         if (settled && m_Settled.changeCount == GetRenderStateChangeCount())
         {
             // The vertex lights, the first-pass state and the pass are in
@@ -730,7 +730,7 @@ void ForwardRenderLoop::DrawShadowedEntry(const RenderQueueEntry& entry, Light& 
     if (const RenderSettings* settings = GetRenderSettings())
         SetupObjectAmbient(*settings, lights.ambient, shared.color);
     SetupObjectProperties(draw, *renderer);
-    renderer->ApplyCustomProperties(object.materialIndex);
+    const CustomPropertiesScope customProperties(*renderer, object.materialIndex);
     GetGfxDevice().SetWorldMatrix(m_ViewMatrix);
     DisableVertexLights();
     SetupPixelLight(light, draw.slot->worldMatrix, shared.color, shared.specularColor, 1.0f);
@@ -749,7 +749,7 @@ void ForwardRenderLoop::DrawShadowCollector(const RenderQueueEntry& entry)
         return;
     SetCurrentSceneSlot(draw.slot);
     SetupObjectProperties(draw, *renderer);
-    renderer->ApplyCustomProperties(object.materialIndex);
+    const CustomPropertiesScope customProperties(*renderer, object.materialIndex);
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrix(m_ViewMatrix);
     m_AppliedPassToken.Invalidate();
