@@ -52,6 +52,7 @@ void SetupObjectMatrixNow(Transform& transform)
 CustomPropertiesScope::CustomPropertiesScope(BaseRenderer& renderer, int materialIndex)
 {
     renderer.ApplyCustomProperties(materialIndex);
+    m_Applies = HasAppliedPropertyBlock();
 }
 
 CustomPropertiesScope::~CustomPropertiesScope()

@@ -38,6 +38,12 @@ public:
     ~CustomPropertiesScope();
     CustomPropertiesScope(const CustomPropertiesScope&) = delete;
     CustomPropertiesScope& operator=(const CustomPropertiesScope&) = delete;
+
+    // Whether the renderer put values of its own into its material.
+    bool AppliesProperties() const { return m_Applies; }
+
+private:
+    bool m_Applies;
 };
 
 // How objects sort for drawing: the key orders them, the depth is the

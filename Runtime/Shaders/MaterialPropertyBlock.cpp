@@ -182,7 +182,7 @@ void MaterialPropertyBlock::ApplyTo(Material& material) const
 
 void RevertAppliedPropertyBlock()
 {
-    if (s_Applied.count == 0)
+    if (s_Applied.sheet == nullptr)
         return;
     // A script run during the draw may have destroyed the material or
     // rebuilt its sheet: a new sheet holds no value of the block's.
@@ -196,4 +196,9 @@ void RevertAppliedPropertyBlock()
     }
     s_Applied.count = 0;
     s_Applied.sheet = nullptr;
+}
+
+bool HasAppliedPropertyBlock()
+{
+    return s_Applied.sheet != nullptr;
 }

@@ -72,3 +72,5 @@ private:
 // back, or when the material or that sheet is gone. The render loops call it
 // after each draw.
 void RevertAppliedPropertyBlock();
+// Whether an applied block's values are in a material's sheet.
+bool HasAppliedPropertyBlock();
