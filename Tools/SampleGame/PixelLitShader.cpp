@@ -6,11 +6,12 @@ namespace
 {
 // One program per light kind and shadow keyword set; the defines choose the
 // body's parts. The variant with the most enabled keywords wins and the
-// first wins a tie, so directional lights (and the kinds without a variant
-// of their own) take the first five: screen shadows come before the
-// filtered map, so soft cascaded shadows read the blurred screen, and the
-// cube before the filtered map, so a soft point light's shadows read its
-// cube.
+// first wins a tie, so directional lights (and point lights without
+// attenuation, which have no variant of their own) take the first five:
+// screen shadows come before the filtered map, so soft cascaded shadows
+// read the blurred screen, and the cube before the filtered map, so a soft
+// point light's shadows read its cube. The same order holds within the
+// directional cookie's rows.
 constexpr GLSLVariant kLitVariants[] = {
     {"\"SHADOWS_OFF\"", ""},
     {"\"SHADOWS_NATIVE\"", "#define SHADOW_MAP\n"},
@@ -22,17 +23,28 @@ constexpr GLSLVariant kLitVariants[] = {
     {"\"SPOT\" \"SHADOWS_NATIVE\" \"SHADOWS_PCF4\"", "#define LIGHT_SPOT\n#define SHADOW_MAP\n#define SHADOW_PCF4\n"},
     {"\"POINT\" \"SHADOWS_OFF\"", "#define LIGHT_POINT\n"},
     {"\"POINT\" \"SHADOWS_CUBE\"", "#define LIGHT_POINT\n#define SHADOW_CUBE\n"},
+    {"\"POINT_COOKIE\" \"SHADOWS_OFF\"", "#define LIGHT_POINT_COOKIE\n"},
+    {"\"POINT_COOKIE\" \"SHADOWS_CUBE\"", "#define LIGHT_POINT_COOKIE\n#define SHADOW_CUBE\n"},
+    {"\"DIRECTIONAL_COOKIE\" \"SHADOWS_OFF\"", "#define LIGHT_DIRECTIONAL_COOKIE\n"},
+    {"\"DIRECTIONAL_COOKIE\" \"SHADOWS_NATIVE\"", "#define LIGHT_DIRECTIONAL_COOKIE\n#define SHADOW_MAP\n"},
+    {"\"DIRECTIONAL_COOKIE\" \"SHADOWS_SCREEN\"", "#define LIGHT_DIRECTIONAL_COOKIE\n#define SHADOW_SCREEN\n"},
+    {"\"DIRECTIONAL_COOKIE\" \"SHADOWS_NATIVE\" \"SHADOWS_PCF4\"",
+     "#define LIGHT_DIRECTIONAL_COOKIE\n#define SHADOW_MAP\n#define SHADOW_PCF4\n"},
 };
 
 // A spot light shines through its cookie (the level's soft disc unless it
 // has its own), projected from the light, and fades out over its range
 // along a ramp that is dark behind it; a point light fades out over its
-// range through its attenuation volume. Both textures keep their light in
+// range through its attenuation volume, or with a cookie, shines through
+// the cube the way it points and fades with the distance as the device
+// light 0 it programs says; a directional light with a cookie shines
+// through it laid across its beam. Every light texture keeps its light in
 // alpha. The pass's fog is the device's: exponential squared by the depth
 // along the view axis, as the fixed-function passes fog, towards the pass's
 // fog colour; a density of 0 is no fog.
 constexpr const char* kLitBody = R"(
-#if defined(LIGHT_SPOT) || defined(LIGHT_POINT)
+#if defined(LIGHT_SPOT) || defined(LIGHT_POINT) || defined(LIGHT_POINT_COOKIE) || defined(LIGHT_DIRECTIONAL_COOKIE)
+#define LIGHT_TEXTURE
 varying vec4 lightCoord;
 #endif
 #ifdef LIGHT_SPOT
@@ -47,7 +59,7 @@ varying float fogDepth;
 uniform vec4 _ObjectSpaceLightPos0;
 uniform mat4 _Object2World;
 uniform vec4 _MainTex_ST;
-#if defined(LIGHT_SPOT) || defined(LIGHT_POINT)
+#ifdef LIGHT_TEXTURE
 uniform mat4 _SpotlightProjectionMatrix0;
 #endif
 #ifdef LIGHT_SPOT
@@ -60,7 +72,7 @@ void main() {
   uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
   world = _Object2World * gl_Vertex;
   fogDepth = abs((gl_ModelViewMatrix * gl_Vertex).z);
-#if defined(LIGHT_SPOT) || defined(LIGHT_POINT)
+#ifdef LIGHT_TEXTURE
   lightCoord = _SpotlightProjectionMatrix0 * gl_Vertex;
 #endif
 #ifdef LIGHT_SPOT
@@ -83,6 +95,10 @@ uniform sampler2D _LightTexture0;
 uniform sampler2D _LightTextureB0;
 #elif defined(LIGHT_POINT)
 uniform sampler3D _LightTexture0;
+#elif defined(LIGHT_POINT_COOKIE)
+uniform samplerCube _LightTexture0;
+#elif defined(LIGHT_DIRECTIONAL_COOKIE)
+uniform sampler2D _LightTexture0;
 #endif
 #if defined(SHADOW_SCREEN)
 uniform sampler2DRect _ShadowMapTexture;
@@ -97,6 +113,11 @@ float Falloff() {
   return texture2DProj(_LightTexture0, lightCoord).a * texture2D(_LightTextureB0, rampCoord.xy).a;
 #elif defined(LIGHT_POINT)
   return texture3D(_LightTexture0, lightCoord.xyz).a;
+#elif defined(LIGHT_POINT_COOKIE)
+  float squared = dot(lightCoord.xyz, lightCoord.xyz);
+  return textureCube(_LightTexture0, lightCoord.xyz).a / (1.0 + gl_LightSource[0].quadraticAttenuation * squared);
+#elif defined(LIGHT_DIRECTIONAL_COOKIE)
+  return texture2D(_LightTexture0, lightCoord.xy).a;
 #else
   return 1.0;
 #endif

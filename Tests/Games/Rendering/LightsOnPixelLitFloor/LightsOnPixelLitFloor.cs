@@ -8,6 +8,7 @@ public class LightsOnPixelLitFloor : MonoBehaviour
     Camera view;
     Light spot;
     Light lamp;
+    Light sun;
 
     void Start()
     {
@@ -18,6 +19,7 @@ public class LightsOnPixelLitFloor : MonoBehaviour
         view.backgroundColor = new Color(0, 0, 1, 1);
         spot = GameObject.Find("Spot").GetComponent(typeof(Light)) as Light;
         lamp = GameObject.Find("Lamp").GetComponent(typeof(Light)) as Light;
+        sun = GameObject.Find("Sun").GetComponent(typeof(Light)) as Light;
         StartCoroutine(Play());
     }
 
@@ -59,6 +61,7 @@ public class LightsOnPixelLitFloor : MonoBehaviour
     {
         spot.enabled = false;
         lamp.enabled = false;
+        sun.enabled = false;
         yield return StartCoroutine(Frame());
         ScreenPixels unlit = ScreenPixels.Read();
 
@@ -83,6 +86,42 @@ public class LightsOnPixelLitFloor : MonoBehaviour
         yield return StartCoroutine(Frame());
         ExpectPool("point-range", ScreenPixels.Read(), unlit, 0, new float[] { 0, 1, -1 },
                    new float[] { 3.2f, -3.2f, 4.5f });
+
+        // Cookies: a square lit on its right half (towards +x as the floor
+        // is seen from above), dark on its border; a cube lit all round.
+        Texture2D halfLit = new Texture2D(64, 64, TextureFormat.ARGB32, false);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                halfLit.SetPixel(x, y, new Color(1, 1, 1, x >= 32 && x < 63 && y > 0 && y < 63 ? 1 : 0));
+        halfLit.wrapMode = 1;
+        halfLit.Apply();
+        Cubemap allRound = new Cubemap(16, TextureFormat.ARGB32, false);
+        for (int face = 0; face < 6; ++face)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    allRound.SetPixel(face, x, y, new Color(1, 1, 1, 1));
+        allRound.Apply();
+
+        lamp.cookie = allRound;
+        yield return StartCoroutine(Frame());
+        ExpectPool("point-cookie-range", ScreenPixels.Read(), unlit, 0, new float[] { 0, 1, -1 },
+                   new float[] { 4.5f, -4.5f });
+
+        lamp.enabled = false;
+        spot.enabled = true;
+        spot.transform.position = new Vector3(0, 6, 0);
+        spot.cookie = halfLit;
+        yield return StartCoroutine(Frame());
+        ExpectPool("spot-own-cookie", ScreenPixels.Read(), unlit, 0, new float[] { 0.8f }, new float[] { -0.8f, 1.7f, -1.7f });
+
+        // The sun's cookie reaches its spot angle in metres either way from
+        // the middle: 4 m here.
+        spot.enabled = false;
+        sun.enabled = true;
+        sun.spotAngle = 4;
+        sun.cookie = halfLit;
+        yield return StartCoroutine(Frame());
+        ExpectPool("sun-cookie", ScreenPixels.Read(), unlit, 0, new float[] { 0.8f, 3 }, new float[] { -0.8f, -3, 4.5f });
         Application.Quit();
     }
 }
