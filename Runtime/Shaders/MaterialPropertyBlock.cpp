@@ -16,12 +16,12 @@ struct ReplacedValue
     Matrix4x4f value;
 };
 
-// What the last applied block replaced, and in which sheet. A block holds at
-// most kCapacity / kFloatRecordSize records.
+// What the last applied block replaced, and in which sheet; a material
+// forgets it when it deletes that sheet. A block holds at most
+// kCapacity / kFloatRecordSize records.
 struct AppliedBlock
 {
-    InstanceID material = 0;
-    const PropertySheet* sheet = nullptr;
+    PropertySheet* sheet = nullptr;
     int count = 0;
     ReplacedValue replaced[MaterialPropertyBlock::kCapacity / MaterialPropertyBlock::kFloatRecordSize];
 };
@@ -138,7 +138,6 @@ void MaterialPropertyBlock::ApplyTo(Material& material) const
 {
     RevertAppliedPropertyBlock();
     PropertySheet& sheet = material.GetProperties();
-    s_Applied.material = material.GetInstanceID();
     s_Applied.sheet = &sheet;
     size_t offset = 0;
     while (offset + kRecordHeaderSize <= m_Used)
@@ -184,16 +183,9 @@ void RevertAppliedPropertyBlock()
 {
     if (s_Applied.sheet == nullptr)
         return;
-    // A script run during the draw may have destroyed the material or
-    // rebuilt its sheet: a new sheet holds no value of the block's.
-    Material* material = ObjectCast<Material>(FindObjectByInstanceID(s_Applied.material));
-    if (material != nullptr && material->HasRuntimeProperties() && &material->GetProperties() == s_Applied.sheet)
-    {
-        // Last first: a name the block set twice gets its first old value.
-        PropertySheet& sheet = material->GetProperties();
-        for (int i = s_Applied.count - 1; i >= 0; --i)
-            PutBack(sheet, s_Applied.replaced[i]);
-    }
+    // Last first: a name the block set twice gets its first old value.
+    for (int i = s_Applied.count - 1; i >= 0; --i)
+        PutBack(*s_Applied.sheet, s_Applied.replaced[i]);
     s_Applied.count = 0;
     s_Applied.sheet = nullptr;
 }
@@ -201,4 +193,12 @@ void RevertAppliedPropertyBlock()
 bool HasAppliedPropertyBlock()
 {
     return s_Applied.sheet != nullptr;
+}
+
+void ForgetPropertyBlockAppliedTo(const PropertySheet& sheet)
+{
+    if (s_Applied.sheet != &sheet)
+        return;
+    s_Applied.count = 0;
+    s_Applied.sheet = nullptr;
 }

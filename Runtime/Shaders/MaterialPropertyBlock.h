@@ -9,6 +9,7 @@
 #include <mutex>
 
 class Material;
+class PropertySheet;
 
 // Per-draw property overrides: records of (property name index, kind,
 // payload) back to back in a fixed 144-byte buffer, applied to a material's
@@ -69,8 +70,11 @@ private:
 
 // Puts back the values the last applied block replaced in its material's
 // sheet (taking out the ones it added); nothing when there is nothing to put
-// back, or when the material or that sheet is gone. The render loops call it
-// after each draw.
+// back, or when the material dropped that sheet meanwhile (destroyed,
+// rebuilt). The render loops call it after each draw.
 void RevertAppliedPropertyBlock();
 // Whether an applied block's values are in a material's sheet.
 bool HasAppliedPropertyBlock();
+// A sheet about to be deleted: a block's values in it need no putting back
+// (a new sheet may later take its address).
+void ForgetPropertyBlockAppliedTo(const PropertySheet& sheet);

@@ -304,11 +304,13 @@ TEST_F(MaterialTest, APropertyBlockOverridesTheMaterialUntilItIsRevertedAfterThe
     EXPECT_EQ(other.GetFloat(m_Shine), 0.5f);
 
     // A sheet rebuilt during the draw holds none of the block's values: the
-    // revert leaves it alone. A material destroyed meanwhile is skipped.
+    // revert leaves it alone, also when it took the old sheet's address. A
+    // material destroyed meanwhile is skipped.
     block->ApplyTo(material);
     material.SetFloat(m_Shine, 0.75f);
     material.BuildProperties();
     RevertAppliedPropertyBlock();
+    EXPECT_EQ(material.GetFloat(m_Shine), 0.75f);
     EXPECT_EQ(material.GetColor(m_Color), (Vector4f{0, 1, 0, 1}));
     block->ApplyTo(other);
     Destroy(other);
@@ -320,7 +322,7 @@ TEST_F(MaterialTest, APropertyBlockOverridesTheMaterialUntilItIsRevertedAfterThe
     EXPECT_TRUE(block->AddBytes(bogus, sizeof(bogus)));
     EXPECT_TRUE(block->AddFloat(m_Shine, 0.25f));
     block->ApplyTo(material);
-    EXPECT_EQ(material.GetFloat(m_Shine), 0.5f);
+    EXPECT_EQ(material.GetFloat(m_Shine), 0.75f);
     RevertAppliedPropertyBlock();
     block->Release();
 }
