@@ -10,6 +10,7 @@ public class DestroyWhenUnseen : MonoBehaviour
     // 0: Destroy(renderer), 1: DestroyImmediate(renderer), 2: Destroy(gameObject),
     // 3: DestroyImmediate(gameObject).
     public int how = 0;
+    public bool moves = true;
 
     public static readonly Dictionary<string, int> timesTold = new Dictionary<string, int>();
 
@@ -21,6 +22,8 @@ public class DestroyWhenUnseen : MonoBehaviour
     // Moving keeps the trail's points coming, so it has something to draw.
     void Update()
     {
+        if (!moves)
+            return;
         Vector3 p = transform.position;
         transform.position = new Vector3(p.x, p.y, (float)System.Math.Sin(Time.time * 6) * 0.5f);
     }
@@ -45,7 +48,8 @@ public class DestroyWhenUnseen : MonoBehaviour
 // reads what happened to each of them.
 public class TurnAway : MonoBehaviour
 {
-    static readonly string[] kinds = { "Mesh", "Skin", "Sparks", "Line", "Trail", "Hidden" };
+    static readonly string[] kinds = { "Mesh", "Skin", "Sparks", "Line", "Trail", "Hidden", "SparksDying",
+                                       "TrailStopping", "LineEmptied" };
     static readonly string[] modes = { "DestroyRenderer", "DestroyRendererImmediately", "DestroyObject",
                                        "DestroyObjectImmediately" };
     static readonly string[] checks = { "destroy-renderer", "destroy-renderer-immediately", "destroy-object",
@@ -56,8 +60,16 @@ public class TurnAway : MonoBehaviour
         for (int i = 0; i < 20; ++i)
             yield return null;
         foreach (string mode in modes)
+        {
             GameObject.Find("Hidden" + mode).renderer.enabled = false;
-        yield return null;
+            GameObject.Find("SparksDying" + mode).particleEmitter.emit = false;
+            (GameObject.Find("TrailStopping" + mode).GetComponent(typeof(DestroyWhenUnseen)) as DestroyWhenUnseen).moves =
+                false;
+            (GameObject.Find("LineEmptied" + mode).GetComponent(typeof(LineRenderer)) as LineRenderer).SetVertexCount(0);
+        }
+        // The last sparks and the trail's last points outlive their time.
+        for (int i = 0; i < 150; ++i)
+            yield return null;
         transform.rotation = Quaternion.Euler(0, 180, 0);
         for (int i = 0; i < 3; ++i)
             yield return null;
