@@ -26,12 +26,15 @@ void BaseRenderer::RemoveFromScene()
     SceneNode* node = m_SceneNode;
     if (node == nullptr)
         return;
-    if (node->slot != nullptr)
-        BecameInvisible();
-    // The visibility message may have removed us already.
-    if (m_SceneNode == nullptr)
-        return;
+    // A slot already telling the renderer it became invisible (its last
+    // holder let go) has said so.
+    const bool seen = node->slot != nullptr && (node->slot->flags & kSceneSlotLeaving) == 0;
     if (Scene* scene = GetScene())
-        scene->RemoveRenderer(*m_SceneNode);
+        scene->RemoveRenderer(*node);
     m_SceneNode = nullptr;
+    // Told once it has left, and last: the message may switch the renderer
+    // on again (it then waits for its node like any renderer switched on),
+    // or destroy it.
+    if (seen)
+        BecameInvisible();
 }

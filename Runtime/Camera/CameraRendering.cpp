@@ -496,6 +496,9 @@ bool Camera::RenderToCubemap(Cubemap* cubemap, int faceMask)
 void Camera::RenderCubeFaces(RenderTexture& texture, bool cubeTarget, int faceMask,
                              const std::function<void(int face)>& afterFace)
 {
+    // As a script's render of the camera: renderers made or moved since the
+    // frame's update (a level's renderers before its first frame) are seen.
+    Renderer::UpdateAllSceneNodes();
     GfxDevice& device = GetGfxDevice();
     const SavedRenderState saved = SaveRenderState();
     const InstanceID id = GetInstanceID();

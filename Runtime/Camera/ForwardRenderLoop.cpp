@@ -78,6 +78,10 @@ void PrefetchLines(const void* address, int lines)
         __builtin_prefetch(static_cast<const char*>(address) + line * 64);
 }
 
+// The colours lighting multiplies by the light's.
+const FastPropertyName kColorName("_Color");
+const FastPropertyName kSpecularColorName("_SpecColor");
+
 ColorRGBA ColorProperty(Material& material, FastPropertyName name)
 {
     if (!material.HasProperty(name))
@@ -237,10 +241,8 @@ const ForwardRenderLoop::ResolvedMaterial& ForwardRenderLoop::ResolveMaterial(In
         return resolved;
     resolved.material = material->GetInstanceID();
     resolved.renderQueue = material->GetRenderQueue();
-    static const FastPropertyName colorName("_Color");
-    static const FastPropertyName specularName("_SpecColor");
     resolved.drawData = static_cast<uint32_t>(m_MaterialDraws.size());
-    m_MaterialDraws.push_back({ColorProperty(*material, colorName), ColorProperty(*material, specularName),
+    m_MaterialDraws.push_back({ColorProperty(*material, kColorName), ColorProperty(*material, kSpecularColorName),
                                shader.shader->GetInstanceID(), shader.subShader});
     resolved.hasPixelPasses = HasPixelLitPass(*resolved.subShader);
     // Only the passes that say so read the object's matrices; working out
@@ -421,11 +423,14 @@ void ForwardRenderLoop::Execute()
         const int pass = static_cast<int>(entry.key & kQueueKeyPassMask);
         const bool firstPass = (entry.key & kQueueKeyFirstPass) != 0;
         const PassKind kind = static_cast<PassKind>((entry.key >> kQueueKeyKindShift) & 0xFFu);
+        // First: a property block changes what the state this object finds
+        // must hold.
+        const CustomPropertiesScope customProperties(*renderer, object.materialIndex);
         const bool settled = kind == kPassOnce && FindsStateSettled(object, draw, pass, firstPass, *renderer);
         // Objects drawn once with the last object's lights, colour and
         // first-pass flag find the ambient and first-pass values they would
         // write still in place.
-        const MaterialDrawData& shared = GetMaterialDrawData(draw);
+        const MaterialDrawData shared = GetMaterialDrawData(object, draw, customProperties);
         const AppliedObjectState wanted{true, draw.lightRecordOffset, shared.color, firstPass, 0, 0};
         const bool drawnOnce = kind == kPassOnce || kind == kPassOnceUnlit;
         const bool stateStands = settled || (drawnOnce && ObjectStateStands(wanted));
@@ -433,7 +438,6 @@ void ForwardRenderLoop::Execute()
             SetupObjectAmbient(*settings, lights.ambient, shared.color);
         if (!settled)
             SetupObjectProperties(draw, *renderer);
-        renderer->ApplyCustomProperties(object.materialIndex);
         if (settled && m_Settled.changeCount == GetRenderStateChangeCount())
         {
             // The vertex lights, the first-pass state and the pass are in
@@ -726,16 +730,31 @@ void ForwardRenderLoop::DrawShadowedEntry(const RenderQueueEntry& entry, Light& 
         return;
     const ObjectLightRecord& lights = m_Lights.At<ObjectLightRecord>(draw.lightRecordOffset);
     SetCurrentSceneSlot(draw.slot);
-    const MaterialDrawData& shared = GetMaterialDrawData(draw);
+    const CustomPropertiesScope customProperties(*renderer, object.materialIndex);
+    const MaterialDrawData shared = GetMaterialDrawData(object, draw, customProperties);
     if (const RenderSettings* settings = GetRenderSettings())
         SetupObjectAmbient(*settings, lights.ambient, shared.color);
     SetupObjectProperties(draw, *renderer);
-    renderer->ApplyCustomProperties(object.materialIndex);
     GetGfxDevice().SetWorldMatrix(m_ViewMatrix);
     DisableVertexLights();
     SetupPixelLight(light, draw.slot->worldMatrix, shared.color, shared.specularColor, 1.0f);
     m_AppliedPassToken.Invalidate();
     DrawOnce(object, draw, static_cast<int>(entry.key & kQueueKeyPassMask), (entry.key & kQueueKeyFirstPass) != 0);
+}
+
+ForwardRenderLoop::MaterialDrawData
+ForwardRenderLoop::GetMaterialDrawData(const ObjectData& object, const DrawData& draw,
+                                       const CustomPropertiesScope& customProperties) const
+{
+    MaterialDrawData data = GetMaterialDrawData(draw);
+    if (!customProperties.AppliesProperties())
+        return data;
+    if (Material* material = PPtr<Material>(object.material).Dereference())
+    {
+        data.color = ColorProperty(*material, kColorName);
+        data.specularColor = ColorProperty(*material, kSpecularColorName);
+    }
+    return data;
 }
 
 void ForwardRenderLoop::DrawShadowCollector(const RenderQueueEntry& entry)
@@ -749,7 +768,7 @@ void ForwardRenderLoop::DrawShadowCollector(const RenderQueueEntry& entry)
         return;
     SetCurrentSceneSlot(draw.slot);
     SetupObjectProperties(draw, *renderer);
-    renderer->ApplyCustomProperties(object.materialIndex);
+    const CustomPropertiesScope customProperties(*renderer, object.materialIndex);
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrix(m_ViewMatrix);
     m_AppliedPassToken.Invalidate();

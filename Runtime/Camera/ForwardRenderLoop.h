@@ -191,6 +191,10 @@ private:
     bool SetPass(InstanceID material, InstanceID shader, int subShader, int pass);
     void SetupObjectProperties(const DrawData& draw, BaseRenderer& renderer);
     const MaterialDrawData& GetMaterialDrawData(const DrawData& draw) const { return m_MaterialDraws[draw.material]; }
+    // The same for one draw: with a property block applied, the colours as
+    // the block left the material's sheet.
+    MaterialDrawData GetMaterialDrawData(const ObjectData& object, const DrawData& draw,
+                                         const CustomPropertiesScope& customProperties) const;
     // Starts fetching what drawing the object reads of its slot, node and
     // renderer into the cache.
     static void PrefetchObject(const DrawData& draw);

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoopHelpers.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneNode.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -45,6 +47,17 @@ void SetupObjectMatrixNow(Transform& transform)
     Matrix4x4f matrix;
     const int typeFlags = transform.GetLocalToWorldMatrixAndType(matrix);
     SetupObjectMatrix(GetGfxDevice(), matrix, typeFlags);
+}
+
+CustomPropertiesScope::CustomPropertiesScope(BaseRenderer& renderer, int materialIndex)
+{
+    renderer.ApplyCustomProperties(materialIndex);
+    m_Applies = HasAppliedPropertyBlock();
+}
+
+CustomPropertiesScope::~CustomPropertiesScope()
+{
+    RevertAppliedPropertyBlock();
 }
 
 SortDepth CalculateSortDepth(Camera& camera, const SceneNode& node)

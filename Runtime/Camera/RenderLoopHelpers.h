@@ -6,6 +6,7 @@
 
 #include <string>
 
+class BaseRenderer;
 class Camera;
 class Material;
 class Shader;
@@ -26,6 +27,24 @@ void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& matrix, int typeFlag
 void SetupObjectMatrix(GfxDevice& device, const Matrix4x4f& viewMatrix, const Matrix4x4f& matrix, int typeFlags);
 // The same with the transform's local-to-world matrix, on the global device.
 void SetupObjectMatrixNow(Transform& transform);
+
+// A renderer's per-draw properties (a queued mesh's property block) for
+// the draws within the scope: its material holds them from construction and
+// gets its own values back at the end, whatever the draw did.
+class CustomPropertiesScope
+{
+public:
+    CustomPropertiesScope(BaseRenderer& renderer, int materialIndex);
+    ~CustomPropertiesScope();
+    CustomPropertiesScope(const CustomPropertiesScope&) = delete;
+    CustomPropertiesScope& operator=(const CustomPropertiesScope&) = delete;
+
+    // Whether the renderer put values of its own into its material.
+    bool AppliesProperties() const { return m_Applies; }
+
+private:
+    bool m_Applies;
+};
 
 // How objects sort for drawing: the key orders them, the depth is the
 // camera-space z of their bounds' centre. Orthographic cameras sort by that

@@ -101,10 +101,12 @@ void Renderer::Activate(ActivationMode /*mode*/)
     SetInUpdateList(true);
 }
 
+// Leaving the scene comes last: its invisibility message may destroy the
+// renderer.
 void Renderer::Deactivate(ActivationMode /*mode*/)
 {
-    RemoveFromScene();
     SetInUpdateList(false);
+    RemoveFromScene();
 }
 
 void Renderer::SetEnabled(bool enabled)
@@ -122,8 +124,8 @@ bool Renderer::UpdateVisibility(bool drawable)
         return visible;
     if (!visible)
     {
-        RemoveFromScene();
         SetInUpdateList(false);
+        RemoveFromScene();
     }
     else
     {
@@ -136,8 +138,8 @@ void Renderer::UpdateSceneNode()
 {
     if (!ShouldBeInScene())
     {
-        RemoveFromScene();
         m_BoundsStale = false;
+        RemoveFromScene();
         return;
     }
     Scene* scene = GetScene();
@@ -298,16 +300,22 @@ void Renderer::BecameVisible()
 
 void Renderer::BecameInvisible()
 {
-    SendMessage(EngineMessages::kOnBecameInvisible);
-    if (RendererMaterialHooks* hooks = GetRendererMaterialHooks())
+    // The message may destroy the renderer: the materials to tell are
+    // known before it.
+    std::vector<InstanceID> notified;
+    RendererMaterialHooks* hooks = GetRendererMaterialHooks();
+    if (hooks != nullptr)
     {
         for (const MaterialPPtr& material : m_Materials)
         {
             const InstanceID id = material.GetInstanceID();
             if (id != 0 && hooks->WantsVisibilityNotifications(id))
-                hooks->NotifyBecameInvisible(id);
+                notified.push_back(id);
         }
     }
+    SendMessage(EngineMessages::kOnBecameInvisible);
+    for (const InstanceID id : notified)
+        hooks->NotifyBecameInvisible(id);
 }
 
 void Renderer::WillRenderObject()

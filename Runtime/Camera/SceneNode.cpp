@@ -53,8 +53,9 @@ void ReleaseSceneSlot(SceneSlot& slot)
 {
     if (--slot.holdCount > 0)
         return;
-    if ((slot.flags & kSceneSlotNodeRemoved) == 0 && slot.node != nullptr)
+    if ((slot.flags & (kSceneSlotNodeRemoved | kSceneSlotLeaving)) == 0 && slot.node != nullptr)
     {
+        slot.flags |= kSceneSlotLeaving;
         CurrentSlotScope current(slot);
         slot.node->renderer->BecameInvisible();
     }

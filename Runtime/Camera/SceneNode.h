@@ -34,6 +34,10 @@ enum SceneSlotFlags : uint16_t
     kSceneSlotMatrixStale = 4,
     kSceneSlotBoundsStale = 8,
     kSceneSlotStale = kSceneSlotMatrixStale | kSceneSlotBoundsStale,
+    // Its renderer is being told it became invisible: what the message does
+    // (disabling or destroying the renderer, deactivating its object) tells
+    // nothing again.
+    kSceneSlotLeaving = 16,
 };
 
 // The render record of a renderer that some holder (a camera's culler, a

@@ -235,7 +235,7 @@ void RenderShadowCasters(const Vector3f& lightDirection, const Light& light, con
             Material* material = FindCasterMaterial(renderer, index);
             if (material == nullptr)
                 continue;
-            renderer.ApplyCustomProperties(index);
+            const CustomPropertiesScope customProperties(renderer, index);
             if (material->GetShader()->SetShadowCasterPass(&material->GetProperties()))
                 renderer.Render(index);
         }

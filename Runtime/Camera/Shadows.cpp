@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PendingPassCallback.h"
 #include "Runtime/Shaders/ProgramSet.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -194,7 +195,15 @@ void RenderShadowsForLight(ShadowCameraData& data, Camera& camera, ShadowedLight
     }
     camera.SetupRender(Camera::kRenderFlagSetupTarget);
     if (texture != nullptr)
+    {
         light.SetShadowShaderProperties(texture, matrices, data.splitDistances, data.shadowDistance);
+        // The screen-space texture covers the camera's viewport alone, from
+        // its lower left corner: a receiver finds its texel at its window
+        // position less that corner, wherever the camera's rect puts it.
+        static const FastPropertyName screenShadowOrigin("_ScreenShadowOrigin");
+        const RectInt viewport = device.GetViewport();
+        light.GetProperties().SetVector(screenShadowOrigin, {float(viewport.x), float(viewport.y), 0.0f, 0.0f});
+    }
     for (const RenderQueueEntry& entry : shadowed.entries)
         drawer.DrawShadowedEntry(entry, light);
     if (texture != nullptr)

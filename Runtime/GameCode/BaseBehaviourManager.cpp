@@ -15,9 +15,12 @@ namespace
 constexpr size_t kPrefetchDistance = 32;
 
 // The first two cache lines: the object's virtual table pointer and the
-// fields of its base classes and its own first fields.
+// fields of its base classes and its own first fields. Nothing for a member
+// that keeps no behaviour (an offset from null is no address).
 void PrefetchBehaviour(const Behaviour* behaviour)
 {
+    if (behaviour == nullptr)
+        return;
     __builtin_prefetch(behaviour);
     __builtin_prefetch(reinterpret_cast<const char*>(behaviour) + 64);
 }
@@ -71,8 +74,7 @@ void BaseBehaviourManager::CallMembers(BehaviourOperation operation)
     for (size_t i = 0; i < members.size(); ++i)
     {
         // Behaviours lie wherever they were made: ask for the ones a few
-        // turns ahead now, so their call does not wait for memory. A member
-        // with nothing kept asks for address 0, which costs nothing.
+        // turns ahead now, so their call does not wait for memory.
         if (i + kPrefetchDistance < members.size())
             PrefetchBehaviour(members[i + kPrefetchDistance].slot.behaviour);
         const MemberSlot slot = members[i].slot;

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/RenderStateChangeCount.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderAssetHooks.h"
 #include "Runtime/Shaders/ShaderPass.h"
@@ -82,10 +83,12 @@ void Material::DeleteRuntimeSheet()
 {
     if (m_Properties == nullptr)
         return;
-    // Nothing may keep drawing with a sheet that is gone.
+    // Nothing may keep drawing with a sheet that is gone, nor put a
+    // property block's values back into it.
     PropertySheet* sheet = m_Properties.get();
     if (GetCurrentPropertySheet() == sheet)
         SetCurrentPropertySheet(nullptr);
+    ForgetPropertyBlockAppliedTo(*sheet);
     if (const auto* shader = ObjectCast<Shader>(FindObjectByInstanceID(m_SheetShader)))
     {
         IntShader* parsed = shader->GetParsedShader();

@@ -9,13 +9,16 @@
 #include <mutex>
 
 class Material;
+class PropertySheet;
 
 // Per-draw property overrides: records of (property name index, kind,
 // payload) back to back in a fixed 144-byte buffer, applied to a material's
-// runtime sheet before each pass of the draw. A record that does not fit is
-// refused and the block stays as it was. Reference counted for the
-// scripting side, whose finaliser may release it on another thread: the
-// count is guarded; everything else is main thread only.
+// runtime sheet before each pass of the draw and taken away again after it,
+// so that the material and every other renderer using it keep their values.
+// A record that does not fit is refused and the block stays as it was.
+// Reference counted for the scripting side, whose finaliser may release it
+// on another thread: the count is guarded; everything else is main thread
+// only.
 class MaterialPropertyBlock
 {
 public:
@@ -49,8 +52,9 @@ public:
     const uint8_t* GetBytes() const { return m_Bytes; }
 
     // Writes the records into the material's runtime sheet (built when
-    // needed) in order; a record of an unknown kind, or one cut short, ends
-    // the walk.
+    // needed) in order, for one draw: RevertAppliedPropertyBlock puts back
+    // what they replaced, and applying a block first puts back the last
+    // one's. A record of an unknown kind, or one cut short, ends the walk.
     void ApplyTo(Material& material) const;
 
 private:
@@ -63,3 +67,14 @@ private:
     std::mutex m_CountMutex;
     int m_ReferenceCount = 1;
 };
+
+// Puts back the values the last applied block replaced in its material's
+// sheet (taking out the ones it added); nothing when there is nothing to put
+// back, or when the material dropped that sheet meanwhile (destroyed,
+// rebuilt). The render loops call it after each draw.
+void RevertAppliedPropertyBlock();
+// Whether an applied block's values are in a material's sheet.
+bool HasAppliedPropertyBlock();
+// A sheet about to be deleted: a block's values in it need no putting back
+// (a new sheet may later take its address).
+void ForgetPropertyBlockAppliedTo(const PropertySheet& sheet);

@@ -208,6 +208,27 @@ void PropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
         m_Vectors[rows[row]] = GetMatrixRow(value, row);
 }
 
+void PropertySheet::RemoveFloat(FastPropertyName name)
+{
+    if (m_Floats.erase(name) != 0)
+        NoteShaderInputChange();
+}
+
+void PropertySheet::RemoveVector(FastPropertyName name)
+{
+    if (m_Vectors.erase(name) != 0)
+        NoteShaderInputChange();
+}
+
+void PropertySheet::RemoveMatrix(FastPropertyName name)
+{
+    if (m_Matrices.erase(name) == 0)
+        return;
+    NoteShaderInputChange();
+    for (FastPropertyName row : MakeMatrixRowNames(name))
+        m_Vectors.erase(row);
+}
+
 void PropertySheet::CacheLightVectors(int slot)
 {
     if (!m_LightVectors)

@@ -91,6 +91,11 @@ public:
     void SetVectorComponent(FastPropertyName name, int component, float value);
     // Also stores the rows as the vectors "<name>_0" to "<name>_3".
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value);
+    // Take out a value of that kind (a matrix with its rows); nothing when
+    // there is none. Never for a light cache's entry.
+    void RemoveFloat(FastPropertyName name);
+    void RemoveVector(FastPropertyName name);
+    void RemoveMatrix(FastPropertyName name);
 
     // Make sure the light vector of that slot exists ((1, 0, 0, 0) when new)
     // and remember its position.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays one game of the games suite on the player and judges its result lines.
 
-usage: RunGame.py --player EXE --data FOLDER [--limit SECONDS] [--runs N] CHECK...
+usage: RunGame.py --player EXE --data FOLDER [--limit SECONDS] [--runs N] [--quiet] CHECK...
 
 The player is copied into a folder of its own beside a "Data" folder made of
 the game's built data folder, and run headless on SDL's offscreen driver with
@@ -10,7 +10,9 @@ times in the same folder, so the preferences of one run are there for the
 next. Each run must end by itself within the limit, with exit code 0. The
 game's scripts log "CHECK name ok" or "CHECK name fail: detail"; every CHECK
 named on the command line must be reported ok in some run, none may fail, and
-no other name may appear. The problems found are printed one a line
+no other name may appear. With --quiet the engine may report nothing: a log
+line naming a position in the engine's sources is a problem. The problems
+found are printed one a line
 ("problem: ..."), then the verdict and, when it is not ok, each run's log.
 """
 
@@ -24,6 +26,9 @@ import sys
 import tempfile
 
 CHECK_LINE = re.compile(r"CHECK (\S+) (ok|fail)(?:: (.*))?")
+# The position the engine's own messages end with; a script's say where in
+# the script.
+ENGINE_REPORT = re.compile(r"\(Filename: [^ )]*\.(?:cpp|h) Line: \d+\)")
 # A player asked to stop gets this long to end before it is killed.
 GRACE_SECONDS = 5
 
@@ -100,12 +105,25 @@ def judge_checks(logs, expected):
     return problems
 
 
+def judge_reports(logs):
+    """The engine's own messages, each with the line before its position."""
+    problems = []
+    for log in logs:
+        previous = ""
+        for line in log.splitlines():
+            if ENGINE_REPORT.search(line):
+                problems.append("the engine reported: " + (previous.strip() + " " + line.strip()).strip())
+            previous = line
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description="Plays one game of the games suite and judges its result lines.")
     parser.add_argument("--player", required=True, help="the player executable")
     parser.add_argument("--data", required=True, help="the game's built data folder")
     parser.add_argument("--limit", type=float, default=60.0, help="seconds each run may take")
     parser.add_argument("--runs", type=int, default=1, help="runs sharing one folder and its preferences")
+    parser.add_argument("--quiet", action="store_true", help="the engine may report nothing in the log")
     parser.add_argument("checks", nargs="+", help="the checks the game must report ok")
     arguments = parser.parse_args()
 
@@ -120,6 +138,8 @@ def main():
             if run_problems:
                 break
     problems += judge_checks([log for log, _ in runs], arguments.checks)
+    if arguments.quiet:
+        problems += judge_reports([log for log, _ in runs])
 
     for problem in problems:
         print("problem: " + problem)

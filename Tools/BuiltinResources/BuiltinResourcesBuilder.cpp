@@ -2,7 +2,7 @@
 // folder carries ("korva/korva default resources"): the primitive meshes,
 // the built-in shaders (BuiltinShaders.cpp lists them), the default material
 // and the built-in font, each at the local id the player's table of built-in
-// resources gives its name.
+// resources gives its name, and the spot lights' default cookie.
 //
 //   korva-resources-builder OUTPUT
 
@@ -21,6 +21,7 @@
 #include "Tools/BuiltinResources/BuiltinShaders.h"
 #include "Tools/BuiltinResources/GameSkin.h"
 #include "Tools/BuiltinResources/PrimitiveMeshes.h"
+#include "Tools/BuiltinResources/SpotCookie.h"
 #include "Tools/CommandLine/ToolCommandLine.h"
 
 #include <cstdio>
@@ -42,6 +43,8 @@ constexpr MeshRow kMeshes[] = {
     {10209, "Plane", PrimitiveShape::kPlane},
 };
 constexpr int32_t kDefaultMaterialID = 10302;
+// "Soft.psd", the cookie of spot lights without their own.
+constexpr int32_t kSpotCookieID = 10001;
 // The built-in font, its material, shader and texture, all under the font's
 // name but the shader.
 constexpr int32_t kFontMaterialID = 10100;
@@ -57,7 +60,8 @@ constexpr int32_t kSkinScriptID = 12001;
 constexpr char kUsage[] = "usage: korva-resources-builder <output file>\n"
                           "Writes the built-in resources file every data folder carries: the primitive\n"
                           "meshes, the vertex-lit, diffuse, shadow blur, sky and font shaders, the\n"
-                          "default material, the built-in font and the scripted GUI's skin.\n";
+                          "default material, the built-in font, the scripted GUI's skin and the spot\n"
+                          "lights' default cookie.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,7 +107,17 @@ int main(int argc, char** argv)
     // comes with the font's other objects.
     for (const auto& [localID, shader] : shaders)
     {
-        if (localID < kFontMaterialID)
+        if (localID < kSpotCookieID)
+            writer.AddEngineObject(localID, *shader);
+    }
+    Texture2D* spotCookie = CreateObject<Texture2D>();
+    spotCookie->SetName("Soft");
+    DrawSpotCookie(*spotCookie);
+    writer.AddEngineObject(kSpotCookieID, *spotCookie);
+    written.push_back(spotCookie);
+    for (const auto& [localID, shader] : shaders)
+    {
+        if (localID > kSpotCookieID && localID < kFontMaterialID)
             writer.AddEngineObject(localID, *shader);
     }
     Texture2D* fontTexture = CreateObject<Texture2D>();

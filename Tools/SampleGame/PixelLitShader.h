@@ -7,6 +7,8 @@
 // light added with its shadow, from the light's map (filtered for soft
 // shadows), its cube of distances, or the screen-space texture of cascaded
 // directional lights. It casts into every kind of map and gathers cascaded
-// shadows on screen. Spot and point lights are not attenuated by distance.
-// Without GPU programs it is lit per vertex alone.
+// shadows on screen. Spot lights light their cone through their cookie and
+// fade out over their range, point lights fade out over theirs, cookies of
+// point and directional lights shape their light, and every pass fogs as
+// the level's fog says. Without GPU programs it is lit per vertex alone.
 const std::string& GetPixelLitShaderText();

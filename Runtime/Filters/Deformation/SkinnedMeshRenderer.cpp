@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/ReadByNameConversions.h"
 #include "Runtime/Shaders/Shader.h"
@@ -120,8 +121,12 @@ void SkinnedMeshRenderer::Activate(ActivationMode mode)
 
 void SkinnedMeshRenderer::Deactivate(ActivationMode mode)
 {
+    // Leaving the scene sends the invisibility message, which may destroy
+    // the renderer.
+    const DestructionWatch watch(*this);
     Super::Deactivate(mode);
-    UpdateSkinListMembership(false);
+    if (!watch.IsDestroyed())
+        UpdateSkinListMembership(false);
 }
 
 Mesh* SkinnedMeshRenderer::GetSharedMesh() const

@@ -105,8 +105,10 @@ void LineRenderer::SetVertexCount(int count)
     }
     BoundsWillChange();
     m_Positions.resize(static_cast<size_t>(count), Vector3f{0.0f, 0.0f, 0.0f});
-    UpdateVisibility(m_Positions.size() >= 2);
     SetDirty();
+    // Last: a line left without points is invisible at once, and the
+    // message may destroy it.
+    UpdateVisibility(m_Positions.size() >= 2);
 }
 
 void LineRenderer::SetPosition(int index, const Vector3f& position)

@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 
@@ -154,7 +155,12 @@ void TrailRenderer::UpdateSceneNode()
     {
         if (m_Autodestruct == kAutodestructArmed && IsPlaying())
             DestroyObjectAfterDelay(&GetGameObject(), kAutodestructDelay);
+        // Too short to draw it is invisible at once, and the message may
+        // destroy it.
+        const DestructionWatch watch(*this);
         UpdateVisibility(false);
+        if (watch.IsDestroyed())
+            return;
     }
     SetInUpdateList(true);
     m_Moved = false;

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 #include "Runtime/Shaders/ShaderPass.h"
@@ -231,7 +232,12 @@ void ParticleRenderer::UpdateSceneNode()
     if (ParticleEmitter* emitter = GetEmitter())
     {
         const bool hasParticles = emitter->GetParticleCount() > 0;
+        // Out of particles it is invisible at once, and the message may
+        // destroy it.
+        const DestructionWatch watch(*this);
         UpdateVisibility(hasParticles);
+        if (watch.IsDestroyed())
+            return;
         if (hasParticles)
             BoundsChanged();
     }

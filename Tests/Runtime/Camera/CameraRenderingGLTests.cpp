@@ -309,7 +309,9 @@ protected:
 
     // A disabled camera at the origin, and per face a box of the face's
     // colour on its axis with a white marker towards +s and a black one
-    // towards +t.
+    // towards +t. The boxes wait for the frame's renderer update, as a
+    // level's renderers do when a script renders the cube in Start: the
+    // cube render itself gives them their place in the scene.
     Camera& MakeMarkedScene()
     {
         Camera& camera = AddCamera("cube", 0.0f, Camera::kClearSolidColor, kGrey);
@@ -321,7 +323,6 @@ protected:
             AddBox(face.axis * 5.0f + face.plusS * 2.5f, 0.5f, {1, 1, 1, 1});
             AddBox(face.axis * 5.0f + face.plusT * 2.5f, 0.5f, {0, 0, 0, 1});
         }
-        Renderer::UpdateAllSceneNodes();
         return camera;
     }
 

@@ -6,9 +6,12 @@
 #include "Runtime/Camera/LightingHooks.h"
 #include "Runtime/Camera/RenderDepth.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Mesh/IntermediateRenderer.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/PassRenderHost.h"
 #include "Runtime/Shaders/ScriptPassHost.h"
 #include "Runtime/Shaders/Shader.h"
@@ -184,6 +187,38 @@ TEST_F(ForwardLoopGLTest, EveryPixelLightAfterTheFirstAddsItsLight)
     RenderFrame();
     EXPECT_EQ(drawLog, (std::vector<std::string>{"white", "white", "white"}));
     ExpectNear({153, 153, 26, 255}, ReadPixel(16, 16), "ambient + red + green");
+}
+
+// A mesh queued with a property block is drawn and lit in the block's
+// colour, also by a pixel light, which multiplies in the material's colour;
+// a quad drawn after it with the same material keeps the material's.
+TEST_F(ForwardLoopGLTest, APropertyBlockColoursItsOwnDrawOnlyUnderAPixelLight)
+{
+    const FastPropertyName colorName("_Color");
+    Material& lit = MakeMaterial("Shader \"PixelColour\" { Properties { _Color (\"Colour\", Color) = (1,1,1,1) } "
+                                 "SubShader { Pass { Tags { \"LightMode\" = \"Pixel\" } Cull Off "
+                                 "Color [_ModelLightColor0] } } }",
+                                 {0.0f, 1.0f, 0.0f, 1.0f});
+    lighting->AddLight(Light::kDirectional, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    AddQuad("plain", {-1.5f, 0.0f, 4.0f}, {&lit}, 0.5f);
+    ObjectPtr<Mesh> square = CreateOwnedObject<Mesh>();
+    const Vector3f corners[] = {{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}};
+    const uint16_t triangles[] = {0, 3, 2, 0, 2, 1};
+    ASSERT_TRUE(square->SetVertices(corners, 4));
+    ASSERT_TRUE(square->SetTrianglesShort(triangles, 6, 0, false));
+    square->RecalculateBounds();
+    Matrix4x4f place = kIdentityMatrix4x4f;
+    place.SetTranslate({1.5f, 0.0f, 4.0f});
+    auto* copy = new IntermediateRenderer(place, square.get(), lit.GetInstanceID(), ~0u, false, false, 0);
+    MaterialPropertyBlock* block = MaterialPropertyBlock::Create();
+    block->AddVector(colorName, {1.0f, 0.0f, 1.0f, 1.0f});
+    copy->SetPropertyBlock(*block);
+    block->Release();
+    QueueIntermediateRenderer(*copy, camera);
+    RenderFrame();
+    ExpectNear({255, 0, 255, 255}, ReadPixel(26, 16), "the copy");
+    ExpectNear({0, 255, 0, 255}, ReadPixel(6, 16), "the quad");
+    EXPECT_EQ(lit.GetColor(colorName), (Vector4f{0.0f, 1.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(ForwardLoopGLTest, AQueueCallbackRunsBeforeTheFirstEntryAtItsQueue)

@@ -1,11 +1,13 @@
 #include "Runtime/Camera/Renderer.h"
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Camera/Culler.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,57 @@ TEST_F(RendererTest, DeactivatingTheGameObjectLeavesTheSceneAndTheUpdateList)
     EXPECT_EQ(scene.GetScene().GetNodeCount(), 0);
     shown.gameObject->Activate();
     EXPECT_TRUE(shown.renderer->IsInUpdateList());
+}
+
+// A handler of the invisibility message that takes the renderer away
+// (switching it off, deactivating its object, destroying it) is not told
+// again while it does: once per change of visibility, whether the renderer
+// left the view or was switched off while seen.
+TEST_F(RendererTest, ARendererTakenAwayByItsOwnInvisibilityMessageHearsItOnce)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(SceneFixture::Shown&)> takeAway;
+    } handlers[] = {
+        {"switched off", [](SceneFixture::Shown& shown) { shown.renderer->SetEnabled(false); }},
+        {"object deactivated", [](SceneFixture::Shown& shown) { shown.gameObject->Deactivate(); }},
+        {"destroyed", [](SceneFixture::Shown& shown) { DestroyComponentChecked(*shown.renderer); }},
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(Culler&, SceneFixture::Shown&)> hide;
+    } ways[] = {
+        {"leaving the view", [](Culler& viewer, SceneFixture::Shown&) { viewer.Flush(); }},
+        {"switched off while seen", [](Culler&, SceneFixture::Shown& shown) { shown.renderer->SetEnabled(false); }},
+    };
+    for (const auto& way : ways)
+    {
+        for (const auto& handler : handlers)
+        {
+            SCOPED_TRACE(std::string(handler.what) + ", " + way.what);
+            SceneFixture::Shown& shown = scene.Add("seen", {0.0f, 0.0f, 0.0f});
+            Renderer::UpdateAllSceneNodes();
+            CullEverything();
+            bool done = false;
+            shown.probe->onEvent = [&](const std::string& event)
+            {
+                if (event == "Invisible" && !done)
+                {
+                    done = true;
+                    handler.takeAway(shown);
+                }
+            };
+            way.hide(culler, shown);
+            EXPECT_EQ(scene.log, (EventLog{"seen Visible", "seen Invisible"}));
+            EXPECT_EQ(scene.GetScene().GetNodeCount(), 0);
+            CullEverything();
+            EXPECT_TRUE(visible.empty());
+            scene.log.clear();
+            scene.Destroy("seen");
+        }
+    }
 }
 
 TEST_F(RendererTest, ATransformChangeMovesTheNodeAtOnceAndMarksAHeldSlotStale)

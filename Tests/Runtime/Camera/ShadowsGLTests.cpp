@@ -84,7 +84,10 @@ void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
 #ifdef FRAGMENT
 uniform vec4 _ModelLightColor0;
 uniform sampler2DRect _ShadowMapTexture;
-void main() { gl_FragColor = _ModelLightColor0 * texture2DRect(_ShadowMapTexture, gl_FragCoord.xy).r; }
+uniform vec4 _ScreenShadowOrigin;
+void main() {
+  gl_FragColor = _ModelLightColor0 * texture2DRect(_ShadowMapTexture, gl_FragCoord.xy - _ScreenShadowOrigin.xy).r;
+}
 #endif
 " }
       SubProgram "opengl " { Keywords { "SHADOWS_NATIVE" "SHADOWS_PCF4" } "!!GLSL
@@ -377,6 +380,21 @@ TEST_F(ShadowsGLTest, DirectionalLightsUseOneMapInAnOrthographicCameraAndCascade
         wall->GetGameObject().Deactivate();
         card->GetGameObject().Deactivate();
     }
+}
+
+// The shadows gathered on the screen cover the camera's own rectangle: a
+// camera drawing into the window's upper right quarter shows the card's
+// shadow where its picture has it, half as large as the whole window's.
+TEST_F(ShadowsGLTest, ACameraInAQuarterOfTheWindowFindsItsCascadedShadowsThere)
+{
+    s_Quality.shadowCascades = 2;
+    camera->SetNormalizedViewportRect({0.5f, 0.5f, 0.5f, 0.5f});
+    BuildScene(Light::kDirectional, {2.0f, 0.0f, 0.0f});
+    RenderFrame();
+    constexpr int half = kWindowSize / 2;
+    EXPECT_LT(ReadPixel(half + kShadowProbeX / 2, half + kProbeY / 2).r, 40) << "in the card's shadow";
+    EXPECT_GT(ReadPixel(half + kLitProbeX / 2, half + kProbeY / 2).r, 150) << "beside it";
+    EXPECT_EQ(ReadPixel(kShadowProbeX / 2, kProbeY / 2).r, 0) << "the lower left quarter stays empty";
 }
 
 // Two cascades split the shadow distance d; the two split slots past them

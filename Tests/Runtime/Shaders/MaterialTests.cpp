@@ -232,12 +232,10 @@ TEST_F(MaterialTest, StaticsReachTheUsersRuntimeSheets)
     EXPECT_TRUE(first.GetUserNode().IsInList());
 }
 
-TEST_F(MaterialTest, PropertyBlocksRefuseRecordsThatDoNotFitAndOverrideTheRuntimeSheet)
+TEST_F(MaterialTest, PropertyBlocksRefuseRecordsThatDoNotFit)
 {
     MaterialPropertyBlock* block = MaterialPropertyBlock::Create();
     const FastPropertyName matrixName("_Matrix");
-    Matrix4x4f matrix = kIdentityMatrix4x4f;
-    matrix.Get(2, 3) = 1.0f;
     const struct
     {
         const char* what;
@@ -257,20 +255,66 @@ TEST_F(MaterialTest, PropertyBlocksRefuseRecordsThatDoNotFitAndOverrideTheRuntim
         else if (step.kind == 1)
             accepted = block->AddVector(m_Color, Vector4f{0, 0, 1, 1});
         else
-            accepted = block->AddMatrix(matrixName, matrix);
+            accepted = block->AddMatrix(matrixName, kIdentityMatrix4x4f);
         EXPECT_EQ(accepted, step.accepted);
         EXPECT_EQ(block->GetUsedSize(), step.used);
     }
+    block->AddRef();
+    block->Release();
+    block->Release();
+}
 
+// A block overrides the material for one draw: what it replaced comes back
+// after the draw, and a value the material lacked goes again, so the
+// material, and every renderer drawing with it, keeps its own values.
+TEST_F(MaterialTest, APropertyBlockOverridesTheMaterialUntilItIsRevertedAfterTheDraw)
+{
     Shader& shader = AddShader(kTintShaderText);
     Material& material = NewMaterial(&shader);
+    material.SetColor(m_Color, ColorRGBA{0, 1, 0, 1});
+    const FastPropertyName matrixName("_Matrix");
+    Matrix4x4f matrix = kIdentityMatrix4x4f;
+    matrix.Get(2, 3) = 1.0f;
+    MaterialPropertyBlock* block = MaterialPropertyBlock::Create();
+    block->AddFloat(m_Shine, 0.125f);
+    block->AddVector(m_Color, Vector4f{1, 0, 1, 1});
+    block->AddMatrix(matrixName, matrix);
+    // Set twice: the second wins the draw, the material's own comes back.
+    block->AddVector(m_Color, Vector4f{0, 0, 1, 1});
+
     block->ApplyTo(material);
     EXPECT_EQ(material.GetFloat(m_Shine), 0.125f);
     EXPECT_EQ(material.GetColor(m_Color), (Vector4f{0, 0, 1, 1}));
     EXPECT_EQ(material.GetMatrix(matrixName), matrix);
-    // Until the sheet is rebuilt.
-    material.BuildProperties();
+    RevertAppliedPropertyBlock();
     EXPECT_EQ(material.GetFloat(m_Shine), 0.5f);
+    EXPECT_EQ(material.GetColor(m_Color), (Vector4f{0, 1, 0, 1}));
+    EXPECT_FALSE(material.HasProperty(matrixName));
+    EXPECT_FALSE(material.GetProperties().HasProperty(FastPropertyName("_Matrix_0"))) << "its rows go with it";
+    RevertAppliedPropertyBlock();
+    EXPECT_EQ(material.GetColor(m_Color), (Vector4f{0, 1, 0, 1})) << "twice changes nothing";
+
+    // Applying another block puts the last one's values back first.
+    Material& other = NewMaterial(&shader);
+    block->ApplyTo(material);
+    block->ApplyTo(other);
+    EXPECT_EQ(material.GetFloat(m_Shine), 0.5f);
+    EXPECT_EQ(other.GetFloat(m_Shine), 0.125f);
+    RevertAppliedPropertyBlock();
+    EXPECT_EQ(other.GetFloat(m_Shine), 0.5f);
+
+    // A sheet rebuilt during the draw holds none of the block's values: the
+    // revert leaves it alone, also when it took the old sheet's address. A
+    // material destroyed meanwhile is skipped.
+    block->ApplyTo(material);
+    material.SetFloat(m_Shine, 0.75f);
+    material.BuildProperties();
+    RevertAppliedPropertyBlock();
+    EXPECT_EQ(material.GetFloat(m_Shine), 0.75f);
+    EXPECT_EQ(material.GetColor(m_Color), (Vector4f{0, 1, 0, 1}));
+    block->ApplyTo(other);
+    Destroy(other);
+    RevertAppliedPropertyBlock();
 
     // A record of an unknown kind ends the walk.
     block->Clear();
@@ -278,10 +322,8 @@ TEST_F(MaterialTest, PropertyBlocksRefuseRecordsThatDoNotFitAndOverrideTheRuntim
     EXPECT_TRUE(block->AddBytes(bogus, sizeof(bogus)));
     EXPECT_TRUE(block->AddFloat(m_Shine, 0.25f));
     block->ApplyTo(material);
-    EXPECT_EQ(material.GetFloat(m_Shine), 0.5f);
-
-    block->AddRef();
-    block->Release();
+    EXPECT_EQ(material.GetFloat(m_Shine), 0.75f);
+    RevertAppliedPropertyBlock();
     block->Release();
 }
 

@@ -38,3 +38,14 @@ public class NeverQuits : MonoBehaviour
         Check.Ok("first");
     }
 }
+
+public class MakesTheEngineComplain : MonoBehaviour
+{
+    void Start()
+    {
+        Check.Ok("first");
+        // Never lent out: the engine says so in the log.
+        RenderTexture.ReleaseTemporary(new RenderTexture(16, 16, 0));
+        Application.Quit();
+    }
+}
