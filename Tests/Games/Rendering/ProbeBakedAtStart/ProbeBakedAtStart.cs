@@ -39,10 +39,10 @@ public class ProbeBakedAtStart : MonoBehaviour
         Check.That("level-crate-in-start", rendered && IsRed(Middle(kFront)),
                    "rendered " + rendered + ", the front face shows " + Middle(kFront));
         Check.That("copy-in-start", IsBlue(Middle(kLeft)), "the left face shows " + Middle(kLeft));
-        StartCoroutine(Update());
+        StartCoroutine(RenderAgainAfterTheCrateMoves());
     }
 
-    new IEnumerator Update()
+    IEnumerator RenderAgainAfterTheCrateMoves()
     {
         yield return null;
         crate.transform.position = new Vector3(3, 0, 0);
