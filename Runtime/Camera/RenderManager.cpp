@@ -10,6 +10,7 @@
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
@@ -163,6 +164,16 @@ void RenderManager::RenderOffscreenCameras()
 void RenderManager::RenderCameras()
 {
     RenderCameraList(m_ScreenCameras);
+}
+
+void RenderManager::TargetWholeWindow()
+{
+    if (!IsGfxDevice())
+        return;
+    // Setting the window again sets no viewport: the camera's stays.
+    RenderTexture::SetActive(nullptr);
+    const RectInt viewport = GetScreenViewport();
+    GetGfxDevice().SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
 }
 
 void RenderManager::RenderCameraList(std::vector<InstanceID>& list)
