@@ -167,8 +167,12 @@ namespace KorvaEngine
                     view = new LayoutScrollView();
             }
             Rect content = view.content.rect;
-            scrollPosition = GUI.BeginScrollView(view.rect, scrollPosition,
-                                                 new Rect { width = content.width, height = content.height });
+            Vector2 shown = GUI.BeginScrollView(view.rect, scrollPosition,
+                                                new Rect { width = content.width, height = content.height });
+            // The layout event has no rectangles yet: clamped to them, every
+            // view would be back at its top once a frame.
+            if (!pass.layout)
+                scrollPosition = shown;
             pass.Push(view.content);
             pass.scrollDepths.Push(pass.Depth());
             return scrollPosition;

@@ -528,6 +528,43 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void ALayoutScrollViewStaysWhereTheWheelOrItsThumbLeftIt()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            Vector2 scroll = new Vector2();
+            GUIScript script = new GUIScript { instanceID = 9006 };
+            // Ten rows of 18 pixels, 4 apart, in a view 50 high: 166 pixels
+            // of scrolling, a bar 12 wide at the area's right edge.
+            script.onGUI = delegate
+            {
+                GUILayout.BeginArea(new Rect(0, 0, 200, 300));
+                scroll = GUILayout.BeginScrollView(scroll, GUILayout.Height(50));
+                for (int i = 0; i < 10; ++i)
+                    LayoutButton(pressed, "row " + i, GUILayout.Height(18));
+                GUILayout.EndScrollView();
+                GUILayout.EndArea();
+            };
+            // Each event runs after a layout event, which must leave the view
+            // where the event before it scrolled it.
+            script.Send(EventType.ScrollWheel, 10, 10, 0, 3);
+            Assert.AreEqual(60f, scroll.y, "three wheel steps");
+            script.Send(EventType.Repaint, 10, 10);
+            Assert.AreEqual(60f, scroll.y, "still scrolled after the next event");
+            // Row 3 spans 66 to 84 of the content, 6 to 24 of the view.
+            Assert.AreEqual("row 3", PressAt(script, pressed, 10, 10), "the row shown under the press");
+
+            // The thumb, 50 * 50 / 216 pixels long, travels the other 38.4
+            // of the bar: dragged 13 pixels down from the top it shows 56.
+            scroll = new Vector2();
+            script.Send(EventType.MouseDown, 194, 5);
+            script.Send(EventType.MouseDrag, 194, 18, 0, 13);
+            script.Send(EventType.MouseUp, 194, 18);
+            script.Send(EventType.Repaint, 10, 10);
+            Assert.IsTrue(Math.Abs(scroll.y - 56.2f) < 0.1f, "the drag left the view at " + scroll.y + ", not 56.2");
+        }
+
+        [Test]
         void LayoutGroupsPlaceTheirControlsByWhatTheLayoutEventMeasured()
         {
             GUIUtility.hotControl = 0;
