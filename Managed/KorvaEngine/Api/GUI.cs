@@ -710,7 +710,8 @@ namespace KorvaEngine
         }
 
         // A control that takes a press and its release: true when the
-        // release is inside it.
+        // release is inside it. A disabled one takes no press, and one
+        // disabled while held lets go without firing.
         static bool DoPressable(int id, Rect position, GUIContent content, GUIStyle style, bool on)
         {
             Event evt = Event.current;
@@ -720,7 +721,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (Hits(position, evt.mousePosition))
+                if (s_Enabled && Hits(position, evt.mousePosition))
                 {
                     GUIUtility.hotControl = id;
                     evt.Use();
@@ -728,7 +729,7 @@ namespace KorvaEngine
                 break;
             case EventType.MouseUp:
                 if (ReleaseHotControl(id, evt))
-                    return Hits(position, evt.mousePosition);
+                    return s_Enabled && Hits(position, evt.mousePosition);
                 break;
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl == id)
@@ -736,7 +737,7 @@ namespace KorvaEngine
                 break;
             case EventType.Repaint:
                 DefaultGUIStyles.current.MakeBackgrounds();
-                bool inside = Hits(position, evt.mousePosition);
+                bool inside = s_Enabled && Hits(position, evt.mousePosition);
                 style.Draw(position, content, inside, inside && GUIUtility.hotControl == id, on, false);
                 break;
             }

@@ -32,7 +32,8 @@ namespace KorvaEngine
 
         // A bar showing size of the range from start to end at value: the
         // thumb is dragged, a press beside it moves a size towards the press,
-        // and the value stays between start and end - size.
+        // and the value stays between start and end - size. A disabled bar
+        // does not move.
         static float Scrollbar(Rect position, float value, float size, float start, float end, bool horizontal,
                                GUIStyle barStyle, GUIStyle thumbStyle)
         {
@@ -57,7 +58,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (!Hits(screen, evt.mousePosition))
+                if (!s_Enabled || !Hits(screen, evt.mousePosition))
                     break;
                 if (Contains(thumb, evt.mousePosition))
                 {
@@ -73,7 +74,7 @@ namespace KorvaEngine
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl != id)
                     break;
-                if (travel > 0)
+                if (s_Enabled && travel > 0)
                     value = start + (mouse - s_ThumbGrab - trackStart) / travel * (last - start);
                 value = Math.Min(Math.Max(value, start), last);
                 evt.Use();
@@ -106,7 +107,8 @@ namespace KorvaEngine
                                    width = Math.Max(0, position.width - (vertical ? kScrollbarSize : 0)),
                                    height = Math.Max(0, position.height - (horizontal ? kScrollbarSize : 0)) };
             Event evt = Event.current;
-            if (evt != null && evt.type == EventType.ScrollWheel && Hits(ToScreen(clip), evt.mousePosition))
+            if (evt != null && evt.type == EventType.ScrollWheel && s_Enabled &&
+                Hits(ToScreen(clip), evt.mousePosition))
             {
                 scrollPosition.x += evt.delta.x * kWheelStep;
                 scrollPosition.y += evt.delta.y * kWheelStep;

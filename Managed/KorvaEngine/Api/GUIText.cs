@@ -247,7 +247,8 @@ namespace KorvaEngine
 
         // A press inside takes the keyboard, with the cursor at the end; keys
         // typed then edit the text (at most maxLength characters when that
-        // is not negative), which comes back changed.
+        // is not negative), which comes back changed. A disabled field takes
+        // neither presses nor keys, and Tab passes it by.
         static string DoTextField(Rect position, string text, int maxLength, bool multiline, GUIStyle style)
         {
             if (text == null)
@@ -257,7 +258,8 @@ namespace KorvaEngine
             if (evt == null)
                 return text;
             GUIUtility.SetHasKeyboardControl(true);
-            KeyboardFocusCycle.Visit(id);
+            if (s_Enabled)
+                KeyboardFocusCycle.Visit(id);
             if (s_NextControlName != null && s_NextControlName == s_FocusRequest)
             {
                 GUIUtility.keyboardControl = id;
@@ -271,7 +273,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (Hits(screen, evt.mousePosition))
+                if (s_Enabled && Hits(screen, evt.mousePosition))
                 {
                     GUIUtility.keyboardControl = id;
                     KeyboardFocusCycle.Stop();
@@ -285,7 +287,7 @@ namespace KorvaEngine
                 }
                 break;
             case EventType.KeyDown:
-                if (!focused)
+                if (!focused || !s_Enabled)
                     break;
                 // Tab moves the keyboard on; the character the key types
                 // after it is not text.
@@ -328,7 +330,8 @@ namespace KorvaEngine
                 }
                 else
                 {
-                    style.Draw(screen, GUIContent.Temp(text), Hits(screen, evt.mousePosition), false, false, false);
+                    style.Draw(screen, GUIContent.Temp(text), s_Enabled && Hits(screen, evt.mousePosition), false,
+                               false, false);
                 }
                 break;
             }

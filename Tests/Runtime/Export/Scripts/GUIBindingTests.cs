@@ -444,6 +444,70 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void DisabledControlsTakeNoPressesKeysOrWheel()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            bool enabled = true;
+            bool toggle = false;
+            string text = "ab";
+            Vector2 scroll = new Vector2();
+            GUIScript script = new GUIScript { instanceID = 9007 };
+            script.onGUI = delegate
+            {
+                GUI.enabled = enabled;
+                ButtonAt(pressed, new Rect(10, 10, 80, 20), "button");
+                toggle = GUI.Toggle(new Rect(10, 40, 80, 20), toggle, "toggle");
+                // In a window, whose fields hold the keyboard without the
+                // engine's dispatcher.
+                GUI.Window(9, new Rect(300, 300, 120, 60), delegate(int id)
+                {
+                    GUI.enabled = enabled;
+                    text = GUI.TextField(new Rect(10, 25, 100, 20), text);
+                }, "Name");
+                scroll = GUI.BeginScrollView(new Rect(100, 0, 100, 50), scroll, new Rect(0, 0, 80, 200));
+                GUI.EndScrollView();
+            };
+            // The field takes the keyboard while the GUI is enabled.
+            script.Send(EventType.Repaint, 0, 0);
+            script.Send(EventType.MouseDown, 320, 330);
+            script.Send(EventType.MouseUp, 320, 330);
+            script.Send(Key('c', KeyCode.None, EventModifiers.None));
+            Assert.AreEqual("abc", text, "typed while enabled");
+
+            enabled = false;
+            Assert.AreEqual(EventType.KeyDown, script.Send(Key('d', KeyCode.None, EventModifiers.None)),
+                            "a key for the disabled field that holds the keyboard");
+            Assert.AreEqual("abc", text, "the disabled field's text");
+            Assert.AreEqual("", PressAt(script, pressed, 15, 15), "a disabled button");
+            PressAt(script, pressed, 15, 45);
+            Assert.IsFalse(toggle, "a disabled toggle");
+            // The presses took the keyboard from the field; a press on it
+            // while disabled does not give it back.
+            PressAt(script, pressed, 320, 330);
+            enabled = true;
+            script.Send(Key('e', KeyCode.None, EventModifiers.None));
+            Assert.AreEqual("abc", text, "a key after a press on the disabled field");
+            enabled = false;
+            Assert.AreEqual(EventType.ScrollWheel, script.Send(EventType.ScrollWheel, 110, 10, 0, 3),
+                            "the wheel over a disabled view");
+            Assert.AreEqual(0f, scroll.y, "the disabled view's position");
+            script.Send(EventType.MouseDown, 195, 45);
+            script.Send(EventType.MouseUp, 195, 45);
+            Assert.AreEqual(0f, scroll.y, "a press on the disabled view's bar");
+
+            // A button disabled while held lets go without firing.
+            enabled = true;
+            script.Send(EventType.MouseDown, 15, 15);
+            enabled = false;
+            script.Send(EventType.MouseUp, 15, 15);
+            Assert.AreEqual("", string.Join(",", pressed.ToArray()), "the release on the button disabled under it");
+            Assert.AreEqual(0, GUIUtility.hotControl, "the button let go");
+            enabled = true;
+            Assert.AreEqual("button", PressAt(script, pressed, 15, 15), "enabled again");
+        }
+
+        [Test]
         void ATogglesValueFlipsOnAReleaseInsideItsPress()
         {
             GUIUtility.hotControl = 0;
