@@ -183,12 +183,15 @@ namespace KorvaEngine
             public LayoutGroup root = new LayoutGroup();
             public readonly List<LayoutGroup> areas = new List<LayoutGroup>();
             public bool placed = true;
+            // Where the controls outside any area go: a window's inside its
+            // padding; a script's over the whole screen when null.
+            public Rect? bounds;
 
             public void Place()
             {
                 placed = true;
                 root.Measure();
-                root.Arrange(new Rect { width = Screen.width, height = Screen.height });
+                root.Arrange(bounds.HasValue ? bounds.Value : new Rect { width = Screen.width, height = Screen.height });
                 foreach (LayoutGroup area in areas)
                 {
                     area.Measure();
@@ -340,7 +343,8 @@ namespace KorvaEngine
             BeginPass(cache, evt);
         }
 
-        internal static void BeginWindowPass(int ownerInstanceID, int windowID, Event evt)
+        // bounds: where the window's controls go, in its own positions.
+        internal static void BeginWindowPass(int ownerInstanceID, int windowID, Rect bounds, Event evt)
         {
             Dictionary<int, LayoutCache> windows;
             if (!s_WindowCaches.TryGetValue(ownerInstanceID, out windows))
@@ -354,6 +358,7 @@ namespace KorvaEngine
                 cache = new LayoutCache();
                 windows[windowID] = cache;
             }
+            cache.bounds = bounds;
             BeginPass(cache, evt);
         }
 

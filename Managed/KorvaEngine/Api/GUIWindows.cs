@@ -32,7 +32,8 @@ namespace KorvaEngine
             // for and grows to hold its contents.
             public bool layout;
             // A plain window whose function placed a control through
-            // GUILayout is laid out like a layout window from then on.
+            // GUILayout is laid out like a layout window from then on, its
+            // controls inside its padding, at the size its script gives.
             public bool usesLayout;
             public Vector2 asked;
             public int laidOutFrame = -1;
@@ -237,7 +238,7 @@ namespace KorvaEngine
                 GUIUtility.GetControlID(s_WindowHint ^ window.id);
             }
             ResetState();
-            GUILayout.BeginWindowPass(window.ownerInstanceID, window.id, evt);
+            GUILayout.BeginWindowPass(window.ownerInstanceID, window.id, InsidePadding(window), evt);
             KeyboardFocusCycle.Pass outerFields = KeyboardFocusCycle.BeginWindowPass();
             try
             {
@@ -247,6 +248,16 @@ namespace KorvaEngine
             {
                 KeyboardFocusCycle.EndWindowPass(outerFields);
             }
+        }
+
+        // The window's inside, where its title and frame do not reach, in
+        // the window's own positions.
+        static Rect InsidePadding(WindowRecord window)
+        {
+            RectOffset padding = window.style.padding;
+            return new Rect { x = padding.left, y = padding.top,
+                              width = Math.Max(0, window.rect.width - padding.left - padding.right),
+                              height = Math.Max(0, window.rect.height - padding.top - padding.bottom) };
         }
 
         static void DoWindow(WindowRecord window, Event evt)

@@ -818,6 +818,42 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void LayoutControlsInAPlainWindowLieInsideItsPaddingBelowTheTitle()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            Rect window = new Rect(400, 400, 200, 120);
+            GUIScript script = new GUIScript { instanceID = 9260 };
+            script.onGUI = delegate
+            {
+                window = GUI.Window(10, window, delegate(int id)
+                {
+                    LayoutButton(pressed, "A", GUILayout.Height(20));
+                    GUI.DragWindow(new Rect(0, 0, 10000, 20));
+                }, "Plain");
+            };
+            script.Send(EventType.Repaint, 0, 0);
+            script.Send(EventType.Repaint, 0, 0);
+            // The skin's window keeps 8 pixels at the sides and 22 at the
+            // top for the title: the button spans 408 to 592 and 422 to 442.
+            object[][] presses = {
+                new object[] { 410f, 425f, "A" }, new object[] { 590f, 440f, "A" }, new object[] { 405f, 425f, "" },
+                new object[] { 595f, 425f, "" },  new object[] { 450f, 445f, "" },
+            };
+            foreach (object[] press in presses)
+                Assert.AreEqual((string)press[2], PressAt(script, pressed, (float)press[0], (float)press[1]),
+                                "press at " + press[0] + ", " + press[1]);
+
+            // The title is free to drag the window by, and the button moves
+            // with it.
+            script.Send(EventType.MouseDown, 450, 405);
+            script.Send(EventType.MouseDrag, 480, 425, 30, 20);
+            script.Send(EventType.MouseUp, 480, 425);
+            Assert.AreEqual(new Rect(430, 420, 200, 120), window, "the window dragged by its title");
+            Assert.AreEqual("A", PressAt(script, pressed, 440, 445), "the button in the moved window");
+        }
+
+        [Test]
         void ALayoutWindowGrowsToHoldItsContents()
         {
             GUIUtility.hotControl = 0;
