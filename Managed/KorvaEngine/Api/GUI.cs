@@ -549,11 +549,23 @@ namespace KorvaEngine
             }
         }
 
-        // True when the exception only ended the pass early.
-        public static bool EndGUIFromException(Exception exception)
+        // The end of a pass whose OnGUI threw. The windows are drawn all the
+        // same when they go with this script (windowsFlag as in EndGUI): one
+        // script's exception must not hide every script's windows. True
+        // when the exception only ended the pass early.
+        public static bool EndGUIFromException(Exception exception, int windowsFlag)
         {
-            Event.current = null;
-            s_IDList = null;
+            Event evt = Event.current;
+            try
+            {
+                if (windowsFlag != 0 && evt != null && evt.type == EventType.Repaint)
+                    GUI.DrawWindows(evt);
+            }
+            finally
+            {
+                Event.current = null;
+                s_IDList = null;
+            }
             return exception is ExitGUIException;
         }
     }

@@ -128,7 +128,9 @@ namespace KorvaEngine
         }
 
         // Windows no script asked for since the last layout event go; input
-        // events reach the windows front first until one uses the event.
+        // events reach the windows front first until one uses the event. A
+        // window its script did not ask for in this event's layout (the
+        // script is gone, or stopped asking) takes no part in the event.
         public static void BeginWindows(Event evt, int skinMode, IDList idList)
         {
             if (evt == null)
@@ -158,6 +160,8 @@ namespace KorvaEngine
                 Array.Reverse(frontFirst);
                 foreach (WindowRecord window in frontFirst)
                 {
+                    if (!window.seen)
+                        continue;
                     RunWindow(window, evt);
                     if (evt.type == EventType.Used)
                         break;
@@ -170,11 +174,18 @@ namespace KorvaEngine
         {
         }
 
-        // Called once a pass, after the scripts under the windows drew.
+        // Called once a pass, after the scripts under the windows drew. The
+        // groups and clipping the script left open (it may have thrown
+        // inside one) do not reach the windows.
         internal static void DrawWindows(Event evt)
         {
+            ResetGroups();
+            SetClip(new Rect { width = Screen.width, height = Screen.height });
             foreach (WindowRecord window in s_Windows.ToArray())
-                RunWindow(window, evt);
+            {
+                if (window.seen)
+                    RunWindow(window, evt);
+            }
         }
 
         static WindowRecord FindWindow(int ownerInstanceID, int id)

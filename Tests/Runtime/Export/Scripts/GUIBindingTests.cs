@@ -316,9 +316,15 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(new Rect(15, 17, 100, 80), a, "the dragged window's rectangle");
 
             // A window the script no longer asks for is neither drawn nor
-            // given events.
+            // given events from the first event whose layout missed it.
             showB = false;
+            seen.Clear();
+            script.Send(EventType.MouseDown, 150, 110);
+            script.Send(EventType.MouseUp, 150, 110);
+            Assert.AreEqual("MouseDown 1,MouseUp 1", string.Join(",", seen.ToArray()), "a click where it was");
+            showB = true;
             script.Send(EventType.Repaint, 0, 0);
+            showB = false;
             seen.Clear();
             script.Send(EventType.Repaint, 0, 0);
             Assert.AreEqual("Repaint 1", string.Join(",", seen.ToArray()), "only the window still asked for");

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Runtime/Mono/MonoBehaviour/ScriptLevel.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 #include "Tests/Support/WebRequest/FakeWebRequest.h"
@@ -462,6 +463,21 @@ const Scenario kScenarios[] = {
      "receiver TakesClicks.Start TakesClicks.OnGUI(MouseDown,5,1) used TakesClicks.OnGUI(Repaint,0,0) unused "
      "LeavesGUIEarly.OnGUI unused ThrowingGUI.OnGUI unused AnswersGUI.OnGUI(MouseDown) used no receiver",
      "InvalidOperationException: gui failed", "ExitGUIException"},
+    {"WindowsDrawnAfterAThrowingGUI",
+     [](ScriptLevel& level)
+     {
+         // The lower id goes last in a repaint, with the windows.
+         level.Load("ThrowingGUI");
+         level.Load("ShowsWindow");
+         ScopedRecordingDevice device;
+         GUIEvent repaint;
+         repaint.type = GUIEvent::kRepaint;
+         GetGUIEventDispatcher().DispatchEvent(repaint, false);
+     },
+     // The script throws in the layout pass and in the repaint, after which
+     // the windows are drawn all the same; the exception is logged as any
+     // other.
+     "ThrowingGUI.OnGUI ThrowingGUI.OnGUI ShowsWindow.Window(Repaint)", "InvalidOperationException: gui failed"},
     {"GUIButton",
      [](ScriptLevel& level)
      {
