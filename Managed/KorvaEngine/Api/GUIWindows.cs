@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.ExceptionServices;
 
 // Windows of the immediate-mode GUI. A script's GUI.Window call in the
 // layout event registers the window; the engine's window pass then gives
@@ -158,16 +159,35 @@ namespace KorvaEngine
             default:
                 WindowRecord[] frontFirst = s_Windows.ToArray();
                 Array.Reverse(frontFirst);
-                foreach (WindowRecord window in frontFirst)
-                {
-                    if (!window.seen)
-                        continue;
-                    RunWindow(window, evt);
-                    if (evt.type == EventType.Used)
-                        break;
-                }
+                RunWindows(frontFirst, evt);
                 break;
             }
+        }
+
+        // The windows that take part in the event, in the order given, until
+        // one uses it. A window whose function throws keeps no other window
+        // from its turn: the first exception goes on once all have run.
+        static void RunWindows(WindowRecord[] windows, Event evt)
+        {
+            Exception failure = null;
+            foreach (WindowRecord window in windows)
+            {
+                if (!window.seen)
+                    continue;
+                try
+                {
+                    RunWindow(window, evt);
+                }
+                catch (Exception exception)
+                {
+                    if (failure == null)
+                        failure = exception;
+                }
+                if (evt.type == EventType.Used)
+                    break;
+            }
+            if (failure != null)
+                ExceptionDispatchInfo.Capture(failure).Throw();
         }
 
         public static void EndWindows()
@@ -181,11 +201,7 @@ namespace KorvaEngine
         {
             ResetGroups();
             SetClip(new Rect { width = Screen.width, height = Screen.height });
-            foreach (WindowRecord window in s_Windows.ToArray())
-            {
-                if (window.seen)
-                    RunWindow(window, evt);
-            }
+            RunWindows(s_Windows.ToArray(), evt);
         }
 
         static WindowRecord FindWindow(int ownerInstanceID, int id)

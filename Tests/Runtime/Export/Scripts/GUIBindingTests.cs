@@ -331,6 +331,40 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void AWindowThatThrowsKeepsNoOtherWindowFromItsTurn()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> seen = new List<string>();
+            GUIScript script = new GUIScript { instanceID = 9008 };
+            script.onGUI = delegate
+            {
+                GUI.Window(11, new Rect(10, 10, 100, 80), delegate(int id)
+                {
+                    seen.Add(Event.current.type + " 11");
+                    throw new InvalidOperationException("window failed");
+                }, "Back");
+                GUI.Window(12, new Rect(300, 10, 100, 80),
+                           delegate(int id) { seen.Add(Event.current.type + " 12"); }, "Front");
+            };
+            Assert.Throws<InvalidOperationException>(() => script.Send(EventType.Repaint, 0, 0), "window failed",
+                                                     "the first frame");
+            // Event, where: each window has its turn, and the exception
+            // still comes out.
+            object[][] steps = {
+                new object[] { EventType.Repaint, 0f, 0f, "Repaint 11,Repaint 12" },
+                new object[] { EventType.MouseDown, 500f, 500f, "MouseDown 12,MouseDown 11" },
+            };
+            foreach (object[] step in steps)
+            {
+                seen.Clear();
+                EventType type = (EventType)step[0];
+                Assert.Throws<InvalidOperationException>(() => script.Send(type, (float)step[1], (float)step[2]),
+                                                         "window failed", type + " throws");
+                Assert.AreEqual((string)step[3], string.Join(",", seen.ToArray()), type + " seen");
+            }
+        }
+
+        [Test]
         void APressOnAControlOfABackWindowBringsTheWindowToTheFront()
         {
             GUIUtility.hotControl = 0;
