@@ -295,20 +295,11 @@ namespace KorvaEngine
         }
     }
 
-    // The styles of every GUI: the game skin's, in the order it stores them.
-    public partial class GUISkin
-    {
-        public Font font;
-        public GUIStyle box, button, toggle, label, textField, textArea, window;
-        public GUIStyle horizontalScrollbar, horizontalScrollbarThumb, verticalScrollbar, verticalScrollbarThumb;
-        public GUIStyle scrollView;
-    }
-
     // The styles of the built-in controls: the built-in game skin's, or,
     // where the data folder carries none, styles built in code whose
     // background textures are made for the first repaint (passes that only
     // take input need none) and again when a level load took them.
-    internal sealed class DefaultGUIStyles
+    internal sealed partial class DefaultGUIStyles
     {
         public GUIStyle label;
         public GUIStyle box;
@@ -321,6 +312,7 @@ namespace KorvaEngine
         public GUIStyle scrollView;
 
         static DefaultGUIStyles s_Default;
+        static GUISkin s_BuiltinSkin;
         bool m_FromSkin;
         Texture2D m_BoxTexture, m_ButtonTexture, m_HoverTexture, m_ActiveTexture, m_FieldTexture, m_WindowTexture;
         Texture2D m_BarTexture, m_ThumbTexture, m_ToggleTexture, m_ToggleOnTexture;
@@ -330,11 +322,28 @@ namespace KorvaEngine
             get
             {
                 if (s_Default == null)
-                    s_Default = FromSkin(GUIUtility.Internal_LoadSkin(false) as GUISkin);
-                if (s_Default == null)
-                    s_Default = MakeDefault();
+                    Load();
                 return s_Default;
             }
+        }
+
+        // The built-in game skin; null where the data folder carries none.
+        internal static GUISkin builtinSkin
+        {
+            get
+            {
+                if (s_Default == null)
+                    Load();
+                return s_BuiltinSkin;
+            }
+        }
+
+        static void Load()
+        {
+            s_BuiltinSkin = GUIUtility.Internal_LoadSkin(false) as GUISkin;
+            s_Default = FromSkin(s_BuiltinSkin);
+            if (s_Default == null)
+                s_Default = MakeDefault();
         }
 
         // Null when the skin is missing or lacks a style.
@@ -585,8 +594,6 @@ namespace KorvaEngine
         static readonly int s_ButtonHint = "Button".GetHashCode();
         static readonly int s_ToggleHint = "Toggle".GetHashCode();
 
-        static DefaultGUIStyles skin { get { return DefaultGUIStyles.current; } }
-
         // The tint of everything drawn, of backgrounds and of texts and images.
         public static Color color
         {
@@ -638,6 +645,7 @@ namespace KorvaEngine
             Color white = new Color { r = 1, g = 1, b = 1, a = 1 };
             s_Color = s_BackgroundColor = s_ContentColor = white;
             s_Enabled = true;
+            ResetSkin();
             if (!s_EngineStateReset)
             {
                 Internal_UpdateColors(white, white, white);
@@ -655,7 +663,7 @@ namespace KorvaEngine
 
         public static void Label(Rect position, string text)
         {
-            Label(position, GUIContent.Temp(text), skin.label);
+            Label(position, GUIContent.Temp(text), styles.label);
         }
 
         public static void Label(Rect position, GUIContent content, GUIStyle style)
@@ -675,7 +683,7 @@ namespace KorvaEngine
 
         public static void Box(Rect position, string text)
         {
-            Box(position, GUIContent.Temp(text), skin.box);
+            Box(position, GUIContent.Temp(text), styles.box);
         }
 
         public static void Box(Rect position, GUIContent content, GUIStyle style)
@@ -685,7 +693,7 @@ namespace KorvaEngine
 
         public static bool Button(Rect position, string text)
         {
-            return Button(position, GUIContent.Temp(text), skin.button);
+            return Button(position, GUIContent.Temp(text), styles.button);
         }
 
         // True once, when a press inside the button is released inside it.
@@ -696,7 +704,7 @@ namespace KorvaEngine
 
         public static bool Toggle(Rect position, bool value, string text)
         {
-            return Toggle(position, value, GUIContent.Temp(text), skin.toggle);
+            return Toggle(position, value, GUIContent.Temp(text), styles.toggle);
         }
 
         // The value flips when a press inside the toggle is released inside

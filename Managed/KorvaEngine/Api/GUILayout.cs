@@ -30,7 +30,7 @@ namespace KorvaEngine
             return new GUILayoutOption(false, height);
         }
 
-        static DefaultGUIStyles skin { get { return DefaultGUIStyles.current; } }
+        static DefaultGUIStyles styles { get { return GUI.styles; } }
 
         // The rectangle of the next control, whose natural size is given;
         // one that stretches shares the room its group has to spare.
@@ -55,25 +55,25 @@ namespace KorvaEngine
         public static void Label(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            GUI.Label(Place(content, skin.label, false, options), content, skin.label);
+            GUI.Label(Place(content, styles.label, false, options), content, styles.label);
         }
 
         public static void Box(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            GUI.Box(Place(content, skin.box, true, options), content, skin.box);
+            GUI.Box(Place(content, styles.box, true, options), content, styles.box);
         }
 
         public static bool Button(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            return GUI.Button(Place(content, skin.button, true, options), content, skin.button);
+            return GUI.Button(Place(content, styles.button, true, options), content, styles.button);
         }
 
         public static bool Toggle(bool value, string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            return GUI.Toggle(Place(content, skin.toggle, false, options), value, content, skin.toggle);
+            return GUI.Toggle(Place(content, styles.toggle, false, options), value, content, styles.toggle);
         }
 
         public static string TextField(string text, params GUILayoutOption[] options)
@@ -84,14 +84,14 @@ namespace KorvaEngine
         public static string TextField(string text, int maxLength, params GUILayoutOption[] options)
         {
             // Sized for a line even while it is empty.
-            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), skin.textField, true, options);
-            return GUI.TextField(rect, text, maxLength, skin.textField);
+            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), styles.textField, true, options);
+            return GUI.TextField(rect, text, maxLength, styles.textField);
         }
 
         public static string TextArea(string text, params GUILayoutOption[] options)
         {
-            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), skin.textArea, true, options);
-            return GUI.TextArea(rect, text, -1, skin.textArea);
+            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), styles.textArea, true, options);
+            return GUI.TextArea(rect, text, -1, styles.textArea);
         }
 
         // Empty room of that many pixels along the group.
@@ -188,7 +188,7 @@ namespace KorvaEngine
         // it grows to hold them.
         public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text)
         {
-            GUIStyle style = skin.window;
+            GUIStyle style = styles.window;
             GUI.WindowFunction layoutFunc = delegate(int windowID)
             {
                 RectOffset padding = style.padding;

@@ -19,15 +19,15 @@ namespace KorvaEngine
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue,
                                               float bottomValue)
         {
-            return Scrollbar(position, value, size, topValue, bottomValue, false, skin.verticalScrollbar,
-                             skin.verticalScrollbarThumb);
+            return Scrollbar(position, value, size, topValue, bottomValue, false, styles.verticalScrollbar,
+                             styles.verticalScrollbarThumb);
         }
 
         public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue,
                                                 float rightValue)
         {
-            return Scrollbar(position, value, size, leftValue, rightValue, true, skin.horizontalScrollbar,
-                             skin.horizontalScrollbarThumb);
+            return Scrollbar(position, value, size, leftValue, rightValue, true, styles.horizontalScrollbar,
+                             styles.horizontalScrollbarThumb);
         }
 
         // A bar showing size of the range from start to end at value: the

@@ -222,12 +222,12 @@ namespace KorvaEngine
 
         public static string TextField(Rect position, string text)
         {
-            return DoTextField(position, text, -1, false, skin.textField);
+            return DoTextField(position, text, -1, false, styles.textField);
         }
 
         public static string TextField(Rect position, string text, int maxLength)
         {
-            return DoTextField(position, text, maxLength, false, skin.textField);
+            return DoTextField(position, text, maxLength, false, styles.textField);
         }
 
         public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
@@ -237,7 +237,7 @@ namespace KorvaEngine
 
         public static string TextArea(Rect position, string text)
         {
-            return DoTextField(position, text, -1, true, skin.textArea);
+            return DoTextField(position, text, -1, true, styles.textArea);
         }
 
         public static string TextArea(Rect position, string text, int maxLength, GUIStyle style)

@@ -27,6 +27,9 @@ namespace KorvaEngine
             public WindowFunction func;
             public GUIContent title;
             public GUIStyle style;
+            // The skin the window's controls take: the one of its call.
+            public GUISkin skin;
+            public DefaultGUIStyles skinStyles;
             public bool seen;
             public Rect dragArea;
             // A layout window's size is at least the one its script asked
@@ -54,7 +57,7 @@ namespace KorvaEngine
 
         public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
         {
-            return Window(id, clientRect, func, GUIContent.Temp(text), skin.window);
+            return Window(id, clientRect, func, GUIContent.Temp(text), styles.window);
         }
 
         // A framed window with a title bar: the function draws its contents
@@ -90,7 +93,9 @@ namespace KorvaEngine
                 window.layout = layout;
                 window.func = func;
                 window.title = title != null ? new GUIContent(title.text, title.image) : new GUIContent();
-                window.style = style != null ? style : skin.window;
+                window.style = style != null ? style : styles.window;
+                window.skin = s_Skin;
+                window.skinStyles = s_SkinStyles;
                 window.idList = GUIUtility.s_IDList;
                 window.seen = true;
             }
@@ -265,6 +270,8 @@ namespace KorvaEngine
                 GUIUtility.GetControlID(s_WindowHint ^ window.id);
             }
             ResetState();
+            s_Skin = window.skin;
+            s_SkinStyles = window.skinStyles;
             GUILayout.BeginWindowPass(window.ownerInstanceID, window.id, InsidePadding(window), evt);
             KeyboardFocusCycle.Pass outerFields = KeyboardFocusCycle.BeginWindowPass();
             try
