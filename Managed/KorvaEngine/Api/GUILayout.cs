@@ -184,29 +184,24 @@ namespace KorvaEngine
             GUI.EndGroup();
         }
 
-        // A window whose function places its controls below the title bar;
-        // it grows to hold them.
+        // A window whose function places its controls inside its padding,
+        // below the title bar, as a plain window's; it grows to hold them.
+        // Positions given to GUI controls in it are the window's own, as in
+        // a plain window.
         public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text)
         {
             GUIStyle style = styles.window;
             GUI.WindowFunction layoutFunc = delegate(int windowID)
             {
-                RectOffset padding = style.padding;
-                Rect window = GUI.RunningWindowRect();
                 LayoutPass pass = CurrentPass();
-                BeginArea(new Rect { x = padding.left, y = padding.top,
-                                     width = window.width - padding.left - padding.right,
-                                     height = window.height - padding.top - padding.bottom });
-                LayoutGroup area = pass.Top();
                 func(windowID);
-                EndArea();
                 if (!pass.layout)
                     return;
-                area.Measure();
-                window = GUI.GrowRunningWindow(area.minWidth + padding.left + padding.right,
-                                               area.minHeight + padding.top + padding.bottom);
-                area.rect = new Rect { width = window.width - padding.left - padding.right,
-                                       height = window.height - padding.top - padding.bottom };
+                RectOffset padding = style.padding;
+                LayoutGroup root = pass.cache.root;
+                root.Measure();
+                GUI.GrowRunningWindow(root.minWidth + padding.left + padding.right,
+                                      root.minHeight + padding.top + padding.bottom);
             };
             return GUI.Window(id, screenRect, func != null ? layoutFunc : null, GUIContent.Temp(text), style, true);
         }

@@ -109,20 +109,14 @@ namespace KorvaEngine
                 s_RunningWindow.usesLayout = true;
         }
 
-        internal static Rect RunningWindowRect()
-        {
-            return s_RunningWindow != null ? s_RunningWindow.rect : new Rect();
-        }
-
         // A layout window takes the size its contents need, never less than
         // its script asked for.
-        internal static Rect GrowRunningWindow(float width, float height)
+        internal static void GrowRunningWindow(float width, float height)
         {
             if (s_RunningWindow == null)
-                return new Rect();
+                return;
             s_RunningWindow.rect.width = Math.Max(s_RunningWindow.asked.x, width);
             s_RunningWindow.rect.height = Math.Max(s_RunningWindow.asked.y, height);
-            return s_RunningWindow.rect;
         }
 
         // Inside a window's function: a press in the area (in the window's

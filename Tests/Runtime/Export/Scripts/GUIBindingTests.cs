@@ -858,39 +858,49 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
-        void LayoutControlsInAPlainWindowLieInsideItsPaddingBelowTheTitle()
+        void LayoutControlsInAWindowLieInsideItsPaddingAndGUIControlsTakeItsPositions()
         {
             GUIUtility.hotControl = 0;
             List<string> pressed = new List<string>();
-            Rect window = new Rect(400, 400, 200, 120);
-            GUIScript script = new GUIScript { instanceID = 9260 };
-            script.onGUI = delegate
+            foreach (bool layoutWindow in new bool[] { false, true })
             {
-                window = GUI.Window(10, window, delegate(int id)
+                Rect window = new Rect(400, 400, 200, 120);
+                GUIScript script = new GUIScript { instanceID = layoutWindow ? 9261 : 9260 };
+                GUI.WindowFunction contents = delegate(int id)
                 {
                     LayoutButton(pressed, "A", GUILayout.Height(20));
+                    ButtonAt(pressed, new Rect(150, 90, 40, 20), "B");
                     GUI.DragWindow(new Rect(0, 0, 10000, 20));
-                }, "Plain");
-            };
-            script.Send(EventType.Repaint, 0, 0);
-            script.Send(EventType.Repaint, 0, 0);
-            // The skin's window keeps 8 pixels at the sides and 22 at the
-            // top for the title: the button spans 408 to 592 and 422 to 442.
-            object[][] presses = {
-                new object[] { 410f, 425f, "A" }, new object[] { 590f, 440f, "A" }, new object[] { 405f, 425f, "" },
-                new object[] { 595f, 425f, "" },  new object[] { 450f, 445f, "" },
-            };
-            foreach (object[] press in presses)
-                Assert.AreEqual((string)press[2], PressAt(script, pressed, (float)press[0], (float)press[1]),
-                                "press at " + press[0] + ", " + press[1]);
+                };
+                script.onGUI = delegate
+                {
+                    window = layoutWindow ? GUILayout.Window(10, window, contents, "Layout")
+                                          : GUI.Window(10, window, contents, "Plain");
+                };
+                script.Send(EventType.Repaint, 0, 0);
+                script.Send(EventType.Repaint, 0, 0);
+                // The skin's window keeps 8 pixels at the sides and 22 at the
+                // top for the title: A spans 408 to 592 and 422 to 442; B lies
+                // at 550 to 590 and 490 to 510 in either window.
+                object[][] presses = {
+                    new object[] { 410f, 425f, "A" }, new object[] { 590f, 440f, "A" }, new object[] { 405f, 425f, "" },
+                    new object[] { 595f, 425f, "" },  new object[] { 450f, 445f, "" },  new object[] { 555f, 495f, "B" },
+                    new object[] { 555f, 515f, "" },
+                };
+                foreach (object[] press in presses)
+                    Assert.AreEqual((string)press[2], PressAt(script, pressed, (float)press[0], (float)press[1]),
+                                    (layoutWindow ? "layout" : "plain") + " window, press at " + press[0] + ", " +
+                                        press[1]);
 
-            // The title is free to drag the window by, and the button moves
-            // with it.
-            script.Send(EventType.MouseDown, 450, 405);
-            script.Send(EventType.MouseDrag, 480, 425, 30, 20);
-            script.Send(EventType.MouseUp, 480, 425);
-            Assert.AreEqual(new Rect(430, 420, 200, 120), window, "the window dragged by its title");
-            Assert.AreEqual("A", PressAt(script, pressed, 440, 445), "the button in the moved window");
+                // The title is free to drag the window by, and the buttons
+                // move with it.
+                script.Send(EventType.MouseDown, 450, 405);
+                script.Send(EventType.MouseDrag, 480, 425, 30, 20);
+                script.Send(EventType.MouseUp, 480, 425);
+                Assert.AreEqual(new Rect(430, 420, 200, 120), window, "the window dragged by its title");
+                Assert.AreEqual("A", PressAt(script, pressed, 440, 445), "A in the moved window");
+                Assert.AreEqual("B", PressAt(script, pressed, 585, 515), "B in the moved window");
+            }
         }
 
         [Test]
