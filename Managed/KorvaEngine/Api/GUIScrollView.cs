@@ -19,25 +19,26 @@ namespace KorvaEngine
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue,
                                               float bottomValue)
         {
-            return Scrollbar(position, value, size, topValue, bottomValue, false, styles.verticalScrollbar,
-                             styles.verticalScrollbarThumb);
+            return Scrollbar(GUIUtility.GetControlID(s_ScrollbarHint), position, value, size, topValue, bottomValue,
+                             false);
         }
 
         public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue,
                                                 float rightValue)
         {
-            return Scrollbar(position, value, size, leftValue, rightValue, true, styles.horizontalScrollbar,
-                             styles.horizontalScrollbarThumb);
+            return Scrollbar(GUIUtility.GetControlID(s_ScrollbarHint), position, value, size, leftValue, rightValue,
+                             true);
         }
 
         // A bar showing size of the range from start to end at value: the
         // thumb is dragged, a press beside it moves a size towards the press,
         // and the value stays between start and end - size. A disabled bar
         // does not move.
-        static float Scrollbar(Rect position, float value, float size, float start, float end, bool horizontal,
-                               GUIStyle barStyle, GUIStyle thumbStyle)
+        static float Scrollbar(int id, Rect position, float value, float size, float start, float end,
+                               bool horizontal)
         {
-            int id = GUIUtility.GetControlID(s_ScrollbarHint);
+            GUIStyle barStyle = horizontal ? styles.horizontalScrollbar : styles.verticalScrollbar;
+            GUIStyle thumbStyle = horizontal ? styles.horizontalScrollbarThumb : styles.verticalScrollbarThumb;
             float last = Math.Max(start, end - size);
             value = Math.Min(Math.Max(value, start), last);
             Event evt = Event.current;
@@ -98,6 +99,11 @@ namespace KorvaEngine
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
         {
             int id = GUIUtility.GetControlID(s_ScrollViewHint);
+            // The bars' ids are taken whether they show or not: a view whose
+            // bars show only once the layout event has measured it must not
+            // give the controls after it other ids in the other events.
+            int verticalBarID = GUIUtility.GetControlID(s_ScrollbarHint);
+            int horizontalBarID = GUIUtility.GetControlID(s_ScrollbarHint);
             bool vertical = viewRect.height > position.height;
             bool horizontal = viewRect.width > position.width;
             // A bar takes room from the other direction.
@@ -117,13 +123,15 @@ namespace KorvaEngine
             scrollPosition.x = Math.Min(Math.Max(scrollPosition.x, 0), Math.Max(0, viewRect.width - clip.width));
             scrollPosition.y = Math.Min(Math.Max(scrollPosition.y, 0), Math.Max(0, viewRect.height - clip.height));
             if (vertical)
-                scrollPosition.y = VerticalScrollbar(
+                scrollPosition.y = Scrollbar(
+                    verticalBarID,
                     new Rect { x = clip.x + clip.width, y = clip.y, width = kScrollbarSize, height = clip.height },
-                    scrollPosition.y, clip.height, 0, viewRect.height);
+                    scrollPosition.y, clip.height, 0, viewRect.height, false);
             if (horizontal)
-                scrollPosition.x = HorizontalScrollbar(
+                scrollPosition.x = Scrollbar(
+                    horizontalBarID,
                     new Rect { x = clip.x, y = clip.y + clip.height, width = clip.width, height = kScrollbarSize },
-                    scrollPosition.x, clip.width, 0, viewRect.width);
+                    scrollPosition.x, clip.width, 0, viewRect.width, true);
             Rect screen = ToScreen(clip);
             BeginClip(screen, new Vector2(screen.x - scrollPosition.x - viewRect.x,
                                           screen.y - scrollPosition.y - viewRect.y));

@@ -615,6 +615,44 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(10 * 18 + 9 * 4 - 50f, layoutScroll.y, "clamped at the measured content's end");
         }
 
+        [Test]
+        void AControlAfterAScrollViewHasTheSameIdInEveryEvent()
+        {
+            // Views whose bars show only once measured, or show in every
+            // event, and the ids the control after them had in the layout
+            // event and in the repaint.
+            Action[] views = {
+                delegate
+                {
+                    GUILayout.BeginScrollView(new Vector2(), GUILayout.Height(50));
+                    for (int i = 0; i < 10; ++i)
+                        GUILayout.Label("row " + i, GUILayout.Height(18));
+                    GUILayout.EndScrollView();
+                },
+                delegate
+                {
+                    GUI.BeginScrollView(new Rect(0, 0, 100, 50), new Vector2(), new Rect(0, 0, 200, 200));
+                    GUI.EndScrollView();
+                },
+            };
+            for (int v = 0; v < views.Length; ++v)
+            {
+                Action view = views[v];
+                Dictionary<EventType, int> ids = new Dictionary<EventType, int>();
+                GUIScript script = new GUIScript { instanceID = 9270 + v };
+                script.onGUI = delegate
+                {
+                    GUILayout.BeginArea(new Rect(0, 0, 200, 300));
+                    view();
+                    GUILayout.EndArea();
+                    ids[Event.current.type] = GUIUtility.GetControlID(77);
+                };
+                script.Send(EventType.Repaint, 0, 0);
+                script.Send(EventType.Repaint, 0, 0);
+                Assert.AreEqual(ids[EventType.Layout], ids[EventType.Repaint], "view " + v);
+            }
+        }
+
         // A script of layout buttons named by their text; a press and
         // release at a point tells which button, if any, took it.
         static string PressAt(GUIScript script, List<string> pressed, float x, float y)
