@@ -285,6 +285,15 @@ namespace KorvaEngine
             return Internal_CalcHeight(m_Ptr, content.text, content.image, width);
         }
 
+        // The narrowest and widest the content can be drawn: a word-wrapped
+        // style's narrowest is its longest word's (at most 32 pixels), with
+        // the padding.
+        public void CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth)
+        {
+            Apply();
+            Internal_CalcMinMaxWidth(m_Ptr, content.text, content.image, out minWidth, out maxWidth);
+        }
+
         public float lineHeight
         {
             get

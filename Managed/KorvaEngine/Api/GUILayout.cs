@@ -47,9 +47,22 @@ namespace KorvaEngine
             return pass.Next().rect;
         }
 
+        // A word-wrapped style's control is as narrow as its longest word
+        // allows, stretches, and is as high as its text needs at the width
+        // it is given.
         static Rect Place(GUIContent content, GUIStyle style, bool stretchWidth, GUILayoutOption[] options)
         {
-            return Place(style.CalcSize(content), stretchWidth, options);
+            if (!style.wordWrap)
+                return Place(style.CalcSize(content), stretchWidth, options);
+            LayoutPass pass = CurrentPass();
+            if (!pass.layout)
+                return pass.Next().rect;
+            float minWidth, maxWidth;
+            style.CalcMinMaxWidth(content, out minWidth, out maxWidth);
+            LayoutEntry entry = new LayoutEntry { wrapStyle = style, wrapText = content.text };
+            entry.SetNatural(new Vector2(minWidth, style.CalcSize(content).y), true, options);
+            pass.Add(entry);
+            return new Rect();
         }
 
         public static void Label(string text, params GUILayoutOption[] options)
@@ -200,8 +213,9 @@ namespace KorvaEngine
                 RectOffset padding = style.padding;
                 LayoutGroup root = pass.cache.root;
                 root.Measure();
-                GUI.GrowRunningWindow(root.minWidth + padding.left + padding.right,
-                                      root.minHeight + padding.top + padding.bottom);
+                Rect window = GUI.GrowRunningWindow(root.minWidth + padding.left + padding.right, 0);
+                root.FitHeight(window.width - padding.left - padding.right);
+                GUI.GrowRunningWindow(window.width, root.minHeight + padding.top + padding.bottom);
             };
             return GUI.Window(id, screenRect, func != null ? layoutFunc : null, GUIContent.Temp(text), style, true);
         }

@@ -111,12 +111,13 @@ namespace KorvaEngine
 
         // A layout window takes the size its contents need, never less than
         // its script asked for.
-        internal static void GrowRunningWindow(float width, float height)
+        internal static Rect GrowRunningWindow(float width, float height)
         {
             if (s_RunningWindow == null)
-                return;
+                return new Rect();
             s_RunningWindow.rect.width = Math.Max(s_RunningWindow.asked.x, width);
             s_RunningWindow.rect.height = Math.Max(s_RunningWindow.asked.y, height);
+            return s_RunningWindow.rect;
         }
 
         // Inside a window's function: a press in the area (in the window's
