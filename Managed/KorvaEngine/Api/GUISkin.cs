@@ -65,14 +65,13 @@ namespace KorvaEngine
             return fromSkin != null ? style == fromSkin : current.Holds(style);
         }
 
+        // Asked for each style at each GUI.skin, so it makes no list.
         bool Holds(GUIStyle style)
         {
-            foreach (GUIStyle own in All())
-            {
-                if (own == style)
-                    return true;
-            }
-            return false;
+            return style == label || style == box || style == button || style == toggle || style == textField ||
+                   style == textArea || style == window || style == horizontalScrollbar ||
+                   style == horizontalScrollbarThumb || style == verticalScrollbar || style == verticalScrollbarThumb ||
+                   style == scrollView;
         }
 
         GUIStyle[] All()
