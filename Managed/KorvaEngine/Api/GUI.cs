@@ -98,8 +98,22 @@ namespace KorvaEngine
             set { m_Type = (int)value; }
         }
 
-        // Pixels from the left and top edges of the window.
-        public Vector2 mousePosition { get { return m_MousePosition; } }
+        // Where the mouse is in the positions of the group, window or scroll
+        // view the GUI is in while this is the event being handled (pixels
+        // from their corner), else pixels from the window's top-left corner.
+        public Vector2 mousePosition
+        {
+            get
+            {
+                if (this != current)
+                    return m_MousePosition;
+                Vector2 origin = GUI.groupOrigin;
+                return new Vector2(m_MousePosition.x - origin.x, m_MousePosition.y - origin.y);
+            }
+        }
+
+        // Pixels from the window's top-left corner, wherever the GUI is.
+        internal Vector2 screenMousePosition { get { return m_MousePosition; } }
         public Vector2 delta { get { return m_Delta; } }
         public int button { get { return m_Button; } }
         public int clickCount { get { return m_ClickCount; } }
@@ -750,7 +764,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (s_Enabled && Hits(position, evt.mousePosition))
+                if (s_Enabled && Hits(position, evt.screenMousePosition))
                 {
                     GUIUtility.hotControl = id;
                     evt.Use();
@@ -758,7 +772,7 @@ namespace KorvaEngine
                 break;
             case EventType.MouseUp:
                 if (ReleaseHotControl(id, evt))
-                    return s_Enabled && Hits(position, evt.mousePosition);
+                    return s_Enabled && Hits(position, evt.screenMousePosition);
                 break;
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl == id)
@@ -766,7 +780,7 @@ namespace KorvaEngine
                 break;
             case EventType.Repaint:
                 DefaultGUIStyles.current.MakeBackgrounds();
-                bool inside = s_Enabled && Hits(position, evt.mousePosition);
+                bool inside = s_Enabled && Hits(position, evt.screenMousePosition);
                 style.Draw(position, content, inside, inside && GUIUtility.hotControl == id, on, false);
                 break;
             }

@@ -146,7 +146,8 @@ namespace KorvaEngine
                 float x = placed.x;
                 for (int i = 0; i < entries.Count; ++i)
                 {
-                    entries[i].Arrange(new Rect { x = x, y = placed.y, width = widths[i], height = entries[i].minHeight });
+                    entries[i].Arrange(
+                        new Rect { x = x, y = placed.y, width = widths[i], height = entries[i].minHeight });
                     x += widths[i] + kSpacing;
                 }
             }
@@ -237,7 +238,8 @@ namespace KorvaEngine
             public void Place()
             {
                 placed = true;
-                Rect rootRect = bounds.HasValue ? bounds.Value : new Rect { width = Screen.width, height = Screen.height };
+                Rect rootRect =
+                    bounds.HasValue ? bounds.Value : new Rect { width = Screen.width, height = Screen.height };
                 root.Measure();
                 root.FitHeight(rootRect.width);
                 root.Arrange(rootRect);

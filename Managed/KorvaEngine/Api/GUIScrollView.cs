@@ -55,13 +55,13 @@ namespace KorvaEngine
             Rect thumb = horizontal
                              ? new Rect { x = thumbStart, y = screen.y, width = thumbLength, height = screen.height }
                              : new Rect { x = screen.x, y = thumbStart, width = screen.width, height = thumbLength };
-            float mouse = horizontal ? evt.mousePosition.x : evt.mousePosition.y;
+            float mouse = horizontal ? evt.screenMousePosition.x : evt.screenMousePosition.y;
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (!s_Enabled || !Hits(screen, evt.mousePosition))
+                if (!s_Enabled || !Hits(screen, evt.screenMousePosition))
                     break;
-                if (Contains(thumb, evt.mousePosition))
+                if (Contains(thumb, evt.screenMousePosition))
                 {
                     GUIUtility.hotControl = id;
                     s_ThumbGrab = mouse - thumbStart;
@@ -114,7 +114,7 @@ namespace KorvaEngine
                                    height = Math.Max(0, position.height - (horizontal ? kScrollbarSize : 0)) };
             Event evt = Event.current;
             if (evt != null && evt.type == EventType.ScrollWheel && s_Enabled &&
-                Hits(ToScreen(clip), evt.mousePosition))
+                Hits(ToScreen(clip), evt.screenMousePosition))
             {
                 scrollPosition.x += evt.delta.x * kWheelStep;
                 scrollPosition.y += evt.delta.y * kWheelStep;

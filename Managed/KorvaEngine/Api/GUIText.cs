@@ -194,6 +194,8 @@ namespace KorvaEngine
         // Where the innermost group puts position (0, 0) on the screen.
         static Vector2 s_Origin;
 
+        internal static Vector2 groupOrigin { get { return s_Origin; } }
+
         // A rectangle of the innermost group on the screen.
         static Rect ToScreen(Rect position)
         {
@@ -273,7 +275,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (s_Enabled && Hits(screen, evt.mousePosition))
+                if (s_Enabled && Hits(screen, evt.screenMousePosition))
                 {
                     GUIUtility.keyboardControl = id;
                     KeyboardFocusCycle.Stop();
@@ -330,7 +332,7 @@ namespace KorvaEngine
                 }
                 else
                 {
-                    style.Draw(screen, GUIContent.Temp(text), s_Enabled && Hits(screen, evt.mousePosition), false,
+                    style.Draw(screen, GUIContent.Temp(text), s_Enabled && Hits(screen, evt.screenMousePosition), false,
                                false, false);
                 }
                 break;

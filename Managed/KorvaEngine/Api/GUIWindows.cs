@@ -334,7 +334,7 @@ namespace KorvaEngine
         static void PressWindow(WindowRecord window, Event evt)
         {
             Rect rect = window.rect;
-            if (!Contains(rect, evt.mousePosition))
+            if (!Contains(rect, evt.screenMousePosition))
                 return;
             BringToFront(window);
             if (evt.type == EventType.Used)
@@ -342,7 +342,7 @@ namespace KorvaEngine
             Rect drag = new Rect { x = rect.x + window.dragArea.x, y = rect.y + window.dragArea.y,
                                    width = window.dragArea.width, height = window.dragArea.height };
             // The drag area takes presses only where it shows, inside the window.
-            if (Contains(drag, evt.mousePosition))
+            if (Contains(drag, evt.screenMousePosition))
                 s_DraggedWindow = window;
             evt.Use();
         }

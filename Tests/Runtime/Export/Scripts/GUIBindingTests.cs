@@ -464,6 +464,39 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void TheMousePositionIsInThePositionsOfTheGroupWindowOrScrollView()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> seen = new List<string>();
+            Action<string> note = delegate(string where)
+            {
+                if (Event.current.type == EventType.MouseMove)
+                    seen.Add(where + " " + Event.current.mousePosition);
+            };
+            GUIScript script = new GUIScript { instanceID = 9009 };
+            script.onGUI = delegate
+            {
+                GUI.Window(13, new Rect(200, 100, 200, 150), delegate(int id) { note("window"); }, "Bag");
+                note("top");
+                GUI.BeginGroup(new Rect(20, 300, 200, 100));
+                note("group");
+                GUI.BeginScrollView(new Rect(10, 10, 100, 50), new Vector2(0, 30), new Rect(0, 0, 80, 200));
+                note("view");
+                GUI.EndScrollView();
+                note("group again");
+                GUI.EndGroup();
+                note("top again");
+            };
+            script.Send(EventType.Repaint, 0, 0);
+            Event move = MakeEvent(EventType.MouseMove, 50, 330, 0, 0);
+            script.Send(move);
+            Assert.AreEqual("window (-150.0, 230.0),top (50.0, 330.0),group (30.0, 30.0),view (20.0, 50.0)," +
+                                "group again (30.0, 30.0),top again (50.0, 330.0)",
+                            string.Join(",", seen.ToArray()), "where each saw the mouse");
+            Assert.AreEqual(new Vector2(50, 330), move.mousePosition, "an event nobody handles now");
+        }
+
+        [Test]
         void ATextFieldInAWindowTakesTheKeyboardOnAPress()
         {
             GUIUtility.hotControl = 0;
