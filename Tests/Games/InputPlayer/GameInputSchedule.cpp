@@ -20,7 +20,8 @@ bool ReadPoint(std::istringstream& words, int& x, int& y)
 // the buttons held on the way.
 SDL_Event MoveEvent(Pointer& pointer, int x, int y, uint32_t held)
 {
-    SDL_Event event{};
+    SDL_Event event;
+    SDL_zero(event);
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
     event.motion.y = y;
@@ -33,7 +34,8 @@ SDL_Event MoveEvent(Pointer& pointer, int x, int y, uint32_t held)
 
 SDL_Event ButtonEvent(Pointer& pointer, uint32_t type, int x, int y)
 {
-    SDL_Event event{};
+    SDL_Event event;
+    SDL_zero(event);
     event.type = type;
     event.button.button = SDL_BUTTON_LEFT;
     event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -47,6 +49,9 @@ SDL_Event ButtonEvent(Pointer& pointer, uint32_t type, int x, int y)
 // The event of one line after its frame; an empty string, or what is wrong.
 std::string ParseEvent(std::istringstream& words, Pointer& pointer, SDL_Event& event)
 {
+    // Every byte: "{}" zeroes only the union's first member with some
+    // compilers, and stray modifier bits would make Alt+Return of a Return.
+    SDL_zero(event);
     std::string what;
     words >> what;
     int x = 0;
