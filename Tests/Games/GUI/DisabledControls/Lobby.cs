@@ -9,12 +9,19 @@ public class Lobby : MonoBehaviour
     string m_Name = "";
     bool m_Started;
     bool m_Locked;
-    Color m_OpenButton;
 
+    // The button's face while the lobby is open, then once it is locked.
     IEnumerator Start()
     {
         yield return new WaitForEndOfFrame();
-        m_OpenButton = ButtonPixel();
+        Color open = ButtonPixel();
+        while (!m_Locked)
+            yield return null;
+        yield return new WaitForEndOfFrame();
+        Color locked = ButtonPixel();
+        float change = System.Math.Abs(locked.r - open.r) + System.Math.Abs(locked.g - open.g) +
+                       System.Math.Abs(locked.b - open.b);
+        Check.That("greyed", change > 0.05f, "the locked button's face is " + locked + ", as when it was open");
     }
 
     // The Start button's face, where its text does not reach.
@@ -33,23 +40,12 @@ public class Lobby : MonoBehaviour
             m_Started = true;
     }
 
-    IEnumerator LockedChecks()
-    {
-        yield return new WaitForEndOfFrame();
-        Color locked = ButtonPixel();
-        float change = System.Math.Abs(locked.r - m_OpenButton.r) + System.Math.Abs(locked.g - m_OpenButton.g) +
-                       System.Math.Abs(locked.b - m_OpenButton.b);
-        Check.That("greyed", change > 0.05f,
-                   "the locked button's face is " + locked + ", as when it was open");
-    }
-
     void Update()
     {
         if (Time.frameCount == 6)
         {
             Check.That("typed-while-open", m_Name == "ab", "the field holds \"" + m_Name + "\"");
             m_Locked = true;
-            StartCoroutine(LockedChecks());
         }
         if (Time.frameCount == 12)
         {

@@ -3,9 +3,12 @@
 #include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/Mono/BehaviourReload.h"
 #include "Runtime/Mono/ManagedWWW.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -21,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Script components in a small running level: the scenarios create game
 // objects with scripts as a level load or a script would, run frames with
@@ -473,6 +477,14 @@ const Scenario kScenarios[] = {
          GUIEvent repaint;
          repaint.type = GUIEvent::kRepaint;
          GetGUIEventDispatcher().DispatchEvent(repaint, false);
+         // What the GUI keeps for the whole run once it has drawn: the clip
+         // texture and materials, and the styles' backgrounds.
+         GUIClip::Release();
+         ReleaseGUIMaterials();
+         std::vector<Object*> textures;
+         Object::FindAllDerivedObjectPointers(Texture2D::kClassID, &textures);
+         for (Object* texture : textures)
+             DestroyObject(texture);
      },
      // The script throws in the layout pass and in the repaint, after which
      // the windows are drawn all the same; the exception is logged as any
