@@ -49,8 +49,9 @@ SDL_Event ButtonEvent(Pointer& pointer, uint32_t type, int x, int y)
 // The event of one line after its frame; an empty string, or what is wrong.
 std::string ParseEvent(std::istringstream& words, Pointer& pointer, SDL_Event& event)
 {
-    // Every byte: "{}" zeroes only the union's first member with some
-    // compilers, and stray modifier bits would make Alt+Return of a Return.
+    // Every byte: clang's default member initializer "{}" zeroes only the
+    // union's first member, and stray modifier bits would make Alt+Return
+    // of a Return.
     SDL_zero(event);
     std::string what;
     words >> what;
