@@ -170,7 +170,8 @@ void RenderManager::TargetWholeWindow()
 {
     if (!IsGfxDevice())
         return;
-    // Setting the window again sets no viewport: the camera's stays.
+    // Sets the window's viewport only when the target changes: after a
+    // screen camera of a smaller rectangle the camera's would stay.
     RenderTexture::SetActive(nullptr);
     const RectInt viewport = GetScreenViewport();
     GetGfxDevice().SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
