@@ -86,7 +86,7 @@ PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* a
     return result;
 }
 
-int PlayerMain(int argumentCount, char** arguments)
+int PlayerMain(int argumentCount, char** arguments, void (*onStarted)())
 {
     g_StartTime = std::chrono::steady_clock::now();
     const PlayerCommandLine commandLine = ParsePlayerCommandLine(argumentCount, arguments);
@@ -109,6 +109,8 @@ int PlayerMain(int argumentCount, char** arguments)
         ShutdownPlayer();
         return 0;
     }
+    if (onStarted != nullptr)
+        onStarted();
     return RunPlayer();
 }
 

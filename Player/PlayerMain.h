@@ -14,7 +14,9 @@ PlayerCommandLine ParsePlayerCommandLine(int argumentCount, const char* const* a
 // loads the first level and runs the message loop; then releases the window,
 // the device and both libraries. Answers the exit code (0); a step that
 // fails shows the fatal error and ends the process with exit code 1.
-int PlayerMain(int argumentCount, char** arguments);
+// onStarted, when given, runs once the game is started, before its first
+// frame (a test's player installs its loop observer there).
+int PlayerMain(int argumentCount, char** arguments, void (*onStarted)() = nullptr);
 
 // The two halves of PlayerMain once the folders are known: everything up to
 // the running game (a failing step ends the process as above; false when the

@@ -79,6 +79,7 @@ void OnPaint()
         {
             renderManager->RenderOffscreenCameras();
             renderManager->RenderCameras();
+            renderManager->TargetWholeWindow();
         }
         GetGUIEventDispatcher().SendRepaintEvent();
     }

@@ -10,6 +10,7 @@
 #include "Runtime/GameCode/GameClock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
@@ -163,6 +164,17 @@ void RenderManager::RenderOffscreenCameras()
 void RenderManager::RenderCameras()
 {
     RenderCameraList(m_ScreenCameras);
+}
+
+void RenderManager::TargetWholeWindow()
+{
+    if (!IsGfxDevice())
+        return;
+    // Sets the window's viewport only when the target changes: after a
+    // screen camera of a smaller rectangle the camera's would stay.
+    RenderTexture::SetActive(nullptr);
+    const RectInt viewport = GetScreenViewport();
+    GetGfxDevice().SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
 }
 
 void RenderManager::RenderCameraList(std::vector<InstanceID>& list)

@@ -76,6 +76,11 @@ public:
     void RenderOffscreenCameras();
     void RenderCameras();
     bool IsRendering() const { return m_Rendering; }
+    // Makes the window the target of what draws next, the whole window its
+    // viewport: what draws over the cameras (the immediate-mode GUI) is
+    // placed in window pixels, whatever target and viewport the last camera
+    // left behind.
+    void TargetWholeWindow();
 
     // The camera being culled or rendered, else the last one; null when it
     // is gone.

@@ -267,6 +267,8 @@ bool PlayerRunFrame()
         if (renderManager != nullptr)
             renderManager->RenderCameras();
         Enter(Step::kGUIRepaintEvent);
+        if (renderManager != nullptr)
+            renderManager->TargetWholeWindow();
         GetGUIEventDispatcher().SendRepaintEvent();
         // Calls waiting for the end of the frame see the finished image.
         Enter(Step::kDelayedCallsEndOfFramePass);

@@ -248,7 +248,10 @@ bool MonoBehaviour::DoGUI(GUIEvent& event, bool firstFlag, bool windowsFlag, int
         mono_runtime_invoke(onGUI, m_Instance, nullptr, &exception);
     if (exception != nullptr)
     {
-        void* endArguments[] = {exception};
+        // The end still draws the windows that go with this receiver: one
+        // script's exception must not hide every script's windows.
+        int32_t windows = windowsFlag ? 1 : 0;
+        void* endArguments[] = {exception, &windows};
         const CommonScriptingClasses& common = GetMonoManager()->GetCommonClasses();
         MonoObject* handled = common.endGUIFromException != nullptr
                                   ? InvokeStaticMethod(common.endGUIFromException, endArguments)

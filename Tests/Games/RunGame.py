@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """Plays one game of the games suite on the player and judges its result lines.
 
-usage: RunGame.py --player EXE --data FOLDER [--limit SECONDS] [--runs N] [--quiet] CHECK...
+usage: RunGame.py --player EXE --data FOLDER [--limit SECONDS] [--runs N] [--quiet] [--input FILE] CHECK...
 
 The player is copied into a folder of its own beside a "Data" folder made of
 the game's built data folder, and run headless on SDL's offscreen driver with
 OpenAL's null output and preferences of its own. With --runs N it is started N
 times in the same folder, so the preferences of one run are there for the
-next. Each run must end by itself within the limit, with exit code 0. The
-game's scripts log "CHECK name ok" or "CHECK name fail: detail"; every CHECK
-named on the command line must be reported ok in some run, none may fail, and
-no other name may appear. With --quiet the engine may report nothing: a log
-line naming a position in the engine's sources is a problem. The problems
-found are printed one a line
+next. With --input the player is the player with input, which pushes the
+schedule FILE's mouse and key events between frames. Each run must end by
+itself within the limit, with exit code 0. The game's scripts log
+"CHECK name ok" or "CHECK name fail: detail"; every CHECK named on the
+command line must be reported ok in some run, none may fail, and no other
+name may appear. With --quiet the engine may report nothing: a log line
+naming a position in the engine's sources is a problem. The problems found
+are printed one a line
 ("problem: ..."), then the verdict and, when it is not ok, each run's log.
 """
 
@@ -53,9 +55,11 @@ def lay_out(work, player, data):
     return executable
 
 
-def play(work, executable, limit):
+def play(work, executable, limit, schedule):
     """One run: (problems, log text, standard error text)."""
     environment = dict(os.environ)
+    if schedule:
+        environment["KORVA_GAME_INPUT"] = os.path.abspath(schedule)
     environment["SDL_VIDEODRIVER"] = "offscreen"
     environment["XDG_CONFIG_HOME"] = os.path.join(work, "config")
     environment.setdefault("ALSOFT_DRIVERS", "null")
@@ -124,6 +128,7 @@ def main():
     parser.add_argument("--limit", type=float, default=60.0, help="seconds each run may take")
     parser.add_argument("--runs", type=int, default=1, help="runs sharing one folder and its preferences")
     parser.add_argument("--quiet", action="store_true", help="the engine may report nothing in the log")
+    parser.add_argument("--input", help="a schedule of mouse and key input for the player with input")
     parser.add_argument("checks", nargs="+", help="the checks the game must report ok")
     arguments = parser.parse_args()
 
@@ -132,7 +137,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="korva-game-") as work:
         executable = lay_out(work, arguments.player, arguments.data)
         for run in range(arguments.runs):
-            run_problems, log, errors = play(work, executable, arguments.limit)
+            run_problems, log, errors = play(work, executable, arguments.limit, arguments.input)
             problems += ["run %d: %s" % (run + 1, p) for p in run_problems] if arguments.runs > 1 else run_problems
             runs.append((log, errors))
             if run_problems:

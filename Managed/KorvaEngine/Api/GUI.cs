@@ -98,8 +98,22 @@ namespace KorvaEngine
             set { m_Type = (int)value; }
         }
 
-        // Pixels from the left and top edges of the window.
-        public Vector2 mousePosition { get { return m_MousePosition; } }
+        // Where the mouse is in the positions of the group, window or scroll
+        // view the GUI is in while this is the event being handled (pixels
+        // from their corner), else pixels from the window's top-left corner.
+        public Vector2 mousePosition
+        {
+            get
+            {
+                if (this != current)
+                    return m_MousePosition;
+                Vector2 origin = GUI.groupOrigin;
+                return new Vector2(m_MousePosition.x - origin.x, m_MousePosition.y - origin.y);
+            }
+        }
+
+        // Pixels from the window's top-left corner, wherever the GUI is.
+        internal Vector2 screenMousePosition { get { return m_MousePosition; } }
         public Vector2 delta { get { return m_Delta; } }
         public int button { get { return m_Button; } }
         public int clickCount { get { return m_ClickCount; } }
@@ -285,6 +299,15 @@ namespace KorvaEngine
             return Internal_CalcHeight(m_Ptr, content.text, content.image, width);
         }
 
+        // The narrowest and widest the content can be drawn: a word-wrapped
+        // style's narrowest is its longest word's (at most 32 pixels), with
+        // the padding.
+        public void CalcMinMaxWidth(GUIContent content, out float minWidth, out float maxWidth)
+        {
+            Apply();
+            Internal_CalcMinMaxWidth(m_Ptr, content.text, content.image, out minWidth, out maxWidth);
+        }
+
         public float lineHeight
         {
             get
@@ -295,20 +318,11 @@ namespace KorvaEngine
         }
     }
 
-    // The styles of every GUI: the game skin's, in the order it stores them.
-    public partial class GUISkin
-    {
-        public Font font;
-        public GUIStyle box, button, toggle, label, textField, textArea, window;
-        public GUIStyle horizontalScrollbar, horizontalScrollbarThumb, verticalScrollbar, verticalScrollbarThumb;
-        public GUIStyle scrollView;
-    }
-
     // The styles of the built-in controls: the built-in game skin's, or,
     // where the data folder carries none, styles built in code whose
     // background textures are made for the first repaint (passes that only
     // take input need none) and again when a level load took them.
-    internal sealed class DefaultGUIStyles
+    internal sealed partial class DefaultGUIStyles
     {
         public GUIStyle label;
         public GUIStyle box;
@@ -321,6 +335,7 @@ namespace KorvaEngine
         public GUIStyle scrollView;
 
         static DefaultGUIStyles s_Default;
+        static GUISkin s_BuiltinSkin;
         bool m_FromSkin;
         Texture2D m_BoxTexture, m_ButtonTexture, m_HoverTexture, m_ActiveTexture, m_FieldTexture, m_WindowTexture;
         Texture2D m_BarTexture, m_ThumbTexture, m_ToggleTexture, m_ToggleOnTexture;
@@ -330,11 +345,28 @@ namespace KorvaEngine
             get
             {
                 if (s_Default == null)
-                    s_Default = FromSkin(GUIUtility.Internal_LoadSkin(false) as GUISkin);
-                if (s_Default == null)
-                    s_Default = MakeDefault();
+                    Load();
                 return s_Default;
             }
+        }
+
+        // The built-in game skin; null where the data folder carries none.
+        internal static GUISkin builtinSkin
+        {
+            get
+            {
+                if (s_Default == null)
+                    Load();
+                return s_BuiltinSkin;
+            }
+        }
+
+        static void Load()
+        {
+            s_BuiltinSkin = GUIUtility.Internal_LoadSkin(false) as GUISkin;
+            s_Default = FromSkin(s_BuiltinSkin);
+            if (s_Default == null)
+                s_Default = MakeDefault();
         }
 
         // Null when the skin is missing or lacks a style.
@@ -549,11 +581,23 @@ namespace KorvaEngine
             }
         }
 
-        // True when the exception only ended the pass early.
-        public static bool EndGUIFromException(Exception exception)
+        // The end of a pass whose OnGUI threw. The windows are drawn all the
+        // same when they go with this script (windowsFlag as in EndGUI): one
+        // script's exception must not hide every script's windows. True
+        // when the exception only ended the pass early.
+        public static bool EndGUIFromException(Exception exception, int windowsFlag)
         {
-            Event.current = null;
-            s_IDList = null;
+            Event evt = Event.current;
+            try
+            {
+                if (windowsFlag != 0 && evt != null && evt.type == EventType.Repaint)
+                    GUI.DrawWindows(evt);
+            }
+            finally
+            {
+                Event.current = null;
+                s_IDList = null;
+            }
             return exception is ExitGUIException;
         }
     }
@@ -572,8 +616,6 @@ namespace KorvaEngine
         static bool s_EngineStateReset;
         static readonly int s_ButtonHint = "Button".GetHashCode();
         static readonly int s_ToggleHint = "Toggle".GetHashCode();
-
-        static DefaultGUIStyles skin { get { return DefaultGUIStyles.current; } }
 
         // The tint of everything drawn, of backgrounds and of texts and images.
         public static Color color
@@ -626,6 +668,7 @@ namespace KorvaEngine
             Color white = new Color { r = 1, g = 1, b = 1, a = 1 };
             s_Color = s_BackgroundColor = s_ContentColor = white;
             s_Enabled = true;
+            ResetSkin();
             if (!s_EngineStateReset)
             {
                 Internal_UpdateColors(white, white, white);
@@ -643,7 +686,7 @@ namespace KorvaEngine
 
         public static void Label(Rect position, string text)
         {
-            Label(position, GUIContent.Temp(text), skin.label);
+            Label(position, GUIContent.Temp(text), styles.label);
         }
 
         public static void Label(Rect position, GUIContent content, GUIStyle style)
@@ -663,7 +706,7 @@ namespace KorvaEngine
 
         public static void Box(Rect position, string text)
         {
-            Box(position, GUIContent.Temp(text), skin.box);
+            Box(position, GUIContent.Temp(text), styles.box);
         }
 
         public static void Box(Rect position, GUIContent content, GUIStyle style)
@@ -673,7 +716,7 @@ namespace KorvaEngine
 
         public static bool Button(Rect position, string text)
         {
-            return Button(position, GUIContent.Temp(text), skin.button);
+            return Button(position, GUIContent.Temp(text), styles.button);
         }
 
         // True once, when a press inside the button is released inside it.
@@ -684,7 +727,7 @@ namespace KorvaEngine
 
         public static bool Toggle(Rect position, bool value, string text)
         {
-            return Toggle(position, value, GUIContent.Temp(text), skin.toggle);
+            return Toggle(position, value, GUIContent.Temp(text), styles.toggle);
         }
 
         // The value flips when a press inside the toggle is released inside
@@ -710,7 +753,8 @@ namespace KorvaEngine
         }
 
         // A control that takes a press and its release: true when the
-        // release is inside it.
+        // release is inside it. A disabled one takes no press, and one
+        // disabled while held lets go without firing.
         static bool DoPressable(int id, Rect position, GUIContent content, GUIStyle style, bool on)
         {
             Event evt = Event.current;
@@ -720,7 +764,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (Hits(position, evt.mousePosition))
+                if (s_Enabled && Hits(position, evt.screenMousePosition))
                 {
                     GUIUtility.hotControl = id;
                     evt.Use();
@@ -728,7 +772,7 @@ namespace KorvaEngine
                 break;
             case EventType.MouseUp:
                 if (ReleaseHotControl(id, evt))
-                    return Hits(position, evt.mousePosition);
+                    return s_Enabled && Hits(position, evt.screenMousePosition);
                 break;
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl == id)
@@ -736,7 +780,7 @@ namespace KorvaEngine
                 break;
             case EventType.Repaint:
                 DefaultGUIStyles.current.MakeBackgrounds();
-                bool inside = Hits(position, evt.mousePosition);
+                bool inside = s_Enabled && Hits(position, evt.screenMousePosition);
                 style.Draw(position, content, inside, inside && GUIUtility.hotControl == id, on, false);
                 break;
             }

@@ -30,7 +30,7 @@ namespace KorvaEngine
             return new GUILayoutOption(false, height);
         }
 
-        static DefaultGUIStyles skin { get { return DefaultGUIStyles.current; } }
+        static DefaultGUIStyles styles { get { return GUI.styles; } }
 
         // The rectangle of the next control, whose natural size is given;
         // one that stretches shares the room its group has to spare.
@@ -47,33 +47,46 @@ namespace KorvaEngine
             return pass.Next().rect;
         }
 
+        // A word-wrapped style's control is as narrow as its longest word
+        // allows, stretches, and is as high as its text needs at the width
+        // it is given.
         static Rect Place(GUIContent content, GUIStyle style, bool stretchWidth, GUILayoutOption[] options)
         {
-            return Place(style.CalcSize(content), stretchWidth, options);
+            if (!style.wordWrap)
+                return Place(style.CalcSize(content), stretchWidth, options);
+            LayoutPass pass = CurrentPass();
+            if (!pass.layout)
+                return pass.Next().rect;
+            float minWidth, maxWidth;
+            style.CalcMinMaxWidth(content, out minWidth, out maxWidth);
+            LayoutEntry entry = new LayoutEntry { wrapStyle = style, wrapText = content.text };
+            entry.SetNatural(new Vector2(minWidth, style.CalcSize(content).y), true, options);
+            pass.Add(entry);
+            return new Rect();
         }
 
         public static void Label(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            GUI.Label(Place(content, skin.label, false, options), content, skin.label);
+            GUI.Label(Place(content, styles.label, false, options), content, styles.label);
         }
 
         public static void Box(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            GUI.Box(Place(content, skin.box, true, options), content, skin.box);
+            GUI.Box(Place(content, styles.box, true, options), content, styles.box);
         }
 
         public static bool Button(string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            return GUI.Button(Place(content, skin.button, true, options), content, skin.button);
+            return GUI.Button(Place(content, styles.button, true, options), content, styles.button);
         }
 
         public static bool Toggle(bool value, string text, params GUILayoutOption[] options)
         {
             GUIContent content = GUIContent.Temp(text);
-            return GUI.Toggle(Place(content, skin.toggle, false, options), value, content, skin.toggle);
+            return GUI.Toggle(Place(content, styles.toggle, false, options), value, content, styles.toggle);
         }
 
         public static string TextField(string text, params GUILayoutOption[] options)
@@ -84,14 +97,14 @@ namespace KorvaEngine
         public static string TextField(string text, int maxLength, params GUILayoutOption[] options)
         {
             // Sized for a line even while it is empty.
-            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), skin.textField, true, options);
-            return GUI.TextField(rect, text, maxLength, skin.textField);
+            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), styles.textField, true, options);
+            return GUI.TextField(rect, text, maxLength, styles.textField);
         }
 
         public static string TextArea(string text, params GUILayoutOption[] options)
         {
-            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), skin.textArea, true, options);
-            return GUI.TextArea(rect, text, -1, skin.textArea);
+            Rect rect = Place(GUIContent.Temp(string.IsNullOrEmpty(text) ? " " : text), styles.textArea, true, options);
+            return GUI.TextArea(rect, text, -1, styles.textArea);
         }
 
         // Empty room of that many pixels along the group.
@@ -184,29 +197,25 @@ namespace KorvaEngine
             GUI.EndGroup();
         }
 
-        // A window whose function places its controls below the title bar;
-        // it grows to hold them.
+        // A window whose function places its controls inside its padding,
+        // below the title bar, as a plain window's; it grows to hold them.
+        // Positions given to GUI controls in it are the window's own, as in
+        // a plain window.
         public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text)
         {
-            GUIStyle style = skin.window;
+            GUIStyle style = styles.window;
             GUI.WindowFunction layoutFunc = delegate(int windowID)
             {
-                RectOffset padding = style.padding;
-                Rect window = GUI.RunningWindowRect();
                 LayoutPass pass = CurrentPass();
-                BeginArea(new Rect { x = padding.left, y = padding.top,
-                                     width = window.width - padding.left - padding.right,
-                                     height = window.height - padding.top - padding.bottom });
-                LayoutGroup area = pass.Top();
                 func(windowID);
-                EndArea();
                 if (!pass.layout)
                     return;
-                area.Measure();
-                window = GUI.GrowRunningWindow(area.minWidth + padding.left + padding.right,
-                                               area.minHeight + padding.top + padding.bottom);
-                area.rect = new Rect { width = window.width - padding.left - padding.right,
-                                       height = window.height - padding.top - padding.bottom };
+                RectOffset padding = style.padding;
+                LayoutGroup root = pass.cache.root;
+                root.Measure();
+                Rect window = GUI.GrowRunningWindow(root.minWidth + padding.left + padding.right, 0);
+                root.FitHeight(window.width - padding.left - padding.right);
+                GUI.GrowRunningWindow(window.width, root.minHeight + padding.top + padding.bottom);
             };
             return GUI.Window(id, screenRect, func != null ? layoutFunc : null, GUIContent.Temp(text), style, true);
         }

@@ -17,6 +17,10 @@ namespace KorvaEngine
             public bool fixedHeight;
             public bool stretchWidth;
             public Rect rect;
+            // A word-wrapped control's style and text: its height is the one
+            // its text needs at the width it is given.
+            public GUIStyle wrapStyle;
+            public string wrapText;
 
             public void SetNatural(Vector2 natural, bool stretch, GUILayoutOption[] options)
             {
@@ -50,6 +54,14 @@ namespace KorvaEngine
 
             public virtual void Measure()
             {
+            }
+
+            // The height for the width the entry will be given, once the
+            // widths are known.
+            public virtual void FitHeight(float width)
+            {
+                if (wrapStyle != null && !fixedHeight)
+                    minHeight = wrapStyle.CalcHeight(GUIContent.Temp(wrapText), width);
             }
 
             public virtual void Arrange(Rect placed)
@@ -90,6 +102,22 @@ namespace KorvaEngine
                     minHeight = horizontal ? across : along;
             }
 
+            public override void FitHeight(float width)
+            {
+                float[] widths = horizontal ? WidthsAcross(width) : null;
+                float along = 0, across = 0;
+                for (int i = 0; i < entries.Count; ++i)
+                {
+                    LayoutEntry entry = entries[i];
+                    entry.FitHeight(horizontal ? widths[i] : entry.fixedWidth ? entry.minWidth : width);
+                    along += entry.minHeight;
+                    across = Math.Max(across, entry.minHeight);
+                }
+                along += kSpacing * Math.Max(0, entries.Count - 1);
+                if (!fixedHeight)
+                    minHeight = horizontal ? across : along;
+            }
+
             public override void Arrange(Rect placed)
             {
                 rect = placed;
@@ -112,11 +140,24 @@ namespace KorvaEngine
                 }
             }
 
-            // Entries that stretch share the width the others leave as
-            // evenly as their own minimum widths allow.
             void ArrangeAcross(Rect placed)
             {
-                float room = placed.width - kSpacing * Math.Max(0, entries.Count - 1);
+                float[] widths = WidthsAcross(placed.width);
+                float x = placed.x;
+                for (int i = 0; i < entries.Count; ++i)
+                {
+                    entries[i].Arrange(
+                        new Rect { x = x, y = placed.y, width = widths[i], height = entries[i].minHeight });
+                    x += widths[i] + kSpacing;
+                }
+            }
+
+            // The widths of the entries across a row of that width: entries
+            // that stretch share what the others leave as evenly as their own
+            // minimum widths allow.
+            float[] WidthsAcross(float rowWidth)
+            {
+                float room = rowWidth - kSpacing * Math.Max(0, entries.Count - 1);
                 List<LayoutEntry> sharing = new List<LayoutEntry>();
                 foreach (LayoutEntry entry in entries)
                 {
@@ -144,15 +185,13 @@ namespace KorvaEngine
                 }
                 foreach (LayoutEntry entry in sharing)
                     widths[entry] = room / sharing.Count;
-                float x = placed.x;
-                foreach (LayoutEntry entry in entries)
+                float[] result = new float[entries.Count];
+                for (int i = 0; i < entries.Count; ++i)
                 {
-                    float width;
-                    if (!widths.TryGetValue(entry, out width))
-                        width = entry.minWidth;
-                    entry.Arrange(new Rect { x = x, y = placed.y, width = width, height = entry.minHeight });
-                    x += width + kSpacing;
+                    if (!widths.TryGetValue(entries[i], out result[i]))
+                        result[i] = entries[i].minWidth;
                 }
+                return result;
             }
         }
 
@@ -166,6 +205,15 @@ namespace KorvaEngine
             public override void Measure()
             {
                 content.Measure();
+            }
+
+            // The view keeps its own height; its contents fit the width it
+            // shows, less the bar when they are higher than the view.
+            public override void FitHeight(float width)
+            {
+                content.FitHeight(width);
+                if (content.minHeight > minHeight)
+                    content.FitHeight(Math.Max(0, width - GUI.kScrollbarSize));
             }
 
             public override void Arrange(Rect placed)
@@ -183,15 +231,22 @@ namespace KorvaEngine
             public LayoutGroup root = new LayoutGroup();
             public readonly List<LayoutGroup> areas = new List<LayoutGroup>();
             public bool placed = true;
+            // Where the controls outside any area go: a window's inside its
+            // padding; a script's over the whole screen when null.
+            public Rect? bounds;
 
             public void Place()
             {
                 placed = true;
+                Rect rootRect =
+                    bounds.HasValue ? bounds.Value : new Rect { width = Screen.width, height = Screen.height };
                 root.Measure();
-                root.Arrange(new Rect { width = Screen.width, height = Screen.height });
+                root.FitHeight(rootRect.width);
+                root.Arrange(rootRect);
                 foreach (LayoutGroup area in areas)
                 {
                     area.Measure();
+                    area.FitHeight(area.rect.width);
                     area.Arrange(area.rect);
                 }
             }
@@ -340,7 +395,8 @@ namespace KorvaEngine
             BeginPass(cache, evt);
         }
 
-        internal static void BeginWindowPass(int ownerInstanceID, int windowID, Event evt)
+        // bounds: where the window's controls go, in its own positions.
+        internal static void BeginWindowPass(int ownerInstanceID, int windowID, Rect bounds, Event evt)
         {
             Dictionary<int, LayoutCache> windows;
             if (!s_WindowCaches.TryGetValue(ownerInstanceID, out windows))
@@ -354,6 +410,7 @@ namespace KorvaEngine
                 cache = new LayoutCache();
                 windows[windowID] = cache;
             }
+            cache.bounds = bounds;
             BeginPass(cache, evt);
         }
 

@@ -19,24 +19,26 @@ namespace KorvaEngine
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue,
                                               float bottomValue)
         {
-            return Scrollbar(position, value, size, topValue, bottomValue, false, skin.verticalScrollbar,
-                             skin.verticalScrollbarThumb);
+            return Scrollbar(GUIUtility.GetControlID(s_ScrollbarHint), position, value, size, topValue, bottomValue,
+                             false);
         }
 
         public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue,
                                                 float rightValue)
         {
-            return Scrollbar(position, value, size, leftValue, rightValue, true, skin.horizontalScrollbar,
-                             skin.horizontalScrollbarThumb);
+            return Scrollbar(GUIUtility.GetControlID(s_ScrollbarHint), position, value, size, leftValue, rightValue,
+                             true);
         }
 
         // A bar showing size of the range from start to end at value: the
         // thumb is dragged, a press beside it moves a size towards the press,
-        // and the value stays between start and end - size.
-        static float Scrollbar(Rect position, float value, float size, float start, float end, bool horizontal,
-                               GUIStyle barStyle, GUIStyle thumbStyle)
+        // and the value stays between start and end - size. A disabled bar
+        // does not move.
+        static float Scrollbar(int id, Rect position, float value, float size, float start, float end,
+                               bool horizontal)
         {
-            int id = GUIUtility.GetControlID(s_ScrollbarHint);
+            GUIStyle barStyle = horizontal ? styles.horizontalScrollbar : styles.verticalScrollbar;
+            GUIStyle thumbStyle = horizontal ? styles.horizontalScrollbarThumb : styles.verticalScrollbarThumb;
             float last = Math.Max(start, end - size);
             value = Math.Min(Math.Max(value, start), last);
             Event evt = Event.current;
@@ -53,13 +55,13 @@ namespace KorvaEngine
             Rect thumb = horizontal
                              ? new Rect { x = thumbStart, y = screen.y, width = thumbLength, height = screen.height }
                              : new Rect { x = screen.x, y = thumbStart, width = screen.width, height = thumbLength };
-            float mouse = horizontal ? evt.mousePosition.x : evt.mousePosition.y;
+            float mouse = horizontal ? evt.screenMousePosition.x : evt.screenMousePosition.y;
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (!Hits(screen, evt.mousePosition))
+                if (!s_Enabled || !Hits(screen, evt.screenMousePosition))
                     break;
-                if (Contains(thumb, evt.mousePosition))
+                if (Contains(thumb, evt.screenMousePosition))
                 {
                     GUIUtility.hotControl = id;
                     s_ThumbGrab = mouse - thumbStart;
@@ -73,7 +75,7 @@ namespace KorvaEngine
             case EventType.MouseDrag:
                 if (GUIUtility.hotControl != id)
                     break;
-                if (travel > 0)
+                if (s_Enabled && travel > 0)
                     value = start + (mouse - s_ThumbGrab - trackStart) / travel * (last - start);
                 value = Math.Min(Math.Max(value, start), last);
                 evt.Use();
@@ -97,6 +99,11 @@ namespace KorvaEngine
         public static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect)
         {
             int id = GUIUtility.GetControlID(s_ScrollViewHint);
+            // The bars' ids are taken whether they show or not: a view whose
+            // bars show only once the layout event has measured it must not
+            // give the controls after it other ids in the other events.
+            int verticalBarID = GUIUtility.GetControlID(s_ScrollbarHint);
+            int horizontalBarID = GUIUtility.GetControlID(s_ScrollbarHint);
             bool vertical = viewRect.height > position.height;
             bool horizontal = viewRect.width > position.width;
             // A bar takes room from the other direction.
@@ -106,7 +113,8 @@ namespace KorvaEngine
                                    width = Math.Max(0, position.width - (vertical ? kScrollbarSize : 0)),
                                    height = Math.Max(0, position.height - (horizontal ? kScrollbarSize : 0)) };
             Event evt = Event.current;
-            if (evt != null && evt.type == EventType.ScrollWheel && Hits(ToScreen(clip), evt.mousePosition))
+            if (evt != null && evt.type == EventType.ScrollWheel && s_Enabled &&
+                Hits(ToScreen(clip), evt.screenMousePosition))
             {
                 scrollPosition.x += evt.delta.x * kWheelStep;
                 scrollPosition.y += evt.delta.y * kWheelStep;
@@ -115,13 +123,15 @@ namespace KorvaEngine
             scrollPosition.x = Math.Min(Math.Max(scrollPosition.x, 0), Math.Max(0, viewRect.width - clip.width));
             scrollPosition.y = Math.Min(Math.Max(scrollPosition.y, 0), Math.Max(0, viewRect.height - clip.height));
             if (vertical)
-                scrollPosition.y = VerticalScrollbar(
+                scrollPosition.y = Scrollbar(
+                    verticalBarID,
                     new Rect { x = clip.x + clip.width, y = clip.y, width = kScrollbarSize, height = clip.height },
-                    scrollPosition.y, clip.height, 0, viewRect.height);
+                    scrollPosition.y, clip.height, 0, viewRect.height, false);
             if (horizontal)
-                scrollPosition.x = HorizontalScrollbar(
+                scrollPosition.x = Scrollbar(
+                    horizontalBarID,
                     new Rect { x = clip.x, y = clip.y + clip.height, width = clip.width, height = kScrollbarSize },
-                    scrollPosition.x, clip.width, 0, viewRect.width);
+                    scrollPosition.x, clip.width, 0, viewRect.width, true);
             Rect screen = ToScreen(clip);
             BeginClip(screen, new Vector2(screen.x - scrollPosition.x - viewRect.x,
                                           screen.y - scrollPosition.y - viewRect.y));
@@ -167,8 +177,12 @@ namespace KorvaEngine
                     view = new LayoutScrollView();
             }
             Rect content = view.content.rect;
-            scrollPosition = GUI.BeginScrollView(view.rect, scrollPosition,
-                                                 new Rect { width = content.width, height = content.height });
+            Vector2 shown = GUI.BeginScrollView(view.rect, scrollPosition,
+                                                new Rect { width = content.width, height = content.height });
+            // The layout event has no rectangles yet: clamped to them, every
+            // view would be back at its top once a frame.
+            if (!pass.layout)
+                scrollPosition = shown;
             pass.Push(view.content);
             pass.scrollDepths.Push(pass.Depth());
             return scrollPosition;

@@ -194,6 +194,8 @@ namespace KorvaEngine
         // Where the innermost group puts position (0, 0) on the screen.
         static Vector2 s_Origin;
 
+        internal static Vector2 groupOrigin { get { return s_Origin; } }
+
         // A rectangle of the innermost group on the screen.
         static Rect ToScreen(Rect position)
         {
@@ -222,12 +224,12 @@ namespace KorvaEngine
 
         public static string TextField(Rect position, string text)
         {
-            return DoTextField(position, text, -1, false, skin.textField);
+            return DoTextField(position, text, -1, false, styles.textField);
         }
 
         public static string TextField(Rect position, string text, int maxLength)
         {
-            return DoTextField(position, text, maxLength, false, skin.textField);
+            return DoTextField(position, text, maxLength, false, styles.textField);
         }
 
         public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
@@ -237,7 +239,7 @@ namespace KorvaEngine
 
         public static string TextArea(Rect position, string text)
         {
-            return DoTextField(position, text, -1, true, skin.textArea);
+            return DoTextField(position, text, -1, true, styles.textArea);
         }
 
         public static string TextArea(Rect position, string text, int maxLength, GUIStyle style)
@@ -247,7 +249,8 @@ namespace KorvaEngine
 
         // A press inside takes the keyboard, with the cursor at the end; keys
         // typed then edit the text (at most maxLength characters when that
-        // is not negative), which comes back changed.
+        // is not negative), which comes back changed. A disabled field takes
+        // neither presses nor keys, and Tab passes it by.
         static string DoTextField(Rect position, string text, int maxLength, bool multiline, GUIStyle style)
         {
             if (text == null)
@@ -257,7 +260,8 @@ namespace KorvaEngine
             if (evt == null)
                 return text;
             GUIUtility.SetHasKeyboardControl(true);
-            KeyboardFocusCycle.Visit(id);
+            if (s_Enabled)
+                KeyboardFocusCycle.Visit(id);
             if (s_NextControlName != null && s_NextControlName == s_FocusRequest)
             {
                 GUIUtility.keyboardControl = id;
@@ -271,7 +275,7 @@ namespace KorvaEngine
             switch (evt.type)
             {
             case EventType.MouseDown:
-                if (Hits(screen, evt.mousePosition))
+                if (s_Enabled && Hits(screen, evt.screenMousePosition))
                 {
                     GUIUtility.keyboardControl = id;
                     KeyboardFocusCycle.Stop();
@@ -285,7 +289,7 @@ namespace KorvaEngine
                 }
                 break;
             case EventType.KeyDown:
-                if (!focused)
+                if (!focused || !s_Enabled)
                     break;
                 // Tab moves the keyboard on; the character the key types
                 // after it is not text.
@@ -328,7 +332,8 @@ namespace KorvaEngine
                 }
                 else
                 {
-                    style.Draw(screen, GUIContent.Temp(text), Hits(screen, evt.mousePosition), false, false, false);
+                    style.Draw(screen, GUIContent.Temp(text), s_Enabled && Hits(screen, evt.screenMousePosition), false,
+                               false, false);
                 }
                 break;
             }

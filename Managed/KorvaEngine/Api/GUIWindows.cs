@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.ExceptionServices;
 
 // Windows of the immediate-mode GUI. A script's GUI.Window call in the
 // layout event registers the window; the engine's window pass then gives
@@ -26,13 +27,17 @@ namespace KorvaEngine
             public WindowFunction func;
             public GUIContent title;
             public GUIStyle style;
+            // The skin the window's controls take: the one of its call.
+            public GUISkin skin;
+            public DefaultGUIStyles skinStyles;
             public bool seen;
             public Rect dragArea;
             // A layout window's size is at least the one its script asked
             // for and grows to hold its contents.
             public bool layout;
             // A plain window whose function placed a control through
-            // GUILayout is laid out like a layout window from then on.
+            // GUILayout is laid out like a layout window from then on, its
+            // controls inside its padding, at the size its script gives.
             public bool usesLayout;
             public Vector2 asked;
             public int laidOutFrame = -1;
@@ -52,7 +57,7 @@ namespace KorvaEngine
 
         public static Rect Window(int id, Rect clientRect, WindowFunction func, string text)
         {
-            return Window(id, clientRect, func, GUIContent.Temp(text), skin.window);
+            return Window(id, clientRect, func, GUIContent.Temp(text), styles.window);
         }
 
         // A framed window with a title bar: the function draws its contents
@@ -88,7 +93,9 @@ namespace KorvaEngine
                 window.layout = layout;
                 window.func = func;
                 window.title = title != null ? new GUIContent(title.text, title.image) : new GUIContent();
-                window.style = style != null ? style : skin.window;
+                window.style = style != null ? style : styles.window;
+                window.skin = s_Skin;
+                window.skinStyles = s_SkinStyles;
                 window.idList = GUIUtility.s_IDList;
                 window.seen = true;
             }
@@ -100,11 +107,6 @@ namespace KorvaEngine
         {
             if (s_RunningWindow != null)
                 s_RunningWindow.usesLayout = true;
-        }
-
-        internal static Rect RunningWindowRect()
-        {
-            return s_RunningWindow != null ? s_RunningWindow.rect : new Rect();
         }
 
         // A layout window takes the size its contents need, never less than
@@ -127,7 +129,9 @@ namespace KorvaEngine
         }
 
         // Windows no script asked for since the last layout event go; input
-        // events reach the windows front first until one uses the event.
+        // events reach the windows front first until one uses the event. A
+        // window its script did not ask for in this event's layout (the
+        // script is gone, or stopped asking) takes no part in the event.
         public static void BeginWindows(Event evt, int skinMode, IDList idList)
         {
             if (evt == null)
@@ -155,25 +159,49 @@ namespace KorvaEngine
             default:
                 WindowRecord[] frontFirst = s_Windows.ToArray();
                 Array.Reverse(frontFirst);
-                foreach (WindowRecord window in frontFirst)
-                {
-                    RunWindow(window, evt);
-                    if (evt.type == EventType.Used)
-                        break;
-                }
+                RunWindows(frontFirst, evt);
                 break;
             }
+        }
+
+        // The windows that take part in the event, in the order given, until
+        // one uses it. A window whose function throws keeps no other window
+        // from its turn: the first exception goes on once all have run.
+        static void RunWindows(WindowRecord[] windows, Event evt)
+        {
+            Exception failure = null;
+            foreach (WindowRecord window in windows)
+            {
+                if (!window.seen)
+                    continue;
+                try
+                {
+                    RunWindow(window, evt);
+                }
+                catch (Exception exception)
+                {
+                    if (failure == null)
+                        failure = exception;
+                }
+                if (evt.type == EventType.Used)
+                    break;
+            }
+            if (failure != null)
+                ExceptionDispatchInfo.Capture(failure).Throw();
         }
 
         public static void EndWindows()
         {
         }
 
-        // Called once a pass, after the scripts under the windows drew.
+        // Called once a pass, after the scripts under the windows drew. The
+        // groups and clipping the script left open (it may have thrown
+        // inside one) do not reach the windows.
         internal static void DrawWindows(Event evt)
         {
-            foreach (WindowRecord window in s_Windows.ToArray())
-                RunWindow(window, evt);
+            ResetGroups();
+            SetClip(new Rect { width = Screen.width, height = Screen.height });
+            RunWindows(s_Windows.ToArray(), evt);
         }
 
         static WindowRecord FindWindow(int ownerInstanceID, int id)
@@ -237,7 +265,9 @@ namespace KorvaEngine
                 GUIUtility.GetControlID(s_WindowHint ^ window.id);
             }
             ResetState();
-            GUILayout.BeginWindowPass(window.ownerInstanceID, window.id, evt);
+            s_Skin = window.skin;
+            s_SkinStyles = window.skinStyles;
+            GUILayout.BeginWindowPass(window.ownerInstanceID, window.id, InsidePadding(window), evt);
             KeyboardFocusCycle.Pass outerFields = KeyboardFocusCycle.BeginWindowPass();
             try
             {
@@ -247,6 +277,16 @@ namespace KorvaEngine
             {
                 KeyboardFocusCycle.EndWindowPass(outerFields);
             }
+        }
+
+        // The window's inside, where its title and frame do not reach, in
+        // the window's own positions.
+        static Rect InsidePadding(WindowRecord window)
+        {
+            RectOffset padding = window.style.padding;
+            return new Rect { x = padding.left, y = padding.top,
+                              width = Math.Max(0, window.rect.width - padding.left - padding.right),
+                              height = Math.Max(0, window.rect.height - padding.top - padding.bottom) };
         }
 
         static void DoWindow(WindowRecord window, Event evt)
@@ -294,7 +334,7 @@ namespace KorvaEngine
         static void PressWindow(WindowRecord window, Event evt)
         {
             Rect rect = window.rect;
-            if (!Contains(rect, evt.mousePosition))
+            if (!Contains(rect, evt.screenMousePosition))
                 return;
             BringToFront(window);
             if (evt.type == EventType.Used)
@@ -302,7 +342,7 @@ namespace KorvaEngine
             Rect drag = new Rect { x = rect.x + window.dragArea.x, y = rect.y + window.dragArea.y,
                                    width = window.dragArea.width, height = window.dragArea.height };
             // The drag area takes presses only where it shows, inside the window.
-            if (Contains(drag, evt.mousePosition))
+            if (Contains(drag, evt.screenMousePosition))
                 s_DraggedWindow = window;
             evt.Use();
         }

@@ -316,12 +316,52 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(new Rect(15, 17, 100, 80), a, "the dragged window's rectangle");
 
             // A window the script no longer asks for is neither drawn nor
-            // given events.
+            // given events from the first event whose layout missed it.
             showB = false;
+            seen.Clear();
+            script.Send(EventType.MouseDown, 150, 110);
+            script.Send(EventType.MouseUp, 150, 110);
+            Assert.AreEqual("MouseDown 1,MouseUp 1", string.Join(",", seen.ToArray()), "a click where it was");
+            showB = true;
             script.Send(EventType.Repaint, 0, 0);
+            showB = false;
             seen.Clear();
             script.Send(EventType.Repaint, 0, 0);
             Assert.AreEqual("Repaint 1", string.Join(",", seen.ToArray()), "only the window still asked for");
+        }
+
+        [Test]
+        void AWindowThatThrowsKeepsNoOtherWindowFromItsTurn()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> seen = new List<string>();
+            GUIScript script = new GUIScript { instanceID = 9008 };
+            script.onGUI = delegate
+            {
+                GUI.Window(11, new Rect(10, 10, 100, 80), delegate(int id)
+                {
+                    seen.Add(Event.current.type + " 11");
+                    throw new InvalidOperationException("window failed");
+                }, "Back");
+                GUI.Window(12, new Rect(300, 10, 100, 80),
+                           delegate(int id) { seen.Add(Event.current.type + " 12"); }, "Front");
+            };
+            Assert.Throws<InvalidOperationException>(() => script.Send(EventType.Repaint, 0, 0), "window failed",
+                                                     "the first frame");
+            // Event, where: each window has its turn, and the exception
+            // still comes out.
+            object[][] steps = {
+                new object[] { EventType.Repaint, 0f, 0f, "Repaint 11,Repaint 12" },
+                new object[] { EventType.MouseDown, 500f, 500f, "MouseDown 12,MouseDown 11" },
+            };
+            foreach (object[] step in steps)
+            {
+                seen.Clear();
+                EventType type = (EventType)step[0];
+                Assert.Throws<InvalidOperationException>(() => script.Send(type, (float)step[1], (float)step[2]),
+                                                         "window failed", type + " throws");
+                Assert.AreEqual((string)step[3], string.Join(",", seen.ToArray()), type + " seen");
+            }
         }
 
         [Test]
@@ -424,6 +464,39 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void TheMousePositionIsInThePositionsOfTheGroupWindowOrScrollView()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> seen = new List<string>();
+            Action<string> note = delegate(string where)
+            {
+                if (Event.current.type == EventType.MouseMove)
+                    seen.Add(where + " " + Event.current.mousePosition);
+            };
+            GUIScript script = new GUIScript { instanceID = 9009 };
+            script.onGUI = delegate
+            {
+                GUI.Window(13, new Rect(200, 100, 200, 150), delegate(int id) { note("window"); }, "Bag");
+                note("top");
+                GUI.BeginGroup(new Rect(20, 300, 200, 100));
+                note("group");
+                GUI.BeginScrollView(new Rect(10, 10, 100, 50), new Vector2(0, 30), new Rect(0, 0, 80, 200));
+                note("view");
+                GUI.EndScrollView();
+                note("group again");
+                GUI.EndGroup();
+                note("top again");
+            };
+            script.Send(EventType.Repaint, 0, 0);
+            Event move = MakeEvent(EventType.MouseMove, 50, 330, 0, 0);
+            script.Send(move);
+            Assert.AreEqual("window (-150.0, 230.0),top (50.0, 330.0),group (30.0, 30.0),view (20.0, 50.0)," +
+                                "group again (30.0, 30.0),top again (50.0, 330.0)",
+                            string.Join(",", seen.ToArray()), "where each saw the mouse");
+            Assert.AreEqual(new Vector2(50, 330), move.mousePosition, "an event nobody handles now");
+        }
+
+        [Test]
         void ATextFieldInAWindowTakesTheKeyboardOnAPress()
         {
             GUIUtility.hotControl = 0;
@@ -441,6 +514,70 @@ namespace KorvaEngine.Tests
             script.Send(EventType.MouseUp, 320, 330);
             Assert.AreEqual(EventType.Used, script.Send(key), "the key used by the window's field");
             Assert.AreEqual("abc", text, "and typed into it");
+        }
+
+        [Test]
+        void DisabledControlsTakeNoPressesKeysOrWheel()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            bool enabled = true;
+            bool toggle = false;
+            string text = "ab";
+            Vector2 scroll = new Vector2();
+            GUIScript script = new GUIScript { instanceID = 9007 };
+            script.onGUI = delegate
+            {
+                GUI.enabled = enabled;
+                ButtonAt(pressed, new Rect(10, 10, 80, 20), "button");
+                toggle = GUI.Toggle(new Rect(10, 40, 80, 20), toggle, "toggle");
+                // In a window, whose fields hold the keyboard without the
+                // engine's dispatcher.
+                GUI.Window(9, new Rect(300, 300, 120, 60), delegate(int id)
+                {
+                    GUI.enabled = enabled;
+                    text = GUI.TextField(new Rect(10, 25, 100, 20), text);
+                }, "Name");
+                scroll = GUI.BeginScrollView(new Rect(100, 0, 100, 50), scroll, new Rect(0, 0, 80, 200));
+                GUI.EndScrollView();
+            };
+            // The field takes the keyboard while the GUI is enabled.
+            script.Send(EventType.Repaint, 0, 0);
+            script.Send(EventType.MouseDown, 320, 330);
+            script.Send(EventType.MouseUp, 320, 330);
+            script.Send(Key('c', KeyCode.None, EventModifiers.None));
+            Assert.AreEqual("abc", text, "typed while enabled");
+
+            enabled = false;
+            Assert.AreEqual(EventType.KeyDown, script.Send(Key('d', KeyCode.None, EventModifiers.None)),
+                            "a key for the disabled field that holds the keyboard");
+            Assert.AreEqual("abc", text, "the disabled field's text");
+            Assert.AreEqual("", PressAt(script, pressed, 15, 15), "a disabled button");
+            PressAt(script, pressed, 15, 45);
+            Assert.IsFalse(toggle, "a disabled toggle");
+            // The presses took the keyboard from the field; a press on it
+            // while disabled does not give it back.
+            PressAt(script, pressed, 320, 330);
+            enabled = true;
+            script.Send(Key('e', KeyCode.None, EventModifiers.None));
+            Assert.AreEqual("abc", text, "a key after a press on the disabled field");
+            enabled = false;
+            Assert.AreEqual(EventType.ScrollWheel, script.Send(EventType.ScrollWheel, 110, 10, 0, 3),
+                            "the wheel over a disabled view");
+            Assert.AreEqual(0f, scroll.y, "the disabled view's position");
+            script.Send(EventType.MouseDown, 195, 45);
+            script.Send(EventType.MouseUp, 195, 45);
+            Assert.AreEqual(0f, scroll.y, "a press on the disabled view's bar");
+
+            // A button disabled while held lets go without firing.
+            enabled = true;
+            script.Send(EventType.MouseDown, 15, 15);
+            enabled = false;
+            script.Send(EventType.MouseUp, 15, 15);
+            Assert.AreEqual("", string.Join(",", pressed.ToArray()), "the release on the button disabled under it");
+            Assert.AreEqual(0, GUIUtility.hotControl, "the button let go");
+            enabled = true;
+            Assert.AreEqual("button", PressAt(script, pressed, 15, 15), "enabled again");
         }
 
         [Test]
@@ -511,6 +648,44 @@ namespace KorvaEngine.Tests
             Assert.AreEqual(10 * 18 + 9 * 4 - 50f, layoutScroll.y, "clamped at the measured content's end");
         }
 
+        [Test]
+        void AControlAfterAScrollViewHasTheSameIdInEveryEvent()
+        {
+            // Views whose bars show only once measured, or show in every
+            // event, and the ids the control after them had in the layout
+            // event and in the repaint.
+            Action[] views = {
+                delegate
+                {
+                    GUILayout.BeginScrollView(new Vector2(), GUILayout.Height(50));
+                    for (int i = 0; i < 10; ++i)
+                        GUILayout.Label("row " + i, GUILayout.Height(18));
+                    GUILayout.EndScrollView();
+                },
+                delegate
+                {
+                    GUI.BeginScrollView(new Rect(0, 0, 100, 50), new Vector2(), new Rect(0, 0, 200, 200));
+                    GUI.EndScrollView();
+                },
+            };
+            for (int v = 0; v < views.Length; ++v)
+            {
+                Action view = views[v];
+                Dictionary<EventType, int> ids = new Dictionary<EventType, int>();
+                GUIScript script = new GUIScript { instanceID = 9270 + v };
+                script.onGUI = delegate
+                {
+                    GUILayout.BeginArea(new Rect(0, 0, 200, 300));
+                    view();
+                    GUILayout.EndArea();
+                    ids[Event.current.type] = GUIUtility.GetControlID(77);
+                };
+                script.Send(EventType.Repaint, 0, 0);
+                script.Send(EventType.Repaint, 0, 0);
+                Assert.AreEqual(ids[EventType.Layout], ids[EventType.Repaint], "view " + v);
+            }
+        }
+
         // A script of layout buttons named by their text; a press and
         // release at a point tells which button, if any, took it.
         static string PressAt(GUIScript script, List<string> pressed, float x, float y)
@@ -525,6 +700,43 @@ namespace KorvaEngine.Tests
         {
             if (GUILayout.Button(text, options))
                 pressed.Add(text);
+        }
+
+        [Test]
+        void ALayoutScrollViewStaysWhereTheWheelOrItsThumbLeftIt()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            Vector2 scroll = new Vector2();
+            GUIScript script = new GUIScript { instanceID = 9006 };
+            // Ten rows of 18 pixels, 4 apart, in a view 50 high: 166 pixels
+            // of scrolling, a bar 12 wide at the area's right edge.
+            script.onGUI = delegate
+            {
+                GUILayout.BeginArea(new Rect(0, 0, 200, 300));
+                scroll = GUILayout.BeginScrollView(scroll, GUILayout.Height(50));
+                for (int i = 0; i < 10; ++i)
+                    LayoutButton(pressed, "row " + i, GUILayout.Height(18));
+                GUILayout.EndScrollView();
+                GUILayout.EndArea();
+            };
+            // Each event runs after a layout event, which must leave the view
+            // where the event before it scrolled it.
+            script.Send(EventType.ScrollWheel, 10, 10, 0, 3);
+            Assert.AreEqual(60f, scroll.y, "three wheel steps");
+            script.Send(EventType.Repaint, 10, 10);
+            Assert.AreEqual(60f, scroll.y, "still scrolled after the next event");
+            // Row 3 spans 66 to 84 of the content, 6 to 24 of the view.
+            Assert.AreEqual("row 3", PressAt(script, pressed, 10, 10), "the row shown under the press");
+
+            // The thumb, 50 * 50 / 216 pixels long, travels the other 38.4
+            // of the bar: dragged 13 pixels down from the top it shows 56.
+            scroll = new Vector2();
+            script.Send(EventType.MouseDown, 194, 5);
+            script.Send(EventType.MouseDrag, 194, 18, 0, 13);
+            script.Send(EventType.MouseUp, 194, 18);
+            script.Send(EventType.Repaint, 10, 10);
+            Assert.IsTrue(Math.Abs(scroll.y - 56.2f) < 0.1f, "the drag left the view at " + scroll.y + ", not 56.2");
         }
 
         [Test]
@@ -714,6 +926,52 @@ namespace KorvaEngine.Tests
             };
             Assert.AreEqual("", PressAt(script, pressed, 410, 440), "no room before a layout pass saw it");
             Assert.AreEqual("A", PressAt(script, pressed, 410, 440), "placed once laid out");
+        }
+
+        [Test]
+        void LayoutControlsInAWindowLieInsideItsPaddingAndGUIControlsTakeItsPositions()
+        {
+            GUIUtility.hotControl = 0;
+            List<string> pressed = new List<string>();
+            foreach (bool layoutWindow in new bool[] { false, true })
+            {
+                Rect window = new Rect(400, 400, 200, 120);
+                GUIScript script = new GUIScript { instanceID = layoutWindow ? 9261 : 9260 };
+                GUI.WindowFunction contents = delegate(int id)
+                {
+                    LayoutButton(pressed, "A", GUILayout.Height(20));
+                    ButtonAt(pressed, new Rect(150, 90, 40, 20), "B");
+                    GUI.DragWindow(new Rect(0, 0, 10000, 20));
+                };
+                script.onGUI = delegate
+                {
+                    window = layoutWindow ? GUILayout.Window(10, window, contents, "Layout")
+                                          : GUI.Window(10, window, contents, "Plain");
+                };
+                script.Send(EventType.Repaint, 0, 0);
+                script.Send(EventType.Repaint, 0, 0);
+                // The skin's window keeps 8 pixels at the sides and 22 at the
+                // top for the title: A spans 408 to 592 and 422 to 442; B lies
+                // at 550 to 590 and 490 to 510 in either window.
+                object[][] presses = {
+                    new object[] { 410f, 425f, "A" }, new object[] { 590f, 440f, "A" }, new object[] { 405f, 425f, "" },
+                    new object[] { 595f, 425f, "" },  new object[] { 450f, 445f, "" },  new object[] { 555f, 495f, "B" },
+                    new object[] { 555f, 515f, "" },
+                };
+                foreach (object[] press in presses)
+                    Assert.AreEqual((string)press[2], PressAt(script, pressed, (float)press[0], (float)press[1]),
+                                    (layoutWindow ? "layout" : "plain") + " window, press at " + press[0] + ", " +
+                                        press[1]);
+
+                // The title is free to drag the window by, and the buttons
+                // move with it.
+                script.Send(EventType.MouseDown, 450, 405);
+                script.Send(EventType.MouseDrag, 480, 425, 30, 20);
+                script.Send(EventType.MouseUp, 480, 425);
+                Assert.AreEqual(new Rect(430, 420, 200, 120), window, "the window dragged by its title");
+                Assert.AreEqual("A", PressAt(script, pressed, 440, 445), "A in the moved window");
+                Assert.AreEqual("B", PressAt(script, pressed, 585, 515), "B in the moved window");
+            }
         }
 
         [Test]

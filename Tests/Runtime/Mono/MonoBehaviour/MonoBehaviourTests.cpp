@@ -3,14 +3,18 @@
 #include "Runtime/BaseClasses/SceneQueries.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/Mono/BehaviourReload.h"
 #include "Runtime/Mono/ManagedWWW.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Runtime/Mono/MonoBehaviour/ScriptLevel.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
 #include "Tests/Support/Mono/ScriptTestHarness.h"
 #include "Tests/Support/WebRequest/FakeWebRequest.h"
@@ -20,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Script components in a small running level: the scenarios create game
 // objects with scripts as a level load or a script would, run frames with
@@ -462,6 +467,29 @@ const Scenario kScenarios[] = {
      "receiver TakesClicks.Start TakesClicks.OnGUI(MouseDown,5,1) used TakesClicks.OnGUI(Repaint,0,0) unused "
      "LeavesGUIEarly.OnGUI unused ThrowingGUI.OnGUI unused AnswersGUI.OnGUI(MouseDown) used no receiver",
      "InvalidOperationException: gui failed", "ExitGUIException"},
+    {"WindowsDrawnAfterAThrowingGUI",
+     [](ScriptLevel& level)
+     {
+         // The lower id goes last in a repaint, with the windows.
+         level.Load("ThrowingGUI");
+         level.Load("ShowsWindow");
+         ScopedRecordingDevice device;
+         GUIEvent repaint;
+         repaint.type = GUIEvent::kRepaint;
+         GetGUIEventDispatcher().DispatchEvent(repaint, false);
+         // What the GUI keeps for the whole run once it has drawn: the clip
+         // texture and materials, and the styles' backgrounds.
+         GUIClip::Release();
+         ReleaseGUIMaterials();
+         std::vector<Object*> textures;
+         Object::FindAllDerivedObjectPointers(Texture2D::kClassID, &textures);
+         for (Object* texture : textures)
+             DestroyObject(texture);
+     },
+     // The script throws in the layout pass and in the repaint, after which
+     // the windows are drawn all the same; the exception is logged as any
+     // other.
+     "ThrowingGUI.OnGUI ThrowingGUI.OnGUI ShowsWindow.Window(Repaint)", "InvalidOperationException: gui failed"},
     {"GUIButton",
      [](ScriptLevel& level)
      {

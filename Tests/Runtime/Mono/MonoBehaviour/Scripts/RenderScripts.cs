@@ -88,6 +88,19 @@ public class ThrowingGUI : MonoBehaviour
     }
 }
 
+// A window, which notes when it is drawn.
+public class ShowsWindow : MonoBehaviour
+{
+    void OnGUI()
+    {
+        GUI.Window(1, new Rect(10, 10, 100, 80), delegate(int id)
+        {
+            if (Event.current.type == EventType.Repaint)
+                Trace.Add(GetType().Name + ".Window(Repaint)");
+        }, "Window");
+    }
+}
+
 public class LaysOutGUI : MonoBehaviour
 {
     void OnGUI() { GUILayout.Space(4); }
