@@ -83,6 +83,52 @@ std::set<InstanceID> CollectReachableFromMarked()
     return reachable;
 }
 
+// The assets the global managers list: the script classes, the
+// shaders known by name, the resources, with everything those reach. They
+// live for the whole run even when they are stored in a level's file, so a
+// load leaves them bound to that file: the level's clean-up passes them by,
+// a later load of the file finds them in memory under the ids the managers
+// hold, and an asset a script unloads reads back from the file when used.
+std::set<InstanceID> CollectGlobalManagerAssets()
+{
+    // The managers' lists are left out of the unused-asset collection (a
+    // listed asset nothing else uses may be unloaded, to be read again), so
+    // they are read here whatever their fields' flags.
+    class ListedAssets final : public RemapCallback
+    {
+    public:
+        InstanceID Remap(InstanceID id, uint32_t /*metaFlags*/) override
+        {
+            // Only what is in memory: the file being loaded is, and an asset
+            // of another file that is not is bound to that file anyway.
+            if (Object* object = FindObjectByInstanceID(id))
+                assets.push_back(object);
+            return id;
+        }
+        std::vector<Object*> assets;
+    };
+    ListedAssets listed;
+    for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
+    {
+        if (GameManager* manager = GetManager(slot))
+        {
+            PointerRemapTransfer transfer(kTransferNoOptions);
+            transfer.SetCallback(&listed);
+            manager->RemapPointers(transfer);
+        }
+    }
+    std::set<InstanceID> reached;
+    DependencyCollector collector(false);
+    collector.Collect(listed.assets, reached);
+    return reached;
+}
+
+bool StaysBoundToFile(const Object* object, const std::set<InstanceID>& globalAssets)
+{
+    return object != nullptr &&
+           (ObjectCast<GlobalGameManager>(object) != nullptr || globalAssets.count(object->GetInstanceID()) != 0);
+}
+
 // The scene objects: not bound to a file, not marked, not managers, and not
 // reachable from a marked object.
 std::vector<InstanceID> CollectLevelObjects(const std::set<InstanceID>& spared)
@@ -297,11 +343,10 @@ void LoadLevelAdditive(std::string_view path)
     const std::vector<int32_t> sceneIDs(localIDs.begin() + static_cast<std::ptrdiff_t>(managerCount), localIDs.end());
     fileManager->LoadObjectsOfFile(path, &sceneIDs);
 
+    const std::set<InstanceID> globalAssets = CollectGlobalManagerAssets();
     for (InstanceID id : fileManager->CollectInstanceIDsOfFile(path))
     {
-        // Loading "mainData" beside the scene must leave its global managers
-        // bound: a later load of that file would read them a second time.
-        if (ObjectCast<GlobalGameManager>(FindObjectByInstanceID(id)) == nullptr)
+        if (!StaysBoundToFile(FindObjectByInstanceID(id), globalAssets))
             fileManager->ForgetObject(id, 0);
     }
 }
@@ -314,6 +359,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
     std::vector<InstanceID> objects;
     if (SerializedFileManager* fileManager = GetSerializedFileManager())
     {
+        const std::set<InstanceID> globalAssets = CollectGlobalManagerAssets();
         objects = fileManager->CollectInstanceIDsOfFile(path);
         // The walk reads every object once, in id order, which is not quite
         // their order in memory: the objects a few places ahead are looked up
@@ -338,11 +384,11 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
             lookAhead(k + kFetchAhead);
             if (live != nullptr)
             {
-                if (ObjectCast<GlobalGameManager>(live) == nullptr)
+                if (!StaysBoundToFile(live, globalAssets))
                     fileManager->ForgetLiveObject(*live);
                 continue;
             }
-            if (ObjectCast<GlobalGameManager>(LoadObjectByInstanceID(id)) == nullptr)
+            if (!StaysBoundToFile(LoadObjectByInstanceID(id), globalAssets))
                 fileManager->ForgetObject(id, 0);
             for (size_t later = k + 1; later <= k + kFetchAhead; ++later)
                 lookAhead(later);
