@@ -236,11 +236,13 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
             SetKeptMark(*object, true);
             markedByThisLoad.push_back(id);
         }
+        // The level-loading mode: coroutines, sounds and animations of the
+        // kept objects stay where they are and go on after the load.
         GameObject* gameObject = ObjectCast<GameObject>(object);
         if (gameObject != nullptr && gameObject->IsActive())
         {
             deactivatedByThisLoad.push_back(id);
-            gameObject->Deactivate();
+            gameObject->Deactivate(kActivateFromLoad);
         }
     }
 
@@ -262,7 +264,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
     {
         GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
         if (gameObject != nullptr && !gameObject->IsActive())
-            gameObject->Activate();
+            gameObject->Activate(kActivateFromLoad);
     }
     SendMessageToAllGameObjects(EngineMessages::kOnLevelWasLoaded, MessageData::FromInt(MessageParameter::kInt, index));
     if (TimeManager* time = GetTimeManager())
