@@ -22,6 +22,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedAssets.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Video/VideoTexture.h"
@@ -253,12 +254,18 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
     // The marks stay through the scene load, so the unused-asset collection
     // counts the kept objects among its roots: a kept asset that nothing
     // else references is not unloaded under the script that kept it.
-    LoadScene(path, true);
+    const std::vector<InstanceID> loaded = LoadScene(path, true);
     for (InstanceID id : markedByThisLoad)
     {
         if (Object* object = FindObjectByInstanceID(id))
             SetKeptMark(*object, false);
     }
+
+    // A script without OnEnable would wake only at the frame's first
+    // delayed-call pass, after the load: the level's scripts are awake
+    // before the kept objects come back and everything hears
+    // "OnLevelWasLoaded".
+    CallAwakeOfLoadedBehaviours(loaded);
 
     for (InstanceID id : deactivatedByThisLoad)
     {

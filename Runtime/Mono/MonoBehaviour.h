@@ -208,6 +208,12 @@ private:
     bool m_StartCalled = false;
 };
 
+// Runs the Awake that loading left waiting for the first delayed-call pass,
+// for each script component among the objects, in their order: a level a
+// script loaded is awake before anything hears of the load. Ids of other
+// objects, and of objects gone meanwhile, are passed by.
+void CallAwakeOfLoadedBehaviours(const std::vector<InstanceID>& objects);
+
 // The id of the script data version from which abstract script classes get
 // no instance; older data keeps them.
 void SetScriptContentVersion(int32_t versionNumber);
