@@ -285,9 +285,10 @@ const Scenario kScenarios[] = {
          for (int i = 0; i < 8; ++i)
              level.Frame(0.5f);
      },
-     // The repeating call is due at once; its second run is due by the
-     // frame's update pass. Cancelling from inside the third run ends it.
-     "| invoking=True tick0 tick1 | once invoking=False | tick2 | | | | |"},
+     // The repeating call is due at once, then a second after it was
+     // started, never catching up runs before it. Cancelling from inside
+     // the third run ends it.
+     "| invoking=True tick0 | once invoking=False | tick1 | | tick2 | | |"},
     {"TwoComponentsOfOneScriptInvoke",
      [](ScriptLevel& level)
      {
