@@ -1160,8 +1160,22 @@ bool AddLight(GameObject& gameObject, const SceneObjectDescription& description,
     return true;
 }
 
+// The wrap mode the animation component gives all its clips' states: the
+// clips' own when they share one, else the default, under which each clip
+// wraps as its curves do.
+int32_t SharedWrapMode(const std::vector<SceneClipDescription>& clips)
+{
+    for (const SceneClipDescription& clip : clips)
+    {
+        if (clip.wrapMode != clips.front().wrapMode)
+            return kWrapModeDefault;
+    }
+    return clips.front().wrapMode;
+}
+
 // The clips of the description, made as assets of the level, played by an
-// animation component that starts the first as the level loads.
+// animation component that starts the first as the level loads. Each clip's
+// curves wrap as the clip's line says.
 bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& description, FileContents& file)
 {
     auto* animation = static_cast<Animation*>(AddNamedComponent(gameObject, "Animation", description.line));
@@ -1186,6 +1200,8 @@ bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& descript
             // of the segments beside it.
             const auto& keys = curveDescription.keys;
             AnimationCurve<float> curve;
+            curve.SetPreWrapMode(clipDescription.wrapMode);
+            curve.SetPostWrapMode(clipDescription.wrapMode);
             for (size_t i = 0; i < keys.size(); ++i)
             {
                 const size_t before = i == 0 ? 0 : i - 1;
@@ -1217,7 +1233,7 @@ bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& descript
     }
     animation->SetClips(clips);
     animation->SetClip(clips.front());
-    animation->SetWrapMode(description.clips.front().wrapMode);
+    animation->SetWrapMode(SharedWrapMode(description.clips));
     animation->SetPlayAutomatically(true);
     return true;
 }
