@@ -15,6 +15,7 @@
 #include "Runtime/GameCode/RemapPointers.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/IMGUI/TextMeshCache.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -66,9 +67,12 @@ void SetKeptMark(Object& object, bool kept)
     object.Object::SetHideFlags(kept ? flags | kHideFlagKeptAcrossLoads : flags & ~kHideFlagKeptAcrossLoads);
 }
 
-// Everything the marked objects reach through their pointers, among the
-// objects in memory: the old level's clean-up must not free any of it.
-std::set<InstanceID> CollectReachableFromMarked()
+// The assets the marked objects reach through their pointers, among the
+// objects in memory: the old level's clean-up must not free a material or
+// mesh a kept object still uses. Game objects and components are no such
+// assets: one a kept object only points at belongs to the old level and
+// goes with it.
+std::set<InstanceID> CollectAssetsReachableFromMarked()
 {
     std::vector<Object*> live;
     Object::FindAllDerivedObjectPointers(Object::kClassID, &live);
@@ -81,7 +85,27 @@ std::set<InstanceID> CollectReachableFromMarked()
     std::set<InstanceID> reachable;
     DependencyCollector collector(false);
     collector.Collect(marked, reachable);
+    std::erase_if(reachable,
+                  [](InstanceID id)
+                  {
+                      const Object* object = FindObjectByInstanceID(id);
+                      return ObjectCast<GameObject>(object) != nullptr || ObjectCast<Component>(object) != nullptr;
+                  });
     return reachable;
+}
+
+// A kept object under a parent that is not kept would go with its parent:
+// it is kept as a root, where it is in the world.
+void DetachFromUnkeptParent(Object& object, const std::set<InstanceID>& kept)
+{
+    auto* transform = ObjectCast<Transform>(&object);
+    Transform* father = transform != nullptr ? transform->GetFather() : nullptr;
+    if (father == nullptr || kept.count(father->GetInstanceID()) != 0)
+        return;
+    WarningStringObject("'" + transform->GetName() + "' is kept through the level load without its parent '" +
+                            father->GetName() + "': it goes on as a root object.",
+                        transform);
+    transform->SetParent(nullptr);
 }
 
 // The assets the global managers list: the script classes, the
@@ -131,7 +155,7 @@ bool StaysBoundToFile(const Object* object, const std::set<InstanceID>& globalAs
 }
 
 // The scene objects: not bound to a file, not marked, not managers, and not
-// reachable from a marked object.
+// an asset a marked object reaches.
 std::vector<InstanceID> CollectLevelObjects(const std::set<InstanceID>& spared)
 {
     std::vector<Object*> candidates;
@@ -232,6 +256,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
         Object* object = LoadObjectByInstanceID(id);
         if (object == nullptr)
             continue;
+        DetachFromUnkeptParent(*object, working);
         if (!IsKeptAcrossLoads(*object))
         {
             SetKeptMark(*object, true);
@@ -428,7 +453,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
 void DestroyLevelObjects()
 {
     Culler::FlushAllCullers();
-    const std::set<InstanceID> spared = CollectReachableFromMarked();
+    const std::set<InstanceID> spared = CollectAssetsReachableFromMarked();
     const std::vector<InstanceID> objects = CollectLevelObjects(spared);
     // Game objects first: each takes its components and its subtree along.
     for (InstanceID id : objects)

@@ -88,6 +88,6 @@ void LoadLevelAdditive(std::string_view path);
 // whole run. With collectUnused, assets nothing uses any more are unloaded. Then the calls waiting for a level load
 // run. Returns the file's ids, ascending.
 std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused);
-// Destroys every scene object that is not marked to survive and is not
-// reachable from one that is, then the level managers.
+// Destroys every scene object that is not marked to survive and is not an
+// asset one that is reaches, then the level managers.
 void DestroyLevelObjects();
