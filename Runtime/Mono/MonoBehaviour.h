@@ -48,6 +48,7 @@ public:
     // Builds the instance when it is missing, joins the managers, schedules
     // "Awake" (or runs it at once for a clone) and "OnValidate".
     void AfterLoad(AfterLoadMode mode) override;
+    bool AfterLoadCallsScripts() const override { return true; }
     const std::string& GetName() const override;
     void SetName(std::string_view name) override;
     bool HasPerInstanceLayout() const override { return true; }
