@@ -69,6 +69,7 @@ public class Keeper : MonoBehaviour
             m_Radio.loop = false;
             m_Radio.pitch = 0.1f;
             m_Radio.Play();
+            animation.Play("Slide");
         }
         else if (Time.frameCount == kLoadFrame)
         {
