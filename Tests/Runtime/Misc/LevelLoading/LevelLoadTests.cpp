@@ -184,7 +184,7 @@ TEST_F(LevelLoadTest, KeptObjectsKeepTheAssetsTheyReachButNotTheLevelsObjects)
     // made at run time, which no file holds.
     GameObject& parent = MakeGameObject("Parent");
     GameObject& child = MakeGameObject("Child");
-    TransformOf(parent).SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    TransformOf(parent).SetPosition(Vector3f{1.0f, 2.0f, 3.0f});
     TransformOf(child).SetParent(&TransformOf(parent), false);
     GameObject& holder = MakeGameObject("Holder", {AssetHolder::kClassID});
     GameObject& target = MakeGameObject("Target");
@@ -204,7 +204,7 @@ TEST_F(LevelLoadTest, KeptObjectsKeepTheAssetsTheyReachButNotTheLevelsObjects)
     // The child goes on as a root where it was.
     ASSERT_EQ(FindGameObjects("Child").size(), 1u);
     EXPECT_EQ(TransformOf(child).GetFather(), nullptr);
-    EXPECT_TRUE(ApproximatelyEqual(TransformOf(child).GetPosition(), Vector3f(1.0f, 2.0f, 3.0f), 1e-5f));
+    EXPECT_TRUE(ApproximatelyEqual(TransformOf(child).GetPosition(), Vector3f{1.0f, 2.0f, 3.0f}, 1e-5f));
     EXPECT_TRUE(capture.Contains("'Child' is kept through the level load without its parent 'Parent'"))
         << capture.GetText();
     EXPECT_EQ(FindGameObjects("Parent").size(), 0u);
