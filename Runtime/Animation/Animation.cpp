@@ -66,7 +66,10 @@ void Animation::AfterLoad(AfterLoadMode mode)
 void Animation::Activate(ActivationMode mode)
 {
     Super::Activate(mode);
-    if (m_PlayAutomatically)
+    // A kept object coming back from a level load kept its states and goes
+    // on with what it played; a fresh copy, or one switched off and on by a
+    // script, starts its default clip.
+    if (m_PlayAutomatically && (mode != kActivateFromLoad || m_States.empty()))
         PlayDefaultAnimation(kPlayAllLayers);
 }
 

@@ -92,6 +92,9 @@ std::string LayerToName(int layer)
 
 int NameToLayer(std::string_view name)
 {
+    // Unnamed layers are listed under the empty name: it names none of them.
+    if (name.empty())
+        return -1;
     const TagAndLayerTables& tables = GetTables();
     auto it = tables.layerNumbers.find(name);
     return it != tables.layerNumbers.end() ? it->second : -1;

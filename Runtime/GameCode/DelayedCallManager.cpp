@@ -19,7 +19,11 @@ bool DelayedCallManager::ScheduleCall(DelayedCallback callback, InstanceID objec
                                       float repeatRate, DelayedCallCleanup cleanup, int mode)
 {
     const GameClock& clock = GetGameClock();
-    if (delay == 0.0f)
+    // A one-shot call without delay goes ahead of the calls with small
+    // delays. A repeating one starts from now: a second earlier, it would
+    // catch up a second's worth of runs at its first pass.
+    const bool repeat = repeatRate != 0.0f;
+    if (delay == 0.0f && !repeat)
         delay = -1.0f;
     const float time = static_cast<float>(clock.GetCurTime() + delay);
     // A NaN key would break the ordering of every call.
@@ -44,7 +48,7 @@ bool DelayedCallManager::ScheduleCall(DelayedCallback callback, InstanceID objec
     call.minFrame = (mode & kDelayedCallNextFrame) != 0 ? clock.GetFrameCount() + 1 : -1;
     call.sequence = 0;
     call.removed = false;
-    call.repeat = repeatRate != 0.0f;
+    call.repeat = repeat;
     call.repeatRate = repeatRate;
     call.objectID = objectID;
     call.userData = userData;

@@ -48,9 +48,10 @@ public:
     ~DelayedCallManager() override;
 
     // Schedules callback for the object `delay` seconds after the game
-    // clock's current time; a delay of exactly 0 becomes -1 (due at once,
-    // ahead of small positive delays). A repeat rate other than 0 makes the
-    // call repeat, the rate added to its due time after every run. The
+    // clock's current time; a delay of exactly 0 makes a one-shot call due a
+    // second ago (at once, ahead of small positive delays) and a repeating
+    // one due now. A repeat rate other than 0 makes the call repeat, the
+    // rate added to its due time after every run. The
     // manager owns userData from here on and hands it to cleanup (may be
     // null) when the call goes away. A delay or rate that is NaN or infinite,
     // or a null callback, is refused with an error: the cleanup runs at once

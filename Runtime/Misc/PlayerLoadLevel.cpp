@@ -15,6 +15,7 @@
 #include "Runtime/GameCode/RemapPointers.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/IMGUI/TextMeshCache.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedAssets.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/SerializedFileManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Video/VideoTexture.h"
@@ -65,9 +67,12 @@ void SetKeptMark(Object& object, bool kept)
     object.Object::SetHideFlags(kept ? flags | kHideFlagKeptAcrossLoads : flags & ~kHideFlagKeptAcrossLoads);
 }
 
-// Everything the marked objects reach through their pointers, among the
-// objects in memory: the old level's clean-up must not free any of it.
-std::set<InstanceID> CollectReachableFromMarked()
+// The assets the marked objects reach through their pointers, among the
+// objects in memory: the old level's clean-up must not free a material or
+// mesh a kept object still uses. Game objects and components are no such
+// assets: one a kept object only points at belongs to the old level and
+// goes with it.
+std::set<InstanceID> CollectAssetsReachableFromMarked()
 {
     std::vector<Object*> live;
     Object::FindAllDerivedObjectPointers(Object::kClassID, &live);
@@ -80,11 +85,77 @@ std::set<InstanceID> CollectReachableFromMarked()
     std::set<InstanceID> reachable;
     DependencyCollector collector(false);
     collector.Collect(marked, reachable);
+    std::erase_if(reachable,
+                  [](InstanceID id)
+                  {
+                      const Object* object = FindObjectByInstanceID(id);
+                      return ObjectCast<GameObject>(object) != nullptr || ObjectCast<Component>(object) != nullptr;
+                  });
     return reachable;
 }
 
+// A kept object under a parent that is not kept would go with its parent:
+// it is kept as a root, where it is in the world.
+void DetachFromUnkeptParent(Object& object, const std::set<InstanceID>& kept)
+{
+    auto* transform = ObjectCast<Transform>(&object);
+    Transform* father = transform != nullptr ? transform->GetFather() : nullptr;
+    if (father == nullptr || kept.count(father->GetInstanceID()) != 0)
+        return;
+    WarningStringObject("'" + transform->GetName() + "' is kept through the level load without its parent '" +
+                            father->GetName() + "': it goes on as a root object.",
+                        transform);
+    transform->SetParent(nullptr);
+}
+
+// The assets the global managers list: the script classes, the
+// shaders known by name, the resources, with everything those reach. They
+// live for the whole run even when they are stored in a level's file, so a
+// load leaves them bound to that file: the level's clean-up passes them by,
+// a later load of the file finds them in memory under the ids the managers
+// hold, and an asset a script unloads reads back from the file when used.
+std::set<InstanceID> CollectGlobalManagerAssets()
+{
+    // The managers' lists are left out of the unused-asset collection (a
+    // listed asset nothing else uses may be unloaded, to be read again), so
+    // they are read here whatever their fields' flags.
+    class ListedAssets final : public RemapCallback
+    {
+    public:
+        InstanceID Remap(InstanceID id, uint32_t /*metaFlags*/) override
+        {
+            // Only what is in memory: the file being loaded is, and an asset
+            // of another file that is not is bound to that file anyway.
+            if (Object* object = FindObjectByInstanceID(id))
+                assets.push_back(object);
+            return id;
+        }
+        std::vector<Object*> assets;
+    };
+    ListedAssets listed;
+    for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
+    {
+        if (GameManager* manager = GetManager(slot))
+        {
+            PointerRemapTransfer transfer(kTransferNoOptions);
+            transfer.SetCallback(&listed);
+            manager->RemapPointers(transfer);
+        }
+    }
+    std::set<InstanceID> reached;
+    DependencyCollector collector(false);
+    collector.Collect(listed.assets, reached);
+    return reached;
+}
+
+bool StaysBoundToFile(const Object* object, const std::set<InstanceID>& globalAssets)
+{
+    return object != nullptr &&
+           (ObjectCast<GlobalGameManager>(object) != nullptr || globalAssets.count(object->GetInstanceID()) != 0);
+}
+
 // The scene objects: not bound to a file, not marked, not managers, and not
-// reachable from a marked object.
+// an asset a marked object reaches.
 std::vector<InstanceID> CollectLevelObjects(const std::set<InstanceID>& spared)
 {
     std::vector<Object*> candidates;
@@ -185,16 +256,19 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
         Object* object = LoadObjectByInstanceID(id);
         if (object == nullptr)
             continue;
+        DetachFromUnkeptParent(*object, working);
         if (!IsKeptAcrossLoads(*object))
         {
             SetKeptMark(*object, true);
             markedByThisLoad.push_back(id);
         }
+        // The level-loading mode: coroutines, sounds and animations of the
+        // kept objects stay where they are and go on after the load.
         GameObject* gameObject = ObjectCast<GameObject>(object);
         if (gameObject != nullptr && gameObject->IsActive())
         {
             deactivatedByThisLoad.push_back(id);
-            gameObject->Deactivate();
+            gameObject->Deactivate(kActivateFromLoad);
         }
     }
 
@@ -205,18 +279,24 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
     // The marks stay through the scene load, so the unused-asset collection
     // counts the kept objects among its roots: a kept asset that nothing
     // else references is not unloaded under the script that kept it.
-    LoadScene(path, true);
+    const std::vector<InstanceID> loaded = LoadScene(path, true);
     for (InstanceID id : markedByThisLoad)
     {
         if (Object* object = FindObjectByInstanceID(id))
             SetKeptMark(*object, false);
     }
 
+    // A script without OnEnable would wake only at the frame's first
+    // delayed-call pass, after the load: the level's scripts are awake
+    // before the kept objects come back and everything hears
+    // "OnLevelWasLoaded".
+    CallAwakeOfLoadedBehaviours(loaded);
+
     for (InstanceID id : deactivatedByThisLoad)
     {
         GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
         if (gameObject != nullptr && !gameObject->IsActive())
-            gameObject->Activate();
+            gameObject->Activate(kActivateFromLoad);
     }
     SendMessageToAllGameObjects(EngineMessages::kOnLevelWasLoaded, MessageData::FromInt(MessageParameter::kInt, index));
     if (TimeManager* time = GetTimeManager())
@@ -297,11 +377,10 @@ void LoadLevelAdditive(std::string_view path)
     const std::vector<int32_t> sceneIDs(localIDs.begin() + static_cast<std::ptrdiff_t>(managerCount), localIDs.end());
     fileManager->LoadObjectsOfFile(path, &sceneIDs);
 
+    const std::set<InstanceID> globalAssets = CollectGlobalManagerAssets();
     for (InstanceID id : fileManager->CollectInstanceIDsOfFile(path))
     {
-        // Loading "mainData" beside the scene must leave its global managers
-        // bound: a later load of that file would read them a second time.
-        if (ObjectCast<GlobalGameManager>(FindObjectByInstanceID(id)) == nullptr)
+        if (!StaysBoundToFile(FindObjectByInstanceID(id), globalAssets))
             fileManager->ForgetObject(id, 0);
     }
 }
@@ -314,6 +393,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
     std::vector<InstanceID> objects;
     if (SerializedFileManager* fileManager = GetSerializedFileManager())
     {
+        const std::set<InstanceID> globalAssets = CollectGlobalManagerAssets();
         objects = fileManager->CollectInstanceIDsOfFile(path);
         // The walk reads every object once, in id order, which is not quite
         // their order in memory: the objects a few places ahead are looked up
@@ -338,11 +418,11 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
             lookAhead(k + kFetchAhead);
             if (live != nullptr)
             {
-                if (ObjectCast<GlobalGameManager>(live) == nullptr)
+                if (!StaysBoundToFile(live, globalAssets))
                     fileManager->ForgetLiveObject(*live);
                 continue;
             }
-            if (ObjectCast<GlobalGameManager>(LoadObjectByInstanceID(id)) == nullptr)
+            if (!StaysBoundToFile(LoadObjectByInstanceID(id), globalAssets))
                 fileManager->ForgetObject(id, 0);
             for (size_t later = k + 1; later <= k + kFetchAhead; ++later)
                 lookAhead(later);
@@ -373,7 +453,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
 void DestroyLevelObjects()
 {
     Culler::FlushAllCullers();
-    const std::set<InstanceID> spared = CollectReachableFromMarked();
+    const std::set<InstanceID> spared = CollectAssetsReachableFromMarked();
     const std::vector<InstanceID> objects = CollectLevelObjects(spared);
     // Game objects first: each takes its components and its subtree along.
     for (InstanceID id : objects)

@@ -78,14 +78,16 @@ void DontDestroyOnLoad(Object* object);
 // time starts again.
 void LoadFirstScene();
 // Loads the level's objects beside the current scene: its managers are not
-// loaded, nothing is destroyed or unloaded, and no message is sent.
+// loaded, nothing is destroyed or unloaded, and no message is sent. The new
+// objects become scene objects as in LoadScene.
 void LoadLevelAdditive(std::string_view path);
 // The level's managers take their slots, every object of the file loads and
 // becomes a scene object (no longer bound to the file, so the level can load
-// again as fresh copies). With collectUnused, assets nothing uses any more
-// are unloaded. Then the calls waiting for a level load run. Returns the
-// file's ids, ascending.
+// again as fresh copies), except the global managers and the assets they
+// list (script classes, shaders by name, resources), which stay bound for the
+// whole run. With collectUnused, assets nothing uses any more are unloaded. Then the calls waiting for a level load
+// run. Returns the file's ids, ascending.
 std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused);
-// Destroys every scene object that is not marked to survive and is not
-// reachable from one that is, then the level managers.
+// Destroys every scene object that is not marked to survive and is not an
+// asset one that is reaches, then the level managers.
 void DestroyLevelObjects();

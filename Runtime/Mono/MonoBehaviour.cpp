@@ -526,6 +526,16 @@ void MonoBehaviour::DelayedAwakeCallback(Object* object, void* /*userData*/)
     static_cast<MonoBehaviour*>(object)->CallAwake();
 }
 
+void CallAwakeOfLoadedBehaviours(const std::vector<InstanceID>& objects)
+{
+    // Each Awake may destroy other objects of the list.
+    for (InstanceID id : objects)
+    {
+        if (auto* behaviour = ObjectCast<MonoBehaviour>(FindObjectByInstanceID(id)))
+            behaviour->CallAwake();
+    }
+}
+
 void MonoBehaviour::DelayedStartCallback(Object* object, void* /*userData*/)
 {
     auto* behaviour = static_cast<MonoBehaviour*>(object);

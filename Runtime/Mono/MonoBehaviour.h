@@ -48,6 +48,7 @@ public:
     // Builds the instance when it is missing, joins the managers, schedules
     // "Awake" (or runs it at once for a clone) and "OnValidate".
     void AfterLoad(AfterLoadMode mode) override;
+    bool AfterLoadCallsScripts() const override { return true; }
     const std::string& GetName() const override;
     void SetName(std::string_view name) override;
     bool HasPerInstanceLayout() const override { return true; }
@@ -207,6 +208,12 @@ private:
     bool m_AwakeCalled = false;
     bool m_StartCalled = false;
 };
+
+// Runs the Awake that loading left waiting for the first delayed-call pass,
+// for each script component among the objects, in their order: a level a
+// script loaded is awake before anything hears of the load. Ids of other
+// objects, and of objects gone meanwhile, are passed by.
+void CallAwakeOfLoadedBehaviours(const std::vector<InstanceID>& objects);
 
 // The id of the script data version from which abstract script classes get
 // no instance; older data keeps them.

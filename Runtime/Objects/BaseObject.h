@@ -117,6 +117,11 @@ public:
     virtual void CheckConsistency() {}
     virtual void AfterLoad(AfterLoadMode /*mode*/) {}
     virtual void PostLoad() {}
+    // True when AfterLoad may call script code, which may destroy any object:
+    // an object read while another one's load steps run (a component its
+    // game object's consistency check reads) then gets its AfterLoad once
+    // those steps are over.
+    virtual bool AfterLoadCallsScripts() const { return false; }
 
     virtual void ResetToDefaults() {}
     virtual const std::string& GetName() const;

@@ -65,6 +65,14 @@ bool ScreenManager::ForbidsFullscreen() const
 
 bool ScreenManager::SetResolution(int width, int height, bool fullscreen, int refreshRate)
 {
+    // The window system would take a size without pixels, and the
+    // preferences would hand it to the next start.
+    if (width < 1 || height < 1)
+    {
+        ErrorString(
+            FormatString("Can't set the resolution to %dx%d: width and height must be at least 1", width, height));
+        return false;
+    }
     const bool openGL = IsOpenGLDevice();
     const bool wasFullscreen = IsFullscreen();
     if (openGL && GetGraphicsCaps().fullscreenToggleUnsafe && m_ResolutionSet)

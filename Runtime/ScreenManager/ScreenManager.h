@@ -32,8 +32,9 @@ public:
     // Switches to the display mode nearest the request and places the window;
     // with the OpenGL device the window gets a new context sharing with the
     // master. Stores the result in the player preferences. False, changing
-    // nothing, when the device forbids switching again; a switch that fails
-    // ends the process through the fatal error dialog.
+    // nothing, for a width or height below 1 (with an error) and when the
+    // device forbids switching again; a switch that fails ends the process
+    // through the fatal error dialog.
     bool SetResolution(int width, int height, bool fullscreen, int refreshRate);
     // Alt+Enter and the scripts: the same size in the other presentation.
     // Does nothing when already in the wanted state.

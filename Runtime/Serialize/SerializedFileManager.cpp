@@ -249,9 +249,47 @@ Object* SerializedFileManager::ReadAndFinishObject(SerializedFile& file, int32_t
     if (object == nullptr)
         return nullptr;
     object->SetPersistent(true);
+    // A script's after-load work (Awake, OnEnable) may destroy the object
+    // whose load steps are reading this one, under their feet: it waits.
+    if (m_LoadStepDepth > 0 && object->AfterLoadCallsScripts())
+    {
+        object->CheckConsistency();
+        object->PostLoad();
+        object->ClearDirtyAfterRead();
+        m_DeferredAfterLoads.push_back(id);
+        return object;
+    }
+    ++m_LoadStepDepth;
     RunLoadSteps(*object, kAfterLoadFromFile);
-    object->ClearDirtyAfterRead();
+    --m_LoadStepDepth;
+    // Its own scripts may have destroyed it.
+    object = FindObjectByInstanceID(id);
+    if (object != nullptr)
+        object->ClearDirtyAfterRead();
+    if (m_LoadStepDepth == 0)
+    {
+        RunDeferredAfterLoads();
+        object = FindObjectByInstanceID(id);
+    }
     return object;
+}
+
+void SerializedFileManager::RunDeferredAfterLoads()
+{
+    // Each may read further objects, and defer more.
+    for (size_t next = 0; next < m_DeferredAfterLoads.size(); ++next)
+    {
+        const InstanceID id = m_DeferredAfterLoads[next];
+        if (Object* object = FindObjectByInstanceID(id))
+        {
+            ++m_LoadStepDepth;
+            object->AfterLoad(kAfterLoadFromFile);
+            --m_LoadStepDepth;
+        }
+        if (Object* object = FindObjectByInstanceID(id))
+            object->ClearDirtyAfterRead();
+    }
+    m_DeferredAfterLoads.clear();
 }
 
 Object* SerializedFileManager::LoadObject(InstanceID id)

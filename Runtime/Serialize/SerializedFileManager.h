@@ -94,8 +94,12 @@ private:
     };
 
     void RegisterOpenedFile(int index);
-    // Reads one object of the current file and runs its post-load steps.
+    // Reads one object of the current file and runs its post-load steps;
+    // null when its steps destroyed it.
     Object* ReadAndFinishObject(SerializedFile& file, int32_t localID, InstanceID id);
+    // The after-load steps that waited for the load steps running when their
+    // objects were read, in reading order.
+    void RunDeferredAfterLoads();
     int CurrentFileIndex() const { return m_ReadStack.empty() ? -1 : m_ReadStack.back(); }
 
     std::vector<FileSlot> m_Files;
@@ -104,6 +108,9 @@ private:
     std::string m_RedirectTarget;
     int m_CacheSetting;
     std::vector<int> m_ReadStack;
+    // How many objects' load steps are running, one inside the other.
+    int m_LoadStepDepth = 0;
+    std::vector<InstanceID> m_DeferredAfterLoads;
     int m_Options;
 };
 

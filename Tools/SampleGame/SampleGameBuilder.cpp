@@ -5,7 +5,8 @@
 // objects of the description with their components, the stored values of
 // their scripts' fields and the materials of their colours, all through the
 // engine's own write transfer. Meshes and the default material are the
-// built-in resources'.
+// built-in resources'. The prefabs go into "prefabData", each later level
+// into "level0", "level1", ... beside "mainData".
 //
 //   korva-sample-builder DESCRIPTION OUTPUT SCRIPT_ASSEMBLY...
 //
@@ -83,6 +84,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -95,6 +97,9 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // Script assemblies follow the engine's (0) and the slot the player never
 // loads (1).
 constexpr size_t kFirstScriptAssembly = 2;
+// The file of the game's first level, which the later levels point into
+// for the game's script assets.
+constexpr const char* kMainDataFileName = "mainData";
 // The file of the game's prefabs, beside "mainData".
 constexpr const char* kPrefabFileName = "prefabData";
 
@@ -502,7 +507,10 @@ FilledManagers AddGlobalManagers(const SceneDescription& scene, const std::vecto
         }
         else if (auto* build = ObjectCast<BuildSettings>(manager))
         {
-            build->SetLevels({"Sample/SampleScene.txt"});
+            std::vector<std::string> levels{"Sample/SampleScene.txt"};
+            for (const std::string& name : scene.levels)
+                levels.push_back("Sample/" + name + ".txt");
+            build->SetLevels(levels);
         }
         else if (auto* mono = ObjectCast<MonoManager>(manager))
         {
@@ -554,16 +562,18 @@ void DiscardConsoleText(const char*, size_t)
 
 // One script asset per script class, shared by every component of it; the
 // game's scripts live in its first script assembly. The engine's own script
-// classes have their assets in the built-in resources file: the level
-// points at those. The asset of a class some prefab uses lives in the prefab
-// file, which stays loaded as the game changes levels.
+// classes have their assets in the built-in resources file: the levels
+// point at those. The asset of a class some prefab uses lives in the prefab
+// file, which stays loaded as the game changes levels; the others live in
+// "mainData", where the later levels point.
 class ScriptAssets
 {
 public:
-    ScriptAssets(std::string assemblyIdentifier, FileContents& levelFile, FileContents& prefabFile,
+    // levelFiles: the first level's file ("mainData") first.
+    ScriptAssets(std::string assemblyIdentifier, std::vector<FileContents*> levelFiles, FileContents& prefabFile,
                  std::set<std::string> prefabClasses)
         : m_AssemblyIdentifier(std::move(assemblyIdentifier))
-        , m_LevelFile(levelFile)
+        , m_LevelFiles(std::move(levelFiles))
         , m_PrefabFile(prefabFile)
         , m_PrefabClasses(std::move(prefabClasses))
     {
@@ -586,7 +596,8 @@ public:
             if (className == kEngineTerrainScript)
             {
                 script->Init("", className, kEngineScriptAssembly, false);
-                m_LevelFile.MapToBuiltinResource(*script, kBuiltinTerrainScript);
+                for (FileContents* file : m_LevelFiles)
+                    file->MapToBuiltinResource(*script, kBuiltinTerrainScript);
                 m_PrefabFile.MapToBuiltinResource(*script, kBuiltinTerrainScript);
                 m_EngineScripts.push_back(script);
             }
@@ -607,7 +618,7 @@ public:
         {
             if (std::find(m_EngineScripts.begin(), m_EngineScripts.end(), script) == m_EngineScripts.end())
             {
-                FileContents& file = m_PrefabClasses.count(className) != 0 ? m_PrefabFile : m_LevelFile;
+                FileContents& file = m_PrefabClasses.count(className) != 0 ? m_PrefabFile : *m_LevelFiles.front();
                 file.Add(*script, file.NextLocalID());
             }
             manager.AddScript(script->GetInstanceID());
@@ -621,7 +632,7 @@ private:
     static constexpr int32_t kBuiltinTerrainScript = 12000;
 
     std::string m_AssemblyIdentifier;
-    FileContents& m_LevelFile;
+    std::vector<FileContents*> m_LevelFiles;
     FileContents& m_PrefabFile;
     std::set<std::string> m_PrefabClasses;
     std::map<std::string, MonoScript*> m_Scripts;
@@ -1160,8 +1171,22 @@ bool AddLight(GameObject& gameObject, const SceneObjectDescription& description,
     return true;
 }
 
+// The wrap mode the animation component gives all its clips' states: the
+// clips' own when they share one, else the default, under which each clip
+// wraps as its curves do.
+int32_t SharedWrapMode(const std::vector<SceneClipDescription>& clips)
+{
+    for (const SceneClipDescription& clip : clips)
+    {
+        if (clip.wrapMode != clips.front().wrapMode)
+            return kWrapModeDefault;
+    }
+    return clips.front().wrapMode;
+}
+
 // The clips of the description, made as assets of the level, played by an
-// animation component that starts the first as the level loads.
+// animation component that starts the first as the level loads. Each clip's
+// curves wrap as the clip's line says.
 bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& description, FileContents& file)
 {
     auto* animation = static_cast<Animation*>(AddNamedComponent(gameObject, "Animation", description.line));
@@ -1186,6 +1211,8 @@ bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& descript
             // of the segments beside it.
             const auto& keys = curveDescription.keys;
             AnimationCurve<float> curve;
+            curve.SetPreWrapMode(clipDescription.wrapMode);
+            curve.SetPostWrapMode(clipDescription.wrapMode);
             for (size_t i = 0; i < keys.size(); ++i)
             {
                 const size_t before = i == 0 ? 0 : i - 1;
@@ -1217,7 +1244,7 @@ bool AddAnimation(GameObject& gameObject, const SceneObjectDescription& descript
     }
     animation->SetClips(clips);
     animation->SetClip(clips.front());
-    animation->SetWrapMode(description.clips.front().wrapMode);
+    animation->SetWrapMode(SharedWrapMode(description.clips));
     animation->SetPlayAutomatically(true);
     return true;
 }
@@ -1480,24 +1507,47 @@ void AddNetworkView(GameObject& gameObject, const SceneObjectDescription& descri
         view.SetViewID(NetworkViewID::Scene(nextSceneViewID++, 0));
 }
 
-// Where an object's assets go: the level's file, or the prefab file for a
+// Where an object's assets go: its level's file, or the prefab file for a
 // prefab.
 struct ObjectFiles
 {
-    BuiltinReferences& level;
+    // One a level, the first level's ("mainData") first.
+    std::vector<BuiltinReferences*> levels;
     BuiltinReferences& prefabs;
 
     BuiltinReferences& For(const SceneObjectDescription& description) const
     {
-        return description.prefab ? prefabs : level;
+        return description.prefab ? prefabs : *levels[size_t(description.level)];
     }
 };
+
+// The objects each file's objects may name (as a parent, a joint's body, a
+// bone or a field's value): those of their own file, and the prefabs.
+using NamedObjects = std::map<std::string, GameObject*>;
+std::map<const FileContents*, NamedObjects> ObjectsNamedFromEachFile(const SceneDescription& scene,
+                                                                     const ObjectFiles& files, const NamedObjects& made)
+{
+    std::map<const FileContents*, NamedObjects> named;
+    for (const SceneObjectDescription& description : scene.objects)
+    {
+        auto found = made.find(description.name);
+        if (found == made.end())
+            continue;
+        named[&files.For(description).File()].emplace(description.name, found->second);
+        if (!description.prefab)
+            continue;
+        for (const BuiltinReferences* level : files.levels)
+            named[&level->File()].emplace(description.name, found->second);
+    }
+    return named;
+}
 
 bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, const ObjectFiles& files,
                   std::map<std::string, GameObject*>& made)
 {
-    LevelFlare levelFlare(files.level.File());
-    LevelFlare prefabFlare(files.prefabs.File());
+    std::map<const FileContents*, LevelFlare> flares;
+    const auto flareOf = [&flares](FileContents& file) -> LevelFlare&
+    { return flares.try_emplace(&file, file).first->second; };
     uint32_t nextSceneViewID = 1;
     for (const SceneObjectDescription& description : scene.objects)
     {
@@ -1531,8 +1581,7 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, const Ob
             return false;
         if (description.guiTextureSize > 0 && !AddGUITexture(gameObject, description, file))
             return false;
-        if (!description.light.empty() &&
-            !AddLight(gameObject, description, description.prefab ? prefabFlare : levelFlare))
+        if (!description.light.empty() && !AddLight(gameObject, description, flareOf(file)))
             return false;
         if (description.hasSkybox && !AddSkybox(gameObject, description, builtins))
             return false;
@@ -1547,24 +1596,32 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, const Ob
         if (description.networkView)
             AddNetworkView(gameObject, description, nextSceneViewID);
     }
-    std::map<std::string, bool> isPrefab;
+    // The levels and the prefabs live in files of their own.
+    const std::map<const FileContents*, NamedObjects> named = ObjectsNamedFromEachFile(scene, files, made);
+    const auto namedFrom = [&](const SceneObjectDescription& description) -> const NamedObjects&
+    { return named.at(&files.For(description).File()); };
+    std::set<std::string> prefabNames;
     for (const SceneObjectDescription& description : scene.objects)
-        isPrefab[description.name] = description.prefab;
+    {
+        if (description.prefab)
+            prefabNames.insert(description.name);
+    }
     std::vector<std::pair<MonoBehaviour*, const SceneScriptDescription*>> behaviours;
-    std::vector<BuiltinReferences*> behaviourAssets;
+    std::vector<const SceneObjectDescription*> behaviourObjects;
     for (const SceneObjectDescription& description : scene.objects)
     {
         for (const SceneScriptDescription& script : description.scripts)
         {
             behaviours.emplace_back(&AddScript(*made[description.name], script, scripts), &script);
-            behaviourAssets.push_back(&files.For(description));
+            behaviourObjects.push_back(&description);
         }
         if (description.parent.empty())
             continue;
-        auto parent = made.find(description.parent);
+        // The parent is of the object's own level, or a prefab of a prefab.
+        const NamedObjects& candidates = namedFrom(description);
+        auto parent = candidates.find(description.parent);
         Transform* child = made[description.name]->GetComponent<Transform>();
-        // A prefab and the level live in files of their own.
-        if (parent == made.end() || isPrefab[description.parent] != description.prefab ||
+        if (parent == candidates.end() || prefabNames.count(description.parent) != size_t(description.prefab) ||
             !child->SetParent(parent->second->GetComponent<Transform>(), false))
         {
             std::fprintf(stderr, "line %d: %s cannot be the parent of %s\n", description.line,
@@ -1576,12 +1633,12 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, const Ob
     {
         for (const SceneJointDescription& joint : description.joints)
         {
-            if (!AddJoint(*made[description.name], joint, made))
+            if (!AddJoint(*made[description.name], joint, namedFrom(description)))
                 return false;
         }
         // Bind poses are taken with every object in its place.
         if (!description.skinBones.empty() &&
-            !AddSkinnedTentacle(*made[description.name], description, made, files.For(description),
+            !AddSkinnedTentacle(*made[description.name], description, namedFrom(description), files.For(description),
                                 files.For(description).File()))
             return false;
     }
@@ -1589,11 +1646,12 @@ bool BuildObjects(const SceneDescription& scene, ScriptAssets& scripts, const Ob
     for (size_t i = 0; i < behaviours.size(); ++i)
     {
         const auto& [behaviour, script] = behaviours[i];
-        ReferenceResolver resolver(made, *behaviourAssets[i]);
+        BuiltinReferences& assets = files.For(*behaviourObjects[i]);
+        ReferenceResolver resolver(namedFrom(*behaviourObjects[i]), assets);
         ScriptFields fields{script, {}};
         if (!resolver.Resolve(script->fields, fields.references))
             return false;
-        behaviourAssets[i]->File().SetScriptFields(*behaviour, std::move(fields));
+        assets.File().SetScriptFields(*behaviour, std::move(fields));
     }
     return true;
 }
@@ -1706,20 +1764,35 @@ int main(int argc, char** argv)
     // Materials parse their shader when they are given one, which needs a
     // device.
     ScopedRecordingDevice device;
-    FileContents file;
+    // The first level's file, "mainData", holds the global managers too;
+    // level i >= 1 is the file "level" followed by i - 1.
+    std::vector<std::unique_ptr<FileContents>> levelFiles;
+    for (size_t level = 0; level <= scene.levels.size(); ++level)
+        levelFiles.push_back(std::make_unique<FileContents>());
+    FileContents& file = *levelFiles.front();
     FileContents prefabFile;
     const FilledManagers managers = AddGlobalManagers(scene, arguments.assemblies, file);
-    AddLevelManagers(file);
+    std::vector<FileContents*> levelFilePointers;
+    for (const std::unique_ptr<FileContents>& levelFile : levelFiles)
+    {
+        AddLevelManagers(*levelFile);
+        levelFilePointers.push_back(levelFile.get());
+    }
     ScriptAssets scripts(arguments.assemblies.empty() ? std::string() : GetLastPathComponent(arguments.assemblies[0]),
-                         file, prefabFile, PrefabScriptClasses(scene));
+                         levelFilePointers, prefabFile, PrefabScriptClasses(scene));
     for (const std::string& className : scene.scripts)
         scripts.Get(className);
     std::map<std::string, GameObject*> made;
     bool written = false;
     {
-        BuiltinReferences builtins(file);
         BuiltinReferences prefabBuiltins(prefabFile);
-        const ObjectFiles files{builtins, prefabBuiltins};
+        std::vector<std::unique_ptr<BuiltinReferences>> levelBuiltins;
+        ObjectFiles files{{}, prefabBuiltins};
+        for (const std::unique_ptr<FileContents>& levelFile : levelFiles)
+        {
+            levelBuiltins.push_back(std::make_unique<BuiltinReferences>(*levelFile));
+            files.levels.push_back(levelBuiltins.back().get());
+        }
         const bool built = BuildObjects(scene, scripts, files, made);
         scripts.AddTo(managers.scripting);
         AddObjects(scene, made, files);
@@ -1727,17 +1800,31 @@ int main(int argc, char** argv)
         ListPrefabs(scene, made);
         if (built)
         {
-            // The prefabs' file sits beside the level's in the data folder.
-            prefabFile.MapObjectsInto(file, kPrefabFileName);
+            // The prefabs' file and the later levels sit beside "mainData"
+            // in the data folder.
             NameToObjectMap<Shader>& shaderNames = managers.shaderNames.GetShaders();
-            builtins.ListBuiltinShaders(shaderNames);
-            builtins.ListOwnShaders(shaderNames);
-            prefabBuiltins.ListOwnShaders(shaderNames);
+            files.levels.front()->ListBuiltinShaders(shaderNames);
+            for (size_t level = 0; level < levelFiles.size(); ++level)
+            {
+                prefabFile.MapObjectsInto(*levelFiles[level], kPrefabFileName);
+                if (level > 0)
+                    file.MapObjectsInto(*levelFiles[level], kMainDataFileName);
+                files.levels[level]->ListOwnShaders(shaderNames);
+            }
+            files.prefabs.ListOwnShaders(shaderNames);
             const std::string folder = DeleteLastPathComponent(arguments.output);
-            const std::string prefabPath = folder.empty() ? kPrefabFileName : AppendPathName(folder, kPrefabFileName);
-            written = file.Write(arguments.output) && (prefabFile.IsEmpty() || prefabFile.Write(prefabPath));
+            const auto besideOutput = [&folder](const std::string& name)
+            { return folder.empty() ? name : AppendPathName(folder, name); };
+            // A file is written while the objects it points at in the
+            // others are still there: each write destroys its objects.
+            written = true;
+            for (size_t level = 1; written && level < levelFiles.size(); ++level)
+                written = levelFiles[level]->Write(besideOutput("level" + std::to_string(level - 1)));
+            written = written && file.Write(arguments.output) &&
+                      (prefabFile.IsEmpty() || prefabFile.Write(besideOutput(kPrefabFileName)));
         }
-        file.DestroyObjects();
+        for (const std::unique_ptr<FileContents>& levelFile : levelFiles)
+            levelFile->DestroyObjects();
         prefabFile.DestroyObjects();
     }
     // GUI textures made their sheets from the built-in GUI shaders.

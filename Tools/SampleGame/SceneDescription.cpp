@@ -912,17 +912,29 @@ std::string ParseSceneDescription(std::string_view text, SceneDescription& out)
         line.keyword = content.substr(0, blank);
         line.rest = blank == std::string::npos ? std::string() : Trim(std::string_view(content).substr(blank));
 
+        if (line.keyword == "level")
+        {
+            if (!IsClassName(line.rest))
+                return Problem(line, "level needs a name of letters, digits and underscores");
+            if (std::find(out.levels.begin(), out.levels.end(), line.rest) != out.levels.end())
+                return Problem(line, "a second level named " + line.rest);
+            out.levels.push_back(line.rest);
+            continue;
+        }
         if (line.keyword == "object" || line.keyword == "prefab")
         {
             SceneObjectDescription& object = out.objects.emplace_back();
             object.line = line.number;
             object.prefab = line.keyword == "prefab";
+            object.level = int(out.levels.size());
             if (std::string problem = ParseNameProperty(line, object.name); !problem.empty())
                 return problem;
             continue;
         }
         if (out.objects.empty())
         {
+            if (!out.levels.empty())
+                return Problem(line, "settings come before the first level, and a level starts with \"object\"");
             if (line.keyword == "company")
                 out.companyName = line.rest;
             else if (line.keyword == "product")

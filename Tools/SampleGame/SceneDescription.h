@@ -132,6 +132,9 @@ struct SceneObjectDescription
     // Started by "prefab": the object is no part of the level but an asset
     // of the game's prefab file, listed for network instantiation.
     bool prefab = false;
+    // The level the object belongs to: 0 for the first, 1 for the one the
+    // first "level" line starts, and so on.
+    int level = 0;
     Vector3f position{0.0f, 0.0f, 0.0f};
     // Euler angles in degrees.
     Vector3f rotation{0.0f, 0.0f, 0.0f};
@@ -244,6 +247,8 @@ struct SceneDescription
     // them.
     std::vector<std::string> scripts;
     std::vector<SceneTextResource> textResources;
+    // The names of the levels after the first, in their order.
+    std::vector<std::string> levels;
     std::vector<SceneObjectDescription> objects;
 };
 

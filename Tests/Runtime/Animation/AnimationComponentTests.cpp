@@ -383,4 +383,28 @@ TEST_F(AnimationComponentTest, DeactivationDropsStatesAndBinding)
     EXPECT_TRUE(animation->GetBindings().records.empty());
     EXPECT_FALSE(GetAnimationManager()->IsInNormalList(*animation));
 }
+TEST_F(AnimationComponentTest, AKeptObjectComesBackFromALevelLoadWithWhatItPlayed)
+{
+    Transform* root = MakeNode("Root", nullptr, true);
+    Animation* animation = AddAnimation(*root, {ClipBuilder("Idle").Ramp("", kProbe, "m_Glow", 0.0f, 0.0f).Build(),
+                                                ClipBuilder("Glow").Ramp("", kProbe, "m_Glow", 0.0f, 1.0f).Build()});
+    animation->SetPlayAutomatically(true);
+    animation->Play("Glow", Animation::kPlayLayer);
+    Frame(0.25);
+    GameObject& gameObject = root->GetGameObject();
+
+    // A level load switches the kept object off and on in its own mode.
+    gameObject.Deactivate(kActivateFromLoad);
+    gameObject.Activate(kActivateFromLoad);
+    EXPECT_TRUE(animation->IsPlayingByName("Glow"));
+    EXPECT_FALSE(animation->IsPlayingByName("Idle"));
+    Frame(0.25);
+    EXPECT_NEAR(ProbeOf(*root)->glow, 0.5f, 1e-4f);
+
+    // A script's switching starts the default clip again.
+    gameObject.Deactivate(kActivateNormal);
+    gameObject.Activate(kActivateNormal);
+    EXPECT_TRUE(animation->IsPlayingByName("Idle"));
+    EXPECT_FALSE(animation->IsPlayingByName("Glow"));
+}
 } // namespace

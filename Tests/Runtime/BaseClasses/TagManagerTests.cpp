@@ -51,11 +51,15 @@ TEST_F(TagManagerTest, StoredTagsAndLayersReplaceTheProjectPart)
     EXPECT_EQ(LayerToName(1), "TransparentFX");
     EXPECT_EQ(LayerToName(9), "Terrain");
     EXPECT_EQ(NameToLayer("Terrain"), 9);
-    EXPECT_EQ(NameToLayer(""), 8); // the first unnamed project layer
 }
 
-TEST_F(TagManagerTest, EmptyNameFindsNoLayerWhenEveryProjectLayerIsNamed)
+TEST_F(TagManagerTest, TheEmptyNameFindsNoLayer)
 {
+    // With unnamed layers among the built-in and the project's ones, and
+    // with every project layer named.
+    Load({""}, {{9, "Terrain"}});
+    ASSERT_EQ(LayerToName(8), "");
+    EXPECT_EQ(NameToLayer(""), -1);
     std::vector<std::pair<int, std::string>> layers;
     for (int layer = kFirstUserLayer; layer < kLayerCount; ++layer)
         layers.emplace_back(layer, "Layer" + std::to_string(layer));

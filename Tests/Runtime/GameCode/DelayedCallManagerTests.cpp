@@ -226,6 +226,19 @@ TEST_F(DelayedCallTest, ARepeatingCallCatchesUpAcrossOtherDueCallsInOnePass)
     EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{});
 }
 
+TEST_F(DelayedCallTest, ARepeatingCallWithoutDelayRunsAtOnceThenEveryRateFromItsStart)
+{
+    m_Clock.SetTime(10.0);
+    Schedule("repeat", 0.0f, 3, 0.25f);
+    EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{"repeat"});
+    // No runs to catch up before its start.
+    EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{});
+    m_Clock.SetTime(10.2);
+    EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{});
+    m_Clock.SetTime(10.25);
+    EXPECT_EQ(Pass(kDelayedCallUpdatePass), Ran{"repeat"});
+}
+
 TEST_F(DelayedCallTest, ARepeatingCallMayCancelItselfFromItsCallback)
 {
     TestCall& call = Schedule("repeat", 0.0f, 3, 1.0f);

@@ -1,11 +1,14 @@
 #include "Runtime/ScreenManager/ScreenManager.h"
 
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
+#include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
+#include "Tests/Runtime/Misc/PreferenceSandbox.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/Window/FakeDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -61,6 +64,37 @@ TEST_F(ScreenManagerTest, FullScreenTogglesKeepTheSizeAndDoNothingWhenAlreadyThe
         EXPECT_TRUE(m_Manager->SetFullscreen(false));
     }
     EXPECT_EQ(m_Display.calls, (Calls{"leave", "frame window 112,84 800x600"}));
+}
+
+TEST_F(ScreenManagerTest, SizesWithoutPixelsAreRefusedAndNothingIsStored)
+{
+    PreferenceSandbox preferences;
+    SetPlayerPrefsLocation("Test Company", "Screen", preferences.GetFolder().GetPath());
+    SetResolution(800, 600, false);
+    m_Display.calls.clear();
+
+    const struct
+    {
+        int width;
+        int height;
+    } sizes[] = {{0, 0}, {-640, 480}, {640, 0}, {640, -1}, {INT_MIN, INT_MIN}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        LogCapture capture;
+        EXPECT_FALSE(m_Manager->SetResolution(size.width, size.height, true, 0));
+        EXPECT_TRUE(capture.Contains("width and height must be at least 1")) << capture.GetText();
+        EXPECT_TRUE(m_Display.calls.empty());
+        EXPECT_EQ(m_Manager->GetWidth(), 800);
+        EXPECT_EQ(m_Manager->GetHeight(), 600);
+        EXPECT_FALSE(m_Manager->IsFullscreen());
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width"), 800);
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Height"), 600);
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", -1), 0);
+    }
+    // The smallest size there is is taken.
+    SetResolution(1, 1, false);
+    EXPECT_EQ(m_Manager->GetWidth(), 1);
 }
 
 TEST_F(ScreenManagerTest, DestroyingTheManagerRestoresTheDesktopMode)

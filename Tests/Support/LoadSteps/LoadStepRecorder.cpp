@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/SerializedClass.h"
 
 KORVA_IMPLEMENT_CLASS(LoadStepRecorder);
+KORVA_IMPLEMENT_CLASS(GameObjectDestroyingRecorder);
 
 template <class TransferFunction> void LoadStepRecorder::Transfer(TransferFunction& transfer)
 {
@@ -10,6 +11,12 @@ template <class TransferFunction> void LoadStepRecorder::Transfer(TransferFuncti
     transfer.Transfer(m_Label, "m_Label");
 }
 KORVA_IMPLEMENT_TRANSFER(LoadStepRecorder);
+
+template <class TransferFunction> void GameObjectDestroyingRecorder::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+KORVA_IMPLEMENT_TRANSFER(GameObjectDestroyingRecorder);
 
 std::vector<std::string>& LoadStepRecorder::Steps()
 {
@@ -31,4 +38,10 @@ void LoadStepRecorder::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
     Steps().push_back(m_Label + " after " + std::to_string(static_cast<int>(mode)));
+}
+
+void GameObjectDestroyingRecorder::AfterLoad(AfterLoadMode mode)
+{
+    LoadStepRecorder::AfterLoad(mode);
+    DestroyObject(GetGameObjectOrNull());
 }

@@ -20,3 +20,14 @@ public:
 
     std::string m_Label;
 };
+
+// A recorder whose after-load work stands for a script's, which may destroy
+// anything: this one destroys its own game object, as the second copy of
+// the usual kept singleton does in its Awake.
+class GameObjectDestroyingRecorder : public LoadStepRecorder
+{
+    KORVA_SERIALIZED_CLASS(GameObjectDestroyingRecorder, LoadStepRecorder, 1851)
+public:
+    bool AfterLoadCallsScripts() const override { return true; }
+    void AfterLoad(AfterLoadMode mode) override;
+};

@@ -161,6 +161,26 @@ TEST(SceneDescriptionTest, ClipsHoldTheirCurvesAndEvents)
     EXPECT_TRUE(clips[1].events.empty());
 }
 
+TEST(SceneDescriptionTest, LevelLinesStartTheLevelsAfterTheFirst)
+{
+    SceneDescription scene;
+    ASSERT_EQ(ParseSceneDescription("product Levels\n"
+                                    "object Menu\n"
+                                    "level Cave\n"
+                                    "object Rock\n"
+                                    "prefab Bat\n"
+                                    "level Empty\n"
+                                    "level Top\n"
+                                    "object Sky\n",
+                                    scene),
+              "");
+    EXPECT_EQ(scene.levels, (std::vector<std::string>{"Cave", "Empty", "Top"}));
+    ASSERT_EQ(scene.objects.size(), 4u);
+    const int levels[] = {0, 1, 1, 3};
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+        EXPECT_EQ(scene.objects[i].level, levels[i]) << scene.objects[i].name;
+}
+
 TEST(SceneDescriptionTest, AMistakeNamesItsLine)
 {
     struct Case
@@ -244,6 +264,13 @@ TEST(SceneDescriptionTest, AMistakeNamesItsLine)
          "line 2: joint needs a class, an anchor and an axis of three numbers each, and may name an object"},
         {"object A\n  joint HingeJoint 0 1 0 1 x 0 B\n",
          "line 2: joint needs a class, an anchor and an axis of three numbers each, and may name an object"},
+        {"object A\nlevel\n", "line 2: level needs a name of letters, digits and underscores"},
+        {"object A\nlevel Two Words\n", "line 2: level needs a name of letters, digits and underscores"},
+        {"level Cave\nobject A\nlevel Cave\n", "line 3: a second level named Cave"},
+        {"level Cave\ncompany Korva\n",
+         "line 2: settings come before the first level, and a level starts with \"object\""},
+        {"level Cave\n  position 1 2 3\n",
+         "line 2: settings come before the first level, and a level starts with \"object\""},
     };
     for (const Case& c : cases)
     {

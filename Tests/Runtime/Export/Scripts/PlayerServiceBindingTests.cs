@@ -150,6 +150,8 @@ namespace KorvaEngine.Tests
             Assert.AreEqual("Default", LayerMask.LayerToName(0), "layer 0");
             Assert.AreEqual(0, LayerMask.NameToLayer("Default"), "Default");
             Assert.AreEqual(-1, LayerMask.NameToLayer("No Such Layer"), "unknown name");
+            Assert.AreEqual(-1, LayerMask.NameToLayer(""), "empty name");
+            Assert.AreEqual(-1, LayerMask.NameToLayer(null), "no name");
             Assert.AreEqual("", LayerMask.LayerToName(40), "outside 0-31");
         }
 

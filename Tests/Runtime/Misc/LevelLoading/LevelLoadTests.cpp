@@ -175,31 +175,45 @@ TEST_F(LevelLoadTest, KeptHierarchySurvivesWithItsComponentsAndIsActivatedAgain)
               (std::vector<std::string>{"Branch level 1", "Camera level 1", "Lens level 1", "Tree level 1"}));
 }
 
-TEST_F(LevelLoadTest, OldLevelNeverFreesWhatAKeptObjectStillReaches)
+TEST_F(LevelLoadTest, KeptObjectsKeepTheAssetsTheyReachButNotTheLevelsObjects)
 {
     WriteAll();
     StartPlayer();
-    // A kept child under a parent that is not kept, and a kept holder that
-    // points at a scene object it does not own.
+    // A kept child under a parent that is not kept, a kept holder that points
+    // at a scene object it does not own, and one that points at an asset
+    // made at run time, which no file holds.
     GameObject& parent = MakeGameObject("Parent");
     GameObject& child = MakeGameObject("Child");
+    TransformOf(parent).SetPosition(Vector3f{1.0f, 2.0f, 3.0f});
     TransformOf(child).SetParent(&TransformOf(parent), false);
     GameObject& holder = MakeGameObject("Holder", {AssetHolder::kClassID});
     GameObject& target = MakeGameObject("Target");
     holder.GetComponent<AssetHolder>()->m_Asset.AssignObject(&target);
+    GameObject& assetHolder = MakeGameObject("Asset Holder", {AssetHolder::kClassID});
+    auto& asset = *CreateObject<LevelTestAsset>();
+    const InstanceID assetID = asset.GetInstanceID();
+    assetHolder.GetComponent<AssetHolder>()->m_Asset.AssignObject(&asset);
     GameObject& bystander = MakeGameObject("Bystander");
     const InstanceID bystanderID = bystander.GetInstanceID();
     DontDestroyOnLoad(&child);
     DontDestroyOnLoad(&holder);
+    DontDestroyOnLoad(&assetHolder);
 
     LogCapture capture;
     GetPlayer().LoadLevelNow(2, "level1");
-    EXPECT_EQ(FindGameObjects("Child").size(), 1u);
-    EXPECT_EQ(FindGameObjects("Parent").size(), 1u);
-    EXPECT_EQ(FindGameObjects("Target").size(), 1u);
+    // The child goes on as a root where it was.
+    ASSERT_EQ(FindGameObjects("Child").size(), 1u);
+    EXPECT_EQ(TransformOf(child).GetFather(), nullptr);
+    EXPECT_TRUE(ApproximatelyEqual(TransformOf(child).GetPosition(), Vector3f{1.0f, 2.0f, 3.0f}, 1e-5f));
+    EXPECT_TRUE(capture.Contains("'Child' is kept through the level load without its parent 'Parent'"))
+        << capture.GetText();
+    EXPECT_EQ(FindGameObjects("Parent").size(), 0u);
+    EXPECT_EQ(FindGameObjects("Target").size(), 0u);
+    EXPECT_EQ(holder.GetComponent<AssetHolder>()->m_Asset.Dereference(), nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(assetID), &asset);
     EXPECT_EQ(FindObjectByInstanceID(bystanderID), nullptr);
     EXPECT_EQ(FindGameObjects("Camera").size(), 0u);
-    // The spared objects are not taken for left-overs of the clean-up.
+    // The spared asset is not taken for a left-over of the clean-up.
     EXPECT_FALSE(capture.Contains("!objects.empty ()")) << capture.GetText();
 }
 

@@ -85,15 +85,17 @@ const Scenario kScenarios[] = {
     {"LevelLoad",
      [](ScriptLevel& level)
      {
-         level.Load("LifeCycle");
-         level.Load("AwakeAndStart");
+         const InstanceID first = level.Load("LifeCycle").GetInstanceID();
+         const InstanceID second = level.Load("AwakeAndStart").GetInstanceID();
+         CallAwakeOfLoadedBehaviours({first, second});
          SendMessageToAllGameObjects(EngineMessages::kOnLevelWasLoaded, MessageData::FromInt("int", 3));
          level.Frame();
          level.Frame();
      },
-     // Awake runs right before the first OnEnable; the other script's Awake
-     // waits for the first delayed-call pass, ahead of every Start.
-     "LifeCycle.Awake LifeCycle.OnEnable LifeCycle.OnLevelWasLoaded(3) | AwakeAndStart.Awake LifeCycle.Start "
+     // Awake runs right before the first OnEnable; the other script's Awake,
+     // waiting for the first delayed-call pass, comes before the level's
+     // message, and only once.
+     "LifeCycle.Awake LifeCycle.OnEnable AwakeAndStart.Awake LifeCycle.OnLevelWasLoaded(3) | LifeCycle.Start "
      "AwakeAndStart.Start AwakeAndStart.FixedUpdate LifeCycle.Update LifeCycle.LateUpdate | "
      "AwakeAndStart.FixedUpdate LifeCycle.Update LifeCycle.LateUpdate"},
     {"EnableDisableEnable",
@@ -288,9 +290,10 @@ const Scenario kScenarios[] = {
          for (int i = 0; i < 8; ++i)
              level.Frame(0.5f);
      },
-     // The repeating call is due at once; its second run is due by the
-     // frame's update pass. Cancelling from inside the third run ends it.
-     "| invoking=True tick0 tick1 | once invoking=False | tick2 | | | | |"},
+     // The repeating call is due at once, then a second after it was
+     // started, never catching up runs before it. Cancelling from inside
+     // the third run ends it.
+     "| invoking=True tick0 | once invoking=False | tick1 | | tick2 | | |"},
     {"TwoComponentsOfOneScriptInvoke",
      [](ScriptLevel& level)
      {

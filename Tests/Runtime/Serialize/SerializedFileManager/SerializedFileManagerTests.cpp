@@ -285,4 +285,36 @@ TEST_F(SerializedFileManagerTest, EachObjectOfAFileRunsItsLoadStepsBeforeTheNext
               (std::vector<std::string>{"a check", "a post", "a after 1", "b check", "b post", "b after 1"}));
 }
 
+TEST_F(SerializedFileManagerTest, AScriptDestroyingItsGameObjectAsItLoadsWaitsForTheGameObjectsSteps)
+{
+    // "Doomed" (local ids 1 to 3) has a component whose after-load work
+    // destroys it; "Next" (4, 5) follows in the file. Reading the game object
+    // reads its components as its consistency check resolves them.
+    GameObject* doomed = MakeGameObjectWithTransform("Doomed");
+    auto* destroyer = CreateObject<GameObjectDestroyingRecorder>();
+    destroyer->m_Label = "destroyer";
+    doomed->AttachComponent(*destroyer);
+    GameObject* next = MakeGameObjectWithTransform("Next");
+    SerializedFileWriter writer(kFormatVersion, false);
+    Object* objects[] = {doomed, doomed->GetComponent<Transform>(), destroyer, next, next->GetComponent<Transform>()};
+    for (int32_t localID = 1; localID <= 5; ++localID)
+        writer.MapInstanceID(objects[localID - 1]->GetInstanceID(), {0, localID});
+    for (int32_t localID = 1; localID <= 5; ++localID)
+        writer.AddEngineObject(localID, *objects[localID - 1]);
+    ASSERT_TRUE(writer.WriteFile(m_Folder.GetPath() + "/doomed"));
+    DestroyObject(doomed);
+    DestroyObject(next);
+
+    LoadStepRecorder::Steps().clear();
+    EXPECT_EQ(m_Manager->LoadObjectsOfFile("doomed", nullptr), 0);
+    EXPECT_EQ(LoadStepRecorder::Steps(),
+              (std::vector<std::string>{"destroyer check", "destroyer post", "destroyer after 1"}));
+    for (int32_t localID = 1; localID <= 3; ++localID)
+        EXPECT_EQ(FindObjectByInstanceID(m_Manager->PathAndLocalIDToInstanceID("doomed", localID)), nullptr) << localID;
+    GameObject* loaded = PPtr<GameObject>(m_Manager->PathAndLocalIDToInstanceID("doomed", 4)).Dereference();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetName(), "Next");
+    EXPECT_NE(loaded->GetComponentOfClass(Transform::kClassID), nullptr);
+}
+
 } // namespace
