@@ -52,3 +52,44 @@ public class GameSuite : MonoBehaviour
             Application.Quit();
     }
 }
+
+// A networked game is played by several copies of it at once (PLAYERS in
+// the suite's list): each knows its number, player 0 serves and tells the
+// runner its port once its server runs, and the others join it there.
+public static class Players
+{
+    public static int Index
+    {
+        get { return Read("KORVA_GAME_PLAYER", 0); }
+    }
+
+    public static int Count
+    {
+        get { return Read("KORVA_GAME_PLAYERS", 1); }
+    }
+
+    // Where player 0 serves.
+    public static int ServerPort
+    {
+        get { return Read("KORVA_GAME_SERVER_PORT", 0); }
+    }
+
+    // The port of a network service the suite started ("proxy", "master",
+    // "facilitator") on 127.0.0.1; 0 without it.
+    public static int ServicePort(string service)
+    {
+        return Read("KORVA_GAME_" + service.ToUpperInvariant() + "_PORT", 0);
+    }
+
+    // Player 0 calls this once its server runs; the others start then.
+    public static void AnnounceServer()
+    {
+        Debug.Log("GAME server port " + Network.player.port);
+    }
+
+    static int Read(string name, int otherwise)
+    {
+        int value;
+        return int.TryParse(System.Environment.GetEnvironmentVariable(name), out value) ? value : otherwise;
+    }
+}
