@@ -325,6 +325,7 @@ void NetworkManager::ResetConnectionState()
     m_RelayPort = 0;
     m_UsedStateSlots.clear();
     m_ForeignViewCallers.clear();
+    m_ForeignRemoveCallers.clear();
     for (NetworkView* view : m_AllViews)
         view->OnDisconnected();
 }

@@ -448,6 +448,9 @@ private:
     SenderLogLimit m_TamperLog;
     // Senders whose calls on views of others were refused and logged.
     std::set<PeerAddress> m_ForeignViewCallers;
+    // Clients whose requests to remove others' buffered calls were refused
+    // and logged.
+    std::set<PeerAddress> m_ForeignRemoveCallers;
     uint64_t m_ReportedRefusals[3] = {0, 0, 0};
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";

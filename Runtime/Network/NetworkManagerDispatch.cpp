@@ -420,6 +420,7 @@ void NetworkManager::PlayerLeaves(const PeerAddress& address)
     }
     found->disconnecting = true;
     m_ForeignViewCallers.erase(address);
+    m_ForeignRemoveCallers.erase(address);
     const int player = found->playerID;
     const int slot = found->stateSlot;
     SendScriptMessage(EngineMessages::kOnPlayerDisconnected, PlayerArgument(player));
@@ -706,5 +707,19 @@ void NetworkManager::HandleRemoveRPCs(TransportPacket& packet)
         NetworkError("Received a malformed remove RPCs command from %s", packet.sender.ToString());
         return;
     }
-    RemoveRPCs(message.playerID, message.viewID, message.groupMask);
+    // A client clears only the calls kept under its own id (-1 names it
+    // too): the server's and the other players' stay for those who join
+    // later.
+    const NetworkPlayerRecord* from = FindPlayer(packet.sender);
+    const int player = from != nullptr && message.playerID == -1 ? from->playerID : message.playerID;
+    if (from == nullptr || player != from->playerID)
+    {
+        // The sender decides how often this happens: one line each.
+        if (m_ForeignRemoveCallers.insert(packet.sender).second)
+            NetworkError("Refused to remove the buffered RPCs of player %d for player %d (%s), which may remove only "
+                         "its own. Further refusals of its requests are not logged.",
+                         player, from != nullptr ? from->playerID : -1, packet.sender.ToString());
+        return;
+    }
+    RemoveRPCs(player, message.viewID, message.groupMask);
 }
