@@ -84,7 +84,14 @@ public static class Players
     // Player 0 calls this once its server runs; the others start then.
     public static void AnnounceServer()
     {
-        Debug.Log("GAME server port " + Network.player.port);
+        AnnounceServer(Network.player.port);
+    }
+
+    // The port clients are to name: a server behind the relay proxy gives
+    // its relay port.
+    public static void AnnounceServer(int port)
+    {
+        Debug.Log("GAME server port " + port);
     }
 
     static int Read(string name, int otherwise)
