@@ -404,9 +404,11 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
         return;
     }
     LogLine("The server has disconnected from the client. Most likely the server has shut down.");
-    SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", id));
+    // Before the scripts hear it: one that serves or joins again from its
+    // handler keeps what it starts.
     m_PeerType = kDisconnected;
     m_Players.clear();
+    SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", id));
 }
 
 void NetworkManager::PlayerLeaves(const PeerAddress& address)
