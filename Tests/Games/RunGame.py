@@ -12,7 +12,8 @@ next. Each run must end by itself within the limit, with exit code 0. The
 game's scripts log "CHECK name ok" or "CHECK name fail: detail"; every CHECK
 named on the command line must be reported ok in some run, none may fail, and
 no other name may appear. The problems found are printed one a line
-("problem: ..."), then the verdict and, when it is not ok, each run's log.
+("problem: ..."), then the verdict and, when it is not ok or KORVA_GAME_LOGS is
+set, each run's log.
 
 A networked game is played by --players N copies at once, each in a folder of
 its own; KORVA_GAME_PLAYER tells each its number (0 to N-1) and
@@ -240,15 +241,20 @@ def main():
         print("problem: " + problem)
     if not problems:
         print("verdict: ok (%s)" % ", ".join(arguments.checks))
-        return 0
-    print("verdict: fail")
+    else:
+        print("verdict: fail")
+    if problems or os.environ.get("KORVA_GAME_LOGS"):
+        print_logs(runs)
+    return 1 if problems else 0
+
+
+def print_logs(runs):
     for name, log, errors in runs:
         print("---- %s: the player's log ----" % name)
         print(log.rstrip())
         if errors.strip():
             print("---- %s: standard error ----" % name)
             print(errors.rstrip())
-    return 1
 
 
 if __name__ == "__main__":
