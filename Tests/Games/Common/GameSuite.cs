@@ -40,6 +40,9 @@ public class GameSuite : MonoBehaviour
 {
     public int framerate = 60;
     public int quitAtFrame = 0;
+    // A game that waits for other players gives up after this many seconds
+    // of real time (0: never), so its checks are missed instead of its limit.
+    public float giveUpSeconds = 0;
 
     void Awake()
     {
@@ -50,6 +53,11 @@ public class GameSuite : MonoBehaviour
     {
         if (quitAtFrame > 0 && Time.frameCount >= quitAtFrame)
             Application.Quit();
+        if (giveUpSeconds > 0 && Time.realtimeSinceStartup > giveUpSeconds)
+        {
+            Debug.Log("GAME gave up waiting");
+            Application.Quit();
+        }
     }
 }
 
@@ -79,6 +87,32 @@ public static class Players
     public static int ServicePort(string service)
     {
         return Read("KORVA_GAME_" + service.ToUpperInvariant() + "_PORT", 0);
+    }
+
+    // Player 0 serves on a free port and tells the runner; the others join
+    // it there.
+    public static void ServeOrJoin(int connections)
+    {
+        if (Index == 0)
+        {
+            int result = Network.InitializeServer(connections, 0);
+            if (result != 0)
+                Debug.Log("GAME the server did not start: " + result);
+            AnnounceServer();
+        }
+        else
+        {
+            Network.Connect("127.0.0.1", ServerPort);
+        }
+    }
+
+    // A view that carries calls only: it has no state to keep in step, and
+    // joins the manager's lists again under its new synchronisation.
+    public static void CallsOnly(NetworkView view)
+    {
+        view.stateSynchronization = (int)NetworkStateSynchronization.Off;
+        view.enabled = false;
+        view.enabled = true;
     }
 
     // Player 0 calls this once its server runs; the others start then.

@@ -13,7 +13,6 @@ using KorvaEngine;
 public class Phases : MonoBehaviour
 {
     const float kPhaseSeconds = 1.0f;
-    const float kGiveUpSeconds = 40.0f;
 
     int phase;
     float phaseStart;
@@ -26,27 +25,12 @@ public class Phases : MonoBehaviour
 
     void Start()
     {
-        networkView.stateSynchronization = (int)NetworkStateSynchronization.Off;
-        networkView.enabled = false;
-        networkView.enabled = true;
-        if (Players.Index == 0)
-        {
-            Network.InitializeServer(4, 0);
-            Players.AnnounceServer();
-        }
-        else
-        {
-            Network.Connect("127.0.0.1", Players.ServerPort);
-        }
+        Players.CallsOnly(networkView);
+        Players.ServeOrJoin(4);
     }
 
     void Update()
     {
-        if (Time.realtimeSinceStartup > kGiveUpSeconds)
-        {
-            Debug.Log("Phases: gave up in phase " + phase);
-            Application.Quit();
-        }
         if (reportAt > 0 && Time.realtimeSinceStartup > reportAt)
         {
             reportAt = 0;

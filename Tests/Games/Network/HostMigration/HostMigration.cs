@@ -8,8 +8,6 @@ public class HostMigration : MonoBehaviour
 {
     public GameObject marker;
 
-    const float kGiveUpSeconds = 40.0f;
-
     int nextHostPort;
     bool secondRound;
     int joined;
@@ -17,27 +15,8 @@ public class HostMigration : MonoBehaviour
 
     void Start()
     {
-        networkView.stateSynchronization = (int)NetworkStateSynchronization.Off;
-        networkView.enabled = false;
-        networkView.enabled = true;
-        if (Players.Index == 0)
-        {
-            Network.InitializeServer(4, 0);
-            Players.AnnounceServer();
-        }
-        else
-        {
-            Network.Connect("127.0.0.1", Players.ServerPort);
-        }
-    }
-
-    void Update()
-    {
-        if (Time.realtimeSinceStartup > kGiveUpSeconds)
-        {
-            Debug.Log("HostMigration: gave up waiting");
-            Application.Quit();
-        }
+        Players.CallsOnly(networkView);
+        Players.ServeOrJoin(4);
     }
 
     void OnConnectedToServer()

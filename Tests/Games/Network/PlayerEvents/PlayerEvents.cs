@@ -6,7 +6,6 @@ using KorvaEngine;
 public class PlayerEvents : MonoBehaviour
 {
     const string kPassword = "open sesame";
-    const float kGiveUpSeconds = 20.0f;
 
     bool joined;
 
@@ -24,15 +23,6 @@ public class PlayerEvents : MonoBehaviour
         else
         {
             Network.Connect("127.0.0.1", Players.ServerPort, "a guess");
-        }
-    }
-
-    void Update()
-    {
-        if (Time.realtimeSinceStartup > kGiveUpSeconds)
-        {
-            Debug.Log("PlayerEvents: gave up waiting");
-            Application.Quit();
         }
     }
 

@@ -11,7 +11,6 @@ public class ProxyChat : MonoBehaviour
     public GameObject token;
 
     const float kClockHeadStart = 2.0f;
-    const float kGiveUpSeconds = 40.0f;
     // Loopback and two hops through the proxy: far below this.
     const double kTransitSeconds = 0.5;
 
@@ -37,11 +36,6 @@ public class ProxyChat : MonoBehaviour
         {
             announced = true;
             Players.AnnounceServer(relayPort);
-        }
-        if (Time.realtimeSinceStartup > kGiveUpSeconds)
-        {
-            Debug.Log("ProxyChat: gave up waiting");
-            Application.Quit();
         }
     }
 
@@ -71,7 +65,7 @@ public class ProxyChat : MonoBehaviour
     void Say(string text, NetworkMessageInfo info)
     {
         OnOwnClock("said-on-server-clock", info);
-        networkView.RPC("Said", RPCMode.All, info.sender + ": " + text);
+        networkView.RPC("Said", RPCMode.AllBuffered, info.sender + ": " + text);
     }
 
     [RPC]
