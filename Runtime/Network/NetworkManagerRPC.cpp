@@ -41,7 +41,7 @@ bool NetworkManager::CallPlayer(const char* name, const BitBuffer& stream, const
 {
     if (player.proxied)
         return m_Peer->CallRemote(name, &stream, SendPriority::High, SendReliability::ReliableOrdered, 0,
-                                  m_ProxyAddress, false, time, 65535, nullptr, kRelayedCallId, player.address);
+                                  m_ProxyAddress, false, time, 65535, nullptr, kRelayToClientId, player.address);
     return m_Peer->CallRemote(name, &stream, SendPriority::High, SendReliability::ReliableOrdered, 0, player.address,
                               false, time, 65535, nullptr);
 }
