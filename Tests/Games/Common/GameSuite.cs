@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using KorvaEngine;
 
 // What every game of the suite shares: the result lines the suite reads, and
@@ -51,6 +52,7 @@ public class GameSuite : MonoBehaviour
 
     void Update()
     {
+        Later.RunDue();
         if (quitAtFrame > 0 && Time.frameCount >= quitAtFrame)
             Application.Quit();
         if (giveUpSeconds > 0 && Time.realtimeSinceStartup > giveUpSeconds)
@@ -58,6 +60,29 @@ public class GameSuite : MonoBehaviour
             Debug.Log("GAME gave up waiting");
             Application.Quit();
         }
+    }
+}
+
+// Calls after seconds of real time. A networked game waits for other
+// processes, which game time knows nothing of: at a fixed step a frame it
+// runs as fast as the machine makes frames.
+public static class Later
+{
+    static List<KeyValuePair<float, System.Action>> s_Calls = new List<KeyValuePair<float, System.Action>>();
+
+    public static void Call(float seconds, System.Action action)
+    {
+        s_Calls.Add(new KeyValuePair<float, System.Action>(Time.realtimeSinceStartup + seconds, action));
+    }
+
+    // GameSuite runs the calls that are due once a frame.
+    public static void RunDue()
+    {
+        float now = Time.realtimeSinceStartup;
+        List<KeyValuePair<float, System.Action>> due = s_Calls.FindAll(call => call.Key <= now);
+        s_Calls.RemoveAll(call => call.Key <= now);
+        foreach (KeyValuePair<float, System.Action> call in due)
+            call.Value();
     }
 }
 

@@ -19,9 +19,6 @@ public class Phases : MonoBehaviour
     int joined;
     int left;
     Vector3[] held;
-    // Real time: frames come as fast as the machine makes them, each a
-    // sixtieth of a second of game time.
-    float reportAt;
 
     void Start()
     {
@@ -31,11 +28,6 @@ public class Phases : MonoBehaviour
 
     void Update()
     {
-        if (reportAt > 0 && Time.realtimeSinceStartup > reportAt)
-        {
-            reportAt = 0;
-            Report();
-        }
         if (!Network.isServer || phase == 0)
             return;
         float t = Time.realtimeSinceStartup - phaseStart;
@@ -100,7 +92,7 @@ public class Phases : MonoBehaviour
             Check.That("switched-off-group-holds", still, "a cube of group 1 moved while its group was off");
         }
         if (number == 4)
-            reportAt = Time.realtimeSinceStartup + 2.0f;
+            Later.Call(2.0f, Report);
     }
 
     void Report()

@@ -52,7 +52,7 @@ public class HostMigration : MonoBehaviour
             return;
         networkView.RPC("NextHost", RPCMode.Others, nextHostPort);
         // Once the call is on its way.
-        Invoke("Leave", 1.0f);
+        Later.Call(1.0f, Leave);
     }
 
     void Leave()
@@ -98,9 +98,9 @@ public class HostMigration : MonoBehaviour
     // belongs to its client, which takes no players: ask again.
     void OnFailedToConnect(NetworkConnectionError error)
     {
-        if (++joinAttempts < 5)
+        if (++joinAttempts < 10)
         {
-            Invoke("JoinNewHost", 0.5f);
+            Later.Call(0.5f, JoinNewHost);
             return;
         }
         Check.Fail("welcomed", "could not join the new host: " + error);
@@ -112,7 +112,7 @@ public class HostMigration : MonoBehaviour
     {
         Check.That("welcomed", secondRound && info.sender.ToString() == "0", "from " + info.sender + ": " + text);
         CheckMarkers();
-        Invoke("Leave", 1.0f);
+        Later.Call(1.0f, Leave);
     }
 
     void OnPlayerDisconnected(NetworkPlayer player)

@@ -11,6 +11,7 @@ public class Board : MonoBehaviour
 
     List<string> lines = new List<string>();
     bool connecting;
+    int readTries;
     int left;
 
     void Start()
@@ -50,7 +51,7 @@ public class Board : MonoBehaviour
     {
         if (Players.Index != 1)
         {
-            Invoke("Read", 1.0f);
+            Later.Call(1.0f, Read);
             return;
         }
         networkView.RPC("Pin", RPCMode.OthersBuffered, "taken back");
@@ -92,8 +93,15 @@ public class Board : MonoBehaviour
         lines.Add(line);
     }
 
+    // The buffered calls come in the order they were kept: once "kept" is
+    // here, so is every line kept before it.
     void Read()
     {
+        if (!lines.Contains("kept") && ++readTries < 20)
+        {
+            Later.Call(0.5f, Read);
+            return;
+        }
         lines.Sort();
         string read = string.Join(", ", lines.ToArray());
         Check.That("late-reader-sees-kept-lines", read == "from the server, kept", "read " + read);
