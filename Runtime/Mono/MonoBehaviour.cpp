@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 using namespace MonoAPI;
 
@@ -42,6 +43,18 @@ constexpr int kDefaultScriptRenderQueue = 2501;
 int32_t s_ScriptContentVersion = INT32_MAX;
 CollisionToScriptConverter s_CollisionConverter = nullptr;
 ScriptRenderAttachmentFactory s_RenderAttachmentFactory = nullptr;
+
+// A message's value is a pointer when its type names an engine class
+// ("Collider*", "Collision*") or a managed object; every other value (an
+// int, a bool, a float's bits, a player or an error code that scripts
+// declare as a struct or an enum) lives in the message itself.
+bool HoldsObject(const MessageData& data)
+{
+    if (data.type == nullptr)
+        return false;
+    const std::string_view type(data.type);
+    return type == MessageParameter::kManagedObject || (!type.empty() && type.back() == '*');
+}
 
 bool IsInstanceKind(ScriptKind kind)
 {
@@ -754,16 +767,15 @@ void MonoBehaviour::DeliverEngineMessage(int messageID, const MessageData& data)
         // small struct parameter reads it from there unchanged.
         intptr_t inlineValue = data.value;
         void* argument = nullptr;
-        const bool isInt = data.type != nullptr && std::strcmp(data.type, MessageParameter::kInt) == 0;
-        if ((typeCode >= kManagedTypeBoolean && typeCode <= kManagedTypeDouble) || isInt)
+        if ((typeCode >= kManagedTypeBoolean && typeCode <= kManagedTypeDouble) || !HoldsObject(data))
         {
             argument = &inlineValue;
         }
-        else if (data.type != nullptr && std::strcmp(data.type, MessageParameter::kCollisionPointer) == 0)
+        else if (std::strcmp(data.type, MessageParameter::kCollisionPointer) == 0)
         {
             argument = ConvertCollisionForScripts(data.GetPointer<Collision>());
         }
-        else if (data.type != nullptr && std::strcmp(data.type, MessageParameter::kManagedObject) == 0)
+        else if (std::strcmp(data.type, MessageParameter::kManagedObject) == 0)
         {
             auto* value = data.GetPointer<MonoObject>();
             MonoClass* parameterClass = mono_class_from_mono_type(parameterType);

@@ -3,8 +3,13 @@
 #include "Runtime/Network/GameMessageId.h"
 #include "Runtime/Transport/BitBuffer.h"
 #include "Runtime/Transport/TransportMessageId.h"
+#include "Runtime/Transport/TransportPacket.h"
 
 #include <algorithm>
+
+// The transport finds time stamps behind the proxy's headers.
+static_assert(MsgProxyToServer == kRelayToServerId && MsgProxyToClient == kRelayToClientId &&
+              MsgProxyRelayed == kRelayedFromClientId && kProxyHeaderBytes == kRelayAddressHeaderBytes);
 
 namespace
 {

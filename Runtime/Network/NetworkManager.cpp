@@ -295,8 +295,7 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& ips, int port, 
 
 void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetParameters)
 {
-    if (m_PeerType == kServer || m_PeerType == kClient)
-        SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", 18));
+    const bool wasConnected = m_PeerType == kServer || m_PeerType == kClient;
     if (MasterServerInterface* master = GetMasterServer())
         master->OnNetworkDisconnect();
     m_Peer->Stop(uint32_t(std::max(timeoutMilliseconds, 0)), 0);
@@ -306,6 +305,10 @@ void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetParameters)
         m_Peer->SetJoinPassword(nullptr, 0);
     }
     ResetConnectionState();
+    // Told once all is down: a script that serves or joins again from here
+    // keeps what it starts, and its own call does not tell it again.
+    if (wasConnected)
+        SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", 18));
 }
 
 void NetworkManager::ResetConnectionState()
@@ -325,6 +328,7 @@ void NetworkManager::ResetConnectionState()
     m_RelayPort = 0;
     m_UsedStateSlots.clear();
     m_ForeignViewCallers.clear();
+    m_ForeignRemoveCallers.clear();
     for (NetworkView* view : m_AllViews)
         view->OnDisconnected();
 }

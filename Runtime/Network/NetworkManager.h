@@ -319,7 +319,8 @@ private:
 
     // The dispatch table's handlers.
     void HandleRpcCall(TransportPacket& packet);
-    void HandleRemoveRPCs(TransportPacket& packet);
+    // 74 from `sender`; `data` starts at the message's time stamp or id.
+    void HandleRemoveRPCs(const uint8_t* data, int length, const PeerAddress& sender);
     // The one procedure behind every script method name.
     void ReceiveRPC(const char* name, const uint8_t* data, int bitLength, const PeerAddress& sender, uint32_t time);
     void RelayRPCToPlayer(const char* name, BitBuffer& stream, const NetworkViewID& id);
@@ -448,6 +449,9 @@ private:
     SenderLogLimit m_TamperLog;
     // Senders whose calls on views of others were refused and logged.
     std::set<PeerAddress> m_ForeignViewCallers;
+    // Clients whose requests to remove others' buffered calls were refused
+    // and logged.
+    std::set<PeerAddress> m_ForeignRemoveCallers;
     uint64_t m_ReportedRefusals[3] = {0, 0, 0};
     std::string m_FacilitatorDefaultHost = "127.0.0.1";
     std::string m_ProxyDefaultHost = "127.0.0.1";

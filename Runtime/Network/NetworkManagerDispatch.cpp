@@ -176,7 +176,7 @@ bool NetworkManager::DispatchPacket(TransportPacket& packet)
         HandleProxyServerInit(packet);
         return true;
     case MsgRemoveRPCs:
-        HandleRemoveRPCs(packet);
+        HandleRemoveRPCs(packet.data, int(packet.length), packet.sender);
         return true;
     case MsgStateUpdate:
     case MsgInitialState:
@@ -404,9 +404,11 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
         return;
     }
     LogLine("The server has disconnected from the client. Most likely the server has shut down.");
-    SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", id));
+    // Before the scripts hear it: one that serves or joins again from its
+    // handler keeps what it starts.
     m_PeerType = kDisconnected;
     m_Players.clear();
+    SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", id));
 }
 
 void NetworkManager::PlayerLeaves(const PeerAddress& address)
@@ -420,6 +422,7 @@ void NetworkManager::PlayerLeaves(const PeerAddress& address)
     }
     found->disconnecting = true;
     m_ForeignViewCallers.erase(address);
+    m_ForeignRemoveCallers.erase(address);
     const int player = found->playerID;
     const int slot = found->stateSlot;
     SendScriptMessage(EngineMessages::kOnPlayerDisconnected, PlayerArgument(player));
@@ -491,6 +494,9 @@ void NetworkManager::HandleRelayed(TransportPacket& packet)
         PlayerLeaves(relayed);
         return;
     }
+    case MsgRemoveRPCs:
+        HandleRemoveRPCs(packet.data + kProxyHeaderBytes, int(packet.length) - kProxyHeaderBytes, relayed);
+        return;
     case MsgStateUpdate:
     case MsgInitialState:
         NetworkTrace("State update from client %s, through proxy", relayed.ToString());
@@ -632,9 +638,12 @@ NetworkViewID NetworkManager::AllocateViewID()
         m_ViewIDAllocator.AddPendingRequests(needed);
         for (int i = 0; i < needed; ++i)
         {
+            // Through the proxy, behind its header, when the server is
+            // reached that way.
+            const uint8_t relay = m_UseProxy ? uint8_t(MsgProxyToServer) : 0;
             if (!m_Peer->CallRemote("__RPCRequestViewIDBatch", static_cast<const BitBuffer*>(nullptr),
                                     SendPriority::High, SendReliability::ReliableOrdered, 0, m_ServerAddress, false,
-                                    nullptr, 65535, nullptr))
+                                    nullptr, 65535, nullptr, relay, m_UseProxy ? m_ServerAddress : UnassignedAddress))
                 LogError("Failed to request view id batch");
         }
     }
@@ -668,8 +677,7 @@ void NetworkManager::OnRequestViewIDBatch(const PeerAddress& sender)
     }
     BitBuffer reply;
     reply.Write(int32_t(m_ViewIDAllocator.AllocateBatch(record->playerID)));
-    if (!m_Peer->CallRemote("__RPCReceiveViewIDBatch", &reply, SendPriority::High, SendReliability::ReliableOrdered, 0,
-                            sender, false, nullptr, 65535, nullptr))
+    if (!CallPlayer("__RPCReceiveViewIDBatch", reply, *record, nullptr))
         NetworkError("Failed to send RPC batch to client!");
 }
 
@@ -691,20 +699,35 @@ void NetworkManager::OnReceiveViewIDBatch(const uint8_t* data, int bitLength, co
     m_ViewIDAllocator.OnRequestAnswered();
 }
 
-void NetworkManager::HandleRemoveRPCs(TransportPacket& packet)
+void NetworkManager::HandleRemoveRPCs(const uint8_t* data, int length, const PeerAddress& sender)
 {
     if (!IsServer())
     {
-        ReportUnhandled("Unhandled message %d from %s", MsgRemoveRPCs, packet.sender);
+        ReportUnhandled("Unhandled message %d from %s", MsgRemoveRPCs, sender);
         return;
     }
-    BitBuffer stream(packet.data, int(packet.length), false);
-    SkipTimeStamp(stream, packet);
+    BitBuffer stream(data, length, false);
+    if (length > kTimeStampHeaderBytes && data[0] == MsgTimeStamp)
+        stream.SkipBits(kTimeStampHeaderBytes * 8);
     RemoveRPCsMessage message;
     if (!message.Read(stream))
     {
-        NetworkError("Received a malformed remove RPCs command from %s", packet.sender.ToString());
+        NetworkError("Received a malformed remove RPCs command from %s", sender.ToString());
         return;
     }
-    RemoveRPCs(message.playerID, message.viewID, message.groupMask);
+    // A client clears only the calls kept under its own id (-1 names it
+    // too): the server's and the other players' stay for those who join
+    // later.
+    const NetworkPlayerRecord* from = FindPlayer(sender);
+    const int player = from != nullptr && message.playerID == -1 ? from->playerID : message.playerID;
+    if (from == nullptr || player != from->playerID)
+    {
+        // The sender decides how often this happens: one line each.
+        if (m_ForeignRemoveCallers.insert(sender).second)
+            NetworkError("Refused to remove the buffered RPCs of player %d for player %d (%s), which may remove only "
+                         "its own. Further refusals of its requests are not logged.",
+                         player, from != nullptr ? from->playerID : -1, sender.ToString());
+        return;
+    }
+    RemoveRPCs(player, message.viewID, message.groupMask);
 }

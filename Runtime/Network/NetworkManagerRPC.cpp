@@ -41,7 +41,7 @@ bool NetworkManager::CallPlayer(const char* name, const BitBuffer& stream, const
 {
     if (player.proxied)
         return m_Peer->CallRemote(name, &stream, SendPriority::High, SendReliability::ReliableOrdered, 0,
-                                  m_ProxyAddress, false, time, 65535, nullptr, kRelayedCallId, player.address);
+                                  m_ProxyAddress, false, time, 65535, nullptr, kRelayToClientId, player.address);
     return m_Peer->CallRemote(name, &stream, SendPriority::High, SendReliability::ReliableOrdered, 0, player.address,
                               false, time, 65535, nullptr);
 }
@@ -160,6 +160,9 @@ void NetworkManager::RemoveRPCs(int player, const NetworkViewID& id, uint32_t gr
         message.viewID = id;
         message.groupMask = groupMask;
         BitBuffer stream;
+        // The proxy passes on only what stands behind its header.
+        if (m_UseProxy)
+            stream.Write(uint8_t(MsgProxyToServer));
         message.Write(stream);
         if (m_Peer->SendStream(stream, SendPriority::High, SendReliability::ReliableOrdered, 0, m_ServerAddress, false))
             NetworkInfo("Sent remove RPCs player command to server");

@@ -83,6 +83,9 @@ void NetworkManager::SendViewStates()
         if (m_ViewsUnlisted != unlisted &&
             std::find(m_SynchronisedViews.begin(), m_SynchronisedViews.end(), view) == m_SynchronisedViews.end())
             continue;
+        // A group switched off keeps its state too, as while a level loads.
+        if ((m_GlobalSendingMask & (1u << unsigned(view->GetGroup()))) == 0)
+            continue;
         if (IsServer())
             view->SendStateToAll();
         // A client sends only its own views, and only to its server.

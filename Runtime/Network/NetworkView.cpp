@@ -238,15 +238,20 @@ void NetworkView::SendState(const PeerAddress& target, bool broadcast)
         const bool candidate = broadcast ? !(player.address == target) : player.address == target;
         if (!candidate || player.stateSlot < 0)
             continue;
-        // A client's one candidate is its server, whatever its groups.
-        if (!manager->IsClient() && (player.sendingMask & (1u << unsigned(m_Group))) == 0)
-            continue;
         const size_t slot = size_t(player.stateSlot);
         if (slot >= m_Scope.size())
             m_Scope.resize(slot + 1, true);
-        if (!m_Scope[slot])
-            continue;
         const bool existed = slot < m_InitialStateSent.size();
+        // A client's one candidate is its server, whatever its groups.
+        const bool masked = !manager->IsClient() && (player.sendingMask & (1u << unsigned(m_Group))) == 0;
+        if (masked || !m_Scope[slot])
+        {
+            // The others' updates go on against states this player never
+            // sees: when it comes back it starts over from a whole state.
+            if (existed)
+                m_InitialStateSent[slot] = false;
+            continue;
+        }
         if (existed && m_InitialStateSent[slot])
         {
             updates.push_back(player.address);

@@ -10,7 +10,7 @@ void WriteRemoteCall(const RemoteCallFields& call, BitBuffer& out)
     if (call.relayTarget != UnassignedAddress)
     {
         out.Write<uint8_t>(call.relayId);
-        if (call.relayId == kRelayedCallId)
+        if (call.relayId == kRelayToClientId)
         {
             out.Write<uint32_t>(call.relayTarget.ip);
             out.Write<uint16_t>(call.relayTarget.port);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformDependent/Sockets/PeerAddress.h"
+#include "Runtime/Transport/TransportPacket.h"
 
 #include <cstdint>
 
@@ -8,14 +9,14 @@ class BitBuffer;
 
 // The layout of a remote procedure call (message id 11), as bits:
 //   relayId 8 bits, only with a relay target; the target (IP in network
-//     order, port) only when relayId is the engine's relayed-call id 78;
+//     order, port) only when relayId is the relay header to a client
+//     (kRelayToClientId, TransportPacket.h);
 //   MsgTimeStamp and the time u32, only with a time stamp;
 //   MsgRpcCall; nameIsText 1 bit; the name as a compressed text, or its
 //     index as a packed u8; wantsReply 1 bit; the parameter bit count as a
 //     packed u32; hasObjectId 1 bit and the object id u16 when set;
 //   the parameter bits as they lie in memory (not right-aligned), or, with
 //     no parameters, a packed u32 0 that receivers skip.
-inline constexpr uint8_t kRelayedCallId = 78;
 inline constexpr uint16_t kNoObjectId = 65535;
 
 struct RemoteCallFields

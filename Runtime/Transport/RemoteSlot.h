@@ -57,6 +57,10 @@ struct RemoteSlot
     bool hasKey = false;
     bool keyInLayer = false;
     std::array<uint8_t, 16> key = {};
+    // The first datagram of the other side that opened under the key came
+    // (transport clock milliseconds).
+    bool keyOpened = false;
+    uint32_t keyOpenedTime = 0;
 };
 
 // What the update thread publishes of a slot after each cycle, for the

@@ -43,17 +43,34 @@ void FreeTransportPacket(TransportPacket* packet)
     ::operator delete(packet);
 }
 
+int FindTimeStamp(const TransportPacket& packet)
+{
+    int at = 0;
+    if (packet.length > 0 && packet.data[0] == kRelayToServerId)
+        at = 1;
+    else if (packet.length > 0 && (packet.data[0] == kRelayToClientId || packet.data[0] == kRelayedFromClientId))
+        at = kRelayAddressHeaderBytes;
+    // All four bytes of the clock are there.
+    if (packet.length <= uint32_t(at + 4) || packet.data[at] != MsgTimeStamp)
+        return -1;
+    return at;
+}
+
 bool HasTimeStamp(const TransportPacket& packet)
 {
-    return packet.length > 4 && packet.data[0] == MsgTimeStamp;
+    return FindTimeStamp(packet) >= 0;
 }
 
 void ShiftTimeStamp(TransportPacket& packet, int32_t differential)
 {
+    const int at = FindTimeStamp(packet);
+    if (at < 0)
+        return;
+    uint8_t* stamp = packet.data + at + 1;
     uint32_t time = 0;
     for (int i = 0; i < 4; ++i)
-        time |= uint32_t(packet.data[1 + i]) << (8 * i);
+        time |= uint32_t(stamp[i]) << (8 * i);
     time -= uint32_t(differential);
     for (int i = 0; i < 4; ++i)
-        packet.data[1 + i] = uint8_t(time >> (8 * i));
+        stamp[i] = uint8_t(time >> (8 * i));
 }

@@ -28,9 +28,20 @@ TransportPacket* NewTransportPacket(uint32_t size);
 TransportPacket* NewTransportPacket(uint8_t* ownedData, uint32_t bitLength);
 void FreeTransportPacket(TransportPacket* packet);
 
-// Whether the packet starts with a time stamp: MsgTimeStamp and the sender's
-// clock in four bytes (least significant first), in front of its id.
+// The engine's relay proxy puts a header of its own in front of what it
+// carries: to the server (77 alone), to a client and from a client (78 and
+// 79, each with the six bytes of the address it names).
+inline constexpr uint8_t kRelayToServerId = 77;
+inline constexpr uint8_t kRelayToClientId = 78;
+inline constexpr uint8_t kRelayedFromClientId = 79;
+inline constexpr int kRelayAddressHeaderBytes = 7;
+
+// Where the packet's time stamp stands (MsgTimeStamp and the sender's clock
+// in four bytes, least significant first, in front of its id): at its start
+// or right behind a relay header; -1 when it has none.
+int FindTimeStamp(const TransportPacket& packet);
 bool HasTimeStamp(const TransportPacket& packet);
 // Moves a stamped packet's time to another clock: the stamp less
-// `differential`.
+// `differential`. Each hop of a relayed message moves it on, so it arrives
+// on the receiver's clock as a direct one does.
 void ShiftTimeStamp(TransportPacket& packet, int32_t differential);

@@ -1,11 +1,13 @@
 // The update thread's cycle: reading the sockets, datagrams from anyone,
 // the application's commands, connection requests and each slot's turn.
 #include "PlatformDependent/Sockets/TransportClock.h"
+#include "Runtime/Transport/DatagramFormat.h"
 #include "Runtime/Transport/SealedEnvelope.h"
 #include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/UdpTransportPeer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -31,6 +33,21 @@ constexpr uint32_t kRejectedRunLimit = 1000;
 constexpr int kMaxReadsPerSocket = 4096;
 // The layers read 0 as "not yet": their clock starts a second in.
 constexpr uint64_t kLayerClockOffset = 1000000;
+// How long after the other side's first sealed datagram one of its plain
+// ones may still arrive, overtaken on the way.
+constexpr uint32_t kKeySwitchOverMilliseconds = 2000;
+
+// Whether a datagram is sealed under the key; the datagram itself stays as
+// it came.
+bool OpensUnderKey(const std::array<uint8_t, 16>& key, const uint8_t* data, int length)
+{
+    if (length > kDatagramBufferBytes)
+        return false;
+    std::array<uint8_t, kDatagramBufferBytes> copy;
+    std::memcpy(copy.data(), data, size_t(length));
+    const uint8_t* payload = nullptr;
+    return SealedEnvelope(key).Open(copy.data(), length, payload) >= 0;
+}
 
 bool IsHandshakeState(SlotState state)
 {
@@ -132,9 +149,13 @@ void UdpTransportPeer::OnDatagram(const uint8_t* data, int length, const PeerAdd
         return;
     }
     RemoteSlot& slot = m_Slots[slotIndex];
-    // The client encrypts from its MsgClientJoined on: its first datagram
-    // of whole blocks switches the server's side over.
-    if (slot.state == SlotState::AwaitingEncryption && slot.hasKey && !slot.keyInLayer && length % 16 == 0)
+    // The client encrypts from its MsgClientJoined on: its first sealed
+    // datagram switches the server's side over. Its plain ones from before
+    // (an answer sent again, an acknowledgement) may come after it, and
+    // may be whole blocks long too: only one that opens under the key is
+    // taken for the first sealed one.
+    if (slot.state == SlotState::AwaitingEncryption && slot.hasKey && !slot.keyInLayer && length % 16 == 0 &&
+        OpensUnderKey(slot.key, data, length))
     {
         slot.layer->SetEnvelope(std::make_unique<SealedEnvelope>(slot.key));
         slot.keyInLayer = true;
@@ -144,15 +165,26 @@ void UdpTransportPeer::OnDatagram(const uint8_t* data, int length, const PeerAdd
     if (slot.layer->HandleDatagram(data, length, sender, m_LayerNow, GetMessageHooks()))
     {
         slot.rejectedRun = 0;
+        if (slot.keyInLayer && !slot.keyOpened)
+        {
+            slot.keyOpened = true;
+            slot.keyOpenedTime = m_Now;
+        }
         return;
     }
     ++m_Counters.rejectedDatagrams;
     // Unconnected shapes that may cross a connection's datagrams on the way.
     const bool probeShape = (id == MsgProbe || id == MsgProbeIfOpen || id == MsgProbeReply) && length > 4;
     const bool announcementShape = id == MsgAnnouncement && length < 400;
-    if (probeShape || announcementShape)
-        return;
-    Deliver(MsgTampered, slotIndex, sender);
+    // The two sides switch to their key one after the other: until the
+    // other side's first sealed datagram came, and for a while after it
+    // (a late one of its plain datagrams may have been overtaken by it on
+    // the way), a datagram that does not open is one of its plain ones,
+    // not one that was changed in transit.
+    const bool switchingOver =
+        slot.keyInLayer && (!slot.keyOpened || m_Now - slot.keyOpenedTime < kKeySwitchOverMilliseconds);
+    if (!probeShape && !announcementShape && !switchingOver)
+        Deliver(MsgTampered, slotIndex, sender);
     if (++slot.rejectedRun >= kRejectedRunLimit)
         EndRejectingSlot(slotIndex);
 }

@@ -382,11 +382,13 @@ void UdpTransportPeer::OnJoinRequest(int index, const uint8_t* data, int length)
     slot.state = SlotState::Accepting;
     if (m_Security.IsOn())
     {
+        // Reliable, as the answer is: a lost datagram of the exchange is
+        // sent again instead of costing the join.
         const ConnectionSecurity::Challenge challenge = m_Security.MakeChallenge(slot.address, m_Now);
         std::unique_ptr<uint8_t[]> message(new uint8_t[challenge.size()]);
         std::copy(challenge.begin(), challenge.end(), message.get());
         SendOnSlot(slot, std::move(message), int(challenge.size()) * 8, SendPriority::Immediate,
-                   SendReliability::Unreliable, 0);
+                   SendReliability::Reliable, 0);
         return;
     }
     SendJoinAccepted(index);
@@ -473,7 +475,7 @@ void UdpTransportPeer::OnKeyChallenge(int index, const uint8_t* data, int length
     std::unique_ptr<uint8_t[]> answer(new uint8_t[result->answer.size()]);
     std::copy(result->answer.begin(), result->answer.end(), answer.get());
     SendOnSlot(slot, std::move(answer), int(result->answer.size()) * 8, SendPriority::Immediate,
-               SendReliability::Unreliable, 0);
+               SendReliability::Reliable, 0);
 }
 
 void UdpTransportPeer::OnKeyAnswer(int index, const uint8_t* data, int length)

@@ -125,6 +125,17 @@ namespace KorvaEngine
         {
             CloseConnection(target.index, sendDisconnectionNotification);
         }
+
+        // Milliseconds there and back.
+        public static int GetLastPing(NetworkPlayer player)
+        {
+            return GetLastPing(player.index);
+        }
+
+        public static int GetAveragePing(NetworkPlayer player)
+        {
+            return GetAveragePing(player.index);
+        }
     }
 
     public sealed partial class NetworkView
@@ -149,6 +160,13 @@ namespace KorvaEngine
                 return id;
             }
             set { Internal_SetViewID(value); }
+        }
+
+        // Whether the player gets this view's state; false when it is not
+        // connected.
+        public bool SetScope(NetworkPlayer player, bool relevancy)
+        {
+            return SetScope(player.index, relevancy);
         }
 
         public bool isMine

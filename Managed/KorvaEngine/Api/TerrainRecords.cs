@@ -7,6 +7,20 @@ using System.Runtime.InteropServices;
 // the prototypes field by field and tree instances byte for byte.
 namespace KorvaEngine
 {
+    // What changed in a terrain's data, as "OnTerrainChanged" tells its
+    // users; a load sets every flag.
+    [System.Flags]
+    public enum TerrainChangedFlags
+    {
+        HeightmapChanged = 1,
+        PrototypesChanged = 2,
+        InstancesChanged = 4,
+        SplatPrototypesChanged = 8,
+        AlphamapsChanged = 16,
+        DelayedHeightmapChanged = 32,
+        Loaded = 95,
+    }
+
     public sealed class TreePrototype
     {
         GameObject m_Prefab;

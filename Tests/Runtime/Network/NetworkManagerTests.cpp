@@ -230,6 +230,65 @@ TEST(NetworkManager, LeavingAndLosingAConnectionReachTheScripts)
     }
 }
 
+// A script hearing OnDisconnectedFromServer may start over at once: serve on
+// the port it had (a client taking over from a host that left) or join
+// again. What it started stands once the message is handled, and a handler
+// that joins again from Network.Disconnect is not told of its own leaving.
+TEST(NetworkManager, AScriptStartingOverFromOnDisconnectedFromServerKeepsWhatItStarted)
+{
+    struct Case
+    {
+        const char* what;
+        bool serveAgain; // else join the server again
+        std::function<void(NetworkManager& server, NetworkManager& client)> end;
+    };
+    const Case cases[] = {
+        {"serving after the server left", true,
+         [](NetworkManager& server, NetworkManager&) { server.Disconnect(200); }},
+        {"joining again after leaving", false, [](NetworkManager&, NetworkManager& client) { client.Disconnect(200); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteppedNetworkManagers net;
+        const SteppedNetworkManagers::Pair pair = net.ServeAndJoin();
+        ASSERT_NE(pair.client, nullptr);
+        NetworkManager& server = *pair.server;
+        NetworkManager& client = *pair.client;
+        const int ownPort = client.GetInternalPort();
+        const int serverPort = server.GetInternalPort();
+        int heard = 0;
+        client.SetScriptMessageSink(
+            [&](const MessageIdentifier& message, MessageData data)
+            {
+                net.Messages(client).push_back({message.name, data.GetInt()});
+                if (std::string(message.name) != "OnDisconnectedFromServer" || ++heard > 1)
+                    return;
+                if (c.serveAgain)
+                    EXPECT_EQ(client.InitializeServer(4, ownPort), 0);
+                else
+                    EXPECT_EQ(client.Connect("127.0.0.1", serverPort, 0, ""), 0);
+            });
+        net.Messages(client).clear();
+
+        c.end(server, client);
+        if (c.serveAgain)
+        {
+            ASSERT_TRUE(net.RunUntil([&] { return heard > 0; }, 2000, 10));
+            EXPECT_TRUE(client.IsServer());
+            NetworkManager& newcomer = net.Add();
+            ASSERT_TRUE(net.Join(newcomer, client));
+            EXPECT_EQ(newcomer.GetPlayerID(), 1);
+        }
+        else
+        {
+            ASSERT_TRUE(net.RunUntil([&] { return client.IsClient(); }, 2000, 10));
+            EXPECT_EQ(client.GetPlayerID(), 2);
+        }
+        EXPECT_EQ(heard, 1) << "told once of the one connection it lost";
+    }
+}
+
 TEST(NetworkManager, ConnectionFailuresReachTheScriptsWithTheirCodes)
 {
     struct Case

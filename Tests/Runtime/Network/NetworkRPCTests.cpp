@@ -181,6 +181,38 @@ TEST_F(NetworkRPCTest, BufferedCallsReachALateJoinerUntilTheirSenderRemovesThem)
     EXPECT_EQ(m_Ran, (std::vector<std::string>{"later 3 from 0"}));
 }
 
+// A client's remove command reaches only the calls kept under its own id:
+// naming the server or another player is refused (and said once), and -1
+// stands for itself. Players who join later still get the others' calls.
+TEST_F(NetworkRPCTest, AClientRemovesOnlyItsOwnBufferedCalls)
+{
+    m_Server.view->RPC(kMethod, 4 | 1, Argument(3));
+    m_Clients[0].view->RPC(kMethod, 4 | 1, Argument(4));
+    m_Clients[1].view->RPC(kMethod, 4 | 1, Argument(5));
+    ASSERT_TRUE(Ran(6));
+    NetworkManager& server = *m_Server.manager;
+    ASSERT_EQ(server.GetBufferedRPCCount(), 3u);
+
+    LogCapture log;
+    NetworkManager& client = *m_Clients[0].manager;
+    client.RemoveRPCs(0, NetworkViewID(), 0xFFFFFFFF);
+    client.RemoveRPCs(m_Clients[1].manager->GetPlayerID(), NetworkViewID(), 0xFFFFFFFF);
+    // Reliable and in order: once its own calls are gone, the others were
+    // handled.
+    client.RemoveRPCs(-1, NetworkViewID(), 0xFFFFFFFF);
+    ASSERT_TRUE(m_Net.RunUntil([&] { return server.GetBufferedRPCCount() == 2; }, 2000, 10));
+    const std::string refusal = "Refused to remove the buffered RPCs of player 0 for player 1 (";
+    EXPECT_TRUE(log.Contains(refusal)) << log.GetText();
+    EXPECT_EQ(log.GetText().find("Refused to remove"), log.GetText().rfind("Refused to remove"))
+        << "one line for the sender:\n"
+        << log.GetText();
+
+    m_Ran.clear();
+    JoinAnother("late");
+    ASSERT_TRUE(Ran(2));
+    EXPECT_EQ(m_Ran, (std::vector<std::string>{"late 3 from 0", "late 5 from 0"}));
+}
+
 TEST_F(NetworkRPCTest, TheServerNeitherRunsNorRelaysACallFromAGroupItDoesNotReceive)
 {
     LogCapture log;

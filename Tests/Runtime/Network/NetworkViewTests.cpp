@@ -241,11 +241,100 @@ TEST_F(NetworkViewTest, AnUnreliableViewSendsEveryPassAndScopeStopsAndResumesBot
     EXPECT_TRUE(At(scopedCopy, {1.0f, 2.0f, 3.0f}));
     ASSERT_TRUE(scopedView.SetScope(client.GetPlayerID(), true));
     ASSERT_TRUE(Arrives([&] { return At(scopedCopy, {4.0f, 5.0f, 6.0f}); }));
-    EXPECT_EQ(IdsFor(StateMessages(net.Packets(client)), scoped), "72 71") << "back in scope: an update";
+    EXPECT_EQ(IdsFor(StateMessages(net.Packets(client)), scoped), "72 72") << "back in scope: a whole state";
 
     LogCapture log;
     EXPECT_FALSE(scopedView.SetScope(42, true));
     EXPECT_TRUE(log.Contains("Player index 42 not found when setting scope in network view AllocatedID:"));
+}
+
+// The usual level change: sending off for a group while the level loads.
+// The group's views keep their state meanwhile, and the first pass after
+// sending comes back on brings what changed.
+TEST_F(NetworkViewTest, AGroupSwitchedOffSendsNoStateUntilSwitchedOn)
+{
+    const auto pair = net.ServeAndJoin();
+    ASSERT_NE(pair.client, nullptr);
+    NetworkManager& server = *pair.server;
+    NetworkManager& client = *pair.client;
+    const NetworkViewID id = server.AllocateViewID();
+    NetworkView& sent = MakeView(server, id);
+    NetworkView& received = MakeView(client, id);
+    sent.SetGroup(1);
+    received.SetGroup(1);
+    TransformOf(sent).SetLocalPosition({1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(Arrives([&] { return At(received, {1.0f, 0.0f, 0.0f}); }));
+
+    server.SetSendingGlobal(1, false);
+    const std::string before = IdsFor(StateMessages(net.Packets(client)), id);
+    for (int move = 2; move <= 5; ++move)
+    {
+        TransformOf(sent).SetLocalPosition({float(move), 0.0f, 0.0f});
+        Idle();
+    }
+    EXPECT_TRUE(At(received, {1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(IdsFor(StateMessages(net.Packets(client)), id), before);
+
+    server.SetSendingGlobal(1, true);
+    ASSERT_TRUE(Arrives([&] { return At(received, {5.0f, 0.0f, 0.0f}); }));
+    EXPECT_EQ(IdsFor(StateMessages(net.Packets(client)), id), before + " 71");
+}
+
+// With two clients the view's updates go on for the one that still sees
+// it. The other, once its group or scope comes back, starts from a whole
+// state: a value changed while it was away is there, not only what changes
+// after.
+TEST_F(NetworkViewTest, AClientComingBackIntoAGroupOrScopeGetsWhatChangedWhileItWasAway)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(NetworkManager& server, NetworkView& view, int player, bool shown)> show;
+    };
+    const Case cases[] = {
+        {"its group masked", [](NetworkManager& server, NetworkView&, int player, bool shown)
+         { server.SetSendingEnabled(player, 0, shown); }},
+        {"out of scope",
+         [](NetworkManager&, NetworkView& view, int player, bool shown) { ASSERT_TRUE(view.SetScope(player, shown)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteppedNetworkManagers network;
+        network.SetLink(BadNetwork(37));
+        const auto pair = network.ServeAndJoin();
+        ASSERT_NE(pair.client, nullptr);
+        NetworkManager& server = *pair.server;
+        NetworkManager& away = *pair.client;
+        NetworkManager& staying = network.Add();
+        ASSERT_TRUE(network.Join(staying, server));
+        const NetworkViewID id = server.AllocateViewID();
+        NetworkView& sent = MakeView(server, id);
+        NetworkView& awayCopy = MakeView(away, id);
+        NetworkView& stayingCopy = MakeView(staying, id);
+        auto arrives = [&](const std::function<bool()>& done) { return network.RunUntil(done, 2000, 10); };
+        TransformOf(sent).SetLocalPosition({1.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(arrives([&] { return At(awayCopy, {1.0f, 0.0f, 0.0f}) && At(stayingCopy, {1.0f, 0.0f, 0.0f}); }));
+
+        c.show(server, sent, away.GetPlayerID(), false);
+        TransformOf(sent).SetLocalPosition({2.0f, 0.0f, 7.0f});
+        ASSERT_TRUE(arrives([&] { return At(stayingCopy, {2.0f, 0.0f, 7.0f}); }));
+        network.RunFor(200, 10);
+        EXPECT_TRUE(At(awayCopy, {1.0f, 0.0f, 0.0f}));
+
+        c.show(server, sent, away.GetPlayerID(), true);
+        TransformOf(sent).SetLocalPosition({3.0f, 0.0f, 7.0f});
+        ASSERT_TRUE(arrives(
+            [&] {
+                return At(awayCopy, {3.0f, 0.0f, 7.0f}) && At(stayingCopy, {3.0f, 0.0f, 7.0f});
+            }))
+            << "the copy is at " << PositionOf(awayCopy).x << " " << PositionOf(awayCopy).y << " "
+            << PositionOf(awayCopy).z;
+        EXPECT_EQ(IdsFor(StateMessages(network.Packets(away)), id), "72 72");
+        EXPECT_EQ(IdsFor(StateMessages(network.Packets(staying)), id), "72 71 71");
+        // Made for this case's managers: they go with them.
+        m_Made.clear();
+    }
 }
 
 TEST_F(NetworkViewTest, AClientSendsOnlyItsOwnViewsToTheServerWhichRelaysThem)

@@ -155,6 +155,40 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
     EXPECT_EQ(m_Proxy.Stop(), 0);
 }
 
+// What a proxied client asks of the server goes behind the proxy's header
+// too: removing its buffered calls, and more view ids once its first
+// batches run low, which the server answers through the proxy.
+TEST_F(ProxyTest, AProxiedClientsRemoveCommandAndViewIDRequestsReachTheServer)
+{
+    NetworkManager& server = AddProxied("server");
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Run([&] { return !m_Net.Messages(server).empty(); }));
+    NetworkManager& client = AddProxied("client");
+    ASSERT_EQ(client.Connect("127.0.0.1", kRelayPort, 0, ""), 0);
+    ASSERT_TRUE(Run([&] { return client.IsClient() && server.GetConnectionCount() == 1; }));
+
+    NetworkView& clientView = MakeView(client, NetworkViewID::Scene(1, 0));
+    MakeView(server, NetworkViewID::Scene(1, 0));
+    clientView.RPC(kMethod, 4 | 1, Argument(5));
+    ASSERT_TRUE(Run([&] { return server.GetBufferedRPCCount() == 1; }));
+    client.RemoveRPCs(-1, NetworkViewID(), 0xFFFFFFFF);
+    ASSERT_TRUE(Run([&] { return server.GetBufferedRPCCount() == 0; }));
+
+    // Every id of the first batches, then more from the batch asked for.
+    const int first = client.GetViewIDAllocator().CountFreeIDs();
+    std::vector<NetworkViewID> taken;
+    for (int i = 0; i < first; ++i)
+        taken.push_back(client.AllocateViewID());
+    ASSERT_TRUE(Run([&] { return client.GetViewIDAllocator().CountFreeIDs() > 0; }));
+    taken.push_back(client.AllocateViewID());
+    for (const NetworkViewID& id : taken)
+    {
+        EXPECT_FALSE(id.IsUnassigned());
+        EXPECT_EQ(server.GetViewIDOwner(id), client.GetPlayerID()) << id.ToString();
+    }
+    EXPECT_EQ(m_Proxy.Stop(), 0);
+}
+
 TEST_F(ProxyTest, AServerWithAPasswordRefusesProxiedJoins)
 {
     NetworkManager& server = AddProxied("server");

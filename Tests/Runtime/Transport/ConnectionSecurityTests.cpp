@@ -239,6 +239,98 @@ TEST_F(SecurePeersTest, EveryDatagramAfterTheAcceptanceIsSealed)
     }
 }
 
+// The key exchange survives a lost datagram: the challenge and the answer
+// are sent again until they arrive, and the join completes with neither
+// side told of tampering.
+TEST_F(SecurePeersTest, AJoinCompletesWhenItsFirstChallengeOrAnswerIsLost)
+{
+    struct Case
+    {
+        const char* what;
+        bool fromServer;
+        // The first datagram of the exchange longer than this carries it:
+        // the challenge is 57 bytes, the answer 53, and every datagram
+        // before them is shorter.
+        int longerThan;
+    };
+    const Case cases[] = {
+        {"the challenge", true, 57},
+        {"the answer", false, 53},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PeerNetwork network;
+        // Held back a while, so the datagram can still be dropped once the
+        // tap shows it was sent.
+        LossyLinkSettings held;
+        held.delayMilliseconds = 10;
+        UdpTransportPeer& server =
+            network.AddPeer("127.0.0.1", 4, 4, held,
+                            [](UdpTransportPeer& peer) { peer.EnableSecurity(nullptr, nullptr, nullptr, nullptr); });
+        UdpTransportPeer& client = network.AddPeer("127.0.0.2", 2, 0, held);
+        UdpTransportPeer& sender = c.fromServer ? server : client;
+        const PeerAddress target = PeerNetwork::AddressOf(server);
+        ASSERT_TRUE(client.Connect(target.ToString(false), target.port, nullptr, 0, 0));
+        auto carriesIt = [&]
+        {
+            const std::vector<LossyLinkRecord> tap = GetLossyLinkTap(sender.GetSocket(0));
+            return std::any_of(tap.begin(), tap.end(),
+                               [&](const LossyLinkRecord& record) { return record.length > c.longerThan; });
+        };
+        ASSERT_TRUE(network.RunUntil(carriesIt, 5000));
+        // A new link drops what the old one still held.
+        AttachLossyLink(sender.GetSocket(0), held);
+
+        ASSERT_TRUE(network.RunUntil(
+            [&]
+            { return network.HasReceived(client, MsgJoinAccepted) && network.HasReceived(server, MsgClientJoined); },
+            9000));
+        network.RunFor(3000, 10);
+        EXPECT_FALSE(network.HasReceived(client, MsgJoinFailed));
+        EXPECT_FALSE(network.HasReceived(server, MsgTampered));
+        EXPECT_FALSE(network.HasReceived(client, MsgTampered));
+    }
+}
+
+// The client seals from the server's acceptance on, and the server from the
+// client's first sealed datagram on; a path that delays datagrams by
+// different times lets the last plain ones of each side arrive after the
+// first sealed ones. Six clients join through such a path and a fifth of
+// the datagrams lost, and nobody is told of tampering: nothing was changed.
+TEST_F(SecurePeersTest, SixClientsJoinThroughLossAndReorderingAndNobodyHearsOfTampering)
+{
+    LossyLinkSettings path;
+    path.lossRate = 0.2;
+    path.delayMilliseconds = 20;
+    path.jitterMilliseconds = 40;
+    path.seed = 200;
+    UdpTransportPeer& server =
+        m_Network.AddPeer("127.0.0.1", 10, 8, path,
+                          [](UdpTransportPeer& peer) { peer.EnableSecurity(nullptr, nullptr, nullptr, nullptr); });
+    std::vector<UdpTransportPeer*> clients;
+    const PeerAddress target = PeerNetwork::AddressOf(server);
+    for (int i = 0; i < 6; ++i)
+    {
+        path.seed = 201 + uint64_t(i);
+        const std::string ip = "127.0.0." + std::to_string(2 + i);
+        clients.push_back(&m_Network.AddPeer(ip.c_str(), 2, 0, path));
+        ASSERT_TRUE(clients.back()->Connect(target.ToString(false), target.port, nullptr, 0, 0));
+    }
+    m_Network.RunFor(20000, 5);
+    for (UdpTransportPeer* client : clients)
+    {
+        SCOPED_TRACE(PeerNetwork::AddressOf(*client).ToString());
+        EXPECT_TRUE(m_Network.HasReceived(*client, MsgJoinAccepted));
+        EXPECT_FALSE(m_Network.HasReceived(*client, MsgJoinFailed));
+        EXPECT_FALSE(m_Network.HasReceived(*client, MsgTampered));
+    }
+    EXPECT_FALSE(m_Network.HasReceived(server, MsgTampered));
+    int connections = 0;
+    server.ListConnections(nullptr, connections);
+    EXPECT_EQ(connections, 6);
+}
+
 TEST_F(SecurePeersTest, AClientExpectingAnotherKeyHearsKeyMismatchAndNoConnection)
 {
     UdpTransportPeer& server = AddServer();

@@ -73,7 +73,7 @@ TEST_F(RemoteCallMessageTest, FieldsAppearOnlyWhenTheyAreGiven)
          {.index = 3},
          "00001011 0 1 0011 0 11110000 0 11110000"},
         {"relay target, time stamp, index 200, reply, object id and 12 bits not right-aligned",
-         {.relayId = kRelayedCallId,
+         {.relayId = kRelayToClientId,
           .relayTarget = relayTarget,
           .timeStamp = &time,
           .index = 200,

@@ -98,6 +98,29 @@ const Scenario kScenarios[] = {
      "LifeCycle.Awake LifeCycle.OnEnable AwakeAndStart.Awake LifeCycle.OnLevelWasLoaded(3) | LifeCycle.Start "
      "AwakeAndStart.Start AwakeAndStart.FixedUpdate LifeCycle.Update LifeCycle.LateUpdate | "
      "AwakeAndStart.FixedUpdate LifeCycle.Update LifeCycle.LateUpdate"},
+    // Values scripts declare as a struct or an enum arrive as the senders
+    // give them: a player, a connection error, a disconnection, a master
+    // server event, terrain change flags.
+    {"ValueMessagesToStructAndEnumParameters",
+     [](ScriptLevel& level)
+     {
+         level.Load("ValueMessages");
+         level.Load("IntMessages");
+         const std::pair<const MessageIdentifier*, MessageData> sent[] = {
+             {&EngineMessages::kOnServerInitialized, MessageData::FromInt("NetworkPlayer", -2)},
+             {&EngineMessages::kOnPlayerDisconnected, MessageData::FromInt("NetworkPlayer", 3)},
+             {&EngineMessages::kOnFailedToConnect, MessageData::FromInt("NetworkConnectionError", 22)},
+             {&EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", 19)},
+             {&EngineMessages::kOnMasterServerEvent, MessageData::FromInt("MasterServerEvent", 4)},
+             {&EngineMessages::kOnTerrainChanged, MessageData::FromInt(MessageParameter::kInt, 5)},
+         };
+         for (const auto& [message, data] : sent)
+             SendMessageToAllGameObjects(*message, data);
+     },
+     // Ascending instance ids: the object made last hears first.
+     "OnServerInitialized(int -2) OnServerInitialized(-2) OnPlayerDisconnected(3) OnFailedToConnect(WrongPassword) "
+     "OnDisconnectedFromServer(Lost) OnMasterServerEvent(HostListReceived) "
+     "OnTerrainChanged(HeightmapChanged, InstancesChanged)"},
     {"EnableDisableEnable",
      [](ScriptLevel& level)
      {

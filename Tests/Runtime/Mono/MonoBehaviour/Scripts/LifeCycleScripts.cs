@@ -312,6 +312,23 @@ public class Sender : MonoBehaviour
     }
 }
 
+// Messages whose int value scripts declare as a struct or an enum, and the
+// same as an int.
+public class ValueMessages : MonoBehaviour
+{
+    void OnServerInitialized(NetworkPlayer player) { Trace.Add("OnServerInitialized(" + player + ")"); }
+    void OnPlayerDisconnected(NetworkPlayer player) { Trace.Add("OnPlayerDisconnected(" + player + ")"); }
+    void OnFailedToConnect(NetworkConnectionError error) { Trace.Add("OnFailedToConnect(" + error + ")"); }
+    void OnDisconnectedFromServer(NetworkDisconnection info) { Trace.Add("OnDisconnectedFromServer(" + info + ")"); }
+    void OnMasterServerEvent(MasterServerEvent e) { Trace.Add("OnMasterServerEvent(" + e + ")"); }
+    void OnTerrainChanged(TerrainChangedFlags flags) { Trace.Add("OnTerrainChanged(" + flags + ")"); }
+}
+
+public class IntMessages : MonoBehaviour
+{
+    void OnServerInitialized(int player) { Trace.Add("OnServerInitialized(int " + player + ")"); }
+}
+
 public class Settings : ScriptableObject
 {
     public int value = 5;

@@ -1,0 +1,92 @@
+using KorvaEngine;
+
+// Player 0 serves through the relay proxy and passes on what each client
+// says; players 1 and 2 join through the proxy, say hello, read every line
+// and leave once they have both. Player 1 also makes a token on every
+// player. Every message's time stamp must read on the receiver's own clock:
+// the server waits two seconds before it lets the clients start, so their
+// clocks run that far behind its own.
+public class ProxyChat : MonoBehaviour
+{
+    public GameObject token;
+
+    const float kClockHeadStart = 2.0f;
+    // Loopback and two hops through the proxy: far below this.
+    const double kTransitSeconds = 0.5;
+
+    int relayPort;
+    bool announced;
+    int linesRead;
+    int playersLeft;
+
+    void Start()
+    {
+        Network.useProxy = true;
+        Network.proxyIP = "127.0.0.1";
+        Network.proxyPort = Players.ServicePort("proxy");
+        if (Players.Index == 0)
+            Network.InitializeServer(4, 0);
+        else
+            Network.Connect("127.0.0.1", Players.ServerPort);
+    }
+
+    void Update()
+    {
+        if (relayPort > 0 && !announced && Time.realtimeSinceStartup > kClockHeadStart)
+        {
+            announced = true;
+            Players.AnnounceServer(relayPort);
+        }
+    }
+
+    // -2: the proxy gave this server a relay port.
+    void OnServerInitialized(NetworkPlayer player)
+    {
+        relayPort = player.port;
+        Check.That("relay-port", player.ToString() == "-2" && relayPort > 0,
+                   "server " + player + " on relay port " + relayPort);
+    }
+
+    void OnConnectedToServer()
+    {
+        networkView.RPC("Say", RPCMode.Server, "hello from " + Network.player);
+        if (Players.Index == 1)
+            Network.Instantiate(token, new Vector3(1, 2, 3), Quaternion.identity, 0);
+    }
+
+    public static bool OnOwnClock(string check, NetworkMessageInfo info)
+    {
+        double age = Network.time - info.timestamp;
+        return Check.That(check, age >= -kTransitSeconds && age <= kTransitSeconds,
+                          "sent at " + info.timestamp + " s, read at " + Network.time + " s");
+    }
+
+    [RPC]
+    void Say(string text, NetworkMessageInfo info)
+    {
+        OnOwnClock("said-on-server-clock", info);
+        networkView.RPC("Said", RPCMode.AllBuffered, info.sender + ": " + text);
+    }
+
+    [RPC]
+    void Said(string line, NetworkMessageInfo info)
+    {
+        if (Network.isServer)
+            return;
+        OnOwnClock("heard-on-client-clock", info);
+        Debug.Log("ProxyChat: " + line);
+        if (++linesRead < 2)
+            return;
+        Check.Ok("chat-read");
+        Network.Disconnect(200);
+        Application.Quit();
+    }
+
+    void OnPlayerDisconnected(NetworkPlayer player)
+    {
+        if (++playersLeft < 2)
+            return;
+        Check.Ok("players-left");
+        Application.Quit();
+    }
+}

@@ -1,0 +1,127 @@
+using System.Collections.Generic;
+using KorvaEngine;
+
+// Player 0 serves through the relay proxy and pins a line for everyone.
+// Player 1 pins "taken back", removes its own pinned calls, then pins
+// "kept". Player 2 joins three seconds late and must read exactly the
+// server's line and "kept".
+public class Board : MonoBehaviour
+{
+    const float kLateJoinSeconds = 3.0f;
+
+    List<string> lines = new List<string>();
+    bool connecting;
+    int readTries;
+    int left;
+
+    void Start()
+    {
+        Players.CallsOnly(networkView);
+        Network.useProxy = true;
+        Network.proxyIP = "127.0.0.1";
+        Network.proxyPort = Players.ServicePort("proxy");
+        if (Players.Index == 0)
+            Network.InitializeServer(4, 0);
+        else if (Players.Index == 1)
+            Network.Connect("127.0.0.1", Players.ServerPort);
+    }
+
+    void Update()
+    {
+        // Five ids every fiftieth of a second of real time.
+        if (takingIDs && Time.realtimeSinceStartup - tookAt > 0.05f)
+        {
+            tookAt = Time.realtimeSinceStartup;
+            TakeViewIDs();
+        }
+        if (Players.Index == 2 && !connecting && Time.realtimeSinceStartup > kLateJoinSeconds)
+        {
+            connecting = true;
+            Network.Connect("127.0.0.1", Players.ServerPort);
+        }
+    }
+
+    void OnServerInitialized(NetworkPlayer player)
+    {
+        networkView.RPC("Pin", RPCMode.OthersBuffered, "from the server");
+        Players.AnnounceServer(player.port);
+    }
+
+    void OnConnectedToServer()
+    {
+        if (Players.Index != 1)
+        {
+            Later.Call(1.0f, Read);
+            return;
+        }
+        networkView.RPC("Pin", RPCMode.OthersBuffered, "taken back");
+        Network.RemoveRPCs(Network.player);
+        networkView.RPC("Pin", RPCMode.OthersBuffered, "kept");
+        // Stays until player 2 has read the board, taking view ids meanwhile:
+        // more than its first batches hold, so it must ask for more.
+        takingIDs = true;
+    }
+
+    bool takingIDs;
+    float tookAt;
+
+    List<string> viewIDs = new List<string>();
+
+    void TakeViewIDs()
+    {
+        for (int i = 0; i < 5 && viewIDs.Count < 250; ++i)
+        {
+            NetworkViewID id = Network.AllocateViewID();
+            if (id == NetworkViewID.unassigned || viewIDs.Contains(id.ToString()))
+            {
+                Check.Fail("view-ids-through-the-proxy", "view id " + viewIDs.Count + " was " + id);
+                takingIDs = false;
+                return;
+            }
+            viewIDs.Add(id.ToString());
+        }
+        if (viewIDs.Count == 250)
+        {
+            Check.Ok("view-ids-through-the-proxy");
+            takingIDs = false;
+        }
+    }
+
+    [RPC]
+    void Pin(string line)
+    {
+        lines.Add(line);
+    }
+
+    // The buffered calls come in the order they were kept: once "kept" is
+    // here, so is every line kept before it.
+    void Read()
+    {
+        if (!lines.Contains("kept") && ++readTries < 20)
+        {
+            Later.Call(0.5f, Read);
+            return;
+        }
+        lines.Sort();
+        string read = string.Join(", ", lines.ToArray());
+        Check.That("late-reader-sees-kept-lines", read == "from the server, kept", "read " + read);
+        Network.Disconnect(200);
+        Application.Quit();
+    }
+
+    void OnPlayerDisconnected(NetworkPlayer player)
+    {
+        // Player 2 has read the board: player 1 may go.
+        if (++left == 1)
+            networkView.RPC("Go", RPCMode.Others);
+        else
+            Application.Quit();
+    }
+
+    [RPC]
+    void Go()
+    {
+        Network.Disconnect(200);
+        Application.Quit();
+    }
+}
