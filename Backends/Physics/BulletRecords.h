@@ -174,12 +174,25 @@ struct BulletController
     bool released = false;
 };
 
-// Where a controller's pass met something, and its normal there.
-struct ControllerContact
+// What a controller's capsule met first along one straight sweep: how far
+// along, the shape, and the point and normal there (the normal points back
+// at the capsule).
+struct ControllerHit
 {
-    bool touched = false;
+    bool found = false;
+    float distance = 0.0f;
     btVector3 normal{0.0f, 0.0f, 0.0f};
     btVector3 point{0.0f, 0.0f, 0.0f};
+    uint32_t shape = 0;
+};
+
+// Where one try at a controller's move left the capsule, the passes that met
+// something, and the ground it ended on.
+struct ControllerMove
+{
+    btVector3 position{0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    ControllerHit ground;
 };
 
 struct BulletJoint

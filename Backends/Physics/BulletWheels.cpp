@@ -175,7 +175,7 @@ void BulletPhysicsSDK::StepWheels(BulletScene& scene, float timeStep)
             wheel.up = basis.getColumn(1);
             wheel.forward = basis.getColumn(2).rotate(wheel.up, desc.steerAngle);
             const uint16_t group = wheel.shape->group;
-            wheel.touching = CastWheelRay(*actor, wheel.origin, -wheel.up, desc.suspensionTravel + desc.radius,
+            wheel.touching = CastSolidRay(*actor, wheel.origin, -wheel.up, desc.suspensionTravel + desc.radius,
                                           group < 32 ? scene.groupCollision[group] : 0u, wheel.hit);
             wheel.shape->wheel.touching = wheel.touching;
             touching += wheel.touching ? 1 : 0;

@@ -243,22 +243,7 @@ PhysicsShapeDesc FlatTerrain(float shift)
 
 PhysicsShapeDesc BuiltinPlane(bool flipped)
 {
-    PhysicsShapeDesc plane;
-    plane.kind = PhysicsShapeKind::TriangleMesh;
-    for (int row = 0; row <= 10; ++row)
-    {
-        for (int column = 0; column <= 10; ++column)
-            plane.points.push_back({float(column) - 5.0f, 0.0f, float(row) - 5.0f});
-    }
-    for (uint32_t r = 0; r < 10; ++r)
-    {
-        for (uint32_t c = 0; c < 10; ++c)
-        {
-            const uint32_t corner = r * 11 + c;
-            const uint32_t quad[6] = {corner, corner + 11, corner + 12, corner, corner + 12, corner + 1};
-            plane.triangles.insert(plane.triangles.end(), quad, quad + 6);
-        }
-    }
+    PhysicsShapeDesc plane = PhysicsSceneFixture::TriangleGrid(10);
     if (flipped)
     {
         for (size_t t = 0; t < plane.triangles.size(); t += 3)

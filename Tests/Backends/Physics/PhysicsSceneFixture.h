@@ -122,6 +122,31 @@ public:
         return shape;
     }
 
+    // A flat square of triangles on y = 0, `cells` quads of 1 x 1 a side,
+    // centred on the origin and facing up.
+    static PhysicsShapeDesc TriangleGrid(uint32_t cells)
+    {
+        PhysicsShapeDesc grid;
+        grid.kind = PhysicsShapeKind::TriangleMesh;
+        const float half = float(cells) * 0.5f;
+        for (uint32_t row = 0; row <= cells; ++row)
+        {
+            for (uint32_t column = 0; column <= cells; ++column)
+                grid.points.push_back({float(column) - half, 0.0f, float(row) - half});
+        }
+        for (uint32_t r = 0; r < cells; ++r)
+        {
+            for (uint32_t c = 0; c < cells; ++c)
+            {
+                const uint32_t corner = r * (cells + 1) + c;
+                const uint32_t quad[6] = {corner, corner + cells + 1, corner + cells + 2,
+                                          corner, corner + cells + 2, corner + 1};
+                grid.triangles.insert(grid.triangles.end(), quad, quad + 6);
+            }
+        }
+        return grid;
+    }
+
     static PhysicsActorDesc Static(const Vector3f& position, PhysicsShapeDesc shape)
     {
         PhysicsActorDesc actor;
