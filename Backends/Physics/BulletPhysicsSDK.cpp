@@ -1,6 +1,7 @@
 #include "Backends/Physics/BulletPhysicsSDK.h"
 
 #include "Backends/Physics/BulletContacts.h"
+#include "Backends/Physics/BulletHeightFields.h"
 #include "Backends/Physics/BulletRecords.h"
 #include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -143,6 +144,7 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->configuration = std::make_unique<btDefaultCollisionConfiguration>(MakeCollisionConstructionInfo());
     scene->dispatcher = std::make_unique<btCollisionDispatcher>(scene->configuration.get());
     btGImpactCollisionAlgorithm::registerAlgorithm(scene->dispatcher.get());
+    RegisterHeightFieldVolumes(*scene->dispatcher);
     scene->dispatcher->setNearCallback(BulletNearCallback);
     scene->broadphase = std::make_unique<btDbvtBroadphase>();
     scene->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -460,7 +462,10 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
     solverInfo.m_restitutionVelocityThreshold = -m_BounceThreshold;
     StepWheels(*scene, timeStep);
     PrepareJoints(*scene, timeStep);
+    static thread_local HeightFieldCrossings crossings;
+    crossings.Before(*scene);
     scene->world->stepSimulation(timeStep, 0, timeStep);
+    crossings.After(*scene);
     for (BulletActor* actor : scene->bodies)
     {
         btRigidBody& body = *actor->body;

@@ -249,6 +249,9 @@ struct BulletScene
     bool shapesWearOtherMaterials = true;
     PhysicsReportReceiver* receiver = nullptr;
     std::map<uint32_t, BulletActor*> actors;
+    // The height fields among the static shapes, which keep bodies on top
+    // (BulletHeightFields.h).
+    std::vector<BulletShape*> heightFields;
     // The dynamic actors among them, for the passes every step makes over
     // the bodies. Handles only grow and a release keeps the others' order,
     // so this is in handle order too: vehicles push each other in the same
