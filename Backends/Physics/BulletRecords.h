@@ -151,6 +151,10 @@ struct BulletActor
     btVector3 inertia{1.0f, 1.0f, 1.0f};
     float sleepLinearVelocity = -1.0f;
     float sleepAngularVelocity = -1.0f;
+    // Where the body came to rest, while it counts towards sleep
+    // (BulletSleep.h).
+    bool resting = false;
+    btTransform restingPose = btTransform::getIdentity();
 
     bool IsDynamic() const { return body != nullptr; }
     // A body of one solid shape sitting on its centre of mass collides with
