@@ -228,9 +228,12 @@ private:
     // A touching wheel's suspension push on its body (and on the body it
     // stands on), kept in the frame for its contact record.
     void PushOnSpring(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep);
-    // Turns a wheel's axle by its motor and brake and, when it touches,
-    // finds its tires' grip and its contact record.
-    void Grip(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep);
+    // Turns a wheel's axle by its motor and slows it by its brake, once a
+    // step.
+    void TurnAxle(WheelFrame& wheel, float timeStep);
+    // One pass of a touching wheel's tires: the grip the slip left by the
+    // passes before asks for, and on the first pass the contact record.
+    void Grip(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep, bool firstPass);
     // The nearest shape on a ray that is not of the owner actor nor a
     // trigger, among the groups the mask admits.
     bool CastSolidRay(const BulletActor& owner, const btVector3& from, const btVector3& direction, float limit,
