@@ -2,11 +2,10 @@
 
 #include "Backends/Physics/BulletContacts.h"
 #include "Backends/Physics/BulletHeightFields.h"
+#include "Backends/Physics/BulletMovingMeshes.h"
 #include "Backends/Physics/BulletRecords.h"
 #include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-#include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +142,7 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->id = m_NextId++;
     scene->configuration = std::make_unique<btDefaultCollisionConfiguration>(MakeCollisionConstructionInfo());
     scene->dispatcher = std::make_unique<btCollisionDispatcher>(scene->configuration.get());
-    btGImpactCollisionAlgorithm::registerAlgorithm(scene->dispatcher.get());
+    RegisterMovingMeshes(*scene->dispatcher);
     RegisterHeightFieldVolumes(*scene->dispatcher);
     scene->dispatcher->setNearCallback(BulletNearCallback);
     scene->broadphase = std::make_unique<btDbvtBroadphase>();

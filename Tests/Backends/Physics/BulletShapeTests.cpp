@@ -256,19 +256,7 @@ PhysicsShapeDesc BuiltinPlane(bool flipped)
 
 PhysicsShapeDesc CookedPlane(PhysicsSDK& sdk, uint32_t flags)
 {
-    const PhysicsShapeDesc plane = BuiltinPlane(false);
-    PhysicsMeshCookingDesc desc;
-    desc.points = plane.points.data();
-    desc.pointCount = uint32_t(plane.points.size());
-    desc.triangles = plane.triangles.data();
-    desc.triangleCount = uint32_t(plane.triangles.size() / 3);
-    desc.flags = flags;
-    CookingMemoryStream stream;
-    EXPECT_TRUE(CookTriangleMesh(desc, stream));
-    PhysicsShapeDesc cooked;
-    cooked.kind = PhysicsShapeKind::TriangleMesh;
-    cooked.mesh = sdk.CreateTriangleMesh(stream);
-    return cooked;
+    return PhysicsSceneFixture::Cooked(sdk, BuiltinPlane(false), flags);
 }
 
 // Balls and lying capsules set down or dropped anywhere on flat ground stay

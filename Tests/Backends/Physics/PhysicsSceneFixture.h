@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backends/Physics/CookingMemoryStream.h"
+#include "Backends/Physics/PhysicsCooking.h"
 #include "Backends/Physics/PhysicsSDK.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,25 @@ public:
             }
         }
         return grid;
+    }
+
+    // A triangle mesh of its own points and triangles, cooked as a mesh
+    // collider's mesh is (with the cooking flags given): on a body it
+    // collides as a moving mesh.
+    static PhysicsShapeDesc Cooked(PhysicsSDK& sdk, const PhysicsShapeDesc& plain, uint32_t flags = 0)
+    {
+        PhysicsMeshCookingDesc desc;
+        desc.points = plain.points.data();
+        desc.pointCount = uint32_t(plain.points.size());
+        desc.triangles = plain.triangles.data();
+        desc.triangleCount = uint32_t(plain.triangles.size() / 3);
+        desc.flags = flags;
+        CookingMemoryStream stream;
+        EXPECT_TRUE(CookTriangleMesh(desc, stream));
+        PhysicsShapeDesc cooked;
+        cooked.kind = PhysicsShapeKind::TriangleMesh;
+        cooked.mesh = sdk.CreateTriangleMesh(stream);
+        return cooked;
     }
 
     static PhysicsActorDesc Static(const Vector3f& position, PhysicsShapeDesc shape)
