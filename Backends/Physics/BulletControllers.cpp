@@ -21,6 +21,8 @@ constexpr float kGrazingCosine = 1.0e-3f;
 // How far past a foot's contact, away from the capsule, the ground under it
 // is looked for: on an edge, just onto the face the edge bounds.
 constexpr float kFootInset = 0.01f;
+// Tries at pushing the capsule out of what overlaps it.
+constexpr int kOverlapPasses = 3;
 
 // Finite, with its lengths within the layer's range.
 bool SaneControllerDesc(const PhysicsControllerDesc& desc)
@@ -67,6 +69,11 @@ struct ClosestSweep final : btCollisionWorld::ConvexResultCallback
 // the swept bounds touch.
 struct SceneSweep final : btBroadphaseAabbCallback
 {
+    explicit SceneSweep(const ControllerFilter& controllerFilter)
+        : filter(controllerFilter)
+    {
+    }
+
     bool process(const btBroadphaseProxy* proxy) override
     {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -95,12 +102,8 @@ struct SceneSweep final : btBroadphaseAabbCallback
 
     void Test(const BulletShape& shape, btCollisionObject* object, const btTransform& transform)
     {
-        if (shape.IsTrigger() || shape.actor->id == ownActor || ((groupMask >> shape.group) & 1u) == 0 ||
-            !scene->GroupsCollide(shape.group, ownGroup) ||
-            std::find(ignoredActors.begin(), ignoredActors.end(), shape.actor->id) != ignoredActors.end())
-        {
+        if (!filter.Blocks(shape))
             return;
-        }
         ClosestSweep result(direction);
         result.m_closestHitFraction = hit.found ? hit.distance / reach : 1.0f;
         btCollisionWorld::objectQuerySingle(capsule, from, to, object, shape.collisionShape.get(), transform, result,
@@ -115,19 +118,73 @@ struct SceneSweep final : btBroadphaseAabbCallback
         }
     }
 
-    const BulletScene* scene = nullptr;
+    const ControllerFilter& filter;
     const btConvexShape* capsule = nullptr;
     btTransform from;
     btTransform to;
     btVector3 direction;
     float reach = 0.0f;
-    uint32_t ownActor = 0;
-    uint16_t ownGroup = 0;
-    uint32_t groupMask = 0;
-    std::vector<uint32_t> ignoredActors;
     ControllerHit hit;
 };
+
+// The objects whose bounds meet a box.
+struct NearObjects final : btBroadphaseAabbCallback
+{
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+    std::vector<btCollisionObject*> objects;
+};
+
+// How deep the capsule lies in each solid shape it overlaps, and which way
+// out: the deepest point of each shape counts once.
+struct OverlapPush final : btCollisionWorld::ContactResultCallback
+{
+    explicit OverlapPush(const ControllerFilter& controllerFilter)
+        : filter(controllerFilter)
+    {
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* capsule, int, int,
+                             const btCollisionObjectWrapper* other, int, int) override
+    {
+        const auto* shape = static_cast<const BulletShape*>(other->getCollisionShape()->getUserPointer());
+        if (point.getDistance() >= 0.0f || shape == nullptr || !filter.Blocks(*shape))
+            return 0.0f;
+        // Bullet's normal points from the second object to the first.
+        const btVector3 out = capsule->getCollisionObject() == probe ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        const float depth = -point.getDistance();
+        auto deepest =
+            std::find_if(pushes.begin(), pushes.end(), [&](const auto& push) { return push.first == shape; });
+        if (deepest == pushes.end())
+            pushes.push_back({shape, out * depth});
+        else if (depth > deepest->second.length())
+            deepest->second = out * depth;
+        return 0.0f;
+    }
+
+    btVector3 Total() const
+    {
+        btVector3 total(0.0f, 0.0f, 0.0f);
+        for (const auto& push : pushes)
+            total += push.second;
+        return total;
+    }
+
+    const ControllerFilter& filter;
+    const btCollisionObject* probe = nullptr;
+    std::vector<std::pair<const BulletShape*, btVector3>> pushes;
+};
 } // namespace
+
+bool ControllerFilter::Blocks(const BulletShape& shape) const
+{
+    return !shape.IsTrigger() && shape.actor->id != ownActor && ((groupMask >> shape.group) & 1u) != 0 &&
+           scene->GroupsCollide(shape.group, ownGroup) &&
+           std::find(ignoredActors.begin(), ignoredActors.end(), shape.actor->id) == ignoredActors.end();
+}
 
 BulletController* BulletPhysicsSDK::FindController(PhysicsControllerHandle controller, const char* operation) const
 {
@@ -200,26 +257,33 @@ PhysicsActorHandle BulletPhysicsSDK::GetControllerActor(PhysicsControllerHandle 
     return controller != nullptr ? controller->actor : PhysicsActorHandle{};
 }
 
-ControllerHit BulletPhysicsSDK::SweepController(const BulletController& controller, const btVector3& position,
-                                                const btVector3& direction, float reach, uint32_t groupMask) const
+ControllerFilter BulletPhysicsSDK::MakeControllerFilter(const BulletController& controller, uint32_t groupMask) const
+{
+    ControllerFilter filter;
+    filter.scene = controller.scene;
+    filter.ownActor = controller.actor.id;
+    filter.ownGroup = controller.desc.group;
+    filter.groupMask = groupMask;
+    for (const auto& [id, other] : m_Controllers)
+    {
+        if (other.get() != &controller && (!controller.collide || !other->collide))
+            filter.ignoredActors.push_back(other->actor.id);
+    }
+    return filter;
+}
+
+ControllerHit BulletPhysicsSDK::SweepController(const BulletController& controller, const ControllerFilter& filter,
+                                                const btVector3& position, const btVector3& direction,
+                                                float reach) const
 {
     const PhysicsControllerDesc& desc = controller.desc;
     btCapsuleShape capsule(desc.radius, desc.height);
-    SceneSweep sweep;
-    sweep.scene = controller.scene;
+    SceneSweep sweep(filter);
     sweep.capsule = &capsule;
     sweep.from = btTransform(btQuaternion::getIdentity(), position);
     sweep.to = btTransform(btQuaternion::getIdentity(), position + direction * reach);
     sweep.direction = direction;
     sweep.reach = reach;
-    sweep.ownActor = controller.actor.id;
-    sweep.ownGroup = desc.group;
-    sweep.groupMask = groupMask;
-    for (const auto& [id, other] : m_Controllers)
-    {
-        if (other.get() != &controller && (!controller.collide || !other->collide))
-            sweep.ignoredActors.push_back(other->actor.id);
-    }
     btVector3 minFrom, maxFrom, minTo, maxTo;
     capsule.getAabb(sweep.from, minFrom, maxFrom);
     capsule.getAabb(sweep.to, minTo, maxTo);
@@ -227,6 +291,39 @@ ControllerHit BulletPhysicsSDK::SweepController(const BulletController& controll
     maxFrom.setMax(maxTo);
     controller.scene->world->getBroadphase()->aabbTest(minFrom, maxFrom, sweep);
     return sweep.hit;
+}
+
+btVector3 BulletPhysicsSDK::PushControllerOut(const BulletController& controller, const ControllerFilter& filter,
+                                              btVector3 position) const
+{
+    const PhysicsControllerDesc& desc = controller.desc;
+    btCapsuleShape capsule(desc.radius, desc.height);
+    btCollisionObject probe;
+    probe.setCollisionShape(&capsule);
+    for (int pass = 0; pass < kOverlapPasses; ++pass)
+    {
+        const btTransform placed(btQuaternion::getIdentity(), position);
+        probe.setWorldTransform(placed);
+        // A capsule a skin away from everything, as moves leave it, is
+        // tested no further: only what reaches into half its skin may lie
+        // in it.
+        btVector3 min, max;
+        capsule.getAabb(placed, min, max);
+        const btVector3 inset(desc.skinWidth * 0.5f, desc.skinWidth * 0.5f, desc.skinWidth * 0.5f);
+        NearObjects near;
+        controller.scene->world->getBroadphase()->aabbTest(min + inset, max - inset, near);
+        if (near.objects.empty())
+            break;
+        OverlapPush overlaps(filter);
+        overlaps.probe = &probe;
+        for (btCollisionObject* object : near.objects)
+            controller.scene->world->contactPairTest(&probe, object, overlaps);
+        const btVector3 push = overlaps.Total();
+        if (push.length2() < kShortestMotion * kShortestMotion)
+            break;
+        position += push;
+    }
+    return position;
 }
 
 void BulletPhysicsSDK::ReportControllerHit(BulletController& controller, const ControllerHit& hit,
@@ -267,8 +364,8 @@ void BulletPhysicsSDK::ReportControllerHit(BulletController& controller, const C
     }
 }
 
-ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller, const btVector3& sideways, float rise,
-                                                   float fall, float stepOffset, uint32_t groupMask)
+ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller, const ControllerFilter& filter,
+                                                   const btVector3& sideways, float rise, float fall, float stepOffset)
 {
     // Every sweep reaches one skin width further than the motion: what lies
     // within the skin is touched, and the capsule stops a skin width short
@@ -285,7 +382,7 @@ ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller,
     const float lift = rise + stepOffset;
     if (lift > 0.0f)
     {
-        const ControllerHit hit = SweepController(controller, move.position, up, lift + skin, groupMask);
+        const ControllerHit hit = SweepController(controller, filter, move.position, up, lift + skin);
         move.position += up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, lift) : lift);
         if (hit.found && hit.distance <= rise + skin)
         {
@@ -306,7 +403,7 @@ ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller,
         if (length < kShortestMotion)
             break;
         const btVector3 direction = remaining / length;
-        const ControllerHit hit = SweepController(controller, move.position, direction, length + skin, groupMask);
+        const ControllerHit hit = SweepController(controller, filter, move.position, direction, length + skin);
         if (!hit.found)
         {
             move.position += remaining;
@@ -328,7 +425,7 @@ ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller,
     const float drop = stepped + fall;
     if (!controller.released)
     {
-        const ControllerHit hit = SweepController(controller, move.position, -up, drop + skin, groupMask);
+        const ControllerHit hit = SweepController(controller, filter, move.position, -up, drop + skin);
         move.position -= up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, drop) : drop);
         if (hit.found)
         {
@@ -340,8 +437,8 @@ ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller,
     return move;
 }
 
-bool BulletPhysicsSDK::IsWalkableGround(const BulletController& controller, const ControllerHit& ground,
-                                        uint32_t groupMask) const
+bool BulletPhysicsSDK::IsWalkableGround(const BulletController& controller, const ControllerFilter& filter,
+                                        const ControllerHit& ground) const
 {
     const float slopeLimit = controller.desc.slopeLimit;
     if (ground.normal.y() >= slopeLimit)
@@ -357,7 +454,7 @@ bool BulletPhysicsSDK::IsWalkableGround(const BulletController& controller, cons
     const float skin = std::max(controller.desc.skinWidth, kFootInset);
     const btVector3 above = ground.point + away * kFootInset + btVector3(0.0f, skin, 0.0f);
     const BulletActor& own = *m_Actors.at(controller.actor.id);
-    const uint32_t mask = groupMask & controller.scene->groupCollision[controller.desc.group];
+    const uint32_t mask = filter.groupMask & controller.scene->groupCollision[controller.desc.group];
     PhysicsRaycastHit face;
     if (!CastSolidRay(own, above, btVector3(0.0f, -1.0f, 0.0f), 2.0f * skin, mask, face))
         return false;
@@ -378,6 +475,10 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     if (Magnitude(displacement) < minDistance)
         return 0;
     controller->moving = true;
+    // What moved into the capsule since its last move (a platform rising
+    // under it, a door closing on it) first pushes it out.
+    const ControllerFilter filter = MakeControllerFilter(*controller, groupMask);
+    controller->desc.position = FromBullet(PushControllerOut(*controller, filter, ToBullet(controller->desc.position)));
     const btVector3 start = ToBullet(controller->desc.position);
     // Where the feet are: the skin below the capsule.
     const float feet =
@@ -386,15 +487,15 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     const float rise = std::max(displacement.y, 0.0f);
     const float fall = std::max(-displacement.y, 0.0f);
     const float stepOffset = sideways.length() > kShortestMotion ? controller->desc.stepOffset : 0.0f;
-    ControllerMove move = TryControllerMove(*controller, sideways, rise, fall, stepOffset, groupMask);
+    ControllerMove move = TryControllerMove(*controller, filter, sideways, rise, fall, stepOffset);
     // A step that climbed onto ground too steep to stand on, or onto
     // something higher than the step offset, is taken back.
     const ControllerHit& ground = move.ground;
     const bool climbed = move.position.y() > start.y() + kClimbTolerance;
     if (stepOffset > 0.0f && climbed && ground.found && !controller->released &&
-        (ground.point.y() - feet > stepOffset + kClimbTolerance || !IsWalkableGround(*controller, ground, groupMask)))
+        (ground.point.y() - feet > stepOffset + kClimbTolerance || !IsWalkableGround(*controller, filter, ground)))
     {
-        move = TryControllerMove(*controller, sideways, rise, fall, 0.0f, groupMask);
+        move = TryControllerMove(*controller, filter, sideways, rise, fall, 0.0f);
     }
 
     controller->moving = false;

@@ -10,6 +10,7 @@
 
 struct BulletActor;
 struct BulletController;
+struct ControllerFilter;
 struct ControllerHit;
 struct ControllerMove;
 struct WheelFrame;
@@ -206,15 +207,21 @@ private:
     void CheckJointBreaks(BulletScene& scene);
 
     BulletController* FindController(PhysicsControllerHandle controller, const char* operation) const;
+    // Which shapes stop the controller in a move over the groups of the mask.
+    ControllerFilter MakeControllerFilter(const BulletController& controller, uint32_t groupMask) const;
+    // Where the capsule at `position` ends once pushed out of the shapes
+    // that stop it and overlap it.
+    btVector3 PushControllerOut(const BulletController& controller, const ControllerFilter& filter,
+                                btVector3 position) const;
     // The first solid shape the controller's capsule meets going from
     // `position` along the unit `direction` within `reach`; surfaces the
     // capsule only slides along are passed through.
-    ControllerHit SweepController(const BulletController& controller, const btVector3& position,
-                                  const btVector3& direction, float reach, uint32_t groupMask) const;
+    ControllerHit SweepController(const BulletController& controller, const ControllerFilter& filter,
+                                  const btVector3& position, const btVector3& direction, float reach) const;
     // One try at a move: up by the rise and the step offset, across, then
     // down by what the step took up and the fall.
-    ControllerMove TryControllerMove(BulletController& controller, const btVector3& sideways, float rise, float fall,
-                                     float stepOffset, uint32_t groupMask);
+    ControllerMove TryControllerMove(BulletController& controller, const ControllerFilter& filter,
+                                     const btVector3& sideways, float rise, float fall, float stepOffset);
     // Tells the controller's receiver what a pass met and pushes the body
     // hit when the receiver asks and `pushSpeed` is above 0. The receiver
     // may release the controller.
@@ -222,7 +229,8 @@ private:
                              float length, float pushSpeed);
     // Whether the ground a move ended on may be stood on: the face under
     // the contact lies within the slope limit.
-    bool IsWalkableGround(const BulletController& controller, const ControllerHit& ground, uint32_t groupMask) const;
+    bool IsWalkableGround(const BulletController& controller, const ControllerFilter& filter,
+                          const ControllerHit& ground) const;
     // The wheels' rays and forces, before a step.
     void StepWheels(BulletScene& scene, float timeStep);
     // A touching wheel's suspension push on its body (and on the body it

@@ -190,6 +190,20 @@ struct ControllerHit
     uint32_t shape = 0;
 };
 
+// Which shapes stop a controller: solid ones of the groups its move and its
+// own group take, and not those of its own actor or of controllers it does
+// not collide with.
+struct ControllerFilter
+{
+    bool Blocks(const BulletShape& shape) const;
+
+    const BulletScene* scene = nullptr;
+    uint32_t ownActor = 0;
+    uint16_t ownGroup = 0;
+    uint32_t groupMask = 0;
+    std::vector<uint32_t> ignoredActors;
+};
+
 // Where one try at a controller's move left the capsule, the passes that met
 // something, and the ground it ended on.
 struct ControllerMove

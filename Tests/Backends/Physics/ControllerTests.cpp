@@ -294,6 +294,47 @@ TEST_F(BulletControllers, JumpsBesideAWallItIsPressedInto)
     }
 }
 
+// What moves into a controller between its moves pushes it out: a walker
+// standing on a lift rises with it, and a wall sliding into a walker moves
+// it aside, instead of passing through it.
+TEST_F(BulletControllers, IsPushedOutOfWhatMovesIntoIt)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f start;
+        Vector3f halfExtents;
+        Vector3f motion;
+        // The walker's position along the motion, less the mover's, once
+        // the mover has moved: the gap it keeps.
+        float gap;
+    };
+    const Case cases[] = {
+        {"a lift rising under it", {0, -0.25f, 0}, {1.5f, 0.25f, 1.5f}, {0, 2, 0}, 0.25f + kHeight * 0.5f + kRadius},
+        {"a wall sliding into it", {-1.0f, 1.0f, 0}, {0.5f, 1.0f, 2.0f}, {1.5f, 0, 0}, 0.5f + kRadius},
+    };
+    for (const Case& c : cases)
+    {
+        PhysicsActorDesc moverDesc = Dynamic(c.start, {Box(c.halfExtents)});
+        moverDesc.body.flags |= kPhysicsBodyKinematic;
+        const PhysicsActorHandle mover = sdk.CreateActor(scene, moverDesc);
+        const PhysicsControllerHandle controller = MakeController({0, 0, 0});
+        fallSpeed = 0.0f;
+        for (int i = 1; i <= 60; ++i)
+        {
+            sdk.MoveGlobalPosition(mover, c.start + c.motion * (float(i) / 60.0f));
+            sdk.Simulate(scene, kFrame);
+            Walk(controller, {0, 0, 0}, 1);
+        }
+        const Vector3f along = c.motion * (1.0f / Magnitude(c.motion));
+        const float gap = Dot(sdk.GetControllerPosition(controller) - sdk.GetGlobalPose(mover).position, along);
+        EXPECT_GE(gap, c.gap - 0.01f) << c.name;
+        EXPECT_LT(gap, c.gap + kSkin + 0.01f) << c.name;
+        sdk.ReleaseController(controller);
+        sdk.ReleaseActor(mover);
+    }
+}
+
 TEST_F(BulletControllers, PushesABodyOnlyWhenTheReceiverAsksTo)
 {
     for (bool push : {false, true})
