@@ -235,26 +235,28 @@ void HeightFieldCrossings::After(const BulletScene& scene)
         btRigidBody& body = *watched.actor->body;
         const btCollisionObject& object = *watched.field->object;
         const btTransform& fieldTransform = object.getWorldTransform();
-        const btVector3 from = fieldTransform.invXform(watched.centre);
         const btVector3 to = fieldTransform.invXform(body.getCenterOfMassPosition());
+        // A body that left the field over its side goes on its way.
         float surface = 0.0f;
-        if (GetHeightFieldSurface(*watched.field, to.x(), to.z(), surface) && to.y() >= surface)
+        if (!GetHeightFieldSurface(*watched.field, to.x(), to.z(), surface) || to.y() >= surface)
             continue;
-        // Where the path of the centre meets the surface.
+        // Where the path of the centre met the surface.
         btCollisionWorld::ClosestRayResultCallback ray(watched.centre, body.getCenterOfMassPosition());
         btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), watched.centre),
                                         btTransform(btQuaternion::getIdentity(), body.getCenterOfMassPosition()),
                                         const_cast<btCollisionObject*>(&object), object.getCollisionShape(),
                                         fieldTransform, ray);
-        const float fraction = ray.hasHit() ? ray.m_closestHitFraction : 0.0f;
-        btVector3 crossing = from + (to - from) * fraction;
+        if (!ray.hasHit())
+            continue;
+        const btVector3 from = fieldTransform.invXform(watched.centre);
+        btVector3 crossing = from + (to - from) * ray.m_closestHitFraction;
         // The body's lowest point goes onto the surface there (fields stand
         // upright: their up is the world's).
         btVector3 min, max;
         body.getCollisionShape()->getAabb(body.getWorldTransform(), min, max);
         const float below = body.getCenterOfMassPosition().y() - min.y();
-        GetHeightFieldSurface(*watched.field, crossing.x(), crossing.z(), surface);
-        crossing.setY(std::max(crossing.y(), surface) + below);
+        if (GetHeightFieldSurface(*watched.field, crossing.x(), crossing.z(), surface))
+            crossing.setY(surface + below);
         btTransform placed = body.getWorldTransform();
         placed.setOrigin(fieldTransform * crossing);
         body.setWorldTransform(placed);

@@ -139,6 +139,24 @@ TEST_F(BulletHeightFieldVolume, WhatFallsFromHighUpStaysOnTop)
     }
 }
 
+// A body that leaves the terrain over its side, however fast, goes on its
+// way and falls past it: it is not taken for one that went through.
+TEST_F(BulletHeightFieldVolume, WhatLeavesOverTheSideGoesOnItsWay)
+{
+    MakeTerrain(Terrain(Plain));
+    const float speeds[] = {5.0f, 30.0f, 60.0f};
+    for (float speed : speeds)
+    {
+        const PhysicsActorHandle ball = sdk.CreateActor(scene, Dynamic({25.0f, 3.5f, 0.0f}, {Sphere(0.5f)}));
+        sdk.SetLinearVelocity(ball, {speed, 0, 0});
+        Step(150);
+        const Vector3f at = sdk.GetGlobalPose(ball).position;
+        EXPECT_GT(at.x, 32.5f) << speed;
+        EXPECT_LT(at.y, 0.0f) << speed;
+        sdk.ReleaseActor(ball);
+    }
+}
+
 // A ball resting on the terrain when its ground is raised a metre at once is
 // under the surface: it is pushed up onto it, as is a crate set down inside
 // the terrain. Below the terrain's base there is nothing to push: a ball
