@@ -1,3 +1,4 @@
+#include "Backends/Physics/BulletHeightFields.h"
 #include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Backends/Physics/BulletRecords.h"
 #include "Backends/Physics/PhysicsValidation.h"
@@ -126,6 +127,17 @@ struct SceneSweep final : btBroadphaseAabbCallback
     float reach = 0.0f;
     ControllerHit hit;
 };
+
+// How far under a height field's surface a point lies, within the field
+// and above its base; 0 elsewhere.
+float DepthUnderSurface(const BulletShape& field, const btCollisionObject& object, const btVector3& point)
+{
+    const btVector3 local = object.getWorldTransform().invXform(point);
+    float surface = 0.0f;
+    if (!GetHeightFieldSurface(field, local.x(), local.z(), surface) || local.y() < GetHeightFieldFrame(field).base)
+        return 0.0f;
+    return std::max(0.0f, surface - local.y());
+}
 
 // The objects whose bounds meet a box.
 struct NearObjects final : btBroadphaseAabbCallback
@@ -316,9 +328,27 @@ btVector3 BulletPhysicsSDK::PushControllerOut(const BulletController& controller
             break;
         OverlapPush overlaps(filter);
         overlaps.probe = &probe;
+        float lift = 0.0f;
         for (btCollisionObject* object : near.objects)
+        {
+            // A terrain is solid under its surface: the capsule's foot goes
+            // up onto it. Its triangles one by one would push a capsule deep
+            // in it sideways, or down through it.
+            if (object->getUserIndex() == kBulletShapeObject)
+            {
+                const auto& shape = *static_cast<const BulletShape*>(object->getUserPointer());
+                if (shape.kind == PhysicsShapeKind::HeightField)
+                {
+                    if (filter.Blocks(shape))
+                        lift = std::max(lift, DepthUnderSurface(
+                                                  shape, *object,
+                                                  position - btVector3(0.0f, desc.height * 0.5f + desc.radius, 0.0f)));
+                    continue;
+                }
+            }
             controller.scene->world->contactPairTest(&probe, object, overlaps);
-        const btVector3 push = overlaps.Total();
+        }
+        const btVector3 push = overlaps.Total() + btVector3(0.0f, lift, 0.0f);
         if (push.length2() < kShortestMotion * kShortestMotion)
             break;
         position += push;

@@ -335,6 +335,34 @@ TEST_F(BulletControllers, IsPushedOutOfWhatMovesIntoIt)
     }
 }
 
+// A terrain raised a metre under a walker at once holds it on its new
+// surface: the walker is pushed up out of the ground, not down through it.
+TEST_F(BulletControllers, StaysOnATerrainRaisedUnderIt)
+{
+    PhysicsShapeDesc field;
+    field.kind = PhysicsShapeKind::HeightField;
+    field.heightField.rows = 33;
+    field.heightField.columns = 33;
+    field.heightField.samples.assign(33 * 33, 6553);
+    field.heightField.heightScale = 10.0f / 32766.0f;
+    field.heightField.rowScale = 2.0f;
+    field.heightField.columnScale = 2.0f;
+    const PhysicsActorHandle terrain = sdk.CreateActor(scene, Static({-32, 0, -32}, field));
+    const PhysicsShapeHandle fieldShape = sdk.GetActorShapes(terrain)[0];
+    const float surface = 6553 * field.heightField.heightScale;
+    const PhysicsControllerHandle controller = MakeController({1, surface, 1});
+    Walk(controller, {0, 0, 0}, 10);
+    ASSERT_NEAR(sdk.GetControllerPosition(controller).y, StandingAt(surface), 1e-3f);
+    sdk.UpdateHeightField(fieldShape, 14, 14, 6, 6, std::vector<int16_t>(36, 9830));
+    const float raised = 9830 * field.heightField.heightScale;
+    const WalkRecord walk = Walk(controller, {0, 0, 0}, 10);
+    // On the surface, or a skin above it.
+    const float y = sdk.GetControllerPosition(controller).y;
+    EXPECT_GE(y, raised + kHeight * 0.5f + kRadius - 1e-3f);
+    EXPECT_LE(y, StandingAt(raised) + 1e-3f);
+    EXPECT_EQ(walk.grounded, walk.frames);
+}
+
 TEST_F(BulletControllers, PushesABodyOnlyWhenTheReceiverAsksTo)
 {
     for (bool push : {false, true})
