@@ -306,31 +306,39 @@ TEST(BulletFlatGround, RoundBodiesAtRestOnTrianglesStayAtRest)
         {
             for (const Vector3f& spot : spots)
             {
-                for (const float drop : drops)
+                // One scene for the three drops, each in a cell of its own,
+                // two metres apart along z.
+                BulletPhysicsSDK sdk;
+                const PhysicsSceneHandle scene = sdk.CreateScene();
+                PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+                PhysicsMaterialDesc gameDefault;
+                gameDefault.dynamicFriction = 0.6f;
+                gameDefault.staticFriction = 0.6f;
+                sdk.SetMaterial(scene, 0, gameDefault);
+                const PhysicsShapeDesc shape = ground.make(sdk);
+                ASSERT_TRUE(sdk.CreateActor(scene, PhysicsSceneFixture::Static(kZeroVector3f, shape)).IsValid());
+                const float apart = std::ceil(2.0f / ground.cell);
+                std::vector<Vector3f> starts;
+                std::vector<PhysicsActorHandle> actors;
+                for (size_t d = 0; d < std::size(drops); ++d)
                 {
-                    BulletPhysicsSDK sdk;
-                    const PhysicsSceneHandle scene = sdk.CreateScene();
-                    PhysicsSceneFixture::SetUpMainScene(sdk, scene);
-                    PhysicsMaterialDesc gameDefault;
-                    gameDefault.dynamicFriction = 0.6f;
-                    gameDefault.staticFriction = 0.6f;
-                    sdk.SetMaterial(scene, 0, gameDefault);
-                    const PhysicsShapeDesc shape = ground.make(sdk);
-                    ASSERT_TRUE(sdk.CreateActor(scene, PhysicsSceneFixture::Static(kZeroVector3f, shape)).IsValid());
-                    const Vector3f start{(1.0f + spot.x) * ground.cell, body.resting + drop,
-                                         (2.0f + spot.z) * ground.cell};
-                    PhysicsActorDesc desc = PhysicsSceneFixture::Dynamic(start, {body.shape});
+                    starts.push_back({(1.0f + spot.x) * ground.cell, body.resting + drops[d],
+                                      (2.0f + spot.z - apart * float(d)) * ground.cell});
+                    PhysicsActorDesc desc = PhysicsSceneFixture::Dynamic(starts.back(), {body.shape});
                     desc.globalPose.rotation = body.rotation;
-                    const PhysicsActorHandle actor = sdk.CreateActor(scene, desc);
-                    for (int step = 0; step < 250; ++step)
-                        sdk.Simulate(scene, kStep);
-                    const Vector3f velocity = sdk.GetLinearVelocity(actor);
-                    const Vector3f rest = sdk.GetGlobalPose(actor).position;
+                    actors.push_back(sdk.CreateActor(scene, desc));
+                }
+                for (int step = 0; step < 250; ++step)
+                    sdk.Simulate(scene, kStep);
+                for (size_t d = 0; d < std::size(drops); ++d)
+                {
+                    const Vector3f velocity = sdk.GetLinearVelocity(actors[d]);
+                    const Vector3f rest = sdk.GetGlobalPose(actors[d]).position;
                     const std::string where = std::string(body.name) + " on " + ground.name + " at " +
                                               std::to_string(spot.x) + ", " + std::to_string(spot.z) + " from " +
-                                              std::to_string(drop);
+                                              std::to_string(drops[d]);
                     EXPECT_LT(std::hypot(velocity.x, velocity.z), 0.001f) << where;
-                    EXPECT_LT(std::hypot(rest.x - start.x, rest.z - start.z), 0.01f) << where;
+                    EXPECT_LT(std::hypot(rest.x - starts[d].x, rest.z - starts[d].z), 0.01f) << where;
                     EXPECT_NEAR(rest.y, body.resting, 0.02f) << where;
                 }
             }
