@@ -1,5 +1,7 @@
 #include "Backends/Physics/BulletContacts.h"
 
+#include "Backends/Physics/BulletSleep.h"
+
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
@@ -314,6 +316,8 @@ protected:
         }
         btDiscreteDynamicsWorld::solveConstraints(solverInfo);
     }
+
+    void updateActivationState(btScalar timeStep) override { UpdateSleepCounts(m_Scene, timeStep); }
 
 private:
     // Bullet fixes a point's friction and restitution when the point is

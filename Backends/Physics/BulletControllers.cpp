@@ -1,3 +1,4 @@
+#include "Backends/Physics/BulletHeightFields.h"
 #include "Backends/Physics/BulletPhysicsSDK.h"
 #include "Backends/Physics/BulletRecords.h"
 #include "Backends/Physics/PhysicsValidation.h"
@@ -14,6 +15,15 @@ constexpr int kMaxSlides = 4;
 constexpr float kShortestMotion = 1.0e-5f;
 // A step that ends this much higher than it began climbed something.
 constexpr float kClimbTolerance = 1.0e-4f;
+// A surface whose normal turns from the motion by less than this cosine
+// only grazes the capsule: it moves along the surface, not into it. Such a
+// wall beside a jump, or the floor under a walk, stops nothing.
+constexpr float kGrazingCosine = 1.0e-3f;
+// How far past a foot's contact, away from the capsule, the ground under it
+// is looked for: on an edge, just onto the face the edge bounds.
+constexpr float kFootInset = 0.01f;
+// Tries at pushing the capsule out of what overlaps it.
+constexpr int kOverlapPasses = 3;
 
 // Finite, with its lengths within the layer's range.
 bool SaneControllerDesc(const PhysicsControllerDesc& desc)
@@ -28,36 +38,43 @@ bool ValidControllerDesc(const PhysicsControllerDesc& desc)
            desc.group < 32;
 }
 
-struct SweepHit
-{
-    bool found = false;
-    float fraction = 1.0f;
-    btVector3 normal{0.0f, 0.0f, 0.0f};
-    btVector3 point{0.0f, 0.0f, 0.0f};
-    uint32_t shape = 0;
-};
-
 struct ClosestSweep final : btCollisionWorld::ConvexResultCallback
 {
+    explicit ClosestSweep(const btVector3& sweepDirection)
+        : direction(sweepDirection)
+    {
+    }
+
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override
     {
         // The single-object query reports world-space normals and points.
-        if (result.m_hitFraction < m_closestHitFraction)
+        const btVector3& found = result.m_hitNormalLocal;
+        const bool blocks = found.dot(direction) < -kGrazingCosine * found.length();
+        if (blocks && result.m_hitFraction < m_closestHitFraction)
         {
             m_closestHitFraction = result.m_hitFraction;
-            normal = result.m_hitNormalLocal;
+            normal = found;
             point = result.m_hitPointLocal;
+            hit = true;
         }
         return m_closestHitFraction;
     }
+
+    btVector3 direction;
     btVector3 normal{0.0f, 0.0f, 0.0f};
     btVector3 point{0.0f, 0.0f, 0.0f};
+    bool hit = false;
 };
 
 // Sweeps the capsule against each solid shape of ours whose object's bounds
 // the swept bounds touch.
 struct SceneSweep final : btBroadphaseAabbCallback
 {
+    explicit SceneSweep(const ControllerFilter& controllerFilter)
+        : filter(controllerFilter)
+    {
+    }
+
     bool process(const btBroadphaseProxy* proxy) override
     {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -86,37 +103,100 @@ struct SceneSweep final : btBroadphaseAabbCallback
 
     void Test(const BulletShape& shape, btCollisionObject* object, const btTransform& transform)
     {
-        if (shape.IsTrigger() || shape.actor->id == ownActor || ((groupMask >> shape.group) & 1u) == 0 ||
-            !scene->GroupsCollide(shape.group, ownGroup) ||
-            std::find(ignoredActors.begin(), ignoredActors.end(), shape.actor->id) != ignoredActors.end())
-        {
+        if (!filter.Blocks(shape))
             return;
-        }
-        ClosestSweep result;
-        result.m_closestHitFraction = hit.found ? hit.fraction : 1.0f;
+        ClosestSweep result(direction);
+        result.m_closestHitFraction = hit.found ? hit.distance / reach : 1.0f;
         btCollisionWorld::objectQuerySingle(capsule, from, to, object, shape.collisionShape.get(), transform, result,
                                             0.0f);
-        if (result.hasHit() && (!hit.found || result.m_closestHitFraction < hit.fraction))
+        if (result.hit)
         {
             hit.found = true;
-            hit.fraction = result.m_closestHitFraction;
+            hit.distance = result.m_closestHitFraction * reach;
             hit.normal = result.normal.fuzzyZero() ? result.normal : result.normal.normalized();
             hit.point = result.point;
             hit.shape = shape.id;
         }
     }
 
-    const BulletScene* scene = nullptr;
+    const ControllerFilter& filter;
     const btConvexShape* capsule = nullptr;
     btTransform from;
     btTransform to;
-    uint32_t ownActor = 0;
-    uint16_t ownGroup = 0;
-    uint32_t groupMask = 0;
-    std::vector<uint32_t> ignoredActors;
-    SweepHit hit;
+    btVector3 direction;
+    float reach = 0.0f;
+    ControllerHit hit;
+};
+
+// How far under a height field's surface a point lies, within the field
+// and above its base; 0 elsewhere.
+float DepthUnderSurface(const BulletShape& field, const btCollisionObject& object, const btVector3& point)
+{
+    const btVector3 local = object.getWorldTransform().invXform(point);
+    float surface = 0.0f;
+    if (!GetHeightFieldSurface(field, local.x(), local.z(), surface) || local.y() < GetHeightFieldFrame(field).base)
+        return 0.0f;
+    return std::max(0.0f, surface - local.y());
+}
+
+// The objects whose bounds meet a box.
+struct NearObjects final : btBroadphaseAabbCallback
+{
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+    std::vector<btCollisionObject*> objects;
+};
+
+// How deep the capsule lies in each solid shape it overlaps, and which way
+// out: the deepest point of each shape counts once.
+struct OverlapPush final : btCollisionWorld::ContactResultCallback
+{
+    explicit OverlapPush(const ControllerFilter& controllerFilter)
+        : filter(controllerFilter)
+    {
+    }
+
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* capsule, int, int,
+                             const btCollisionObjectWrapper* other, int, int) override
+    {
+        const auto* shape = static_cast<const BulletShape*>(other->getCollisionShape()->getUserPointer());
+        if (point.getDistance() >= 0.0f || shape == nullptr || !filter.Blocks(*shape))
+            return 0.0f;
+        // Bullet's normal points from the second object to the first.
+        const btVector3 out = capsule->getCollisionObject() == probe ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        const float depth = -point.getDistance();
+        auto deepest =
+            std::find_if(pushes.begin(), pushes.end(), [&](const auto& push) { return push.first == shape; });
+        if (deepest == pushes.end())
+            pushes.push_back({shape, out * depth});
+        else if (depth > deepest->second.length())
+            deepest->second = out * depth;
+        return 0.0f;
+    }
+
+    btVector3 Total() const
+    {
+        btVector3 total(0.0f, 0.0f, 0.0f);
+        for (const auto& push : pushes)
+            total += push.second;
+        return total;
+    }
+
+    const ControllerFilter& filter;
+    const btCollisionObject* probe = nullptr;
+    std::vector<std::pair<const BulletShape*, btVector3>> pushes;
 };
 } // namespace
+
+bool ControllerFilter::Blocks(const BulletShape& shape) const
+{
+    return !shape.IsTrigger() && shape.actor->id != ownActor && ((groupMask >> shape.group) & 1u) != 0 &&
+           scene->GroupsCollide(shape.group, ownGroup) &&
+           std::find(ignoredActors.begin(), ignoredActors.end(), shape.actor->id) == ignoredActors.end();
+}
 
 BulletController* BulletPhysicsSDK::FindController(PhysicsControllerHandle controller, const char* operation) const
 {
@@ -189,95 +269,226 @@ PhysicsActorHandle BulletPhysicsSDK::GetControllerActor(PhysicsControllerHandle 
     return controller != nullptr ? controller->actor : PhysicsActorHandle{};
 }
 
-ControllerContact BulletPhysicsSDK::SweepController(BulletController& controller, btVector3& position,
-                                                    const btVector3& motion, uint32_t passFlag, uint32_t groupMask,
-                                                    uint32_t& outFlags)
+ControllerFilter BulletPhysicsSDK::MakeControllerFilter(const BulletController& controller, uint32_t groupMask) const
 {
-    ControllerContact contact;
-    btVector3 remaining = motion;
-    const bool sideways = passFlag == kPhysicsControllerCollisionSides;
+    ControllerFilter filter;
+    filter.scene = controller.scene;
+    filter.ownActor = controller.actor.id;
+    filter.ownGroup = controller.desc.group;
+    filter.groupMask = groupMask;
+    for (const auto& [id, other] : m_Controllers)
+    {
+        if (other.get() != &controller && (!controller.collide || !other->collide))
+            filter.ignoredActors.push_back(other->actor.id);
+    }
+    return filter;
+}
+
+ControllerHit BulletPhysicsSDK::SweepController(const BulletController& controller, const ControllerFilter& filter,
+                                                const btVector3& position, const btVector3& direction,
+                                                float reach) const
+{
+    const PhysicsControllerDesc& desc = controller.desc;
+    btCapsuleShape capsule(desc.radius, desc.height);
+    SceneSweep sweep(filter);
+    sweep.capsule = &capsule;
+    sweep.from = btTransform(btQuaternion::getIdentity(), position);
+    sweep.to = btTransform(btQuaternion::getIdentity(), position + direction * reach);
+    sweep.direction = direction;
+    sweep.reach = reach;
+    btVector3 minFrom, maxFrom, minTo, maxTo;
+    capsule.getAabb(sweep.from, minFrom, maxFrom);
+    capsule.getAabb(sweep.to, minTo, maxTo);
+    minFrom.setMin(minTo);
+    maxFrom.setMax(maxTo);
+    controller.scene->world->getBroadphase()->aabbTest(minFrom, maxFrom, sweep);
+    return sweep.hit;
+}
+
+btVector3 BulletPhysicsSDK::PushControllerOut(const BulletController& controller, const ControllerFilter& filter,
+                                              btVector3 position) const
+{
+    const PhysicsControllerDesc& desc = controller.desc;
+    btCapsuleShape capsule(desc.radius, desc.height);
+    btCollisionObject probe;
+    probe.setCollisionShape(&capsule);
+    for (int pass = 0; pass < kOverlapPasses; ++pass)
+    {
+        const btTransform placed(btQuaternion::getIdentity(), position);
+        probe.setWorldTransform(placed);
+        // A capsule a skin away from everything, as moves leave it, is
+        // tested no further: only what reaches into half its skin may lie
+        // in it.
+        btVector3 min, max;
+        capsule.getAabb(placed, min, max);
+        const btVector3 inset(desc.skinWidth * 0.5f, desc.skinWidth * 0.5f, desc.skinWidth * 0.5f);
+        NearObjects near;
+        controller.scene->world->getBroadphase()->aabbTest(min + inset, max - inset, near);
+        if (near.objects.empty())
+            break;
+        OverlapPush overlaps(filter);
+        overlaps.probe = &probe;
+        float lift = 0.0f;
+        for (btCollisionObject* object : near.objects)
+        {
+            // A terrain is solid under its surface: the capsule's foot goes
+            // up onto it. Its triangles one by one would push a capsule deep
+            // in it sideways, or down through it.
+            if (object->getUserIndex() == kBulletShapeObject)
+            {
+                const auto& shape = *static_cast<const BulletShape*>(object->getUserPointer());
+                if (shape.kind == PhysicsShapeKind::HeightField)
+                {
+                    if (filter.Blocks(shape))
+                        lift = std::max(lift, DepthUnderSurface(
+                                                  shape, *object,
+                                                  position - btVector3(0.0f, desc.height * 0.5f + desc.radius, 0.0f)));
+                    continue;
+                }
+            }
+            controller.scene->world->contactPairTest(&probe, object, overlaps);
+        }
+        const btVector3 push = overlaps.Total() + btVector3(0.0f, lift, 0.0f);
+        if (push.length2() < kShortestMotion * kShortestMotion)
+            break;
+        position += push;
+    }
+    return position;
+}
+
+void BulletPhysicsSDK::ReportControllerHit(BulletController& controller, const ControllerHit& hit,
+                                           const btVector3& direction, float length, float pushSpeed)
+{
+    const PhysicsControllerDesc& desc = controller.desc;
+    if (desc.hitReceiver == nullptr)
+        return;
+    PhysicsControllerShapeHit report;
+    report.controller = PhysicsControllerHandle{controller.id};
+    report.controllerUserData = desc.userData;
+    report.shape = PhysicsShapeHandle{hit.shape};
+    report.shapeUserData = m_Shapes.at(hit.shape)->userData;
+    report.point = FromBullet(hit.point);
+    report.normal = FromBullet(hit.normal);
+    report.direction = FromBullet(direction);
+    report.length = length;
+    const PhysicsControllerAction action = desc.hitReceiver->OnShapeHit(report);
+    // The receiver may have released the shape, its actor or this
+    // controller: look everything up again.
+    const auto shape = m_Shapes.find(hit.shape);
+    if (action != PhysicsControllerAction::Push || pushSpeed <= 0.0f || shape == m_Shapes.end())
+        return;
+    BulletActor& actor = *shape->second->actor;
+    if (!actor.IsDynamic() || actor.IsKinematic() || actor.body->getInvMass() <= 0.0f)
+        return;
+    // The body gets out of the way at the controller's own speed, level:
+    // what the capsule meets above or below it is not pushed.
+    btVector3 along(direction.x(), 0.0f, direction.z());
+    if (along.length2() < 1.0e-8f)
+        return;
+    along.normalize();
+    const float now = actor.body->getLinearVelocity().dot(along);
+    if (now < pushSpeed)
+    {
+        actor.body->applyCentralImpulse(along * ((pushSpeed - now) / actor.body->getInvMass()));
+        actor.body->activate(true);
+    }
+}
+
+ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller, const ControllerFilter& filter,
+                                                   const btVector3& sideways, float rise, float fall, float stepOffset)
+{
+    // Every sweep reaches one skin width further than the motion: what lies
+    // within the skin is touched, and the capsule stops a skin width short
+    // of it. A controller standing or walking on a floor touches it in every
+    // move.
+    const float skin = controller.desc.skinWidth;
+    const btVector3 start = ToBullet(controller.desc.position);
+    const btVector3 up(0.0f, 1.0f, 0.0f);
+    ControllerMove move;
+    move.position = start;
+
+    // Up by the rise and the step offset; only what the rise itself meets is
+    // above the capsule, what lies beyond it just lowers the step.
+    const float lift = rise + stepOffset;
+    if (lift > 0.0f)
+    {
+        const ControllerHit hit = SweepController(controller, filter, move.position, up, lift + skin);
+        move.position += up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, lift) : lift);
+        if (hit.found && hit.distance <= rise + skin)
+        {
+            move.flags |= kPhysicsControllerCollisionUp;
+            ReportControllerHit(controller, hit, up, rise, 0.0f);
+        }
+    }
+    const float stepped = std::max(0.0f, move.position.y() - start.y() - rise);
+
+    // Across, sliding along what it meets, level: climbing is the step's
+    // work, which the down pass finishes.
+    const float timeStep = controller.scene->lastTimeStep > 0.0f ? controller.scene->lastTimeStep : 0.02f;
+    const float pushSpeed = sideways.length() / timeStep;
+    btVector3 remaining = sideways;
     for (int slide = 0; slide < kMaxSlides && !controller.released; ++slide)
     {
         const float length = remaining.length();
         if (length < kShortestMotion)
             break;
         const btVector3 direction = remaining / length;
-        const PhysicsControllerDesc& desc = controller.desc;
-        btCapsuleShape capsule(desc.radius, desc.height);
-        SceneSweep sweep;
-        sweep.scene = controller.scene;
-        sweep.capsule = &capsule;
-        sweep.from = btTransform(btQuaternion::getIdentity(), position);
-        sweep.to = btTransform(btQuaternion::getIdentity(), position + remaining);
-        sweep.ownActor = controller.actor.id;
-        sweep.ownGroup = desc.group;
-        sweep.groupMask = groupMask;
-        for (const auto& [id, other] : m_Controllers)
+        const ControllerHit hit = SweepController(controller, filter, move.position, direction, length + skin);
+        if (!hit.found)
         {
-            if (other.get() != &controller && (!controller.collide || !other->collide))
-                sweep.ignoredActors.push_back(other->actor.id);
-        }
-        btVector3 minFrom, maxFrom, minTo, maxTo;
-        capsule.getAabb(sweep.from, minFrom, maxFrom);
-        capsule.getAabb(sweep.to, minTo, maxTo);
-        minFrom.setMin(minTo);
-        maxFrom.setMax(maxTo);
-        controller.scene->world->getBroadphase()->aabbTest(minFrom, maxFrom, sweep);
-        if (!sweep.hit.found)
-        {
-            position += remaining;
+            move.position += remaining;
             break;
         }
-        const float travel = std::max(0.0f, sweep.hit.fraction * length - desc.skinWidth);
-        position += direction * travel;
-        outFlags |= passFlag;
-        contact = {true, sweep.hit.normal, sweep.hit.point};
-
-        if (desc.hitReceiver != nullptr)
-        {
-            PhysicsControllerShapeHit hit;
-            hit.controller = PhysicsControllerHandle{controller.id};
-            hit.controllerUserData = desc.userData;
-            hit.shape = PhysicsShapeHandle{sweep.hit.shape};
-            hit.shapeUserData = m_Shapes.at(sweep.hit.shape)->userData;
-            hit.point = FromBullet(sweep.hit.point);
-            hit.normal = FromBullet(sweep.hit.normal);
-            hit.direction = FromBullet(direction);
-            hit.length = length;
-            const PhysicsControllerAction action = desc.hitReceiver->OnShapeHit(hit);
-            // The receiver may have released the shape, its actor or this
-            // controller: look everything up again.
-            const auto shape = m_Shapes.find(sweep.hit.shape);
-            if (action == PhysicsControllerAction::Push && shape != m_Shapes.end())
-            {
-                BulletActor& actor = *shape->second->actor;
-                if (actor.IsDynamic() && !actor.IsKinematic())
-                {
-                    // The body takes the controller's speed along the push.
-                    const float step = controller.scene->lastTimeStep > 0.0f ? controller.scene->lastTimeStep : 0.02f;
-                    const float speed = length / step;
-                    const float along = actor.body->getLinearVelocity().dot(direction);
-                    if (along < speed && actor.body->getInvMass() > 0.0f)
-                    {
-                        actor.body->applyCentralImpulse(direction * ((speed - along) / actor.body->getInvMass()));
-                        actor.body->activate(true);
-                    }
-                }
-            }
-        }
-        if (!sideways)
-            break;
-        // Sideways the slide stays level: climbing is the step's work, which
-        // the down pass checks.
-        btVector3 normal = sweep.hit.normal;
-        normal.setY(0.0f);
+        const float travel = std::clamp(hit.distance - skin, 0.0f, length);
+        move.position += direction * travel;
+        move.flags |= kPhysicsControllerCollisionSides;
+        ReportControllerHit(controller, hit, direction, length, pushSpeed);
+        btVector3 normal(hit.normal.x(), 0.0f, hit.normal.z());
         if (normal.length2() < 1.0e-8f)
             break;
         normal.normalize();
         remaining = direction * (length - travel);
         remaining -= normal * remaining.dot(normal);
     }
-    return contact;
+
+    // Down by what the step took up and the fall.
+    const float drop = stepped + fall;
+    if (!controller.released)
+    {
+        const ControllerHit hit = SweepController(controller, filter, move.position, -up, drop + skin);
+        move.position -= up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, drop) : drop);
+        if (hit.found)
+        {
+            move.flags |= kPhysicsControllerCollisionDown;
+            move.ground = hit;
+            ReportControllerHit(controller, hit, -up, drop, 0.0f);
+        }
+    }
+    return move;
+}
+
+bool BulletPhysicsSDK::IsWalkableGround(const BulletController& controller, const ControllerFilter& filter,
+                                        const ControllerHit& ground) const
+{
+    const float slopeLimit = controller.desc.slopeLimit;
+    if (ground.normal.y() >= slopeLimit)
+        return true;
+    // A rounded foot on an edge gets a normal leaning from the edge towards
+    // the foot, whatever the faces beside it. The ground is the face just
+    // past the contact, away from the foot: the top of a step, or the slope
+    // itself when the contact lies on a slope.
+    btVector3 away(-ground.normal.x(), 0.0f, -ground.normal.z());
+    if (away.length2() < 1.0e-8f)
+        return false;
+    away.normalize();
+    const float skin = std::max(controller.desc.skinWidth, kFootInset);
+    const btVector3 above = ground.point + away * kFootInset + btVector3(0.0f, skin, 0.0f);
+    const BulletActor& own = *m_Actors.at(controller.actor.id);
+    const uint32_t mask = filter.groupMask & controller.scene->groupCollision[controller.desc.group];
+    PhysicsRaycastHit face;
+    if (!CastSolidRay(own, above, btVector3(0.0f, -1.0f, 0.0f), 2.0f * skin, mask, face))
+        return false;
+    return face.normal.y >= slopeLimit;
 }
 
 uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const Vector3f& displacement,
@@ -294,6 +505,10 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     if (Magnitude(displacement) < minDistance)
         return 0;
     controller->moving = true;
+    // What moved into the capsule since its last move (a platform rising
+    // under it, a door closing on it) first pushes it out.
+    const ControllerFilter filter = MakeControllerFilter(*controller, groupMask);
+    controller->desc.position = FromBullet(PushControllerOut(*controller, filter, ToBullet(controller->desc.position)));
     const btVector3 start = ToBullet(controller->desc.position);
     // Where the feet are: the skin below the capsule.
     const float feet =
@@ -301,47 +516,27 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     const btVector3 sideways(displacement.x, 0.0f, displacement.z);
     const float rise = std::max(displacement.y, 0.0f);
     const float fall = std::max(-displacement.y, 0.0f);
-
-    // Up by the step offset (when going sideways) and the rise, across,
-    // then down by what the step took up and the fall.
-    auto move = [&](float stepOffset, btVector3& position, uint32_t& flags)
-    {
-        position = start;
-        flags = 0;
-        if (rise + stepOffset > 0.0f)
-            SweepController(*controller, position, btVector3(0.0f, rise + stepOffset, 0.0f),
-                            kPhysicsControllerCollisionUp, groupMask, flags);
-        const float stepped = std::max(0.0f, position.y() - start.y() - rise);
-        SweepController(*controller, position, sideways, kPhysicsControllerCollisionSides, groupMask, flags);
-        const float down = stepped + fall;
-        if (down > 0.0f)
-            return SweepController(*controller, position, btVector3(0.0f, -down, 0.0f), kPhysicsControllerCollisionDown,
-                                   groupMask, flags);
-        return ControllerContact{};
-    };
-    btVector3 position;
-    uint32_t flags = 0;
     const float stepOffset = sideways.length() > kShortestMotion ? controller->desc.stepOffset : 0.0f;
-    const ControllerContact ground = move(stepOffset, position, flags);
+    ControllerMove move = TryControllerMove(*controller, filter, sideways, rise, fall, stepOffset);
     // A step that climbed onto ground too steep to stand on, or onto
     // something higher than the step offset, is taken back.
-    const bool climbed = position.y() > start.y() + kClimbTolerance;
-    const bool unfit = ground.touched && (ground.normal.y() < controller->desc.slopeLimit ||
-                                          ground.point.y() - feet > stepOffset + kClimbTolerance);
-    if (stepOffset > 0.0f && climbed && unfit && !controller->released)
+    const ControllerHit& ground = move.ground;
+    const bool climbed = move.position.y() > start.y() + kClimbTolerance;
+    if (stepOffset > 0.0f && climbed && ground.found && !controller->released &&
+        (ground.point.y() - feet > stepOffset + kClimbTolerance || !IsWalkableGround(*controller, filter, ground)))
     {
-        move(0.0f, position, flags);
+        move = TryControllerMove(*controller, filter, sideways, rise, fall, 0.0f);
     }
 
     controller->moving = false;
     if (controller->released)
     {
         m_Controllers.erase(handle.id);
-        return flags;
+        return move.flags;
     }
-    controller->desc.position = FromBullet(position);
+    controller->desc.position = FromBullet(move.position);
     SetGlobalPosition(controller->actor, controller->desc.position);
-    return flags;
+    return move.flags;
 }
 
 Vector3f BulletPhysicsSDK::GetControllerPosition(PhysicsControllerHandle handle) const

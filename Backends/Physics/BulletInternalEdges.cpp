@@ -3,7 +3,10 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +102,73 @@ bool IsTriangle(const btCollisionObjectWrapper& wrapper)
     return wrapper.getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
 }
 
+// The point of a rounded shape's core (a sphere's centre, the nearest point
+// of a capsule's segment) from which it reaches out by its radius towards
+// `near`; false for other shapes, whose points are their own corners.
+bool RoundedCore(const btCollisionObjectWrapper& wrapper, const btVector3& near, btVector3& outCore, float& outRadius)
+{
+    const btCollisionShape& shape = *wrapper.getCollisionShape();
+    const btTransform& transform = wrapper.getWorldTransform();
+    switch (shape.getShapeType())
+    {
+    case SPHERE_SHAPE_PROXYTYPE:
+        outCore = transform.getOrigin();
+        outRadius = static_cast<const btSphereShape&>(shape).getRadius();
+        return true;
+    case CAPSULE_SHAPE_PROXYTYPE:
+    {
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        const btVector3 axis = transform.getBasis().getColumn(capsule.getUpAxis());
+        const float halfHeight = capsule.getHalfHeight();
+        const float along = std::clamp(axis.dot(near - transform.getOrigin()), -halfHeight, halfHeight);
+        outCore = transform.getOrigin() + axis * along;
+        outRadius = capsule.getRadius();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Bullet bends the normal of a contact on an inner edge onto the face, but
+// leaves the point where the edge met the shape. A sphere or capsule meets
+// an edge off its lowest point: pushed there along the face's normal it
+// spins, and friction rolls it away. Its point goes where it meets the face.
+void PlaceRoundedContactOnFace(btManifoldPoint& point, const btCollisionObjectWrapper& mesh,
+                               const btCollisionObjectWrapper& other, bool meshIsFirst)
+{
+    const btVector3 otherPoint = meshIsFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+    btVector3 core;
+    float radius = 0.0f;
+    if (!RoundedCore(other, otherPoint, core, radius))
+        return;
+    const auto& triangle = static_cast<const btTriangleShape&>(*mesh.getCollisionShape());
+    const btTransform& meshTransform = mesh.getWorldTransform();
+    const btVector3 corner = meshTransform * triangle.m_vertices1[0];
+    const btVector3 face =
+        meshTransform.getBasis() *
+        (triangle.m_vertices1[1] - triangle.m_vertices1[0]).cross(triangle.m_vertices1[2] - triangle.m_vertices1[0]);
+    // From the mesh towards the other shape.
+    const btVector3 normal = meshIsFirst ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+    constexpr float kOnFace = 0.9999f;
+    if (face.fuzzyZero() || std::fabs(normal.dot(face.normalized())) < kOnFace)
+        return;
+    // Bullet meets a sphere with the triangle itself, everything else with
+    // the triangle grown by its margin.
+    const float surface =
+        other.getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE ? 0.0f : triangle.getMargin();
+    const btVector3 onOther = core - normal * radius;
+    const float distance = normal.dot(onOther - corner) - surface;
+    const btVector3 onMesh = onOther - normal * distance;
+    point.m_distance1 = distance;
+    point.m_positionWorldOnA = meshIsFirst ? onMesh : onOther;
+    point.m_positionWorldOnB = meshIsFirst ? onOther : onMesh;
+    const btCollisionObjectWrapper& a = meshIsFirst ? mesh : other;
+    const btCollisionObjectWrapper& b = meshIsFirst ? other : mesh;
+    point.m_localPointA = a.getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
+    point.m_localPointB = b.getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+}
+
 // Bullet calls this for every new point of a pair where one object asked
 // for it; the side that is a triangle is the mesh's or the field's. Bullet
 // ignores the answer.
@@ -120,8 +190,11 @@ bool CorrectEdgeContact(btManifoldPoint& point, const btCollisionObjectWrapper* 
             FillHeightFieldBlock(shape, object.getWorldTransform().invXform(world));
         }
     }
+    const btVector3 normal = point.m_normalWorldOnB;
     btAdjustInternalEdgeContacts(point, mesh, other, meshIsFirst ? part0 : part1, meshIsFirst ? index0 : index1,
                                  kDoubleSided);
+    if (point.m_normalWorldOnB != normal)
+        PlaceRoundedContactOnFace(point, *mesh, *other, meshIsFirst);
     return false;
 }
 } // namespace

@@ -21,6 +21,8 @@ namespace
 // the layer's angles are the first actor's against the second.
 constexpr float kSpringConstraintTurn = -1.0f;
 constexpr int kTwistIndex = 3;
+// Solver iterations of a six-degree-of-freedom joint (see BuildConstraint).
+constexpr int kSixDofIterations = 30;
 
 // Where the axis of a joint frame is: the hinge turns about its frame's z,
 // the six-degree-of-freedom constraint twists about its frame's x.
@@ -373,6 +375,13 @@ void BulletPhysicsSDK::BuildConstraint(BulletJoint& joint)
         joint.constraint->enableFeedback(true);
     }
     // Bodies held by a joint do not collide with each other.
+    // The solver takes joints and contacts in a fresh order each iteration;
+    // a chain of limbs (character and configurable joints) whose rows it
+    // leaves unsettled after the contacts' few iterations twitches and
+    // creeps across the ground for ever. Its joints get more iterations
+    // of their own, which cost the contacts nothing.
+    if (joint.desc.kind == PhysicsJointKind::SixDof)
+        joint.constraint->setOverrideNumSolverIterations(kSixDofIterations);
     joint.scene->world->addConstraint(joint.constraint.get(), true);
     for (BulletActor* actor : joint.actors)
     {

@@ -1,11 +1,11 @@
 #include "Backends/Physics/BulletPhysicsSDK.h"
 
 #include "Backends/Physics/BulletContacts.h"
+#include "Backends/Physics/BulletHeightFields.h"
+#include "Backends/Physics/BulletMovingMeshes.h"
 #include "Backends/Physics/BulletRecords.h"
 #include "Backends/Physics/PhysicsValidation.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-#include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +142,8 @@ PhysicsSceneHandle BulletPhysicsSDK::CreateScene()
     scene->id = m_NextId++;
     scene->configuration = std::make_unique<btDefaultCollisionConfiguration>(MakeCollisionConstructionInfo());
     scene->dispatcher = std::make_unique<btCollisionDispatcher>(scene->configuration.get());
-    btGImpactCollisionAlgorithm::registerAlgorithm(scene->dispatcher.get());
+    RegisterMovingMeshes(*scene->dispatcher);
+    RegisterHeightFieldVolumes(*scene->dispatcher);
     scene->dispatcher->setNearCallback(BulletNearCallback);
     scene->broadphase = std::make_unique<btDbvtBroadphase>();
     scene->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -460,7 +461,10 @@ void BulletPhysicsSDK::Simulate(PhysicsSceneHandle sceneHandle, float timeStep)
     solverInfo.m_restitutionVelocityThreshold = -m_BounceThreshold;
     StepWheels(*scene, timeStep);
     PrepareJoints(*scene, timeStep);
+    static thread_local HeightFieldCrossings crossings;
+    crossings.Before(*scene);
     scene->world->stepSimulation(timeStep, 0, timeStep);
+    crossings.After(*scene);
     for (BulletActor* actor : scene->bodies)
     {
         btRigidBody& body = *actor->body;

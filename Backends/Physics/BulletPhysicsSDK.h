@@ -10,7 +10,9 @@
 
 struct BulletActor;
 struct BulletController;
-struct ControllerContact;
+struct ControllerFilter;
+struct ControllerHit;
+struct ControllerMove;
 struct WheelFrame;
 struct BulletJoint;
 struct BulletMesh;
@@ -205,22 +207,44 @@ private:
     void CheckJointBreaks(BulletScene& scene);
 
     BulletController* FindController(PhysicsControllerHandle controller, const char* operation) const;
-    // One pass of a controller's move; the flag goes into outFlags when the
-    // pass meets something. Answers the last thing met.
-    ControllerContact SweepController(BulletController& controller, btVector3& position, const btVector3& motion,
-                                      uint32_t passFlag, uint32_t groupMask, uint32_t& outFlags);
-    void PlaceController(BulletController& controller);
+    // Which shapes stop the controller in a move over the groups of the mask.
+    ControllerFilter MakeControllerFilter(const BulletController& controller, uint32_t groupMask) const;
+    // Where the capsule at `position` ends once pushed out of the shapes
+    // that stop it and overlap it.
+    btVector3 PushControllerOut(const BulletController& controller, const ControllerFilter& filter,
+                                btVector3 position) const;
+    // The first solid shape the controller's capsule meets going from
+    // `position` along the unit `direction` within `reach`; surfaces the
+    // capsule only slides along are passed through.
+    ControllerHit SweepController(const BulletController& controller, const ControllerFilter& filter,
+                                  const btVector3& position, const btVector3& direction, float reach) const;
+    // One try at a move: up by the rise and the step offset, across, then
+    // down by what the step took up and the fall.
+    ControllerMove TryControllerMove(BulletController& controller, const ControllerFilter& filter,
+                                     const btVector3& sideways, float rise, float fall, float stepOffset);
+    // Tells the controller's receiver what a pass met and pushes the body
+    // hit when the receiver asks and `pushSpeed` is above 0. The receiver
+    // may release the controller.
+    void ReportControllerHit(BulletController& controller, const ControllerHit& hit, const btVector3& direction,
+                             float length, float pushSpeed);
+    // Whether the ground a move ended on may be stood on: the face under
+    // the contact lies within the slope limit.
+    bool IsWalkableGround(const BulletController& controller, const ControllerFilter& filter,
+                          const ControllerHit& ground) const;
     // The wheels' rays and forces, before a step.
     void StepWheels(BulletScene& scene, float timeStep);
     // A touching wheel's suspension push on its body (and on the body it
     // stands on), kept in the frame for its contact record.
     void PushOnSpring(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep);
-    // Turns a wheel's axle by its motor and brake and, when it touches,
-    // finds its tires' grip and its contact record.
-    void Grip(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep);
-    // The nearest shape on a wheel's ray that is not of its own actor nor a
+    // Turns a wheel's axle by its motor and slows it by its brake, once a
+    // step.
+    void TurnAxle(WheelFrame& wheel, float timeStep);
+    // One pass of a touching wheel's tires: the grip the slip left by the
+    // passes before asks for, and on the first pass the contact record.
+    void Grip(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep, bool firstPass);
+    // The nearest shape on a ray that is not of the owner actor nor a
     // trigger, among the groups the mask admits.
-    bool CastWheelRay(const BulletActor& owner, const btVector3& from, const btVector3& direction, float limit,
+    bool CastSolidRay(const BulletActor& owner, const btVector3& from, const btVector3& direction, float limit,
                       uint32_t groupMask, PhysicsRaycastHit& outHit) const;
     PhysicsMeshHandle CreateMesh(CookingMemoryStream& stream, bool convex, const char* operation);
     bool AddShape(BulletActor& actor, const PhysicsShapeDesc& desc, PhysicsShapeHandle& outHandle);

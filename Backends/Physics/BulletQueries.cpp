@@ -507,7 +507,7 @@ bool BulletPhysicsSDK::RaycastClosest(PhysicsSceneHandle sceneHandle, const Ray&
     return query.found;
 }
 
-bool BulletPhysicsSDK::CastWheelRay(const BulletActor& owner, const btVector3& from, const btVector3& direction,
+bool BulletPhysicsSDK::CastSolidRay(const BulletActor& owner, const btVector3& from, const btVector3& direction,
                                     float limit, uint32_t groupMask, PhysicsRaycastHit& outHit) const
 {
     SceneRay query;

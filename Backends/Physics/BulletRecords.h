@@ -151,6 +151,10 @@ struct BulletActor
     btVector3 inertia{1.0f, 1.0f, 1.0f};
     float sleepLinearVelocity = -1.0f;
     float sleepAngularVelocity = -1.0f;
+    // Where the body came to rest, while it counts towards sleep
+    // (BulletSleep.h).
+    bool resting = false;
+    btTransform restingPose = btTransform::getIdentity();
 
     bool IsDynamic() const { return body != nullptr; }
     // A body of one solid shape sitting on its centre of mass collides with
@@ -174,12 +178,39 @@ struct BulletController
     bool released = false;
 };
 
-// Where a controller's pass met something, and its normal there.
-struct ControllerContact
+// What a controller's capsule met first along one straight sweep: how far
+// along, the shape, and the point and normal there (the normal points back
+// at the capsule).
+struct ControllerHit
 {
-    bool touched = false;
+    bool found = false;
+    float distance = 0.0f;
     btVector3 normal{0.0f, 0.0f, 0.0f};
     btVector3 point{0.0f, 0.0f, 0.0f};
+    uint32_t shape = 0;
+};
+
+// Which shapes stop a controller: solid ones of the groups its move and its
+// own group take, and not those of its own actor or of controllers it does
+// not collide with.
+struct ControllerFilter
+{
+    bool Blocks(const BulletShape& shape) const;
+
+    const BulletScene* scene = nullptr;
+    uint32_t ownActor = 0;
+    uint16_t ownGroup = 0;
+    uint32_t groupMask = 0;
+    std::vector<uint32_t> ignoredActors;
+};
+
+// Where one try at a controller's move left the capsule, the passes that met
+// something, and the ground it ended on.
+struct ControllerMove
+{
+    btVector3 position{0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    ControllerHit ground;
 };
 
 struct BulletJoint
@@ -236,6 +267,9 @@ struct BulletScene
     bool shapesWearOtherMaterials = true;
     PhysicsReportReceiver* receiver = nullptr;
     std::map<uint32_t, BulletActor*> actors;
+    // The height fields among the static shapes, which keep bodies on top
+    // (BulletHeightFields.h).
+    std::vector<BulletShape*> heightFields;
     // The dynamic actors among them, for the passes every step makes over
     // the bodies. Handles only grow and a release keeps the others' order,
     // so this is in handle order too: vehicles push each other in the same

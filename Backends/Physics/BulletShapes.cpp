@@ -22,10 +22,12 @@ bool AllFinite(const std::vector<Vector3f>& points)
     return std::all_of(points.begin(), points.end(), [](const Vector3f& p) { return IsFiniteValue(p); });
 }
 
+// The heights Bullet's field spans: the samples' and the field's base,
+// height 0, under them (BulletHeightFields.h).
 std::pair<int16_t, int16_t> SampleRange(const std::vector<int16_t>& samples)
 {
     const auto [min, max] = std::minmax_element(samples.begin(), samples.end());
-    return {*min, *max};
+    return {std::min<int16_t>(*min, 0), *max};
 }
 } // namespace
 
@@ -313,6 +315,8 @@ void BulletPhysicsSDK::AttachShape(BulletShape& shape)
         object.setActivationState(ISLAND_SLEEPING);
         if (shape.kind == PhysicsShapeKind::HeightField || shape.kind == PhysicsShapeKind::TriangleMesh)
             CorrectInternalEdgeContacts(object);
+        if (shape.kind == PhysicsShapeKind::HeightField)
+            actor.scene->heightFields.push_back(&shape);
     }
     world.addCollisionObject(&object, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
 }
@@ -336,6 +340,7 @@ void BulletPhysicsSDK::DetachShape(BulletShape& shape)
     }
     if (shape.object != nullptr)
     {
+        std::erase(actor.scene->heightFields, &shape);
         actor.scene->world->removeCollisionObject(shape.object.get());
         shape.object.reset();
         --actor.shapeObjectCount;

@@ -14,7 +14,12 @@
 // never more than what stops the slip in this step (shared among the wheels
 // that touch), so stiff tires do not overshoot and shake the body, and it
 // acts level with the body's centre of mass: gripping below it would roll
-// the body over its wheels rather than hold it.
+// the body over its wheels rather than hold it. The slip is the one the step
+// would end with, gravity's pull over the step included, and the wheels grip
+// in a few passes: each wheel's share of a pass reckons with the turn its
+// grip alone would give the body, which the other wheels' grips take back,
+// so one pass leaves part of the slip, and a braked car would creep down a
+// slope for ever.
 
 // One wheel in one step: where it is and what its ray found.
 struct WheelFrame
@@ -29,13 +34,23 @@ struct WheelFrame
     btVector3 normal{0.0f, 1.0f, 0.0f};
     btRigidBody* ground = nullptr;
     float push = 0.0f;
-    // Found when it grips: where and how hard.
+    // Found when it grips: where and how hard in this pass, and in all the
+    // step's passes along each direction, up to the tire's limits there.
     btVector3 grip{0.0f, 0.0f, 0.0f};
     btVector3 gripImpulse{0.0f, 0.0f, 0.0f};
+    float longitudinalGrip = 0.0f;
+    float lateralGrip = 0.0f;
+    float longitudinalLimit = 0.0f;
+    float lateralLimit = 0.0f;
+    // What the brake has left to hold the axle with in this step.
+    float brakeLeft = 0.0f;
 };
 
 namespace
 {
+// Passes of the tires' grip over a step (see above): on a car's four wheels
+// each takes a third to a half of what the passes before left.
+constexpr int kGripPasses = 16;
 
 // The tire's grip at a slip speed.
 float TireForce(const PhysicsTireFunction& f, float slip)
@@ -76,6 +91,15 @@ btVector3 PointVelocity(const btRigidBody* body, const btVector3& point)
 {
     return body != nullptr ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition())
                            : btVector3(0.0f, 0.0f, 0.0f);
+}
+
+// What gravity and the forces on a body add to its velocity over the step
+// that follows the wheels' pass; 0 for the ground.
+btVector3 DriftOverStep(const btRigidBody* body, float timeStep)
+{
+    if (body == nullptr)
+        return btVector3(0.0f, 0.0f, 0.0f);
+    return (body->getGravity() + body->getTotalForce() * body->getInvMass()) * timeStep;
 }
 
 void ApplyImpulse(btRigidBody* body, const btVector3& impulse, const btVector3& point)
@@ -175,7 +199,7 @@ void BulletPhysicsSDK::StepWheels(BulletScene& scene, float timeStep)
             wheel.up = basis.getColumn(1);
             wheel.forward = basis.getColumn(2).rotate(wheel.up, desc.steerAngle);
             const uint16_t group = wheel.shape->group;
-            wheel.touching = CastWheelRay(*actor, wheel.origin, -wheel.up, desc.suspensionTravel + desc.radius,
+            wheel.touching = CastSolidRay(*actor, wheel.origin, -wheel.up, desc.suspensionTravel + desc.radius,
                                           group < 32 ? scene.groupCollision[group] : 0u, wheel.hit);
             wheel.shape->wheel.touching = wheel.touching;
             touching += wheel.touching ? 1 : 0;
@@ -187,42 +211,58 @@ void BulletPhysicsSDK::StepWheels(BulletScene& scene, float timeStep)
             if (wheel.touching)
                 PushOnSpring(body, wheel, touching, timeStep);
         }
-        // Then the tires, each reckoned from the same motion and applied
-        // after all of them, so that no wheel's grip turns the body under
-        // the next one.
+        // Then the tires, in each pass each reckoned from the same motion
+        // and applied after all of them, so that no wheel's grip turns the
+        // body under the next one.
         for (WheelFrame& wheel : wheels)
-            Grip(body, wheel, touching, timeStep);
-        for (WheelFrame& wheel : wheels)
+            TurnAxle(wheel, timeStep);
+        for (int pass = 0; pass < kGripPasses; ++pass)
         {
-            if (!wheel.touching)
-                continue;
-            ApplyImpulse(&body, wheel.gripImpulse, wheel.grip);
-            ApplyImpulse(wheel.ground, -wheel.gripImpulse, ToBullet(wheel.hit.point));
+            for (WheelFrame& wheel : wheels)
+            {
+                if (wheel.touching)
+                    Grip(body, wheel, touching, timeStep, pass == 0);
+            }
+            for (WheelFrame& wheel : wheels)
+            {
+                if (!wheel.touching)
+                    continue;
+                ApplyImpulse(&body, wheel.gripImpulse, wheel.grip);
+                ApplyImpulse(wheel.ground, -wheel.gripImpulse, ToBullet(wheel.hit.point));
+            }
         }
     }
 }
 
-void BulletPhysicsSDK::Grip(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep)
+void BulletPhysicsSDK::TurnAxle(WheelFrame& wheel, float timeStep)
 {
     BulletWheel& state = wheel.shape->wheel;
     const PhysicsWheelDesc& desc = state.desc;
-    const float radius = desc.radius;
-    const float inertia = 0.5f * radius * radius / desc.inverseWheelMass;
+    const float inertia = 0.5f * desc.radius * desc.radius / desc.inverseWheelMass;
     state.axleSpeed += desc.motorTorque * timeStep / inertia;
     // The brake slows the axle first; what it has left holds the axle
     // against the ground's pull.
     const float brakeImpulse = std::fabs(desc.brakeTorque) * timeStep;
     const float stopped = std::min(std::fabs(state.axleSpeed) * inertia, brakeImpulse);
     state.axleSpeed -= std::copysign(stopped / inertia, state.axleSpeed);
-    const float brakeLeft = brakeImpulse - stopped;
-    if (!wheel.touching)
-        return;
+    wheel.brakeLeft = brakeImpulse - stopped;
+    wheel.longitudinalGrip = 0.0f;
+    wheel.lateralGrip = 0.0f;
+}
+
+void BulletPhysicsSDK::Grip(btRigidBody& body, WheelFrame& wheel, int touching, float timeStep, bool firstPass)
+{
+    BulletWheel& state = wheel.shape->wheel;
+    const PhysicsWheelDesc& desc = state.desc;
+    const float radius = desc.radius;
+    const float inertia = 0.5f * radius * radius / desc.inverseWheelMass;
     const btVector3 point = ToBullet(wheel.hit.point);
     btRigidBody* ground = wheel.ground;
     // Where the tires grip the body: over the contact, level with its
     // centre of mass.
     wheel.grip = point + wheel.up * (body.getCenterOfMassPosition() - point).dot(wheel.up);
-    const btVector3 relative = PointVelocity(&body, wheel.grip) - PointVelocity(ground, point);
+    const btVector3 relative = PointVelocity(&body, wheel.grip) + DriftOverStep(&body, timeStep) -
+                               PointVelocity(ground, point) - DriftOverStep(ground, timeStep);
 
     // The tire's directions along the ground.
     btVector3 forward = wheel.forward - wheel.normal * wheel.forward.dot(wheel.normal);
@@ -233,39 +273,51 @@ void BulletPhysicsSDK::Grip(btRigidBody& body, WheelFrame& wheel, int touching, 
 
     // Along the rolling direction the grip speeds the tread and slows the
     // body or the other way round; an axle the brake holds does not turn.
+    // The tire's limits come from the slip the step began with.
     const float longitudinalSlip = state.axleSpeed * radius - relative.dot(forward);
+    const float lateralSlip = relative.dot(sideways);
+    if (firstPass)
+    {
+        wheel.longitudinalLimit = TireForce(desc.longitudinal, std::fabs(longitudinalSlip)) * timeStep;
+        wheel.lateralLimit = TireForce(desc.lateral, std::fabs(lateralSlip)) * timeStep;
+    }
+    // The grip so far plus what the slip asks, within the limit.
+    auto within = [](float sofar, float wanted, float limit) { return std::clamp(sofar + wanted, -limit, limit); };
     const float bodyShare =
         (ImpulseDenominator(&body, wheel.grip, forward) + ImpulseDenominator(ground, point, forward)) * float(touching);
-    const float longitudinalLimit = TireForce(desc.longitudinal, std::fabs(longitudinalSlip)) * timeStep;
-    float longitudinalGrip = 0.0f;
-    if (bodyShare > 0.0f && std::min(std::fabs(longitudinalSlip) / bodyShare, longitudinalLimit) * radius <= brakeLeft)
+    float longitudinal = wheel.longitudinalGrip;
+    if (bodyShare > 0.0f)
     {
-        longitudinalGrip =
-            std::copysign(std::min(std::fabs(longitudinalSlip) / bodyShare, longitudinalLimit), longitudinalSlip);
-    }
-    else
-    {
-        longitudinalGrip = std::copysign(
-            std::min(std::fabs(longitudinalSlip) / (bodyShare + radius * radius / inertia), longitudinalLimit),
-            longitudinalSlip);
-        state.axleSpeed -= longitudinalGrip * radius / inertia;
-        const float held = std::min(std::fabs(state.axleSpeed) * inertia, brakeLeft);
-        state.axleSpeed -= std::copysign(held / inertia, state.axleSpeed);
+        longitudinal = within(wheel.longitudinalGrip, longitudinalSlip / bodyShare, wheel.longitudinalLimit);
+        const float added = longitudinal - wheel.longitudinalGrip;
+        if (std::fabs(added) * radius <= wheel.brakeLeft)
+        {
+            wheel.brakeLeft -= std::fabs(added) * radius;
+        }
+        else
+        {
+            // The brake lets the axle turn: the grip turns the tread too.
+            longitudinal = within(wheel.longitudinalGrip, longitudinalSlip / (bodyShare + radius * radius / inertia),
+                                  wheel.longitudinalLimit);
+            state.axleSpeed -= (longitudinal - wheel.longitudinalGrip) * radius / inertia;
+            const float held = std::min(std::fabs(state.axleSpeed) * inertia, wheel.brakeLeft);
+            state.axleSpeed -= std::copysign(held / inertia, state.axleSpeed);
+            wheel.brakeLeft -= held;
+        }
     }
 
     // Across it the grip only slows the body.
-    const float lateralSlip = relative.dot(sideways);
     const float sideShare =
         (ImpulseDenominator(&body, wheel.grip, sideways) + ImpulseDenominator(ground, point, sideways)) *
         float(touching);
-    float lateralGrip = 0.0f;
+    float lateral = wheel.lateralGrip;
     if (sideShare > 0.0f)
-    {
-        lateralGrip = std::copysign(
-            std::min(std::fabs(lateralSlip) / sideShare, TireForce(desc.lateral, std::fabs(lateralSlip)) * timeStep),
-            -lateralSlip);
-    }
-    wheel.gripImpulse = forward * longitudinalGrip + sideways * lateralGrip;
+        lateral = within(wheel.lateralGrip, -lateralSlip / sideShare, wheel.lateralLimit);
+    wheel.gripImpulse = forward * (longitudinal - wheel.longitudinalGrip) + sideways * (lateral - wheel.lateralGrip);
+    wheel.longitudinalGrip = longitudinal;
+    wheel.lateralGrip = lateral;
+    if (!firstPass)
+        return;
 
     PhysicsWheelContact& contact = state.contact;
     contact.shape = wheel.hit.shape;

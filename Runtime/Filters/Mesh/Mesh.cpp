@@ -197,6 +197,7 @@ bool Mesh::SetVertices(const Vector3f* vertices, size_t count)
         ResizeVertexChannels(count);
     }
     m_Vertices.assign(vertices, vertices + count);
+    MarkPhysicsMeshesStale();
     // Bounds the mesh never had come from its first vertices; later
     // changes leave them to the owner.
     if (countChanged && hadNoVertices)
@@ -349,6 +350,7 @@ void Mesh::EmptyGeometry()
     ForgetSkinCaches();
     m_CollisionTriangles.clear();
     m_CollisionVertexCount = 0;
+    MarkPhysicsMeshesStale();
     m_Use16BitIndices = 1;
     m_SubMeshes.assign(1, SubMesh());
 }
@@ -365,6 +367,8 @@ void Mesh::Clear()
 void Mesh::SetChannelsDirty(bool vertexData, bool indexData)
 {
     SetDirty();
+    if (vertexData)
+        MarkPhysicsMeshesStale();
     m_VertexDataDirty = m_VertexDataDirty || vertexData;
     m_IndexDataDirty = m_IndexDataDirty || indexData;
     NotifyUsers(EngineMessages::kOnDidModifyMesh);

@@ -231,6 +231,9 @@ private:
     void NotifyUsers(const MessageIdentifier& message);
     // Dirty, vertex data stale, users told.
     void MarkVertexDataChanged();
+    // The shared cooked meshes no longer show the positions or the
+    // collision triangles.
+    void MarkPhysicsMeshesStale() { m_SharedPhysicsMeshes.stale = true; }
     // Empties a channel: nothing to tell, but the buffer must not draw it.
     void MarkChannelEmptied() { m_VertexDataDirty = true; }
     // Resizes every non-empty per-vertex array to count.
@@ -270,12 +273,15 @@ private:
     InstanceID m_Owner = 0;
 
     // Of the physics layer of that generation: a layer taken out of use took
-    // its meshes along.
+    // its meshes along. Stale once the positions or the collision triangles
+    // change: the next collider that asks gets them cooked again, while the
+    // shapes made before keep what they were made with.
     struct SharedPhysicsMeshes
     {
         PhysicsMeshHandle triangles;
         PhysicsMeshHandle convex;
         uint32_t generation = 0;
+        bool stale = false;
     };
     SharedPhysicsMeshes m_SharedPhysicsMeshes;
 

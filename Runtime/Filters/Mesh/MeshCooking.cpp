@@ -69,9 +69,11 @@ PhysicsMeshHandle Mesh::CreatePhysicsMesh(bool convex, const Matrix4x4f& scale, 
 
 PhysicsMeshHandle Mesh::GetSharedPhysicsMesh(bool convex)
 {
+    if (m_SharedPhysicsMeshes.stale)
+        ReleaseSharedPhysicsMeshes();
     SharedPhysicsMeshes& shared = m_SharedPhysicsMeshes;
     if (shared.generation != GetPhysicsWorldGeneration())
-        shared = {{}, {}, GetPhysicsWorldGeneration()};
+        shared = {{}, {}, GetPhysicsWorldGeneration(), false};
     PhysicsMeshHandle& handle = convex ? shared.convex : shared.triangles;
     if (!handle.IsValid())
     {

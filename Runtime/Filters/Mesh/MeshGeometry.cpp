@@ -105,6 +105,7 @@ void Mesh::CopyScaled(const Mesh& source, const Matrix4x4f& scale, Mesh& destina
     destination.m_LocalAABB = source.m_LocalAABB;
     destination.m_CollisionVertexCount = source.m_CollisionVertexCount;
     destination.m_CollisionTriangles = source.m_CollisionTriangles;
+    destination.MarkPhysicsMeshesStale();
 
     destination.m_IndexDataDirty = true;
     destination.MarkVertexDataChanged();

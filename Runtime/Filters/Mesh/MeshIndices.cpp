@@ -247,6 +247,7 @@ void Mesh::Optimize()
 
 void Mesh::RebuildCollisionTriangles()
 {
+    MarkPhysicsMeshesStale();
     GetTriangles(m_CollisionTriangles);
     uint32_t highest = 0;
     for (uint32_t index : m_CollisionTriangles)

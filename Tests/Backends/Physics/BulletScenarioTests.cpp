@@ -1146,3 +1146,69 @@ TEST_F(BulletScenario, MorePairsThanTheStartPoolsHoldAllRestAndReport)
     }
 }
 } // namespace
+
+namespace
+{
+// A box of 12 triangles about its centre, cooked as a mesh collider's mesh
+// is: on a body it collides as a moving mesh.
+PhysicsShapeDesc CookedMeshBox(PhysicsSDK& sdk, const Vector3f& half)
+{
+    PhysicsShapeDesc box;
+    box.kind = PhysicsShapeKind::TriangleMesh;
+    for (int i = 0; i < 8; ++i)
+        box.points.push_back({i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z});
+    box.triangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                     2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    return PhysicsSceneFixture::Cooked(sdk, box);
+}
+
+// A mesh body set down on a mesh or a box starts touching it once and
+// stays touching while it rests there: its points are kept from step to
+// step, so the pair never stops touching for a step, and the body settles
+// on them where it came down.
+TEST_F(BulletScenario, AMeshBodyRestingOnTheGroundStartsTouchingOnceAndLiesStill)
+{
+    struct Case
+    {
+        const char* name;
+        PhysicsShapeDesc ground;
+        float top;
+    };
+    const Case cases[] = {{"on a flat mesh", TriangleGrid(10), 0.0f},
+                          {"on a mesh box", CookedMeshBox(sdk, {5.0f, 0.5f, 5.0f}), 0.5f},
+                          {"on a box", Box({5.0f, 0.5f, 5.0f}), 0.5f}};
+    PhysicsMaterialDesc gameDefault;
+    gameDefault.dynamicFriction = 0.6f;
+    gameDefault.staticFriction = 0.6f;
+    sdk.SetMaterial(scene, 0, gameDefault);
+    for (const Case& c : cases)
+    {
+        const PhysicsActorHandle ground = sdk.CreateActor(scene, Static({0.0f, 0.0f, 0.0f}, c.ground));
+        const PhysicsActorHandle block =
+            sdk.CreateActor(scene, Dynamic({0.0f, c.top + 0.55f, 0.0f}, {CookedMeshBox(sdk, {0.5f, 0.5f, 0.5f})}));
+        log.contacts.clear();
+        int starts = 0;
+        int ends = 0;
+        float fastest = 0.0f;
+        for (int step = 0; step < 200; ++step)
+        {
+            sdk.Simulate(scene, kStep);
+            if (step >= 150)
+                fastest = std::max(fastest, Magnitude(sdk.GetLinearVelocity(block)));
+        }
+        for (const PhysicsContactReport& report : log.contacts)
+        {
+            starts += (report.events & kPhysicsNotifyOnStartTouch) != 0 ? 1 : 0;
+            ends += (report.events & kPhysicsNotifyOnEndTouch) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(starts, 1) << c.name;
+        EXPECT_EQ(ends, 0) << c.name;
+        EXPECT_LT(fastest, 0.01f) << c.name;
+        EXPECT_NEAR(Height(block), c.top + 0.5f, 0.03f) << c.name;
+        const Vector3f rest = sdk.GetGlobalPose(block).position;
+        EXPECT_LT(std::hypot(rest.x, rest.z), 0.01f) << c.name;
+        sdk.ReleaseActor(block);
+        sdk.ReleaseActor(ground);
+    }
+}
+} // namespace

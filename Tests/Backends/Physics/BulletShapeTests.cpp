@@ -210,10 +210,12 @@ TEST_F(BulletShapes, MeshHitsNameTheHitTriangleAndItsWeights)
 }
 
 // Flat ground made of triangles: a terrain's height field (33 x 33 samples
-// all at a quarter of its 10 m height, cells of 2 m) and the built-in Plane
-// (10 x 10 quads of 1 m about the origin, each split along the same
-// diagonal) as the layer gets it from a mesh collider, with its own points,
-// and wound the other way as a mirrored scale leaves it. Each stands at y 0.
+// all at a quarter of its 10 m height, cells of 2 m; and a terrain of cells
+// of 0.25 m, all its samples at 0 as a new terrain's are, a ball wider than
+// four of them) and the built-in Plane (10 x 10 quads of 1 m about the
+// origin, each split along the same diagonal) as the layer gets it from a
+// mesh collider, with its own points, and wound the other way as a mirrored
+// scale leaves it. Each stands at y 0.
 struct FlatGround
 {
     const char* name;
@@ -226,39 +228,24 @@ struct FlatGround
 // a cell, in cells 16 and 17, and one near the side of cell 16 touches cell
 // 15 too, which lies in the next of the blocks the layer fills the field's
 // edges by.
-PhysicsShapeDesc FlatTerrain(float shift)
+PhysicsShapeDesc FlatTerrain(float cell, float shift, int16_t sample)
 {
     PhysicsShapeDesc field;
     field.kind = PhysicsShapeKind::HeightField;
     field.heightField.rows = 33;
     field.heightField.columns = 33;
-    field.heightField.samples.assign(33 * 33, 8192);
+    field.heightField.samples.assign(33 * 33, sample);
     field.heightField.heightScale = 10.0f / 32766.0f;
-    field.heightField.rowScale = 2.0f;
-    field.heightField.columnScale = 2.0f;
-    field.localPose.position = {-32.0f + shift, -8192 * field.heightField.heightScale, -32.0f};
+    field.heightField.rowScale = cell;
+    field.heightField.columnScale = cell;
+    field.localPose.position = {-16.0f * cell + shift, -sample * field.heightField.heightScale, -16.0f * cell};
     field.heightField.splitFromFirstCorner = true;
     return field;
 }
 
 PhysicsShapeDesc BuiltinPlane(bool flipped)
 {
-    PhysicsShapeDesc plane;
-    plane.kind = PhysicsShapeKind::TriangleMesh;
-    for (int row = 0; row <= 10; ++row)
-    {
-        for (int column = 0; column <= 10; ++column)
-            plane.points.push_back({float(column) - 5.0f, 0.0f, float(row) - 5.0f});
-    }
-    for (uint32_t r = 0; r < 10; ++r)
-    {
-        for (uint32_t c = 0; c < 10; ++c)
-        {
-            const uint32_t corner = r * 11 + c;
-            const uint32_t quad[6] = {corner, corner + 11, corner + 12, corner, corner + 12, corner + 1};
-            plane.triangles.insert(plane.triangles.end(), quad, quad + 6);
-        }
-    }
+    PhysicsShapeDesc plane = PhysicsSceneFixture::TriangleGrid(10);
     if (flipped)
     {
         for (size_t t = 0; t < plane.triangles.size(); t += 3)
@@ -269,67 +256,91 @@ PhysicsShapeDesc BuiltinPlane(bool flipped)
 
 PhysicsShapeDesc CookedPlane(PhysicsSDK& sdk, uint32_t flags)
 {
-    const PhysicsShapeDesc plane = BuiltinPlane(false);
-    PhysicsMeshCookingDesc desc;
-    desc.points = plane.points.data();
-    desc.pointCount = uint32_t(plane.points.size());
-    desc.triangles = plane.triangles.data();
-    desc.triangleCount = uint32_t(plane.triangles.size() / 3);
-    desc.flags = flags;
-    CookingMemoryStream stream;
-    EXPECT_TRUE(CookTriangleMesh(desc, stream));
-    PhysicsShapeDesc cooked;
-    cooked.kind = PhysicsShapeKind::TriangleMesh;
-    cooked.mesh = sdk.CreateTriangleMesh(stream);
-    return cooked;
+    return PhysicsSceneFixture::Cooked(sdk, BuiltinPlane(false), flags);
 }
 
-// Spheres set down anywhere on flat ground stay where they settle: the
-// contacts against the edges between triangles push none of them sideways.
-TEST(BulletFlatGround, SpheresAtRestOnTrianglesStayAtRest)
+// Balls and lying capsules set down or dropped anywhere on flat ground stay
+// where they settle, with the friction of a game's default material: the
+// contacts against the edges between triangles neither push nor spin them.
+TEST(BulletFlatGround, RoundBodiesAtRestOnTrianglesStayAtRest)
 {
     const FlatGround grounds[] = {
-        {"terrain", 2.0f, [](PhysicsSDK&) { return FlatTerrain(0.0f); }},
-        {"terrain where blocks of its edges meet", 2.0f, [](PhysicsSDK&) { return FlatTerrain(2.0f); }},
+        {"terrain", 2.0f, [](PhysicsSDK&) { return FlatTerrain(2.0f, 0.0f, 8192); }},
+        {"terrain where blocks of its edges meet", 2.0f, [](PhysicsSDK&) { return FlatTerrain(2.0f, 2.0f, 8192); }},
+        {"terrain of small cells", 0.25f, [](PhysicsSDK&) { return FlatTerrain(0.25f, 0.0f, 0); }},
         {"cooked plane", 1.0f, [](PhysicsSDK& sdk) { return CookedPlane(sdk, 0); }},
         {"cooked plane wound the other way", 1.0f,
          [](PhysicsSDK& sdk) { return CookedPlane(sdk, kPhysicsMeshFlipNormals); }},
         {"plane of its own points", 1.0f, [](PhysicsSDK&) { return BuiltinPlane(false); }},
         {"plane of its own points wound the other way", 1.0f, [](PhysicsSDK&) { return BuiltinPlane(true); }},
     };
-    // Where in a cell the sphere comes down, as fractions of the cell from
+    struct RoundBody
+    {
+        const char* name;
+        PhysicsShapeDesc shape;
+        Quaternionf rotation;
+        // Its centre's height when it rests on the ground.
+        float resting;
+    };
+    PhysicsShapeDesc capsule;
+    capsule.kind = PhysicsShapeKind::Capsule;
+    capsule.radius = 0.3f;
+    capsule.height = 1.0f;
+    const float diagonal = std::sqrt(0.5f);
+    const RoundBody bodies[] = {
+        {"ball", PhysicsSceneFixture::Sphere(0.5f), kIdentityQuaternionf, 0.5f},
+        {"capsule lying along x", capsule, {0.0f, 0.0f, diagonal, diagonal}, 0.3f},
+    };
+    // Where in a cell the body comes down, as fractions of the cell from
     // its first corner: on edges and diagonals, just beside them (where a
-    // neighbouring triangle's edge touches the sphere too), and off all of
-    // them.
+    // neighbouring triangle's edge touches it too), and off all of them.
     const Vector3f spots[] = {{0.3f, 0.0f, 0.1f},  {0.25f, 0.0f, 0.75f}, {0.9f, 0.0f, 0.45f},  {0.0f, 0.0f, 0.4f},
                               {0.6f, 0.0f, 0.0f},  {0.37f, 0.0f, 0.37f}, {0.55f, 0.0f, 0.5f},  {0.5f, 0.0f, 0.5f},
                               {0.04f, 0.0f, 0.3f}, {0.3f, 0.0f, 0.97f},  {0.52f, 0.0f, 0.45f}, {0.2f, 0.0f, 0.25f}};
-    // Dropped from a metre up, and set down just above the ground.
-    const float drops[] = {1.0f, 0.02f};
-    constexpr float kRadius = 0.5f;
+    // Dropped from two metres and from one, and set down just above the
+    // ground.
+    const float drops[] = {2.0f, 1.0f, 0.02f};
     for (const FlatGround& ground : grounds)
     {
-        for (const Vector3f& spot : spots)
+        for (const RoundBody& body : bodies)
         {
-            for (const float drop : drops)
+            for (const Vector3f& spot : spots)
             {
+                // One scene for the three drops, each in a cell of its own,
+                // two metres apart along z.
                 BulletPhysicsSDK sdk;
                 const PhysicsSceneHandle scene = sdk.CreateScene();
                 PhysicsSceneFixture::SetUpMainScene(sdk, scene);
+                PhysicsMaterialDesc gameDefault;
+                gameDefault.dynamicFriction = 0.6f;
+                gameDefault.staticFriction = 0.6f;
+                sdk.SetMaterial(scene, 0, gameDefault);
                 const PhysicsShapeDesc shape = ground.make(sdk);
                 ASSERT_TRUE(sdk.CreateActor(scene, PhysicsSceneFixture::Static(kZeroVector3f, shape)).IsValid());
-                const Vector3f start{(1.0f + spot.x) * ground.cell, kRadius + drop, (2.0f + spot.z) * ground.cell};
-                const PhysicsActorHandle ball =
-                    sdk.CreateActor(scene, PhysicsSceneFixture::Dynamic(start, {PhysicsSceneFixture::Sphere(kRadius)}));
+                const float apart = std::ceil(2.0f / ground.cell);
+                std::vector<Vector3f> starts;
+                std::vector<PhysicsActorHandle> actors;
+                for (size_t d = 0; d < std::size(drops); ++d)
+                {
+                    starts.push_back({(1.0f + spot.x) * ground.cell, body.resting + drops[d],
+                                      (2.0f + spot.z - apart * float(d)) * ground.cell});
+                    PhysicsActorDesc desc = PhysicsSceneFixture::Dynamic(starts.back(), {body.shape});
+                    desc.globalPose.rotation = body.rotation;
+                    actors.push_back(sdk.CreateActor(scene, desc));
+                }
                 for (int step = 0; step < 250; ++step)
                     sdk.Simulate(scene, kStep);
-                const Vector3f velocity = sdk.GetLinearVelocity(ball);
-                const Vector3f rest = sdk.GetGlobalPose(ball).position;
-                const std::string where = std::string(ground.name) + " at " + std::to_string(spot.x) + ", " +
-                                          std::to_string(spot.z) + " from " + std::to_string(drop);
-                EXPECT_LT(std::hypot(velocity.x, velocity.z), 0.001f) << where;
-                EXPECT_LT(std::hypot(rest.x - start.x, rest.z - start.z), 0.01f) << where;
-                EXPECT_NEAR(rest.y, kRadius, 0.02f) << where;
+                for (size_t d = 0; d < std::size(drops); ++d)
+                {
+                    const Vector3f velocity = sdk.GetLinearVelocity(actors[d]);
+                    const Vector3f rest = sdk.GetGlobalPose(actors[d]).position;
+                    const std::string where = std::string(body.name) + " on " + ground.name + " at " +
+                                              std::to_string(spot.x) + ", " + std::to_string(spot.z) + " from " +
+                                              std::to_string(drops[d]);
+                    EXPECT_LT(std::hypot(velocity.x, velocity.z), 0.001f) << where;
+                    EXPECT_LT(std::hypot(rest.x - starts[d].x, rest.z - starts[d].z), 0.01f) << where;
+                    EXPECT_NEAR(rest.y, body.resting, 0.02f) << where;
+                }
             }
         }
     }

@@ -11,13 +11,25 @@
 namespace
 {
 constexpr uint32_t kAllGroups = 0xffffffffu;
+// A walker as games set one up: slope limit 45, step offset 0.3 and the
+// skin a radius of 0.5 gives.
 constexpr float kRadius = 0.3f;
 constexpr float kHeight = 1.4f;
-constexpr float kSkin = 0.05f;
+constexpr float kSkin = 0.08f;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kGravity = -9.81f;
+constexpr float kPi = 3.1415927f;
+
 // The capsule's centre when it stands on ground at height y.
 float StandingAt(float y)
 {
     return y + kHeight * 0.5f + kRadius + kSkin;
+}
+
+Quaternionf AboutAxis(const Vector3f& axis, float degrees)
+{
+    const float half = degrees / 360.0f * kPi;
+    return {axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half)};
 }
 
 class HitLog final : public PhysicsControllerHitReceiver
@@ -35,6 +47,17 @@ public:
     std::function<void(const PhysicsControllerShapeHit&)> onHit;
 };
 
+// What a walk saw, frame by frame.
+struct WalkRecord
+{
+    int frames = 0;
+    int grounded = 0;
+    int above = 0;
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    uint32_t lastFlags = 0;
+};
+
 class BulletControllers : public ::testing::Test, protected PhysicsSceneFixture
 {
 protected:
@@ -45,7 +68,7 @@ protected:
         ground = sdk.CreateActor(scene, Static({0, -0.5f, 0}, Box({50, 0.5f, 50})));
     }
 
-    PhysicsControllerHandle MakeController(const Vector3f& feet, float slopeLimitDegrees = 90.0f,
+    PhysicsControllerHandle MakeController(const Vector3f& feet, float slopeLimitDegrees = 45.0f,
                                            float stepOffset = 0.3f)
     {
         PhysicsControllerDesc desc;
@@ -54,43 +77,59 @@ protected:
         desc.height = kHeight;
         desc.skinWidth = kSkin;
         desc.stepOffset = stepOffset;
-        desc.slopeLimit = std::cos(slopeLimitDegrees / 180.0f * 3.1415927f);
+        desc.slopeLimit = std::cos(slopeLimitDegrees / 180.0f * kPi);
         desc.hitReceiver = &log;
         return sdk.CreateController(scene, desc);
     }
 
-    // Walks by `step` each frame with a little fall, as a script does.
-    uint32_t Walk(PhysicsControllerHandle controller, const Vector3f& step, int frames)
+    // Walks at `velocity` (metres a second) for some frames of a 60 Hz game,
+    // falling as a script's walker falls: its vertical speed grows with
+    // gravity and drops to 0 when the move ends on the ground.
+    WalkRecord Walk(PhysicsControllerHandle controller, const Vector3f& velocity, int frames)
     {
-        uint32_t flags = 0;
+        WalkRecord record;
         for (int i = 0; i < frames; ++i)
-            flags = sdk.MoveController(controller, {step.x, step.y - 0.05f, step.z}, kAllGroups, 0.0f);
-        return flags;
+        {
+            fallSpeed += kGravity * kFrame;
+            record.lastFlags = sdk.MoveController(
+                controller, {velocity.x * kFrame, fallSpeed * kFrame, velocity.z * kFrame}, kAllGroups, 0.0f);
+            if ((record.lastFlags & kPhysicsControllerCollisionDown) != 0)
+                fallSpeed = 0.0f;
+            const float y = sdk.GetControllerPosition(controller).y;
+            ++record.frames;
+            record.grounded += (record.lastFlags & kPhysicsControllerCollisionDown) != 0 ? 1 : 0;
+            record.above += (record.lastFlags & kPhysicsControllerCollisionUp) != 0 ? 1 : 0;
+            record.lowest = std::min(record.lowest, y);
+            record.highest = std::max(record.highest, y);
+        }
+        return record;
     }
 
     BulletPhysicsSDK sdk;
     PhysicsSceneHandle scene;
     PhysicsActorHandle ground;
     HitLog log;
+    float fallSpeed = 0.0f;
 };
 
 TEST_F(BulletControllers, StandsOnTheGroundAndReportsWhereItWasHit)
 {
-    const PhysicsControllerHandle controller = MakeController({0, 0, 0});
+    const PhysicsControllerHandle controller = MakeController({0, 0.5f, 0});
     EXPECT_EQ(sdk.MoveController(controller, {0, -1, 0}, kAllGroups, 0.0f), uint32_t(kPhysicsControllerCollisionDown));
     EXPECT_NEAR(sdk.GetControllerPosition(controller).y, StandingAt(0), 1e-3f);
 
-    // A ceiling just above the head.
-    sdk.CreateActor(scene, Static({0, 2.6f, 0}, Box({5, 0.5f, 5})));
+    // A ceiling a little above the head: the capsule stops a skin short of it.
+    sdk.CreateActor(scene, Static({0, 2.7f, 0}, Box({5, 0.5f, 5})));
     EXPECT_EQ(sdk.MoveController(controller, {0, 1, 0}, kAllGroups, 0.0f), uint32_t(kPhysicsControllerCollisionUp));
-    EXPECT_LT(sdk.GetControllerPosition(controller).y, 2.1f - kHeight * 0.5f - kRadius + 0.01f + kHeight);
+    EXPECT_NEAR(sdk.GetControllerPosition(controller).y, 2.2f - kSkin - kHeight * 0.5f - kRadius, 2e-3f);
+    sdk.MoveController(controller, {0, -1, 0}, kAllGroups, 0.0f);
 
     // A wall in front, as it walks into it.
     sdk.CreateActor(scene, Static({0, 1, 3}, Box({5, 3, 0.5f})));
     log.hits.clear();
-    const uint32_t flags = Walk(controller, {0, 0, 0.5f}, 10);
-    EXPECT_NE(flags & kPhysicsControllerCollisionSides, 0u);
-    EXPECT_NEAR(sdk.GetControllerPosition(controller).z, 2.5f - kRadius - kSkin, 0.02f);
+    const WalkRecord walk = Walk(controller, {0, 0, 6}, 40);
+    EXPECT_NE(walk.lastFlags & kPhysicsControllerCollisionSides, 0u);
+    EXPECT_NEAR(sdk.GetControllerPosition(controller).z, 2.5f - kRadius - kSkin, 0.01f);
     const auto wallHit = std::find_if(log.hits.begin(), log.hits.end(),
                                       [](const PhysicsControllerShapeHit& hit) { return hit.normal.z < -0.9f; });
     ASSERT_NE(wallHit, log.hits.end());
@@ -103,44 +142,86 @@ TEST_F(BulletControllers, StandsOnTheGroundAndReportsWhereItWasHit)
     EXPECT_EQ(sdk.GetControllerPosition(controller), before);
 }
 
+// A walker on a floor touches it in every move, standing or walking: scripts
+// that steer or jump only while grounded lose no frame, and the feet stay
+// the skin above the floor.
+TEST_F(BulletControllers, IsGroundedOnEveryFrameOnAFloor)
+{
+    const float speeds[] = {0.0f, 0.5f, 2.0f, 6.0f};
+    for (float speed : speeds)
+    {
+        const PhysicsControllerHandle controller = MakeController({0, 0, 0});
+        fallSpeed = 0.0f;
+        const WalkRecord walk = Walk(controller, {speed, 0, 0}, 150);
+        EXPECT_EQ(walk.grounded, walk.frames) << speed;
+        EXPECT_NEAR(walk.lowest, StandingAt(0), 1e-3f) << speed;
+        EXPECT_NEAR(walk.highest, StandingAt(0), 1e-3f) << speed;
+        EXPECT_NEAR(sdk.GetControllerPosition(controller).x, speed * 150 * kFrame, 1e-3f) << speed;
+        sdk.ReleaseController(controller);
+    }
+}
+
 TEST_F(BulletControllers, SlidesAlongAWall)
 {
     sdk.CreateActor(scene, Static({0, 1, 2}, Box({20, 3, 0.5f})));
     const PhysicsControllerHandle controller = MakeController({0, 0, 0});
-    Walk(controller, {0.1f, 0, 0.1f}, 40);
+    const WalkRecord walk = Walk(controller, {4, 0, 4}, 60);
     const Vector3f position = sdk.GetControllerPosition(controller);
-    EXPECT_NEAR(position.z, 1.5f - kRadius - kSkin, 0.02f);
+    // A skin from the wall along the walk, which slants into it.
+    EXPECT_NEAR(position.z, 1.5f - kRadius - kSkin * std::sqrt(0.5f), 2e-3f);
     EXPECT_GT(position.x, 3.0f);
-    EXPECT_NEAR(position.y, StandingAt(0), 0.02f);
+    EXPECT_NEAR(position.y, StandingAt(0), 1e-3f);
+    EXPECT_EQ(walk.grounded, walk.frames);
 }
 
-TEST_F(BulletControllers, ClimbsStepsUpToTheStepOffset)
+// Stairs of steps up to the step offset are climbed whatever the slope
+// limit, at a stroll and at a run: the foot's contact on a step's edge
+// leans, but the step's top is flat. Higher steps stop the walker.
+TEST_F(BulletControllers, ClimbsStairsUpToTheStepOffset)
 {
     struct Case
     {
-        float step;
+        float rise;
+        float speed;
+        float slopeLimit;
         bool climbs;
     };
-    const Case cases[] = {{0.25f, true}, {0.35f, false}};
+    const Case cases[] = {
+        {0.25f, 2, 45, true}, {0.25f, 3, 45, true}, {0.25f, 4, 45, true}, {0.25f, 6, 45, true},  {0.20f, 2, 45, true},
+        {0.10f, 2, 45, true}, {0.25f, 2, 60, true}, {0.25f, 2, 90, true}, {0.35f, 2, 45, false}, {0.35f, 6, 90, false},
+    };
+    constexpr int kSteps = 6;
+    constexpr float kDepth = 0.6f;
     for (const Case& c : cases)
     {
-        const PhysicsActorHandle block =
-            sdk.CreateActor(scene, Static({0, c.step * 0.5f, 5}, Box({5, c.step * 0.5f, 3})));
-        const PhysicsControllerHandle controller = MakeController({0, 0, 0}, 90.0f, 0.3f);
-        Walk(controller, {0, 0, 0.1f}, 40);
+        // Each step a block from the floor to its top; the last is a landing.
+        std::vector<PhysicsActorHandle> steps;
+        for (int i = 0; i < kSteps; ++i)
+        {
+            const float top = c.rise * float(i + 1);
+            const float depth = i + 1 == kSteps ? 3.0f : kDepth;
+            steps.push_back(sdk.CreateActor(scene, Static({0, top * 0.5f, 2 + kDepth * float(i) + depth * 0.5f},
+                                                          Box({3, top * 0.5f, depth * 0.5f}))));
+        }
+        const PhysicsControllerHandle controller = MakeController({0, 0, 0}, c.slopeLimit);
+        fallSpeed = 0.0f;
+        Walk(controller, {0, 0, c.speed}, int(8.0f / c.speed / kFrame));
         const Vector3f position = sdk.GetControllerPosition(controller);
+        const float top = c.rise * kSteps;
         if (c.climbs)
         {
-            EXPECT_NEAR(position.y, StandingAt(c.step), 0.02f) << c.step;
-            EXPECT_GT(position.z, 3.0f) << c.step;
+            EXPECT_NEAR(position.y, StandingAt(top), 1e-3f) << c.rise << " at " << c.speed << ", " << c.slopeLimit;
+            EXPECT_GT(position.z, 2 + kDepth * kSteps) << c.rise << " at " << c.speed << ", " << c.slopeLimit;
         }
         else
         {
-            EXPECT_NEAR(position.y, StandingAt(0), 0.02f) << c.step;
-            EXPECT_LT(position.z, 2.0f) << c.step;
+            EXPECT_NEAR(position.y, StandingAt(0), 1e-3f) << c.rise << " at " << c.speed;
+            EXPECT_LE(position.z, 2 - kRadius + 1e-3f) << c.rise << " at " << c.speed;
+            EXPECT_GT(position.z, 1.5f) << c.rise << " at " << c.speed;
         }
         sdk.ReleaseController(controller);
-        sdk.ReleaseActor(block);
+        for (PhysicsActorHandle step : steps)
+            sdk.ReleaseActor(step);
     }
 }
 
@@ -151,27 +232,135 @@ TEST_F(BulletControllers, WalksUpSlopesWithinItsLimitOnly)
         float slopeDegrees;
         bool climbs;
     };
-    const Case cases[] = {{30.0f, true}, {60.0f, false}};
+    const Case cases[] = {{20.0f, true}, {30.0f, true}, {40.0f, true}, {50.0f, false}, {60.0f, false}};
     for (const Case& c : cases)
     {
         // A long slab tilted about x, rising towards +z from z = 2.
-        const float angle = c.slopeDegrees / 180.0f * 3.1415927f;
+        const float angle = c.slopeDegrees / 180.0f * kPi;
         PhysicsActorDesc slab = Static({0, 0, 0}, Box({5, 0.5f, 10}));
-        const Quaternionf tilt{-std::sin(angle * 0.5f), 0, 0, std::cos(angle * 0.5f)};
         const Vector3f centre{0, 10 * std::sin(angle) - 0.5f * std::cos(angle),
                               2 + 10 * std::cos(angle) + 0.5f * std::sin(angle)};
-        slab.globalPose = {centre, tilt};
+        slab.globalPose = {centre, AboutAxis({1, 0, 0}, -c.slopeDegrees)};
         const PhysicsActorHandle ramp = sdk.CreateActor(scene, slab);
-        const PhysicsControllerHandle controller = MakeController({0, 0, 0}, 45.0f, 0.3f);
-        Walk(controller, {0, 0, 0.1f}, 60);
+        const PhysicsControllerHandle controller = MakeController({0, 0, 0});
+        fallSpeed = 0.0f;
+        Walk(controller, {0, 0, 3}, 120);
         const float height = sdk.GetControllerPosition(controller).y - StandingAt(0);
         if (c.climbs)
-            EXPECT_GT(height, 1.0f) << c.slopeDegrees;
+            EXPECT_GT(height, 1.4f) << c.slopeDegrees;
         else
-            EXPECT_LT(height, 0.05f) << c.slopeDegrees;
+            EXPECT_LT(height, 0.1f) << c.slopeDegrees;
         sdk.ReleaseController(controller);
         sdk.ReleaseActor(ramp);
     }
+}
+
+// Pressed into a wall, a walker still jumps: the wall beside it only grazes
+// the capsule going up, so the jump rises in its first frame and nothing is
+// above it. Walls square to the walk and at an angle to it.
+TEST_F(BulletControllers, JumpsBesideAWallItIsPressedInto)
+{
+    const float wallAngles[] = {0.0f, 30.0f, 60.0f};
+    for (float angle : wallAngles)
+    {
+        PhysicsActorDesc wallDesc = Static({2.5f, 2, 0}, Box({0.5f, 2, 10}));
+        wallDesc.globalPose.rotation = AboutAxis({0, 1, 0}, angle);
+        const PhysicsActorHandle wall = sdk.CreateActor(scene, wallDesc);
+        const PhysicsControllerHandle controller = MakeController({0, 0, 0});
+        fallSpeed = 0.0f;
+        int above = Walk(controller, {0.5f, 0, 0}, 240).above;
+        int risen = 0;
+        int jumps = 0;
+        for (int jump = 0; jump < 10; ++jump)
+        {
+            const WalkRecord pressing = Walk(controller, {0.5f, 0, 0}, 30);
+            above += pressing.above;
+            if (pressing.lastFlags != (kPhysicsControllerCollisionDown | kPhysicsControllerCollisionSides))
+                continue;
+            ++jumps;
+            const float before = sdk.GetControllerPosition(controller).y;
+            fallSpeed = 5.0f;
+            const WalkRecord first = Walk(controller, {0.5f, 0, 0}, 1);
+            risen += sdk.GetControllerPosition(controller).y > before + 0.05f ? 1 : 0;
+            above += first.above;
+            // Down again.
+            above += Walk(controller, {0.5f, 0, 0}, 70).above;
+        }
+        EXPECT_EQ(jumps, 10) << angle;
+        EXPECT_EQ(risen, jumps) << angle;
+        EXPECT_EQ(above, 0) << angle;
+        sdk.ReleaseController(controller);
+        sdk.ReleaseActor(wall);
+    }
+}
+
+// What moves into a controller between its moves pushes it out: a walker
+// standing on a lift rises with it, and a wall sliding into a walker moves
+// it aside, instead of passing through it.
+TEST_F(BulletControllers, IsPushedOutOfWhatMovesIntoIt)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f start;
+        Vector3f halfExtents;
+        Vector3f motion;
+        // The walker's position along the motion, less the mover's, once
+        // the mover has moved: the gap it keeps.
+        float gap;
+    };
+    const Case cases[] = {
+        {"a lift rising under it", {0, -0.25f, 0}, {1.5f, 0.25f, 1.5f}, {0, 2, 0}, 0.25f + kHeight * 0.5f + kRadius},
+        {"a wall sliding into it", {-1.0f, 1.0f, 0}, {0.5f, 1.0f, 2.0f}, {1.5f, 0, 0}, 0.5f + kRadius},
+    };
+    for (const Case& c : cases)
+    {
+        PhysicsActorDesc moverDesc = Dynamic(c.start, {Box(c.halfExtents)});
+        moverDesc.body.flags |= kPhysicsBodyKinematic;
+        const PhysicsActorHandle mover = sdk.CreateActor(scene, moverDesc);
+        const PhysicsControllerHandle controller = MakeController({0, 0, 0});
+        fallSpeed = 0.0f;
+        for (int i = 1; i <= 60; ++i)
+        {
+            sdk.MoveGlobalPosition(mover, c.start + c.motion * (float(i) / 60.0f));
+            sdk.Simulate(scene, kFrame);
+            Walk(controller, {0, 0, 0}, 1);
+        }
+        const Vector3f along = c.motion * (1.0f / Magnitude(c.motion));
+        const float gap = Dot(sdk.GetControllerPosition(controller) - sdk.GetGlobalPose(mover).position, along);
+        EXPECT_GE(gap, c.gap - 0.01f) << c.name;
+        EXPECT_LT(gap, c.gap + kSkin + 0.01f) << c.name;
+        sdk.ReleaseController(controller);
+        sdk.ReleaseActor(mover);
+    }
+}
+
+// A terrain raised a metre under a walker at once holds it on its new
+// surface: the walker is pushed up out of the ground, not down through it.
+TEST_F(BulletControllers, StaysOnATerrainRaisedUnderIt)
+{
+    PhysicsShapeDesc field;
+    field.kind = PhysicsShapeKind::HeightField;
+    field.heightField.rows = 33;
+    field.heightField.columns = 33;
+    field.heightField.samples.assign(33 * 33, 6553);
+    field.heightField.heightScale = 10.0f / 32766.0f;
+    field.heightField.rowScale = 2.0f;
+    field.heightField.columnScale = 2.0f;
+    const PhysicsActorHandle terrain = sdk.CreateActor(scene, Static({-32, 0, -32}, field));
+    const PhysicsShapeHandle fieldShape = sdk.GetActorShapes(terrain)[0];
+    const float surface = 6553 * field.heightField.heightScale;
+    const PhysicsControllerHandle controller = MakeController({1, surface, 1});
+    Walk(controller, {0, 0, 0}, 10);
+    ASSERT_NEAR(sdk.GetControllerPosition(controller).y, StandingAt(surface), 1e-3f);
+    sdk.UpdateHeightField(fieldShape, 14, 14, 6, 6, std::vector<int16_t>(36, 9830));
+    const float raised = 9830 * field.heightField.heightScale;
+    const WalkRecord walk = Walk(controller, {0, 0, 0}, 10);
+    // On the surface, or a skin above it.
+    const float y = sdk.GetControllerPosition(controller).y;
+    EXPECT_GE(y, raised + kHeight * 0.5f + kRadius - 1e-3f);
+    EXPECT_LE(y, StandingAt(raised) + 1e-3f);
+    EXPECT_EQ(walk.grounded, walk.frames);
 }
 
 TEST_F(BulletControllers, PushesABodyOnlyWhenTheReceiverAsksTo)
@@ -181,10 +370,12 @@ TEST_F(BulletControllers, PushesABodyOnlyWhenTheReceiverAsksTo)
         const PhysicsActorHandle box = sdk.CreateActor(scene, Dynamic({0, 0.5f, 2}, {Box({0.5f, 0.5f, 0.5f})}));
         const PhysicsControllerHandle controller = MakeController({0, 0, 0});
         log.push = push;
-        for (int i = 0; i < 30; ++i)
+        fallSpeed = 0.0f;
+        for (int i = 0; i < 90; ++i)
         {
-            Walk(controller, {0, 0, 0.1f}, 1);
-            sdk.Simulate(scene, 0.02f);
+            Walk(controller, {0, 0, 3}, 1);
+            if (i % 6 != 5)
+                sdk.Simulate(scene, 0.02f);
         }
         const float moved = sdk.GetGlobalPose(box).position.z - 2.0f;
         if (push)
@@ -196,6 +387,32 @@ TEST_F(BulletControllers, PushesABodyOnlyWhenTheReceiverAsksTo)
     }
 }
 
+// A pushed crate goes the way the walker goes, about as fast, and stays on
+// the floor: what the capsule meets going up or down is not pushed. The
+// floor is a mesh, whose triangles the capsule meets one by one.
+TEST_F(BulletControllers, APushedCrateSlidesAlongTheFloor)
+{
+    sdk.ReleaseActor(ground);
+    sdk.CreateActor(scene, Static({0, 0, 0}, TriangleGrid(20)));
+    const PhysicsActorHandle crate = sdk.CreateActor(scene, Dynamic({0, 0.5f, 1.2f}, {Box({0.5f, 0.5f, 0.5f})}));
+    const PhysicsControllerHandle controller = MakeController({0, 0, 0});
+    log.push = true;
+    float highest = 0.0f;
+    float fastest = 0.0f;
+    for (int i = 0; i < 180; ++i)
+    {
+        Walk(controller, {0, 0, 2}, 1);
+        // A 60 Hz game steps its 50 Hz physics five frames in six.
+        if (i % 6 != 5)
+            sdk.Simulate(scene, 0.02f);
+        highest = std::max(highest, sdk.GetGlobalPose(crate).position.y);
+        fastest = std::max(fastest, Magnitude(sdk.GetLinearVelocity(crate)));
+    }
+    EXPECT_LT(highest, 0.55f);
+    EXPECT_LT(fastest, 3.0f);
+    EXPECT_GT(sdk.GetGlobalPose(crate).position.z, 3.0f);
+}
+
 TEST_F(BulletControllers, AReceiverMayReleaseWhatItHitAndTheControllerItself)
 {
     const PhysicsActorHandle wall = sdk.CreateActor(scene, Static({0, 1, 1.5f}, Box({5, 3, 0.5f})));
@@ -205,7 +422,7 @@ TEST_F(BulletControllers, AReceiverMayReleaseWhatItHitAndTheControllerItself)
         if (sdk.GetShapeActor(hit.shape) == wall)
             sdk.ReleaseActor(wall);
     };
-    Walk(controller, {0, 0, 0.5f}, 6);
+    Walk(controller, {0, 0, 30}, 6);
     EXPECT_GT(sdk.GetControllerPosition(controller).z, 2.0f);
 
     log.onHit = [&](const PhysicsControllerShapeHit&) { sdk.ReleaseController(controller); };

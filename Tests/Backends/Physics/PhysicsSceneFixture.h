@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backends/Physics/CookingMemoryStream.h"
+#include "Backends/Physics/PhysicsCooking.h"
 #include "Backends/Physics/PhysicsSDK.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,50 @@ public:
         shape.radius = radius;
         shape.group = group;
         return shape;
+    }
+
+    // A flat square of triangles on y = 0, `cells` quads of 1 x 1 a side,
+    // centred on the origin and facing up.
+    static PhysicsShapeDesc TriangleGrid(uint32_t cells)
+    {
+        PhysicsShapeDesc grid;
+        grid.kind = PhysicsShapeKind::TriangleMesh;
+        const float half = float(cells) * 0.5f;
+        for (uint32_t row = 0; row <= cells; ++row)
+        {
+            for (uint32_t column = 0; column <= cells; ++column)
+                grid.points.push_back({float(column) - half, 0.0f, float(row) - half});
+        }
+        for (uint32_t r = 0; r < cells; ++r)
+        {
+            for (uint32_t c = 0; c < cells; ++c)
+            {
+                const uint32_t corner = r * (cells + 1) + c;
+                const uint32_t quad[6] = {corner, corner + cells + 1, corner + cells + 2,
+                                          corner, corner + cells + 2, corner + 1};
+                grid.triangles.insert(grid.triangles.end(), quad, quad + 6);
+            }
+        }
+        return grid;
+    }
+
+    // A triangle mesh of its own points and triangles, cooked as a mesh
+    // collider's mesh is (with the cooking flags given): on a body it
+    // collides as a moving mesh.
+    static PhysicsShapeDesc Cooked(PhysicsSDK& sdk, const PhysicsShapeDesc& plain, uint32_t flags = 0)
+    {
+        PhysicsMeshCookingDesc desc;
+        desc.points = plain.points.data();
+        desc.pointCount = uint32_t(plain.points.size());
+        desc.triangles = plain.triangles.data();
+        desc.triangleCount = uint32_t(plain.triangles.size() / 3);
+        desc.flags = flags;
+        CookingMemoryStream stream;
+        EXPECT_TRUE(CookTriangleMesh(desc, stream));
+        PhysicsShapeDesc cooked;
+        cooked.kind = PhysicsShapeKind::TriangleMesh;
+        cooked.mesh = sdk.CreateTriangleMesh(stream);
+        return cooked;
     }
 
     static PhysicsActorDesc Static(const Vector3f& position, PhysicsShapeDesc shape)

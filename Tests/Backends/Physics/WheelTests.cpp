@@ -146,6 +146,51 @@ TEST_F(BulletWheels, DriveForwardOnMotorTorqueAndBrakeToAStop)
     EXPECT_NEAR(stopped.rotation.w, 1.0f, 1e-3f);
 }
 
+// A vehicle braked on a slope stays where it stands, facing up the slope
+// (the brakes hold the axles) or across it (the tires hold it sideways), kept
+// awake as a driving script keeps it by setting its wheels every step: the
+// grip holds against the slip gravity would bring within the step, not only
+// against the slip the step begins with.
+TEST_F(BulletWheels, BrakedHoldOnASlope)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f axis;
+        float degrees;
+    };
+    const Case cases[] = {{"facing up 10 degrees", {1, 0, 0}, 10.0f},
+                          {"facing up 15 degrees", {1, 0, 0}, 15.0f},
+                          {"facing up 20 degrees", {1, 0, 0}, 20.0f},
+                          {"across 15 degrees", {0, 0, 1}, 15.0f}};
+    sdk.ReleaseActor(ground);
+    for (const Case& c : cases)
+    {
+        const float half = c.degrees / 360.0f * 3.1415927f;
+        const Quaternionf tilt{c.axis.x * std::sin(half), 0.0f, c.axis.z * std::sin(half), std::cos(half)};
+        const Vector3f up = RotateVector(tilt, {0, 1, 0});
+        PhysicsActorDesc slope = Static(up * -0.5f, Box({50, 0.5f, 50}));
+        slope.globalPose.rotation = tilt;
+        const PhysicsActorHandle ramp = sdk.CreateActor(scene, slope);
+        sdk.SetGlobalPose(vehicle, {up * kRestHeight, tilt});
+        sdk.SetLinearVelocity(vehicle, {0, 0, 0});
+        SetTorques(0.0f, 400.0f);
+        auto drive = [&](int steps)
+        {
+            for (int i = 0; i < steps; ++i)
+            {
+                sdk.WakeUp(vehicle, 0.4f);
+                sdk.Simulate(scene, kStep);
+            }
+        };
+        drive(100);
+        const Vector3f settled = sdk.GetGlobalPose(vehicle).position;
+        drive(250);
+        EXPECT_LT(Magnitude(sdk.GetGlobalPose(vehicle).position - settled), 0.01f) << c.name;
+        sdk.ReleaseActor(ramp);
+    }
+}
+
 TEST_F(BulletWheels, InTheAirTouchNothingAndKeepTheLastRecord)
 {
     sdk.SetGlobalPosition(vehicle, {0, 5, 0});

@@ -402,3 +402,89 @@ TEST_F(HostileJointTest, ALevelsSettingThatIsNotFiniteKeepsTheJointFromBeingMade
     }
 }
 } // namespace
+
+namespace
+{
+// A ragdoll as a game builds one: boxes for the pelvis and chest, a ball of a
+// head, capsules for the limbs, each tied to the body above it by a
+// character joint at their meeting point.
+struct RagdollPart
+{
+    enum Shape
+    {
+        Box,
+        Ball,
+        Capsule,
+    };
+    const char* name;
+    Vector3f position;
+    Vector3f scale;
+    Shape shape;
+    int parent;
+    Vector3f anchor;
+};
+
+// Thrown or dropped, a ragdoll tumbles onto the ground, settles there and
+// falls asleep as a single body would, every part of it.
+TEST_F(JointOnBulletTest, ARagdollOfCharacterJointsSettlesAndSleeps)
+{
+    GameObject& ground = MakeObject("ground", {0, -0.5f, 0});
+    ground.GetComponent<Transform>()->SetLocalScale({100, 1, 100});
+    Add<BoxCollider>(ground);
+    const RagdollPart parts[] = {
+        {"Pelvis", {0, 1.0f, 0}, {0.4f, 0.3f, 0.25f}, RagdollPart::Box, -1, {0, 0, 0}},
+        {"Chest", {0, 1.45f, 0}, {0.45f, 0.5f, 0.25f}, RagdollPart::Box, 0, {0, -0.5f, 0}},
+        {"Head", {0, 1.9f, 0}, {0.25f, 0.25f, 0.25f}, RagdollPart::Ball, 1, {0, -0.5f, 0}},
+        {"LeftLeg", {-0.12f, 0.45f, 0}, {0.15f, 0.8f, 0.15f}, RagdollPart::Capsule, 0, {0, 0.5f, 0}},
+        {"RightLeg", {0.12f, 0.45f, 0}, {0.15f, 0.8f, 0.15f}, RagdollPart::Capsule, 0, {0, 0.5f, 0}},
+        {"LeftArm", {-0.4f, 1.5f, 0}, {0.12f, 0.6f, 0.12f}, RagdollPart::Capsule, 1, {0, 0.5f, 0}},
+        {"RightArm", {0.4f, 1.5f, 0}, {0.12f, 0.6f, 0.12f}, RagdollPart::Capsule, 1, {0, 0.5f, 0}},
+    };
+    struct Start
+    {
+        const char* name;
+        float height;
+        Vector3f pelvisVelocity;
+    };
+    const Start starts[] = {
+        {"pushed forward", 0.0f, {0, 0, 2}}, {"pushed sideways", 0.0f, {3, 0, 0}}, {"dropped", 3.0f, {0, 0, 0}}};
+    for (size_t s = 0; s < std::size(starts); ++s)
+    {
+        const Start& start = starts[s];
+        const Vector3f offset{20.0f * float(s), start.height, 0.0f};
+        std::vector<GameObject*> objects;
+        for (const RagdollPart& part : parts)
+        {
+            GameObject& object = MakeObject(part.name, part.position + offset);
+            object.GetComponent<Transform>()->SetLocalScale(part.scale);
+            if (part.shape == RagdollPart::Box)
+                Add<BoxCollider>(object);
+            else if (part.shape == RagdollPart::Ball)
+                Add<SphereCollider>(object);
+            else
+                Add<CapsuleCollider>(object);
+            Add<Rigidbody>(object);
+            if (part.parent >= 0)
+            {
+                CharacterJoint& joint = Add<CharacterJoint>(object);
+                joint.SetAnchor(part.anchor);
+                joint.SetAxis({0, 1, 0});
+                joint.SetConnectedBody(objects[size_t(part.parent)]->GetComponent<Rigidbody>()->GetInstanceID());
+            }
+            objects.push_back(&object);
+        }
+        objects[0]->GetComponent<Rigidbody>()->SetVelocity(start.pelvisVelocity);
+        auto sleeping = [&]
+        {
+            return std::count_if(objects.begin(), objects.end(),
+                                 [](GameObject* object) { return object->GetComponent<Rigidbody>()->IsSleeping(); });
+        };
+        Step(25);
+        EXPECT_EQ(sleeping(), 0) << start.name;
+        Step(575);
+        EXPECT_EQ(sleeping(), std::ssize(objects)) << start.name;
+        for (GameObject* object : objects)
+            EXPECT_GT(PositionOf(*object).y, 0.0f) << start.name << " " << object->GetName();
+    }
+}
+} // namespace

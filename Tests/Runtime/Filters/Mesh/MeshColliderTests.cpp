@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,55 @@ TEST_F(MeshColliderTest, DestroyingTheMeshDropsTheShapeAndANewMeshBringsItBack)
 
     collider.SetSharedMesh(PPtr<Mesh>(&MakeMesh()));
     EXPECT_TRUE(collider.GetShape().IsValid());
+}
+
+// A script that changes a mesh and hands it to its collider again gets the
+// changed surface: the shared cooked mesh is cooked again, while another
+// collider keeps the shape it had until it is made again. A change that
+// leaves the positions and triangles alone cooks nothing.
+TEST_F(MeshColliderTest, AChangedMeshIsCookedAgainWhenItIsAssigned)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mesh&)> change;
+        bool cooksAgain;
+    };
+    const Vector3f raised[] = {{0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {0, 2, 0}};
+    const uint32_t twoFaces[] = {0, 1, 2, 0, 3, 1};
+    const Vector2f uv[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const Case cases[] = {
+        {"positions set", [&](Mesh& mesh) { mesh.SetVertices(raised, 4); }, true},
+        {"positions written in place",
+         [](Mesh& mesh)
+         {
+             mesh.GetVertices()[3].y = 5;
+             mesh.SetChannelsDirty(true, false);
+         },
+         true},
+        {"triangles set", [&](Mesh& mesh) { mesh.SetTriangles(twoFaces, 6); }, true},
+        {"texture coordinates set", [&](Mesh& mesh) { mesh.SetUV(uv, 4); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh& mesh = MakeMesh();
+        MeshCollider& reassigned = MakeCollider(mesh);
+        MeshCollider& other = MakeCollider(mesh);
+        const PhysicsMeshHandle before = other.GetCookedMesh();
+        sdk->ClearCalls();
+        c.change(mesh);
+        reassigned.SetSharedMesh(PPtr<Mesh>(&mesh));
+        ASSERT_TRUE(reassigned.GetShape().IsValid()) << c.name;
+        EXPECT_EQ(sdk->CountCalls("CreateTriangleMesh"), c.cooksAgain ? 1 : 0) << c.name;
+        EXPECT_EQ(reassigned.GetCookedMesh() != before, c.cooksAgain) << c.name;
+        EXPECT_EQ(other.GetCookedMesh(), before) << c.name;
+        EXPECT_TRUE(other.GetShape().IsValid()) << c.name;
+        // The old cooked mesh lives on in the other shape only.
+        EXPECT_EQ(sdk->CountCalls("ReleaseMesh"), c.cooksAgain ? 1 : 0) << c.name;
+        DestroyObject(&reassigned.GetGameObject());
+        DestroyObject(&other.GetGameObject());
+        DestroyObject(&mesh);
+    }
 }
 
 TEST_F(MeshColliderTest, ConvexChangesRemakeOnlyALiveShape)
