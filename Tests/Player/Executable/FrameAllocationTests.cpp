@@ -50,6 +50,12 @@ const LevelCase kLevels[] = {
     // A soft sun in two cascades, a shadowed spot and point light, a
     // camera with an image filter.
     {"ShadowedLevel", KORVA_SHADOWED_LEVEL_DATA_FOLDER, 3, 5},
+    // The sample game: hierarchies moved by scripts and animation, meshes
+    // drawn by script, the immediate-mode GUI and GUI elements, skinning,
+    // sounds, a character controller, particles, a trail and terrain. Its
+    // bursts of sparks reach their most at once in the first three seconds
+    // (90 frames); the frames watched log nothing of their own.
+    {"SampleGame", KORVA_SAMPLE_DATA_FOLDER, 95, 20},
 };
 
 class FrameAllocations : public testing::TestWithParam<LevelCase>
