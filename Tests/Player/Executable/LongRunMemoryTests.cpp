@@ -58,8 +58,10 @@ const LongRunCase kRuns[] = {
     {"DrawingFrames", KORVA_SMALL_LEVEL_DATA_FOLDER, "llvmpipe", false, 1, 300, 1700, 256 * kKilobyte},
     // Each frame a shown object, a mesh, a texture and an object with a
     // coroutine, a sound source and a child, each destroyed a few frames
-    // later. The scripting runtime's pools settle within the first 600.
-    {"MakingAndDestroying", KORVA_CHURN_GAME_DATA_FOLDER, "llvmpipe", false, 1, 600, 1400, 256 * kKilobyte},
+    // later. What destroyed scripts leave waits for the scripting runtime's
+    // collections: the heap rises by some 140 bytes a frame between them and
+    // falls back at each (by up to 0.3 MB, every 2 000 frames or so).
+    {"MakingAndDestroying", KORVA_CHURN_GAME_DATA_FOLDER, "llvmpipe", false, 1, 600, 1400, 1024 * kKilobyte},
     // A level with a material, an object lit per pixel and a text mesh,
     // loaded again every third frame. Each load compiles the level's
     // programs anew, and llvmpipe's pools of the code it makes for them
