@@ -130,6 +130,9 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
     static thread_local std::vector<std::pair<uint32_t, uint32_t>> triggers;
     static thread_local std::vector<std::pair<uint32_t, uint32_t>> previousTriggers;
     static thread_local std::vector<BulletContactKey> previousTouching;
+    // Its points keep their room from pair to pair and step to step; a
+    // receiver only records a report and never steps the scene again.
+    static thread_local PhysicsContactReport report;
     points.clear();
     runs.clear();
     triggers.clear();
@@ -261,7 +264,6 @@ void BulletPhysicsSDK::DeliverReports(BulletScene& scene)
         }
     }
 
-    PhysicsContactReport report;
     // Both lists are in key order: one walk finds which pairs touched before.
     auto before = previousTouching.begin();
     for (size_t first = 0; first < order.size();)

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Video/WWWMovieDownload.h"
 
@@ -374,8 +375,9 @@ void UpdateAudioChannelMovies()
 {
     // By serial: what a movie reports (its errors reach the log and whoever
     // listens to it) may close channels.
-    std::vector<uint64_t> serials;
-    serials.reserve(GetOpenChannels().size());
+    static ReusedSnapshot<uint64_t> s_Serials;
+    ReusedSnapshot<uint64_t>::Walk walk(s_Serials);
+    std::vector<uint64_t>& serials = walk.Items();
     for (const auto& [serial, channel] : GetOpenChannels())
         serials.push_back(serial);
     for (const uint64_t serial : serials)

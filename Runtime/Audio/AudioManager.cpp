@@ -24,21 +24,19 @@ template <class TransferFunction> void AudioManager::Transfer(TransferFunction& 
 }
 KORVA_IMPLEMENT_TRANSFER(AudioManager);
 
-namespace
+// Over the registered sources as they are now: a source's call may change
+// the set.
+template <class Function> void AudioManager::ForEachSource(Function function)
 {
-// The registered sources as they are now: an update may change the set.
-std::vector<AudioSource*> ResolveSources(const std::set<InstanceID>& ids)
-{
-    std::vector<AudioSource*> sources;
-    sources.reserve(ids.size());
-    for (const InstanceID id : ids)
+    ReusedSnapshot<AudioSource*>::Walk walk(m_SourceWalk);
+    for (const InstanceID id : m_Sources)
     {
         if (AudioSource* source = PPtr<AudioSource>(id).Dereference())
-            sources.push_back(source);
+            walk.Items().push_back(source);
     }
-    return sources;
+    for (AudioSource* source : walk.Items())
+        function(*source);
 }
-} // namespace
 
 AudioManager::AudioManager(ObjectCreationMode mode)
     : Super(mode)
@@ -82,16 +80,14 @@ void AudioManager::Update()
 {
     if (AudioListener* listener = GetActiveListener())
         listener->Update();
-    for (AudioSource* source : ResolveSources(m_Sources))
-        source->Update();
+    ForEachSource([](AudioSource& source) { source.Update(); });
 }
 
 void AudioManager::FixedUpdate()
 {
     if (AudioListener* listener = GetActiveListener())
         listener->FixedUpdate();
-    for (AudioSource* source : ResolveSources(m_Sources))
-        source->FixedUpdate();
+    ForEachSource([](AudioSource& source) { source.FixedUpdate(); });
 }
 
 void AudioManager::SetVolume(float volume)
@@ -124,8 +120,7 @@ void AudioManager::SetDopplerFactor(float factor)
 
 void AudioManager::ApplyVolume()
 {
-    for (AudioSource* source : ResolveSources(m_Sources))
-        source->ApplyGains();
+    ForEachSource([](AudioSource& source) { source.ApplyGains(); });
 }
 
 void AudioManager::SetPause(bool paused)
@@ -157,19 +152,20 @@ void AudioManager::ApplyPause(bool wasPaused)
 void AudioManager::PauseSound()
 {
     m_PausedSources.clear();
-    for (AudioSource* source : ResolveSources(m_Sources))
-    {
-        source->ForEachOpenChannel(
-            [this](AudioChannel& channel)
-            {
-                ALint state = 0;
-                OpenALAPI::alGetSourcei(channel.GetSource(), OpenALEnum::kSourceState, &state);
-                if (state != OpenALEnum::kPlaying)
-                    return;
-                m_PausedSources.insert({channel.GetSource(), channel.GetOpenSerial()});
-                OpenALAPI::alSourcePause(channel.GetSource());
-            });
-    }
+    ForEachSource(
+        [this](AudioSource& source)
+        {
+            source.ForEachOpenChannel(
+                [this](AudioChannel& channel)
+                {
+                    ALint state = 0;
+                    OpenALAPI::alGetSourcei(channel.GetSource(), OpenALEnum::kSourceState, &state);
+                    if (state != OpenALEnum::kPlaying)
+                        return;
+                    m_PausedSources.insert({channel.GetSource(), channel.GetOpenSerial()});
+                    OpenALAPI::alSourcePause(channel.GetSource());
+                });
+        });
     OpenALAPI::alListenerf(OpenALEnum::kGain, 0.0f);
     if (ALCcontext* context = GetAudioContext())
         OpenALAPI::alcSuspendContext(context);

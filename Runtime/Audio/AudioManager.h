@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/RuntimeLibraries/OpenALFunctions.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <cstdint>
 #include <set>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class AudioListener;
+class AudioSource;
 
 // The game's sound settings (manager slot 3, stored in "mainData"): the
 // global volume, the speed of sound and the Doppler factor, the enabled
@@ -69,6 +71,7 @@ public:
     void SetDopplerFactor(float factor);
 
 private:
+    template <class Function> void ForEachSource(Function function);
     void ApplyPhysicalSettings();
     // Pauses or resumes the sound when the reasons, now set, call for it.
     void ApplyPause(bool wasPaused);
@@ -83,6 +86,8 @@ private:
     bool m_ScriptPaused = false;
     bool m_PlayerPaused = false;
     std::set<InstanceID> m_Sources;
+    // The sources an update walks: the set may change under the walk.
+    ReusedSnapshot<AudioSource*> m_SourceWalk;
     // In the order they were enabled; the first one drives OpenAL.
     std::vector<AudioListener*> m_Listeners;
     // What pausing paused: the source name with the opening of the channel

@@ -91,10 +91,7 @@ Camera::~Camera()
 
 void Camera::DeleteIntermediateRenderers()
 {
-    IntermediateRendererList intermediates;
-    intermediates.swap(m_IntermediateRenderers);
-    for (BaseRenderer* renderer : intermediates)
-        delete renderer;
+    ::DeleteIntermediateRenderers(m_IntermediateRenderers, m_SpareIntermediateRenderers);
 }
 
 void Camera::ResetToDefaults()

@@ -238,6 +238,7 @@ private:
     std::vector<RenderLayerHook*> m_RenderLayers;
     ImageFilters m_ImageFilters;
     IntermediateRendererList m_IntermediateRenderers;
+    IntermediateRendererList m_SpareIntermediateRenderers;
     BitField m_CullingMask{~0u};
     float m_Depth = 0.0f;
     Vector3f m_Velocity{0.0f, 0.0f, 0.0f};

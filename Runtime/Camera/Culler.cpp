@@ -24,7 +24,7 @@ std::vector<Culler*>& GetAllCullers()
 }
 } // namespace
 
-void SortSlotsByAddress(std::vector<SceneSlot*>& slots)
+void SortSlotsByAddress(std::vector<SceneSlot*>& slots, std::vector<SceneSlot*>& scratch)
 {
     // The walk meets nodes in the order they were added. Their slots come
     // from a pool: fresh ones in address order, reused ones last freed
@@ -60,8 +60,21 @@ void SortSlotsByAddress(std::vector<SceneSlot*>& slots)
         runEnds[runCount++] = end;
         start = end;
     }
+    // Each merge puts the runs so far aside in the scratch list and writes
+    // the merged run from the start of the list, never past what the next
+    // run has left to read.
     for (size_t run = 1; run < runCount; ++run)
-        std::inplace_merge(first, first + runEnds[run - 1], first + runEnds[run], before);
+    {
+        scratch.assign(first, first + runEnds[run - 1]);
+        auto next = first + runEnds[run - 1];
+        const auto end = first + runEnds[run];
+        auto out = first;
+        size_t kept = 0;
+        while (kept < scratch.size() && next != end)
+            *out++ = before(*next, scratch[kept]) ? *next++ : scratch[kept++];
+        while (kept < scratch.size())
+            *out++ = scratch[kept++];
+    }
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
 }
 
@@ -141,8 +154,9 @@ void Culler::Cull(const Matrix4x4f& cullMatrix, uint32_t cullingMask,
 
     // Held last time and now: the hold carries over. New: one more hold.
     // Held last time only: released below.
-    SortSlotsByAddress(m_Collect);
-    std::vector<SceneSlot*> released;
+    SortSlotsByAddress(m_Collect, m_MergeScratch);
+    std::vector<SceneSlot*>& released = m_Released;
+    released.clear();
     m_WillRender.clear();
     size_t heldIndex = 0;
     for (SceneSlot* slot : m_Collect)
@@ -163,6 +177,7 @@ void Culler::Cull(const Matrix4x4f& cullMatrix, uint32_t cullingMask,
 
     for (SceneSlot* slot : released)
         ReleaseSceneSlot(*slot);
+    released.clear();
     // After every visibility message of this cull.
     for (SceneSlot* slot : m_WillRender)
     {

@@ -11,7 +11,9 @@ using VisibleSlotList = std::vector<SceneSlot*>;
 
 // Puts slots in address order without repeats. Cheap for a list made of a
 // few runs each in address order or in its reverse, as a cull's usually is.
-void SortSlotsByAddress(std::vector<SceneSlot*>& slots);
+// The merges use scratch, which a caller keeps so that they take nothing
+// from the heap once it has grown.
+void SortSlotsByAddress(std::vector<SceneSlot*>& slots, std::vector<SceneSlot*>& scratch);
 
 // Finds, once per render of its camera, the scene's renderers inside the
 // camera's frustum and culling mask, and holds them until the next cull: the
@@ -49,6 +51,9 @@ private:
     std::vector<SceneSlot*> m_Collect;
     std::vector<SceneSlot*> m_Held;
     std::vector<SceneSlot*> m_WillRender;
+    // Working lists of a cull, kept for their storage.
+    std::vector<SceneSlot*> m_MergeScratch;
+    std::vector<SceneSlot*> m_Released;
     VisibleSlotList* m_Visible = nullptr;
     uint32_t m_CullingMask = ~0u;
     bool m_Busy = false;

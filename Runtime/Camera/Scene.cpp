@@ -245,12 +245,20 @@ bool Scene::HasRendererUsingMaterial(InstanceID material) const
     return false;
 }
 
+void DeleteIntermediateRenderers(IntermediateRendererList& list, IntermediateRendererList& spare)
+{
+    // A renderer deleted here that clears a list again finds the spare taken.
+    IntermediateRendererList nested;
+    IntermediateRendererList& leaving = spare.empty() ? spare : nested;
+    leaving.swap(list);
+    for (BaseRenderer* renderer : leaving)
+        delete renderer;
+    leaving.clear();
+}
+
 void Scene::ClearIntermediateRenderers()
 {
-    IntermediateRendererList renderers;
-    renderers.swap(m_IntermediateRenderers);
-    for (BaseRenderer* renderer : renderers)
-        delete renderer;
+    DeleteIntermediateRenderers(m_IntermediateRenderers, m_SpareIntermediateRenderers);
 }
 
 void Scene::FreeNode(SceneNode& node)

@@ -13,6 +13,12 @@ class BaseRenderer;
 // owns them; each carries its own node and slot (GetSceneNode).
 using IntermediateRendererList = std::vector<BaseRenderer*>;
 
+// Deletes the one-frame renderers of list, which is empty afterwards. They
+// leave the list before any is deleted, into spare, whose buffer the two
+// lists then take turns with: a frame that queues as many renderers as the
+// one before takes nothing from the heap.
+void DeleteIntermediateRenderers(IntermediateRendererList& list, IntermediateRendererList& spare);
+
 // Called for every node a walk reaches; `intermediate` is true for the nodes
 // of one-frame renderers.
 using SceneNodeCallback = void (*)(void* userData, SceneNode& node, bool intermediate);
@@ -71,6 +77,7 @@ private:
     int m_WalkDepth = 0;
     std::vector<SceneNode*> m_NodesLeftDuringWalk;
     IntermediateRendererList m_IntermediateRenderers;
+    IntermediateRendererList m_SpareIntermediateRenderers;
 };
 
 // The scene of the loaded level, null when none is loaded.

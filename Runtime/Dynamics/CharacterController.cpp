@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,13 @@ IntrusiveList<CharacterController>& LiveControllers()
 {
     static IntrusiveList<CharacterController> controllers;
     return controllers;
+}
+
+// The controllers one update moves, by id: moving one may destroy another.
+ReusedSnapshot<InstanceID>& ControllerUpdateWalk()
+{
+    static ReusedSnapshot<InstanceID> walk;
+    return walk;
 }
 } // namespace
 
@@ -276,7 +284,8 @@ void CharacterController::UpdateAllControllers()
     // controllers, which would place themselves again.
     MessageHandler& handler = GetMessageHandler();
     handler.SetMessageEnabled(kClassID, EngineMessages::kOnTransformChanged.messageID, false);
-    std::vector<InstanceID> live;
+    ReusedSnapshot<InstanceID>::Walk walk(ControllerUpdateWalk());
+    std::vector<InstanceID>& live = walk.Items();
     LiveControllers().ForEach([&](CharacterController& controller) { live.push_back(controller.GetInstanceID()); });
     for (InstanceID id : live)
     {

@@ -108,6 +108,8 @@ struct GraphicsCaps
     bool hasRescaleNormal = false;
     bool hasFragmentProgramShadow = false;
     bool hasFBO = false;
+    // Fences in the command stream that the engine can wait for.
+    bool hasFenceSync = false;
     bool hasWGLRenderTexture = false;
     bool hasNVRenderTextureRect = false;
 

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Serialize/TransferFunctions/LazyObjectRefTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeMath.h"
+#include "Runtime/Utilities/InlineVector.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
@@ -189,7 +190,9 @@ int KeepOddMirror(Transform& transform, int flags)
 // A depth-first walk below a transform, each child's subtree before the next
 // child, with an explicit stack so a deep hierarchy cannot exhaust the call
 // stack. The children count is read again at each step: visitors may change
-// the lists.
+// the lists. Every moved parent walks its children, so the stack lives on the
+// call stack for all but very deep hierarchies, and a visitor that moves
+// another hierarchy gets a walk of its own.
 template <class Visit> void VisitDescendants(Transform& top, const Visit& visit)
 {
     if (top.GetChildrenCount() == 0)
@@ -199,7 +202,8 @@ template <class Visit> void VisitDescendants(Transform& top, const Visit& visit)
         Transform* transform;
         int nextChild;
     };
-    std::vector<Frame> stack{{&top, 0}};
+    constexpr uint32_t kInlineDepth = 32;
+    InlineVector<Frame, kInlineDepth> stack{{&top, 0}};
     while (!stack.empty())
     {
         Frame& frame = stack.back();

@@ -74,7 +74,9 @@ void GUIEventDispatcher::BuildDispatchList(GUIEvent& event)
     m_DispatchList.clear();
     // A copy: the array of the set changes only in ApplyPending, but a
     // receiver may destroy objects, and this walk must not care.
-    const std::vector<DeferredIDSet<>::Member> members = m_Receivers.GetMembers();
+    ReusedSnapshot<DeferredIDSet<>::Member>::Walk walk(m_ReceiverWalk);
+    std::vector<DeferredIDSet<>::Member>& members = walk.Items();
+    members.assign(m_Receivers.GetMembers().begin(), m_Receivers.GetMembers().end());
     const size_t receiverCount = members.size();
     size_t k = 0;
     for (const DeferredIDSet<>::Member& member : members)
@@ -89,8 +91,11 @@ void GUIEventDispatcher::BuildDispatchList(GUIEvent& event)
         m_DispatchList.push_back({m_Depth, member.id, m_HasKeyboardControl});
     }
     m_CurrentScript = 0;
-    std::stable_sort(m_DispatchList.begin(), m_DispatchList.end(),
-                     [](const DispatchRecord& a, const DispatchRecord& b) { return a.depth < b.depth; });
+    // By depth; equal depths keep the order of the receivers, which the set
+    // holds in ascending ids.
+    std::sort(m_DispatchList.begin(), m_DispatchList.end(),
+              [](const DispatchRecord& a, const DispatchRecord& b)
+              { return a.depth != b.depth ? a.depth < b.depth : a.receiver < b.receiver; });
 
     const bool focusListed =
         std::any_of(m_DispatchList.begin(), m_DispatchList.end(),
@@ -125,7 +130,9 @@ void GUIEventDispatcher::DispatchEvent(GUIEvent& event, bool input)
     // The list may change under the calls below only through the next
     // dispatch, which a receiver cannot start; a copy keeps the walk safe
     // from it all the same.
-    const std::vector<DispatchRecord> list = m_DispatchList;
+    ReusedSnapshot<DispatchRecord>::Walk walk(m_DispatchWalk);
+    walk.Items().assign(m_DispatchList.begin(), m_DispatchList.end());
+    const std::vector<DispatchRecord>& list = walk.Items();
     const size_t receiverCount = m_Receivers.GetMembers().size();
 
     if (input)

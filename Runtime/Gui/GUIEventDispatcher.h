@@ -3,6 +3,7 @@
 #include "Runtime/Gui/GUIEvent.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/DeferredIDSet.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <cstdint>
 #include <deque>
@@ -126,6 +127,10 @@ private:
     GUIEvent m_LastEvent;
     double m_LastInputTime = 0.0;
     std::vector<DispatchRecord> m_DispatchList;
+    // The copies a dispatch walks, kept for their room: a dispatch runs
+    // every frame.
+    ReusedSnapshot<DeferredIDSet<>::Member> m_ReceiverWalk;
+    ReusedSnapshot<DispatchRecord> m_DispatchWalk;
     int m_Depth = 1;
     bool m_MouseUsed = false;
     bool m_HasKeyboardControl = false;

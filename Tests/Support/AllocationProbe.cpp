@@ -172,3 +172,12 @@ std::string AllocationProbe::Describe(const std::vector<Allocation>& allocations
     }
     return text;
 }
+
+size_t AllocationProbe::GetLiveHeapBytes()
+{
+#if KORVA_ALLOCATION_HOOKS
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return 0;
+#endif
+}

@@ -45,4 +45,9 @@ public:
 
     // Each allocation with its stack, for a failure message.
     static std::string Describe(const std::vector<Allocation>& allocations);
+
+    // The bytes the heap holds for the whole process now, every thread's and
+    // every library's, as the sanitizer's allocator counts them; 0 without
+    // it. Needs no probe.
+    static size_t GetLiveHeapBytes();
 };

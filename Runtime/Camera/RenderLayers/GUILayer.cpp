@@ -5,8 +5,10 @@
 #include "Runtime/Camera/RenderLayers/GUITextureBatch.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Utilities/ReusedSnapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -34,6 +36,12 @@ float LocalZ(const GUIElement& element)
     const Transform* transform = element.GetGameObject().GetComponent<Transform>();
     return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
 }
+
+// A depth that orders: one that is no number draws last.
+float DepthKey(float z)
+{
+    return std::isnan(z) ? std::numeric_limits<float>::infinity() : z;
+}
 } // namespace
 
 void GUILayer::RenderGUIElements(Shader* replacementShader, const std::string& replacementTag)
@@ -44,15 +52,17 @@ void GUILayer::RenderGUIElements(Shader* replacementShader, const std::string& r
     const uint32_t mask = camera->GetCullingMask();
     DeferredIDSet<>& set = GetGUIElementSet();
     set.ApplyPending();
-    std::vector<std::pair<float, InstanceID>> order;
-    order.reserve(set.GetMembers().size());
+    // Every camera's layer draws every frame: the list keeps its room.
+    static ReusedSnapshot<std::pair<float, InstanceID>> s_Order;
+    ReusedSnapshot<std::pair<float, InstanceID>>::Walk walk(s_Order);
+    std::vector<std::pair<float, InstanceID>>& order = walk.Items();
     for (const DeferredIDSet<>::Member& member : set.GetMembers())
     {
         if (const GUIElement* element = ResolveElement(member.id))
-            order.emplace_back(LocalZ(*element), member.id);
+            order.emplace_back(DepthKey(LocalZ(*element)), member.id);
     }
-    // Stable: equal depths keep their ascending ids.
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Equal depths keep their ascending ids, in which the set holds them.
+    std::sort(order.begin(), order.end());
     // Neighbouring GUI textures that draw the same way share one draw.
     GUITextureBatch batch(int(std::min(order.size(), size_t(GUITextureBatch::kMaxRectangles))));
     for (const auto& [z, id] : order)

@@ -45,6 +45,18 @@ VertexOffsets ComputeVertexOffsets(VertexChannelMask present)
     }
     return offsets;
 }
+
+// A fresh job in a slot that keeps the storage of its last job's buffers.
+void ResetKeepingBuffers(SkinMeshJob& job)
+{
+    std::vector<Matrix4x4f> boneMatrices = std::move(job.boneMatrices);
+    std::vector<uint8_t> temporaryDestination = std::move(job.temporaryDestination);
+    job = SkinMeshJob();
+    boneMatrices.clear();
+    temporaryDestination.clear();
+    job.boneMatrices = std::move(boneMatrices);
+    job.temporaryDestination = std::move(temporaryDestination);
+}
 } // namespace
 
 IntrusiveList<SkinnedMeshRenderer>& SkinnedMeshRenderer::GetSkinList()
@@ -154,7 +166,7 @@ bool SkinnedMeshRenderer::PrepareSkinJob(VertexChannelMask requested, SkinMeshJo
     }
 
     SkinMeshJob& job = jobs[index];
-    job = SkinMeshJob();
+    ResetKeepingBuffers(job);
     if (!GetBoneMatrices(job.boneMatrices))
         return false;
     const int boneCount = static_cast<int>(m_Bones.size());
@@ -252,11 +264,11 @@ void SkinnedMeshRenderer::FinishSkinJob(SkinMeshJob* jobs)
         return;
     SkinMeshJob& job = jobs[m_JobIndex];
     m_JobIndex = -1;
-    job.boneMatrices = std::vector<Matrix4x4f>();
+    job.boneMatrices.clear();
     if (job.destinationIsMapped)
         m_VBO->UnmapVertexStreams();
     else
-        job.temporaryDestination = std::vector<uint8_t>();
+        job.temporaryDestination.clear();
     if (job.boundsTarget != nullptr)
         BoundsChanged();
 }
@@ -277,15 +289,20 @@ void SkinnedMeshRenderer::SkinAllVisible()
 
 void SkinnedMeshRenderer::SkinAllVisible(JobScheduler* scheduler)
 {
-    std::vector<SkinMeshJob> jobs;
-    std::vector<SkinnedMeshRenderer*> prepared;
+    // The records of the last pass are taken again, with their buffers: a
+    // frame that skins what the one before skinned takes nothing from the
+    // heap. Nothing a pass calls starts another.
+    static std::vector<SkinMeshJob> jobs;
+    static std::vector<SkinnedMeshRenderer*> prepared;
+    prepared.clear();
     IntrusiveList<SkinnedMeshRenderer>& list = GetSkinList();
     for (ListNode<SkinnedMeshRenderer>* node = list.First(); node != nullptr;)
     {
         // Preparing may take the renderer off the list.
         ListNode<SkinnedMeshRenderer>* next = list.Next(*node);
         SkinnedMeshRenderer& renderer = *node->GetOwner();
-        jobs.resize(prepared.size() + 1);
+        if (jobs.size() < prepared.size() + 1)
+            jobs.resize(prepared.size() + 1);
         if (renderer.PrepareSkinJob(renderer.m_BuiltChannels, jobs.data(), static_cast<int>(prepared.size())))
             prepared.push_back(&renderer);
         node = next;

@@ -61,6 +61,14 @@ float RoundToPixel(float value)
 {
     return std::fabs(value) < 2.0e9f ? static_cast<float>(RoundToInt(value)) : value;
 }
+// Every GUI text lays its text out again each frame it draws: one generator
+// serves them all and keeps its text buffer's room. SetupTextGenerator sets
+// each of its inputs, and nothing that uses it calls another user.
+TextGenerator& GetSharedTextGenerator()
+{
+    static TextGenerator s_Generator;
+    return s_Generator;
+}
 } // namespace
 
 void GUIText::ResetToDefaults()
@@ -226,7 +234,7 @@ void GUIText::Render(Shader* replacementShader, const std::string& replacementTa
     if (parsed == nullptr || resolved.subShader < 0 || resolved.subShader >= int(parsed->GetSubShaders().size()))
         return;
 
-    TextGenerator generator;
+    TextGenerator& generator = GetSharedTextGenerator();
     SetupTextGenerator(generator, *drawn.font);
     const size_t length = generator.GetText().size();
     GfxDevice& device = GetGfxDevice();
@@ -280,7 +288,7 @@ Rectf GUIText::GetScreenRect(Camera* camera)
     Font* font = GetFont();
     if (m_Text.empty() || font == nullptr)
         return {0, 0, 0, 0};
-    TextGenerator generator;
+    TextGenerator& generator = GetSharedTextGenerator();
     SetupTextGenerator(generator, *font);
     const AABB bounds = generator.GetBounds();
     const Vector3f& c = bounds.m_Center;

@@ -103,6 +103,14 @@ void LineRenderer::SetVertexCount(int count)
         ErrorStringObject("LineRenderer.SetVertexCount: the count must not be negative.", this);
         count = 0;
     }
+    if (count > kMaxPositionCount)
+    {
+        ErrorStringObject(FormatString("LineRenderer.SetVertexCount: %d positions refused; a line may not have "
+                                       "more than %d positions.",
+                                       count, kMaxPositionCount),
+                          this);
+        return;
+    }
     BoundsWillChange();
     m_Positions.resize(static_cast<size_t>(count), Vector3f{0.0f, 0.0f, 0.0f});
     SetDirty();

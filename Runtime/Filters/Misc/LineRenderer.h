@@ -25,8 +25,13 @@ public:
     void SetWidth(float start, float end);
     // Each channel clamped to 0..1 and rounded to a byte.
     void SetColors(const ColorRGBA& start, const ColorRGBA& end);
-    // A negative count logs an error and acts as 0. Positions added hold
-    // the origin until they are set.
+    // A line's band takes 48 bytes a position in the device's dynamic
+    // buffer every time it draws: a million positions is far more than any
+    // line on a screen shows, and a count past it is a mistake.
+    static constexpr int kMaxPositionCount = 1 << 20;
+    // A negative count logs an error and acts as 0; a count above
+    // kMaxPositionCount logs an error and changes nothing. Positions added
+    // hold the origin until they are set.
     void SetVertexCount(int count);
     // An index outside the list logs an error and stores nothing.
     void SetPosition(int index, const Vector3f& position);

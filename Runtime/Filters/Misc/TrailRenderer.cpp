@@ -127,20 +127,20 @@ void TrailRenderer::UpdateSceneNode()
 {
     Super::UpdateSceneNode();
     const float now = static_cast<float>(GetGameClock().GetCurTime());
-    while (!m_PointTimes.empty() && m_PointTimes.back() + m_Time < now)
-    {
-        m_PointTimes.pop_back();
-        m_Points.pop_back();
-    }
+    size_t expired = 0;
+    while (expired < m_PointTimes.size() && m_PointTimes[expired] + m_Time < now)
+        ++expired;
+    m_PointTimes.erase(m_PointTimes.begin(), m_PointTimes.begin() + std::ptrdiff_t(expired));
+    m_Points.erase(m_Points.begin(), m_Points.begin() + std::ptrdiff_t(expired));
     if (m_Moved)
     {
         const Vector3f position = GetTransform().GetPosition();
-        if (m_Points.empty() || SqrMagnitude(m_Points.front() - position) > m_MinVertexDistance * m_MinVertexDistance)
+        if (m_Points.empty() || SqrMagnitude(m_Points.back() - position) > m_MinVertexDistance * m_MinVertexDistance)
         {
-            m_Points.push_front(position);
-            m_PointTimes.push_front(now);
+            m_Points.push_back(position);
+            m_PointTimes.push_back(now);
         }
-        const Vector3f& newest = m_Points.front();
+        const Vector3f& newest = m_Points.back();
         m_Bounds = AABB::FromMinMax(Min(m_Bounds.GetMin(), newest), Max(m_Bounds.GetMax(), newest));
     }
     BoundsChanged();
@@ -171,7 +171,11 @@ void TrailRenderer::Render(int /*subMeshIndex*/)
     if (m_Points.size() < 2)
         return;
     std::vector<Vector3f>& points = GetScratchPoints();
-    points.assign(m_Points.begin(), m_Points.end());
+    // A trail grows a point at a time: its room grows by doubling, not to
+    // each new length.
+    if (points.capacity() < m_Points.size())
+        points.reserve(std::max(m_Points.size(), 2 * points.capacity()));
+    points.assign(m_Points.rbegin(), m_Points.rend());
     points[0] = GetTransform().GetPosition();
 
     m_Parameters.gradient = m_Colors.colors;

@@ -3,7 +3,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Misc/LineBuilder.h"
 
-#include <deque>
+#include <vector>
 
 // The five colours of a trail, from the object to the tail.
 struct TrailGradient
@@ -44,9 +44,9 @@ public:
     bool GetAutodestruct() const { return m_Autodestruct != kAutodestructOff; }
     void SetAutodestruct(bool autodestruct);
 
-    // Newest first, with the times they were recorded.
-    const std::deque<Vector3f>& GetPoints() const { return m_Points; }
-    const std::deque<float>& GetPointTimes() const { return m_PointTimes; }
+    // Oldest first, with the times they were recorded.
+    const std::vector<Vector3f>& GetPoints() const { return m_Points; }
+    const std::vector<float>& GetPointTimes() const { return m_PointTimes; }
 
     // Renderer: the point update. Drops expired points, records the object's
     // position when it moved, and decides drawable and autodestruct.
@@ -70,8 +70,10 @@ private:
     void OnTransformChanged(int /*changeFlags*/) { m_Moved = true; }
 
     LineParameters m_Parameters;
-    std::deque<Vector3f> m_Points;
-    std::deque<float> m_PointTimes;
+    // Points leave from the front as they expire and join at the back: the
+    // arrays keep their room while the trail keeps its length.
+    std::vector<Vector3f> m_Points;
+    std::vector<float> m_PointTimes;
     float m_Time = 5.0f;
     float m_MinVertexDistance = 0.1f;
     TrailGradient m_Colors{};

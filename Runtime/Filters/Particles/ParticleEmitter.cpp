@@ -174,8 +174,15 @@ void ParticleEmitter::ReserveParticles(size_t capacity)
     if (capacity <= m_Capacity)
         return;
     m_Capacity = capacity;
-    m_Positions.reserve(capacity);
-    m_Records.reserve(capacity);
+    // The arrays' room doubles: an emitter whose count reaches a new high
+    // now and then (bursts of sparks of random lives) stops taking memory
+    // after a few.
+    if (capacity > m_Records.capacity())
+    {
+        const size_t room = std::max(capacity, std::min<size_t>(2 * m_Records.capacity(), kMaxParticleCount));
+        m_Positions.reserve(room);
+        m_Records.reserve(room);
+    }
 }
 
 void ParticleEmitter::EmitForTime(float deltaTime)

@@ -401,6 +401,7 @@ void FillGLCaps(GraphicsCaps& caps, const GLDriverDescription& driver, bool work
     caps.hasS3TC = HasS3TCSupport(driver, kS3TCFormats);
     caps.hasVBO = hasExtension("GL_ARB_vertex_buffer_object");
     caps.hasCompiledVertexArrays = hasExtension("GL_EXT_compiled_vertex_array");
+    caps.hasFenceSync = hasExtension("GL_ARB_sync") || version >= 32;
     caps.has3DTextures = hasExtension("GL_EXT_texture3D") || version > 11;
     caps.hasRectTextures = hasExtension("GL_ARB_texture_rectangle") || hasExtension("GL_NV_texture_rectangle") ||
                            hasExtension("GL_EXT_texture_rectangle");

@@ -143,7 +143,10 @@
     X(BindRenderbufferEXT, "glBindRenderbufferEXT", "glBindRenderbuffer")                                              \
     X(RenderbufferStorageEXT, "glRenderbufferStorageEXT", "glRenderbufferStorage")                                     \
     X(FramebufferRenderbufferEXT, "glFramebufferRenderbufferEXT", "glFramebufferRenderbuffer")                         \
-    X(GenerateMipmapEXT, "glGenerateMipmapEXT", "glGenerateMipmap")
+    X(GenerateMipmapEXT, "glGenerateMipmapEXT", "glGenerateMipmap")                                                    \
+    X(FenceSync, "glFenceSync", nullptr)                                                                               \
+    X(ClientWaitSync, "glClientWaitSync", nullptr)                                                                     \
+    X(DeleteSync, "glDeleteSync", nullptr)
 
 struct GLFunctions
 {

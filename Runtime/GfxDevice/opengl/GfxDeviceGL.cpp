@@ -65,6 +65,7 @@ GfxDeviceGL::GfxDeviceGL(GLFunctions& gl, const GraphicsCaps& caps)
                      GL_ONE_MINUS_CONSTANT_ALPHA,
                      GL_ONE,
                      GL_ZERO}
+    , m_FrameFences(gl, caps.hasFenceSync)
 {
     m_UsesOpenGLTextureCoords = true;
     m_UsesHalfTexelOffset = false;
@@ -77,6 +78,7 @@ GfxDeviceGL::GfxDeviceGL(GLFunctions& gl, const GraphicsCaps& caps)
 
 GfxDeviceGL::~GfxDeviceGL()
 {
+    m_FrameFences.Release();
     DestroyMainGraphicsContext();
 }
 
@@ -496,6 +498,7 @@ void GfxDeviceGL::PresentFrame()
     const GLContextRecord* current = GetCurrentGLContext();
     if (current != nullptr)
         SwapGLContextBuffers(*current);
+    m_FrameFences.EndFrame();
 }
 
 void GfxDeviceGL::FinishRendering()

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexStreams.h"
+#include "Runtime/GfxDevice/opengl/GLFrameFences.h"
 #include "Runtime/GfxDevice/opengl/GLFunctions.h"
 #include "Runtime/GfxDevice/opengl/GLStateCache.h"
 
@@ -206,4 +207,5 @@ private:
     RenderTextureHandle m_ActiveRenderTexture;
     int m_ActiveCubeFace = -1;
     std::unique_ptr<DynamicVBOGL> m_DynamicVBO;
+    GLFrameFences m_FrameFences;
 };

@@ -1,24 +1,15 @@
-// The frame's own allocations: small levels built as a game author builds
-// them, each started by the whole player in this process on SDL's offscreen
-// driver, and the heap watched around one frame once the first frames have
-// made what a level needs only once.
-#include "Player/PlayerLog.h"
-#include "Player/PlayerMain.h"
-#include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/TimeManager.h"
-#include "Tests/Player/Executable/PlayerProcess.h"
+// The frame's own allocations: levels built as a game author builds them,
+// each started by the whole player in this process on SDL's offscreen
+// driver, and the heap watched around a few frames once the first frames
+// have made what a level needs only once.
+#include "Tests/Player/Executable/InProcessGame.h"
 #include "Tests/Support/AllocationProbe.h"
 #include "Tests/Support/Mono/RuntimeProcessSupport.h"
-#include "Tests/Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
-#include <cstdlib>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -31,14 +22,16 @@ namespace
 constexpr const char* kDriverLibraries[] = {"libGL",    "libEGL",  "libgallium", "_dri.so",
                                             "libglapi", "libLLVM", "libgbm",     "libdrm"};
 
-// The first frames start the scripts, compile the driver's shaders and fill
-// the pools and caches a level keeps; frames after them repeat the same work.
-constexpr int kWarmUpFrames = 3;
-
 struct LevelCase
 {
     const char* name;
     const char* dataFolder;
+    // The first frames start the scripts, compile the driver's shaders and
+    // fill the pools and caches a level keeps; frames after them repeat the
+    // same work.
+    int warmUpFrames;
+    // Watched one after the other.
+    int watchedFrames;
 };
 
 void PrintTo(const LevelCase& level, std::ostream* out)
@@ -53,10 +46,16 @@ void PrintTo(const LevelCase& level, std::ostream* out)
 // of it may take memory from the heap each frame.
 const LevelCase kLevels[] = {
     // Lights without shadows, a halo, a flare.
-    {"SmallLevel", KORVA_SMALL_LEVEL_DATA_FOLDER},
+    {"SmallLevel", KORVA_SMALL_LEVEL_DATA_FOLDER, 3, 5},
     // A soft sun in two cascades, a shadowed spot and point light, a
     // camera with an image filter.
-    {"ShadowedLevel", KORVA_SHADOWED_LEVEL_DATA_FOLDER},
+    {"ShadowedLevel", KORVA_SHADOWED_LEVEL_DATA_FOLDER, 3, 5},
+    // The sample game: hierarchies moved by scripts and animation, meshes
+    // drawn by script, the immediate-mode GUI and GUI elements, skinning,
+    // sounds, a character controller, particles, a trail and terrain. Its
+    // bursts of sparks reach their most at once in the first three seconds
+    // (90 frames); the frames watched log nothing of their own.
+    {"SampleGame", KORVA_SAMPLE_DATA_FOLDER, 95, 20},
 };
 
 class FrameAllocations : public testing::TestWithParam<LevelCase>
@@ -67,35 +66,19 @@ TEST_P(FrameAllocations, AFrameAllocatesNothingOfItsOwnAfterTheFirstFrames)
 {
     if (!AllocationProbe::IsAvailable())
         GTEST_SKIP() << "allocations are watched through the address sanitizer's hooks";
-    const std::string levelFolder = GetParam().dataFolder;
+    const LevelCase level = GetParam();
     RunInChildProcess(
-        [&levelFolder]
+        [&level]
         {
             // Before the player starts any thread.
             AllocationProbe probe;
-            TemporaryFolder folder;
-            const std::string dataFolder = folder.MakeFolder("Data");
-            LinkGameDataInto(levelFolder, dataFolder);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("XDG_CONFIG_HOME", folder.MakeFolder("config").c_str(), 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            PlayerCommandLine commandLine;
-            commandLine.silentCrashes = true;
-            ASSERT_TRUE(StartPlayer(commandLine, folder.GetPath(), dataFolder));
-            // Game time moves by a fixed step each frame, so every frame runs
-            // the same fixed steps whatever the wall clock does.
-            GetTimeManager()->SetCaptureFrameRate(30);
-            for (int frame = 0; frame < kWarmUpFrames; ++frame)
-                PlayerRunFrame();
+            InProcessGame game;
+            ASSERT_TRUE(game.Start(level.dataFolder));
+            game.RunFrames(level.warmUpFrames);
             probe.Start();
-            PlayerRunFrame();
+            game.RunFrames(level.watchedFrames);
             probe.Stop();
-
-            SDL_Event close{};
-            close.type = SDL_QUIT;
-            SDL_PushEvent(&close);
-            EXPECT_EQ(RunPlayer(), 0);
-            dup2(GetStartupStandardError(), STDERR_FILENO);
+            EXPECT_EQ(game.Quit(), 0);
 
             EXPECT_EQ(probe.GetUnrecordedCount(), 0u);
             const std::vector<AllocationProbe::Allocation> own = probe.GetAllocationsOutside(kDriverLibraries);

@@ -237,12 +237,14 @@ TEST(SortSlotsByAddressTest, AnyOrderComesOutInAddressOrderWithoutRepeats)
         {"one slot listed twice in reversed run", {4, 3, 3, 1, 6}},
     };
     SceneSlot slots[20] = {};
+    // One scratch list for every case, as a culler keeps its own.
+    std::vector<SceneSlot*> scratch;
     for (const SortCase& sortCase : cases)
     {
         std::vector<SceneSlot*> list;
         for (int place : sortCase.places)
             list.push_back(&slots[place]);
-        SortSlotsByAddress(list);
+        SortSlotsByAddress(list, scratch);
         std::vector<int> places;
         for (SceneSlot* slot : list)
             places.push_back(int(slot - slots));

@@ -70,8 +70,19 @@ TEST_F(LineRendererTest, TheVertexCountDecidesWhetherTheLineIsDrawable)
         bool drawable;
         bool logs;
     };
+    // Cases run one after another on one line; a refused count keeps the
+    // positions the case before left.
+    const int most = LineRenderer::kMaxPositionCount;
     const Case cases[] = {
-        {1, 1, false, false}, {2, 2, true, false}, {0, 0, false, false}, {5, 5, true, false}, {-3, 0, false, true},
+        {1, 1, false, false},
+        {2, 2, true, false},
+        {0, 0, false, false},
+        {5, 5, true, false},
+        {1 << 30, 5, true, true},
+        {most + 1, 5, true, true},
+        {most, size_t(most), true, false},
+        {INT32_MAX, size_t(most), true, true},
+        {-3, 0, false, true},
     };
     LineRenderer& line = MakeLine();
     for (const Case& c : cases)

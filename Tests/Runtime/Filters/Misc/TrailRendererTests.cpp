@@ -73,13 +73,13 @@ TEST_F(TrailRendererTest, TheFirstPointComesAtTheFirstUpdateAndTheTrailIsDrawnFr
 {
     EXPECT_FALSE(trail->IsDrawable());
     Frame(0.0);
-    EXPECT_EQ(trail->GetPoints(), (std::deque<Vector3f>{{0, 0, 0}}));
-    EXPECT_EQ(trail->GetPointTimes(), (std::deque<float>{0.0f}));
+    EXPECT_EQ(trail->GetPoints(), (std::vector<Vector3f>{{0, 0, 0}}));
+    EXPECT_EQ(trail->GetPointTimes(), (std::vector<float>{0.0f}));
     MoveTo({1, 0, 0});
     EXPECT_FALSE(trail->IsDrawable());
     MoveTo({2, 0, 0});
-    EXPECT_EQ(trail->GetPoints(), (std::deque<Vector3f>{{2, 0, 0}, {1, 0, 0}, {0, 0, 0}}));
-    EXPECT_EQ(trail->GetPointTimes(), (std::deque<float>{2.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(trail->GetPoints(), (std::vector<Vector3f>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+    EXPECT_EQ(trail->GetPointTimes(), (std::vector<float>{0.0f, 1.0f, 2.0f}));
     EXPECT_TRUE(trail->IsDrawable());
     EXPECT_TRUE(trail->IsInUpdateList());
 }
@@ -143,7 +143,7 @@ TEST_F(TrailRendererTest, StoppedTimeStopsTheExpiry)
     // many frames pass; the rest expired when the clock got there.
     for (int i = 0; i < 50; ++i)
         Frame(0.0);
-    EXPECT_EQ(trail->GetPoints(), (std::deque<Vector3f>{{2, 0, 0}}));
+    EXPECT_EQ(trail->GetPoints(), (std::vector<Vector3f>{{2, 0, 0}}));
     Frame(0.001);
     EXPECT_TRUE(trail->GetPoints().empty());
 }

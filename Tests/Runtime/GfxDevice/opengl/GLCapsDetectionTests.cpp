@@ -155,6 +155,29 @@ TEST(GLCapsDetection, TextureUnitCountIsClampedToOneThroughSixteen)
     EXPECT_EQ(0, caps.maxTexImageUnits);
 }
 
+// The device bounds the frames queued behind it with fences where the
+// driver has them: from OpenGL 3.2 on, or earlier with the extension.
+TEST(GLCapsDetection, FencesComeWithVersion32OrTheSyncExtension)
+{
+    struct Case
+    {
+        const char* version;
+        const char* extra;
+        bool expected;
+    } cases[] = {{"4.5 (Compatibility Profile) Mesa 22.3.6", "", true},
+                 {"3.2.0", "", true},
+                 {"3.1.0", "", false},
+                 {"2.1 Mesa 7.0", " GL_ARB_sync", true}};
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        GLDriverDescription driver = MakeModernDriver();
+        driver.version = c.version;
+        driver.extensions += c.extra;
+        EXPECT_EQ(c.expected, Fill(driver).hasFenceSync) << c.version << c.extra;
+    }
+}
+
 TEST(GLCapsDetection, PixelFormatServiceIsNeededForMultisampling)
 {
     GLDriverDescription driver = MakeModernDriver();

@@ -4,9 +4,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengl/GLContextActivation.h"
+#include "Runtime/GfxDevice/opengl/GLFrameFences.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGLImpl.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLCallCounter.h"
 #include "Tests/Runtime/GfxDevice/opengl/GfxDeviceGLTestFixture.h"
+#include "Tests/Support/GfxDevice/GLObjectLedger.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -583,6 +585,41 @@ TEST_F(GfxDeviceGLTest, ViewportAndScissorAreAlwaysSentAndRemembered)
     EXPECT_FALSE(m_Device->IsScissorEnabled());
     m_Device->SetScissorEnabled(true);
     EXPECT_TRUE(m_Device->IsScissorEnabled());
+}
+
+// A swap on an offscreen surface waits for nothing: each present ends its
+// frame with a fence and first waits for the fence of two presents back, so
+// the driver never holds more than two finished frames of the engine's.
+TEST_F(GfxDeviceGLTest, PresentingKeepsAtMostTwoFramesQueued)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasFenceSync);
+    GLObjectLedger ledger(GL());
+    std::vector<int64_t> liveFences;
+    {
+        GLCallCounter counter(GL());
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            m_Device->Clear(true, true, ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f);
+            m_Device->PresentFrame();
+            liveFences.push_back(ledger.GetLiveCount(GLObjectLedger::kFences));
+        }
+        EXPECT_EQ(3, counter.Count("ClientWaitSync"));
+    }
+    EXPECT_EQ((std::vector<int64_t>{1, 2, 2, 2, 2}), liveFences);
+
+    // The fences not waited for go with the device.
+    DestroyGfxDevice();
+    EXPECT_EQ(0, ledger.GetLiveCount(GLObjectLedger::kFences));
+}
+
+TEST_F(GfxDeviceGLTest, WithoutFencesEachPresentFinishesItsFrame)
+{
+    GLFrameFences fences(GL(), false);
+    GLCallCounter counter(GL());
+    for (int frame = 0; frame < 3; ++frame)
+        fences.EndFrame();
+    EXPECT_EQ(3, counter.Count("Finish"));
+    EXPECT_EQ(0, counter.Count("FenceSync"));
 }
 
 TEST_F(GfxDeviceGLTest, SwitchingContextsReleasesBindingsAndResetsTheCaches)
