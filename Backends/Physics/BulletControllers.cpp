@@ -142,12 +142,17 @@ float DepthUnderSurface(const BulletShape& field, const btCollisionObject& objec
 // The objects whose bounds meet a box.
 struct NearObjects final : btBroadphaseAabbCallback
 {
+    explicit NearObjects(std::vector<btCollisionObject*>& found)
+        : objects(found)
+    {
+        objects.clear();
+    }
     bool process(const btBroadphaseProxy* proxy) override
     {
         objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
-    std::vector<btCollisionObject*> objects;
+    std::vector<btCollisionObject*>& objects;
 };
 
 // How deep the capsule lies in each solid shape it overlaps, and which way
@@ -322,7 +327,7 @@ btVector3 BulletPhysicsSDK::PushControllerOut(const BulletController& controller
         btVector3 min, max;
         capsule.getAabb(placed, min, max);
         const btVector3 inset(desc.skinWidth * 0.5f, desc.skinWidth * 0.5f, desc.skinWidth * 0.5f);
-        NearObjects near;
+        NearObjects near(m_NearObjects);
         controller.scene->world->getBroadphase()->aabbTest(min + inset, max - inset, near);
         if (near.objects.empty())
             break;

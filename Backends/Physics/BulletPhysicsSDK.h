@@ -286,6 +286,9 @@ private:
     // Shapes share their mesh's record; it outlives a released handle.
     std::map<uint32_t, std::shared_ptr<BulletMesh>> m_Meshes;
     std::map<uint32_t, std::unique_ptr<BulletJoint>> m_Joints;
+    // What a controller's capsule may overlap, found again in each pass of
+    // a move: the list keeps its room, so a frame's moves allocate nothing.
+    mutable std::vector<btCollisionObject*> m_NearObjects;
     uint32_t m_NextId = 1;
     float m_SkinWidth = 0.01f;
     float m_BounceThreshold = -2.0f;
