@@ -32,6 +32,12 @@ public class ScreenPixels
         return pixels[y * width + x];
     }
 
+    // The pixel at a GUI position: x from the left, y from the top.
+    public Color AtGUI(int x, int y)
+    {
+        return At(x, height - 1 - y);
+    }
+
     // 0 to 255, as a screenshot shows it.
     public int Red(int x, int y) { return Byte(At(x, y).r); }
     public int Green(int x, int y) { return Byte(At(x, y).g); }

@@ -27,9 +27,7 @@ public class Lobby : MonoBehaviour
     // The Start button's face, where its text does not reach.
     static Color ButtonPixel()
     {
-        Texture2D shot = new Texture2D(Screen.width, Screen.height, TextureFormat.RGB24, false);
-        shot.ReadPixels(new Rect(0, 0, Screen.width, Screen.height), 0, 0);
-        return shot.GetPixel(24, Screen.height - 1 - 64);
+        return ScreenPixels.Read().AtGUI(24, 64);
     }
 
     void OnGUI()

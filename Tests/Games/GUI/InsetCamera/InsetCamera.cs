@@ -31,25 +31,17 @@ public class InsetCameraMenu : MonoBehaviour
 
     IEnumerator Start()
     {
-        Texture2D yellow = new Texture2D(4, 4, TextureFormat.ARGB32, false);
-        Color[] pixels = new Color[16];
-        for (int i = 0; i < pixels.Length; ++i)
-            pixels[i] = new Color(1, 1, 0, 1);
-        yellow.SetPixels(pixels);
-        yellow.Apply();
         m_Panel = new GUIStyle();
-        m_Panel.normal.background = yellow;
+        m_Panel.normal.background = SolidTexture.Of(new Color(1, 1, 0, 1));
 
         yield return new WaitForEndOfFrame();
         yield return new WaitForEndOfFrame();
-        Texture2D shot = new Texture2D(Screen.width, Screen.height, TextureFormat.RGB24, false);
-        shot.ReadPixels(new Rect(0, 0, Screen.width, Screen.height), 0, 0);
-        // The picture's rows count from the bottom, the GUI's from the top.
-        Color panel = shot.GetPixel(30, Screen.height - 1 - 30);
+        ScreenPixels screen = ScreenPixels.Read();
+        Color panel = screen.AtGUI(30, 30);
         Check.That("panel-in-window", panel.r > 0.9f && panel.g > 0.9f && panel.b < 0.1f,
                    "window pixel (30, 30) is " + panel + ", not the yellow panel");
         // Where a quarter-size panel would lie inside the minimap.
-        Color minimap = shot.GetPixel(Screen.width * 3 / 4 + 8, Screen.height - 1 - 8);
+        Color minimap = screen.AtGUI(Screen.width * 3 / 4 + 8, 8);
         Check.That("minimap-clear", minimap.r > 0.4f && minimap.g < 0.1f,
                    "the minimap's pixel (8, 8) is " + minimap + ", not its background");
     }

@@ -21,14 +21,8 @@ public class MonitorHud : MonoBehaviour
 
     IEnumerator Start()
     {
-        Texture2D yellow = new Texture2D(4, 4, TextureFormat.ARGB32, false);
-        Color[] pixels = new Color[16];
-        for (int i = 0; i < pixels.Length; ++i)
-            pixels[i] = new Color(1, 1, 0, 1);
-        yellow.SetPixels(pixels);
-        yellow.Apply();
         m_Panel = new GUIStyle();
-        m_Panel.normal.background = yellow;
+        m_Panel.normal.background = SolidTexture.Of(new Color(1, 1, 0, 1));
 
         yield return new WaitForEndOfFrame();
         yield return new WaitForEndOfFrame();
@@ -40,12 +34,11 @@ public class MonitorHud : MonoBehaviour
         Color corner = inside.GetPixel(10, 117);
         Check.That("picture-clean", corner.r > 0.5f && corner.g < 0.1f,
                    "the monitor's picture shows " + corner + " where the GUI's panel lies in the window");
-        Texture2D shot = new Texture2D(Screen.width, Screen.height, TextureFormat.RGB24, false);
-        shot.ReadPixels(new Rect(0, 0, Screen.width, Screen.height), 0, 0);
-        Color panel = shot.GetPixel(30, Screen.height - 1 - 30);
+        ScreenPixels screen = ScreenPixels.Read();
+        Color panel = screen.AtGUI(30, 30);
         Check.That("panel-in-window", panel.r > 0.9f && panel.g > 0.9f && panel.b < 0.1f,
                    "window pixel (30, 30) is " + panel);
-        Color shown = shot.GetPixel(300, Screen.height - 1 - 100);
+        Color shown = screen.AtGUI(300, 100);
         Check.That("picture-shown", shown.r > 0.5f && shown.g < 0.1f, "the box's picture shows " + shown);
         Application.Quit();
     }

@@ -9,22 +9,11 @@ public class SkinnedMenu : MonoBehaviour
     GUISkin m_Skin;
     string m_Pressed = "";
 
-    static Texture2D Solid(Color color)
-    {
-        Texture2D texture = new Texture2D(4, 4, TextureFormat.ARGB32, false);
-        Color[] pixels = new Color[16];
-        for (int i = 0; i < pixels.Length; ++i)
-            pixels[i] = color;
-        texture.SetPixels(pixels);
-        texture.Apply();
-        return texture;
-    }
-
     IEnumerator Start()
     {
         m_Skin = (GUISkin)Instantiate(GUI.skin);
         GUIStyle button = new GUIStyle();
-        button.normal.background = button.hover.background = button.active.background = Solid(new Color(0, 0.8f, 0, 1));
+        button.normal.background = button.hover.background = button.active.background = SolidTexture.Of(new Color(0, 0.8f, 0, 1));
         button.normal.textColor = new Color(1, 1, 1, 1);
         button.alignment = TextAnchor.MiddleCenter;
         button.fixedHeight = 40;
@@ -32,14 +21,13 @@ public class SkinnedMenu : MonoBehaviour
 
         yield return new WaitForEndOfFrame();
         yield return new WaitForEndOfFrame();
-        Texture2D shot = new Texture2D(Screen.width, Screen.height, TextureFormat.RGB24, false);
-        shot.ReadPixels(new Rect(0, 0, Screen.width, Screen.height), 0, 0);
+        ScreenPixels screen = ScreenPixels.Read();
         // Left of the text, in the middle of Options and of the version's
         // button.
-        Color options = shot.GetPixel(105, Screen.height - 1 - 190);
+        Color options = screen.AtGUI(105, 190);
         Check.That("skinned-button", options.r < 0.1f && options.g > 0.7f && options.b < 0.1f,
                    "Options is " + options + ", not the skin's green");
-        Color version = shot.GetPixel(405, Screen.height - 1 - 110);
+        Color version = screen.AtGUI(405, 110);
         Check.That("other-script-builtin", !(version.r < 0.1f && version.g > 0.7f && version.b < 0.1f),
                    "the other script's button took this script's skin: " + version);
     }

@@ -21,26 +21,14 @@ public class InventoryWindow : MonoBehaviour
 
     IEnumerator Start()
     {
-        Texture2D magenta = new Texture2D(4, 4, TextureFormat.ARGB32, false);
-        Color[] pixels = new Color[16];
-        for (int i = 0; i < pixels.Length; ++i)
-            pixels[i] = new Color(1, 0, 1, 1);
-        magenta.SetPixels(pixels);
-        magenta.Apply();
         m_Style = new GUIStyle();
-        m_Style.normal.background = m_Style.onNormal.background = magenta;
+        m_Style.normal.background = m_Style.onNormal.background = SolidTexture.Of(new Color(1, 0, 1, 1));
 
         yield return new WaitForEndOfFrame();
         yield return new WaitForEndOfFrame();
-        Texture2D shot = new Texture2D(Screen.width, Screen.height, TextureFormat.RGB24, false);
-        shot.ReadPixels(new Rect(0, 0, Screen.width, Screen.height), 0, 0);
-        Color[] window = shot.GetPixels(100, Screen.height - 200, 200, 100);
-        int drawn = 0;
-        foreach (Color pixel in window)
-        {
-            if (pixel.r > 0.9f && pixel.g < 0.1f && pixel.b > 0.9f)
-                ++drawn;
-        }
+        // The window's rectangle, its rows counted from the bottom.
+        int drawn = ScreenPixels.Read().Count(100, Screen.height - 200, 300, Screen.height - 100,
+                                              pixel => pixel.r > 0.9f && pixel.g < 0.1f && pixel.b > 0.9f);
         Check.That("window-drawn", drawn == 200 * 100, drawn + " of the window's 20000 pixels drawn");
         Application.Quit();
     }
