@@ -54,8 +54,11 @@ void PrintTo(const LongRunCase& run, std::ostream* out)
 
 const LongRunCase kRuns[] = {
     // A few lit objects drawn frame after frame, nothing made: the device
-    // must not let the driver fall ever further behind.
-    {"DrawingFrames", KORVA_SMALL_LEVEL_DATA_FOLDER, "llvmpipe", false, 1, 300, 1700, 256 * kKilobyte},
+    // must not let the driver fall ever further behind (some 11 KB a frame
+    // when it did). What the driver's threads hold for the two frames in
+    // flight varies with how the machine schedules them, by a third of a
+    // megabyte on a busy one.
+    {"DrawingFrames", KORVA_SMALL_LEVEL_DATA_FOLDER, "llvmpipe", false, 1, 300, 1700, 1024 * kKilobyte},
     // Each frame a shown object, a mesh, a texture and an object with a
     // coroutine, a sound source and a child, each destroyed a few frames
     // later. What destroyed scripts leave waits for the scripting runtime's
