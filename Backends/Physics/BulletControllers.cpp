@@ -400,7 +400,8 @@ void BulletPhysicsSDK::ReportControllerHit(BulletController& controller, const C
 }
 
 ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller, const ControllerFilter& filter,
-                                                   const btVector3& sideways, float rise, float fall, float stepOffset)
+                                                   const btVector3& sideways, float rise, float fall, float stepOffset,
+                                                   float snap)
 {
     // Every sweep reaches one skin width further than the motion: what lies
     // within the skin is touched, and the capsule stops a skin width short
@@ -456,12 +457,17 @@ ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller,
         remaining -= normal * remaining.dot(normal);
     }
 
-    // Down by what the step took up and the fall.
+    // Down by what the step took up and the fall. A walker going down
+    // stairs or a slope goes on down onto the step or the slope below, as
+    // far as the step offset, so it stays on the ground; past that, or onto
+    // ground too steep to stand on, it falls.
     const float drop = stepped + fall;
     if (!controller.released)
     {
-        const ControllerHit hit = SweepController(controller, filter, move.position, -up, drop + skin);
-        move.position -= up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, drop) : drop);
+        ControllerHit hit = SweepController(controller, filter, move.position, -up, drop + snap + skin);
+        if (hit.found && hit.distance > drop + skin && !IsWalkableGround(controller, filter, hit))
+            hit.found = false;
+        move.position -= up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, drop + snap) : drop);
         if (hit.found)
         {
             move.flags |= kPhysicsControllerCollisionDown;
@@ -522,7 +528,9 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     const float rise = std::max(displacement.y, 0.0f);
     const float fall = std::max(-displacement.y, 0.0f);
     const float stepOffset = sideways.length() > kShortestMotion ? controller->desc.stepOffset : 0.0f;
-    ControllerMove move = TryControllerMove(*controller, filter, sideways, rise, fall, stepOffset);
+    // Only a walker that stood on the ground and does not rise keeps to it.
+    const float snap = controller->grounded && rise <= 0.0f ? stepOffset : 0.0f;
+    ControllerMove move = TryControllerMove(*controller, filter, sideways, rise, fall, stepOffset, snap);
     // A step that climbed onto ground too steep to stand on, or onto
     // something higher than the step offset, is taken back.
     const ControllerHit& ground = move.ground;
@@ -530,7 +538,7 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     if (stepOffset > 0.0f && climbed && ground.found && !controller->released &&
         (ground.point.y() - feet > stepOffset + kClimbTolerance || !IsWalkableGround(*controller, filter, ground)))
     {
-        move = TryControllerMove(*controller, filter, sideways, rise, fall, 0.0f);
+        move = TryControllerMove(*controller, filter, sideways, rise, fall, 0.0f, 0.0f);
     }
 
     controller->moving = false;
@@ -540,6 +548,7 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
         return move.flags;
     }
     controller->desc.position = FromBullet(move.position);
+    controller->grounded = (move.flags & kPhysicsControllerCollisionDown) != 0;
     SetGlobalPosition(controller->actor, controller->desc.position);
     return move.flags;
 }
@@ -567,6 +576,7 @@ void BulletPhysicsSDK::SetControllerPosition(PhysicsControllerHandle handle, con
         return;
     }
     controller->desc.position = position;
+    controller->grounded = false;
     SetGlobalPosition(controller->actor, position);
 }
 

@@ -225,6 +225,61 @@ TEST_F(BulletControllers, ClimbsStairsUpToTheStepOffset)
     }
 }
 
+// Walking down what it could walk up, a walker keeps its feet on it: the
+// step offset that lifted it up a step lowers it onto the next one down, so
+// every move ends on the ground. Off a ledge well above the step offset, or
+// down a slope too steep to stand on, it falls.
+TEST_F(BulletControllers, StaysGroundedWalkingDownStairsAndSlopes)
+{
+    struct Case
+    {
+        float rise;         // a step's height; 0 for a slope
+        float slopeDegrees; // the slope's angle
+        float speed;
+        bool staysGrounded;
+    };
+    const Case cases[] = {{0.25f, 0, 3, true}, {0.25f, 0, 6, true}, {0.1f, 0, 3, true}, {1.0f, 0, 3, false},
+                          {0, 20, 3, true},    {0, 30, 6, true},    {0, 40, 3, true},   {0, 60, 3, false}};
+    for (const Case& c : cases)
+    {
+        // From a landing 2 m high at z < 0 down towards +z to the floor.
+        std::vector<PhysicsActorHandle> blocks;
+        blocks.push_back(sdk.CreateActor(scene, Static({0, 1, -3}, Box({3, 1, 3}))));
+        if (c.rise > 0)
+        {
+            for (int i = 0; float(i + 1) * c.rise < 2 - 1e-3f; ++i)
+            {
+                const float top = 2 - c.rise * float(i + 1);
+                blocks.push_back(sdk.CreateActor(
+                    scene, Static({0, top * 0.5f, 0.6f * float(i) + 0.3f}, Box({3, top * 0.5f, 0.3f}))));
+            }
+        }
+        else
+        {
+            // A slab 0.5 thick whose top runs from (z 0, y 2) down to the floor.
+            const float angle = c.slopeDegrees / 180.0f * kPi;
+            const float half = 1 / std::sin(angle);
+            PhysicsActorDesc slab = Static({0, 0, 0}, Box({3, 0.25f, half}));
+            slab.globalPose = {{0, 1 - 0.25f * std::cos(angle), half * std::cos(angle) - 0.25f * std::sin(angle)},
+                               AboutAxis({1, 0, 0}, c.slopeDegrees)};
+            blocks.push_back(sdk.CreateActor(scene, slab));
+        }
+        const PhysicsControllerHandle controller = MakeController({0, 2, -2});
+        fallSpeed = 0.0f;
+        Walk(controller, {0, 0, 0}, 10);
+        const WalkRecord record = Walk(controller, {0, 0, c.speed}, int(15.0f / c.speed / kFrame));
+        if (c.staysGrounded)
+            EXPECT_EQ(record.grounded, record.frames) << c.rise << " " << c.slopeDegrees << " at " << c.speed;
+        else
+            EXPECT_LT(record.grounded, record.frames - 10) << c.rise << " " << c.slopeDegrees << " at " << c.speed;
+        EXPECT_NEAR(sdk.GetControllerPosition(controller).y, StandingAt(0), 1e-3f)
+            << c.rise << " " << c.slopeDegrees << " at " << c.speed;
+        sdk.ReleaseController(controller);
+        for (PhysicsActorHandle block : blocks)
+            sdk.ReleaseActor(block);
+    }
+}
+
 TEST_F(BulletControllers, WalksUpSlopesWithinItsLimitOnly)
 {
     struct Case
