@@ -107,16 +107,30 @@ struct SceneSweep final : btBroadphaseAabbCallback
             return;
         ClosestSweep result(direction);
         result.m_closestHitFraction = hit.found ? hit.distance / reach : 1.0f;
-        btCollisionWorld::objectQuerySingle(capsule, from, to, object, shape.collisionShape.get(), transform, result,
-                                            0.0f);
-        if (result.hit)
+        // Bullet sweeps against each triangle of a mesh or a terrain grown
+        // by the shape's margin, and so meets it that much early: the hit
+        // is taken back to the surface itself, or the capsule would walk a
+        // margin above a terrain and drop onto it whenever it stood still.
+        const btCollisionShape& geometry = *shape.collisionShape;
+        const float margin = geometry.isConcave() ? geometry.getMargin() : 0.0f;
+        if (margin > 0.0f)
+            result.m_closestHitFraction = std::min(1.0f, result.m_closestHitFraction + margin / reach);
+        btCollisionWorld::objectQuerySingle(capsule, from, to, object, &geometry, transform, result, 0.0f);
+        if (!result.hit)
+            return;
+        const btVector3 normal = result.normal.fuzzyZero() ? result.normal : result.normal.normalized();
+        float distance = result.m_closestHitFraction * reach;
+        if (margin > 0.0f)
         {
-            hit.found = true;
-            hit.distance = result.m_closestHitFraction * reach;
-            hit.normal = result.normal.fuzzyZero() ? result.normal : result.normal.normalized();
-            hit.point = result.point;
-            hit.shape = shape.id;
+            distance += margin / std::max(-normal.dot(direction), kGrazingCosine);
+            if (distance > reach || (hit.found && distance >= hit.distance))
+                return;
         }
+        hit.found = true;
+        hit.distance = distance;
+        hit.normal = normal;
+        hit.point = result.point - normal * margin;
+        hit.shape = shape.id;
     }
 
     const ControllerFilter& filter;

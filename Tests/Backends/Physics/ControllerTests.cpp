@@ -418,6 +418,41 @@ TEST_F(BulletControllers, StaysOnATerrainRaisedUnderIt)
     EXPECT_EQ(walk.grounded, walk.frames);
 }
 
+// On a terrain or a mesh, as on a box, a walker walks on the surface a skin
+// above it, and so stays grounded when it stops. Bullet's sweeps meet their
+// triangles a margin early, which kept it that much higher while it walked
+// and dropped it for two frames once it stood.
+TEST_F(BulletControllers, WalksAndStopsOnTheSurfaceOfTerrainsAndMeshes)
+{
+    PhysicsShapeDesc field;
+    field.kind = PhysicsShapeKind::HeightField;
+    field.heightField.rows = 33;
+    field.heightField.columns = 33;
+    field.heightField.samples.assign(33 * 33, 6553);
+    field.heightField.heightScale = 10.0f / 32766.0f;
+    field.heightField.rowScale = 2.0f;
+    field.heightField.columnScale = 2.0f;
+    const float surface = 6553 * field.heightField.heightScale;
+    const PhysicsActorDesc grounds[] = {Static({-32, 0, -32}, field),
+                                        Static({0, surface, 0}, Cooked(sdk, TriangleGrid(40)))};
+    for (const PhysicsActorDesc& ground : grounds)
+    {
+        const PhysicsActorHandle actor = sdk.CreateActor(scene, ground);
+        const PhysicsControllerHandle controller = MakeController({-10, surface, 0});
+        fallSpeed = 0.0f;
+        Walk(controller, {0, 0, 0}, 10);
+        const WalkRecord walk = Walk(controller, {6, 0, 0}, 120);
+        const WalkRecord stand = Walk(controller, {0, 0, 0}, 30);
+        const char* kind = ground.shapes[0].kind == PhysicsShapeKind::HeightField ? "terrain" : "mesh";
+        EXPECT_EQ(walk.grounded, walk.frames) << kind;
+        EXPECT_NEAR(walk.highest, StandingAt(surface), 1e-3f) << kind;
+        EXPECT_EQ(stand.grounded, stand.frames) << kind;
+        EXPECT_NEAR(stand.lowest, StandingAt(surface), 1e-3f) << kind;
+        sdk.ReleaseController(controller);
+        sdk.ReleaseActor(actor);
+    }
+}
+
 TEST_F(BulletControllers, PushesABodyOnlyWhenTheReceiverAsksTo)
 {
     for (bool push : {false, true})
