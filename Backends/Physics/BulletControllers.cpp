@@ -107,16 +107,30 @@ struct SceneSweep final : btBroadphaseAabbCallback
             return;
         ClosestSweep result(direction);
         result.m_closestHitFraction = hit.found ? hit.distance / reach : 1.0f;
-        btCollisionWorld::objectQuerySingle(capsule, from, to, object, shape.collisionShape.get(), transform, result,
-                                            0.0f);
-        if (result.hit)
+        // Bullet sweeps against each triangle of a mesh or a terrain grown
+        // by the shape's margin, and so meets it that much early: the hit
+        // is taken back to the surface itself, or the capsule would walk a
+        // margin above a terrain and drop onto it whenever it stood still.
+        const btCollisionShape& geometry = *shape.collisionShape;
+        const float margin = geometry.isConcave() ? geometry.getMargin() : 0.0f;
+        if (margin > 0.0f)
+            result.m_closestHitFraction = std::min(1.0f, result.m_closestHitFraction + margin / reach);
+        btCollisionWorld::objectQuerySingle(capsule, from, to, object, &geometry, transform, result, 0.0f);
+        if (!result.hit)
+            return;
+        const btVector3 normal = result.normal.fuzzyZero() ? result.normal : result.normal.normalized();
+        float distance = result.m_closestHitFraction * reach;
+        if (margin > 0.0f)
         {
-            hit.found = true;
-            hit.distance = result.m_closestHitFraction * reach;
-            hit.normal = result.normal.fuzzyZero() ? result.normal : result.normal.normalized();
-            hit.point = result.point;
-            hit.shape = shape.id;
+            distance += margin / std::max(-normal.dot(direction), kGrazingCosine);
+            if (distance > reach || (hit.found && distance >= hit.distance))
+                return;
         }
+        hit.found = true;
+        hit.distance = distance;
+        hit.normal = normal;
+        hit.point = result.point - normal * margin;
+        hit.shape = shape.id;
     }
 
     const ControllerFilter& filter;
@@ -400,7 +414,8 @@ void BulletPhysicsSDK::ReportControllerHit(BulletController& controller, const C
 }
 
 ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller, const ControllerFilter& filter,
-                                                   const btVector3& sideways, float rise, float fall, float stepOffset)
+                                                   const btVector3& sideways, float rise, float fall, float stepOffset,
+                                                   float snap)
 {
     // Every sweep reaches one skin width further than the motion: what lies
     // within the skin is touched, and the capsule stops a skin width short
@@ -456,12 +471,17 @@ ControllerMove BulletPhysicsSDK::TryControllerMove(BulletController& controller,
         remaining -= normal * remaining.dot(normal);
     }
 
-    // Down by what the step took up and the fall.
+    // Down by what the step took up and the fall. A walker going down
+    // stairs or a slope goes on down onto the step or the slope below, as
+    // far as the step offset, so it stays on the ground; past that, or onto
+    // ground too steep to stand on, it falls.
     const float drop = stepped + fall;
     if (!controller.released)
     {
-        const ControllerHit hit = SweepController(controller, filter, move.position, -up, drop + skin);
-        move.position -= up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, drop) : drop);
+        ControllerHit hit = SweepController(controller, filter, move.position, -up, drop + snap + skin);
+        if (hit.found && hit.distance > drop + skin && !IsWalkableGround(controller, filter, hit))
+            hit.found = false;
+        move.position -= up * (hit.found ? std::clamp(hit.distance - skin, 0.0f, drop + snap) : drop);
         if (hit.found)
         {
             move.flags |= kPhysicsControllerCollisionDown;
@@ -522,7 +542,9 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     const float rise = std::max(displacement.y, 0.0f);
     const float fall = std::max(-displacement.y, 0.0f);
     const float stepOffset = sideways.length() > kShortestMotion ? controller->desc.stepOffset : 0.0f;
-    ControllerMove move = TryControllerMove(*controller, filter, sideways, rise, fall, stepOffset);
+    // Only a walker that stood on the ground and does not rise keeps to it.
+    const float snap = controller->grounded && rise <= 0.0f ? stepOffset : 0.0f;
+    ControllerMove move = TryControllerMove(*controller, filter, sideways, rise, fall, stepOffset, snap);
     // A step that climbed onto ground too steep to stand on, or onto
     // something higher than the step offset, is taken back.
     const ControllerHit& ground = move.ground;
@@ -530,7 +552,7 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
     if (stepOffset > 0.0f && climbed && ground.found && !controller->released &&
         (ground.point.y() - feet > stepOffset + kClimbTolerance || !IsWalkableGround(*controller, filter, ground)))
     {
-        move = TryControllerMove(*controller, filter, sideways, rise, fall, 0.0f);
+        move = TryControllerMove(*controller, filter, sideways, rise, fall, 0.0f, 0.0f);
     }
 
     controller->moving = false;
@@ -540,6 +562,7 @@ uint32_t BulletPhysicsSDK::MoveController(PhysicsControllerHandle handle, const 
         return move.flags;
     }
     controller->desc.position = FromBullet(move.position);
+    controller->grounded = (move.flags & kPhysicsControllerCollisionDown) != 0;
     SetGlobalPosition(controller->actor, controller->desc.position);
     return move.flags;
 }
@@ -567,6 +590,7 @@ void BulletPhysicsSDK::SetControllerPosition(PhysicsControllerHandle handle, con
         return;
     }
     controller->desc.position = position;
+    controller->grounded = false;
     SetGlobalPosition(controller->actor, position);
 }
 

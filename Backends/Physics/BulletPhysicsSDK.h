@@ -219,9 +219,10 @@ private:
     ControllerHit SweepController(const BulletController& controller, const ControllerFilter& filter,
                                   const btVector3& position, const btVector3& direction, float reach) const;
     // One try at a move: up by the rise and the step offset, across, then
-    // down by what the step took up and the fall.
+    // down by what the step took up and the fall, and by up to `snap` more
+    // onto ground it may stand on.
     ControllerMove TryControllerMove(BulletController& controller, const ControllerFilter& filter,
-                                     const btVector3& sideways, float rise, float fall, float stepOffset);
+                                     const btVector3& sideways, float rise, float fall, float stepOffset, float snap);
     // Tells the controller's receiver what a pass met and pushes the body
     // hit when the receiver asks and `pushSpeed` is above 0. The receiver
     // may release the controller.

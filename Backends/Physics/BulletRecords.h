@@ -173,6 +173,8 @@ struct BulletController
     PhysicsActorHandle actor;
     PhysicsShapeHandle shape;
     bool collide = true;
+    // Its last move ended on the ground.
+    bool grounded = false;
     // Released from inside its own move: the record goes when the move ends.
     bool moving = false;
     bool released = false;

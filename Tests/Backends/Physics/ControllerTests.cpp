@@ -225,6 +225,61 @@ TEST_F(BulletControllers, ClimbsStairsUpToTheStepOffset)
     }
 }
 
+// Walking down what it could walk up, a walker keeps its feet on it: the
+// step offset that lifted it up a step lowers it onto the next one down, so
+// every move ends on the ground. Off a ledge well above the step offset, or
+// down a slope too steep to stand on, it falls.
+TEST_F(BulletControllers, StaysGroundedWalkingDownStairsAndSlopes)
+{
+    struct Case
+    {
+        float rise;         // a step's height; 0 for a slope
+        float slopeDegrees; // the slope's angle
+        float speed;
+        bool staysGrounded;
+    };
+    const Case cases[] = {{0.25f, 0, 3, true}, {0.25f, 0, 6, true}, {0.1f, 0, 3, true}, {1.0f, 0, 3, false},
+                          {0, 20, 3, true},    {0, 30, 6, true},    {0, 40, 3, true},   {0, 60, 3, false}};
+    for (const Case& c : cases)
+    {
+        // From a landing 2 m high at z < 0 down towards +z to the floor.
+        std::vector<PhysicsActorHandle> blocks;
+        blocks.push_back(sdk.CreateActor(scene, Static({0, 1, -3}, Box({3, 1, 3}))));
+        if (c.rise > 0)
+        {
+            for (int i = 0; float(i + 1) * c.rise < 2 - 1e-3f; ++i)
+            {
+                const float top = 2 - c.rise * float(i + 1);
+                blocks.push_back(sdk.CreateActor(
+                    scene, Static({0, top * 0.5f, 0.6f * float(i) + 0.3f}, Box({3, top * 0.5f, 0.3f}))));
+            }
+        }
+        else
+        {
+            // A slab 0.5 thick whose top runs from (z 0, y 2) down to the floor.
+            const float angle = c.slopeDegrees / 180.0f * kPi;
+            const float half = 1 / std::sin(angle);
+            PhysicsActorDesc slab = Static({0, 0, 0}, Box({3, 0.25f, half}));
+            slab.globalPose = {{0, 1 - 0.25f * std::cos(angle), half * std::cos(angle) - 0.25f * std::sin(angle)},
+                               AboutAxis({1, 0, 0}, c.slopeDegrees)};
+            blocks.push_back(sdk.CreateActor(scene, slab));
+        }
+        const PhysicsControllerHandle controller = MakeController({0, 2, -2});
+        fallSpeed = 0.0f;
+        Walk(controller, {0, 0, 0}, 10);
+        const WalkRecord record = Walk(controller, {0, 0, c.speed}, int(15.0f / c.speed / kFrame));
+        if (c.staysGrounded)
+            EXPECT_EQ(record.grounded, record.frames) << c.rise << " " << c.slopeDegrees << " at " << c.speed;
+        else
+            EXPECT_LT(record.grounded, record.frames - 10) << c.rise << " " << c.slopeDegrees << " at " << c.speed;
+        EXPECT_NEAR(sdk.GetControllerPosition(controller).y, StandingAt(0), 1e-3f)
+            << c.rise << " " << c.slopeDegrees << " at " << c.speed;
+        sdk.ReleaseController(controller);
+        for (PhysicsActorHandle block : blocks)
+            sdk.ReleaseActor(block);
+    }
+}
+
 TEST_F(BulletControllers, WalksUpSlopesWithinItsLimitOnly)
 {
     struct Case
@@ -361,6 +416,41 @@ TEST_F(BulletControllers, StaysOnATerrainRaisedUnderIt)
     EXPECT_GE(y, raised + kHeight * 0.5f + kRadius - 1e-3f);
     EXPECT_LE(y, StandingAt(raised) + 1e-3f);
     EXPECT_EQ(walk.grounded, walk.frames);
+}
+
+// On a terrain or a mesh, as on a box, a walker walks on the surface a skin
+// above it, and so stays grounded when it stops. Bullet's sweeps meet their
+// triangles a margin early, which kept it that much higher while it walked
+// and dropped it for two frames once it stood.
+TEST_F(BulletControllers, WalksAndStopsOnTheSurfaceOfTerrainsAndMeshes)
+{
+    PhysicsShapeDesc field;
+    field.kind = PhysicsShapeKind::HeightField;
+    field.heightField.rows = 33;
+    field.heightField.columns = 33;
+    field.heightField.samples.assign(33 * 33, 6553);
+    field.heightField.heightScale = 10.0f / 32766.0f;
+    field.heightField.rowScale = 2.0f;
+    field.heightField.columnScale = 2.0f;
+    const float surface = 6553 * field.heightField.heightScale;
+    const PhysicsActorDesc grounds[] = {Static({-32, 0, -32}, field),
+                                        Static({0, surface, 0}, Cooked(sdk, TriangleGrid(40)))};
+    for (const PhysicsActorDesc& ground : grounds)
+    {
+        const PhysicsActorHandle actor = sdk.CreateActor(scene, ground);
+        const PhysicsControllerHandle controller = MakeController({-10, surface, 0});
+        fallSpeed = 0.0f;
+        Walk(controller, {0, 0, 0}, 10);
+        const WalkRecord walk = Walk(controller, {6, 0, 0}, 120);
+        const WalkRecord stand = Walk(controller, {0, 0, 0}, 30);
+        const char* kind = ground.shapes[0].kind == PhysicsShapeKind::HeightField ? "terrain" : "mesh";
+        EXPECT_EQ(walk.grounded, walk.frames) << kind;
+        EXPECT_NEAR(walk.highest, StandingAt(surface), 1e-3f) << kind;
+        EXPECT_EQ(stand.grounded, stand.frames) << kind;
+        EXPECT_NEAR(stand.lowest, StandingAt(surface), 1e-3f) << kind;
+        sdk.ReleaseController(controller);
+        sdk.ReleaseActor(actor);
+    }
 }
 
 TEST_F(BulletControllers, PushesABodyOnlyWhenTheReceiverAsksTo)
