@@ -196,6 +196,59 @@ namespace KorvaEngine.Tests
             Assert.AreEqual("axyz", GUIUtility.systemCopyBuffer, "the selection copied");
         }
 
+        // The text with every unit beyond ASCII written as its number, so a
+        // failure's report shows half a character too.
+        static string Units(string text)
+        {
+            string units = "";
+            foreach (char c in text)
+                units += c < 128 ? c.ToString() : "\\u" + ((int)c).ToString("x4");
+            return units;
+        }
+
+        [Test]
+        void KeysTakeAndPassACharacterOfTwoUnitsWhole()
+        {
+            Type editorType = typeof(GUI).Assembly.GetType("KorvaEngine.TextEditor");
+            object editor = Activator.CreateInstance(editorType, true);
+            MethodInfo take = editorType.GetMethod("Take");
+            MethodInfo handle = editorType.GetMethod("HandleKey");
+            FieldInfo text = editorType.GetField("text");
+            FieldInfo cursor = editorType.GetField("cursor");
+            const string emoji = "\ud83d\ude00";
+            EventModifiers none = EventModifiers.None;
+            // The text before, the cursor, the key; the text and the cursor after.
+            object[][] steps = {
+                new object[] { "a" + emoji, 3, KeyCode.Backspace, "a", 1 },
+                new object[] { emoji + "b", 0, KeyCode.Delete, "b", 0 },
+                new object[] { "a" + emoji + "b", 3, KeyCode.LeftArrow, "a" + emoji + "b", 1 },
+                new object[] { "a" + emoji + "b", 1, KeyCode.RightArrow, "a" + emoji + "b", 3 },
+                new object[] { "ab", 2, KeyCode.Backspace, "a", 1 },
+            };
+            for (int i = 0; i < steps.Length; ++i)
+            {
+                take.Invoke(editor, new object[] { 100 + i, (string)steps[i][0] });
+                cursor.SetValue(editor, (int)steps[i][1]);
+                editorType.GetField("selectEnd").SetValue(editor, (int)steps[i][1]);
+                handle.Invoke(editor, new object[] { Key((char)0, (KeyCode)steps[i][2], none), false });
+                Assert.AreEqual(Units((string)steps[i][3]), Units((string)text.GetValue(editor)), "step " + i + " text");
+                Assert.AreEqual((int)steps[i][4], (int)cursor.GetValue(editor), "step " + i + " cursor");
+            }
+
+            MethodInfo cut = editorType.GetMethod("Cut", BindingFlags.NonPublic | BindingFlags.Static);
+            // The text, the length allowed, what is kept.
+            object[][] cuts = {
+                new object[] { "ab" + emoji, 3, "ab" },
+                new object[] { "ab" + emoji, 4, "ab" + emoji },
+                new object[] { "ab" + emoji + "c", 4, "ab" + emoji },
+                new object[] { "abc", 2, "ab" },
+                new object[] { emoji, 0, "" },
+            };
+            foreach (object[] c in cuts)
+                Assert.AreEqual(Units((string)c[2]), Units((string)cut.Invoke(null, new object[] { c[0], c[1] })),
+                                "at most " + c[1] + " of " + ((string)c[0]).Length + " units");
+        }
+
         [Test]
         void ClipboardSkinAndGizmosAnswerWhatAPlayerHas()
         {
