@@ -21,6 +21,10 @@ namespace KorvaEngine.Tests
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool IsEngineGUIStateReset();
 
+        // The native records of GUI styles the engine holds.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int StyleRecordCount();
+
         static object CallInternal(Type type, string name, params object[] arguments)
         {
             MethodInfo method = type.GetMethod(name, BindingFlags.NonPublic | BindingFlags.Static);
@@ -144,6 +148,40 @@ namespace KorvaEngine.Tests
             Assert.AreEqual("kept", keptCopy.commandName, "a live copy's text");
             GC.KeepAlive(kept);
             GC.KeepAlive(keptCopy);
+        }
+
+        // Styles made and dropped in a call of their own, so that no
+        // reference to them stays on the stack; each drawn once.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static void DropStyles(int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                GUIStyle style = new GUIStyle();
+                style.alignment = TextAnchor.MiddleRight;
+                style.CalcSize(new GUIContent("dropped " + i));
+            }
+        }
+
+        [Test]
+        void ACollectedStyleFreesItsRecordAndAKeptOneKeepsIt()
+        {
+            GUIStyle kept = new GUIStyle();
+            kept.padding = new RectOffset(3, 5, 0, 0);
+            int before = StyleRecordCount();
+            DropStyles(200);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            // The records of collected styles go when the next one is made
+            // (or sooner, when the collector ran while they were made).
+            GUIStyle next = new GUIStyle();
+            int freed = before + 201 - StyleRecordCount();
+            // The collector may keep the odd object that a stale stack slot
+            // still points at; none freed means the records leak.
+            Assert.IsTrue(freed >= 100, freed + " of 200 records freed");
+            Assert.AreEqual(8f, kept.CalcSize(new GUIContent("")).x, "a live style keeps its padding");
+            GC.KeepAlive(kept);
+            GC.KeepAlive(next);
         }
 
         // A key event as the engine's input makes it: a typed character, or a
