@@ -357,6 +357,42 @@ namespace KorvaEngine.Tests
         }
 
         [Test]
+        void AScrollbarRunsFromItsStartToItsEndEitherWay()
+        {
+            GUIUtility.hotControl = 0;
+            float value = 0;
+            float start = 0, end = 0;
+            GUIScript script = new GUIScript { instanceID = 9005 };
+            // A bar 200 high at the top-left corner with a thumb of no size:
+            // 8 pixels long, travelling 192.
+            script.onGUI = delegate { value = GUI.VerticalScrollbar(new Rect(0, 0, 20, 200), value, 0, start, end); };
+            // Start and end, the value given, then after a press at the
+            // thumb's middle and a drag of 48 pixels down (past the bar's
+            // end for a thumb at its bottom).
+            float[][] cases = {
+                new float[] { 0, 1, 0.25f, 0.5f },
+                new float[] { 1, 0, 0.75f, 0.5f },
+                new float[] { 10, 0, 12, 7.5f },
+                new float[] { 10, 0, -3, 0 },
+            };
+            for (int i = 0; i < cases.Length; ++i)
+            {
+                start = cases[i][0];
+                end = cases[i][1];
+                value = cases[i][2];
+                float kept = Math.Min(Math.Max(value, Math.Min(start, end)), Math.Max(start, end));
+                script.Send(EventType.Repaint, 0, 0);
+                Assert.AreEqual(kept, value, "case " + i + ": the value kept in the range");
+                float thumb = 192 * (value - start) / (end - start) + 4;
+                script.Send(EventType.MouseDown, 10, thumb);
+                script.Send(EventType.MouseDrag, 10, thumb + 48, 0, 48);
+                script.Send(EventType.MouseUp, 10, thumb + 48);
+                Assert.IsTrue(Math.Abs(cases[i][3] - value) < 0.001f,
+                              "case " + i + ": dragged to " + value + ", not " + cases[i][3]);
+            }
+        }
+
+        [Test]
         void WindowsTakeInputFrontFirstDrawBackFirstAndComeForwardWhenPressed()
         {
             GUIUtility.hotControl = 0;
