@@ -16,7 +16,9 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 // The GUI utility bindings: control ids, keyboard focus, the clip
 // rectangle and pixel matrix, and the native records of GUI styles.
@@ -29,10 +31,34 @@ using namespace MonoAPI;
 
 namespace
 {
+// Read and changed on the main thread only.
 std::unordered_map<const void*, std::unique_ptr<GUIStyle>>& Styles()
 {
     static std::unordered_map<const void*, std::unique_ptr<GUIStyle>> s_Styles;
     return s_Styles;
+}
+
+// The records of styles the collector finalised, freed by the main thread
+// the next time it makes a style: the finaliser thread must not change the
+// table the main thread reads, and a record stays valid for a draw that
+// read its address before its style was finalised. Never destroyed: the
+// finaliser thread may still hand records over while the process ends.
+struct ReleasedStyles
+{
+    std::mutex lock;
+    std::vector<const void*> addresses;
+};
+ReleasedStyles& s_Released = *new ReleasedStyles;
+
+void FreeReleasedStyles()
+{
+    std::vector<const void*> released;
+    {
+        std::lock_guard<std::mutex> guard(s_Released.lock);
+        released.swap(s_Released.addresses);
+    }
+    for (const void* address : released)
+        Styles().erase(address);
 }
 
 GUIStyle* FindStyle(void* target)
@@ -87,6 +113,11 @@ void ReadOffsets(MonoObject* offsets, EdgeOffsets& out)
 }
 } // namespace
 
+size_t GetGUIStyleRecordCount()
+{
+    return Styles().size();
+}
+
 namespace ScriptBindings
 {
 int GUIUtility_CalculateNextFromHintList(void* hintList, int hint)
@@ -133,12 +164,15 @@ void GUIStyle_Init(MonoObject* self)
     MonoClassField* field = PointerField(self);
     if (field == nullptr)
         return;
+    FreeReleasedStyles();
     auto style = std::make_unique<GUIStyle>();
     void* address = style.get();
     Styles().emplace(address, std::move(style));
     mono_field_set_value(self, field, &address);
 }
 
+// The style's finaliser: its record goes once the main thread next makes a
+// style.
 void GUIStyle_Cleanup(MonoObject* self)
 {
     MonoClassField* field = PointerField(self);
@@ -146,7 +180,12 @@ void GUIStyle_Cleanup(MonoObject* self)
         return;
     void* address = nullptr;
     mono_field_get_value(self, field, &address);
-    Styles().erase(address);
+    if (address == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(s_Released.lock);
+        s_Released.addresses.push_back(address);
+    }
     address = nullptr;
     mono_field_set_value(self, field, &address);
 }

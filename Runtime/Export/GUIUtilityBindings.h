@@ -5,3 +5,9 @@
 
 #include "PlatformDependent/Clipboard/Clipboard.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
+
+#include <cstddef>
+
+// The native records of GUI styles the engine holds: those of live styles,
+// and of collected ones until the next style is made.
+size_t GetGUIStyleRecordCount();

@@ -240,6 +240,12 @@ namespace KorvaEngine
             Init();
         }
 
+        // The engine frees the native copy once the style is collected.
+        ~GUIStyle()
+        {
+            Cleanup();
+        }
+
         public GUIStyleState normal = new GUIStyleState();
         public GUIStyleState hover = new GUIStyleState();
         public GUIStyleState active = new GUIStyleState();

@@ -37,6 +37,10 @@ namespace KorvaEngine
         static float Scrollbar(int id, Rect position, float value, float size, float start, float end,
                                bool horizontal)
         {
+            // A range from a larger start down to a smaller end (a meter full
+            // at its top) is the mirror of the one from -start to -end.
+            if (start > end)
+                return -Scrollbar(id, position, -value, size, -start, -end, horizontal);
             GUIStyle barStyle = horizontal ? styles.horizontalScrollbar : styles.verticalScrollbar;
             GUIStyle thumbStyle = horizontal ? styles.horizontalScrollbarThumb : styles.verticalScrollbarThumb;
             float last = Math.Max(start, end - size);

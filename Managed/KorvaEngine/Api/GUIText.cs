@@ -112,6 +112,31 @@ namespace KorvaEngine
                 selectEnd = cursor;
         }
 
+        // The places a character before and after an index. A character
+        // beyond the 16-bit range is two units of the string, and the
+        // cursor never stands between them: one key takes or passes both.
+        int Before(int index)
+        {
+            return index >= 2 && char.IsSurrogatePair(text[index - 2], text[index - 1]) ? index - 2 : index - 1;
+        }
+
+        int After(int index)
+        {
+            return index + 1 < text.Length && char.IsSurrogatePair(text[index], text[index + 1]) ? index + 2
+                                                                                                 : index + 1;
+        }
+
+        // At most that many units of the text, never half of a character.
+        internal static string Cut(string text, int maxLength)
+        {
+            if (text.Length <= maxLength)
+                return text;
+            int keep = maxLength;
+            if (keep > 0 && char.IsHighSurrogate(text[keep - 1]))
+                --keep;
+            return text.Substring(0, keep);
+        }
+
         // True when the key did something to the field.
         public bool HandleKey(Event evt, bool multiline)
         {
@@ -128,19 +153,19 @@ namespace KorvaEngine
             {
             case KeyCode.Backspace:
                 if (cursor == selectEnd)
-                    Move(cursor - 1, true);
+                    Move(Before(cursor), true);
                 Replace("");
                 return true;
             case KeyCode.Delete:
                 if (cursor == selectEnd)
-                    Move(cursor + 1, true);
+                    Move(After(cursor), true);
                 Replace("");
                 return true;
             case KeyCode.LeftArrow:
-                Move(cursor == selectEnd || extend ? cursor - 1 : selectionStart, extend);
+                Move(cursor == selectEnd || extend ? Before(cursor) : selectionStart, extend);
                 return true;
             case KeyCode.RightArrow:
-                Move(cursor == selectEnd || extend ? cursor + 1 : selectionEnd, extend);
+                Move(cursor == selectEnd || extend ? After(cursor) : selectionEnd, extend);
                 return true;
             case KeyCode.Home:
                 Move(0, extend);
@@ -309,9 +334,9 @@ namespace KorvaEngine
                 evt.Use();
                 if (maxLength >= 0 && s_Editor.text.Length > maxLength)
                 {
-                    s_Editor.text = s_Editor.text.Substring(0, maxLength);
-                    s_Editor.cursor = Math.Min(s_Editor.cursor, maxLength);
-                    s_Editor.selectEnd = Math.Min(s_Editor.selectEnd, maxLength);
+                    s_Editor.text = TextEditor.Cut(s_Editor.text, maxLength);
+                    s_Editor.cursor = Math.Min(s_Editor.cursor, s_Editor.text.Length);
+                    s_Editor.selectEnd = Math.Min(s_Editor.selectEnd, s_Editor.text.Length);
                 }
                 if (s_Editor.text != text)
                 {

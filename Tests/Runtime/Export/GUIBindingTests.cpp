@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLayers/GUITextureDrawing.h"
+#include "Runtime/Export/GUIUtilityBindings.h"
 #include "Runtime/Export/ScriptBindingFrame.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Gui/GUIEventDispatcher.h"
@@ -31,6 +32,11 @@ void SetCaretBlinkTime(int milliseconds)
     GetGUIEventDispatcher().SetCaretBlinkTime(milliseconds);
 }
 
+int StyleRecordCount()
+{
+    return static_cast<int>(GetGUIStyleRecordCount());
+}
+
 // Whether the dispatcher holds what a GUI pass starts with: white colours and
 // an enabled GUI.
 ScriptingBool IsEngineGUIStateReset()
@@ -54,6 +60,7 @@ TEST(GUIBindings, SuitePasses)
                 {"KorvaEngine.Tests.GUIBindings::NewHintList", ToBindingFunction(&NewHintList)},
                 {"KorvaEngine.Tests.GUIBindings::SetCaretBlinkTime", ToBindingFunction(&SetCaretBlinkTime)},
                 {"KorvaEngine.Tests.GUIBindings::IsEngineGUIStateReset", ToBindingFunction(&IsEngineGUIStateReset)},
+                {"KorvaEngine.Tests.GUIBindings::StyleRecordCount", ToBindingFunction(&StyleRecordCount)},
             };
             AddScriptTestFunctions(functions);
             ExpectScriptSuitePasses("KorvaEngine.Tests.GUIBindings");

@@ -21,6 +21,10 @@ namespace KorvaEngine.Tests
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool IsEngineGUIStateReset();
 
+        // The native records of GUI styles the engine holds.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int StyleRecordCount();
+
         static object CallInternal(Type type, string name, params object[] arguments)
         {
             MethodInfo method = type.GetMethod(name, BindingFlags.NonPublic | BindingFlags.Static);
@@ -146,6 +150,40 @@ namespace KorvaEngine.Tests
             GC.KeepAlive(keptCopy);
         }
 
+        // Styles made and dropped in a call of their own, so that no
+        // reference to them stays on the stack; each drawn once.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static void DropStyles(int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                GUIStyle style = new GUIStyle();
+                style.alignment = TextAnchor.MiddleRight;
+                style.CalcSize(new GUIContent("dropped " + i));
+            }
+        }
+
+        [Test]
+        void ACollectedStyleFreesItsRecordAndAKeptOneKeepsIt()
+        {
+            GUIStyle kept = new GUIStyle();
+            kept.padding = new RectOffset(3, 5, 0, 0);
+            int before = StyleRecordCount();
+            DropStyles(200);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            // The records of collected styles go when the next one is made
+            // (or sooner, when the collector ran while they were made).
+            GUIStyle next = new GUIStyle();
+            int freed = before + 201 - StyleRecordCount();
+            // The collector may keep the odd object that a stale stack slot
+            // still points at; none freed means the records leak.
+            Assert.IsTrue(freed >= 100, freed + " of 200 records freed");
+            Assert.AreEqual(8f, kept.CalcSize(new GUIContent("")).x, "a live style keeps its padding");
+            GC.KeepAlive(kept);
+            GC.KeepAlive(next);
+        }
+
         // A key event as the engine's input makes it: a typed character, or a
         // key with its modifiers.
         static Event Key(char character, KeyCode key, EventModifiers modifiers)
@@ -194,6 +232,59 @@ namespace KorvaEngine.Tests
                 Assert.AreEqual((string)steps[i][2], (string)text.GetValue(editor), "step " + i + " text");
             }
             Assert.AreEqual("axyz", GUIUtility.systemCopyBuffer, "the selection copied");
+        }
+
+        // The text with every unit beyond ASCII written as its number, so a
+        // failure's report shows half a character too.
+        static string Units(string text)
+        {
+            string units = "";
+            foreach (char c in text)
+                units += c < 128 ? c.ToString() : "\\u" + ((int)c).ToString("x4");
+            return units;
+        }
+
+        [Test]
+        void KeysTakeAndPassACharacterOfTwoUnitsWhole()
+        {
+            Type editorType = typeof(GUI).Assembly.GetType("KorvaEngine.TextEditor");
+            object editor = Activator.CreateInstance(editorType, true);
+            MethodInfo take = editorType.GetMethod("Take");
+            MethodInfo handle = editorType.GetMethod("HandleKey");
+            FieldInfo text = editorType.GetField("text");
+            FieldInfo cursor = editorType.GetField("cursor");
+            const string emoji = "\ud83d\ude00";
+            EventModifiers none = EventModifiers.None;
+            // The text before, the cursor, the key; the text and the cursor after.
+            object[][] steps = {
+                new object[] { "a" + emoji, 3, KeyCode.Backspace, "a", 1 },
+                new object[] { emoji + "b", 0, KeyCode.Delete, "b", 0 },
+                new object[] { "a" + emoji + "b", 3, KeyCode.LeftArrow, "a" + emoji + "b", 1 },
+                new object[] { "a" + emoji + "b", 1, KeyCode.RightArrow, "a" + emoji + "b", 3 },
+                new object[] { "ab", 2, KeyCode.Backspace, "a", 1 },
+            };
+            for (int i = 0; i < steps.Length; ++i)
+            {
+                take.Invoke(editor, new object[] { 100 + i, (string)steps[i][0] });
+                cursor.SetValue(editor, (int)steps[i][1]);
+                editorType.GetField("selectEnd").SetValue(editor, (int)steps[i][1]);
+                handle.Invoke(editor, new object[] { Key((char)0, (KeyCode)steps[i][2], none), false });
+                Assert.AreEqual(Units((string)steps[i][3]), Units((string)text.GetValue(editor)), "step " + i + " text");
+                Assert.AreEqual((int)steps[i][4], (int)cursor.GetValue(editor), "step " + i + " cursor");
+            }
+
+            MethodInfo cut = editorType.GetMethod("Cut", BindingFlags.NonPublic | BindingFlags.Static);
+            // The text, the length allowed, what is kept.
+            object[][] cuts = {
+                new object[] { "ab" + emoji, 3, "ab" },
+                new object[] { "ab" + emoji, 4, "ab" + emoji },
+                new object[] { "ab" + emoji + "c", 4, "ab" + emoji },
+                new object[] { "abc", 2, "ab" },
+                new object[] { emoji, 0, "" },
+            };
+            foreach (object[] c in cuts)
+                Assert.AreEqual(Units((string)c[2]), Units((string)cut.Invoke(null, new object[] { c[0], c[1] })),
+                                "at most " + c[1] + " of " + ((string)c[0]).Length + " units");
         }
 
         [Test]
@@ -262,6 +353,42 @@ namespace KorvaEngine.Tests
                 Run(MakeEvent(EventType.Layout, evt.mousePosition.x, evt.mousePosition.y, 0, 0));
                 Run(evt);
                 return evt.type;
+            }
+        }
+
+        [Test]
+        void AScrollbarRunsFromItsStartToItsEndEitherWay()
+        {
+            GUIUtility.hotControl = 0;
+            float value = 0;
+            float start = 0, end = 0;
+            GUIScript script = new GUIScript { instanceID = 9005 };
+            // A bar 200 high at the top-left corner with a thumb of no size:
+            // 8 pixels long, travelling 192.
+            script.onGUI = delegate { value = GUI.VerticalScrollbar(new Rect(0, 0, 20, 200), value, 0, start, end); };
+            // Start and end, the value given, then after a press at the
+            // thumb's middle and a drag of 48 pixels down (past the bar's
+            // end for a thumb at its bottom).
+            float[][] cases = {
+                new float[] { 0, 1, 0.25f, 0.5f },
+                new float[] { 1, 0, 0.75f, 0.5f },
+                new float[] { 10, 0, 12, 7.5f },
+                new float[] { 10, 0, -3, 0 },
+            };
+            for (int i = 0; i < cases.Length; ++i)
+            {
+                start = cases[i][0];
+                end = cases[i][1];
+                value = cases[i][2];
+                float kept = Math.Min(Math.Max(value, Math.Min(start, end)), Math.Max(start, end));
+                script.Send(EventType.Repaint, 0, 0);
+                Assert.AreEqual(kept, value, "case " + i + ": the value kept in the range");
+                float thumb = 192 * (value - start) / (end - start) + 4;
+                script.Send(EventType.MouseDown, 10, thumb);
+                script.Send(EventType.MouseDrag, 10, thumb + 48, 0, 48);
+                script.Send(EventType.MouseUp, 10, thumb + 48);
+                Assert.IsTrue(Math.Abs(cases[i][3] - value) < 0.001f,
+                              "case " + i + ": dragged to " + value + ", not " + cases[i][3]);
             }
         }
 
