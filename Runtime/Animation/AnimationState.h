@@ -193,6 +193,9 @@ private:
     // Fires the rest of the pass up to the end playback left it by, then the
     // next pass from its first event in its own direction up to time.
     void FireAcrossEnd(float end, bool oldForward, bool newForward, float time, AnimationEventReceiver& receiver);
+    // Fires the rest of the pass up to the end a clip that does not loop
+    // stopped at; none are left in the pass after it.
+    void FireUpToStop(float end, bool forward, AnimationEventReceiver& receiver);
     void AdvanceWrappedTime(float delta, AnimationEventReceiver& receiver);
     void AdvancePingPong(double oldTime, AnimationEventReceiver& receiver);
 
