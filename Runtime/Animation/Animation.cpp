@@ -63,6 +63,17 @@ void Animation::AfterLoad(AfterLoadMode mode)
         PlayDefaultAnimation(kPlayAllLayers);
 }
 
+void Animation::SetEnabled(bool enabled)
+{
+    const bool resumes = enabled && !GetEnabled();
+    Super::SetEnabled(enabled);
+    if (!resumes)
+        return;
+    const double now = Now();
+    for (AnimationState* state : m_States)
+        state->ResumeAt(now);
+}
+
 void Animation::Activate(ActivationMode mode)
 {
     Super::Activate(mode);

@@ -41,6 +41,9 @@ public:
     ~Animation() override;
 
     void AfterLoad(AfterLoadMode mode) override;
+    // A component switched off stands still; switched on again, its states go
+    // on from where they stood instead of jumping by the time it was off.
+    void SetEnabled(bool enabled) override;
     void Activate(ActivationMode mode) override;
     void Deactivate(ActivationMode mode) override;
 

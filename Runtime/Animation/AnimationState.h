@@ -99,6 +99,9 @@ public:
 
     void SetEnabled(bool enabled);
     bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }
+    // Playback goes on from now as if no time had passed since the last
+    // update: the state stood still meanwhile.
+    void ResumeAt(double now) { m_LastUpdate = now; }
     // Sets the time and the wrapped time; events are searched again.
     void SetTime(double time);
     double GetTime() const { return m_Time; }

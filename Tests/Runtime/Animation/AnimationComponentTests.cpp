@@ -270,6 +270,21 @@ TEST_F(AnimationComponentTest, AStateThatFadedOutIsSampledOnceMoreWhereItStopped
     EXPECT_NEAR(ProbeOf(*root)->glow, 1.0f, 1e-4f);
 }
 
+TEST_F(AnimationComponentTest, ADisabledComponentStandsStillAndGoesOnFromThere)
+{
+    Transform* root = MakeNode("Root", nullptr, true);
+    Animation* animation = AddAnimation(*root, {ClipBuilder("Rise", 2.0f).Ramp("", kProbe, "m_Glow", 0.0f, 2.0f).Build()});
+    animation->Play("Rise", Animation::kPlayLayer);
+    Frame(0.25);
+    animation->SetEnabled(false);
+    Frame(0.5);
+    EXPECT_NEAR(ProbeOf(*root)->glow, 0.25f, 1e-4f) << "switched off: stands still";
+    animation->SetEnabled(true);
+    Frame(0.25);
+    EXPECT_NEAR(ProbeOf(*root)->glow, 0.5f, 1e-4f) << "switched on: goes on without the time it was off";
+    EXPECT_NEAR(animation->GetState("Rise")->GetTime(), 0.5, 1e-6);
+}
+
 TEST_F(AnimationComponentTest, AnimatePhysicsStepsOncePerFixedStepOnly)
 {
     Transform* root = MakeNode("Root", nullptr, true);
