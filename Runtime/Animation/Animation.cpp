@@ -252,8 +252,7 @@ void Animation::CrossFadeState(AnimationState& target, float fadeLength, int mod
         {
             if (mode == kPlayAllLayers || it->state->GetLayer() == target.GetLayer())
             {
-                it->state->Stop();
-                it->state->AddFlags(AnimationState::kDeleteWhenStopped | AnimationState::kMarkedForDeletion);
+                DropQueuedPlay(*it);
                 it = m_Queue.erase(it);
             }
             else
@@ -301,10 +300,18 @@ AnimationState* Animation::QueueState(AnimationState& state, float fadeLength, i
     return clone;
 }
 
+void Animation::DropQueuedPlay(const QueuedPlay& play)
+{
+    play.state->Stop();
+    play.state->AddFlags(AnimationState::kDeleteWhenStopped | AnimationState::kMarkedForDeletion);
+}
+
 void Animation::Stop()
 {
     for (AnimationState* state : m_States)
         state->Stop();
+    for (const QueuedPlay& play : m_Queue)
+        DropQueuedPlay(play);
     m_Queue.clear();
 }
 
@@ -316,7 +323,14 @@ void Animation::StopByName(std::string_view name)
         if (state->GetName() == name || state->GetParentName() == name)
             state->Stop();
     }
-    std::erase_if(m_Queue, [name](const QueuedPlay& entry) { return entry.state->GetParentName() == name; });
+    std::erase_if(m_Queue,
+                  [this, name](const QueuedPlay& entry)
+                  {
+                      if (entry.state->GetParentName() != name)
+                          return false;
+                      DropQueuedPlay(entry);
+                      return true;
+                  });
 }
 
 void Animation::Rewind()

@@ -124,6 +124,9 @@ private:
 
     void SyncLayerTimes(int32_t layer);
     void SortStates();
+    // A queued play dropped before it started: its clone stops and leaves the
+    // states at the next update.
+    void DropQueuedPlay(const QueuedPlay& play);
     // Drops state i: its queue entries go, its owner reference is released.
     void RemoveStateAt(size_t index);
     void LogNotFound(std::string_view name) const;

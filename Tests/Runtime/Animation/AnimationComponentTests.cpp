@@ -240,6 +240,40 @@ TEST_F(AnimationComponentTest, StoppingByNameStopsItsClonesAndDropsThemFromTheQu
     EXPECT_TRUE(animation->IsPlayingByName("Run"));
 }
 
+// A combo cancelled before its queued part starts, over and over: the clones
+// of the dropped plays leave the states, whichever stop dropped them.
+TEST_F(AnimationComponentTest, QueuedPlaysDroppedByAStopLeaveNoClonesBehind)
+{
+    const struct
+    {
+        const char* stop;
+        void (*run)(Animation& animation);
+    } stops[] = {
+        {"Stop", [](Animation& animation) { animation.Stop(); }},
+        {"StopByName", [](Animation& animation) { animation.StopByName("Kick"); }},
+    };
+    for (const auto& c : stops)
+    {
+        SCOPED_TRACE(c.stop);
+        Transform* root = MakeNode("Root", nullptr, true);
+        AnimationClip* punch = ClipBuilder("Punch", 0.5f).Constant("", kProbe, "m_Glow", 1.0f).Build();
+        AnimationClip* kick = ClipBuilder("Kick", 0.5f).Constant("", kProbe, "m_Glow", 2.0f).Build();
+        Animation* animation = AddAnimation(*root, {punch, kick});
+        animation->SetWrapMode(kWrapModeOnce);
+        for (int combo = 0; combo < 3; ++combo)
+        {
+            ASSERT_TRUE(animation->Play("Punch", Animation::kPlayLayer));
+            ASSERT_NE(animation->PlayQueuedByName("Kick", 0.0f, Animation::kQueueWait, Animation::kPlayLayer), nullptr);
+            Frame(0.1);
+            c.run(*animation);
+            EXPECT_EQ(animation->GetQueuedCount(), 0u);
+            Frame(0.6);
+            EXPECT_FALSE(animation->IsPlayingByName("Kick"));
+        }
+        EXPECT_EQ(animation->GetStates().size(), 2u);
+    }
+}
+
 TEST_F(AnimationComponentTest, UnknownNamesAndForeignStatesAreReported)
 {
     Transform* root = MakeNode("Root", nullptr, true);
