@@ -442,9 +442,11 @@ void Animation::RemoveClipByName(std::string_view name)
                   });
     if (m_Animations.size() == before)
         return;
+    // The clones of its queued plays go with it, as they do when the clip
+    // itself is removed.
     for (size_t i = m_States.size(); i-- > 0;)
     {
-        if (m_States[i]->GetName() == name)
+        if (m_States[i]->GetName() == name || m_States[i]->GetParentName() == name)
             RemoveStateAt(i);
     }
     m_DirtyBits |= kRebindDirty;

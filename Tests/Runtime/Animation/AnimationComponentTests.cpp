@@ -274,6 +274,38 @@ TEST_F(AnimationComponentTest, QueuedPlaysDroppedByAStopLeaveNoClonesBehind)
     }
 }
 
+// A clip removed while a play of it waits in the queue, by its name or as
+// the clip: the waiting play goes with it and never starts.
+TEST_F(AnimationComponentTest, RemovingAClipDropsItsQueuedPlays)
+{
+    const struct
+    {
+        const char* how;
+        bool byName;
+    } removals[] = {{"by name", true}, {"as the clip", false}};
+    for (const auto& c : removals)
+    {
+        SCOPED_TRACE(c.how);
+        Transform* root = MakeNode("Root", nullptr, true);
+        AnimationClip* punch = ClipBuilder("Punch", 0.5f).Constant("", kProbe, "m_Glow", 1.0f).Build();
+        AnimationClip* kick = ClipBuilder("Kick", 0.5f).Constant("", kProbe, "m_Glow", 2.0f).Build();
+        Animation* animation = AddAnimation(*root, {punch, kick});
+        animation->SetWrapMode(kWrapModeOnce);
+        ASSERT_TRUE(animation->Play("Punch", Animation::kPlayLayer));
+        ASSERT_NE(animation->PlayQueuedByName("Kick", 0.0f, Animation::kQueueWait, Animation::kPlayLayer), nullptr);
+        if (c.byName)
+            animation->RemoveClipByName("Kick");
+        else
+            animation->RemoveClip(*kick);
+        EXPECT_EQ(animation->GetQueuedCount(), 0u);
+        EXPECT_EQ(animation->GetStates().size(), 1u);
+        Frame(0.6);
+        Frame(0.1);
+        EXPECT_FALSE(animation->IsPlayingByName("Kick"));
+        EXPECT_FLOAT_EQ(ProbeOf(*root)->glow, 1.0f);
+    }
+}
+
 TEST_F(AnimationComponentTest, UnknownNamesAndForeignStatesAreReported)
 {
     Transform* root = MakeNode("Root", nullptr, true);
