@@ -341,8 +341,13 @@ void Animation::Rewind()
 
 void Animation::RewindByName(std::string_view name)
 {
-    if (AnimationState* state = GetState(name))
-        state->SetTime(0.0);
+    // The clones of its queued plays too, as stopping by name stops them.
+    BuildAnimationStates();
+    for (AnimationState* state : m_States)
+    {
+        if (state->GetName() == name || state->GetParentName() == name)
+            state->SetTime(0.0);
+    }
 }
 
 bool Animation::IsPlaying() const

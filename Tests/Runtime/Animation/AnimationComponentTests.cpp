@@ -306,6 +306,28 @@ TEST_F(AnimationComponentTest, RemovingAClipDropsItsQueuedPlays)
     }
 }
 
+// A clip that plays as a queued play is rewound by its name like the clip
+// itself.
+TEST_F(AnimationComponentTest, RewindingByNameRewindsItsQueuedPlays)
+{
+    Transform* root = MakeNode("Root", nullptr, true);
+    AnimationClip* knock = ClipBuilder("Knock", 0.2f).Constant("", kProbe, "m_Glow", 5.0f).Build();
+    AnimationClip* open = ClipBuilder("Open").Ramp("", kProbe, "m_Glow", 0.0f, 1.0f).Build();
+    Animation* animation = AddAnimation(*root, {knock, open});
+    animation->SetWrapMode(kWrapModeOnce);
+    ASSERT_TRUE(animation->Play("Knock", Animation::kPlayLayer));
+    AnimationState* clone = animation->PlayQueuedByName("Open", 0.0f, Animation::kQueueWait, Animation::kPlayLayer);
+    ASSERT_NE(clone, nullptr);
+    Frame(0.3);
+    Frame(0.5);
+    ASSERT_TRUE(clone->GetEnabled());
+    EXPECT_NEAR(clone->GetTime(), 0.5, 1e-6);
+    animation->RewindByName("Open");
+    EXPECT_EQ(clone->GetTime(), 0.0);
+    Frame(0.1);
+    EXPECT_NEAR(ProbeOf(*root)->glow, 0.1f, 1e-4f);
+}
+
 TEST_F(AnimationComponentTest, UnknownNamesAndForeignStatesAreReported)
 {
     Transform* root = MakeNode("Root", nullptr, true);
