@@ -3,6 +3,7 @@
 #include "PlatformDependent/FileSystem/FileUtilities.h"
 #include "PlatformDependent/PlatformErrors/PlatformErrors.h"
 #include "PlatformDependent/PlayerPrefs/PendingPrefChanges.h"
+#include "Runtime/Utilities/AsciiStrings.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
+#include <map>
 #include <vector>
 
 namespace
@@ -38,6 +39,28 @@ PrefsLocation g_Location;
 // was found writable since then.
 PendingPrefChanges g_Pending;
 bool g_StoreWritable = false;
+
+// The values of the game's file as last read, with what the file was then
+// and the first value of each name: a read of a file that has not changed
+// since is answered from here instead of reading and parsing the whole file
+// again, which made reading a table of many values take as many readings of
+// the file. Our own writes forget it.
+struct StoredValuesCache
+{
+    bool valid = false;
+    std::string path;
+    struct stat identity = {};
+    PrefValues values;
+    std::map<std::string, size_t, CaseInsensitiveLess> firstOfName;
+};
+StoredValuesCache g_Stored;
+
+void ForgetStoredValues()
+{
+    g_Stored.valid = false;
+    g_Stored.values = PrefValues();
+    g_Stored.firstOfName.clear();
+}
 
 bool HasLocation()
 {
@@ -360,6 +383,7 @@ bool PlayerPrefKey::Save()
     // The file holds its old contents or all of the new ones, whatever
     // happens to this process meanwhile.
     const std::string bytes = m_Values.Serialize();
+    ForgetStoredValues();
     if (!WriteFileAtomically(m_FilePath, bytes.data(), bytes.size()))
     {
         ReportWriteFailure(m_FilePath, errno);
@@ -383,9 +407,47 @@ bool StoreTakesChanges()
     return g_StoreWritable;
 }
 
+// The same file, unchanged: a replacement has another inode or change time,
+// a change in place another size or modification time.
+bool IsSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The stored value of a name, read from the game's file when it changed
+// since the last read; null for none.
+const PrefValue* FindStoredValue(std::string_view name)
+{
+    if (!HasLocation())
+        return nullptr;
+    const std::string path = GetPlayerPrefsFilePath();
+    // Looked at before the read: a file replaced meanwhile is read again
+    // next time, never taken for the one read.
+    struct stat before;
+    const bool regular = stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+    if (!(regular && g_Stored.valid && g_Stored.path == path && IsSameFile(before, g_Stored.identity)))
+    {
+        ForgetStoredValues();
+        PlayerPrefKey key(PlayerPrefKey::kReadAccess);
+        if (!key.IsOpen())
+            return nullptr;
+        g_Stored.values = std::move(key.GetValues());
+        const std::vector<PrefValue>& values = g_Stored.values.GetValues();
+        for (size_t i = 0; i < values.size(); ++i)
+            g_Stored.firstOfName.emplace(values[i].name, i);
+        g_Stored.path = path;
+        g_Stored.identity = before;
+        g_Stored.valid = regular;
+    }
+    const auto found = g_Stored.firstOfName.find(name);
+    return found != g_Stored.firstOfName.end() ? &g_Stored.values.GetValues()[found->second] : nullptr;
+}
+
 // The pending change of a name, else the stored value; null for neither.
-// storedKey holds what was read of the store.
-const PrefValue* FindCurrentValue(std::string_view name, std::optional<PlayerPrefKey>& storedKey)
+// A stored value stays valid until the next read or write.
+const PrefValue* FindCurrentValue(std::string_view name)
 {
     const PrefValue* pending = nullptr;
     switch (g_Pending.Find(name, pending))
@@ -397,8 +459,7 @@ const PrefValue* FindCurrentValue(std::string_view name, std::optional<PlayerPre
     case PendingPrefChanges::Outcome::kUnchanged:
         break;
     }
-    storedKey.emplace(PlayerPrefKey::kReadAccess);
-    return storedKey->IsOpen() ? storedKey->GetValues().Find(name) : nullptr;
+    return FindStoredValue(name);
 }
 
 // Removes the current game's file and nothing else; true when no file is
@@ -410,6 +471,7 @@ bool RemoveStoreFile()
         return true;
     const int lock = LockGame();
     const std::string path = GetPlayerPrefsFilePath();
+    ForgetStoredValues();
     const bool removed = unlink(path.c_str()) == 0 || errno == ENOENT;
     if (!removed)
         ReportWriteFailure(path, errno);
@@ -432,8 +494,7 @@ bool WritePrefDWORD(std::string_view name, uint32_t value)
 
 uint32_t ReadPrefDWORD(std::string_view name, uint32_t defaultValue)
 {
-    std::optional<PlayerPrefKey> storedKey;
-    const PrefValue* value = FindCurrentValue(CutAtZero(name), storedKey);
+    const PrefValue* value = FindCurrentValue(CutAtZero(name));
     if (value == nullptr || (value->type != kPrefValueDWORD && value->type != kPrefValueBinary) ||
         value->data.size() != 4)
         return defaultValue;
@@ -455,8 +516,7 @@ bool WritePrefString(std::string_view name, std::string_view value)
 
 std::string ReadPrefString(std::string_view name, std::string_view defaultValue)
 {
-    std::optional<PlayerPrefKey> storedKey;
-    const PrefValue* value = FindCurrentValue(CutAtZero(name), storedKey);
+    const PrefValue* value = FindCurrentValue(CutAtZero(name));
     if (value == nullptr || value->type != kPrefValueString || value->data.empty())
         return std::string(defaultValue);
     return std::string(CutAtZero(value->data));
@@ -464,8 +524,7 @@ std::string ReadPrefString(std::string_view name, std::string_view defaultValue)
 
 bool HasPrefValue(std::string_view name)
 {
-    std::optional<PlayerPrefKey> storedKey;
-    return FindCurrentValue(CutAtZero(name), storedKey) != nullptr;
+    return FindCurrentValue(CutAtZero(name)) != nullptr;
 }
 
 bool DeletePrefValue(std::string_view name)

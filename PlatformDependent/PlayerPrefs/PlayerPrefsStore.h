@@ -11,12 +11,12 @@
 // ~/.config/korva/PlayerPrefs). Changes wait in memory, where reads see
 // them, until WritePendingPlayerPrefs writes them all at once: the player
 // does so at the end of every frame and at quit, so a frame's many changes
-// cost one write. Values nobody changed are read from the file anew at every
-// read, so another process's writes show on the next read. A write takes an
-// exclusive lock on a lock file beside the game's file, reads, applies the
-// changes and replaces the file atomically (temporary file, then rename): a
-// process killed at any moment leaves the file as it was after one of its
-// writes. Main thread only.
+// cost one write. Values nobody changed are read from the file again whenever
+// it has changed since the last read, so another process's writes show on the
+// next read. A write takes an exclusive lock on a lock file beside the game's
+// file, reads, applies the changes and replaces the file atomically
+// (temporary file, then rename): a process killed at any moment leaves the
+// file as it was after one of its writes. Main thread only.
 
 // Names the game whose preferences are used. The player settings call this
 // once the company and product names are loaded; until then (and after

@@ -63,6 +63,17 @@ void Animation::AfterLoad(AfterLoadMode mode)
         PlayDefaultAnimation(kPlayAllLayers);
 }
 
+void Animation::SetEnabled(bool enabled)
+{
+    const bool resumes = enabled && !GetEnabled();
+    Super::SetEnabled(enabled);
+    if (!resumes)
+        return;
+    const double now = Now();
+    for (AnimationState* state : m_States)
+        state->ResumeAt(now);
+}
+
 void Animation::Activate(ActivationMode mode)
 {
     Super::Activate(mode);
@@ -241,8 +252,7 @@ void Animation::CrossFadeState(AnimationState& target, float fadeLength, int mod
         {
             if (mode == kPlayAllLayers || it->state->GetLayer() == target.GetLayer())
             {
-                it->state->Stop();
-                it->state->AddFlags(AnimationState::kDeleteWhenStopped | AnimationState::kMarkedForDeletion);
+                DropQueuedPlay(*it);
                 it = m_Queue.erase(it);
             }
             else
@@ -290,10 +300,18 @@ AnimationState* Animation::QueueState(AnimationState& state, float fadeLength, i
     return clone;
 }
 
+void Animation::DropQueuedPlay(const QueuedPlay& play)
+{
+    play.state->Stop();
+    play.state->AddFlags(AnimationState::kDeleteWhenStopped | AnimationState::kMarkedForDeletion);
+}
+
 void Animation::Stop()
 {
     for (AnimationState* state : m_States)
         state->Stop();
+    for (const QueuedPlay& play : m_Queue)
+        DropQueuedPlay(play);
     m_Queue.clear();
 }
 
@@ -305,7 +323,14 @@ void Animation::StopByName(std::string_view name)
         if (state->GetName() == name || state->GetParentName() == name)
             state->Stop();
     }
-    std::erase_if(m_Queue, [name](const QueuedPlay& entry) { return entry.state->GetParentName() == name; });
+    std::erase_if(m_Queue,
+                  [this, name](const QueuedPlay& entry)
+                  {
+                      if (entry.state->GetParentName() != name)
+                          return false;
+                      DropQueuedPlay(entry);
+                      return true;
+                  });
 }
 
 void Animation::Rewind()
@@ -316,8 +341,13 @@ void Animation::Rewind()
 
 void Animation::RewindByName(std::string_view name)
 {
-    if (AnimationState* state = GetState(name))
-        state->SetTime(0.0);
+    // The clones of its queued plays too, as stopping by name stops them.
+    BuildAnimationStates();
+    for (AnimationState* state : m_States)
+    {
+        if (state->GetName() == name || state->GetParentName() == name)
+            state->SetTime(0.0);
+    }
 }
 
 bool Animation::IsPlaying() const
@@ -417,9 +447,11 @@ void Animation::RemoveClipByName(std::string_view name)
                   });
     if (m_Animations.size() == before)
         return;
+    // The clones of its queued plays go with it, as they do when the clip
+    // itself is removed.
     for (size_t i = m_States.size(); i-- > 0;)
     {
-        if (m_States[i]->GetName() == name)
+        if (m_States[i]->GetName() == name || m_States[i]->GetParentName() == name)
             RemoveStateAt(i);
     }
     m_DirtyBits |= kRebindDirty;

@@ -41,6 +41,9 @@ public:
     ~Animation() override;
 
     void AfterLoad(AfterLoadMode mode) override;
+    // A component switched off stands still; switched on again, its states go
+    // on from where they stood instead of jumping by the time it was off.
+    void SetEnabled(bool enabled) override;
     void Activate(ActivationMode mode) override;
     void Deactivate(ActivationMode mode) override;
 
@@ -121,6 +124,9 @@ private:
 
     void SyncLayerTimes(int32_t layer);
     void SortStates();
+    // A queued play dropped before it started: its clone stops and leaves the
+    // states at the next update.
+    void DropQueuedPlay(const QueuedPlay& play);
     // Drops state i: its queue entries go, its owner reference is released.
     void RemoveStateAt(size_t index);
     void LogNotFound(std::string_view name) const;

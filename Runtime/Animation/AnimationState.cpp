@@ -283,10 +283,23 @@ void AnimationState::FireAcrossEnd(float end, bool oldForward, bool newForward, 
                                    AnimationEventReceiver& receiver)
 {
     FireEvents(end, oldForward, receiver);
+    // A script the events called set the time or stopped the state: the next
+    // pass starts where it says, not here.
+    if (m_EventCursor == kCursorSearch)
+        return;
     if (m_Clip == nullptr || m_Clip->GetEvents().empty())
         return;
     m_EventCursor = newForward ? 0 : static_cast<int32_t>(m_Clip->GetEvents().size()) - 1;
     FireEvents(time, newForward, receiver);
+}
+
+// Fires the events up to the end playback stopped at; the pass has none left
+// unless a script the events called set the time or stopped the state.
+void AnimationState::FireUpToStop(float end, bool forward, AnimationEventReceiver& receiver)
+{
+    FireEvents(end, forward, receiver);
+    if (m_EventCursor != kCursorSearch)
+        m_EventCursor = kCursorNoneLeft;
 }
 
 void AnimationState::AdvanceWrappedTime(float delta, AnimationEventReceiver& receiver)
@@ -294,6 +307,7 @@ void AnimationState::AdvanceWrappedTime(float delta, AnimationEventReceiver& rec
     const CurveTimeRange range = m_ClipRange;
     const bool events = (m_Flags & kClipHasEvents) != 0;
     const bool holds = m_WrapMode == kWrapModeOnce || m_WrapMode == kWrapModeClampForever;
+    const bool loops = m_WrapMode == kWrapModeLoop;
     float wrapped = m_WrappedTime + delta;
     // A clip with nothing in it has no ends to wrap at.
     if (!(range.end >= range.start))
@@ -301,49 +315,29 @@ void AnimationState::AdvanceWrappedTime(float delta, AnimationEventReceiver& rec
         m_WrappedTime = wrapped;
         return;
     }
-    if (wrapped > range.end)
-    {
-        if (m_WrapMode == kWrapModeLoop)
-        {
-            wrapped = WrapTime(static_cast<float>(m_Time), range, kWrapModeLoop);
-            if (events)
-                FireAcrossEnd(range.end, true, true, wrapped, receiver);
-        }
-        else
-        {
-            if (holds)
-                wrapped = range.end;
-            if (events)
-            {
-                FireEvents(range.end, true, receiver);
-                m_EventCursor = kCursorNoneLeft;
-            }
-        }
-    }
-    else if (wrapped < range.start)
-    {
-        if (m_WrapMode == kWrapModeLoop)
-        {
-            wrapped = WrapTime(static_cast<float>(m_Time), range, kWrapModeLoop);
-            if (events)
-                FireAcrossEnd(range.start, false, false, wrapped, receiver);
-        }
-        else
-        {
-            if (holds)
-                wrapped = range.start;
-            if (events)
-            {
-                FireEvents(range.start, false, receiver);
-                m_EventCursor = kCursorNoneLeft;
-            }
-        }
-    }
-    else if (events)
-    {
-        FireEvents(wrapped, m_EffectiveSpeed >= 0.0f, receiver);
-    }
+    const bool pastEnd = wrapped > range.end;
+    const bool beforeStart = !pastEnd && wrapped < range.start;
+    if ((pastEnd || beforeStart) && loops)
+        wrapped = WrapTime(static_cast<float>(m_Time), range, kWrapModeLoop);
+    else if (pastEnd && holds)
+        wrapped = range.end;
+    else if (beforeStart && holds)
+        wrapped = range.start;
+    // The time is the state's before any event fires: a script the events
+    // call may rewind or stop the state, and what it sets stands.
     m_WrappedTime = wrapped;
+    if (!events)
+        return;
+    if (pastEnd && loops)
+        FireAcrossEnd(range.end, true, true, wrapped, receiver);
+    else if (pastEnd)
+        FireUpToStop(range.end, true, receiver);
+    else if (beforeStart && loops)
+        FireAcrossEnd(range.start, false, false, wrapped, receiver);
+    else if (beforeStart)
+        FireUpToStop(range.start, false, receiver);
+    else
+        FireEvents(wrapped, m_EffectiveSpeed >= 0.0f, receiver);
 }
 
 void AnimationState::FireEvents(float time, bool forward, AnimationEventReceiver& receiver)

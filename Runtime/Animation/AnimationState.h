@@ -99,6 +99,9 @@ public:
 
     void SetEnabled(bool enabled);
     bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }
+    // Playback goes on from now as if no time had passed since the last
+    // update: the state stood still meanwhile.
+    void ResumeAt(double now) { m_LastUpdate = now; }
     // Sets the time and the wrapped time; events are searched again.
     void SetTime(double time);
     double GetTime() const { return m_Time; }
@@ -193,6 +196,9 @@ private:
     // Fires the rest of the pass up to the end playback left it by, then the
     // next pass from its first event in its own direction up to time.
     void FireAcrossEnd(float end, bool oldForward, bool newForward, float time, AnimationEventReceiver& receiver);
+    // Fires the rest of the pass up to the end a clip that does not loop
+    // stopped at; none are left in the pass after it.
+    void FireUpToStop(float end, bool forward, AnimationEventReceiver& receiver);
     void AdvanceWrappedTime(float delta, AnimationEventReceiver& receiver);
     void AdvancePingPong(double oldTime, AnimationEventReceiver& receiver);
 

@@ -14,8 +14,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/DestructionWatch.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Utilities/InlineVector.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace MonoAPI;
@@ -262,14 +264,23 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* arg
         return false;
     bool any = false;
     // The list is read again after every call: a script may change it, or
-    // destroy the game object.
+    // destroy the game object. A script that removes a component before
+    // itself moves the later ones down, so after a call the walk starts over
+    // and passes the scripts it has been to already.
     const DestructionWatch watch(gameObject);
+    InlineVector<InstanceID, 16> visited;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         if (gameObject.GetComponentClassIDAtIndex(i) != MonoBehaviour::kClassID)
             continue;
         auto* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentAtIndex(i));
-        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+        if (behaviour == nullptr)
+            continue;
+        const InstanceID id = behaviour->GetInstanceID();
+        if (std::find(visited.begin(), visited.end(), id) != visited.end())
+            continue;
+        visited.push_back(id);
+        if (behaviour->GetInstance() == nullptr)
             continue;
         if (MonoMethod* method = behaviour->FindMethod(name))
         {
@@ -277,6 +288,7 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* arg
             any = true;
             if (watch.IsDestroyed())
                 return true;
+            i = -1;
         }
     }
     return any;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -385,6 +386,46 @@ TEST_F(PlayerPrefsTest, TwoProcessesSeeEachOthersWrites)
         });
     EXPECT_TRUE(childSawAndWrote);
     EXPECT_EQ(PlayerPrefs::GetString("fromChild", ""), "hello");
+}
+
+// A game reads its values over and over; whatever changed the file between
+// two reads shows on the second: another process's write, another file
+// copied over it in place, its removal.
+TEST_F(PlayerPrefsTest, EachReadSeesTheFileAsItIsThen)
+{
+    const struct
+    {
+        const char* what;
+        void (*change)(const std::string& path);
+        int score;
+    } cases[] = {
+        {"another process writes",
+         [](const std::string&)
+         { ASSERT_TRUE(RunInChildProcess([] { return PlayerPrefs::SetInt("score", 2) && WritePendingPlayerPrefs(); })); },
+         2},
+        {"another file is copied over it in place",
+         [](const std::string& path)
+         {
+             PrefValues values;
+             values.Set("score", kPrefValueDWORD, std::string("\x03\0\0\0", 4));
+             values.Set("bonus", kPrefValueDWORD, std::string("\x01\0\0\0", 4));
+             const std::string bytes = values.Serialize();
+             std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+         },
+         3},
+        {"it is removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PlayerPrefs::DeleteAll();
+        ASSERT_TRUE(PlayerPrefs::SetInt("score", 1));
+        ASSERT_TRUE(WritePendingPlayerPrefs());
+        ASSERT_EQ(PlayerPrefs::GetInt("score", -1), 1);
+        c.change(GetPlayerPrefsFilePath());
+        EXPECT_EQ(PlayerPrefs::GetInt("score", -1), c.score);
+        EXPECT_EQ(PlayerPrefs::HasKey("score"), c.score != -1);
+    }
 }
 
 TEST_F(PlayerPrefsTest, ConcurrentWritersLoseNoValues)

@@ -240,6 +240,94 @@ TEST_F(AnimationComponentTest, StoppingByNameStopsItsClonesAndDropsThemFromTheQu
     EXPECT_TRUE(animation->IsPlayingByName("Run"));
 }
 
+// A combo cancelled before its queued part starts, over and over: the clones
+// of the dropped plays leave the states, whichever stop dropped them.
+TEST_F(AnimationComponentTest, QueuedPlaysDroppedByAStopLeaveNoClonesBehind)
+{
+    const struct
+    {
+        const char* stop;
+        void (*run)(Animation& animation);
+    } stops[] = {
+        {"Stop", [](Animation& animation) { animation.Stop(); }},
+        {"StopByName", [](Animation& animation) { animation.StopByName("Kick"); }},
+    };
+    for (const auto& c : stops)
+    {
+        SCOPED_TRACE(c.stop);
+        Transform* root = MakeNode("Root", nullptr, true);
+        AnimationClip* punch = ClipBuilder("Punch", 0.5f).Constant("", kProbe, "m_Glow", 1.0f).Build();
+        AnimationClip* kick = ClipBuilder("Kick", 0.5f).Constant("", kProbe, "m_Glow", 2.0f).Build();
+        Animation* animation = AddAnimation(*root, {punch, kick});
+        animation->SetWrapMode(kWrapModeOnce);
+        for (int combo = 0; combo < 3; ++combo)
+        {
+            ASSERT_TRUE(animation->Play("Punch", Animation::kPlayLayer));
+            ASSERT_NE(animation->PlayQueuedByName("Kick", 0.0f, Animation::kQueueWait, Animation::kPlayLayer), nullptr);
+            Frame(0.1);
+            c.run(*animation);
+            EXPECT_EQ(animation->GetQueuedCount(), 0u);
+            Frame(0.6);
+            EXPECT_FALSE(animation->IsPlayingByName("Kick"));
+        }
+        EXPECT_EQ(animation->GetStates().size(), 2u);
+    }
+}
+
+// A clip removed while a play of it waits in the queue, by its name or as
+// the clip: the waiting play goes with it and never starts.
+TEST_F(AnimationComponentTest, RemovingAClipDropsItsQueuedPlays)
+{
+    const struct
+    {
+        const char* how;
+        bool byName;
+    } removals[] = {{"by name", true}, {"as the clip", false}};
+    for (const auto& c : removals)
+    {
+        SCOPED_TRACE(c.how);
+        Transform* root = MakeNode("Root", nullptr, true);
+        AnimationClip* punch = ClipBuilder("Punch", 0.5f).Constant("", kProbe, "m_Glow", 1.0f).Build();
+        AnimationClip* kick = ClipBuilder("Kick", 0.5f).Constant("", kProbe, "m_Glow", 2.0f).Build();
+        Animation* animation = AddAnimation(*root, {punch, kick});
+        animation->SetWrapMode(kWrapModeOnce);
+        ASSERT_TRUE(animation->Play("Punch", Animation::kPlayLayer));
+        ASSERT_NE(animation->PlayQueuedByName("Kick", 0.0f, Animation::kQueueWait, Animation::kPlayLayer), nullptr);
+        if (c.byName)
+            animation->RemoveClipByName("Kick");
+        else
+            animation->RemoveClip(*kick);
+        EXPECT_EQ(animation->GetQueuedCount(), 0u);
+        EXPECT_EQ(animation->GetStates().size(), 1u);
+        Frame(0.6);
+        Frame(0.1);
+        EXPECT_FALSE(animation->IsPlayingByName("Kick"));
+        EXPECT_FLOAT_EQ(ProbeOf(*root)->glow, 1.0f);
+    }
+}
+
+// A clip that plays as a queued play is rewound by its name like the clip
+// itself.
+TEST_F(AnimationComponentTest, RewindingByNameRewindsItsQueuedPlays)
+{
+    Transform* root = MakeNode("Root", nullptr, true);
+    AnimationClip* knock = ClipBuilder("Knock", 0.2f).Constant("", kProbe, "m_Glow", 5.0f).Build();
+    AnimationClip* open = ClipBuilder("Open").Ramp("", kProbe, "m_Glow", 0.0f, 1.0f).Build();
+    Animation* animation = AddAnimation(*root, {knock, open});
+    animation->SetWrapMode(kWrapModeOnce);
+    ASSERT_TRUE(animation->Play("Knock", Animation::kPlayLayer));
+    AnimationState* clone = animation->PlayQueuedByName("Open", 0.0f, Animation::kQueueWait, Animation::kPlayLayer);
+    ASSERT_NE(clone, nullptr);
+    Frame(0.3);
+    Frame(0.5);
+    ASSERT_TRUE(clone->GetEnabled());
+    EXPECT_NEAR(clone->GetTime(), 0.5, 1e-6);
+    animation->RewindByName("Open");
+    EXPECT_EQ(clone->GetTime(), 0.0);
+    Frame(0.1);
+    EXPECT_NEAR(ProbeOf(*root)->glow, 0.1f, 1e-4f);
+}
+
 TEST_F(AnimationComponentTest, UnknownNamesAndForeignStatesAreReported)
 {
     Transform* root = MakeNode("Root", nullptr, true);
@@ -268,6 +356,21 @@ TEST_F(AnimationComponentTest, AStateThatFadedOutIsSampledOnceMoreWhereItStopped
     Frame(0.75);
     EXPECT_FALSE(animation->IsPlaying());
     EXPECT_NEAR(ProbeOf(*root)->glow, 1.0f, 1e-4f);
+}
+
+TEST_F(AnimationComponentTest, ADisabledComponentStandsStillAndGoesOnFromThere)
+{
+    Transform* root = MakeNode("Root", nullptr, true);
+    Animation* animation = AddAnimation(*root, {ClipBuilder("Rise", 2.0f).Ramp("", kProbe, "m_Glow", 0.0f, 2.0f).Build()});
+    animation->Play("Rise", Animation::kPlayLayer);
+    Frame(0.25);
+    animation->SetEnabled(false);
+    Frame(0.5);
+    EXPECT_NEAR(ProbeOf(*root)->glow, 0.25f, 1e-4f) << "switched off: stands still";
+    animation->SetEnabled(true);
+    Frame(0.25);
+    EXPECT_NEAR(ProbeOf(*root)->glow, 0.5f, 1e-4f) << "switched on: goes on without the time it was off";
+    EXPECT_NEAR(animation->GetState("Rise")->GetTime(), 0.5, 1e-6);
 }
 
 TEST_F(AnimationComponentTest, AnimatePhysicsStepsOncePerFixedStepOnly)

@@ -155,6 +155,76 @@ TEST_F(AnimationStateTest, SetTimeSkipsTheEventsBeforeTheNewTime)
     EXPECT_NEAR(state->GetTime(), 0.9, 1e-6);
 }
 
+// A script's event handler that sets the time of the state firing it, or
+// stops it, as an event half way through a clip may.
+struct ActingEventLog final : AnimationEventReceiver
+{
+    void FireAnimationEvent(AnimationEvent& event, AnimationState& state) override
+    {
+        times.push_back(event.time);
+        if (event.time != actAt || acted)
+            return;
+        acted = true;
+        if (stop)
+            state.Stop();
+        else
+            state.SetTime(newTime);
+    }
+    float actAt = 0.0f;
+    bool stop = false;
+    double newTime = 0.0;
+    bool acted = false;
+    std::vector<float> times;
+};
+
+TEST_F(AnimationStateTest, AnEventThatSetsTheTimeOrStopsHasTheLastWord)
+{
+    const struct
+    {
+        const char* name;
+        int32_t wrapMode;
+        std::initializer_list<float> eventTimes;
+        float actAt;
+        bool stop;
+        double newTime;
+        std::vector<double> steps;
+        std::vector<float> fired;
+        float wrapped;
+        bool enabled;
+    } cases[] = {
+        {"rewound half way through a loop", kWrapModeLoop, {0.5f}, 0.5f, false, 0.0, {0.3, 0.3, 0.1}, {0.5f}, 0.1f, true},
+        {"stopped half way through a loop", kWrapModeLoop, {0.5f}, 0.5f, true, 0.0, {0.3, 0.3}, {0.5f}, 0.0f, false},
+        // The frame crosses the end: the next pass starts where the handler
+        // put the time, not after the end.
+        {"set back at the last event of a loop", kWrapModeLoop, {0.9f}, 0.9f, false, 0.5, {0.5, 0.6, 0.3}, {0.9f},
+         0.8f, true},
+        // Rewound at its end, a one-shot plays again with its events.
+        {"replayed from the end of a one-shot", kWrapModeOnce, {0.5f, 1.0f}, 1.0f, false, 0.0, {0.5, 0.6, 0.2, 0.4},
+         {0.5f, 1.0f, 0.5f}, 0.6f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ObjectPtr<AnimationClip> clip = MakeClip(c.eventTimes);
+        OwnedState state;
+        Play(*state, *clip, c.wrapMode);
+        ActingEventLog log;
+        log.actAt = c.actAt;
+        log.stop = c.stop;
+        log.newTime = c.newTime;
+        for (double step : c.steps)
+        {
+            clock.Advance(step);
+            state->UpdateTime(clock.GetCurTime(), log);
+        }
+        EXPECT_EQ(log.times, c.fired);
+        // What is drawn follows the time the handler set.
+        EXPECT_NEAR(state->GetWrappedTime(), c.wrapped, 1e-5f);
+        EXPECT_NEAR(state->GetTime(), c.wrapped, 1e-5);
+        EXPECT_EQ(state->GetEnabled(), c.enabled);
+    }
+}
+
 TEST_F(AnimationStateTest, StopAtEndFadesOutBeforeTheStopTimeAndHoldsTheEnd)
 {
     ObjectPtr<AnimationClip> clip = MakeClip({0.85f});

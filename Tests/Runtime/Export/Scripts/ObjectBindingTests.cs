@@ -127,6 +127,40 @@ namespace KorvaEngine.Tests
             Assert.IsNull(first.parent, "a detached child is a root");
         }
 
+        static MessageHearer Hearer(GameObject target, string label)
+        {
+            MessageHearer hearer = (MessageHearer)target.AddComponent("MessageHearer");
+            hearer.label = label;
+            return hearer;
+        }
+
+        // A script that destroys a component before it, or itself, while a
+        // message goes round: every script after it still hears the message,
+        // and no script hears it twice.
+        [Test]
+        void AMessageReachesEveryScriptWhateverOneOfThemRemoves()
+        {
+            Scene.RegisterScript("MessageHearer");
+            Scene.RegisterScript("MessageRemover");
+            string[] victims = { "the light", "the first hearer", "itself", "a later hearer" };
+            string[] heard = { "abc", "abc", "abc", "ac" };
+            for (int i = 0; i < victims.Length; ++i)
+            {
+                GameObject target = new GameObject("Listener");
+                Light light = (Light)target.AddComponent("Light");
+                MessageHearer first = Hearer(target, "a");
+                MessageRemover remover = (MessageRemover)target.AddComponent("MessageRemover");
+                MessageHearer second = Hearer(target, "b");
+                Hearer(target, "c");
+                Object[] victim = { light, first, remover, second };
+                remover.victim = victim[i];
+                MessageHearer.heard = "";
+                target.SendMessage("OnPing");
+                Assert.AreEqual(heard[i], MessageHearer.heard, "removing " + victims[i]);
+                Object.DestroyImmediate(target);
+            }
+        }
+
         [Test]
         void LookAtTurnsTowardsThePointAndLeavesDegenerateCasesAlone()
         {
@@ -143,5 +177,28 @@ namespace KorvaEngine.Tests
             Vector3 up = looker.rotation * Vector3.forward;
             Assert.IsTrue(Math.Abs(up.y - 1) < 1e-5f, "parallel to up still turns towards the point, got " + up);
         }
+    }
+}
+
+// Game scripts (of no namespace) that hear a message, and one that destroys
+// a component when it hears it.
+public sealed class MessageHearer : KorvaEngine.MonoBehaviour
+{
+    public static string heard = "";
+    public string label = "";
+
+    void OnPing()
+    {
+        heard += label;
+    }
+}
+
+public sealed class MessageRemover : KorvaEngine.MonoBehaviour
+{
+    public KorvaEngine.Object victim;
+
+    void OnPing()
+    {
+        KorvaEngine.Object.DestroyImmediate(victim);
     }
 }
