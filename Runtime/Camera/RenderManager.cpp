@@ -40,7 +40,10 @@ std::optional<Rectf> RenderManager::GetCurrentCameraPixelRect() const
     const Camera* camera = GetCurrentCamera();
     if (camera == nullptr || GetRenderDepth() == 0)
         return std::nullopt;
-    return camera->GetScreenViewportRect();
+    // Whole pixels, rounded as the camera's viewport is: a texture of the
+    // camera's size then takes its picture pixel for pixel, also when its
+    // rectangle ends half way through a pixel.
+    return RoundRectToInt(camera->GetScreenViewportRect());
 }
 
 RectInt RenderManager::GetScreenViewport() const
