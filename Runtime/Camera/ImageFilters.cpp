@@ -197,6 +197,14 @@ void ImageFilters::Render(RenderTexture* cameraTarget, const RectInt& cameraRect
         if (std::find(m_Filters.begin(), m_Filters.end(), filters[i]) == m_Filters.end())
             continue;
         RenderTexture* destination = GetTarget(i + 1, cameraTarget);
+        if (destination != nullptr && i + 1 == filters.size())
+        {
+            // The last filter draws into the camera's texture: the picture
+            // keeps to the camera's rectangle of it, as in the window.
+            const ScopedTextureViewport viewport(*destination, cameraRect);
+            filters[i]->RenderImage(GetTarget(i, cameraTarget), destination);
+            continue;
+        }
         if (destination != nullptr)
         {
             filters[i]->RenderImage(GetTarget(i, cameraTarget), destination);
