@@ -193,6 +193,10 @@ void RenderManager::RenderCameraList(std::vector<InstanceID>& list)
         m_CurrentCamera = camera != nullptr ? id : 0;
         if (camera == nullptr || !IsEnabledAndActive(*camera))
             continue;
+        // A texture may have been made again at another size since the
+        // camera took its shape from it.
+        if (camera->GetTargetTexture() != 0)
+            camera->UpdateAspectFromWindow();
         camera->Cull(false);
         // "OnPreCull" may have disabled or destroyed it.
         camera = ResolveCamera(id);

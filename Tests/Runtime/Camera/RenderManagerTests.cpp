@@ -242,6 +242,26 @@ TEST_F(RenderManagerTest, TheCurrentCameraSizeIsItsViewportInWholePixels)
     EXPECT_FALSE(manager.GetCurrentCameraPixelRect().has_value());
 }
 
+// A texture made again at another size between frames: the camera drawing
+// into it takes the new shape before it draws the next one.
+TEST_F(RenderManagerTest, ACameraFollowsTheSizeOfItsTextureFromFrameToFrame)
+{
+    fixture.Add("feed");
+    Camera& camera = fixture.CameraOf("feed");
+    RenderTexture& texture = fixture.MakeRenderTexture(64, 64);
+    camera.SetTargetTexture(texture.GetInstanceID());
+    float aspectInPreRender = 0.0f;
+    fixture.Get("feed").probe->actions["PreRender"] = [&] { aspectInPreRender = camera.GetAspect(); };
+    RenderFrame();
+    EXPECT_EQ(aspectInPreRender, 1.0f);
+
+    texture.Release();
+    texture.SetWidth(256);
+    texture.SetHeight(64);
+    RenderFrame();
+    EXPECT_EQ(aspectInPreRender, 4.0f);
+}
+
 class RecordingHook : public RenderQueueHook
 {
 public:
