@@ -8,6 +8,8 @@ public class FilteredFeed : MonoBehaviour
     Camera view;
     Camera backdrop;
     RenderTexture feed;
+    RenderTexture square;
+    RenderTexture rectangle;
     Texture2D read;
 
     void Start()
@@ -22,10 +24,9 @@ public class FilteredFeed : MonoBehaviour
         backdrop.backgroundColor = new Color(0, 0, 1, 1);
         backdrop.cullingMask = 0;
         backdrop.enabled = false;
-        feed = new RenderTexture(kSize, kSize, 16);
-        feed.isPowerOfTwo = true;
-        view.targetTexture = feed;
-        backdrop.targetTexture = feed;
+        square = new RenderTexture(kSize, kSize, 16);
+        square.isPowerOfTwo = true;
+        rectangle = new RenderTexture(kSize, kSize, 16);
         read = new Texture2D(kSize, kSize, TextureFormat.RGB24, false);
         StartCoroutine(Play());
     }
@@ -68,34 +69,45 @@ public class FilteredFeed : MonoBehaviour
                notBlue + " pixels outside it not blue";
     }
 
+    // Renders the backdrop, then the camera into the texture: by hand, then
+    // by the camera loop; reads the texture after each.
+    IEnumerator Round(string name, int part)
+    {
+        yield return null;
+        backdrop.Render();
+        view.Render();
+        string fault = Judge(Feed(), part);
+        Check.That(name + "-by-render", fault == "", fault);
+
+        view.enabled = true;
+        backdrop.enabled = true;
+        backdrop.depth = 0;
+        view.depth = 1;
+        yield return null;
+        yield return new WaitForEndOfFrame();
+        fault = Judge(Feed(), part);
+        Check.That(name + "-by-loop", fault == "", fault);
+        view.enabled = false;
+        backdrop.enabled = false;
+    }
+
     IEnumerator Play()
     {
-        Rect[] rects = { new Rect(0, 0, 1, 1), new Rect(0, 0, 0.5f, 0.5f) };
-        string[] names = { "whole", "quarter" };
+        RenderTexture[] textures = { square, rectangle };
+        string[] kinds = { "", "-rectangle" };
         for (int chain = 1; chain <= 2; ++chain)
         {
             if (chain == 2)
                 view.gameObject.AddComponent(typeof(Brighter));
-            for (int r = 0; r < rects.Length; ++r)
+            for (int t = 0; t < textures.Length; ++t)
             {
-                yield return null;
-                view.rect = rects[r];
-                backdrop.Render();
-                view.Render();
-                string fault = Judge(Feed(), r == 0 ? kSize : kSize / 2);
-                Check.That(names[r] + "-" + chain + "-by-render", fault == "", fault);
-
-                // The same, by the engine's own camera loop.
-                view.enabled = true;
-                backdrop.enabled = true;
-                backdrop.depth = 0;
-                view.depth = 1;
-                yield return null;
-                yield return new WaitForEndOfFrame();
-                fault = Judge(Feed(), r == 0 ? kSize : kSize / 2);
-                Check.That(names[r] + "-" + chain + "-by-loop", fault == "", fault);
-                view.enabled = false;
-                backdrop.enabled = false;
+                feed = textures[t];
+                view.targetTexture = feed;
+                backdrop.targetTexture = feed;
+                view.rect = new Rect(0, 0, 1, 1);
+                yield return StartCoroutine(Round("whole-" + chain + kinds[t], kSize));
+                view.rect = new Rect(0, 0, 0.5f, 0.5f);
+                yield return StartCoroutine(Round("quarter-" + chain + kinds[t], kSize / 2));
             }
         }
         Application.Quit();
