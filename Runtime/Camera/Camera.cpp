@@ -255,6 +255,8 @@ void Camera::SetTargetTexture(InstanceID renderTexture)
             host->AddCamera(*this);
         }
     }
+    // The picture takes the shape of its new target, texture or window.
+    UpdateAspectFromWindow();
 }
 
 void Camera::SetFieldOfView(float degrees)

@@ -235,11 +235,15 @@ void Camera::Render(int flags, InstanceID replacementShader, const std::string& 
 void Camera::SetupRender(int flags)
 {
     auto* target = ObjectCast<RenderTexture>(m_TargetTexture.Dereference());
+    const RectInt viewport = ToRectInt(GetRenderRect());
     if ((flags & kRenderFlagImageFilters) != 0)
-        m_ImageFilters.Prepare(target);
+    {
+        const bool fillsTarget = target != nullptr && viewport.x == 0 && viewport.y == 0 &&
+                                 viewport.width == target->GetDataWidth() && viewport.height == target->GetDataHeight();
+        m_ImageFilters.Prepare(target, fillsTarget);
+    }
     RenderTexture* first = m_ImageFilters.GetTarget(0, target);
     m_CurrentTarget = first != nullptr ? first->GetInstanceID() : 0;
-    const RectInt viewport = ToRectInt(GetRenderRect());
     if (RenderManager* manager = GetRenderManager())
         manager->SetCurrentViewport(viewport);
     if (!IsGfxDevice())

@@ -128,11 +128,14 @@ void ImageFilters::RemoveFilter(ImageFilter& filter)
         m_Filters.erase(found);
 }
 
-void ImageFilters::Prepare(RenderTexture* cameraTarget)
+void ImageFilters::Prepare(RenderTexture* cameraTarget, bool cameraFillsTarget)
 {
     if (!CanRunFilters())
         return;
     ReleaseTemporaries();
+    // A camera drawing into part of the texture leaves the rest of it as it
+    // was: the texture cannot hold a whole step of the chain.
+    m_TargetIsTemporary = IsRectangleTexture(cameraTarget) && cameraFillsTarget;
     ImageFilter& finalCopy = GetFinalCopyFilter();
     if (GetImageFilterCopyFlag() && cameraTarget == nullptr)
     {
@@ -146,7 +149,7 @@ void ImageFilters::Prepare(RenderTexture* cameraTarget)
     if (m_Filters.empty())
         return;
 
-    const bool oneTemporary = m_Filters.size() == 1 || IsRectangleTexture(cameraTarget);
+    const bool oneTemporary = m_Filters.size() == 1 || m_TargetIsTemporary;
     if (oneTemporary)
     {
         m_Temporaries[0] = TakeTemporary(kDepth);
@@ -176,7 +179,7 @@ RenderTexture* ImageFilters::GetTarget(size_t index, RenderTexture* cameraTarget
     if (index >= count)
         return cameraTarget;
     const size_t temporary = 1 - (count + index) % 2;
-    if (temporary == 1 && IsRectangleTexture(cameraTarget))
+    if (temporary == 1 && m_TargetIsTemporary)
         return cameraTarget;
     return GetTemporary(temporary);
 }
@@ -197,6 +200,14 @@ void ImageFilters::Render(RenderTexture* cameraTarget, const RectInt& cameraRect
         if (std::find(m_Filters.begin(), m_Filters.end(), filters[i]) == m_Filters.end())
             continue;
         RenderTexture* destination = GetTarget(i + 1, cameraTarget);
+        if (destination != nullptr && i + 1 == filters.size())
+        {
+            // The last filter draws into the camera's texture: the picture
+            // keeps to the camera's rectangle of it, as in the window.
+            const ScopedTextureViewport viewport(*destination, cameraRect);
+            filters[i]->RenderImage(GetTarget(i, cameraTarget), destination);
+            continue;
+        }
         if (destination != nullptr)
         {
             filters[i]->RenderImage(GetTarget(i, cameraTarget), destination);
@@ -218,4 +229,5 @@ void ImageFilters::ReleaseTemporaries()
         m_Temporaries[i] = 0;
     }
     m_PreparedChain.clear();
+    m_TargetIsTemporary = false;
 }

@@ -43,16 +43,17 @@ public:
 
     // Before a camera renders into cameraTarget (null: the window): adds or
     // drops the final copy the copy flag asks for and takes the temporaries
-    // the chain needs. Nothing when the device cannot render into rectangle
+    // the chain needs. A rectangle texture the camera fills whole serves as
+    // one of them. Nothing when the device cannot render into rectangle
     // textures; then the chain does not run.
-    void Prepare(RenderTexture* cameraTarget);
+    void Prepare(RenderTexture* cameraTarget, bool cameraFillsTarget = true);
     // Where step index of the chain draws: 0 is the scene, filter i reads
     // target i and writes target i + 1, the last target is the camera's.
     // The camera's target whenever the chain is not prepared.
     RenderTexture* GetTarget(size_t index, RenderTexture* cameraTarget) const;
-    // Runs every filter once, the last into cameraTarget. A chain that ends
-    // in the window draws into cameraRect of it (the camera's pixel
-    // rectangle, window origin at the lower left), not over the whole window.
+    // Runs every filter once, the last into cameraTarget. The last draws
+    // into cameraRect of the window or the texture (the camera's pixel
+    // rectangle, origin at the lower left), not over the whole of it.
     void Render(RenderTexture* cameraTarget, const RectInt& cameraRect);
     // After every camera render.
     void ReleaseTemporaries();
@@ -66,6 +67,8 @@ private:
     // The chain as prepared, which the temporaries were taken for; empty
     // while it is not prepared.
     std::vector<ImageFilter*> m_PreparedChain;
+    // The camera's rectangle texture stands in for the second temporary.
+    bool m_TargetIsTemporary = false;
 };
 
 // The built-in filter that closes a chain with a plain copy, so a picture

@@ -40,7 +40,10 @@ std::optional<Rectf> RenderManager::GetCurrentCameraPixelRect() const
     const Camera* camera = GetCurrentCamera();
     if (camera == nullptr || GetRenderDepth() == 0)
         return std::nullopt;
-    return camera->GetScreenViewportRect();
+    // Whole pixels, rounded as the camera's viewport is: a texture of the
+    // camera's size then takes its picture pixel for pixel, also when its
+    // rectangle ends half way through a pixel.
+    return RoundRectToInt(camera->GetScreenViewportRect());
 }
 
 RectInt RenderManager::GetScreenViewport() const
@@ -190,6 +193,10 @@ void RenderManager::RenderCameraList(std::vector<InstanceID>& list)
         m_CurrentCamera = camera != nullptr ? id : 0;
         if (camera == nullptr || !IsEnabledAndActive(*camera))
             continue;
+        // A texture may have been made again at another size since the
+        // camera took its shape from it.
+        if (camera->GetTargetTexture() != 0)
+            camera->UpdateAspectFromWindow();
         camera->Cull(false);
         // "OnPreCull" may have disabled or destroyed it.
         camera = ResolveCamera(id);

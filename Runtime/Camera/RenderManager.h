@@ -52,7 +52,8 @@ public:
     bool HasSkyboxMaterial() const override;
 
     // RenderTextureHost.
-    // The pixel rectangle of the current camera while cameras render.
+    // The pixel rectangle of the current camera while cameras render, in
+    // whole pixels as its viewport.
     std::optional<Rectf> GetCurrentCameraPixelRect() const override;
     // The window rectangle in the device's window origin.
     RectInt GetScreenViewport() const override;

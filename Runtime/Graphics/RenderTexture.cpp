@@ -23,6 +23,7 @@ RenderTexture* s_ActiveTexture = nullptr;
 bool s_RenderTexturesEnabled = true;
 RenderTextureHost* s_Host = nullptr;
 std::optional<RectInt> s_ScreenViewport;
+std::optional<ScopedTextureViewport::Viewport> s_TextureViewport;
 
 IntrusiveList<RenderTexture>& LiveTextures()
 {
@@ -283,7 +284,10 @@ void RenderTexture::SetActive(RenderTexture* texture, int cubeFace)
 
     if (texture != nullptr)
     {
-        device.SetViewport(0, 0, texture->m_Width, texture->m_Height);
+        const RectInt viewport = s_TextureViewport.has_value() && s_TextureViewport->texture == texture->GetInstanceID()
+                                     ? s_TextureViewport->rect
+                                     : RectInt{0, 0, texture->m_Width, texture->m_Height};
+        device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
         device.SetInvertProjectionMatrix(!device.UsesOpenGLTextureCoords());
     }
     else
@@ -310,6 +314,17 @@ ScopedScreenViewport::ScopedScreenViewport(const RectInt& rect)
 ScopedScreenViewport::~ScopedScreenViewport()
 {
     s_ScreenViewport = m_Outer;
+}
+
+ScopedTextureViewport::ScopedTextureViewport(const RenderTexture& texture, const RectInt& rect)
+    : m_Outer(s_TextureViewport)
+{
+    s_TextureViewport = Viewport{texture.GetInstanceID(), rect};
+}
+
+ScopedTextureViewport::~ScopedTextureViewport()
+{
+    s_TextureViewport = m_Outer;
 }
 
 int RenderTexture::GetActiveCubeFace()

@@ -123,3 +123,25 @@ public:
 private:
     std::optional<RectInt> m_Outer;
 };
+
+// The same for a render texture: while one lives, that texture made the
+// target gets the given rectangle as its viewport instead of the whole
+// texture, so a camera drawing into part of a texture keeps its image
+// filters' picture there. Scopes nest; main thread only.
+class ScopedTextureViewport
+{
+public:
+    ScopedTextureViewport(const RenderTexture& texture, const RectInt& rect);
+    ~ScopedTextureViewport();
+    ScopedTextureViewport(const ScopedTextureViewport&) = delete;
+    ScopedTextureViewport& operator=(const ScopedTextureViewport&) = delete;
+
+    struct Viewport
+    {
+        InstanceID texture;
+        RectInt rect;
+    };
+
+private:
+    std::optional<Viewport> m_Outer;
+};

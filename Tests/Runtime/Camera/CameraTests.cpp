@@ -2,9 +2,11 @@
 
 #include "Runtime/Camera/CameraConversions.h"
 #include "Runtime/Camera/RenderLayers/Skybox.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Camera/CameraFixture.h"
 #include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/ObjectPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,24 @@ TEST_F(CameraTest, ASetAspectIgnoresTheWindowUntilReset)
     fixture.host.window = {0.0f, 0.0f, 100.0f, 100.0f};
     camera.UpdateAspectFromWindow();
     EXPECT_EQ(camera.GetAspect(), 1.0f);
+}
+
+// A camera takes the shape of what it draws into: a texture it is given, the
+// window again when it goes; an aspect a script set stays through both.
+TEST_F(CameraTest, ATargetTextureGivesTheAspectOfItsSize)
+{
+    ObjectPtr<RenderTexture> texture = CreateOwnedObject<RenderTexture>();
+    texture->SetWidth(64);
+    texture->SetHeight(128);
+    EXPECT_EQ(camera.GetAspect(), 2.0f);
+    camera.SetTargetTexture(texture->GetInstanceID());
+    EXPECT_EQ(camera.GetAspect(), 0.5f);
+    camera.SetTargetTexture(0);
+    EXPECT_EQ(camera.GetAspect(), 2.0f);
+
+    camera.SetAspect(3.0f);
+    camera.SetTargetTexture(texture->GetInstanceID());
+    EXPECT_EQ(camera.GetAspect(), 3.0f);
 }
 
 TEST_F(CameraTest, DepthChangesResortOnlyACameraInTheManager)

@@ -1,5 +1,12 @@
 #include "Runtime/Camera/ImageFilters.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderTextureHost.h"
+#include "Tests/Support/GfxDevice/ScopedRecordingDevice.h"
+#include "Tests/Support/ObjectPtr.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,4 +88,56 @@ TEST(ImageFilters, AFilterOrderedLikeTheFinalCopyRunsAfterIt)
     EXPECT_EQ(chain.GetFilters()[1], &late);
 }
 
+// A camera of 128 by 128 pixels being rendered.
+class RenderingCamera final : public RenderTextureHost
+{
+public:
+    std::optional<Rectf> GetCurrentCameraPixelRect() const override { return Rectf{0.0f, 0.0f, 128.0f, 128.0f}; }
+    RectInt GetScreenViewport() const override { return {0, 0, 256, 256}; }
+    bool GetScreenInvertProjection() const override { return false; }
+};
+
+// A chain of two filters into a rectangle texture: the texture itself holds
+// the scene for the first filter when the camera fills it; a camera drawing
+// into part of it gets two temporaries, and only the last filter draws into
+// the texture.
+TEST(ImageFilters, ARectangleTargetHoldsAStepOfTheChainOnlyWhenTheCameraFillsIt)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().hasRenderToTexture = true;
+    GetGraphicsCaps().hasRenderToRectTexture = true;
+    GetGraphicsCaps().maxRenderTextureSize = 2048;
+    ScopedRecordingDevice device;
+    RenderingCamera camera;
+    SetRenderTextureHost(&camera);
+    {
+        ObjectPtr<RenderTexture> target = CreateOwnedObject<RenderTexture>();
+        target->SetWidth(128);
+        target->SetHeight(128);
+        NamedFilter first("first", 0);
+        NamedFilter second("second", 1);
+        ImageFilters chain;
+        chain.AddFilter(first);
+        chain.AddFilter(second);
+
+        chain.Prepare(target.get(), true);
+        EXPECT_EQ(target.get(), chain.GetTarget(0, target.get()));
+        EXPECT_NE(target.get(), chain.GetTarget(1, target.get()));
+        EXPECT_EQ(target.get(), chain.GetTarget(2, target.get()));
+
+        chain.Prepare(target.get(), false);
+        RenderTexture* scene = chain.GetTarget(0, target.get());
+        RenderTexture* between = chain.GetTarget(1, target.get());
+        EXPECT_NE(nullptr, scene);
+        EXPECT_NE(nullptr, between);
+        EXPECT_NE(scene, between);
+        EXPECT_NE(target.get(), scene);
+        EXPECT_NE(target.get(), between);
+        EXPECT_EQ(target.get(), chain.GetTarget(2, target.get()));
+        chain.ReleaseTemporaries();
+    }
+    GetRenderBufferManager().Cleanup();
+    SetRenderTextureHost(nullptr);
+    GetGraphicsCaps() = saved;
+}
 } // namespace

@@ -202,6 +202,66 @@ TEST_F(RenderManagerTest, AWindowResizeRefreshesTheAspectOfScreenCamerasOnly)
     EXPECT_EQ(fixture.CameraOf("screen").GetWindowRect(), (Rectf{0.0f, 0.0f, 300.0f, 100.0f}));
 }
 
+// A texture of the camera's size is what the camera's picture fills, pixel
+// for pixel: the size the render manager gives for it is the camera's
+// viewport, also where the camera's rectangle ends half way through a pixel.
+TEST_F(RenderManagerTest, TheCurrentCameraSizeIsItsViewportInWholePixels)
+{
+    struct Case
+    {
+        Rectf window;
+        Rectf normalized;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 972.0f, 729.0f}, {0.5f, 0.0f, 0.5f, 0.5f}},
+        {{0.0f, 0.0f, 972.0f, 729.0f}, {0.0f, 0.5f, 0.5f, 0.5f}},
+        {{0.0f, 0.0f, 301.0f, 101.0f}, {0.25f, 0.25f, 0.5f, 0.5f}},
+        {{0.0f, 0.0f, 640.0f, 480.0f}, {0.0f, 0.0f, 1.0f, 1.0f}},
+    };
+    fixture.Add("quarter");
+    Camera& camera = fixture.CameraOf("quarter");
+    std::optional<Rectf> sized;
+    RectInt viewport{};
+    fixture.Get("quarter").probe->actions["PreRender"] = [&]
+    {
+        sized = manager.GetCurrentCameraPixelRect();
+        viewport = manager.GetCurrentViewport();
+    };
+    for (const Case& c : cases)
+    {
+        manager.SetWindowRect(c.window);
+        camera.SetNormalizedViewportRect(c.normalized);
+        sized.reset();
+        RenderFrame();
+        ASSERT_TRUE(sized.has_value());
+        EXPECT_EQ(sized->width, static_cast<float>(viewport.width)) << c.window.width << " x " << c.normalized.width;
+        EXPECT_EQ(sized->height, static_cast<float>(viewport.height))
+            << c.window.height << " x " << c.normalized.height;
+    }
+    // Outside a render there is no current camera to size by.
+    EXPECT_FALSE(manager.GetCurrentCameraPixelRect().has_value());
+}
+
+// A texture made again at another size between frames: the camera drawing
+// into it takes the new shape before it draws the next one.
+TEST_F(RenderManagerTest, ACameraFollowsTheSizeOfItsTextureFromFrameToFrame)
+{
+    fixture.Add("feed");
+    Camera& camera = fixture.CameraOf("feed");
+    RenderTexture& texture = fixture.MakeRenderTexture(64, 64);
+    camera.SetTargetTexture(texture.GetInstanceID());
+    float aspectInPreRender = 0.0f;
+    fixture.Get("feed").probe->actions["PreRender"] = [&] { aspectInPreRender = camera.GetAspect(); };
+    RenderFrame();
+    EXPECT_EQ(aspectInPreRender, 1.0f);
+
+    texture.Release();
+    texture.SetWidth(256);
+    texture.SetHeight(64);
+    RenderFrame();
+    EXPECT_EQ(aspectInPreRender, 4.0f);
+}
+
 class RecordingHook : public RenderQueueHook
 {
 public:

@@ -358,6 +358,38 @@ TEST_F(RenderTextureTest, SetActiveCreatesTheTargetAndSetsTheViewport)
     EXPECT_TRUE(m_Device->HasCall("SetInvertProjectionMatrix 1"));
 }
 
+// A camera drawing into part of a texture: while its scope lives, that
+// texture made the target gets the camera's rectangle, any other texture
+// and the screen their whole size; scopes nest and end with the outer
+// rectangle back.
+TEST_F(RenderTextureTest, ATextureViewportScopeLimitsOnlyItsTexture)
+{
+    RenderTexturePtr target = MakeTexture(256, 128, true);
+    RenderTexturePtr other = MakeTexture(64, 64, true);
+    const auto viewportOnActivating = [&](RenderTexture* texture)
+    {
+        RenderTexture::SetActive(texture == other.get() ? target.get() : other.get());
+        m_Device->ClearCalls();
+        RenderTexture::SetActive(texture);
+        for (const std::string& call : m_Device->GetCalls())
+            if (call.rfind("SetViewport", 0) == 0)
+                return call;
+        return std::string("no viewport");
+    };
+    {
+        const ScopedTextureViewport outer(*target, RectInt{0, 0, 128, 64});
+        EXPECT_EQ("SetViewport 0 0 128 64", viewportOnActivating(target.get()));
+        EXPECT_EQ("SetViewport 0 0 64 64", viewportOnActivating(other.get()));
+        EXPECT_EQ("SetViewport 3 4 640 480", viewportOnActivating(nullptr));
+        {
+            const ScopedTextureViewport inner(*target, RectInt{128, 64, 128, 64});
+            EXPECT_EQ("SetViewport 128 64 128 64", viewportOnActivating(target.get()));
+        }
+        EXPECT_EQ("SetViewport 0 0 128 64", viewportOnActivating(target.get()));
+    }
+    EXPECT_EQ("SetViewport 0 0 256 128", viewportOnActivating(target.get()));
+}
+
 TEST_F(RenderTextureTest, ReleasingTheActiveTextureIsReportedAndForgetsIt)
 {
     RenderTexturePtr texture = MakeTexture(32, 32, true);
