@@ -6,6 +6,6 @@ public class ChatToken : MonoBehaviour
     void OnNetworkInstantiate(NetworkMessageInfo info)
     {
         if (Network.isServer)
-            ProxyChat.OnOwnClock("made-on-server-clock", info);
+            ProxyChat.OnOwnClock("made-on-server-clock", info, false);
     }
 }

@@ -4,15 +4,17 @@ using KorvaEngine;
 // says; players 1 and 2 join through the proxy, say hello, read every line
 // and leave once they have both. Player 1 also makes a token on every
 // player. Every message's time stamp must read on the receiver's own clock:
-// the server waits two seconds before it lets the clients start, so their
-// clocks run that far behind its own.
+// the server waits four seconds before it lets the clients start, so their
+// clocks run that far behind its own, and a stamp left on the sender's clock
+// reads seconds old on the server and seconds ahead on a client.
 public class ProxyChat : MonoBehaviour
 {
     public GameObject token;
 
-    const float kClockHeadStart = 2.0f;
-    // Loopback and two hops through the proxy: far below this.
-    const double kTransitSeconds = 0.5;
+    const float kClockHeadStart = 4.0f;
+    // Loopback and two hops through the proxy, and a frame of each side on a
+    // busy machine: well below the head start.
+    const double kTransitSeconds = 1.5;
 
     int relayPort;
     bool announced;
@@ -54,17 +56,19 @@ public class ProxyChat : MonoBehaviour
             Network.Instantiate(token, new Vector3(1, 2, 3), Quaternion.identity, 0);
     }
 
-    public static bool OnOwnClock(string check, NetworkMessageInfo info)
+    // A buffered line a client gets as it joins was said when it was said,
+    // however long before: for those only a stamp from the future is wrong.
+    public static bool OnOwnClock(string check, NetworkMessageInfo info, bool mayBeBuffered)
     {
         double age = Network.time - info.timestamp;
-        return Check.That(check, age >= -kTransitSeconds && age <= kTransitSeconds,
+        return Check.That(check, age >= -kTransitSeconds && (mayBeBuffered || age <= kTransitSeconds),
                           "sent at " + info.timestamp + " s, read at " + Network.time + " s");
     }
 
     [RPC]
     void Say(string text, NetworkMessageInfo info)
     {
-        OnOwnClock("said-on-server-clock", info);
+        OnOwnClock("said-on-server-clock", info, false);
         networkView.RPC("Said", RPCMode.AllBuffered, info.sender + ": " + text);
     }
 
@@ -73,7 +77,7 @@ public class ProxyChat : MonoBehaviour
     {
         if (Network.isServer)
             return;
-        OnOwnClock("heard-on-client-clock", info);
+        OnOwnClock("heard-on-client-clock", info, true);
         Debug.Log("ProxyChat: " + line);
         if (++linesRead < 2)
             return;
