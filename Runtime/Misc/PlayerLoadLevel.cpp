@@ -251,6 +251,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
 
     std::vector<InstanceID> markedByThisLoad;
     std::vector<InstanceID> deactivatedByThisLoad;
+    m_SwitchedOffByLoad.clear();
     for (InstanceID id : working)
     {
         Object* object = LoadObjectByInstanceID(id);
@@ -268,6 +269,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
         if (gameObject != nullptr && gameObject->IsActive())
         {
             deactivatedByThisLoad.push_back(id);
+            m_SwitchedOffByLoad.insert(id);
             gameObject->Deactivate(kActivateFromLoad);
         }
     }
@@ -292,15 +294,35 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
     // "OnLevelWasLoaded".
     CallAwakeOfLoadedBehaviours(loaded);
 
+    // What the new level's scripts switched off as they woke stays off.
     for (InstanceID id : deactivatedByThisLoad)
     {
+        if (m_SwitchedOffByLoad.count(id) == 0)
+            continue;
         GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
         if (gameObject != nullptr && !gameObject->IsActive())
             gameObject->Activate(kActivateFromLoad);
     }
+    m_SwitchedOffByLoad.clear();
     SendMessageToAllGameObjects(EngineMessages::kOnLevelWasLoaded, MessageData::FromInt(MessageParameter::kInt, index));
     if (TimeManager* time = GetTimeManager())
         time->ResetLevelLoadTime();
+}
+
+void Player::SetActiveByScript(GameObject& gameObject, bool active)
+{
+    // Switched on, it comes back with the others, its sounds and animations
+    // where they were.
+    if (m_SwitchedOffByLoad.count(gameObject.GetInstanceID()) != 0)
+    {
+        if (!active)
+            m_SwitchedOffByLoad.erase(gameObject.GetInstanceID());
+        return;
+    }
+    if (active)
+        gameObject.Activate();
+    else
+        gameObject.Deactivate();
 }
 
 void Player::Reset(int32_t loadedLevel)
@@ -309,6 +331,7 @@ void Player::Reset(int32_t loadedLevel)
     m_PendingLevelPath.clear();
     m_Additive = false;
     m_KeptObjects.clear();
+    m_SwitchedOffByLoad.clear();
     m_LoadedLevel = loadedLevel;
 }
 

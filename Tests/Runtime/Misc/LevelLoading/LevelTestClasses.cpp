@@ -46,6 +46,19 @@ template <class TransferFunction> void AssetHolder::Transfer(TransferFunction& t
 }
 KORVA_IMPLEMENT_TRANSFER(AssetHolder);
 
+std::function<void(LevelListener&)>& LevelListener::LoadedHook()
+{
+    static std::function<void(LevelListener&)> hook;
+    return hook;
+}
+
+void LevelListener::AfterLoad(AfterLoadMode mode)
+{
+    Super::AfterLoad(mode);
+    if (LoadedHook())
+        LoadedHook()(*this);
+}
+
 void LevelListener::Activate(ActivationMode /*mode*/)
 {
     LevelTestEvents().push_back(GetName() + " activate");
