@@ -67,33 +67,6 @@ void SetKeptMark(Object& object, bool kept)
     object.Object::SetHideFlags(kept ? flags | kHideFlagKeptAcrossLoads : flags & ~kHideFlagKeptAcrossLoads);
 }
 
-// The assets the marked objects reach through their pointers, among the
-// objects in memory: the old level's clean-up must not free a material or
-// mesh a kept object still uses. Game objects and components are no such
-// assets: one a kept object only points at belongs to the old level and
-// goes with it.
-std::set<InstanceID> CollectAssetsReachableFromMarked()
-{
-    std::vector<Object*> live;
-    Object::FindAllDerivedObjectPointers(Object::kClassID, &live);
-    std::vector<Object*> marked;
-    for (Object* object : live)
-    {
-        if (IsKeptAcrossLoads(*object))
-            marked.push_back(object);
-    }
-    std::set<InstanceID> reachable;
-    DependencyCollector collector(false);
-    collector.Collect(marked, reachable);
-    std::erase_if(reachable,
-                  [](InstanceID id)
-                  {
-                      const Object* object = FindObjectByInstanceID(id);
-                      return ObjectCast<GameObject>(object) != nullptr || ObjectCast<Component>(object) != nullptr;
-                  });
-    return reachable;
-}
-
 // A kept object under a parent that is not kept would go with its parent:
 // it is kept as a root, where it is in the world.
 void DetachFromUnkeptParent(Object& object, const std::set<InstanceID>& kept)
@@ -154,17 +127,21 @@ bool StaysBoundToFile(const Object* object, const std::set<InstanceID>& globalAs
            (ObjectCast<GlobalGameManager>(object) != nullptr || globalAssets.count(object->GetInstanceID()) != 0);
 }
 
-// The scene objects: not bound to a file, not marked, not managers, and not
-// an asset a marked object reaches.
-std::vector<InstanceID> CollectLevelObjects(const std::set<InstanceID>& spared)
+// The scene objects: game objects and components not bound to a file, not
+// marked and not managers. Assets, made at run time or read with the level,
+// are left to the unused-asset collection of the scene load, which keeps what
+// kept objects reach and what scripts still hold (a material in a static
+// field).
+std::vector<InstanceID> CollectLevelObjects()
 {
     std::vector<Object*> candidates;
     Object::FindAllDerivedObjectPointers(EditorExtension::kClassID, &candidates);
     std::vector<InstanceID> objects;
     for (const Object* object : candidates)
     {
-        if (object->IsPersistent() || IsKeptAcrossLoads(*object) || ObjectCast<GameManager>(object) != nullptr ||
-            spared.count(object->GetInstanceID()) != 0)
+        if (object->IsPersistent() || IsKeptAcrossLoads(*object) || ObjectCast<GameManager>(object) != nullptr)
+            continue;
+        if (ObjectCast<GameObject>(object) == nullptr && ObjectCast<Component>(object) == nullptr)
             continue;
         objects.push_back(object->GetInstanceID());
     }
@@ -476,8 +453,7 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
 void DestroyLevelObjects()
 {
     Culler::FlushAllCullers();
-    const std::set<InstanceID> spared = CollectAssetsReachableFromMarked();
-    const std::vector<InstanceID> objects = CollectLevelObjects(spared);
+    const std::vector<InstanceID> objects = CollectLevelObjects();
     // Game objects first: each takes its components and its subtree along.
     for (InstanceID id : objects)
     {
@@ -499,7 +475,7 @@ void DestroyLevelObjects()
     if (PhysicsManager* physics = GetPhysicsManager())
         physics->ResetEmptyScene();
 
-    if (!CollectLevelObjects(spared).empty())
+    if (!CollectLevelObjects().empty())
         LogStringMessage("!objects.empty ()", 0, __FILE__, __LINE__, kLogAssert, nullptr);
     if (Object::FindAllDerivedObjects(LevelGameManager::kClassID, nullptr) != 0)
         LogStringMessage("Object::FindAllDerivedObjects (ClassID (LevelGameManager), NULL)", 0, __FILE__, __LINE__,
