@@ -453,15 +453,23 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
 void DestroyLevelObjects()
 {
     Culler::FlushAllCullers();
-    const std::vector<InstanceID> objects = CollectLevelObjects();
-    // Game objects first: each takes its components and its subtree along.
-    for (InstanceID id : objects)
+    // A script switched off as its level goes may make objects (the smoke an
+    // enemy leaves): they go with the level too. What those make in turn
+    // goes in the next round, for a few rounds.
+    constexpr int kTeardownRounds = 4;
+    std::vector<InstanceID> objects = CollectLevelObjects();
+    for (int round = 0; round < kTeardownRounds && !objects.empty(); ++round)
     {
-        if (GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id)))
-            DestroyObject(gameObject);
+        // Game objects first: each takes its components and its subtree along.
+        for (InstanceID id : objects)
+        {
+            if (GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id)))
+                DestroyObject(gameObject);
+        }
+        for (InstanceID id : objects)
+            DestroyObject(FindObjectByInstanceID(id));
+        objects = CollectLevelObjects();
     }
-    for (InstanceID id : objects)
-        DestroyObject(FindObjectByInstanceID(id));
 
     std::vector<InstanceID> levelManagers;
     for (int slot = 0; slot < kManagerSlotCount; ++slot)

@@ -222,6 +222,36 @@ TEST_F(LevelLoadTest, KeptObjectsSwitchedOffByTheNewLevelAsItWakesStayOff)
     EXPECT_FALSE(lamp.IsActive());
 }
 
+TEST_F(LevelLoadTest, ObjectsMadeWhileTheOldLevelGoesGoWithIt)
+{
+    WriteAll();
+    StartPlayer();
+    // As each of the old level's listeners is switched off it leaves a puff
+    // of smoke, and the camera's puff leaves a spark as it goes.
+    struct Hook
+    {
+        ~Hook() { LevelListener::DeactivateHook() = nullptr; }
+    } resetHook;
+    LevelListener::DeactivateHook() = [&](LevelListener& listener)
+    {
+        const std::string name = listener.GetName();
+        if (name == "Camera Smoke")
+            MakeGameObject("Spark");
+        else if (name == "Camera" || name == "Lens")
+            MakeGameObject((name + " Smoke").c_str(), {LevelListener::kClassID});
+    };
+    LogCapture capture;
+
+    GetPlayer().LoadLevelNow(1, "level0");
+    LevelListener::DeactivateHook() = nullptr;
+
+    EXPECT_EQ(FindGameObjects("Camera Smoke").size(), 0u);
+    EXPECT_EQ(FindGameObjects("Lens Smoke").size(), 0u);
+    EXPECT_EQ(FindGameObjects("Spark").size(), 0u);
+    EXPECT_EQ(FindGameObjects("Tree").size(), 1u);
+    EXPECT_FALSE(capture.Contains("!objects.empty ()")) << capture.GetText();
+}
+
 TEST_F(LevelLoadTest, KeptObjectsKeepTheAssetsTheyReachButNotTheLevelsObjects)
 {
     WriteAll();

@@ -52,6 +52,12 @@ std::function<void(LevelListener&)>& LevelListener::LoadedHook()
     return hook;
 }
 
+std::function<void(LevelListener&)>& LevelListener::DeactivateHook()
+{
+    static std::function<void(LevelListener&)> hook;
+    return hook;
+}
+
 void LevelListener::AfterLoad(AfterLoadMode mode)
 {
     Super::AfterLoad(mode);
@@ -67,6 +73,8 @@ void LevelListener::Activate(ActivationMode /*mode*/)
 void LevelListener::Deactivate(ActivationMode /*mode*/)
 {
     LevelTestEvents().push_back(GetName() + " deactivate");
+    if (DeactivateHook())
+        DeactivateHook()(*this);
 }
 
 void LevelListener::InitClass()

@@ -42,6 +42,9 @@ public:
     // Called with each listener read from a file as its load ends, when a
     // script of a level being loaded wakes; none when empty.
     static std::function<void(LevelListener&)>& LoadedHook();
+    // Called with each listener as it is switched off, after the event is
+    // recorded, as a script's OnDisable would be; none when empty.
+    static std::function<void(LevelListener&)>& DeactivateHook();
 
     void AfterLoad(AfterLoadMode mode) override;
     void Activate(ActivationMode mode) override;
