@@ -328,18 +328,20 @@ MonoObject* GameObject_Find(MonoString* name)
     return transform != nullptr ? GetOrCreateManagedWrapper(transform->GetGameObjectOrNull()) : nullptr;
 }
 
+void GameObject_set_active(MonoObject* self, ScriptingBool value)
+{
+    if (GameObject* gameObject = GetWrappedObjectChecked<GameObject>(self))
+        GetPlayer().SetActiveByScript(*gameObject, value != 0);
+}
+
 // ---- Component
 
 void Component_set_active(MonoObject* self, ScriptingBool value)
 {
     Component* component = GetWrappedObjectChecked<Component>(self);
     GameObject* gameObject = component != nullptr ? GetComponentGameObjectChecked(*component) : nullptr;
-    if (gameObject == nullptr)
-        return;
-    if (value != 0)
-        gameObject->Activate();
-    else
-        gameObject->Deactivate();
+    if (gameObject != nullptr)
+        GetPlayer().SetActiveByScript(*gameObject, value != 0);
 }
 
 MonoString* Component_get_tag(MonoObject* self)

@@ -67,33 +67,6 @@ void SetKeptMark(Object& object, bool kept)
     object.Object::SetHideFlags(kept ? flags | kHideFlagKeptAcrossLoads : flags & ~kHideFlagKeptAcrossLoads);
 }
 
-// The assets the marked objects reach through their pointers, among the
-// objects in memory: the old level's clean-up must not free a material or
-// mesh a kept object still uses. Game objects and components are no such
-// assets: one a kept object only points at belongs to the old level and
-// goes with it.
-std::set<InstanceID> CollectAssetsReachableFromMarked()
-{
-    std::vector<Object*> live;
-    Object::FindAllDerivedObjectPointers(Object::kClassID, &live);
-    std::vector<Object*> marked;
-    for (Object* object : live)
-    {
-        if (IsKeptAcrossLoads(*object))
-            marked.push_back(object);
-    }
-    std::set<InstanceID> reachable;
-    DependencyCollector collector(false);
-    collector.Collect(marked, reachable);
-    std::erase_if(reachable,
-                  [](InstanceID id)
-                  {
-                      const Object* object = FindObjectByInstanceID(id);
-                      return ObjectCast<GameObject>(object) != nullptr || ObjectCast<Component>(object) != nullptr;
-                  });
-    return reachable;
-}
-
 // A kept object under a parent that is not kept would go with its parent:
 // it is kept as a root, where it is in the world.
 void DetachFromUnkeptParent(Object& object, const std::set<InstanceID>& kept)
@@ -154,17 +127,21 @@ bool StaysBoundToFile(const Object* object, const std::set<InstanceID>& globalAs
            (ObjectCast<GlobalGameManager>(object) != nullptr || globalAssets.count(object->GetInstanceID()) != 0);
 }
 
-// The scene objects: not bound to a file, not marked, not managers, and not
-// an asset a marked object reaches.
-std::vector<InstanceID> CollectLevelObjects(const std::set<InstanceID>& spared)
+// The scene objects: game objects and components not bound to a file, not
+// marked and not managers. Assets, made at run time or read with the level,
+// are left to the unused-asset collection of the scene load, which keeps what
+// kept objects reach and what scripts still hold (a material in a static
+// field).
+std::vector<InstanceID> CollectLevelObjects()
 {
     std::vector<Object*> candidates;
     Object::FindAllDerivedObjectPointers(EditorExtension::kClassID, &candidates);
     std::vector<InstanceID> objects;
     for (const Object* object : candidates)
     {
-        if (object->IsPersistent() || IsKeptAcrossLoads(*object) || ObjectCast<GameManager>(object) != nullptr ||
-            spared.count(object->GetInstanceID()) != 0)
+        if (object->IsPersistent() || IsKeptAcrossLoads(*object) || ObjectCast<GameManager>(object) != nullptr)
+            continue;
+        if (ObjectCast<GameObject>(object) == nullptr && ObjectCast<Component>(object) == nullptr)
             continue;
         objects.push_back(object->GetInstanceID());
     }
@@ -251,6 +228,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
 
     std::vector<InstanceID> markedByThisLoad;
     std::vector<InstanceID> deactivatedByThisLoad;
+    m_SwitchedOffByLoad.clear();
     for (InstanceID id : working)
     {
         Object* object = LoadObjectByInstanceID(id);
@@ -268,6 +246,7 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
         if (gameObject != nullptr && gameObject->IsActive())
         {
             deactivatedByThisLoad.push_back(id);
+            m_SwitchedOffByLoad.insert(id);
             gameObject->Deactivate(kActivateFromLoad);
         }
     }
@@ -292,15 +271,35 @@ void Player::LoadLevelNow(int32_t index, std::string_view path)
     // "OnLevelWasLoaded".
     CallAwakeOfLoadedBehaviours(loaded);
 
+    // What the new level's scripts switched off as they woke stays off.
     for (InstanceID id : deactivatedByThisLoad)
     {
+        if (m_SwitchedOffByLoad.count(id) == 0)
+            continue;
         GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id));
         if (gameObject != nullptr && !gameObject->IsActive())
             gameObject->Activate(kActivateFromLoad);
     }
+    m_SwitchedOffByLoad.clear();
     SendMessageToAllGameObjects(EngineMessages::kOnLevelWasLoaded, MessageData::FromInt(MessageParameter::kInt, index));
     if (TimeManager* time = GetTimeManager())
         time->ResetLevelLoadTime();
+}
+
+void Player::SetActiveByScript(GameObject& gameObject, bool active)
+{
+    // Switched on, it comes back with the others, its sounds and animations
+    // where they were.
+    if (m_SwitchedOffByLoad.count(gameObject.GetInstanceID()) != 0)
+    {
+        if (!active)
+            m_SwitchedOffByLoad.erase(gameObject.GetInstanceID());
+        return;
+    }
+    if (active)
+        gameObject.Activate();
+    else
+        gameObject.Deactivate();
 }
 
 void Player::Reset(int32_t loadedLevel)
@@ -309,6 +308,7 @@ void Player::Reset(int32_t loadedLevel)
     m_PendingLevelPath.clear();
     m_Additive = false;
     m_KeptObjects.clear();
+    m_SwitchedOffByLoad.clear();
     m_LoadedLevel = loadedLevel;
 }
 
@@ -453,16 +453,23 @@ std::vector<InstanceID> LoadScene(std::string_view path, bool collectUnused)
 void DestroyLevelObjects()
 {
     Culler::FlushAllCullers();
-    const std::set<InstanceID> spared = CollectAssetsReachableFromMarked();
-    const std::vector<InstanceID> objects = CollectLevelObjects(spared);
-    // Game objects first: each takes its components and its subtree along.
-    for (InstanceID id : objects)
+    // A script switched off as its level goes may make objects (the smoke an
+    // enemy leaves): they go with the level too. What those make in turn
+    // goes in the next round, for a few rounds.
+    constexpr int kTeardownRounds = 4;
+    std::vector<InstanceID> objects = CollectLevelObjects();
+    for (int round = 0; round < kTeardownRounds && !objects.empty(); ++round)
     {
-        if (GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id)))
-            DestroyObject(gameObject);
+        // Game objects first: each takes its components and its subtree along.
+        for (InstanceID id : objects)
+        {
+            if (GameObject* gameObject = ObjectCast<GameObject>(FindObjectByInstanceID(id)))
+                DestroyObject(gameObject);
+        }
+        for (InstanceID id : objects)
+            DestroyObject(FindObjectByInstanceID(id));
+        objects = CollectLevelObjects();
     }
-    for (InstanceID id : objects)
-        DestroyObject(FindObjectByInstanceID(id));
 
     std::vector<InstanceID> levelManagers;
     for (int slot = 0; slot < kManagerSlotCount; ++slot)
@@ -476,7 +483,7 @@ void DestroyLevelObjects()
     if (PhysicsManager* physics = GetPhysicsManager())
         physics->ResetEmptyScene();
 
-    if (!CollectLevelObjects(spared).empty())
+    if (!CollectLevelObjects().empty())
         LogStringMessage("!objects.empty ()", 0, __FILE__, __LINE__, kLogAssert, nullptr);
     if (Object::FindAllDerivedObjects(LevelGameManager::kClassID, nullptr) != 0)
         LogStringMessage("Object::FindAllDerivedObjects (ClassID (LevelGameManager), NULL)", 0, __FILE__, __LINE__,

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class GameObject;
+
 // The player's level-loading state: one queued request (a level by index or
 // a streamed level by path) taken at the start of the next frame, the index
 // of the level loaded last and the objects scripts asked to keep across
@@ -43,6 +45,10 @@ public:
 
     // Objects that survive non-additive loads; never cleared by a load.
     void KeepAcrossLoads(InstanceID id) { m_KeptObjects.insert(id); }
+    // A script switching a game object on or off. A kept object switched off
+    // for the load comes back once the load ends, unless a script of the new
+    // level switches it off meanwhile.
+    void SetActiveByScript(GameObject& gameObject, bool active);
     const std::set<InstanceID>& GetKeptObjects() const { return m_KeptObjects; }
 
     int32_t GetPendingLevelIndex() const { return m_PendingLevelIndex; }
@@ -57,6 +63,9 @@ private:
     bool m_Additive = false;
     int32_t m_LoadedLevel = 0;
     std::set<InstanceID> m_KeptObjects;
+    // The kept game objects the load in progress switched off, to switch on
+    // again at its end.
+    std::set<InstanceID> m_SwitchedOffByLoad;
 };
 
 Player& GetPlayer();

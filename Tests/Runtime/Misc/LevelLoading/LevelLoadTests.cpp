@@ -175,6 +175,83 @@ TEST_F(LevelLoadTest, KeptHierarchySurvivesWithItsComponentsAndIsActivatedAgain)
               (std::vector<std::string>{"Branch level 1", "Camera level 1", "Lens level 1", "Tree level 1"}));
 }
 
+TEST_F(LevelLoadTest, KeptObjectsSwitchedOffByTheNewLevelAsItWakesStayOff)
+{
+    WriteAll();
+    StartPlayer();
+    GameObject& camera = *FindGameObjects("Camera")[0];
+    DontDestroyOnLoad(&camera);
+    GameObject& lamp = MakeGameObject("Lamp", {LevelListener::kClassID});
+    DontDestroyOnLoad(&lamp);
+    GameObject& sleeper = MakeGameObject("Sleeper", {LevelListener::kClassID});
+    sleeper.Deactivate();
+    DontDestroyOnLoad(&sleeper);
+    // As the new level's scripts wake, they switch the kept objects about:
+    // the camera off, the lamp off and on again, the sleeper on.
+    struct Hook
+    {
+        ~Hook() { LevelListener::LoadedHook() = nullptr; }
+    } resetHook;
+    LevelListener::LoadedHook() = [&](LevelListener&)
+    {
+        GetPlayer().SetActiveByScript(camera, false);
+        GetPlayer().SetActiveByScript(lamp, false);
+        GetPlayer().SetActiveByScript(lamp, true);
+        GetPlayer().SetActiveByScript(sleeper, true);
+    };
+    LevelTestEvents().clear();
+
+    LoadLevelByIndex(1, false);
+    GetPlayer().PerformQueuedLevelLoad();
+    LevelListener::LoadedHook() = nullptr;
+
+    EXPECT_FALSE(camera.IsActive());
+    EXPECT_TRUE(lamp.IsActive());
+    EXPECT_TRUE(sleeper.IsActive());
+    EXPECT_EQ(EventsContaining("Camera level"), std::vector<std::string>{});
+    EXPECT_EQ(EventsContaining("Lamp level"), std::vector<std::string>{"Lamp level 1"});
+
+    // Outside a load a script's switch takes effect at once, and the next
+    // load switches off and back on only what is on.
+    GetPlayer().SetActiveByScript(camera, true);
+    EXPECT_TRUE(camera.IsActive());
+    GetPlayer().SetActiveByScript(lamp, false);
+    LoadLevelByIndex(1, false);
+    GetPlayer().PerformQueuedLevelLoad();
+    EXPECT_TRUE(camera.IsActive());
+    EXPECT_FALSE(lamp.IsActive());
+}
+
+TEST_F(LevelLoadTest, ObjectsMadeWhileTheOldLevelGoesGoWithIt)
+{
+    WriteAll();
+    StartPlayer();
+    // As each of the old level's listeners is switched off it leaves a puff
+    // of smoke, and the camera's puff leaves a spark as it goes.
+    struct Hook
+    {
+        ~Hook() { LevelListener::DeactivateHook() = nullptr; }
+    } resetHook;
+    LevelListener::DeactivateHook() = [&](LevelListener& listener)
+    {
+        const std::string name = listener.GetName();
+        if (name == "Camera Smoke")
+            MakeGameObject("Spark");
+        else if (name == "Camera" || name == "Lens")
+            MakeGameObject((name + " Smoke").c_str(), {LevelListener::kClassID});
+    };
+    LogCapture capture;
+
+    GetPlayer().LoadLevelNow(1, "level0");
+    LevelListener::DeactivateHook() = nullptr;
+
+    EXPECT_EQ(FindGameObjects("Camera Smoke").size(), 0u);
+    EXPECT_EQ(FindGameObjects("Lens Smoke").size(), 0u);
+    EXPECT_EQ(FindGameObjects("Spark").size(), 0u);
+    EXPECT_EQ(FindGameObjects("Tree").size(), 1u);
+    EXPECT_FALSE(capture.Contains("!objects.empty ()")) << capture.GetText();
+}
+
 TEST_F(LevelLoadTest, KeptObjectsKeepTheAssetsTheyReachButNotTheLevelsObjects)
 {
     WriteAll();

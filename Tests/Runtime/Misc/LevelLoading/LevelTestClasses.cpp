@@ -46,6 +46,25 @@ template <class TransferFunction> void AssetHolder::Transfer(TransferFunction& t
 }
 KORVA_IMPLEMENT_TRANSFER(AssetHolder);
 
+std::function<void(LevelListener&)>& LevelListener::LoadedHook()
+{
+    static std::function<void(LevelListener&)> hook;
+    return hook;
+}
+
+std::function<void(LevelListener&)>& LevelListener::DeactivateHook()
+{
+    static std::function<void(LevelListener&)> hook;
+    return hook;
+}
+
+void LevelListener::AfterLoad(AfterLoadMode mode)
+{
+    Super::AfterLoad(mode);
+    if (LoadedHook())
+        LoadedHook()(*this);
+}
+
 void LevelListener::Activate(ActivationMode /*mode*/)
 {
     LevelTestEvents().push_back(GetName() + " activate");
@@ -54,6 +73,8 @@ void LevelListener::Activate(ActivationMode /*mode*/)
 void LevelListener::Deactivate(ActivationMode /*mode*/)
 {
     LevelTestEvents().push_back(GetName() + " deactivate");
+    if (DeactivateHook())
+        DeactivateHook()(*this);
 }
 
 void LevelListener::InitClass()

@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ class LevelListener : public Component
 {
     KORVA_CLASS(LevelListener, Component, 1503)
 public:
+    // Called with each listener read from a file as its load ends, when a
+    // script of a level being loaded wakes; none when empty.
+    static std::function<void(LevelListener&)>& LoadedHook();
+    // Called with each listener as it is switched off, after the event is
+    // recorded, as a script's OnDisable would be; none when empty.
+    static std::function<void(LevelListener&)>& DeactivateHook();
+
+    void AfterLoad(AfterLoadMode mode) override;
     void Activate(ActivationMode mode) override;
     void Deactivate(ActivationMode mode) override;
     static void InitClass();

@@ -127,6 +127,41 @@ TEST_F(UnusedAssetTest, ObjectsThatScriptsStillHoldStayWithWhatTheyReach)
     }
 }
 
+TEST_F(UnusedAssetTest, AssetsMadeAtRunTimeStayThroughALoadWhileScriptsHoldThem)
+{
+    WriteAll();
+    StartPlayer();
+    FakeManagedWrapperHost host;
+    // Made by scripts: a pattern a static field holds, a sketch no script
+    // holds any more, and a stamp only the old level's tree points at.
+    auto make = [](const char* name)
+    {
+        auto* asset = CreateObject<LevelTestAsset>();
+        asset->SetName(name);
+        return asset;
+    };
+    LevelTestAsset* pattern = make("Pattern");
+    LevelTestAsset* sketch = make("Sketch");
+    LevelTestAsset* stamp = make("Stamp");
+    ManagedObject* patternWrapper = host.NewWrapper(pattern->GetInstanceID(), pattern);
+    ManagedObject* sketchWrapper = host.NewWrapper(sketch->GetInstanceID(), sketch);
+    pattern->SetScriptObject(patternWrapper);
+    sketch->SetScriptObject(sketchWrapper);
+    host.SetUnreferencedWrappers({sketchWrapper});
+    GameObject& tree = MakeGameObject("Old Tree", {AssetHolder::kClassID});
+    tree.GetComponent<AssetHolder>()->m_Asset.AssignObject(stamp);
+    const InstanceID patternID = pattern->GetInstanceID();
+    LevelTestEvents().clear();
+
+    GetPlayer().LoadLevelNow(2, "level1");
+    EXPECT_EQ(FindObjectByInstanceID(patternID), pattern);
+    EXPECT_FALSE(WasDestroyed("Pattern"));
+    EXPECT_TRUE(WasDestroyed("Sketch"));
+    EXPECT_TRUE(WasDestroyed("Stamp"));
+    EXPECT_EQ(FindGameObjects("Old Tree").size(), 0u);
+    DestroyAllObjects();
+}
+
 TEST_F(UnusedAssetTest, UnreferencedPrefabGoesWithItsWholeHierarchyAndCanLoadAgain)
 {
     GameObject& root = MakeGameObject("Prefab", {AssetHolder::kClassID});
