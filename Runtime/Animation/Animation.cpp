@@ -396,6 +396,7 @@ void Animation::AddClip(AnimationClip& clip, const std::string& name, int firstF
         used->SetName(name);
         if (!wholeClip)
             used->Crop(firstFrame, lastFrame, addLoopFrame);
+        m_ClipCopies.emplace_back(used->GetInstanceID(), clip.GetInstanceID());
     }
     auto sameName = std::find_if(m_Animations.begin(), m_Animations.end(),
                                  [&name](const PPtr<AnimationClip>& each)
@@ -409,7 +410,10 @@ void Animation::AddClip(AnimationClip& clip, const std::string& name, int firstF
         m_Animations.emplace_back(used);
     SetDirty();
     if (m_States.empty())
+    {
+        DestroyCopiesLetGo();
         return;
+    }
     m_DirtyBits |= kRebindDirty;
     auto named = std::find_if(m_States.begin(), m_States.end(),
                               [&name](const AnimationState* state) { return state->GetName() == name; });
@@ -419,21 +423,61 @@ void Animation::AddClip(AnimationClip& clip, const std::string& name, int firstF
     state->Init(name, used, Now(), m_WrapMode, false);
     m_States.push_back(state);
     m_DirtyBits |= kResortDirty;
+    DestroyCopiesLetGo();
 }
 
+// The clip goes with the copies AddClip made of it under other names.
 void Animation::RemoveClip(AnimationClip& clip)
 {
+    const InstanceID source = clip.GetInstanceID();
+    const auto removed = [this, &clip, source](const AnimationClip* each)
+    { return each != nullptr && (each == &clip || IsCopyMadeFrom(each, source)); };
     const size_t before = m_Animations.size();
-    std::erase_if(m_Animations, [&clip](const PPtr<AnimationClip>& each) { return each.Dereference() == &clip; });
+    std::erase_if(m_Animations, [&removed](const PPtr<AnimationClip>& each) { return removed(each.Dereference()); });
     if (m_Animations.size() == before)
         return;
     for (size_t i = m_States.size(); i-- > 0;)
     {
-        if (m_States[i]->GetClip() == &clip)
+        if (removed(m_States[i]->GetClip()))
             RemoveStateAt(i);
     }
     m_DirtyBits |= kRebindDirty;
     SetDirty();
+    DestroyCopiesLetGo();
+}
+
+bool Animation::IsCopyMadeFrom(const AnimationClip* clip, InstanceID source) const
+{
+    const InstanceID id = clip->GetInstanceID();
+    return std::any_of(m_ClipCopies.begin(), m_ClipCopies.end(),
+                       [id, source](const std::pair<InstanceID, InstanceID>& copy)
+                       { return copy.first == id && copy.second == source; });
+}
+
+// A copy is the component's own: one it no longer lists (nor plays by
+// default) would otherwise stay in memory for good.
+void Animation::DestroyCopiesLetGo()
+{
+    const auto held = [this](InstanceID id)
+    {
+        return m_Animation.GetInstanceID() == id ||
+               std::any_of(m_Animations.begin(), m_Animations.end(),
+                           [id](const PPtr<AnimationClip>& each) { return each.GetInstanceID() == id; });
+    };
+    std::vector<InstanceID> letGo;
+    std::erase_if(m_ClipCopies,
+                  [&held, &letGo](const std::pair<InstanceID, InstanceID>& copy)
+                  {
+                      if (held(copy.first))
+                          return false;
+                      letGo.push_back(copy.first);
+                      return true;
+                  });
+    for (const InstanceID id : letGo)
+    {
+        if (Object* copy = FindObjectByInstanceID(id))
+            DestroyObject(copy);
+    }
 }
 
 void Animation::RemoveClipByName(std::string_view name)
@@ -456,6 +500,7 @@ void Animation::RemoveClipByName(std::string_view name)
     }
     m_DirtyBits |= kRebindDirty;
     SetDirty();
+    DestroyCopiesLetGo();
 }
 
 void Animation::RemoveStateAt(size_t index)

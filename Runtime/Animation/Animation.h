@@ -129,6 +129,8 @@ private:
     void DropQueuedPlay(const QueuedPlay& play);
     // Drops state i: its queue entries go, its owner reference is released.
     void RemoveStateAt(size_t index);
+    bool IsCopyMadeFrom(const AnimationClip* clip, InstanceID source) const;
+    void DestroyCopiesLetGo();
     void LogNotFound(std::string_view name) const;
     void LogNotAttached(const AnimationState& state) const;
     bool OwnsState(const AnimationState& state) const;
@@ -147,6 +149,10 @@ private:
     std::set<int32_t> m_SyncedLayers;
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
+    // The copies AddClip made (a clip under another name, or a part of it),
+    // each with the clip it was made from: removing that clip removes its
+    // copies, and a copy the component no longer holds is destroyed.
+    std::vector<std::pair<InstanceID, InstanceID>> m_ClipCopies;
     std::vector<QueuedPlay> m_Queue;
     bool m_HasDestructionReceivers = false;
 

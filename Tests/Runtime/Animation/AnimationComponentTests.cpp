@@ -510,4 +510,86 @@ TEST_F(AnimationComponentTest, AKeptObjectComesBackFromALevelLoadWithWhatItPlaye
     EXPECT_TRUE(animation->IsPlayingByName("Idle"));
     EXPECT_FALSE(animation->IsPlayingByName("Glow"));
 }
+// A move made while the game runs, added under a name of its own (which
+// copies it) and let go of again, round after round: the component's clips
+// and states come back to what they were and its copy of the move is gone,
+// while the move itself stays its maker's. A game adding a move every half
+// second kept every one of them before.
+TEST_F(AnimationComponentTest, AClipAddedUnderANameAndLetGoOfLeavesNothingBehind)
+{
+    enum class LetGo
+    {
+        ByTheClip,
+        ByTheName,
+        ByAnotherUnderTheName,
+    };
+    const struct
+    {
+        const char* name;
+        int firstFrame;
+        int lastFrame;
+        LetGo letGo;
+    } cases[] = {
+        {"the whole move, removed by the move", Animation::kWholeClipFirst, Animation::kWholeClipLast,
+         LetGo::ByTheClip},
+        {"its first frames, removed by the move", 0, 10, LetGo::ByTheClip},
+        {"the whole move, removed by its name", Animation::kWholeClipFirst, Animation::kWholeClipLast,
+         LetGo::ByTheName},
+        {"the whole move, another added under its name", Animation::kWholeClipFirst, Animation::kWholeClipLast,
+         LetGo::ByAnotherUnderTheName},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform* root = MakeNode("Root", nullptr, true);
+        Animation* animation = AddAnimation(*root, {ClipBuilder("Idle").Constant("", kProbe, "m_Glow", 0.0f).Build()});
+        ASSERT_TRUE(animation->Play("Idle", Animation::kPlayLayer));
+        const int clipsBefore = animation->GetClipCount();
+        const size_t statesBefore = animation->GetStates().size();
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            AnimationClip* move = ClipBuilder("").Ramp("", kProbe, "m_Glow", 0.0f, 1.0f + float(round)).Build();
+            clips.push_back(move->GetInstanceID());
+            animation->AddClip(*move, "Hop", c.firstFrame, c.lastFrame);
+            AnimationState* hop = animation->GetState("Hop");
+            ASSERT_NE(hop, nullptr);
+            ASSERT_NE(hop->GetClip(), nullptr);
+            const InstanceID copy = hop->GetClip()->GetInstanceID();
+            ASSERT_NE(copy, move->GetInstanceID());
+            ASSERT_TRUE(animation->Play("Hop", Animation::kPlayLayer));
+            Frame(0.1);
+
+            int clipsAfter = clipsBefore;
+            size_t statesAfter = statesBefore;
+            switch (c.letGo)
+            {
+            case LetGo::ByTheClip:
+                animation->RemoveClip(*move);
+                break;
+            case LetGo::ByTheName:
+                animation->RemoveClipByName("Hop");
+                break;
+            case LetGo::ByAnotherUnderTheName:
+            {
+                AnimationClip* other = ClipBuilder("").Constant("", kProbe, "m_Glow", 5.0f).Build();
+                clips.push_back(other->GetInstanceID());
+                animation->AddClip(*other, "Hop");
+                ++clipsAfter;
+                ++statesAfter;
+                break;
+            }
+            }
+            EXPECT_EQ(animation->GetClipCount(), clipsAfter);
+            EXPECT_EQ(animation->GetStates().size(), statesAfter);
+            EXPECT_EQ(FindObjectByInstanceID(copy), nullptr) << "the copy is kept";
+            EXPECT_EQ(FindObjectByInstanceID(move->GetInstanceID()), move);
+            Frame(0.1);
+            if (c.letGo == LetGo::ByAnotherUnderTheName)
+                animation->RemoveClipByName("Hop");
+        }
+        EXPECT_EQ(animation->GetClipCount(), clipsBefore);
+        EXPECT_EQ(animation->GetStates().size(), statesBefore);
+    }
+}
 } // namespace
