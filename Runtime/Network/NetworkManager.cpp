@@ -414,17 +414,13 @@ void NetworkManager::SetReceivingEnabled(int player, int group, bool enabled)
 
 int NetworkManager::SetMaxConnections(int connections)
 {
+    // -1 holds the players there are. The limit counts players only, as
+    // InitializeServer's does: the spare slots are for the connections this
+    // peer makes itself (master server, facilitator), which take none of it.
     if (connections == -1)
-    {
-        const int inUse = m_Peer->CountActiveSlots();
-        m_Peer->SetIncomingLimit(uint16_t(inUse));
-        m_MaxConnections = inUse - int(kSpareSlots);
-    }
-    else
-    {
-        m_Peer->SetIncomingLimit(uint16_t(std::clamp(connections + int(kSpareSlots), 0, 65535)));
-        m_MaxConnections = connections;
-    }
+        connections = IsServer() ? int(m_Players.size()) : 0;
+    m_Peer->SetIncomingLimit(uint16_t(std::clamp(connections, 0, 65535)));
+    m_MaxConnections = connections;
     return m_MaxConnections;
 }
 

@@ -117,7 +117,7 @@ public:
     bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     int GetLevelPrefix() const { return m_LevelPrefix; }
-    // -1 takes the slots in use (less the two spare ones) as the limit.
+    // The players a server takes; -1 takes the players it has now.
     int SetMaxConnections(int connections);
     int GetMaxConnections() const { return m_MaxConnections; }
     void SetUseNat(bool enabled);

@@ -391,6 +391,42 @@ TEST(NetworkManager, ARefusalOverTheConnectionFailsTheJoinOnce)
     }
 }
 
+// A running server's cap is the players it takes, as InitializeServer's is:
+// lowered to the players there, the next is turned away; -1 holds those
+// there; raised, the next gets in.
+TEST(NetworkManager, ACapSetWhileServingCountsPlayers)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    NetworkManager& first = net.Add();
+    ASSERT_TRUE(net.Join(first, server));
+    net.Frame();
+
+    const struct
+    {
+        const char* what;
+        int cap;
+        int reads;
+        bool joins;
+    } cases[] = {
+        {"lowered to the one there", 1, 1, false},
+        {"the players there", -1, 1, false},
+        {"raised by one", 2, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server.SetMaxConnections(c.cap), c.reads);
+        EXPECT_EQ(server.GetMaxConnections(), c.reads);
+        NetworkManager& next = net.Add();
+        ASSERT_EQ(next.Connect("127.0.0.1", server.GetInternalPort(), 0, ""), 0);
+        ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(next).empty(); }, 200, 10));
+        EXPECT_EQ(net.Messages(next), c.joins ? (Messages{{"OnConnectedToServer", 0}})
+                                              : (Messages{{"OnFailedToConnect", 17}}));
+    }
+}
+
 TEST(NetworkManager, ConnectingByPingJoinsTheAddressThatAnswers)
 {
     SteppedNetworkManagers net;
@@ -629,11 +665,11 @@ TEST(NetworkManager, LimitsAndDisconnectingPutTheSessionBack)
 {
     SteppedNetworkManagers net;
     NetworkManager& manager = net.Add();
-    // Stopped: no slots in use.
-    EXPECT_EQ(manager.SetMaxConnections(-1), -2);
+    // Stopped: no players.
+    EXPECT_EQ(manager.SetMaxConnections(-1), 0);
     EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 0);
     EXPECT_EQ(manager.SetMaxConnections(5), 5);
-    EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 7);
+    EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 5);
 
     manager.InitializeSecurity();
     ASSERT_EQ(manager.InitializeServer(3, 0), 0);
