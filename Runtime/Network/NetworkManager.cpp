@@ -341,7 +341,12 @@ void NetworkManager::CloseConnection(int player, bool sendNotification)
         LogError("Couldn't close connection because the player is not connected.");
         return;
     }
-    m_Peer->CloseConnection(record->address, sendNotification, 0);
+    const PeerAddress address = record->address;
+    m_Peer->CloseConnection(address, sendNotification, 0);
+    // A connection dropped without a notification ends without a word from
+    // the transport either: the server lets its player go here.
+    if (!sendNotification && IsServer())
+        PlayerLeaves(address);
 }
 
 const NetworkPlayerRecord* NetworkManager::FindPlayer(int player) const

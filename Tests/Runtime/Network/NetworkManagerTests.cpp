@@ -191,6 +191,12 @@ TEST(NetworkManager, LeavingAndLosingAConnectionReachTheScripts)
          [](auto&, NetworkManager& server, NetworkManager&) { server.CloseConnection(1, true); },
          {{"OnPlayerDisconnected", 1}},
          {{"OnDisconnectedFromServer", 18}}},
+        // The transport says nothing of a connection closed without a
+        // word; the client finds out by the time-out.
+        {"the server drops the client without a word",
+         [](auto&, NetworkManager& server, NetworkManager&) { server.CloseConnection(1, false); },
+         {{"OnPlayerDisconnected", 1}},
+         {{"OnDisconnectedFromServer", 19}}},
         {"the client goes silent",
          [](auto& net, NetworkManager&, NetworkManager& client) { net.Freeze(client); },
          {{"OnPlayerDisconnected", 1}},
