@@ -390,9 +390,13 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
     if (sender == m_ProxyAddress)
     {
         NetworkTrace("Lost connection to proxy server at %s", sender.ToString());
-        if (IsClient())
-            SendScriptMessage(EngineMessages::kOnDisconnectedFromServer,
-                              MessageData::FromInt("NetworkDisconnection", id));
+        // The proxy was a client's way to its server: it is disconnected, as
+        // below.
+        if (!IsClient())
+            return;
+        m_PeerType = kDisconnected;
+        m_Players.clear();
+        SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", id));
         return;
     }
     if (IsServer())
