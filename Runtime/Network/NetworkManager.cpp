@@ -275,6 +275,9 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& ips, int port, 
         LogError("Empty host IP list given in Connect\n");
         return -4;
     }
+    // A fresh start, as Connect makes: the peer of an attempt just refused
+    // still holds its slot, and a server answers no probe from it.
+    Disconnect(200, true);
     if (!password.empty())
         m_ConnectPassword = password;
     for (const std::string& ip : ips)

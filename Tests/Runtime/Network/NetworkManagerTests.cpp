@@ -468,6 +468,25 @@ TEST(NetworkManager, ConnectingByPingJoinsTheAddressThatAnswers)
     }
 }
 
+// Joining by a list right after a refused join starts over, as a join by
+// one address does: the refused attempt's connection is no part of it.
+TEST(NetworkManager, ConnectingByPingAfterARefusalStartsOver)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    server.SetIncomingPassword("secret");
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    NetworkManager& client = net.Add();
+    ASSERT_EQ(client.Connect("127.0.0.1", server.GetInternalPort(), 0, "guess"), 0);
+    ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(client).empty(); }, 200, 10));
+    EXPECT_EQ(net.Messages(client), (Messages{{"OnFailedToConnect", 22}}));
+
+    ASSERT_EQ(client.ConnectToIPs({"127.0.0.1", "127.0.0.1"}, server.GetInternalPort(), 0, "secret"), 0);
+    ASSERT_TRUE(net.RunUntil([&] { return net.Messages(client).size() > 1; }, 200, 100));
+    EXPECT_EQ(net.Messages(client), (Messages{{"OnFailedToConnect", 22}, {"OnConnectedToServer", 0}}));
+    EXPECT_TRUE(client.IsClient());
+}
+
 TEST(NetworkManager, DispatchByMessageIdLogsWhatNobodyHandles)
 {
     SteppedNetworkManagers net;
