@@ -11,6 +11,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Transport/NatPlugin.h"
+#include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPeer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -347,9 +348,14 @@ void NetworkManager::CloseConnection(int player, bool sendNotification)
     const PeerAddress address = record->address;
     m_Peer->CloseConnection(address, sendNotification, 0);
     // A connection dropped without a notification ends without a word from
-    // the transport either: the server lets its player go here.
-    if (!sendNotification && IsServer())
+    // the transport either: the server lets its player go here, and a client
+    // is disconnected from its server.
+    if (sendNotification)
+        return;
+    if (IsServer())
         PlayerLeaves(address);
+    else if (IsClient())
+        ServerConnectionEnded(MsgPeerClosed);
 }
 
 const NetworkPlayerRecord* NetworkManager::FindPlayer(int player) const

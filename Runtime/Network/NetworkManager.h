@@ -346,6 +346,9 @@ private:
     void HandleClientInitRequest(TransportPacket& packet, BitBuffer& stream, const PeerAddress& proxiedAddress);
     void HandleClientInit(TransportPacket& packet);
     void PlayerLeaves(const PeerAddress& address);
+    // A client's connection to its server ended (a transport code): it is
+    // disconnected, then its scripts are told.
+    void ServerConnectionEnded(int disconnection);
     // A refusal of our join: by the remote system, the proxy, or the server
     // behind the proxy.
     void HandleWrongPassword(const TransportPacket& packet);

@@ -192,11 +192,16 @@ TEST(NetworkManager, LeavingAndLosingAConnectionReachTheScripts)
          {{"OnPlayerDisconnected", 1}},
          {{"OnDisconnectedFromServer", 18}}},
         // The transport says nothing of a connection closed without a
-        // word; the client finds out by the time-out.
+        // word: the side that closed it lets the other go at once, and the
+        // other finds out by the time-out.
         {"the server drops the client without a word",
          [](auto&, NetworkManager& server, NetworkManager&) { server.CloseConnection(1, false); },
          {{"OnPlayerDisconnected", 1}},
          {{"OnDisconnectedFromServer", 19}}},
+        {"the client drops the server without a word",
+         [](auto&, NetworkManager&, NetworkManager& client) { client.CloseConnection(0, false); },
+         {{"OnPlayerDisconnected", 1}},
+         {{"OnDisconnectedFromServer", 18}}},
         {"the client goes silent",
          [](auto& net, NetworkManager&, NetworkManager& client) { net.Freeze(client); },
          {{"OnPlayerDisconnected", 1}},
