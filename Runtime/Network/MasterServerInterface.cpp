@@ -449,7 +449,7 @@ void MasterServerInterface::NetworkUpdate()
         return;
     const uint64_t now = NowSeconds();
     if (m_UpdateRate > 0 && m_Registered && now - m_RegistrationTime > uint64_t(m_UpdateRate) &&
-        m_GameName.size() > 1 && !m_RegistrationPending)
+        !m_GameName.empty() && !m_RegistrationPending)
     {
         SendHostUpdate();
         m_RegistrationTime = now;

@@ -11,6 +11,7 @@
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/SerializedClass.h"
 #include "Runtime/Transport/NatPlugin.h"
+#include "Runtime/Transport/TransportMessageId.h"
 #include "Runtime/Transport/TransportPeer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -275,6 +276,9 @@ int NetworkManager::ConnectToIPs(const std::vector<std::string>& ips, int port, 
         LogError("Empty host IP list given in Connect\n");
         return -4;
     }
+    // A fresh start, as Connect makes: the peer of an attempt just refused
+    // still holds its slot, and a server answers no probe from it.
+    Disconnect(200, true);
     if (!password.empty())
         m_ConnectPassword = password;
     for (const std::string& ip : ips)
@@ -341,7 +345,17 @@ void NetworkManager::CloseConnection(int player, bool sendNotification)
         LogError("Couldn't close connection because the player is not connected.");
         return;
     }
-    m_Peer->CloseConnection(record->address, sendNotification, 0);
+    const PeerAddress address = record->address;
+    m_Peer->CloseConnection(address, sendNotification, 0);
+    // A connection dropped without a notification ends without a word from
+    // the transport either: the server lets its player go here, and a client
+    // is disconnected from its server.
+    if (sendNotification)
+        return;
+    if (IsServer())
+        PlayerLeaves(address);
+    else if (IsClient())
+        ServerConnectionEnded(MsgPeerClosed);
 }
 
 const NetworkPlayerRecord* NetworkManager::FindPlayer(int player) const
@@ -414,17 +428,13 @@ void NetworkManager::SetReceivingEnabled(int player, int group, bool enabled)
 
 int NetworkManager::SetMaxConnections(int connections)
 {
+    // -1 holds the players there are. The limit counts players only, as
+    // InitializeServer's does: the spare slots are for the connections this
+    // peer makes itself (master server, facilitator), which take none of it.
     if (connections == -1)
-    {
-        const int inUse = m_Peer->CountActiveSlots();
-        m_Peer->SetIncomingLimit(uint16_t(inUse));
-        m_MaxConnections = inUse - int(kSpareSlots);
-    }
-    else
-    {
-        m_Peer->SetIncomingLimit(uint16_t(std::clamp(connections + int(kSpareSlots), 0, 65535)));
-        m_MaxConnections = connections;
-    }
+        connections = IsServer() ? int(m_Players.size()) : 0;
+    m_Peer->SetIncomingLimit(uint16_t(std::clamp(connections, 0, 65535)));
+    m_MaxConnections = connections;
     return m_MaxConnections;
 }
 

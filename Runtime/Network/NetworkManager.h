@@ -117,7 +117,7 @@ public:
     bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     int GetLevelPrefix() const { return m_LevelPrefix; }
-    // -1 takes the slots in use (less the two spare ones) as the limit.
+    // The players a server takes; -1 takes the players it has now.
     int SetMaxConnections(int connections);
     int GetMaxConnections() const { return m_MaxConnections; }
     void SetUseNat(bool enabled);
@@ -346,6 +346,9 @@ private:
     void HandleClientInitRequest(TransportPacket& packet, BitBuffer& stream, const PeerAddress& proxiedAddress);
     void HandleClientInit(TransportPacket& packet);
     void PlayerLeaves(const PeerAddress& address);
+    // A client's connection to its server ended (a transport code): it is
+    // disconnected, then its scripts are told.
+    void ServerConnectionEnded(int disconnection);
     // A refusal of our join: by the remote system, the proxy, or the server
     // behind the proxy.
     void HandleWrongPassword(const TransportPacket& packet);

@@ -390,9 +390,9 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
     if (sender == m_ProxyAddress)
     {
         NetworkTrace("Lost connection to proxy server at %s", sender.ToString());
+        // The proxy was a client's way to its server.
         if (IsClient())
-            SendScriptMessage(EngineMessages::kOnDisconnectedFromServer,
-                              MessageData::FromInt("NetworkDisconnection", id));
+            ServerConnectionEnded(id);
         return;
     }
     if (IsServer())
@@ -404,11 +404,17 @@ void NetworkManager::HandleConnectionLost(TransportPacket& packet)
         return;
     }
     LogLine("The server has disconnected from the client. Most likely the server has shut down.");
+    ServerConnectionEnded(id);
+}
+
+void NetworkManager::ServerConnectionEnded(int disconnection)
+{
     // Before the scripts hear it: one that serves or joins again from its
     // handler keeps what it starts.
     m_PeerType = kDisconnected;
     m_Players.clear();
-    SendScriptMessage(EngineMessages::kOnDisconnectedFromServer, MessageData::FromInt("NetworkDisconnection", id));
+    SendScriptMessage(EngineMessages::kOnDisconnectedFromServer,
+                      MessageData::FromInt("NetworkDisconnection", disconnection));
 }
 
 void NetworkManager::PlayerLeaves(const PeerAddress& address)

@@ -535,9 +535,9 @@ void NetworkView::SendRPC(const char* name, int mode, const ArgumentWriter& writ
     const int argumentsStart = stream.GetBitsUsed();
     if (!writeArguments(stream))
         return;
-    // A script run here may destroy this view.
-    const NetworkViewID id = m_ViewID;
-    const int group = m_Group;
+    // Sent before it runs here: the script run here may disconnect, destroy
+    // this view or make calls of its own, which must not overtake this one.
+    manager->SendRPC(name, bits, stream, m_ViewID, m_Group);
     if ((bits & 3) == 2)
     {
         BitBuffer local(stream.GetData(), stream.GetBytesUsed(), false);
@@ -547,10 +547,9 @@ void NetworkView::SendRPC(const char* name, int mode, const ArgumentWriter& writ
         info.timestamp = GetNetworkTime();
         // Sent from this peer's own address, which no player record has.
         info.sender = -1;
-        info.viewID = id;
+        info.viewID = m_ViewID;
         manager->DeliverRPC(*this, name, local, info);
     }
-    manager->SendRPC(name, bits, stream, id, group);
 }
 
 void NetworkView::SendRPCToPlayer(const char* name, int target, const ArgumentWriter& writeArguments)

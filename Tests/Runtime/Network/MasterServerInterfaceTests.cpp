@@ -223,14 +223,22 @@ TEST_F(MasterServerInterfaceTest, TheRowCountsTheServerUnlessDedicatedAndShowsAP
 
 TEST_F(MasterServerInterfaceTest, TheRowIsRefreshedAtTheUpdateRateAndNeverWithRateZero)
 {
-    for (const int rate : {2, 0})
+    const struct
     {
-        SCOPED_TRACE(testing::Message() << "update rate " << rate);
+        int rate;
+        const char* name;
+    } rows[] = {{2, "Fast lane"}, {0, "Fast lane"}, {2, "X"}};
+    for (const auto& row : rows)
+    {
+        const int rate = row.rate;
+        SCOPED_TRACE(testing::Message() << "update rate " << rate << ", game " << row.name);
         SteppedMasterServer& master = StartMasterServer();
         Player& host = AddPlayer(master);
         Player& client = AddPlayer(master);
         host.link->SetUpdateRate(rate);
-        ASSERT_TRUE(RegisterHost(host));
+        ASSERT_EQ(host.manager->InitializeServer(4, 0), 0);
+        host.link->RegisterHost("race", row.name, "open");
+        ASSERT_TRUE(m_Network.RunUntil([&] { return Count(host.messages, kRegistered) == 1; }));
         // A player joins: the host's row has one player more to tell.
         ASSERT_TRUE(m_Network.Join(*client.manager, *host.manager));
         m_Network.RunFor(40, 100);

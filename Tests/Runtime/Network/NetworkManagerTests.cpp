@@ -191,6 +191,17 @@ TEST(NetworkManager, LeavingAndLosingAConnectionReachTheScripts)
          [](auto&, NetworkManager& server, NetworkManager&) { server.CloseConnection(1, true); },
          {{"OnPlayerDisconnected", 1}},
          {{"OnDisconnectedFromServer", 18}}},
+        // The transport says nothing of a connection closed without a
+        // word: the side that closed it lets the other go at once, and the
+        // other finds out by the time-out.
+        {"the server drops the client without a word",
+         [](auto&, NetworkManager& server, NetworkManager&) { server.CloseConnection(1, false); },
+         {{"OnPlayerDisconnected", 1}},
+         {{"OnDisconnectedFromServer", 19}}},
+        {"the client drops the server without a word",
+         [](auto&, NetworkManager&, NetworkManager& client) { client.CloseConnection(0, false); },
+         {{"OnPlayerDisconnected", 1}},
+         {{"OnDisconnectedFromServer", 18}}},
         {"the client goes silent",
          [](auto& net, NetworkManager&, NetworkManager& client) { net.Freeze(client); },
          {{"OnPlayerDisconnected", 1}},
@@ -391,6 +402,42 @@ TEST(NetworkManager, ARefusalOverTheConnectionFailsTheJoinOnce)
     }
 }
 
+// A running server's cap is the players it takes, as InitializeServer's is:
+// lowered to the players there, the next is turned away; -1 holds those
+// there; raised, the next gets in.
+TEST(NetworkManager, ACapSetWhileServingCountsPlayers)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    NetworkManager& first = net.Add();
+    ASSERT_TRUE(net.Join(first, server));
+    net.Frame();
+
+    const struct
+    {
+        const char* what;
+        int cap;
+        int reads;
+        bool joins;
+    } cases[] = {
+        {"lowered to the one there", 1, 1, false},
+        {"the players there", -1, 1, false},
+        {"raised by one", 2, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server.SetMaxConnections(c.cap), c.reads);
+        EXPECT_EQ(server.GetMaxConnections(), c.reads);
+        NetworkManager& next = net.Add();
+        ASSERT_EQ(next.Connect("127.0.0.1", server.GetInternalPort(), 0, ""), 0);
+        ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(next).empty(); }, 200, 10));
+        EXPECT_EQ(net.Messages(next), c.joins ? (Messages{{"OnConnectedToServer", 0}})
+                                              : (Messages{{"OnFailedToConnect", 17}}));
+    }
+}
+
 TEST(NetworkManager, ConnectingByPingJoinsTheAddressThatAnswers)
 {
     SteppedNetworkManagers net;
@@ -424,6 +471,25 @@ TEST(NetworkManager, ConnectingByPingJoinsTheAddressThatAnswers)
         EXPECT_FALSE(other.GetPeer().IsRunning());
         EXPECT_FALSE(other.IsConnectByPingPending());
     }
+}
+
+// Joining by a list right after a refused join starts over, as a join by
+// one address does: the refused attempt's connection is no part of it.
+TEST(NetworkManager, ConnectingByPingAfterARefusalStartsOver)
+{
+    SteppedNetworkManagers net;
+    NetworkManager& server = net.Add();
+    server.SetIncomingPassword("secret");
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    NetworkManager& client = net.Add();
+    ASSERT_EQ(client.Connect("127.0.0.1", server.GetInternalPort(), 0, "guess"), 0);
+    ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(client).empty(); }, 200, 10));
+    EXPECT_EQ(net.Messages(client), (Messages{{"OnFailedToConnect", 22}}));
+
+    ASSERT_EQ(client.ConnectToIPs({"127.0.0.1", "127.0.0.1"}, server.GetInternalPort(), 0, "secret"), 0);
+    ASSERT_TRUE(net.RunUntil([&] { return net.Messages(client).size() > 1; }, 200, 100));
+    EXPECT_EQ(net.Messages(client), (Messages{{"OnFailedToConnect", 22}, {"OnConnectedToServer", 0}}));
+    EXPECT_TRUE(client.IsClient());
 }
 
 TEST(NetworkManager, DispatchByMessageIdLogsWhatNobodyHandles)
@@ -629,11 +695,11 @@ TEST(NetworkManager, LimitsAndDisconnectingPutTheSessionBack)
 {
     SteppedNetworkManagers net;
     NetworkManager& manager = net.Add();
-    // Stopped: no slots in use.
-    EXPECT_EQ(manager.SetMaxConnections(-1), -2);
+    // Stopped: no players.
+    EXPECT_EQ(manager.SetMaxConnections(-1), 0);
     EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 0);
     EXPECT_EQ(manager.SetMaxConnections(5), 5);
-    EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 7);
+    EXPECT_EQ(manager.GetPeer().GetIncomingLimit(), 5);
 
     manager.InitializeSecurity();
     ASSERT_EQ(manager.InitializeServer(3, 0), 0);

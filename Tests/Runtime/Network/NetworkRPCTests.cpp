@@ -123,6 +123,39 @@ TEST_F(NetworkRPCTest, EachModeRunsOnItsPeers)
     EXPECT_EQ(m_Server.manager->GetBufferedRPCCount(), 0u);
 }
 
+// A call for all leaves before it runs on the caller: a call its run there
+// makes reaches the others after it, as it does on the caller.
+TEST_F(NetworkRPCTest, ACallForAllGoesOutBeforeItRunsHere)
+{
+    Player& one = m_Clients[0];
+    one.manager->SetRPCReceiver(
+        [&](NetworkView&, const char*, BitBuffer& arguments, const NetworkMessageInfo& info)
+        {
+            int32_t value = 0;
+            arguments.Read(value);
+            m_Ran.push_back("one " + std::to_string(value) + " from " + std::to_string(info.sender));
+            if (value == 1)
+                one.view->RPC(kMethod, 1, Argument(2));
+            return true;
+        });
+    one.view->RPC(kMethod, 2, Argument(1));
+    EXPECT_TRUE(Ran(5));
+    // In order on each peer; the peers' frames interleave as they will.
+    const auto ranOn = [&](const std::string& peer)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : m_Ran)
+        {
+            if (line.rfind(peer + " ", 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    };
+    EXPECT_EQ(ranOn("one"), (std::vector<std::string>{"one 1 from -1"}));
+    EXPECT_EQ(ranOn("server"), (std::vector<std::string>{"server 1 from 1", "server 2 from 1"}));
+    EXPECT_EQ(ranOn("two"), (std::vector<std::string>{"two 1 from 0", "two 2 from 0"}));
+}
+
 TEST_F(NetworkRPCTest, ACallForOnePlayerRunsThereOnlyAndAClientsPassesTheServerBy)
 {
     const struct

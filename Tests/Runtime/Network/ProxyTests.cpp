@@ -155,6 +155,29 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
     EXPECT_EQ(m_Proxy.Stop(), 0);
 }
 
+// The host behind the proxy leaves: once the proxy has let it go it closes
+// its clients' connections, and each is then disconnected, as a client
+// joined directly is when its server goes, and told once.
+TEST_F(ProxyTest, AProxiedClientIsDisconnectedWhenItsServerLeaves)
+{
+    NetworkManager& server = AddProxied("server");
+    ASSERT_EQ(server.InitializeServer(4, 0), 0);
+    ASSERT_TRUE(Run([&] { return !m_Net.Messages(server).empty(); }));
+    NetworkManager& client = AddProxied("client");
+    ASSERT_EQ(client.Connect("127.0.0.1", kRelayPort, 0, ""), 0);
+    ASSERT_TRUE(Run([&] { return client.IsClient() && server.GetConnectionCount() == 1; }));
+    m_Net.Messages(client).clear();
+
+    server.Disconnect(200);
+    ASSERT_TRUE(Run([&] { return !m_Net.Messages(client).empty(); }));
+    m_Net.RunFor(5, 100);
+    EXPECT_EQ(m_Net.Messages(client), (std::vector<SentScriptMessage>{{"OnDisconnectedFromServer", 18}}));
+    EXPECT_FALSE(client.IsClient());
+    EXPECT_EQ(client.GetPeerType(), kDisconnected);
+    EXPECT_EQ(client.GetConnectionCount(), 0);
+    EXPECT_EQ(m_Proxy.Stop(), 0);
+}
+
 // What a proxied client asks of the server goes behind the proxy's header
 // too: removing its buffered calls, and more view ids once its first
 // batches run low, which the server answers through the proxy.
