@@ -448,8 +448,8 @@ void MasterServerInterface::NetworkUpdate()
     if (m_QueryPeer == nullptr)
         return;
     const uint64_t now = NowSeconds();
-    if (m_UpdateRate > 0 && m_Registered && now - m_RegistrationTime > uint64_t(m_UpdateRate) &&
-        !m_GameName.empty() && !m_RegistrationPending)
+    if (m_UpdateRate > 0 && m_Registered && now - m_RegistrationTime > uint64_t(m_UpdateRate) && !m_GameName.empty() &&
+        !m_RegistrationPending)
     {
         SendHostUpdate();
         m_RegistrationTime = now;

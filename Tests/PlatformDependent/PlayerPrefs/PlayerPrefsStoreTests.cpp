@@ -400,8 +400,10 @@ TEST_F(PlayerPrefsTest, EachReadSeesTheFileAsItIsThen)
         int score;
     } cases[] = {
         {"another process writes",
-         [](const std::string&)
-         { ASSERT_TRUE(RunInChildProcess([] { return PlayerPrefs::SetInt("score", 2) && WritePendingPlayerPrefs(); })); },
+         [](const std::string&) {
+             ASSERT_TRUE(
+                 RunInChildProcess([] { return PlayerPrefs::SetInt("score", 2) && WritePendingPlayerPrefs(); }));
+         },
          2},
         {"another file is copied over it in place",
          [](const std::string& path)

@@ -361,7 +361,8 @@ TEST_F(AnimationComponentTest, AStateThatFadedOutIsSampledOnceMoreWhereItStopped
 TEST_F(AnimationComponentTest, ADisabledComponentStandsStillAndGoesOnFromThere)
 {
     Transform* root = MakeNode("Root", nullptr, true);
-    Animation* animation = AddAnimation(*root, {ClipBuilder("Rise", 2.0f).Ramp("", kProbe, "m_Glow", 0.0f, 2.0f).Build()});
+    Animation* animation =
+        AddAnimation(*root, {ClipBuilder("Rise", 2.0f).Ramp("", kProbe, "m_Glow", 0.0f, 2.0f).Build()});
     animation->Play("Rise", Animation::kPlayLayer);
     Frame(0.25);
     animation->SetEnabled(false);

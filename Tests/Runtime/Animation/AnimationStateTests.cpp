@@ -192,15 +192,40 @@ TEST_F(AnimationStateTest, AnEventThatSetsTheTimeOrStopsHasTheLastWord)
         float wrapped;
         bool enabled;
     } cases[] = {
-        {"rewound half way through a loop", kWrapModeLoop, {0.5f}, 0.5f, false, 0.0, {0.3, 0.3, 0.1}, {0.5f}, 0.1f, true},
+        {"rewound half way through a loop",
+         kWrapModeLoop,
+         {0.5f},
+         0.5f,
+         false,
+         0.0,
+         {0.3, 0.3, 0.1},
+         {0.5f},
+         0.1f,
+         true},
         {"stopped half way through a loop", kWrapModeLoop, {0.5f}, 0.5f, true, 0.0, {0.3, 0.3}, {0.5f}, 0.0f, false},
         // The frame crosses the end: the next pass starts where the handler
         // put the time, not after the end.
-        {"set back at the last event of a loop", kWrapModeLoop, {0.9f}, 0.9f, false, 0.5, {0.5, 0.6, 0.3}, {0.9f},
-         0.8f, true},
+        {"set back at the last event of a loop",
+         kWrapModeLoop,
+         {0.9f},
+         0.9f,
+         false,
+         0.5,
+         {0.5, 0.6, 0.3},
+         {0.9f},
+         0.8f,
+         true},
         // Rewound at its end, a one-shot plays again with its events.
-        {"replayed from the end of a one-shot", kWrapModeOnce, {0.5f, 1.0f}, 1.0f, false, 0.0, {0.5, 0.6, 0.2, 0.4},
-         {0.5f, 1.0f, 0.5f}, 0.6f, true},
+        {"replayed from the end of a one-shot",
+         kWrapModeOnce,
+         {0.5f, 1.0f},
+         1.0f,
+         false,
+         0.0,
+         {0.5, 0.6, 0.2, 0.4},
+         {0.5f, 1.0f, 0.5f},
+         0.6f,
+         true},
     };
     for (const auto& c : cases)
     {

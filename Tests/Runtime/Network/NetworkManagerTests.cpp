@@ -433,8 +433,8 @@ TEST(NetworkManager, ACapSetWhileServingCountsPlayers)
         NetworkManager& next = net.Add();
         ASSERT_EQ(next.Connect("127.0.0.1", server.GetInternalPort(), 0, ""), 0);
         ASSERT_TRUE(net.RunUntil([&] { return !net.Messages(next).empty(); }, 200, 10));
-        EXPECT_EQ(net.Messages(next), c.joins ? (Messages{{"OnConnectedToServer", 0}})
-                                              : (Messages{{"OnFailedToConnect", 17}}));
+        EXPECT_EQ(net.Messages(next),
+                  c.joins ? (Messages{{"OnConnectedToServer", 0}}) : (Messages{{"OnFailedToConnect", 17}}));
     }
 }
 
