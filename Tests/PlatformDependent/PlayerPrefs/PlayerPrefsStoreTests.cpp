@@ -2,6 +2,7 @@
 #include "PlatformDependent/PlayerPrefs/PlayerPrefs.h"
 #include "PlatformDependent/PlayerPrefs/PlayerPrefsStore.h"
 #include "Tests/PlatformDependent/PlayerPrefs/PlayerPrefsFixture.h"
+#include "Tests/Support/AllocationProbe.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +429,36 @@ TEST_F(PlayerPrefsTest, EachReadSeesTheFileAsItIsThen)
         EXPECT_EQ(PlayerPrefs::GetInt("score", -1), c.score);
         EXPECT_EQ(PlayerPrefs::HasKey("score"), c.score != -1);
     }
+}
+
+// A table kept one value a key (a tile map, a list of scores) is read key by
+// key, often every frame: reading the whole file again for each key made
+// one pass over a 128 x 128 map take seconds. While the file is unchanged a
+// read parses nothing, which shows in what it allocates: a parse of this
+// file allocates for each of its values.
+TEST_F(PlayerPrefsTest, ReadingATableOfAnUnchangedFileParsesItOnce)
+{
+    if (!AllocationProbe::IsAvailable())
+        GTEST_SKIP() << "allocations are watched through the address sanitizer's hooks";
+    constexpr int kKeys = 300;
+    std::vector<std::string> names;
+    for (int i = 0; i < kKeys; ++i)
+        names.push_back("tile_" + std::to_string(i));
+    for (int i = 0; i < kKeys; ++i)
+        ASSERT_TRUE(PlayerPrefs::SetInt(names[size_t(i)], i));
+    ASSERT_TRUE(WritePendingPlayerPrefs());
+    ASSERT_EQ(PlayerPrefs::GetInt(names.back(), -1), kKeys - 1);
+
+    AllocationProbe probe;
+    int wrong = 0;
+    probe.Start();
+    for (int i = 0; i < kKeys; ++i)
+        wrong += PlayerPrefs::GetInt(names[size_t(i)], -1) != i ? 1 : 0;
+    probe.Stop();
+
+    EXPECT_EQ(wrong, 0);
+    const size_t allocations = probe.GetAllocationsOutside({}).size() + probe.GetUnrecordedCount();
+    EXPECT_LT(allocations, size_t(10 * kKeys)) << "reading " << kKeys << " values";
 }
 
 TEST_F(PlayerPrefsTest, ConcurrentWritersLoseNoValues)

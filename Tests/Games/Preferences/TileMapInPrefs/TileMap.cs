@@ -4,7 +4,7 @@ using KorvaEngine;
 // an editor drawing the map would, and quits after ten frames.
 public class TileMap : MonoBehaviour
 {
-    const int kSide = 128;
+    const int kSide = 64;
     const int kFrames = 10;
     int run;
     int frames;
