@@ -547,6 +547,13 @@ double GetNetworkTime()
     return double(GetTime()) / 1000.0;
 }
 
+double StampToNetworkTime(uint32_t stamp)
+{
+    const uint32_t now = GetTime();
+    const int32_t age = int32_t(now - stamp);
+    return (double(now) - double(age)) / 1000.0;
+}
+
 MasterServerInterface* NetworkManager::GetMasterServer() const
 {
     return m_MasterServer != nullptr ? m_MasterServer : GetMasterServerInterface();

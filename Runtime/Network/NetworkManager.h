@@ -475,3 +475,9 @@ NetworkManager* GetNetworkManager();
 // The transport clock in seconds: the time every peer's time stamps are
 // converted to.
 double GetNetworkTime();
+// A message's time stamp, already moved to this peer's clock, in seconds of
+// network time. The stamp counts milliseconds modulo 2^32 and is read as the
+// nearer of its meanings: a call said before this process's clock began (a
+// buffered line a late joiner gets) reads as negative seconds, not as seven
+// weeks ahead.
+double StampToNetworkTime(uint32_t stamp);

@@ -236,7 +236,7 @@ Object* NetworkManager::InstantiateLocally(const InstantiatePayload& payload, co
     if (watch.IsDestroyed())
         return nullptr;
     NetworkMessageInfo info;
-    info.timestamp = double(time) / 1000.0;
+    info.timestamp = StampToNetworkTime(time);
     const NetworkPlayerRecord* from = FindPlayer(sender);
     info.sender = from != nullptr ? from->playerID : -1;
     CallOnNetworkInstantiate(*copyObject, info);

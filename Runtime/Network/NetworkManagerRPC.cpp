@@ -284,7 +284,7 @@ void NetworkManager::ReceiveRPC(const char* name, const uint8_t* data, int bitLe
             BufferRPC(name, senderID, id, view->GetGroup(), stream);
     }
     NetworkMessageInfo info;
-    info.timestamp = double(time) / 1000.0;
+    info.timestamp = StampToNetworkTime(time);
     info.sender = senderID;
     info.viewID = id;
     DeliverRPC(*view, name, stream, info);

@@ -104,7 +104,7 @@ void NetworkManager::HandleStateUpdate(const uint8_t* data, int length, const Pe
     {
         uint32_t time = 0;
         if (stream.Read(time))
-            timestamp = double(time) / 1000.0;
+            timestamp = StampToNetworkTime(time);
         stream.Read(id);
     }
     NetworkMessageInfo info;

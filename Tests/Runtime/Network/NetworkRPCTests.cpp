@@ -2,6 +2,7 @@
 // a call of each mode, a client's call for another client passing the server
 // by, buffered calls reaching a player who joins later until they are
 // removed, and what a server's remove command drops from its buffer.
+#include "PlatformDependent/Sockets/TransportClock.h"
 #include "Runtime/Network/GameMessages.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Transport/BitBuffer.h"
@@ -300,6 +301,50 @@ TEST_F(NetworkRPCTest, AShortPayloadIsRefusedWithoutRunningAnything)
                                                 0, client.GetServerAddress(), false, nullptr, 65535, nullptr));
         EXPECT_TRUE(m_Net.RunUntil([&] { return log.Contains(row.error); }, 2000, 10));
         EXPECT_TRUE(m_Ran.empty());
+    }
+}
+
+// A call's time stamp reads on the receiver's clock as the nearer meaning of
+// its 32 bits of milliseconds: a line said before the receiver's clock began
+// (a buffered one a late joiner gets) is some milliseconds old, not seven
+// weeks ahead. The calls leave together, so the transport moves each stamp by
+// the same estimate of the two clocks' difference.
+TEST_F(NetworkRPCTest, ATimeStampReadsAsTheNearerOfItsMeanings)
+{
+    std::vector<double> stamps;
+    m_Server.manager->SetRPCReceiver(
+        [&stamps](NetworkView&, const char*, BitBuffer&, const NetworkMessageInfo& info)
+        {
+            stamps.push_back(info.timestamp);
+            return true;
+        });
+    const uint32_t now = ::GetTime();
+    const struct
+    {
+        const char* what;
+        uint32_t stamp;
+        double reads; // seconds after a call said now
+    } rows[] = {
+        {"said now", now, 0.0},
+        {"said before the clock began", 0xFFFFFF38u, -0.2 - now / 1000.0},
+        {"said on a clock a second ahead", now + 1000, 1.0},
+    };
+    NetworkManager& client = *m_Clients[0].manager;
+    for (const auto& row : rows)
+    {
+        BitBuffer call;
+        NetworkViewID::Scene(1, 0).Write(call);
+        const uint8_t toServer = 0;
+        call.WriteBits(&toServer, 3);
+        call.Write(int32_t(1));
+        ASSERT_TRUE(client.GetPeer().CallRemote(kMethod, &call, SendPriority::High, SendReliability::ReliableOrdered, 0,
+                                                client.GetServerAddress(), false, &row.stamp, 65535, nullptr));
+    }
+    ASSERT_TRUE(m_Net.RunUntil([&] { return stamps.size() == std::size(rows); }, 2000, 10));
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        SCOPED_TRACE(rows[i].what);
+        EXPECT_NEAR(stamps[i] - stamps[0], rows[i].reads, 0.0005);
     }
 }
 
