@@ -227,6 +227,13 @@ def judge_reports(logs):
     return problems
 
 
+def without_quarantine(options):
+    """The address sanitizer's options with no quarantine. The quarantine holds up to 256 MB of freed memory back
+    to catch late uses, resident, and lets it go in steps of tens of megabytes: a game reading its own memory would
+    measure those steps instead of what it holds."""
+    return ":".join(option for option in (options, "quarantine_size_mb=0") if option)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Plays one game of the games suite and judges its result lines.")
     parser.add_argument("--player", required=True, help="the player executable")
@@ -238,11 +245,16 @@ def main():
     parser.add_argument("--players", type=int, default=1, help="copies of the game that play together")
     parser.add_argument("--service", action="append", default=[], metavar="NAME=EXE",
                         help="a network service program the players use")
+    parser.add_argument("--measures-memory", action="store_true",
+                        help="the game reads its own resident memory: the sanitizer keeps no freed memory back")
     parser.add_argument("checks", nargs="+", help="the checks the game must report ok")
     arguments = parser.parse_args()
     services = [tuple(entry.split("=", 1)) for entry in arguments.service]
     if arguments.players < 1 or any(len(service) != 2 for service in services):
         parser.error("--players is at least 1 and each --service is NAME=EXE")
+
+    if arguments.measures_memory:
+        os.environ["ASAN_OPTIONS"] = without_quarantine(os.environ.get("ASAN_OPTIONS", ""))
 
     problems = []
     runs = []
