@@ -477,7 +477,8 @@ NetworkManager* GetNetworkManager();
 double GetNetworkTime();
 // A message's time stamp, already moved to this peer's clock, in seconds of
 // network time. The stamp counts milliseconds modulo 2^32 and is read as the
-// nearer of its meanings: a call said before this process's clock began (a
-// buffered line a late joiner gets) reads as negative seconds, not as seven
-// weeks ahead.
+// nearer of its meanings: a stamp that lands before this process's clock
+// began (a call sent as a client joins, its clock only just started, moved
+// by an estimate of the two clocks' difference) reads as negative seconds,
+// not as seven weeks ahead.
 double StampToNetworkTime(uint32_t stamp);

@@ -305,10 +305,11 @@ TEST_F(NetworkRPCTest, AShortPayloadIsRefusedWithoutRunningAnything)
 }
 
 // A call's time stamp reads on the receiver's clock as the nearer meaning of
-// its 32 bits of milliseconds: a line said before the receiver's clock began
-// (a buffered one a late joiner gets) is some milliseconds old, not seven
-// weeks ahead. The calls leave together, so the transport moves each stamp by
-// the same estimate of the two clocks' difference.
+// its 32 bits of milliseconds: a stamp that lands before the receiver's clock
+// began (a buffered call a client gets as it joins, its clock only just
+// started) is some milliseconds old, not seven weeks ahead. The calls leave
+// together, so the transport moves each stamp by the same estimate of the two
+// clocks' difference.
 TEST_F(NetworkRPCTest, ATimeStampReadsAsTheNearerOfItsMeanings)
 {
     std::vector<double> stamps;

@@ -56,8 +56,10 @@ public class ProxyChat : MonoBehaviour
             Network.Instantiate(token, new Vector3(1, 2, 3), Quaternion.identity, 0);
     }
 
-    // A buffered line a client gets as it joins was said when it was said,
-    // however long before: for those only a stamp from the future is wrong.
+    // A buffered line a client gets as it joins is stamped when the server
+    // sends it there, and may read from before the client's clock began
+    // (that clock starts as the client joins): for those only a stamp from
+    // the future is wrong.
     public static bool OnOwnClock(string check, NetworkMessageInfo info, bool mayBeBuffered)
     {
         double age = Network.time - info.timestamp;
