@@ -230,14 +230,7 @@ struct FlatGround
 // edges by.
 PhysicsShapeDesc FlatTerrain(float cell, float shift, int16_t sample)
 {
-    PhysicsShapeDesc field;
-    field.kind = PhysicsShapeKind::HeightField;
-    field.heightField.rows = 33;
-    field.heightField.columns = 33;
-    field.heightField.samples.assign(33 * 33, sample);
-    field.heightField.heightScale = 10.0f / 32766.0f;
-    field.heightField.rowScale = cell;
-    field.heightField.columnScale = cell;
+    PhysicsShapeDesc field = PhysicsSceneFixture::FlatHeightField(cell, sample);
     field.localPose.position = {-16.0f * cell + shift, -sample * field.heightField.heightScale, -16.0f * cell};
     field.heightField.splitFromFirstCorner = true;
     return field;

@@ -26,6 +26,9 @@ float StandingAt(float y)
     return y + kHeight * 0.5f + kRadius + kSkin;
 }
 
+// A terrain flat at 2 m.
+constexpr int16_t kFlatTerrainSample = 6553;
+
 Quaternionf AboutAxis(const Vector3f& axis, float degrees)
 {
     const float half = degrees / 360.0f * kPi;
@@ -394,17 +397,10 @@ TEST_F(BulletControllers, IsPushedOutOfWhatMovesIntoIt)
 // surface: the walker is pushed up out of the ground, not down through it.
 TEST_F(BulletControllers, StaysOnATerrainRaisedUnderIt)
 {
-    PhysicsShapeDesc field;
-    field.kind = PhysicsShapeKind::HeightField;
-    field.heightField.rows = 33;
-    field.heightField.columns = 33;
-    field.heightField.samples.assign(33 * 33, 6553);
-    field.heightField.heightScale = 10.0f / 32766.0f;
-    field.heightField.rowScale = 2.0f;
-    field.heightField.columnScale = 2.0f;
+    const PhysicsShapeDesc field = FlatHeightField(2.0f, kFlatTerrainSample);
     const PhysicsActorHandle terrain = sdk.CreateActor(scene, Static({-32, 0, -32}, field));
     const PhysicsShapeHandle fieldShape = sdk.GetActorShapes(terrain)[0];
-    const float surface = 6553 * field.heightField.heightScale;
+    const float surface = kFlatTerrainSample * field.heightField.heightScale;
     const PhysicsControllerHandle controller = MakeController({1, surface, 1});
     Walk(controller, {0, 0, 0}, 10);
     ASSERT_NEAR(sdk.GetControllerPosition(controller).y, StandingAt(surface), 1e-3f);
@@ -424,15 +420,8 @@ TEST_F(BulletControllers, StaysOnATerrainRaisedUnderIt)
 // and dropped it for two frames once it stood.
 TEST_F(BulletControllers, WalksAndStopsOnTheSurfaceOfTerrainsAndMeshes)
 {
-    PhysicsShapeDesc field;
-    field.kind = PhysicsShapeKind::HeightField;
-    field.heightField.rows = 33;
-    field.heightField.columns = 33;
-    field.heightField.samples.assign(33 * 33, 6553);
-    field.heightField.heightScale = 10.0f / 32766.0f;
-    field.heightField.rowScale = 2.0f;
-    field.heightField.columnScale = 2.0f;
-    const float surface = 6553 * field.heightField.heightScale;
+    const PhysicsShapeDesc field = FlatHeightField(2.0f, kFlatTerrainSample);
+    const float surface = kFlatTerrainSample * field.heightField.heightScale;
     const PhysicsActorDesc grounds[] = {Static({-32, 0, -32}, field),
                                         Static({0, surface, 0}, Cooked(sdk, TriangleGrid(40)))};
     for (const PhysicsActorDesc& ground : grounds)

@@ -149,6 +149,21 @@ public:
         return grid;
     }
 
+    // A terrain of 33 x 33 samples `cell` apart, all at `sample` on a height
+    // scale of 10 m per 32766; its corner at the shape's origin.
+    static PhysicsShapeDesc FlatHeightField(float cell, int16_t sample)
+    {
+        PhysicsShapeDesc field;
+        field.kind = PhysicsShapeKind::HeightField;
+        field.heightField.rows = 33;
+        field.heightField.columns = 33;
+        field.heightField.samples.assign(33 * 33, sample);
+        field.heightField.heightScale = 10.0f / 32766.0f;
+        field.heightField.rowScale = cell;
+        field.heightField.columnScale = cell;
+        return field;
+    }
+
     // A triangle mesh of its own points and triangles, cooked as a mesh
     // collider's mesh is (with the cooking flags given): on a body it
     // collides as a moving mesh.

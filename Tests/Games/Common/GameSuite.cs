@@ -114,6 +114,15 @@ public static class Players
         return Read("KORVA_GAME_" + service.ToUpperInvariant() + "_PORT", 0);
     }
 
+    // Serve and join through the relay proxy the suite started (SERVICES
+    // proxy).
+    public static void UseProxy()
+    {
+        Network.useProxy = true;
+        Network.proxyIP = "127.0.0.1";
+        Network.proxyPort = ServicePort("proxy");
+    }
+
     // Player 0 serves on a free port and tells the runner; the others join
     // it there.
     public static void ServeOrJoin(int connections)

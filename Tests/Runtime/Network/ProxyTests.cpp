@@ -68,6 +68,19 @@ protected:
         return TransformOf(view).GetLocalPosition() == position;
     }
     bool Run(const std::function<bool()>& done) { return RunWithServices(m_Net, done); }
+    // A server behind the proxy, announced, and a client joined to it by the
+    // relay port; nulls when a step fails.
+    SteppedNetworkManagers::Pair ServeAndJoin()
+    {
+        NetworkManager& server = AddProxied("server");
+        if (server.InitializeServer(4, 0) != 0 || !Run([&] { return !m_Net.Messages(server).empty(); }))
+            return {};
+        NetworkManager& client = AddProxied("client");
+        if (client.Connect("127.0.0.1", kRelayPort, 0, "") != 0 ||
+            !Run([&] { return client.IsClient() && server.GetConnectionCount() == 1; }))
+            return {};
+        return {&server, &client};
+    }
 
     // One relay port only: the second server finds the range used up.
     ServiceProcess m_Proxy{KORVA_PROXY_PATH,
@@ -160,12 +173,10 @@ TEST_F(ProxyTest, AProxiedClientJoinsAndStateAndCallsPassBothWays)
 // joined directly is when its server goes, and told once.
 TEST_F(ProxyTest, AProxiedClientIsDisconnectedWhenItsServerLeaves)
 {
-    NetworkManager& server = AddProxied("server");
-    ASSERT_EQ(server.InitializeServer(4, 0), 0);
-    ASSERT_TRUE(Run([&] { return !m_Net.Messages(server).empty(); }));
-    NetworkManager& client = AddProxied("client");
-    ASSERT_EQ(client.Connect("127.0.0.1", kRelayPort, 0, ""), 0);
-    ASSERT_TRUE(Run([&] { return client.IsClient() && server.GetConnectionCount() == 1; }));
+    const SteppedNetworkManagers::Pair joined = ServeAndJoin();
+    ASSERT_NE(joined.client, nullptr);
+    NetworkManager& server = *joined.server;
+    NetworkManager& client = *joined.client;
     m_Net.Messages(client).clear();
 
     server.Disconnect(200);
@@ -183,12 +194,10 @@ TEST_F(ProxyTest, AProxiedClientIsDisconnectedWhenItsServerLeaves)
 // batches run low, which the server answers through the proxy.
 TEST_F(ProxyTest, AProxiedClientsRemoveCommandAndViewIDRequestsReachTheServer)
 {
-    NetworkManager& server = AddProxied("server");
-    ASSERT_EQ(server.InitializeServer(4, 0), 0);
-    ASSERT_TRUE(Run([&] { return !m_Net.Messages(server).empty(); }));
-    NetworkManager& client = AddProxied("client");
-    ASSERT_EQ(client.Connect("127.0.0.1", kRelayPort, 0, ""), 0);
-    ASSERT_TRUE(Run([&] { return client.IsClient() && server.GetConnectionCount() == 1; }));
+    const SteppedNetworkManagers::Pair joined = ServeAndJoin();
+    ASSERT_NE(joined.client, nullptr);
+    NetworkManager& server = *joined.server;
+    NetworkManager& client = *joined.client;
 
     NetworkView& clientView = MakeView(client, NetworkViewID::Scene(1, 0));
     MakeView(server, NetworkViewID::Scene(1, 0));

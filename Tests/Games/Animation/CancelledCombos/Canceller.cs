@@ -7,14 +7,6 @@ using KorvaEngine;
 // were cancelled.
 public class Canceller : MonoBehaviour
 {
-    int States()
-    {
-        int count = 0;
-        foreach (AnimationState state in animation)
-            ++count;
-        return count;
-    }
-
     IEnumerator Start()
     {
         yield return null;
@@ -36,11 +28,13 @@ public class Canceller : MonoBehaviour
                 yield return null;
             }
             if (combo == 24)
-                afterStop = States();
+                afterStop = AnimationStates.Count(animation);
         }
         Check.That("cancelled-kicks-never-play", !kicked, "a cancelled kick played");
         Check.That("stop-leaves-no-clones", afterStop == 2, afterStop + " states after 25 combos cancelled by Stop()");
-        Check.That("stop-by-name-leaves-no-clones", States() == 2, States() + " states after 25 more cancelled by Stop(\"Kick\")");
+        int afterStopByName = AnimationStates.Count(animation);
+        Check.That("stop-by-name-leaves-no-clones", afterStopByName == 2,
+                   afterStopByName + " states after 25 more cancelled by Stop(\"Kick\")");
         Application.Quit();
     }
 }

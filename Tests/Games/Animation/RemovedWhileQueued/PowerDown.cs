@@ -6,14 +6,6 @@ using KorvaEngine;
 // the fighter stands where the punch left it.
 public class PowerDown : MonoBehaviour
 {
-    int States()
-    {
-        int count = 0;
-        foreach (AnimationState state in animation)
-            ++count;
-        return count;
-    }
-
     IEnumerator Start()
     {
         AnimationClip kick = animation["Kick"].clip;
@@ -35,8 +27,9 @@ public class PowerDown : MonoBehaviour
                 kicked |= animation.IsPlaying("Kick") || transform.localPosition.z != 0;
                 yield return null;
             }
-            Check.That("removed-" + way + "-never-plays", !kicked && States() == 1,
-                       "kicked " + kicked + ", " + States() + " states, z " + transform.localPosition.z);
+            int states = AnimationStates.Count(animation);
+            Check.That("removed-" + way + "-never-plays", !kicked && states == 1,
+                       "kicked " + kicked + ", " + states + " states, z " + transform.localPosition.z);
         }
         Application.Quit();
     }

@@ -23,9 +23,7 @@ public class ProxyChat : MonoBehaviour
 
     void Start()
     {
-        Network.useProxy = true;
-        Network.proxyIP = "127.0.0.1";
-        Network.proxyPort = Players.ServicePort("proxy");
+        Players.UseProxy();
         if (Players.Index == 0)
             Network.InitializeServer(4, 0);
         else
